@@ -20,6 +20,7 @@
 #include <plist/plist.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -62,9 +63,26 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
-void report(double seconds, qint64 count)
+double cpuSeconds()
 {
-    std::printf("%.3f %ld %lld\n", seconds, peakKilobytes(), static_cast<long long>(count));
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double g_cpuAtStart = 0;
+
+void startClock(QElapsedTimer &timer)
+{
+    g_cpuAtStart = cpuSeconds();
+    timer.start();
+}
+
+// One line for the parent: wall seconds, processor seconds, peak kilobytes, a count that proves the work.
+void report(const QElapsedTimer &timer, qint64 count)
+{
+    std::printf("%.3f %.3f %ld %lld\n", timer.nsecsElapsed() / 1e9, cpuSeconds() - g_cpuAtStart, peakKilobytes(),
+                static_cast<long long>(count));
 }
 
 int encodePhase(const QString &path)
@@ -82,13 +100,13 @@ int encodePhase(const QString &path)
         records.append(platform::objectVariant(record));
     }
     QElapsedTimer timer;
-    timer.start();
+    startClock(timer);
     QString error;
     if (!platform::KeyedArchiver::archiveRootObjectToFile(records, path, &error)) {
         std::fprintf(stderr, "encode failed: %s\n", qPrintable(error));
         return 1;
     }
-    report(timer.nsecsElapsed() / 1e9, QFile(path).size());
+    report(timer, QFile(path).size());
     return 0;
 }
 
@@ -96,7 +114,7 @@ int decodePhase(const QString &path)
 {
     platform::registerCodableClass<BenchRecord>(QStringLiteral("BenchRecord"));
     QElapsedTimer timer;
-    timer.start();
+    startClock(timer);
     QString error;
     const QVariant root = platform::KeyedUnarchiver::unarchiveObjectWithFile(path, &error);
     const QVariantList records = root.toList();
@@ -108,14 +126,14 @@ int decodePhase(const QString &path)
         std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
         return 1;
     }
-    report(timer.nsecsElapsed() / 1e9, references);
+    report(timer, references);
     return 0;
 }
 
 int plistParsePhase(const QString &path)
 {
     QElapsedTimer timer;
-    timer.start();
+    startClock(timer);
     QByteArray bytes;
     if (!platform::readWholeFile(path, bytes))
         return 1;
@@ -123,7 +141,7 @@ int plistParsePhase(const QString &path)
     plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root);
     if (!root)
         return 1;
-    report(timer.nsecsElapsed() / 1e9, plist_dict_get_size(root));
+    report(timer, plist_dict_get_size(root));
     plist_free(root);
     return 0;
 }
@@ -139,7 +157,7 @@ int plistWritePhase(const QString &path)
     if (!root)
         return 1;
     QElapsedTimer timer;
-    timer.start();
+    startClock(timer);
     char *xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(root, &xml, &length);
@@ -147,7 +165,7 @@ int plistWritePhase(const QString &path)
     if (!xml || !out.open(QIODevice::WriteOnly) || out.write(xml, length) != qint64(length))
         return 1;
     out.close();
-    report(timer.nsecsElapsed() / 1e9, length);
+    report(timer, length);
     plist_to_xml_free(xml);
     plist_free(root);
     return 0;
@@ -155,24 +173,35 @@ int plistWritePhase(const QString &path)
 
 struct Result
 {
-    double seconds = 0;
+    double seconds = 1e300;
+    double cpu = 1e300;
     long kilobytes = 0;
     bool ok = false;
 };
 
+// The best of three runs: the machine may be busy with other work.
 Result runPhase(const QString &phase, const QString &file)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {phase, file});
-    child.waitForFinished(-1);
-    Result result;
-    long long count = 0;
-    result.ok = child.exitCode() == 0
-        && std::sscanf(child.readAllStandardOutput().constData(), "%lf %ld %lld", &result.seconds, &result.kilobytes,
-                       &count)
-            == 3;
-    return result;
+    Result best;
+    for (int run = 0; run < 3; ++run) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {phase, file});
+        child.waitForFinished(-1);
+        Result result;
+        long long count = 0;
+        result.ok = child.exitCode() == 0
+            && std::sscanf(child.readAllStandardOutput().constData(), "%lf %lf %ld %lld", &result.seconds, &result.cpu,
+                           &result.kilobytes, &count)
+                == 4;
+        if (!result.ok)
+            return result;
+        best.ok = true;
+        best.seconds = std::min(best.seconds, result.seconds);
+        best.cpu = std::min(best.cpu, result.cpu);
+        best.kilobytes = std::max(best.kilobytes, result.kilobytes);
+    }
+    return best;
 }
 
 int runAll(const QString &folder)
@@ -188,16 +217,18 @@ int runAll(const QString &folder)
     }
     std::printf("archive: %d records, %d references, %.1f MB of XML\n", kRecords, kRecords * kReferencesPerRecord,
                 QFile(file).size() / 1e6);
-    std::printf("%-28s %9s %10s\n", "phase", "seconds", "peak MB");
+    std::printf("%-28s %9s %9s %10s\n", "phase (best of 3)", "wall s", "cpu s", "peak MB");
     const auto line = [](const char *name, const Result &r) {
-        std::printf("%-28s %9.3f %10.1f\n", name, r.seconds, r.kilobytes / 1024.0);
+        std::printf("%-28s %9.3f %9.3f %10.1f\n", name, r.seconds, r.cpu, r.kilobytes / 1024.0);
     };
     line("KeyedArchiver encode+write", encode);
     line("libplist write (bare)", write);
     line("KeyedUnarchiver read+decode", decode);
     line("libplist parse (bare)", parse);
-    std::printf("decode / libplist parse: %.2f (goal <= 0.5)\n", decode.seconds / parse.seconds);
-    std::printf("encode / libplist write: %.2f (goal <= 1.0)\n", encode.seconds / write.seconds);
+    std::printf("decode / libplist parse: %.2f wall, %.2f cpu (goal <= 0.5)\n", decode.seconds / parse.seconds,
+                decode.cpu / parse.cpu);
+    std::printf("encode / libplist write: %.2f wall, %.2f cpu (goal <= 1.0)\n", encode.seconds / write.seconds,
+                encode.cpu / write.cpu);
     QFile::remove(file);
     QFile::remove(file + QStringLiteral(".libplist"));
     return 0;
