@@ -1,10 +1,13 @@
 // facedetect_probe IMAGE... [--rotation N] [--draw OUTDIR]
+// facedetect_probe IMAGE... --write-turned-copies OUTDIR
 //
 // Runs the face detector on each picture as the program does (working image of at most 640 pixels, the
 // installed cascades, the hand-off on the main thread) and prints one JSON object per picture: the face
 // dictionaries ("xScale", "yScale", "wScale", "hScale" as fractions of the picture as shown, from its
 // top-left corner, and "objectId") and, for a person tuning the detector, the rectangles in pixels of the
 // working image with their weights. With --draw it writes each working image with its boxes drawn.
+// --write-turned-copies stores each picture turned back by rotation codes 1 to 3 (NAME-rotN.png), so that
+// running the probe on such a copy with --rotation N shows it upright again.
 #include "FaceDetector.h"
 #include "HaarObjectDetection.h"
 #include "WorkingImage.h"
@@ -17,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QTransform>
 
 #include <cstdio>
 
@@ -81,10 +85,27 @@ int main(int argc, char **argv)
     const QCommandLineOption rotationOption(QStringLiteral("rotation"),
                                             QStringLiteral("Rotation code of the photos (0 to 3)."),
                                             QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({drawOption, rotationOption});
+    const QCommandLineOption copiesOption(
+        QStringLiteral("write-turned-copies"),
+        QStringLiteral("Write copies stored turned for rotation codes 1 to 3 into DIR."), QStringLiteral("DIR"));
+    parser.addOptions({drawOption, rotationOption, copiesOption});
     parser.process(app);
     if (parser.positionalArguments().isEmpty())
         parser.showHelp(1);
+
+    if (parser.isSet(copiesOption)) {
+        const QDir dir(parser.value(copiesOption));
+        QDir().mkpath(dir.path());
+        for (const QString &path : parser.positionalArguments()) {
+            const QImage image(path);
+            for (int code = 1; code <= 3; ++code) {
+                // Code n shows the stored picture turned n quarter turns clockwise: store it turned back.
+                const QString name = QStringLiteral("%1-rot%2.png").arg(QFileInfo(path).completeBaseName()).arg(code);
+                image.transformed(QTransform().rotate(-90.0 * code)).save(dir.filePath(name));
+            }
+        }
+        return 0;
+    }
 
     RecordingHost host;
     FaceDetector::setObjectManager(&host);
