@@ -23,10 +23,9 @@ platform::BitmapImageRep startBitmapContextWithSize(const QSizeF &size)
     const int height = int(size.height());
     if (width < 1 || height < 1)
         return platform::BitmapImageRep();
-    platform::BitmapImageRep bitmap
-        = platform::BitmapImageRep::create(width, height, 8, 4, true, false,
-                                           platform::BitmapImageRep::CalibratedRGBColorSpace, 0,
-                                           int(size.width() * 4), 32);
+    platform::BitmapImageRep bitmap = platform::BitmapImageRep::create(
+        width, height, 8, 4, true, false, platform::BitmapImageRep::CalibratedRGBColorSpace, 0, int(size.width() * 4),
+        32);
     auto context = bitmap.makeGraphicsContext(false);
     if (!context)
         return platform::BitmapImageRep();

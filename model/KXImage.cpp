@@ -3,15 +3,15 @@
 KXImage::KXImage(std::optional<double> parentId)
     : platform::Image(QSizeF(0, 0))
     , m_parentId(std::make_shared<std::optional<double>>(parentId))
-{}
+{ }
 
 KXImage::KXImage(const platform::Image &image)
     : platform::Image(image)
-{}
+{ }
 
 KXImage KXImage::imageWithRep(const platform::BitmapImageRep &rep)
 {
-    KXImage image{std::optional<double>()};
+    KXImage image {std::optional<double>()};
     if (!rep)
         return image;
     image.addRepresentation(rep);

@@ -191,10 +191,14 @@ Image composeFrame(bool selected, const QSizeF &frame, float alpha)
     p.ne.drawAtPoint(QPointF(W - p.ne.size().width(), H - p.ne.size().height()), QRectF(), over, alpha);
     p.se.drawAtPoint(QPointF(W - p.se.size().width(), 0), QRectF(), over, alpha);
     p.sw.drawAtPoint(QPointF(0, 0), QRectF(), over, alpha);
-    const Image bottom = strip(p.s, QSizeF(W - p.sw.size().width() - p.se.size().width(), p.s.size().height()), false, alpha);
-    const Image right = strip(p.e, QSizeF(p.e.size().width(), H - p.ne.size().height() - p.se.size().height()), true, alpha);
-    const Image top = strip(p.n, QSizeF(W - p.nw.size().width() - p.ne.size().width(), p.n.size().height()), false, alpha);
-    const Image left = strip(p.w, QSizeF(p.w.size().width(), H - p.nw.size().height() - p.sw.size().height()), true, alpha);
+    const Image bottom
+        = strip(p.s, QSizeF(W - p.sw.size().width() - p.se.size().width(), p.s.size().height()), false, alpha);
+    const Image right
+        = strip(p.e, QSizeF(p.e.size().width(), H - p.ne.size().height() - p.se.size().height()), true, alpha);
+    const Image top
+        = strip(p.n, QSizeF(W - p.nw.size().width() - p.ne.size().width(), p.n.size().height()), false, alpha);
+    const Image left
+        = strip(p.w, QSizeF(p.w.size().width(), H - p.nw.size().height() - p.sw.size().height()), true, alpha);
     bottom.drawAtPoint(QPointF(p.sw.size().width(), 0), QRectF(), over, alpha);
     right.drawAtPoint(QPointF(W - p.e.size().width(), p.se.size().height()), QRectF(), over, alpha);
     top.drawAtPoint(QPointF(p.nw.size().width(), H - p.n.size().height()), QRectF(), over, alpha);

@@ -5,5 +5,5 @@
 // A shadow with exactly these three properties.
 inline platform::Shadow shadowWithColor(const QColor &color, const QSizeF &offset, float blurRadius)
 {
-    return platform::Shadow{color, offset, blurRadius};
+    return platform::Shadow {color, offset, blurRadius};
 }

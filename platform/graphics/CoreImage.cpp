@@ -162,7 +162,8 @@ CIImage CIFilter::outputImage() const
         return CIImage();
     const QImage pixels = input.render();
     if (m_name == QLatin1String("CIColorMonochrome")) {
-        const QColor colour = m_inputs.value(QStringLiteral("inputColor"), QColor::fromRgbF(0.6, 0.45, 0.3)).value<QColor>();
+        const QColor colour
+            = m_inputs.value(QStringLiteral("inputColor"), QColor::fromRgbF(0.6, 0.45, 0.3)).value<QColor>();
         const float intensity = float(std::clamp(number("inputIntensity", 1.0), 0.0, 1.0));
         const float cr = float(colour.redF()), cg = float(colour.greenF()), cb = float(colour.blueF());
         return CIImage::imageWithQImage(mapImage(pixels, [=](float &r, float &g, float &b) {

@@ -15,6 +15,13 @@ namespace platform {
 
 namespace {
 
+QVariantList asList(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList)
+        return value.toList();
+    return QVariantList {value};
+}
+
 // Names that differ between Exiv2's EXIF tags and the platform's "{Exif}" keys.
 const QHash<QString, QString> &exifRenames()
 {
@@ -264,7 +271,7 @@ void readJfif(const QByteArray &data, QVariantMap &properties)
 std::string valueText(const QVariant &value, Exiv2::TypeId type, const QString &name)
 {
     QStringList parts;
-    const QVariantList items = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList {value};
+    const QVariantList items = asList(value);
     if (type == Exiv2::undefined
         && (name == QLatin1String("ExifVersion") || name == QLatin1String("FlashpixVersion"))) {
         QString digits;
@@ -355,8 +362,7 @@ void writeIptc(Exiv2::IptcData &iptc, const QVariantMap &dict)
             Exiv2::IptcData::iterator pos;
             while ((pos = iptc.findKey(key)) != iptc.end())
                 iptc.erase(pos);
-            const QVariantList values
-                = it.value().typeId() == QMetaType::QVariantList ? it.value().toList() : QVariantList {it.value()};
+            const QVariantList values = asList(it.value());
             for (const QVariant &v : values) {
                 Exiv2::Value::AutoPtr value
                     = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(key.tag(), key.record()));

@@ -1,7 +1,6 @@
 #include "TemporaryFiles.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,17 +21,6 @@ QString privateTemporaryDirectory()
         || (info.st_mode & 0077) != 0)
         return QString();
     return base;
-}
-
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 } // namespace platform
