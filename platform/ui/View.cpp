@@ -1,6 +1,7 @@
 #include "View.h"
 
 #include "Event.h"
+#include "GraphicsContext.h"
 #include "Window.h"
 
 #include <QHelpEvent>
@@ -412,15 +413,17 @@ void View::drawRect(const QRectF &) { }
 void View::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    if (!isFlipped()) {
-        painter.translate(0, height());
-        painter.scale(1, -1);
-    }
-    painter.translate(-m_boundsOrigin);
+    // The context sets up the view's coordinates (y up unless flipped) and is the current one while
+    // the view draws; the previous current context comes back afterwards.
+    GraphicsContext context(&painter, height(), isFlipped());
+    context.translate(-m_boundsOrigin.x(), -m_boundsOrigin.y());
+    GraphicsContext *previous = GraphicsContext::currentContext();
+    GraphicsContext::setCurrentContext(&context);
     const QRectF dirty = geometry::fromQt(space(), QRectF(event->rect()));
     m_painter = &painter;
     drawRect(dirty);
     m_painter = nullptr;
+    GraphicsContext::setCurrentContext(previous);
     ++m_drawCount;
     m_needsDisplay = false;
     m_dirtyRect = QRectF();

@@ -133,7 +133,8 @@ signals:
     void boundsDidChange(platform::View *view);
 
 protected:
-    // Drawing: the painter is in view coordinates (y up unless flipped); only valid in drawRect().
+    // Drawing: GraphicsContext::currentContext() is the view's context, and this its painter, both in
+    // view coordinates (y up unless flipped); only valid in drawRect().
     virtual void drawRect(const QRectF &dirtyRect);
     QPainter *currentPainter() const { return m_painter; }
 
