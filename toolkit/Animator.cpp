@@ -4,8 +4,7 @@
 
 Animator::Animator(double duration, Curve curve)
     : Animation(duration, curve)
-{
-}
+{ }
 
 void Animator::setCurrentProgress(float progress)
 {

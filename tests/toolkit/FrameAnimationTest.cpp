@@ -16,7 +16,7 @@ QImage solid(QColor colour)
     return image;
 }
 
-const QList<QColor> kColours{Qt::red, Qt::green, Qt::blue};
+const QList<QColor> kColours {Qt::red, Qt::green, Qt::blue};
 
 int shownFrame(const ImageView &view)
 {
