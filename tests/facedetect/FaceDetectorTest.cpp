@@ -85,6 +85,43 @@ QRectF boxRect(const QVariant &box)
                   m.value(FaceDetector::WScaleKey).toFloat(), m.value(FaceDetector::HScaleKey).toFloat());
 }
 
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char ch : data) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendBigEndian(QByteArray &bytes, quint32 v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((v >> shift) & 0xFF));
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    appendBigEndian(chunk, quint32(data.size()));
+    chunk.append(type + data);
+    appendBigEndian(chunk, crc32(type + data));
+    return chunk;
+}
+
+// A well-formed PNG file whose header claims 60000 x 60000 pixels, with a few bytes of picture data.
+QByteArray hugePng()
+{
+    QByteArray header;
+    appendBigEndian(header, 60000);
+    appendBigEndian(header, 60000);
+    header.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, no interlace
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+        + pngChunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + pngChunk("IEND", {});
+}
+
 bool samePixels(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
@@ -103,11 +140,16 @@ bool samePixels(const QImage &a, const QImage &b)
 TEST_F(FaceDetectorTest, everyOutcomeEndsInExactlyOneHandOff)
 {
     const QString dir = testsupport::makeTempDir();
-    const QString unreadable = dir + QStringLiteral("/broken.png");
-    QFile file(unreadable);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a picture at all");
-    file.close();
+    auto writeFile = [&dir](const char *name, const QByteArray &bytes) {
+        QFile file(dir + QLatin1Char('/') + QLatin1String(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString unreadable = writeFile("broken.png", "not a picture at all");
+    const QString huge = writeFile("huge.png", hugePng());
+    const QString tiny = dir + QStringLiteral("/tiny.png");
+    ASSERT_TRUE(QImage(fixture("astronaut.png")).scaled(25, 25).save(tiny));
 
     FaceDetector::Cascades noDetection = *m_stock;
     noDetection.detection.clear();
@@ -124,6 +166,8 @@ TEST_F(FaceDetectorTest, everyOutcomeEndsInExactlyOneHandOff)
         {"no detection cascade", noDetection, fixture("astronaut.png"), 0},
         {"picture file missing", *m_stock, dir + QStringLiteral("/gone.png"), 0},
         {"picture unreadable", *m_stock, unreadable, 0},
+        {"picture claiming to be huge", *m_stock, huge, 0},
+        {"picture smaller than the window", *m_stock, tiny, 0},
         {"scan failure", failing, fixture("astronaut.png"), 0},
         {"no face", *m_stock, fixture("coffee.png"), 0},
         {"a face", *m_stock, fixture("astronaut.png"), 1},
