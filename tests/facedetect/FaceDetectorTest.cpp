@@ -16,6 +16,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -32,6 +33,7 @@ public:
 
     double nextObjectId() override
     {
+        std::lock_guard lock(mutex);
         ++idsTaken;
         return nextId++;
     }
@@ -40,6 +42,7 @@ public:
         handOffs.push_back({photoId, boxes, QThread::currentThread()});
     }
 
+    std::mutex mutex;
     std::atomic<int> idsTaken {0};
     double nextId = 7.0;
     std::vector<HandOff> handOffs;
@@ -240,6 +243,22 @@ TEST_F(FaceDetectorTest, stockCascadesOnTheFacePictures)
     const QRectF face = boxRect(host.handOffs.at(0).boxes.at(0));
     EXPECT_TRUE(QRectF(0.34, 0.12, 0.2, 0.2).contains(face.center())) << face.center().x() << " " << face.center().y();
     EXPECT_NEAR(face.width(), 0.19, 0.04);
+}
+
+TEST_F(FaceDetectorTest, detectionsMayRunAtTheSameTime)
+{
+    // The cascades are shared and read-only; each scan binds them on its own.
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 3; ++i)
+        workers.emplace_back([i] { FaceDetector::detectFacesInPhoto({double(i), fixture("astronaut.png"), 0}); });
+    for (std::thread &w : workers)
+        w.join();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host.handOffs.size(), 3u);
+    for (const RecordingHost::HandOff &h : host.handOffs) {
+        ASSERT_EQ(h.boxes.size(), 1);
+        EXPECT_EQ(boxRect(h.boxes[0]), boxRect(host.handOffs[0].boxes[0]));
+    }
 }
 
 TEST_F(FaceDetectorTest, facesAreFoundInThePictureAsShown)
