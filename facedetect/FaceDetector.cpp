@@ -2,10 +2,10 @@
 
 #include "HaarCascadeLoader.h"
 #include "HaarObjectDetection.h"
-#include "MainThreadPerform.h"
 #include "WorkingImage.h"
 
 #include "Bundle.h"
+#include "Invocation.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -171,6 +171,5 @@ void FaceDetector::detectFacesInPhoto(const FaceDetectionPhoto &photo)
         if (error.failed())
             qWarning().noquote() << "Face detection failed:" << error.toString();
     }
-    const double photoId = photo.photoId;
-    asyncPerformOnMainThread([host, photoId, boxes] { host->detectionCompleteForPhoto(photoId, boxes); });
+    asyncPerformSelectorOnMainThread(host, &FaceDetectionHost::detectionCompleteForPhoto, photo.photoId, boxes);
 }

@@ -12,6 +12,16 @@ int roundEven(double v)
 
 } // namespace
 
+bool HaarCascadeBinding::imagesFit(const cv::Mat &sum, const cv::Mat &sqsum, const cv::Mat &tilted) const
+{
+    const bool sumFits = sum.type() == CV_32SC1 && sum.isContinuous() && sum.rows >= 2 && sum.cols >= 2;
+    const bool sqsumFits = sqsum.type() == CV_64FC1 && sqsum.isContinuous() && sqsum.size() == sum.size();
+    const bool tiltedFits = tilted.empty()
+        ? !m_cascade->hasTiltedFeatures
+        : tilted.type() == CV_32SC1 && tilted.isContinuous() && tilted.size() == sum.size();
+    return sumFits && sqsumFits && tiltedFits;
+}
+
 HaarCascadeBinding::HaarCascadeBinding(const HaarCascade *cascade)
     : m_cascade(cascade)
 {
@@ -59,8 +69,9 @@ void HaarCascadeBinding::bindRect(Rect &out, const HaarFeatureRect &r, bool tilt
 
 void HaarCascadeBinding::setImages(const cv::Mat &sum, const cv::Mat &sqsum, const cv::Mat &tilted, double scale)
 {
-    if (!m_cascade)
-        return;
+    m_bound = false;
+    if (!m_cascade || !imagesFit(sum, sqsum, tilted))
+        return; // an unbound cascade refuses every window
     m_sum = sum;
     m_sqsum = sqsum;
     m_tilted = tilted;

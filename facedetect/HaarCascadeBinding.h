@@ -46,7 +46,8 @@ public:
 
     // Binds the cascade to the integral images of one image (sum: 32-bit signed, sqsum: 64-bit float,
     // tilted: 32-bit signed or empty when the cascade has no tilted features, all (rows + 1) x (cols + 1))
-    // at the given scale, and makes every stage active again. The images must outlive the binding's use.
+    // at the given scale, and makes every stage active again. Images of other types or sizes, or no tilted
+    // image for a cascade that needs one, leave the binding unbound.
     void setImages(const cv::Mat &sum, const cv::Mat &sqsum, const cv::Mat &tilted, double scale);
 
     const HaarCascade *cascade() const { return m_cascade; }
@@ -71,6 +72,7 @@ public:
     const std::vector<Stage> &stages() const { return m_stages; }
 
 private:
+    bool imagesFit(const cv::Mat &sum, const cv::Mat &sqsum, const cv::Mat &tilted) const;
     void bindRect(Rect &out, const HaarFeatureRect &r, bool tilted, double scale, int step, const int *sumData,
                   const int *tiltedData) const;
 

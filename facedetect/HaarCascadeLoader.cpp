@@ -51,7 +51,7 @@ void readElement(QXmlStreamReader &xml, XmlElement &element, int depth)
         if (xml.isStartElement()) {
             element.children.emplace_back();
             readElement(xml, element.children.back(), depth + 1);
-        } else if (xml.isCharacters()) {
+        } else if (xml.isCharacters() && !xml.isWhitespace()) {
             element.text += xml.text();
         } else if (xml.isEndElement()) {
             return;

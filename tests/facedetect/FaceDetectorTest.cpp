@@ -16,6 +16,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -32,6 +33,7 @@ public:
 
     double nextObjectId() override
     {
+        std::lock_guard lock(mutex);
         ++idsTaken;
         return nextId++;
     }
@@ -40,6 +42,7 @@ public:
         handOffs.push_back({photoId, boxes, QThread::currentThread()});
     }
 
+    std::mutex mutex;
     std::atomic<int> idsTaken {0};
     double nextId = 7.0;
     std::vector<HandOff> handOffs;
@@ -85,6 +88,43 @@ QRectF boxRect(const QVariant &box)
                   m.value(FaceDetector::WScaleKey).toFloat(), m.value(FaceDetector::HScaleKey).toFloat());
 }
 
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char ch : data) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendBigEndian(QByteArray &bytes, quint32 v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((v >> shift) & 0xFF));
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    appendBigEndian(chunk, quint32(data.size()));
+    chunk.append(type + data);
+    appendBigEndian(chunk, crc32(type + data));
+    return chunk;
+}
+
+// A well-formed PNG file whose header claims 60000 x 60000 pixels, with a few bytes of picture data.
+QByteArray hugePng()
+{
+    QByteArray header;
+    appendBigEndian(header, 60000);
+    appendBigEndian(header, 60000);
+    header.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, no interlace
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+        + pngChunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + pngChunk("IEND", {});
+}
+
 bool samePixels(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
@@ -103,11 +143,16 @@ bool samePixels(const QImage &a, const QImage &b)
 TEST_F(FaceDetectorTest, everyOutcomeEndsInExactlyOneHandOff)
 {
     const QString dir = testsupport::makeTempDir();
-    const QString unreadable = dir + QStringLiteral("/broken.png");
-    QFile file(unreadable);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a picture at all");
-    file.close();
+    auto writeFile = [&dir](const char *name, const QByteArray &bytes) {
+        QFile file(dir + QLatin1Char('/') + QLatin1String(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString unreadable = writeFile("broken.png", "not a picture at all");
+    const QString huge = writeFile("huge.png", hugePng());
+    const QString tiny = dir + QStringLiteral("/tiny.png");
+    ASSERT_TRUE(QImage(fixture("astronaut.png")).scaled(25, 25).save(tiny));
 
     FaceDetector::Cascades noDetection = *m_stock;
     noDetection.detection.clear();
@@ -124,6 +169,8 @@ TEST_F(FaceDetectorTest, everyOutcomeEndsInExactlyOneHandOff)
         {"no detection cascade", noDetection, fixture("astronaut.png"), 0},
         {"picture file missing", *m_stock, dir + QStringLiteral("/gone.png"), 0},
         {"picture unreadable", *m_stock, unreadable, 0},
+        {"picture claiming to be huge", *m_stock, huge, 0},
+        {"picture smaller than the window", *m_stock, tiny, 0},
         {"scan failure", failing, fixture("astronaut.png"), 0},
         {"no face", *m_stock, fixture("coffee.png"), 0},
         {"a face", *m_stock, fixture("astronaut.png"), 1},
@@ -196,6 +243,22 @@ TEST_F(FaceDetectorTest, stockCascadesOnTheFacePictures)
     const QRectF face = boxRect(host.handOffs.at(0).boxes.at(0));
     EXPECT_TRUE(QRectF(0.34, 0.12, 0.2, 0.2).contains(face.center())) << face.center().x() << " " << face.center().y();
     EXPECT_NEAR(face.width(), 0.19, 0.04);
+}
+
+TEST_F(FaceDetectorTest, detectionsMayRunAtTheSameTime)
+{
+    // The cascades are shared and read-only; each scan binds them on its own.
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 3; ++i)
+        workers.emplace_back([i] { FaceDetector::detectFacesInPhoto({double(i), fixture("astronaut.png"), 0}); });
+    for (std::thread &w : workers)
+        w.join();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host.handOffs.size(), 3u);
+    for (const RecordingHost::HandOff &h : host.handOffs) {
+        ASSERT_EQ(h.boxes.size(), 1);
+        EXPECT_EQ(boxRect(h.boxes[0]), boxRect(host.handOffs[0].boxes[0]));
+    }
 }
 
 TEST_F(FaceDetectorTest, facesAreFoundInThePictureAsShown)

@@ -5,7 +5,8 @@
 // installed cascades, the hand-off on the main thread) and prints one JSON object per picture: the face
 // dictionaries ("xScale", "yScale", "wScale", "hScale" as fractions of the picture as shown, from its
 // top-left corner, and "objectId") and, for a person tuning the detector, the rectangles in pixels of the
-// working image with their weights. With --draw it writes each working image with its boxes drawn.
+// working image with their weights: "detections" (those kept) and "candidates" (the verified scan's
+// result before the containment and confidence screens). With --draw it writes each working image with its boxes drawn.
 // --write-turned-copies stores each picture turned back by rotation codes 1 to 3 (NAME-rotN.png), so that
 // running the probe on such a copy with --rotation N shows it upright again.
 #include "FaceDetector.h"
@@ -69,6 +70,23 @@ void drawBoxes(const QImage &working, const QVariantList &boxes, const QString &
     canvas.save(outPath);
 }
 
+std::vector<WeightedRect> candidates(const cv::Mat &image)
+{
+    if (image.empty())
+        return {};
+    const auto cascades = FaceDetector::cascades();
+    std::vector<const HaarCascade *> detection, verification;
+    for (const auto &c : cascades->detection)
+        detection.push_back(c.get());
+    for (const auto &c : cascades->verification)
+        verification.push_back(c.get());
+    const cv::Size minSize(int(float(image.cols * FaceDetector::MinSizeFraction)),
+                           int(float(image.rows * FaceDetector::MinSizeFraction)));
+    return kxHaarDetectObjectsVerified(image, detection, verification, FaceDetector::ScaleFactor,
+                                       KX_HAAR_DO_CANNY_PRUNING, minSize, FaceDetector::MinStdDev)
+        .value_or(std::vector<WeightedRect> {});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -120,14 +138,15 @@ int main(int argc, char **argv)
         FaceDetector::detectFacesInPhoto({double(photoId++), path, rotation});
         QCoreApplication::processEvents();
         const QImage working = WorkingImage::uprightImage(path, rotation);
-        const std::vector<WeightedRect> rects
-            = FaceDetector::detectedRects(WorkingImage::toBgr(working), *FaceDetector::cascades());
+        const cv::Mat image = WorkingImage::toBgr(working);
+        const std::vector<WeightedRect> rects = FaceDetector::detectedRects(image, *FaceDetector::cascades());
         QJsonObject out {{"image", path},
                          {"width", working.width()},
                          {"height", working.height()},
                          {"handOffs", host.m_handOffs - handOffsBefore},
                          {"faces", QJsonArray::fromVariantList(host.m_boxes)},
-                         {"detections", rectsJson(rects)}};
+                         {"detections", rectsJson(rects)},
+                         {"candidates", rectsJson(candidates(image))}};
         std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
         if (!drawDir.isEmpty() && !working.isNull())
             drawBoxes(working, host.m_boxes,
