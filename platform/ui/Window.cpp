@@ -287,6 +287,8 @@ void Window::orderWindow(OrderingMode place, Window *relativeTo)
 
 void Window::restackChildren()
 {
+    if (m_children.isEmpty())
+        return;
     for (const Child &child : std::as_const(m_children)) {
         if (child.window && child.place == Below)
             child.window->raise();

@@ -31,7 +31,7 @@ TEST_F(UiTest, ChildWindowsMoveWithTheirParent)
     ObserverToken token = NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("NSWindowDidMoveNotification"), nullptr, [&](const Notification &n) { moved << n.object; });
     parent.setFrameOrigin(QPointF(200, 100));
-    EXPECT_EQ(moved, (QList<const void *>{&above, &below, &parent})); // the children are placed first
+    EXPECT_EQ(moved, (QList<const void *> {&above, &below, &parent})); // the children are placed first
     EXPECT_EQ(above.frame(), QRectF(250, 70, 50, 30));
     EXPECT_EQ(below.frame(), QRectF(190, 90, 420, 320));
 
