@@ -106,9 +106,9 @@ private:
     int m_frame = 0;
 };
 
-std::unique_ptr<Window> stage(const QString &title)
+std::unique_ptr<Window> stage(const QString &title, double height = 240)
 {
-    auto window = std::make_unique<Window>(QRectF(100, 100, 400, 240), Window::TitledWindowMask);
+    auto window = std::make_unique<Window>(QRectF(100, 100, 400, height), Window::TitledWindowMask);
     window->setWindowTitle(title);
     window->setBackgroundColor(QColor(235, 235, 235));
     window->makeKeyAndOrderFront();
@@ -183,7 +183,8 @@ void pathAnimations(ManualClock &clock)
         = {KXAnimationLinearType, KXAnimationArcType, KXAnimationBezierType, KXAnimationBezierReverseType};
     for (const QString &type : types) {
         const QString name = QStringLiteral("mg-") + QString(type).remove(QStringLiteral("KXAnimation")).toLower();
-        auto window = stage(name);
+        // The arc rises 200 points above the straight line: give it room.
+        auto window = stage(name, type == KXAnimationArcType ? 460 : 240);
         QList<MGViewAnimationDictionary> items;
         for (int i = 0; i < 3; ++i) {
             auto *image = new MGImageView(QRectF(20, 20 + i * 60, 40, 40));
@@ -191,11 +192,13 @@ void pathAnimations(ManualClock &clock)
             window->contentView()->addSubview(image);
             items.append({image, QRectF(20, 20 + i * 60, 40, 40), QRectF(330, 170 - i * 60, 40, 40), type});
         }
-        MGViewAnimation animation(items, false);
+        // In the animation layer, as the tag view flies its images, so the items fade as they go.
+        MGViewAnimation animation(items, true);
         animation.setDuration(0.7);
         animation.setFadeInUntilProgressMark(0.15f);
         animation.setFadeOutAtProgressMark(0.85f);
-        Recorder recorder(clock, *window, name, 14);
+        animation.animationLayer()->setBackgroundColor(QColor(235, 235, 235));
+        Recorder recorder(clock, *animation.animationLayer(), name, 14);
         animation.startAnimation();
     }
 }
