@@ -144,6 +144,10 @@ QVariant toVariant(const Exiv2::Value &value, const QString &name)
     if (!isRational(type) && !isInteger(type))
         return QVariant();
     auto one = [&](long i) -> QVariant {
+        if (type == Exiv2::unsignedRational || type == Exiv2::signedRational) {
+            const Exiv2::Rational r = value.toRational(i);
+            return r.second == 0 ? 0.0 : double(r.first) / double(r.second);
+        }
         if (isRational(type))
             return double(value.toFloat(i));
         return qint64(value.toLong(i));
@@ -162,8 +166,10 @@ double degrees(const Exiv2::Value &value)
 {
     double result = 0;
     double unit = 1;
-    for (long i = 0; i < value.count() && i < 3; ++i, unit *= 60)
-        result += double(value.toFloat(i)) / unit;
+    for (long i = 0; i < value.count() && i < 3; ++i, unit *= 60) {
+        const Exiv2::Rational r = value.toRational(i);
+        result += (r.second == 0 ? 0.0 : double(r.first) / double(r.second)) / unit;
+    }
     return result;
 }
 
