@@ -72,7 +72,9 @@ void initializeImageIO()
 void ImageSource::configureReader(QImageReader &reader)
 {
     initializeImageIO();
-    reader.setAutoTransform(false);
+    // Every decode of a picture shows it as its orientation says, so that rectangles measured on one
+    // decode (faces, crops, thumbnails) fit every other.
+    reader.setAutoTransform(true);
 }
 
 ImageSource ImageSource::createWithPath(const QString &path, QString *error)
