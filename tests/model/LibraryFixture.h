@@ -83,7 +83,3 @@ protected:
 // Checks the library's invariants; answers the first violation, or an empty text.
 QString libraryViolation(const ObjectManager &manager);
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &list, std::ostream *out) { *out << list.join(", ").toStdString(); }
-QT_END_NAMESPACE

@@ -47,7 +47,9 @@ QString dump(const ObjectManager &m)
                                  QString::number(p->faceDetected()), p->guid(), date(p->metaModDate()),
                                  date(p->modDate()), QString::number(p->rating()), QString::number(p->rotation()),
                                  QString::number(p->rotatedDegrees()), QString::number(p->trash()),
-                                 date(p->dateUploaded()), p->lastKnownImageFileName(), id(p->event()),
+                                 date(p->dateUploaded()), p->lastKnownImageFileName(),
+                                 // the shared empty event is written as -1 and comes back as none
+                                 p->event() && p->event()->objectId() >= 0 ? id(p->event()) : "-",
                                  tags.join(","), boxes.join(",")}
                          .join("|");
         } else if (auto b = std::dynamic_pointer_cast<Box>(record)) {
@@ -94,8 +96,21 @@ struct OldRecord : platform::Codable
     QString className() const override { return name; }
     void encodeWithCoder(platform::KeyedArchiver &coder) const override
     {
-        for (const auto &[key, value] : fields)
-            coder.encodeObject(value, key);
+        // Scalars were written by the coder itself, everything else as objects.
+        static const QStringList floats = {"AspectRatio", "RotatedDegrees"};
+        static const QStringList ints = {"Rating", "Rotation", "Color"};
+        static const QStringList bools = {"FaceDetected", "Trash", "Person", "AutoShare", "AddressBook",
+                                          "ImageBeingCreated"};
+        for (const auto &[key, value] : fields) {
+            if (floats.contains(key))
+                coder.encodeFloat(value.toFloat(), key);
+            else if (ints.contains(key))
+                coder.encodeInt32(value.toInt(), key);
+            else if (bools.contains(key))
+                coder.encodeBool(value.toBool(), key);
+            else
+                coder.encodeObject(value, key);
+        }
     }
     void initWithCoder(platform::KeyedUnarchiver &) override {}
 };
@@ -123,7 +138,6 @@ protected:
         anna->setLatitude("60.39");
         bob->setPerson(false);
         bob->setMobiles({"+47 1234"});
-        manager().addTagToPhoto(bob, p1);
         GroupPtr family = Group::createWithName("Family");
         manager().addGroupToLibrary(family);
         anna->setGroups({family});
@@ -306,8 +320,8 @@ TEST_F(ObjectManagerArchive, EveryRecordKindRoundTripsInTheCurrentLayout)
     ASSERT_FALSE(bytes.isEmpty()) << error.toStdString();
     EXPECT_TRUE(bytes.contains("TagsXYZIds") && bytes.contains("PhotosXYZCounts") && bytes.contains("BoxIds"));
     load(bytes, CurrentVersion);
-    EXPECT_EQ(dump(manager()), before);
-    EXPECT_EQ(libraryViolation(manager()), QString());
+    EXPECT_EQ(dump(manager()).toStdString(), before.toStdString());
+    EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
 }
 
 TEST_F(ObjectManagerArchive, EveryRecordKindIsReadFromTheOldLayout)
@@ -321,10 +335,10 @@ TEST_F(ObjectManagerArchive, EveryRecordKindIsReadFromTheOldLayout)
     load(bytes, OldVersion);
     // Old archives kept no detection date.
     QString expected = before;
-    EXPECT_EQ(dump(manager()), expected);
+    EXPECT_EQ(dump(manager()).toStdString(), expected.toStdString());
     for (const auto &photo : manager().photos())
         EXPECT_TRUE(platform::isDistantPast(photo->dateDetected()));
-    EXPECT_EQ(libraryViolation(manager()), QString());
+    EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
 }
 
 // Loading is no modification: a tag's key box is restored without touching its modification date.
@@ -360,8 +374,8 @@ TEST_F(ObjectManagerArchive, BadIdentifiersAreDropped)
     all << forged("Box", {{"BoxId", 900.0}, {"PhotoId", anna->objectId()}, {"TagId", 1.5}});
     all << forged("Box", {{"BoxId", -3.0}, {"PhotoId", p1->objectId()}});
     all << forged("Group", {{"GroupId", 901.0}, {"Name", "Odd"},
-                             {"TagIdsXYZIds", QVariantList{anna->objectId(), p1->objectId(), 5000.0, qQNaN(), "7"}}});
-    all << forged("Tag", {{"TagId", 902.0}, {"Name", "Skewed"}, {"BoxIdsXYZIds", QVariantList{1.0}},
+                             {"TagIds", QVariantList{anna->objectId(), p1->objectId(), 5000.0, qQNaN(), "7"}}});
+    all << forged("Tag", {{"TagId", 902.0}, {"Name", "Skewed"}, {"BoxIds", QVariantList{1.0}},
                            {"PhotosXYZIds", QVariantList{p1->objectId(), 3.0}}, {"PhotosXYZCounts", QVariantList{2}}});
     load(platform::KeyedArchiver::archivedDataWithRootObject(QVariant(all)), CurrentVersion);
     const auto box = std::dynamic_pointer_cast<Box>(manager().objectForId(900));

@@ -158,7 +158,7 @@ TEST_F(ObjectManagerTest, TrashAndRestoreMoveThePhotoWithItsBoxes)
     EXPECT_TRUE(manager().trash().isEmpty());
     EXPECT_EQ(manager().boxes().count(), 3);
     EXPECT_FALSE(photo->trash() || boxes[1]->trash());
-    EXPECT_EQ(libraryViolation(manager()), QString());
+    EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
 }
 
 TEST_F(ObjectManagerTest, DeletingTheLastPhotoOfAnEventRemovesTheEvent)
@@ -186,7 +186,7 @@ TEST_F(ObjectManagerTest, UndoOfRemovingATaggedBoxRestoresTheCounts)
     for (const BoxPtr &box : {only, first}) {
         step([&] { manager().removeBoxFromPhoto(box); });
         undo().undo();
-        EXPECT_EQ(libraryViolation(manager()), QString());
+        EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
     }
     EXPECT_EQ(photo->tags().countForObject(solo), 1);
     EXPECT_EQ(photo->tags().countForObject(pair), 2);
@@ -206,7 +206,7 @@ TEST_F(ObjectManagerTest, NothingComesBackAfterAPermanentDelete)
         EXPECT_FALSE(undo().canUndo());
         EXPECT_FALSE(manager().photos().containsObject(photo));
         EXPECT_EQ(manager().objectForId(tag->objectId()), nullptr);
-        EXPECT_EQ(libraryViolation(manager()), QString());
+        EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
     }
 }
 
@@ -219,7 +219,7 @@ TEST_F(ObjectManagerTest, BoxesAddedToATrashedPhotoStayInTheTrash)
     EXPECT_TRUE(box->trash());
     EXPECT_TRUE(manager().trash().containsObject(box));
     EXPECT_FALSE(manager().boxes().containsObject(box));
-    EXPECT_EQ(libraryViolation(manager()), QString());
+    EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
 }
 
 // Deleting a tag that sits twice on one photo, and directly on another, and undoing it, gives every count back.
@@ -287,7 +287,7 @@ TEST_F(ObjectManagerTest, TrashedTagsComeBackAtTheirIndexes)
     EXPECT_EQ(manager().tags(), QList<TagPtr>({tags[0], tags[2]}));
     undo().undo();
     EXPECT_EQ(manager().tags(), tags);
-    EXPECT_EQ(libraryViolation(manager()), QString());
+    EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
 }
 
 TEST_F(ObjectManagerTest, NeighboursHearOfTagChanges)
