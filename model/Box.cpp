@@ -25,8 +25,7 @@ QRectF integral(const QRectF &r)
 }
 
 // Grows the rectangle about its centre by the factor.
-template<class Real>
-void grow(Real &x, Real &y, Real &w, Real &h, Real scale)
+template<class Real> void grow(Real &x, Real &y, Real &w, Real &h, Real scale)
 {
     const Real dw = (w * scale - w) / 2, dh = (h * scale - h) / 2;
     x -= dw;
@@ -62,8 +61,8 @@ BoxPtr Box::createWithFaceScaleRect(const QRectF &rect, const std::shared_ptr<Ph
 QString Box::imagePathWithId(double boxId, double photoId)
 {
     return LibraryFolders::iconDir() + u'/'
-           + QStringLiteral("%1_%2.jpg")
-                 .arg(LibraryFolders::identifierText(photoId), LibraryFolders::identifierText(boxId));
+        + QStringLiteral("%1_%2.jpg")
+              .arg(LibraryFolders::identifierText(photoId), LibraryFolders::identifierText(boxId));
 }
 
 QString Box::imagePath() const
@@ -72,13 +71,16 @@ QString Box::imagePath() const
     return imagePathWithId(m_boxId, owner ? owner->objectId() : qQNaN());
 }
 
-bool Box::imageExists() const { return QFileInfo(imagePath()).isFile(); }
+bool Box::imageExists() const
+{
+    return QFileInfo(imagePath()).isFile();
+}
 
 QRectF Box::faceRectWithPhotoRect(const QRectF &p) const
 {
     const QRectF &f = m_faceScaleRect;
-    return integral(QRectF(p.x() + p.width() * f.x(), p.y() + p.height() * f.y(), p.width() * f.width(),
-                           p.height() * f.height()));
+    return integral(
+        QRectF(p.x() + p.width() * f.x(), p.y() + p.height() * f.y(), p.width() * f.width(), p.height() * f.height()));
 }
 
 QRectF Box::faceRectInPhotoRect(const QRectF &p) const
@@ -168,9 +170,9 @@ void Box::initWithCoder(platform::KeyedUnarchiver &coder)
     }
     const QRectF rect = coder.decodeRect(QStringLiteral("FaceScaleRect"));
     const bool finite = std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
-                        && std::isfinite(rect.height());
-    m_faceScaleRect = finite && coder.containsValueForKey(QStringLiteral("FaceScaleRect")) ? rect
-                                                                                        : QRectF(UnsetX, 0, 0, 0);
+        && std::isfinite(rect.height());
+    m_faceScaleRect
+        = finite && coder.containsValueForKey(QStringLiteral("FaceScaleRect")) ? rect : QRectF(UnsetX, 0, 0, 0);
     m_trash = coder.decodeBool(QStringLiteral("Trash"));
     m_isHovered = false;
     m_imageBeingCreated = coder.decodeBool(QStringLiteral("ImageBeingCreated"));

@@ -88,7 +88,7 @@ private:
     Box();
 
     double m_boxId = qQNaN();
-    QRectF m_faceScaleRect{UnsetX, 0, 0, 0};
+    QRectF m_faceScaleRect {UnsetX, 0, 0, 0};
     bool m_trash = false;
     bool m_isHovered = false;
     bool m_imageBeingCreated = false;

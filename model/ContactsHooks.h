@@ -23,7 +23,7 @@ public:
 private:
     static std::atomic<ContactsHooks *> &installed()
     {
-        static std::atomic<ContactsHooks *> hooks{nullptr};
+        static std::atomic<ContactsHooks *> hooks {nullptr};
         return hooks;
     }
     static ContactsHooks &fallback()

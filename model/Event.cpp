@@ -22,10 +22,10 @@ struct EventColors
 const EventColors &colorsForIndex(int color)
 {
     static const EventColors table[8] = {
-        {QColor(0, 227, 235), QColor(41, 86, 88)},  {QColor(232, 235, 0), QColor(88, 87, 41)},
-        {QColor(235, 127, 0), QColor(88, 66, 41)},  {QColor(235, 0, 0), QColor(88, 41, 41)},
-        {QColor(235, 0, 171), QColor(88, 41, 75)},  {QColor(0, 100, 235), QColor(41, 61, 88)},
-        {QColor(122, 235, 0), QColor(65, 88, 41)},  {QColor(160, 0, 235), QColor(73, 41, 88)},
+        {QColor(0, 227, 235), QColor(41, 86, 88)}, {QColor(232, 235, 0), QColor(88, 87, 41)},
+        {QColor(235, 127, 0), QColor(88, 66, 41)}, {QColor(235, 0, 0), QColor(88, 41, 41)},
+        {QColor(235, 0, 171), QColor(88, 41, 75)}, {QColor(0, 100, 235), QColor(41, 61, 88)},
+        {QColor(122, 235, 0), QColor(65, 88, 41)}, {QColor(160, 0, 235), QColor(73, 41, 88)},
     };
     return table[(color >= 0 && color <= 6) ? color : 7];
 }
@@ -150,9 +150,15 @@ QList<std::shared_ptr<Box>> Event::untaggedBoxes() const
     return boxes;
 }
 
-QColor Event::strokeColorForIndex(int color) { return colorsForIndex(color).stroke; }
+QColor Event::strokeColorForIndex(int color)
+{
+    return colorsForIndex(color).stroke;
+}
 
-QColor Event::fillColorForIndex(int color) { return colorsForIndex(color).fill; }
+QColor Event::fillColorForIndex(int color)
+{
+    return colorsForIndex(color).fill;
+}
 
 QRectF Event::iconSourceRect(const QSizeF &thumbnailSize)
 {

@@ -26,9 +26,18 @@ QString LibraryFolders::libraryDir()
     return pictures + QStringLiteral("/Corvane Library.vrklib");
 }
 
-QString LibraryFolders::originalDir() { return libraryDir() + QStringLiteral("/Photo/Original"); }
-QString LibraryFolders::thumbDir() { return libraryDir() + QStringLiteral("/Photo/Thumb"); }
-QString LibraryFolders::iconDir() { return libraryDir() + QStringLiteral("/Tag"); }
+QString LibraryFolders::originalDir()
+{
+    return libraryDir() + QStringLiteral("/Photo/Original");
+}
+QString LibraryFolders::thumbDir()
+{
+    return libraryDir() + QStringLiteral("/Photo/Thumb");
+}
+QString LibraryFolders::iconDir()
+{
+    return libraryDir() + QStringLiteral("/Tag");
+}
 
 void LibraryFolders::setLibraryDir(const QString &root)
 {

@@ -38,8 +38,7 @@ QString &tagGroupFilterValue()
     return filter;
 }
 
-template<class List>
-List snapshot(const List &list)
+template<class List> List snapshot(const List &list)
 {
     return list;
 }
@@ -143,9 +142,15 @@ void ObjectManager::resetSharedManager()
     old.reset();
 }
 
-QString ObjectManager::tagGroupFilter() { return tagGroupFilterValue(); }
+QString ObjectManager::tagGroupFilter()
+{
+    return tagGroupFilterValue();
+}
 
-void ObjectManager::setTagGroupFilter(const QString &groupName) { tagGroupFilterValue() = groupName; }
+void ObjectManager::setTagGroupFilter(const QString &groupName)
+{
+    tagGroupFilterValue() = groupName;
+}
 
 // Records form cycles (photo and tag count each other, groups and tags list each other); a closed library
 // cuts them so that every record is freed.
@@ -236,7 +241,10 @@ void ObjectManager::setObjectCount(double count)
 
 // --- Look-ups -----------------------------------------------------------------------------------------------
 
-RecordPtr ObjectManager::objectForId(double identifier) const { return m_objectMap.value(identifier); }
+RecordPtr ObjectManager::objectForId(double identifier) const
+{
+    return m_objectMap.value(identifier);
+}
 
 ObjectManager::PhotoList ObjectManager::photosForIds(const QList<double> &identifiers) const
 {
@@ -276,7 +284,8 @@ ObjectManager::TagList ObjectManager::tagsWhoseNameStartWith(const QString &pref
     for (const auto &tag : m_tags)
         if (tag->name().toUpper().startsWith(upper))
             found.append(tag);
-    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a->compareByIconCount(*b) < 0; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a->compareByIconCount(*b) < 0; });
     return found;
 }
 
@@ -638,7 +647,10 @@ void ObjectManager::untagPhoto(const TagPtr &tag, const PhotoPtr &photo)
     SlideshowHooks::current().tagDisassociated(tag);
 }
 
-void ObjectManager::addTagToLibrary(const TagPtr &tag) { addTagToLibrary(tag, -1); }
+void ObjectManager::addTagToLibrary(const TagPtr &tag)
+{
+    addTagToLibrary(tag, -1);
+}
 
 void ObjectManager::addTagToLibrary(const TagPtr &tag, qsizetype index)
 {
@@ -921,7 +933,7 @@ void ObjectManager::moveTagToTrash(const TagPtr &tag)
         m_tags.removeAt(old);
     announceDid(TagsKey);
     announceDid(TrashKey);
-    platform::Notification notice{KXTagsMovedToTrashNotification, this, {}, QVariant::fromValue(TagList{tag})};
+    platform::Notification notice {KXTagsMovedToTrashNotification, this, {}, QVariant::fromValue(TagList {tag})};
     platform::NotificationCenter::defaultCenter().postNotification(notice);
 }
 
@@ -957,7 +969,7 @@ void ObjectManager::moveTagsToTrash(const TagList &tags)
     }
     announceDid(TagsKey);
     announceDid(TrashKey);
-    platform::Notification notice{KXTagsMovedToTrashNotification, this, {}, QVariant::fromValue(tags)};
+    platform::Notification notice {KXTagsMovedToTrashNotification, this, {}, QVariant::fromValue(tags)};
     platform::NotificationCenter::defaultCenter().postNotification(notice);
 }
 
@@ -1093,7 +1105,10 @@ void ObjectManager::clearSelectedBoxes()
     announceDid(SelectedBoxesKey);
 }
 
-bool ObjectManager::containsSelectedBox(const BoxPtr &box) const { return m_selectedBoxes.contains(box); }
+bool ObjectManager::containsSelectedBox(const BoxPtr &box) const
+{
+    return m_selectedBoxes.contains(box);
+}
 
 ObjectManager::BoxList ObjectManager::selectedBoxesOfExistingPhotos() const
 {

@@ -6,8 +6,8 @@
 #include "LibraryFolders.h"
 #include "ObjectManager.h"
 #include "PictureServices.h"
-#include "ShellHooks.h"
 #include "RecordCoding.h"
+#include "ShellHooks.h"
 #include "Tag.h"
 
 #include "Dates.h"
@@ -22,8 +22,7 @@ namespace {
 const QString BoxesKey = QStringLiteral("boxes");
 const QString TagsKey = QStringLiteral("tags");
 
-template<class T>
-int compareValues(const T &a, const T &b)
+template<class T> int compareValues(const T &a, const T &b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -57,7 +56,10 @@ PhotoPtr Photo::createWithPath(const QString &path)
     return photo;
 }
 
-void Photo::stamp() { m_modDate = QDateTime::currentDateTimeUtc(); }
+void Photo::stamp()
+{
+    m_modDate = QDateTime::currentDateTimeUtc();
+}
 
 void Photo::setCaption(const QString &caption)
 {
@@ -217,12 +219,15 @@ void Photo::setImagePath(const QString &path)
     stamp();
 }
 
-QString Photo::thumbPath() const { return PictureServices::current().resolveAlias(aliasThumbPath()); }
+QString Photo::thumbPath() const
+{
+    return PictureServices::current().resolveAlias(aliasThumbPath());
+}
 
 QString Photo::fdPath() const
 {
     const QString path = LibraryFolders::thumbDir() + u'/' + LibraryFolders::identifierText(objectId())
-                         + QStringLiteral("-640fd.tiff");
+        + QStringLiteral("-640fd.tiff");
     return PictureServices::current().resolveAlias(path);
 }
 
@@ -247,9 +252,9 @@ QString Photo::searchString() const
         QStringList groupNames;
         for (const auto &group : tag->groups())
             groupNames << group->name();
-        const QString part = QStringLiteral("%1 (%2) (%3)")
-                                 .arg(tag->name(), groupNames.join(QStringLiteral(", ")),
-                                      tag->emails().join(QStringLiteral(", ")));
+        const QString part
+            = QStringLiteral("%1 (%2) (%3)")
+                  .arg(tag->name(), groupNames.join(QStringLiteral(", ")), tag->emails().join(QStringLiteral(", ")));
         result += part.trimmed();
     }
     return result;
@@ -285,11 +290,20 @@ std::shared_ptr<Box> Photo::boxForPoint(const QPointF &point, const QRectF &phot
     return nullptr;
 }
 
-int Photo::compareByObjectId(const Photo &other) const { return compareValues(objectId(), other.objectId()); }
+int Photo::compareByObjectId(const Photo &other) const
+{
+    return compareValues(objectId(), other.objectId());
+}
 
-int Photo::compareByDate(const Photo &other) const { return compareValues(m_date, other.m_date); }
+int Photo::compareByDate(const Photo &other) const
+{
+    return compareValues(m_date, other.m_date);
+}
 
-int Photo::compareByRatingDesc(const Photo &other) const { return compareValues(m_rating, other.m_rating); }
+int Photo::compareByRatingDesc(const Photo &other) const
+{
+    return compareValues(m_rating, other.m_rating);
+}
 
 int Photo::compareByInterestingnessDesc(const Photo &other) const
 {
@@ -360,8 +374,8 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
     if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
         const double iPhotoId = coder.decodeNumber(QStringLiteral("iPhotoId"));
         m_iPhotoId = coder.containsValueForKey(QStringLiteral("iPhotoId")) && iPhotoId != -1
-                         ? std::optional<double>(iPhotoId)
-                         : std::nullopt;
+            ? std::optional<double>(iPhotoId)
+            : std::nullopt;
         m_photoId = decodeOwnIdentifier(coder, QStringLiteral("PhotoId"));
         m_date = decodeDate(coder, QStringLiteral("Date"));
         m_metaModDate = decodeDate(coder, QStringLiteral("MetaModDate"));

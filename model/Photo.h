@@ -170,7 +170,7 @@ private:
     QDateTime m_metaModDate;
     QDateTime m_modDate;
     int m_rating = 1;
-    std::atomic<int> m_rotation{0};
+    std::atomic<int> m_rotation {0};
     float m_rotatedDegrees = 0;
     bool m_trash = false;
     float m_interestingness = 0;
@@ -180,8 +180,8 @@ private:
     QDateTime m_dateUploaded;
     QDateTime m_dateDetected;
     QString m_lastKnownImageFileName;
-    std::atomic<bool> m_cachedImageExists{false};
-    std::atomic<bool> m_cachedThumbExists{false};
+    std::atomic<bool> m_cachedImageExists {false};
+    std::atomic<bool> m_cachedThumbExists {false};
     // Identifiers read from an archive, until the references are rebuilt.
     QList<double> m_boxIds;
     QList<double> m_tagIds;

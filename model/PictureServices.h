@@ -44,7 +44,7 @@ public:
 private:
     static std::atomic<PictureServices *> &installed()
     {
-        static std::atomic<PictureServices *> services{nullptr};
+        static std::atomic<PictureServices *> services {nullptr};
         return services;
     }
     static PictureServices &fallback()

@@ -20,10 +20,19 @@ namespace recordcoding {
 // Archives written by builds before this one hold the related records themselves instead of identifiers.
 constexpr int ARCHIVE_VERSION_2 = 1621;
 
-inline bool isIdentifier(double value) { return std::isfinite(value) && value >= 0 && value == std::floor(value); }
+inline bool isIdentifier(double value)
+{
+    return std::isfinite(value) && value >= 0 && value == std::floor(value);
+}
 
-inline QString idsKey(const QString &key) { return key + QStringLiteral("XYZIds"); }
-inline QString countsKey(const QString &key) { return key + QStringLiteral("XYZCounts"); }
+inline QString idsKey(const QString &key)
+{
+    return key + QStringLiteral("XYZIds");
+}
+inline QString countsKey(const QString &key)
+{
+    return key + QStringLiteral("XYZCounts");
+}
 
 inline void encodeString(platform::KeyedArchiver &coder, const QString &value, const QString &key)
 {
@@ -67,8 +76,7 @@ inline void encodeIds(platform::KeyedArchiver &coder, const QList<double> &ids, 
         list.append(id);
     coder.encodeObject(list, key);
 }
-template<class Records>
-QList<double> idsOf(const Records &records)
+template<class Records> QList<double> idsOf(const Records &records)
 {
     QList<double> ids;
     for (const auto &record : records)
@@ -123,15 +131,17 @@ inline QList<double> decodeIds(platform::KeyedUnarchiver &coder, const QString &
     for (const QVariant &value : coder.decodeArray(key)) {
         bool ok = false;
         const double id = value.toDouble(&ok);
-        if (ok && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong
-                   || value.typeId() == QMetaType::Int)
+        if (ok
+            && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong
+                || value.typeId() == QMetaType::Int)
             && isIdentifier(id))
             ids.append(id);
     }
     return ids;
 }
 // Parallel identifier and count arrays; arrays of different lengths give nothing, bad entries are dropped.
-inline void decodeCountedIds(platform::KeyedUnarchiver &coder, const QString &key, QList<double> &ids, QList<int> &counts)
+inline void decodeCountedIds(platform::KeyedUnarchiver &coder, const QString &key, QList<double> &ids,
+                             QList<int> &counts)
 {
     const QVariantList rawIds = coder.decodeArray(idsKey(key));
     const QVariantList rawCounts = coder.decodeArray(countsKey(key));

@@ -12,8 +12,7 @@
 // These functors look at the record only when called.
 struct RecordHash
 {
-    template<class T>
-    size_t operator()(const std::shared_ptr<T> &record) const
+    template<class T> size_t operator()(const std::shared_ptr<T> &record) const
     {
         if (!record)
             return 0;
@@ -21,14 +20,13 @@ struct RecordHash
         // Identifiers are whole numbers; anything else (no identifier yet) hashes alike.
         if (!(identifier >= -2147483648.0 && identifier < 2147483648.0))
             return 0;
-        return std::hash<qint64>{}(qint64(qint32(identifier)));
+        return std::hash<qint64> {}(qint64(qint32(identifier)));
     }
 };
 
 struct RecordEqual
 {
-    template<class T>
-    bool operator()(const std::shared_ptr<T> &a, const std::shared_ptr<T> &b) const
+    template<class T> bool operator()(const std::shared_ptr<T> &a, const std::shared_ptr<T> &b) const
     {
         if (!a || !b)
             return a == b;

@@ -31,7 +31,7 @@ public:
 private:
     static std::atomic<SharingHooks *> &installed()
     {
-        static std::atomic<SharingHooks *> hooks{nullptr};
+        static std::atomic<SharingHooks *> hooks {nullptr};
         return hooks;
     }
     static SharingHooks &fallback()

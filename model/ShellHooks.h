@@ -44,7 +44,7 @@ public:
 private:
     static std::atomic<ShellHooks *> &installed()
     {
-        static std::atomic<ShellHooks *> hooks{nullptr};
+        static std::atomic<ShellHooks *> hooks {nullptr};
         return hooks;
     }
     static ShellHooks &fallback()

@@ -34,7 +34,7 @@ public:
 private:
     static std::atomic<SlideshowHooks *> &installed()
     {
-        static std::atomic<SlideshowHooks *> hooks{nullptr};
+        static std::atomic<SlideshowHooks *> hooks {nullptr};
         return hooks;
     }
     static SlideshowHooks &fallback()

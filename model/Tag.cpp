@@ -27,8 +27,7 @@ bool containsGroup(const Tag::GroupList &groups, const std::shared_ptr<Group> &g
     return false;
 }
 
-template<class T>
-int compareValues(const T &a, const T &b)
+template<class T> int compareValues(const T &a, const T &b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -88,13 +87,16 @@ TagPtr Tag::mutableCopy() const
     return copy;
 }
 
-void Tag::stamp() { m_modDate = QDateTime::currentDateTimeUtc(); }
+void Tag::stamp()
+{
+    m_modDate = QDateTime::currentDateTimeUtc();
+}
 
-#define TAG_STAMPING_SETTER(Setter, member, Type)                                                                   \
-    void Tag::Setter(const Type &value)                                                                             \
-    {                                                                                                               \
-        member = value;                                                                                             \
-        stamp();                                                                                                    \
+#define TAG_STAMPING_SETTER(Setter, member, Type)                                                                      \
+    void Tag::Setter(const Type &value)                                                                                \
+    {                                                                                                                  \
+        member = value;                                                                                                \
+        stamp();                                                                                                       \
     }
 
 TAG_STAMPING_SETTER(setName, m_name, QString)
@@ -243,9 +245,15 @@ QSet<QString> Tag::validEmails() const
     return valid;
 }
 
-int Tag::compareByObjectId(const Tag &other) const { return compareValues(m_tagId, other.m_tagId); }
+int Tag::compareByObjectId(const Tag &other) const
+{
+    return compareValues(m_tagId, other.m_tagId);
+}
 
-int Tag::compareByName(const Tag &other) const { return compareValues(m_name, other.m_name); }
+int Tag::compareByName(const Tag &other) const
+{
+    return compareValues(m_name, other.m_name);
+}
 
 int Tag::compareByIconCount(const Tag &other) const
 {

@@ -62,8 +62,7 @@ protected:
     ObjectManager &manager() { return ObjectManager::sharedManager(); }
     platform::UndoManager &undo() { return manager().undoManager(); }
     // One undo step around `change`.
-    template<class F>
-    void step(F &&change)
+    template<class F> void step(F &&change)
     {
         undo().beginUndoGrouping();
         change();
@@ -82,4 +81,3 @@ protected:
 
 // Checks the library's invariants; answers the first violation, or an empty text.
 QString libraryViolation(const ObjectManager &manager);
-

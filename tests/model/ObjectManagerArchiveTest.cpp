@@ -12,7 +12,10 @@ namespace {
 constexpr int CurrentVersion = 1700;
 constexpr int OldVersion = 1620;
 
-QString id(const RecordPtr &record) { return record ? LibraryFolders::identifierText(record->objectId()) : "-"; }
+QString id(const RecordPtr &record)
+{
+    return record ? LibraryFolders::identifierText(record->objectId()) : "-";
+}
 QString date(const QDateTime &d)
 {
     return platform::isDistantPast(d) ? "past" : QString::number(platform::secondsSince1970(d), 'f', 3);
@@ -42,21 +45,27 @@ QString dump(const ObjectManager &m)
                 tags << id(t) + "x" + QString::number(p->tags().countForObject(t));
             for (const auto &b : p->boxes())
                 boxes << id(b);
-            lines << QStringList{"photo", id(p), p->iPhotoId() ? QString::number(*p->iPhotoId()) : "nil",
-                                 QString::number(p->aspectRatio()), p->caption(), p->comment(), date(p->date()),
-                                 QString::number(p->faceDetected()), p->guid(), date(p->metaModDate()),
-                                 date(p->modDate()), QString::number(p->rating()), QString::number(p->rotation()),
-                                 QString::number(p->rotatedDegrees()), QString::number(p->trash()),
-                                 date(p->dateUploaded()), p->lastKnownImageFileName(),
-                                 // the shared empty event is written as -1 and comes back as none
-                                 p->event() && p->event()->objectId() >= 0 ? id(p->event()) : "-",
-                                 tags.join(","), boxes.join(",")}
+            lines << QStringList {"photo", id(p), p->iPhotoId() ? QString::number(*p->iPhotoId()) : "nil",
+                                  QString::number(p->aspectRatio()), p->caption(), p->comment(), date(p->date()),
+                                  QString::number(p->faceDetected()), p->guid(), date(p->metaModDate()),
+                                  date(p->modDate()), QString::number(p->rating()), QString::number(p->rotation()),
+                                  QString::number(p->rotatedDegrees()), QString::number(p->trash()),
+                                  date(p->dateUploaded()), p->lastKnownImageFileName(),
+                                  // the shared empty event is written as -1 and comes back as none
+                                  p->event() && p->event()->objectId() >= 0 ? id(p->event()) : "-", tags.join(","),
+                                  boxes.join(",")}
                          .join("|");
         } else if (auto b = std::dynamic_pointer_cast<Box>(record)) {
             const QRectF r = b->faceScaleRect();
-            lines << QStringList{"box", id(b), QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()),
-                                 QString::number(b->trash()), id(b->photo()), id(b->tag()), date(b->dateCreated()),
-                                 date(b->dateModified()), QString::number(b->imageBeingCreated())}
+            lines << QStringList {"box",
+                                  id(b),
+                                  QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()),
+                                  QString::number(b->trash()),
+                                  id(b->photo()),
+                                  id(b->tag()),
+                                  date(b->dateCreated()),
+                                  date(b->dateModified()),
+                                  QString::number(b->imageBeingCreated())}
                          .join("|");
         } else if (auto t = std::dynamic_pointer_cast<Tag>(record)) {
             QStringList photos, boxes, groups;
@@ -66,22 +75,40 @@ QString dump(const ObjectManager &m)
                 boxes << id(b);
             for (const auto &g : t->groups())
                 groups << id(g);
-            lines << QStringList{"tag", id(t), t->name(), t->city(), t->note(), t->latitude(), date(t->date()),
-                                 date(t->modDate()), QString::number(t->person()), QString::number(t->autoshare()),
-                                 QString::number(t->addressBook()), t->emails().join(","), t->mobiles().join(","),
-                                 id(t->keyBox()), photos.join(","), boxes.join(","), groups.join(",")}
+            lines << QStringList {"tag",
+                                  id(t),
+                                  t->name(),
+                                  t->city(),
+                                  t->note(),
+                                  t->latitude(),
+                                  date(t->date()),
+                                  date(t->modDate()),
+                                  QString::number(t->person()),
+                                  QString::number(t->autoshare()),
+                                  QString::number(t->addressBook()),
+                                  t->emails().join(","),
+                                  t->mobiles().join(","),
+                                  id(t->keyBox()),
+                                  photos.join(","),
+                                  boxes.join(","),
+                                  groups.join(",")}
                          .join("|");
         } else if (auto g = std::dynamic_pointer_cast<Group>(record)) {
             QStringList tags;
             for (const auto &t : g->tags())
                 tags << id(t);
-            lines << QStringList{"group", id(g), g->name(), tags.join(",")}.join("|");
+            lines << QStringList {"group", id(g), g->name(), tags.join(",")}.join("|");
         } else if (auto e = std::dynamic_pointer_cast<Event>(record)) {
             QStringList photos;
             for (const auto &p : e->storedPhotos())
                 photos << id(p);
-            lines << QStringList{"event", id(e), e->name(), date(e->date()), QString::number(e->color()),
-                                 id(e->keyPhoto()), photos.join(",")}
+            lines << QStringList {"event",
+                                  id(e),
+                                  e->name(),
+                                  date(e->date()),
+                                  QString::number(e->color()),
+                                  id(e->keyPhoto()),
+                                  photos.join(",")}
                          .join("|");
         }
     }
@@ -99,8 +126,8 @@ struct OldRecord : platform::Codable
         // Scalars were written by the coder itself, everything else as objects.
         static const QStringList floats = {"AspectRatio", "RotatedDegrees"};
         static const QStringList ints = {"Rating", "Rotation", "Color"};
-        static const QStringList bools = {"FaceDetected", "Trash", "Person", "AutoShare", "AddressBook",
-                                          "ImageBeingCreated"};
+        static const QStringList bools
+            = {"FaceDetected", "Trash", "Person", "AutoShare", "AddressBook", "ImageBeingCreated"};
         for (const auto &[key, value] : fields) {
             if (floats.contains(key))
                 coder.encodeFloat(value.toFloat(), key);
@@ -112,7 +139,7 @@ struct OldRecord : platform::Codable
                 coder.encodeObject(value, key);
         }
     }
-    void initWithCoder(platform::KeyedUnarchiver &) override {}
+    void initWithCoder(platform::KeyedUnarchiver &) override { }
 };
 
 class ObjectManagerArchive : public LibraryFixture
@@ -216,15 +243,17 @@ protected:
             } else if (auto b = std::dynamic_pointer_cast<Box>(r)) {
                 o.name = "Box";
                 const QRectF f = b->faceScaleRect();
-                o.fields = {{"BoxId", b->objectId()},
-                            {"FaceScaleRect", QStringLiteral("{{%1, %2}, {%3, %4}}").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())},
-                            {"Trash", b->trash()},
-                            {"Photo", old(b->photo())},
-                            {"Tag", old(b->tag())},
-                            {"CreatedDate", oldDate(b->dateCreated())},
-                            {"ModifiedDate", oldDate(b->dateModified())},
-                            {"UploadDate", oldDate(b->dateUploaded())},
-                            {"ImageBeingCreated", b->imageBeingCreated()}};
+                o.fields
+                    = {{"BoxId", b->objectId()},
+                       {"FaceScaleRect",
+                        QStringLiteral("{{%1, %2}, {%3, %4}}").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())},
+                       {"Trash", b->trash()},
+                       {"Photo", old(b->photo())},
+                       {"Tag", old(b->tag())},
+                       {"CreatedDate", oldDate(b->dateCreated())},
+                       {"ModifiedDate", oldDate(b->dateModified())},
+                       {"UploadDate", oldDate(b->dateUploaded())},
+                       {"ImageBeingCreated", b->imageBeingCreated()}};
             } else if (auto t = std::dynamic_pointer_cast<Tag>(r)) {
                 o.name = "Tag";
                 platform::ArchivedCountedSet photos;
@@ -235,14 +264,22 @@ protected:
                     boxes << old(b);
                 for (const auto &g : t->groups())
                     groups << old(g);
-                o.fields = {{"TagId", t->objectId()},       {"City", t->city()},
-                            {"Date", oldDate(t->date())},   {"Latitude", t->latitude()},
-                            {"ModDate", oldDate(t->modDate())}, {"Name", t->name()},
-                            {"Person", t->person()},        {"AutoShare", t->autoshare()},
-                            {"AddressBook", t->addressBook()}, {"UploadDate", oldDate(t->dateUploaded())},
-                            {"Emails", QVariant(t->emails())}, {"Mobiles", QVariant(t->mobiles())},
-                            {"KeyBox", old(t->keyBox())},   {"Photos", QVariant::fromValue(photos)},
-                            {"Boxes", boxes},               {"Groups", groups}};
+                o.fields = {{"TagId", t->objectId()},
+                            {"City", t->city()},
+                            {"Date", oldDate(t->date())},
+                            {"Latitude", t->latitude()},
+                            {"ModDate", oldDate(t->modDate())},
+                            {"Name", t->name()},
+                            {"Person", t->person()},
+                            {"AutoShare", t->autoshare()},
+                            {"AddressBook", t->addressBook()},
+                            {"UploadDate", oldDate(t->dateUploaded())},
+                            {"Emails", QVariant(t->emails())},
+                            {"Mobiles", QVariant(t->mobiles())},
+                            {"KeyBox", old(t->keyBox())},
+                            {"Photos", QVariant::fromValue(photos)},
+                            {"Boxes", boxes},
+                            {"Groups", groups}};
             } else if (auto g = std::dynamic_pointer_cast<Group>(r)) {
                 o.name = "Group";
                 platform::ArchivedSet tags;
@@ -373,15 +410,21 @@ TEST_F(ObjectManagerArchive, BadIdentifiersAreDropped)
     QVariantList all = currentLayout();
     all << forged("Box", {{"BoxId", 900.0}, {"PhotoId", anna->objectId()}, {"TagId", 1.5}});
     all << forged("Box", {{"BoxId", -3.0}, {"PhotoId", p1->objectId()}});
-    all << forged("Group", {{"GroupId", 901.0}, {"Name", "Odd"},
-                             {"TagIds", QVariantList{anna->objectId(), p1->objectId(), 5000.0, qQNaN(), "7"}}});
-    all << forged("Tag", {{"TagId", 902.0}, {"Name", "Skewed"}, {"BoxIds", QVariantList{1.0}},
-                           {"PhotosXYZIds", QVariantList{p1->objectId(), 3.0}}, {"PhotosXYZCounts", QVariantList{2}}});
+    all << forged("Group",
+                  {{"GroupId", 901.0},
+                   {"Name", "Odd"},
+                   {"TagIds", QVariantList {anna->objectId(), p1->objectId(), 5000.0, qQNaN(), "7"}}});
+    all << forged("Tag",
+                  {{"TagId", 902.0},
+                   {"Name", "Skewed"},
+                   {"BoxIds", QVariantList {1.0}},
+                   {"PhotosXYZIds", QVariantList {p1->objectId(), 3.0}},
+                   {"PhotosXYZCounts", QVariantList {2}}});
     load(platform::KeyedArchiver::archivedDataWithRootObject(QVariant(all)), CurrentVersion);
     const auto box = std::dynamic_pointer_cast<Box>(manager().objectForId(900));
     ASSERT_TRUE(box);
     EXPECT_EQ(box->photo(), nullptr); // the identifier names a tag
-    EXPECT_EQ(box->tag(), nullptr);   // no whole number
+    EXPECT_EQ(box->tag(), nullptr); // no whole number
     EXPECT_EQ(manager().boxes().count(), 4); // the box numbered -3 is left out
     const auto odd = std::dynamic_pointer_cast<Group>(manager().objectForId(901));
     ASSERT_TRUE(odd);

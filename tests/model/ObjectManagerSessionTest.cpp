@@ -31,7 +31,10 @@ QStringList expectedKeys(const QStringList &primary)
     QStringList keys = primary;
     for (const QString &key : primary)
         if (key == "photos" || key == "boxes" || key == "tags")
-            keys << "photos" << "boxes" << "tags" << "trash";
+            keys << "photos"
+                 << "boxes"
+                 << "tags"
+                 << "trash";
     keys.removeDuplicates();
     keys.sort();
     return keys;
@@ -42,8 +45,7 @@ class ObjectManagerSession : public LibraryFixture
 protected:
     // Runs one step as one undo step and checks the invariants and the announced keys; `once` names the keys
     // that a bulk change announces exactly once.
-    template<class F>
-    void run(const char *what, const QStringList &primary, F &&change, const QStringList &once = {})
+    template<class F> void run(const char *what, const QStringList &primary, F &&change, const QStringList &once = {})
     {
         SCOPED_TRACE(what);
         AnnouncementLog log(manager());
@@ -145,7 +147,8 @@ TEST_F(ObjectManagerSession, TaggingSessionKeepsTheLibraryConsistent)
 
     int trashNotices = 0;
     platform::ObserverToken noticeToken = platform::NotificationCenter::defaultCenter().addObserver(
-        ObjectManager::KXTagsMovedToTrashNotification, nullptr, [&](const platform::Notification &) { ++trashNotices; });
+        ObjectManager::KXTagsMovedToTrashNotification, nullptr,
+        [&](const platform::Notification &) { ++trashNotices; });
     run("tags trashed", {"trash", "tags"}, [&] { manager().moveTagsToTrash({cara, anna}); });
     EXPECT_EQ(trashNotices, 1);
     EXPECT_EQ(tagOrder(), QStringList({"Bob"}));

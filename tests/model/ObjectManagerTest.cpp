@@ -305,9 +305,9 @@ TEST_F(ObjectManagerTest, NeighboursHearOfTagChanges)
     manager().addTagToPhoto(tag, photo);
     manager().removeBoxFromTag(second, tag, nullptr);
     manager().deleteTagFromLibrary(tag);
-    EXPECT_EQ(hooks.calls, QStringList({"tagCreated A", "autoshareTag A 1", "tagAssociated A", "autosharePhoto p 1",
-                                        "tagDisassociated A", "cancelAutosharePhoto p", "tagDeleted A",
-                                        "cancelAutoshareTag A"}));
+    EXPECT_EQ(hooks.calls,
+              QStringList({"tagCreated A", "autoshareTag A 1", "tagAssociated A", "autosharePhoto p 1",
+                           "tagDisassociated A", "cancelAutosharePhoto p", "tagDeleted A", "cancelAutoshareTag A"}));
 }
 
 TEST_F(ObjectManagerTest, TagGraphHoldsThePhotosOfEachPair)
@@ -316,7 +316,7 @@ TEST_F(ObjectManagerTest, TagGraphHoldsThePhotosOfEachPair)
     TagPtr a = addTag("A", {addBox(photo)}), b = addTag("B", {addBox(photo, 0.5)});
     const double pa = a->objectId(), pb = b->objectId(), pp = photo->objectId();
     const auto &graph = manager().tagGraph();
-    for (auto [x, y] : {std::pair{pa, pa}, {pa, pb}, {pb, pa}, {pb, pb}})
+    for (auto [x, y] : {std::pair {pa, pa}, {pa, pb}, {pb, pa}, {pb, pb}})
         EXPECT_TRUE(graph.value(x).value(y).containsObject(pp));
     manager().removeTagFromPhoto(b, photo);
     EXPECT_FALSE(graph.value(pa).contains(pb));
