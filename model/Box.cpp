@@ -1,0 +1,191 @@
+#include "Box.h"
+
+#include "LibraryFolders.h"
+#include "ObjectManager.h"
+#include "Photo.h"
+#include "RecordCoding.h"
+#include "Tag.h"
+
+#include "Dates.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+// The platform's integral rectangle: the smallest whole-point rectangle that holds the given one.
+QRectF integral(const QRectF &r)
+{
+    if (r.width() <= 0 || r.height() <= 0)
+        return QRectF();
+    const double left = std::floor(r.x()), top = std::floor(r.y());
+    const double right = std::ceil(r.x() + r.width()), bottom = std::ceil(r.y() + r.height());
+    return QRectF(left, top, right - left, bottom - top);
+}
+
+// Grows the rectangle about its centre by the factor.
+template<class Real> void grow(Real &x, Real &y, Real &w, Real &h, Real scale)
+{
+    const Real dw = (w * scale - w) / 2, dh = (h * scale - h) / 2;
+    x -= dw;
+    y -= dh;
+    w += 2 * dw;
+    h += 2 * dh;
+}
+
+} // namespace
+
+Box::Box() = default;
+
+BoxPtr Box::create()
+{
+    BoxPtr box(new Box);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    box->m_dateCreated = now;
+    box->m_dateModified = now;
+    box->m_dateUploaded = platform::distantPast();
+    return box;
+}
+
+BoxPtr Box::createWithFaceScaleRect(const QRectF &rect, const std::shared_ptr<Photo> &photo,
+                                    std::optional<double> boxId)
+{
+    BoxPtr box = create();
+    box->m_faceScaleRect = rect;
+    box->m_photo = photo;
+    box->m_boxId = boxId ? *boxId : ObjectManager::sharedManager().nextObjectId();
+    return box;
+}
+
+QString Box::imagePathWithId(double boxId, double photoId)
+{
+    return LibraryFolders::iconDir() + u'/'
+        + QStringLiteral("%1_%2.jpg")
+              .arg(LibraryFolders::identifierText(photoId), LibraryFolders::identifierText(boxId));
+}
+
+QString Box::imagePath() const
+{
+    const auto owner = photo();
+    return imagePathWithId(m_boxId, owner ? owner->objectId() : qQNaN());
+}
+
+bool Box::imageExists() const
+{
+    return QFileInfo(imagePath()).isFile();
+}
+
+QRectF Box::faceRectWithPhotoRect(const QRectF &p) const
+{
+    const QRectF &f = m_faceScaleRect;
+    return integral(
+        QRectF(p.x() + p.width() * f.x(), p.y() + p.height() * f.y(), p.width() * f.width(), p.height() * f.height()));
+}
+
+QRectF Box::faceRectInPhotoRect(const QRectF &p) const
+{
+    const QRectF &f = m_faceScaleRect;
+    return integral(QRectF(p.width() * f.x(), p.height() * f.y(), p.width() * f.width(), p.height() * f.height()));
+}
+
+QRectF Box::iconRectWithPhotoRect(const QRectF &photoRect) const
+{
+    const QRectF face = faceRectWithPhotoRect(photoRect);
+    for (int k = 8; k >= 1; --k) {
+        double x = face.x(), y = face.y(), w = face.width(), h = face.height();
+        grow(x, y, w, h, 1.0 + 0.1 * k);
+        const QRectF candidate(x, y, w, h);
+        if (photoRect.contains(candidate))
+            return candidate;
+    }
+    return face;
+}
+
+QRectF Box::iconScaleRectForFaceScaleRect(const QRectF &faceScaleRect)
+{
+    const float x0 = float(faceScaleRect.x()), y0 = float(faceScaleRect.y());
+    const float w0 = float(faceScaleRect.width()), h0 = float(faceScaleRect.height());
+    float x = x0, y = y0, w = w0, h = h0;
+    for (int k = 8; k >= 1; --k) {
+        float cx = x0, cy = y0, cw = w0, ch = h0;
+        grow(cx, cy, cw, ch, float(k) * 0.1f + 1.0f);
+        if (cx >= 0 && cy >= 0 && cw <= 1.0f && ch <= 1.0f) {
+            x = cx, y = cy, w = cw, h = ch;
+            break;
+        }
+    }
+    if (x + w > 1.0f) {
+        const float clipped = 1.0f - x;
+        h *= clipped / w;
+        w = clipped;
+    }
+    if (y + h > 1.0f) {
+        const float clipped = 1.0f - y;
+        w *= clipped / h;
+        h = clipped;
+    }
+    return QRectF(x, y, w, h);
+}
+
+// --- Archive ------------------------------------------------------------------------------------------------
+
+void Box::registerCodableClass()
+{
+    platform::CodableRegistry::registerClass(QStringLiteral("Box"), [] { return platform::CodablePtr(new Box); });
+}
+
+void Box::encodeWithCoder(platform::KeyedArchiver &coder) const
+{
+    using namespace recordcoding;
+    coder.encodeDouble(m_boxId, QStringLiteral("BoxId"));
+    coder.encodeRect(m_faceScaleRect, QStringLiteral("FaceScaleRect"));
+    encodeBool(coder, m_trash, QStringLiteral("Trash"));
+    if (const auto owner = photo())
+        coder.encodeDouble(owner->objectId(), QStringLiteral("PhotoId"));
+    if (const auto named = tag())
+        coder.encodeDouble(named->objectId(), QStringLiteral("TagId"));
+    encodeDate(coder, m_dateCreated, QStringLiteral("CreatedDate"));
+    encodeDate(coder, m_dateModified, QStringLiteral("ModifiedDate"));
+    encodeDate(coder, m_dateUploaded, QStringLiteral("UploadDate"));
+    encodeBool(coder, m_imageBeingCreated, QStringLiteral("ImageBeingCreated"));
+}
+
+void Box::initWithCoder(platform::KeyedUnarchiver &coder)
+{
+    using namespace recordcoding;
+    m_boxId = decodeOwnIdentifier(coder, QStringLiteral("BoxId"));
+    if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
+        m_dateCreated = decodeDate(coder, QStringLiteral("CreatedDate"));
+        m_dateModified = decodeDate(coder, QStringLiteral("ModifiedDate"));
+        m_dateUploaded = decodeDate(coder, QStringLiteral("UploadDate"));
+        m_photoId = decodeReference(coder, QStringLiteral("PhotoId"));
+        m_tagId = decodeReference(coder, QStringLiteral("TagId"));
+    } else {
+        m_dateCreated = decodeDateObject(coder, QStringLiteral("CreatedDate"));
+        m_dateModified = decodeDateObject(coder, QStringLiteral("ModifiedDate"));
+        m_dateUploaded = decodeDateObject(coder, QStringLiteral("UploadDate"));
+        m_photo = coder.decodeObjectOfClass<Photo>(QStringLiteral("Photo"));
+        m_tag = coder.decodeObjectOfClass<Tag>(QStringLiteral("Tag"));
+    }
+    const QRectF rect = coder.decodeRect(QStringLiteral("FaceScaleRect"));
+    const bool finite = std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
+        && std::isfinite(rect.height());
+    m_faceScaleRect
+        = finite && coder.containsValueForKey(QStringLiteral("FaceScaleRect")) ? rect : QRectF(UnsetX, 0, 0, 0);
+    m_trash = coder.decodeBool(QStringLiteral("Trash"));
+    m_isHovered = false;
+    m_imageBeingCreated = coder.decodeBool(QStringLiteral("ImageBeingCreated"));
+}
+
+void Box::rebuildObjectReferences()
+{
+    if (const RecordLookup *lookup = RecordLookup::shared()) {
+        if (m_photoId != -1)
+            m_photo = std::dynamic_pointer_cast<Photo>(lookup->objectForId(m_photoId));
+        if (m_tagId != -1)
+            m_tag = std::dynamic_pointer_cast<Tag>(lookup->objectForId(m_tagId));
+    }
+    m_photoId = -1;
+    m_tagId = -1;
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Record.h"
+#include "RecordHashing.h"
+
+#include <QDateTime>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+
+class Photo;
+class Tag;
+class Box;
+using BoxPtr = std::shared_ptr<Box>;
+
+// One face rectangle on one photo, in unit coordinates of the photo as shown (origin top-left, y down).
+// A box belongs to one photo and carries at most one tag; both back references are weak, since the photo
+// and the tag own their boxes.
+class Box : public Record, public std::enable_shared_from_this<Box>
+{
+public:
+    // x of a rectangle that was never set.
+    static constexpr double UnsetX = -999.0;
+
+    // A box with no identifier and no photo.
+    static BoxPtr create();
+    // A box on the photo (not yet added to it); a new identifier is drawn when none is given.
+    static BoxPtr createWithFaceScaleRect(const QRectF &rect, const std::shared_ptr<Photo> &photo,
+                                          std::optional<double> boxId = std::nullopt);
+
+    double objectId() const override { return m_boxId; }
+    int objectType() const override { return 1; }
+    double boxId() const { return m_boxId; }
+    void setBoxId(double boxId) { m_boxId = boxId; }
+
+    QRectF faceScaleRect() const { return m_faceScaleRect; }
+    void setFaceScaleRect(const QRectF &rect) { m_faceScaleRect = rect; }
+    bool hasFaceScaleRect() const { return m_faceScaleRect.x() != UnsetX; }
+    double xOrigin() const { return m_faceScaleRect.x(); }
+
+    bool trash() const { return m_trash; }
+    void setTrash(bool trash) { m_trash = trash; }
+    bool isHovered() const { return m_isHovered; }
+    void setIsHovered(bool hovered) { m_isHovered = hovered; }
+    bool imageBeingCreated() const { return m_imageBeingCreated; }
+    void setImageBeingCreated(bool creating) { m_imageBeingCreated = creating; }
+
+    std::shared_ptr<Photo> photo() const { return m_photo.lock(); }
+    void setPhoto(const std::shared_ptr<Photo> &photo) { m_photo = photo; }
+    std::shared_ptr<Tag> tag() const { return m_tag.lock(); }
+    void setTag(const std::shared_ptr<Tag> &tag) { m_tag = tag; }
+    bool isTagged() const { return !m_tag.expired(); }
+
+    QDateTime dateCreated() const { return m_dateCreated; }
+    void setDateCreated(const QDateTime &date) { m_dateCreated = date; }
+    QDateTime dateModified() const { return m_dateModified; }
+    void setDateModified(const QDateTime &date) { m_dateModified = date; }
+    QDateTime dateUploaded() const { return m_dateUploaded; }
+    void setDateUploaded(const QDateTime &date) { m_dateUploaded = date; }
+
+    // The face image file: "<photo id>_<box id>.jpg" in the library's face-image folder.
+    static QString imagePathWithId(double boxId, double photoId);
+    QString imagePath() const;
+    bool imageExists() const;
+
+    // Geometry for a photo drawn in `photoRect` (y down, as the photo views draw).
+    QRectF faceRectWithPhotoRect(const QRectF &photoRect) const;
+    QRectF faceRectInPhotoRect(const QRectF &photoRect) const;
+    QRectF iconRectWithPhotoRect(const QRectF &photoRect) const;
+    // The face rectangle enlarged for the face image crop, kept inside the unit square.
+    static QRectF iconScaleRectForFaceScaleRect(const QRectF &faceScaleRect);
+    QRectF iconScaleRect() const { return iconScaleRectForFaceScaleRect(m_faceScaleRect); }
+
+    // Filmstrip object.
+    std::shared_ptr<Photo> fsPhoto() const { return photo(); }
+    BoxPtr fsBox() { return shared_from_this(); }
+    double fsImageAspectRatio() const { return 1.0; }
+
+    // Lets the keyed unarchiver make empty Box records.
+    static void registerCodableClass();
+    QString className() const override { return QStringLiteral("Box"); }
+    void encodeWithCoder(platform::KeyedArchiver &coder) const override;
+    void initWithCoder(platform::KeyedUnarchiver &coder) override;
+    void rebuildObjectReferences();
+
+private:
+    Box();
+
+    double m_boxId = qQNaN();
+    QRectF m_faceScaleRect {UnsetX, 0, 0, 0};
+    bool m_trash = false;
+    bool m_isHovered = false;
+    bool m_imageBeingCreated = false;
+    std::weak_ptr<Photo> m_photo;
+    std::weak_ptr<Tag> m_tag;
+    QDateTime m_dateCreated;
+    QDateTime m_dateModified;
+    QDateTime m_dateUploaded;
+    // Identifiers read from an archive, until the references are rebuilt.
+    double m_photoId = -1;
+    double m_tagId = -1;
+};

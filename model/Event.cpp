@@ -1,0 +1,243 @@
+#include "Event.h"
+
+#include "Box.h"
+#include "ObjectManager.h"
+#include "Photo.h"
+#include "RecordCoding.h"
+#include "Tag.h"
+
+#include "Dates.h"
+
+#include <algorithm>
+
+namespace {
+
+struct EventColors
+{
+    QColor stroke;
+    QColor fill;
+};
+
+// teal, yellow, orange, red, pink, blue, green, purple.
+const EventColors &colorsForIndex(int color)
+{
+    static const EventColors table[8] = {
+        {QColor(0, 227, 235), QColor(41, 86, 88)}, {QColor(232, 235, 0), QColor(88, 87, 41)},
+        {QColor(235, 127, 0), QColor(88, 66, 41)}, {QColor(235, 0, 0), QColor(88, 41, 41)},
+        {QColor(235, 0, 171), QColor(88, 41, 75)}, {QColor(0, 100, 235), QColor(41, 61, 88)},
+        {QColor(122, 235, 0), QColor(65, 88, 41)}, {QColor(160, 0, 235), QColor(73, 41, 88)},
+    };
+    return table[(color >= 0 && color <= 6) ? color : 7];
+}
+
+bool containsPhoto(const QList<std::shared_ptr<Photo>> &photos, const std::shared_ptr<Photo> &photo)
+{
+    return std::any_of(photos.begin(), photos.end(),
+                       [&](const auto &member) { return member && member->objectId() == photo->objectId(); });
+}
+
+// "%1m/%1d/%y, %1I%p": month and day without leading zeros, two-digit year, hour 1..12 and AM or PM.
+QString eventNameForDate(const QDateTime &date)
+{
+    const QDateTime local = date.toLocalTime();
+    const int hour = local.time().hour();
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    return QStringLiteral("%1/%2/%3, %4%5")
+        .arg(local.date().month())
+        .arg(local.date().day())
+        .arg(local.date().year() % 100, 2, 10, QLatin1Char('0'))
+        .arg(hour12)
+        .arg(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+} // namespace
+
+Event::Event() = default;
+
+const EventPtr &Event::emptyEvent()
+{
+    static const EventPtr *empty = [] {
+        auto *event = new EventPtr(new Event);
+        (*event)->m_date = platform::distantPast();
+        (*event)->m_eventId = -1;
+        (*event)->m_name = QStringLiteral("Event");
+        return event;
+    }();
+    return *empty;
+}
+
+EventPtr Event::create()
+{
+    EventPtr event(new Event);
+    ObjectManager &manager = ObjectManager::sharedManager();
+    event->m_date = platform::distantPast();
+    event->m_eventId = manager.nextObjectId();
+    event->m_name = QStringLiteral("Event");
+    event->m_color = manager.nextEventColor();
+    return event;
+}
+
+EventPtr Event::createWithName(const QString &name)
+{
+    EventPtr event = create();
+    event->m_name = name;
+    return event;
+}
+
+EventPtr Event::createWithPhoto(const std::shared_ptr<Photo> &photo)
+{
+    EventPtr event = create();
+    if (photo) {
+        event->m_name = eventNameForDate(photo->dateCreated());
+        event->addPhoto(photo);
+    }
+    return event;
+}
+
+const QList<std::shared_ptr<Photo>> &Event::photos()
+{
+    std::stable_sort(m_photos.begin(), m_photos.end(),
+                     [](const auto &a, const auto &b) { return a && b && a->compareByDate(*b) < 0; });
+    return m_photos;
+}
+
+void Event::addPhoto(const std::shared_ptr<Photo> &photo)
+{
+    if (!photo || containsPhoto(m_photos, photo))
+        return;
+    m_photos.append(photo);
+    photo->setEvent(shared_from_this());
+}
+
+void Event::addPhotos(const QList<std::shared_ptr<Photo>> &photos)
+{
+    for (const auto &photo : photos)
+        addPhoto(photo);
+}
+
+void Event::removePhoto(const std::shared_ptr<Photo> &photo)
+{
+    if (!photo)
+        return;
+    photo->setEvent(nullptr);
+    m_photos.removeIf([&](const auto &member) { return member && member->objectId() == photo->objectId(); });
+}
+
+std::shared_ptr<Photo> Event::photoAtIndex(int index)
+{
+    const auto &sorted = photos();
+    return (index >= 0 && index < sorted.size()) ? sorted.at(index) : nullptr;
+}
+
+QList<std::shared_ptr<Tag>> Event::tags() const
+{
+    platform::OrderedSet<std::shared_ptr<Tag>, RecordHash, RecordEqual> tags;
+    for (const auto &photo : m_photos)
+        if (photo)
+            for (const auto &tag : photo->tags())
+                tags.addObject(tag);
+    return tags.allObjects();
+}
+
+QList<std::shared_ptr<Box>> Event::untaggedBoxes() const
+{
+    QList<std::shared_ptr<Box>> boxes;
+    for (const auto &photo : m_photos)
+        if (photo)
+            for (const auto &box : photo->boxes())
+                if (!box->isTagged() && !box->trash())
+                    boxes.append(box);
+    return boxes;
+}
+
+QColor Event::strokeColorForIndex(int color)
+{
+    return colorsForIndex(color).stroke;
+}
+
+QColor Event::fillColorForIndex(int color)
+{
+    return colorsForIndex(color).fill;
+}
+
+QRectF Event::iconSourceRect(const QSizeF &thumbnailSize)
+{
+    // Single precision, as the icons were always cut; along the longer side the offset is taken from that
+    // side, so a non-square thumbnail is cut a little past its centre (icons made so far look that way).
+    const float w = float(thumbnailSize.width()), h = float(thumbnailSize.height());
+    const float scale = 1.8f;
+    const float side = std::min(w, h) / scale;
+    float x, y;
+    if (w >= h) {
+        x = (w - h) / 2 + w * (1 - 1 / scale) / 2;
+        y = h * (1 - 1 / scale) / 2;
+    } else {
+        x = w * (1 - 1 / scale) / 2;
+        y = (h - w) / 2 + h * (1 - 1 / scale) / 2;
+    }
+    return QRectF(x, y, side, side);
+}
+
+void Event::breakRelations()
+{
+    m_photos.clear();
+    m_keyPhoto.reset();
+}
+
+// --- Archive ------------------------------------------------------------------------------------------------
+
+void Event::registerCodableClass()
+{
+    platform::CodableRegistry::registerClass(QStringLiteral("Event"), [] { return platform::CodablePtr(new Event); });
+}
+
+void Event::encodeWithCoder(platform::KeyedArchiver &coder) const
+{
+    using namespace recordcoding;
+    coder.encodeDouble(m_eventId, QStringLiteral("EventId"));
+    encodeNumberAsDouble(coder, m_iPhotoId, QStringLiteral("IPhotoId"));
+    encodeDate(coder, m_date, QStringLiteral("Date"));
+    coder.encodeString(m_name, QStringLiteral("Name"));
+    encodeInt(coder, m_color, QStringLiteral("Color"));
+    encodeIds(coder, idsOf(m_photos), QStringLiteral("PhotoIds"));
+    if (m_keyPhoto)
+        coder.encodeDouble(m_keyPhoto->objectId(), QStringLiteral("KeyPhotoId"));
+}
+
+void Event::initWithCoder(platform::KeyedUnarchiver &coder)
+{
+    using namespace recordcoding;
+    m_eventId = decodeOwnIdentifier(coder, QStringLiteral("EventId"));
+    if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
+        // An absent roll identifier reads as -1 and stays -1 (it is written back as -1).
+        bool present = false;
+        const double iPhotoId = coder.decodeNumber(QStringLiteral("IPhotoId"), &present);
+        m_iPhotoId = present && std::isfinite(iPhotoId) ? iPhotoId : -1.0;
+        m_date = decodeDate(coder, QStringLiteral("Date"));
+        m_photoIds = decodeIds(coder, QStringLiteral("PhotoIds"));
+        m_keyPhotoId = decodeReference(coder, QStringLiteral("KeyPhotoId"));
+    } else {
+        bool present = false;
+        const double iPhotoId = coder.decodeNumber(QStringLiteral("IPhotoId"), &present);
+        m_iPhotoId = present ? std::optional<double>(iPhotoId) : std::nullopt;
+        m_date = decodeDateObject(coder, QStringLiteral("Date"));
+        m_photos = coder.decodeArrayOfObjects<Photo>(QStringLiteral("Photos"));
+        m_keyPhoto = coder.decodeObjectOfClass<Photo>(QStringLiteral("KeyPhoto"));
+    }
+    m_name = coder.decodeString(QStringLiteral("Name"));
+    m_color = coder.decodeInt32(QStringLiteral("Color"));
+}
+
+void Event::rebuildObjectReferences()
+{
+    if (const RecordLookup *lookup = RecordLookup::shared()) {
+        for (double id : m_photoIds)
+            if (auto photo = std::dynamic_pointer_cast<Photo>(lookup->objectForId(id)))
+                if (!containsPhoto(m_photos, photo))
+                    m_photos.append(photo);
+        if (m_keyPhotoId != -1)
+            m_keyPhoto = std::dynamic_pointer_cast<Photo>(lookup->objectForId(m_keyPhotoId));
+    }
+    m_photoIds.clear();
+    m_keyPhotoId = -1;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The library package and its folders: the picture aliases ("Photo/Original"), the thumbnails
+// ("Photo/Thumb") and the face images ("Tag"). The package lies in the user's Pictures folder unless a
+// root was set (tests and benchmarks point it at a folder of their own).
+class LibraryFolders
+{
+public:
+    static QString libraryDir();
+    static QString originalDir();
+    static QString thumbDir();
+    static QString iconDir();
+
+    // An empty root goes back to the package in the Pictures folder.
+    static void setLibraryDir(const QString &root);
+
+    // The text of a record identifier in file names: plain decimal digits for whole numbers ("42", never
+    // "42.0" or "4.2e+01").
+    static QString identifierText(double identifier);
+};

@@ -1,0 +1,1241 @@
+#include "ObjectManager.h"
+
+#include "ContactsHooks.h"
+#include "LibraryFolders.h"
+#include "PictureServices.h"
+#include "SharingHooks.h"
+#include "SlideshowHooks.h"
+
+#include "NotificationCenter.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+Q_DECLARE_METATYPE(QList<TagPtr>)
+
+namespace {
+
+std::unique_ptr<ObjectManager> &sharedInstance()
+{
+    static std::unique_ptr<ObjectManager> instance;
+    return instance;
+}
+
+QMutex &sharedInstanceMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QString &tagGroupFilterValue()
+{
+    static QString filter = QStringLiteral("All");
+    return filter;
+}
+
+template<class List> List snapshot(const List &list)
+{
+    return list;
+}
+
+} // namespace
+
+// Runs the enclosed changes silently and restores the saved flag afterwards (so bulk changes nest).
+class ObjectManager::SilentScope
+{
+public:
+    explicit SilentScope(ObjectManager &manager)
+        : m_manager(manager)
+        , m_saved(manager.m_silentMode)
+    {
+        manager.m_silentMode = true;
+    }
+    ~SilentScope() { m_manager.m_silentMode = m_saved; }
+
+private:
+    ObjectManager &m_manager;
+    bool m_saved;
+};
+
+// One undo step for the enclosed registrations (nothing happens before the undo manager exists).
+class ObjectManager::UndoGroup
+{
+public:
+    explicit UndoGroup(ObjectManager &manager)
+        : m_undo(manager.m_undoManager.get())
+    {
+        if (m_undo)
+            m_undo->beginUndoGrouping();
+    }
+    ~UndoGroup()
+    {
+        if (m_undo)
+            m_undo->endUndoGrouping();
+    }
+
+private:
+    platform::UndoManager *m_undo;
+};
+
+// Switches undo registration off for the enclosed changes.
+class ObjectManager::RegistrationOff
+{
+public:
+    explicit RegistrationOff(ObjectManager &manager, bool active = true)
+        : m_undo(active ? manager.m_undoManager.get() : nullptr)
+    {
+        if (m_undo)
+            m_undo->disableUndoRegistration();
+    }
+    ~RegistrationOff()
+    {
+        if (m_undo)
+            m_undo->enableUndoRegistration();
+    }
+
+private:
+    platform::UndoManager *m_undo;
+};
+
+ObjectManager::ObjectManager() = default;
+
+ObjectManager::~ObjectManager()
+{
+    if (RecordLookup::shared() == this)
+        RecordLookup::setShared(nullptr);
+    m_undoManager.reset();
+    breakAllRelations();
+}
+
+ObjectManager &ObjectManager::sharedManager()
+{
+    QMutexLocker locker(&sharedInstanceMutex());
+    auto &instance = sharedInstance();
+    if (!instance) {
+        static const bool registered = [] {
+            Photo::registerCodableClass();
+            Box::registerCodableClass();
+            Tag::registerCodableClass();
+            Group::registerCodableClass();
+            Event::registerCodableClass();
+            return true;
+        }();
+        (void)registered;
+        instance.reset(new ObjectManager);
+        RecordLookup::setShared(instance.get());
+    }
+    return *instance;
+}
+
+void ObjectManager::resetSharedManager()
+{
+    std::unique_ptr<ObjectManager> old;
+    {
+        QMutexLocker locker(&sharedInstanceMutex());
+        old = std::move(sharedInstance());
+    }
+    old.reset();
+}
+
+QString ObjectManager::tagGroupFilter()
+{
+    return tagGroupFilterValue();
+}
+
+void ObjectManager::setTagGroupFilter(const QString &groupName)
+{
+    tagGroupFilterValue() = groupName;
+}
+
+// Records form cycles (photo and tag count each other, groups and tags list each other); a closed library
+// cuts them so that every record is freed.
+void ObjectManager::breakAllRelations()
+{
+    for (const auto &photo : m_photos)
+        photo->breakRelations();
+    for (const auto &tag : m_tags)
+        tag->breakRelations();
+    for (const auto &group : m_groups)
+        group->breakRelations();
+    for (const auto &group : m_tempGroups)
+        group->breakRelations();
+    for (const auto &event : m_events)
+        event->breakRelations();
+    for (const auto &record : m_trash) {
+        if (auto photo = std::dynamic_pointer_cast<Photo>(record))
+            photo->breakRelations();
+        else if (auto tag = std::dynamic_pointer_cast<Tag>(record))
+            tag->breakRelations();
+    }
+    for (const auto &record : m_objectMap) {
+        if (auto photo = std::dynamic_pointer_cast<Photo>(record))
+            photo->breakRelations();
+        else if (auto tag = std::dynamic_pointer_cast<Tag>(record))
+            tag->breakRelations();
+        else if (auto group = std::dynamic_pointer_cast<Group>(record))
+            group->breakRelations();
+        else if (auto event = std::dynamic_pointer_cast<Event>(record))
+            event->breakRelations();
+    }
+}
+
+// --- Counters -----------------------------------------------------------------------------------------------
+
+double ObjectManager::nextObjectId()
+{
+    double identifier;
+    {
+        QMutexLocker locker(&m_counterMutex);
+        identifier = m_objectCount;
+        m_objectCount += 1.0;
+    }
+    removeFileNamedByIdentifier(identifier);
+    return identifier;
+}
+
+// Files left from an earlier holder of the identifier: the alias, the thumbnail and, when either existed,
+// the face images "<id>_*".
+void ObjectManager::removeFileNamedByIdentifier(double identifier) const
+{
+    const QString text = LibraryFolders::identifierText(identifier);
+    const QString alias = LibraryFolders::originalDir() + u'/' + text + QStringLiteral(".jpg");
+    const QString thumb = LibraryFolders::thumbDir() + u'/' + text + QStringLiteral(".jpg");
+    bool removed = false;
+    for (const QString &path : {alias, thumb}) {
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink()) {
+            QFile::remove(path);
+            removed = true;
+        }
+    }
+    if (!removed)
+        return;
+    const QDir icons(LibraryFolders::iconDir());
+    for (const QString &name : icons.entryList({text + QStringLiteral("_*")}, QDir::Files | QDir::System))
+        QFile::remove(icons.filePath(name));
+}
+
+int ObjectManager::nextEventColor()
+{
+    const int color = m_eventColor;
+    m_eventColor = (m_eventColor + 1) % 8;
+    return color;
+}
+
+double ObjectManager::objectCount() const
+{
+    QMutexLocker locker(&m_counterMutex);
+    return m_objectCount;
+}
+
+void ObjectManager::setObjectCount(double count)
+{
+    QMutexLocker locker(&m_counterMutex);
+    m_objectCount = count;
+}
+
+// --- Look-ups -----------------------------------------------------------------------------------------------
+
+RecordPtr ObjectManager::objectForId(double identifier) const
+{
+    return m_objectMap.value(identifier);
+}
+
+ObjectManager::PhotoList ObjectManager::photosForIds(const QList<double> &identifiers) const
+{
+    PhotoList photos;
+    for (double identifier : identifiers)
+        if (auto photo = std::dynamic_pointer_cast<Photo>(objectForId(identifier)))
+            photos.append(photo);
+    return photos;
+}
+
+ObjectManager::TagList ObjectManager::tagsForIds(const QList<double> &identifiers) const
+{
+    TagList tags;
+    for (double identifier : identifiers)
+        if (auto tag = std::dynamic_pointer_cast<Tag>(objectForId(identifier)))
+            tags.append(tag);
+    return tags;
+}
+
+RecordPtr ObjectManager::photoForImageParentId(std::optional<double> parentId) const
+{
+    return parentId ? objectForId(*parentId) : nullptr;
+}
+
+TagPtr ObjectManager::tagForName(const QString &name) const
+{
+    for (const auto &tag : m_tags)
+        if (tag->name() == name)
+            return tag;
+    return nullptr;
+}
+
+ObjectManager::TagList ObjectManager::tagsWhoseNameStartWith(const QString &prefix) const
+{
+    const QString upper = prefix.toUpper();
+    TagList found;
+    for (const auto &tag : m_tags)
+        if (tag->name().toUpper().startsWith(upper))
+            found.append(tag);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a->compareByIconCount(*b) < 0; });
+    return found;
+}
+
+platform::UndoManager &ObjectManager::undoManager()
+{
+    if (!m_undoManager) {
+        m_undoManager = std::make_unique<platform::UndoManager>();
+        m_undoManager->setLevelsOfUndo(LevelsOfUndo);
+    }
+    return *m_undoManager;
+}
+
+// --- Announcements and undo ---------------------------------------------------------------------------------
+
+void ObjectManager::announceWill(const QString &key)
+{
+    if (!m_silentMode)
+        willChangeValueForKey(key);
+}
+
+void ObjectManager::announceDid(const QString &key)
+{
+    if (!m_silentMode)
+        didChangeValueForKey(key);
+}
+
+void ObjectManager::registerUndo(platform::UndoManager::Action action)
+{
+    if (m_undoManager)
+        m_undoManager->registerUndo(this, std::move(action));
+}
+
+// After a change that cannot be undone, the older steps would work on records that are gone.
+void ObjectManager::clearUndoHistory()
+{
+    if (!m_undoManager)
+        return;
+    // Forgetting everything also forgets open groups and switches registration on: only at the top level.
+    if (m_undoManager->groupingLevel() == 0 && m_undoManager->isUndoRegistrationEnabled())
+        m_undoManager->removeAllActions();
+    else
+        m_undoManager->removeAllActionsWithTarget(this);
+}
+
+QVariant ObjectManager::valueForKey(const QString &key) const
+{
+    if (key == PhotosKey)
+        return m_photos.count();
+    if (key == BoxesKey)
+        return m_boxes.count();
+    if (key == TagsKey)
+        return int(m_tags.size());
+    if (key == GroupsKey)
+        return m_groups.count();
+    if (key == EventsKey)
+        return m_events.count();
+    if (key == TrashKey)
+        return m_trash.count();
+    if (key == SelectedBoxesKey)
+        return int(m_selectedBoxes.size());
+    return Observable::valueForKey(key);
+}
+
+QStringList ObjectManager::keysAffectingValueForKey(const QString &key) const
+{
+    if (key == PhotosKey)
+        return {BoxesKey, TagsKey};
+    if (key == BoxesKey)
+        return {PhotosKey, TagsKey};
+    if (key == TagsKey)
+        return {PhotosKey, BoxesKey};
+    if (key == TrashKey)
+        return {PhotosKey, TagsKey};
+    return Observable::keysAffectingValueForKey(key);
+}
+
+// --- Photos -------------------------------------------------------------------------------------------------
+
+void ObjectManager::addPhotoToLibrary(const PhotoPtr &photo)
+{
+    if (!photo || !photo->photoId() || !photo->cachedImageExists())
+        return;
+    announceWill(PhotosKey);
+    if (photo->iPhotoId() && !photo->guid().isEmpty())
+        m_iPhotoMap.insert(photo->guid(), photo);
+    m_objectMap.insert(photo->objectId(), photo);
+    PictureServices::current().generateThumbForPhoto(photo);
+    for (const auto &box : photo->boxes())
+        m_boxes.addObject(box);
+    m_photos.addObject(photo);
+    m_faceDetectQueue.append(photo);
+    announceDid(PhotosKey);
+}
+
+// Deleting is for good: registration is off whatever the silent mode, and the older undo steps are dropped
+// afterwards, since they would bring back records that are no longer in the library.
+void ObjectManager::deletePhotoFromLibrary(const PhotoPtr &photo)
+{
+    if (!photo || !photo->photoId())
+        return;
+    announceWill(PhotosKey);
+    {
+        RegistrationOff off(*this);
+        SilentScope silent(*this);
+        ++m_deleteDepth;
+        if (const EventPtr event = photo->event()) {
+            event->removePhoto(photo);
+            if (!event->hasPhotos())
+                removeEventFromLibrary(event);
+        }
+        m_faceDetectQueue.removeAll(photo);
+        for (const auto &box : photo->boxes().allObjects()) {
+            if (const TagPtr tag = box->tag())
+                removeBoxFromTag(box, tag, nullptr);
+            m_boxes.removeObject(box);
+            m_trash.removeObject(box);
+            m_selectedBoxes.removeAll(box);
+        }
+        // Tags put on the whole photo leave with it, so no tag keeps counting a deleted photo.
+        for (const auto &tag : photo->tags().allObjects())
+            while (photo->tags().containsObject(tag))
+                removeTagFromPhoto(tag, photo);
+        m_objectMap.remove(photo->objectId());
+        PictureServices::current().removeFastPhotoGridThumbnail(photo->objectId());
+        m_photos.removeObject(photo);
+        m_trash.removeObject(photo);
+        --m_deleteDepth;
+    }
+    if (m_deleteDepth == 0)
+        clearUndoHistory();
+    announceDid(PhotosKey);
+}
+
+void ObjectManager::deletePhotosFromLibrary(const PhotoList &photos)
+{
+    if (photos.isEmpty())
+        return;
+    PictureServices &services = PictureServices::current();
+    services.setThumbnailCommitsAllowed(false);
+    announceWill(PhotosKey);
+    {
+        RegistrationOff off(*this);
+        SilentScope silent(*this);
+        ++m_deleteDepth;
+        for (const auto &photo : photos)
+            deletePhotoFromLibrary(photo);
+        --m_deleteDepth;
+    }
+    if (m_deleteDepth == 0)
+        clearUndoHistory();
+    announceDid(PhotosKey);
+    services.setThumbnailCommitsAllowed(true);
+}
+
+void ObjectManager::trashPhoto(const PhotoPtr &photo)
+{
+    m_trash.addObject(photo);
+    for (const auto &box : photo->boxes()) {
+        m_trash.addObject(box);
+        m_boxes.removeObject(box);
+        box->setTrash(true);
+    }
+    m_photos.removeObject(photo);
+    photo->setTrash(true);
+}
+
+void ObjectManager::restorePhoto(const PhotoPtr &photo)
+{
+    m_photos.addObject(photo);
+    photo->setTrash(false);
+    for (const auto &box : photo->boxes()) {
+        m_boxes.addObject(box);
+        box->setTrash(false);
+        m_trash.removeObject(box);
+    }
+    m_trash.removeObject(photo);
+}
+
+void ObjectManager::movePhotoToTrash(const PhotoPtr &photo)
+{
+    if (!photo)
+        return;
+    announceWill(TrashKey);
+    announceWill(PhotosKey);
+    registerUndo([this, photo] { removePhotoFromTrash(photo); });
+    trashPhoto(photo);
+    announceDid(PhotosKey);
+    announceDid(TrashKey);
+}
+
+void ObjectManager::removePhotoFromTrash(const PhotoPtr &photo)
+{
+    if (!photo)
+        return;
+    announceWill(PhotosKey);
+    announceWill(TrashKey);
+    registerUndo([this, photo] { movePhotoToTrash(photo); });
+    restorePhoto(photo);
+    announceDid(TrashKey);
+    announceDid(PhotosKey);
+}
+
+void ObjectManager::movePhotosToTrash(const PhotoList &photos)
+{
+    announceWill(TrashKey);
+    announceWill(PhotosKey);
+    registerUndo([this, photos] { removePhotosFromTrash(photos); });
+    for (const auto &photo : photos)
+        if (photo)
+            trashPhoto(photo);
+    announceDid(PhotosKey);
+    announceDid(TrashKey);
+}
+
+void ObjectManager::removePhotosFromTrash(const PhotoList &photos)
+{
+    announceWill(PhotosKey);
+    announceWill(TrashKey);
+    registerUndo([this, photos] { movePhotosToTrash(photos); });
+    for (const auto &photo : photos)
+        if (photo)
+            restorePhoto(photo);
+    announceDid(TrashKey);
+    announceDid(PhotosKey);
+}
+
+// Boxes found on the picture as it was shown no longer fit: they go, and the photo is detected again.
+// The removal cannot be undone, so the older undo steps (which may name those boxes) are dropped.
+void ObjectManager::photoWasRotated(const PhotoPtr &photo)
+{
+    if (!photo)
+        return;
+    const bool loud = !m_silentMode;
+    announceWill(BoxesKey);
+    {
+        RegistrationOff off(*this, loud);
+        SilentScope silent(*this);
+        removeBoxesFromPhotos(photo->boxes().allObjects());
+        if (!m_faceDetectQueue.contains(photo)) {
+            photo->setFaceDetected(false);
+            m_faceDetectQueue.append(photo);
+        }
+    }
+    if (loud)
+        clearUndoHistory();
+    announceDid(BoxesKey);
+}
+
+// --- Boxes --------------------------------------------------------------------------------------------------
+
+void ObjectManager::addBoxToPhoto(const BoxPtr &box, const PhotoPtr &photo)
+{
+    if (!box || !photo)
+        return;
+    announceWill(PhotosKey);
+    photo->addBox(box);
+    box->setPhoto(photo);
+    // A box of a trashed photo goes to the trash with it, never to the live boxes.
+    if (photo->trash()) {
+        box->setTrash(true);
+        m_trash.addObject(box);
+    } else {
+        box->setTrash(false);
+        m_boxes.addObject(box);
+    }
+    registerUndo([this, box] { removeBoxFromPhoto(box); });
+    announceDid(PhotosKey);
+}
+
+void ObjectManager::removeBoxFromPhoto(const BoxPtr &box)
+{
+    if (!box)
+        return;
+    announceWill(PhotosKey);
+    UndoGroup group(*this);
+    const PhotoPtr photo = box->photo();
+    if (const TagPtr tag = box->tag())
+        removeBoxFromTag(box, tag, nullptr);
+    // Registered after the tag's inverse, so undo puts the box back on its photo before it is tagged again.
+    registerUndo([this, box, photo] { addBoxToPhoto(box, photo); });
+    if (photo)
+        photo->removeBox(box);
+    box->setPhoto(nullptr);
+    m_boxes.removeObject(box);
+    m_trash.removeObject(box);
+    m_selectedBoxes.removeAll(box);
+    announceDid(PhotosKey);
+}
+
+void ObjectManager::removeBoxesFromPhotos(const BoxList &boxes)
+{
+    announceWill(PhotosKey);
+    {
+        UndoGroup group(*this);
+        SilentScope silent(*this);
+        for (const auto &box : snapshot(boxes))
+            removeBoxFromPhoto(box);
+    }
+    announceDid(PhotosKey);
+}
+
+// --- Events -------------------------------------------------------------------------------------------------
+
+void ObjectManager::addEventToLibrary(const EventPtr &event)
+{
+    if (!event)
+        return;
+    announceWill(EventsKey);
+    m_events.addObject(event);
+    announceDid(EventsKey);
+}
+
+void ObjectManager::removeEventFromLibrary(const EventPtr &event)
+{
+    if (!event)
+        return;
+    announceWill(EventsKey);
+    m_events.removeObject(event);
+    announceDid(EventsKey);
+}
+
+// --- Tags in the library ------------------------------------------------------------------------------------
+
+qsizetype ObjectManager::indexOfTag(const TagPtr &tag) const
+{
+    if (!tag)
+        return -1;
+    const double identifier = tag->objectId();
+    for (qsizetype i = 0; i < m_tags.size(); ++i)
+        if (m_tags.at(i)->objectId() == identifier)
+            return i;
+    return -1;
+}
+
+void ObjectManager::insertTag(const TagPtr &tag, qsizetype index)
+{
+    if (index >= 0 && index < m_tags.size())
+        m_tags.insert(index, tag);
+    else
+        m_tags.append(tag);
+}
+
+void ObjectManager::tagPhoto(const TagPtr &tag, const PhotoPtr &photo)
+{
+    if (!tag || !photo)
+        return;
+    photo->addTag(tag);
+    tag->addPhoto(photo);
+    updateTagGraph(photo);
+}
+
+void ObjectManager::untagPhoto(const TagPtr &tag, const PhotoPtr &photo)
+{
+    if (!tag || !photo)
+        return;
+    photo->removeTag(tag);
+    tag->removePhoto(photo);
+    removeTagFromGraph(tag, photo);
+    SlideshowHooks::current().tagDisassociated(tag);
+}
+
+void ObjectManager::addTagToLibrary(const TagPtr &tag)
+{
+    addTagToLibrary(tag, -1);
+}
+
+void ObjectManager::addTagToLibrary(const TagPtr &tag, qsizetype index)
+{
+    if (!tag || libraryHasTag(tag))
+        return;
+    announceWill(TagsKey);
+    {
+        SilentScope silent(*this);
+        UndoGroup group(*this);
+        registerUndo([this, tag] { deleteTagFromLibrary(tag); });
+        for (const auto &box : tag->boxList()) {
+            // A box that already names this tag is counted on its photo already (an undo that gave it back).
+            if (box->tag() == tag)
+                continue;
+            box->setTag(tag);
+            tagPhoto(tag, box->photo());
+        }
+        for (const auto &member : tag->groups())
+            member->addTag(tag);
+        m_objectMap.insert(tag->objectId(), tag);
+        m_trash.removeObject(tag);
+        insertTag(tag, index);
+        SlideshowHooks::current().tagCreated(tag);
+        if (tag->autoshare())
+            SharingHooks::current().autoshareTag(tag, true);
+    }
+    announceDid(TagsKey);
+}
+
+void ObjectManager::deleteTagFromLibrary(const TagPtr &tag)
+{
+    if (!tag || std::isnan(tag->objectId()))
+        return;
+    announceWill(TagsKey);
+    {
+        SilentScope silent(*this);
+        const qsizetype index = indexOfTag(tag);
+        // Taggings of whole photos are not reached through the boxes; undo gives them back as well.
+        QList<QPair<PhotoPtr, int>> direct;
+        for (const auto &photo : tag->photos()) {
+            int onBoxes = 0;
+            for (const auto &box : tag->boxes())
+                if (box->photo() == photo && box->tag() == tag)
+                    ++onBoxes;
+            const int extra = tag->photos().countForObject(photo) - onBoxes;
+            if (extra > 0)
+                direct.append({photo, extra});
+        }
+        registerUndo([this, tag, index, direct] {
+            addTagToLibrary(tag, index);
+            for (const auto &[photo, times] : direct)
+                for (int i = 0; i < times; ++i)
+                    addTagToPhoto(tag, photo);
+        });
+        for (const auto &box : tag->boxes())
+            if (box->tag() == tag)
+                box->setTag(nullptr);
+        for (const auto &photo : tag->photos().allObjects()) {
+            photo->removeAllOccurrencesOfTag(tag);
+            tag->removeAllOccurrencesOfPhoto(photo);
+            removeTagFromGraph(tag, photo);
+        }
+        for (const auto &member : tag->groups())
+            member->removeTag(tag);
+        SlideshowHooks::current().tagDeleted(tag);
+        if (tag->autoshare())
+            SharingHooks::current().cancelAutoshareTag(tag);
+        removeTagFromGraph(tag->objectId());
+        m_objectMap.remove(tag->objectId());
+        if (index >= 0)
+            m_tags.removeAt(index);
+        m_trash.removeObject(tag);
+    }
+    announceDid(TagsKey);
+}
+
+void ObjectManager::deleteTagsFromLibrary(const TagList &tags)
+{
+    announceWill(TagsKey);
+    {
+        UndoGroup group(*this);
+        SilentScope silent(*this);
+        for (const auto &tag : snapshot(tags))
+            deleteTagFromLibrary(tag);
+    }
+    announceDid(TagsKey);
+}
+
+// --- Tags on photos -----------------------------------------------------------------------------------------
+
+void ObjectManager::addTagToPhoto(const TagPtr &tag, const PhotoPtr &photo)
+{
+    if (!tag || !photo)
+        return;
+    announceWill(PhotosKey);
+    tagPhoto(tag, photo);
+    registerUndo([this, tag, photo] { removeTagFromPhoto(tag, photo); });
+    announceDid(PhotosKey);
+}
+
+void ObjectManager::removeTagFromPhoto(const TagPtr &tag, const PhotoPtr &photo)
+{
+    if (!tag || !photo)
+        return;
+    announceWill(PhotosKey);
+    untagPhoto(tag, photo);
+    registerUndo([this, tag, photo] { addTagToPhoto(tag, photo); });
+    announceDid(PhotosKey);
+}
+
+void ObjectManager::addTagToPhotos(const TagPtr &tag, const PhotoList &photos)
+{
+    announceWill(PhotosKey);
+    {
+        SilentScope silent(*this);
+        UndoGroup group(*this);
+        for (const auto &photo : photos)
+            addTagToPhoto(tag, photo);
+    }
+    announceDid(PhotosKey);
+}
+
+void ObjectManager::untagPhotos(const PhotoList &photos)
+{
+    announceWill(PhotosKey);
+    {
+        SilentScope silent(*this);
+        UndoGroup group(*this);
+        for (const auto &photo : photos) {
+            if (!photo)
+                continue;
+            for (const auto &box : photo->boxes().allObjects())
+                if (const TagPtr tag = box->tag())
+                    removeBoxFromTag(box, tag, nullptr);
+            for (const auto &tag : photo->tags().allObjects())
+                for (int times = photo->tags().countForObject(tag); times > 0; --times)
+                    removeTagFromPhoto(tag, photo);
+        }
+    }
+    announceDid(PhotosKey);
+}
+
+// --- Boxes and tags -----------------------------------------------------------------------------------------
+
+// The photo's count of the tag changes here without an undo registration of its own: the inverse
+// registered for the box (removeBoxFromTag with the old tag) counts it back, and a second inverse would
+// count it twice.
+void ObjectManager::addBoxToTag(const BoxPtr &box, const TagPtr &tag)
+{
+    if (!box || !tag)
+        return;
+    announceWill(TagsKey);
+    {
+        UndoGroup group(*this);
+        const TagPtr old = box->tag();
+        if (old != tag) {
+            if (old)
+                removeBoxFromTag(box, old, nullptr);
+            tag->addBoxes({box});
+            box->setTag(tag);
+            tagPhoto(tag, box->photo());
+            registerUndo([this, box, tag, old] { removeBoxFromTag(box, tag, old); });
+            SlideshowHooks::current().tagAssociated(tag);
+            if (tag->autoshare() && libraryHasTag(tag))
+                if (const PhotoPtr photo = box->photo())
+                    SharingHooks::current().autosharePhoto(photo, true);
+        }
+    }
+    announceDid(TagsKey);
+}
+
+void ObjectManager::addBoxesToTag(const BoxList &boxes, const TagPtr &tag)
+{
+    announceWill(TagsKey);
+    {
+        SilentScope silent(*this);
+        UndoGroup group(*this);
+        for (const auto &box : boxes)
+            addBoxToTag(box, tag);
+    }
+    announceDid(TagsKey);
+}
+
+void ObjectManager::removeBoxFromTag(const BoxPtr &box, const TagPtr &tag, const TagPtr &previousTag)
+{
+    if (!box || !tag)
+        return;
+    announceWill(TagsKey);
+    {
+        UndoGroup group(*this);
+        if (tag->boxCount() == 1) {
+            // A tag never stays in the library without boxes once its last box is taken away.
+            deleteTagFromLibrary(tag);
+        } else {
+            const PhotoPtr photo = box->photo();
+            tag->removeBox(box);
+            if (box->tag() == tag)
+                box->setTag(nullptr);
+            untagPhoto(tag, photo);
+            if (previousTag) {
+                previousTag->addBoxes({box});
+                box->setTag(previousTag);
+                tagPhoto(previousTag, photo);
+            }
+            if (tag->autoshare() && libraryHasTag(tag) && photo)
+                SharingHooks::current().cancelAutosharePhoto(photo);
+            registerUndo([this, box, tag] { addBoxToTag(box, tag); });
+        }
+    }
+    announceDid(TagsKey);
+}
+
+bool ObjectManager::mergeTags(const TagList &tags, const TagPtr &target)
+{
+    if (!target)
+        return false;
+    bool merged = false;
+    announceWill(TagsKey);
+    {
+        UndoGroup group(*this);
+        SilentScope silent(*this);
+        for (const auto &tag : tags) {
+            if (!tag || tag->objectId() == target->objectId())
+                continue;
+            merged = true;
+            const BoxList boxes = tag->boxList();
+            for (auto it = boxes.crbegin(); it != boxes.crend(); ++it)
+                addBoxToTag(*it, target);
+        }
+    }
+    announceDid(TagsKey);
+    return merged;
+}
+
+// --- Order and trash of tags --------------------------------------------------------------------------------
+
+// The index counts the gaps between the tags before the move; an undo or redo passes the final index,
+// which is used as it is. A tag dropped onto a tag without boxes goes in before it: no tag leaves the
+// library by being moved.
+bool ObjectManager::moveTag(const TagPtr &tag, qsizetype index)
+{
+    const qsizetype old = indexOfTag(tag);
+    if (old < 0 || index < 0 || index > m_tags.size() || index == old)
+        return false;
+    announceWill(TagsKey);
+    registerUndo([this, tag, old] { moveTag(tag, old); });
+    m_tags.removeAt(old);
+    const bool replaying = m_undoManager && (m_undoManager->isUndoing() || m_undoManager->isRedoing());
+    if (index > old && !replaying)
+        --index;
+    insertTag(tag, index);
+    announceDid(TagsKey);
+    return true;
+}
+
+bool ObjectManager::moveTags(const TagList &tags, qsizetype index)
+{
+    bool moved = false;
+    announceWill(TagsKey);
+    {
+        UndoGroup group(*this);
+        SilentScope silent(*this);
+        for (const auto &tag : tags)
+            moved = moveTag(tag, index) || moved;
+    }
+    announceDid(TagsKey);
+    return moved;
+}
+
+void ObjectManager::moveTagToTrash(const TagPtr &tag)
+{
+    if (!tag)
+        return;
+    announceWill(TrashKey);
+    announceWill(TagsKey);
+    const int old = int(indexOfTag(tag));
+    registerUndo([this, tag, old] { removeTagFromTrash(tag, old); });
+    m_trash.addObject(tag);
+    if (old >= 0)
+        m_tags.removeAt(old);
+    announceDid(TagsKey);
+    announceDid(TrashKey);
+    platform::Notification notice {KXTagsMovedToTrashNotification, this, {}, QVariant::fromValue(TagList {tag})};
+    platform::NotificationCenter::defaultCenter().postNotification(notice);
+}
+
+void ObjectManager::removeTagFromTrash(const TagPtr &tag, int oldIndex)
+{
+    if (!tag)
+        return;
+    announceWill(TagsKey);
+    announceWill(TrashKey);
+    if (!libraryHasTag(tag))
+        insertTag(tag, oldIndex);
+    m_trash.removeObject(tag);
+    registerUndo([this, tag] { moveTagToTrash(tag); });
+    announceDid(TrashKey);
+    announceDid(TagsKey);
+}
+
+void ObjectManager::moveTagsToTrash(const TagList &tags)
+{
+    announceWill(TrashKey);
+    announceWill(TagsKey);
+    QList<int> oldIndexes;
+    for (const auto &tag : tags)
+        oldIndexes.append(int(indexOfTag(tag)));
+    registerUndo([this, tags, oldIndexes] { removeTagsFromTrash(tags, oldIndexes); });
+    for (const auto &tag : tags) {
+        if (!tag)
+            continue;
+        m_trash.addObject(tag);
+        const qsizetype index = indexOfTag(tag);
+        if (index >= 0)
+            m_tags.removeAt(index);
+    }
+    announceDid(TagsKey);
+    announceDid(TrashKey);
+    platform::Notification notice {KXTagsMovedToTrashNotification, this, {}, QVariant::fromValue(tags)};
+    platform::NotificationCenter::defaultCenter().postNotification(notice);
+}
+
+void ObjectManager::removeTagsFromTrash(const TagList &tags, const QList<int> &oldIndexes)
+{
+    announceWill(TagsKey);
+    announceWill(TrashKey);
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        const TagPtr &tag = tags.at(i);
+        if (tag && !libraryHasTag(tag))
+            insertTag(tag, i < oldIndexes.size() ? oldIndexes.at(i) : -1);
+    }
+    for (const auto &tag : tags)
+        m_trash.removeObject(tag);
+    registerUndo([this, tags] { moveTagsToTrash(tags); });
+    announceDid(TrashKey);
+    announceDid(TagsKey);
+}
+
+// --- Tag graph ----------------------------------------------------------------------------------------------
+
+void ObjectManager::updateTagGraph(const PhotoPtr &photo)
+{
+    if (!photo)
+        return;
+    const double photoId = photo->objectId();
+    const auto tags = photo->tags().allObjects();
+    for (const auto &a : tags) {
+        auto &row = m_tagGraph[a->objectId()];
+        for (const auto &b : tags)
+            row[b->objectId()].addObject(photoId);
+    }
+}
+
+// The entries (T, A) stay as they are; only a diagnostic walk and the archive see the graph.
+void ObjectManager::removeTagFromGraph(const TagPtr &tag, const PhotoPtr &photo)
+{
+    if (!tag || !photo)
+        return;
+    const double tagId = tag->objectId();
+    const double photoId = photo->objectId();
+    auto dropFrom = [&](double a) {
+        auto row = m_tagGraph.find(a);
+        if (row == m_tagGraph.end())
+            return;
+        auto entry = row->find(tagId);
+        if (entry == row->end())
+            return;
+        if (entry->count() < 2)
+            row->erase(entry);
+        else
+            entry->removeObject(photoId);
+    };
+    for (const auto &other : photo->tags())
+        dropFrom(other->objectId());
+    dropFrom(tagId);
+}
+
+void ObjectManager::removeTagFromGraph(double tagId)
+{
+    const auto row = m_tagGraph.value(tagId);
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        auto other = m_tagGraph.find(it.key());
+        if (other != m_tagGraph.end())
+            other->remove(tagId);
+    }
+    m_tagGraph.remove(tagId);
+}
+
+QString ObjectManager::tagGraphDescription() const
+{
+    QString text;
+    for (auto row = m_tagGraph.cbegin(); row != m_tagGraph.cend(); ++row) {
+        for (auto entry = row->cbegin(); entry != row->cend(); ++entry) {
+            QStringList names;
+            for (double photoId : entry.value()) {
+                const auto photo = std::dynamic_pointer_cast<Photo>(objectForId(photoId));
+                names << (photo ? photo->lastKnownImageFileName() : LibraryFolders::identifierText(photoId));
+            }
+            text += QStringLiteral("%1 %2: %3 [%4]\n")
+                        .arg(LibraryFolders::identifierText(row.key()), LibraryFolders::identifierText(entry.key()))
+                        .arg(entry->count())
+                        .arg(names.join(QStringLiteral(", ")));
+        }
+    }
+    return text;
+}
+
+void ObjectManager::printTagGraph() const
+{
+#ifndef NDEBUG
+    qDebug().noquote() << tagGraphDescription();
+#endif
+}
+
+// --- Selection ----------------------------------------------------------------------------------------------
+
+void ObjectManager::selectBox(const BoxPtr &box)
+{
+    if (!box || m_selectedBoxes.contains(box))
+        return;
+    announceWill(SelectedBoxesKey);
+    m_selectedBoxes.append(box);
+    announceDid(SelectedBoxesKey);
+}
+
+void ObjectManager::selectBoxes(const BoxList &boxes)
+{
+    announceWill(SelectedBoxesKey);
+    {
+        SilentScope silent(*this);
+        for (const auto &box : boxes)
+            selectBox(box);
+    }
+    announceDid(SelectedBoxesKey);
+}
+
+void ObjectManager::deselectBox(const BoxPtr &box)
+{
+    if (m_selectedBoxes.isEmpty() || !m_selectedBoxes.contains(box))
+        return;
+    announceWill(SelectedBoxesKey);
+    m_selectedBoxes.removeAll(box);
+    announceDid(SelectedBoxesKey);
+}
+
+void ObjectManager::clearSelectedBoxes()
+{
+    if (m_selectedBoxes.isEmpty())
+        return;
+    announceWill(SelectedBoxesKey);
+    m_selectedBoxes.clear();
+    announceDid(SelectedBoxesKey);
+}
+
+bool ObjectManager::containsSelectedBox(const BoxPtr &box) const
+{
+    return m_selectedBoxes.contains(box);
+}
+
+ObjectManager::BoxList ObjectManager::selectedBoxesOfExistingPhotos() const
+{
+    BoxList boxes;
+    for (const auto &box : m_selectedBoxes) {
+        const PhotoPtr photo = box->photo();
+        if (!photo || !photo->cachedImageExists())
+            break;
+        boxes.append(box);
+    }
+    return boxes;
+}
+
+bool ObjectManager::allSelectedBoxesHavePhotosThatEitherExistOrDontExist() const
+{
+    if (m_selectedBoxes.isEmpty())
+        return true;
+    auto exists = [](const BoxPtr &box) {
+        const PhotoPtr photo = box->photo();
+        return photo && photo->cachedImageExists();
+    };
+    const bool first = exists(m_selectedBoxes.first());
+    return std::all_of(m_selectedBoxes.begin(), m_selectedBoxes.end(),
+                       [&](const BoxPtr &box) { return exists(box) == first; });
+}
+
+// --- Groups -------------------------------------------------------------------------------------------------
+
+void ObjectManager::addGroupToLibrary(const GroupPtr &group)
+{
+    if (!group || m_groups.containsObject(group) || groupForName(group->name(), false))
+        return;
+    announceWill(GroupsKey);
+    m_groups.addObject(group);
+    ContactsHooks::current().addContactGroup(group->name());
+    announceDid(GroupsKey);
+}
+
+GroupPtr ObjectManager::groupForName(const QString &name, bool searchTempGroup) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (const auto &group : searchTempGroup ? m_tempGroups : m_groups)
+        if (group->name() == name)
+            return group;
+    return nullptr;
+}
+
+void ObjectManager::addTempGroupsToLibrary(const QList<GroupPtr> &groups)
+{
+    announceWill(GroupsKey);
+    {
+        SilentScope silent(*this);
+        for (const auto &group : groups)
+            if (group && m_tempGroups.containsObject(group))
+                addGroupToLibrary(group);
+        clearTempGroups();
+    }
+    announceDid(GroupsKey);
+}
+
+// --- After decoding -----------------------------------------------------------------------------------------
+
+void ObjectManager::rebuildAfterDecoding()
+{
+    // Records whose identifier could not be read are left out: nothing can refer to them.
+    auto valid = [](const auto &record) { return record && std::isfinite(record->objectId()); };
+    auto purge = [&](auto &set) {
+        for (const auto &record : set.allObjects())
+            if (!valid(record))
+                set.removeObject(record);
+    };
+    purge(m_photos);
+    purge(m_boxes);
+    purge(m_groups);
+    purge(m_events);
+    purge(m_trash);
+    m_tags.removeIf([&](const TagPtr &tag) { return !valid(tag); });
+    m_objectMap.clear();
+    m_objectMap.reserve(m_photos.count() + m_boxes.count() + m_tags.size() + m_groups.count() + m_events.count()
+                        + m_trash.count());
+    auto enter = [this](const RecordPtr &record) {
+        if (record && std::isfinite(record->objectId()))
+            m_objectMap.insert(record->objectId(), record);
+    };
+    for (const auto &r : m_photos)
+        enter(r);
+    for (const auto &r : m_boxes)
+        enter(r);
+    for (const auto &r : m_tags)
+        enter(r);
+    for (const auto &r : m_groups)
+        enter(r);
+    for (const auto &r : m_events)
+        enter(r);
+    for (const auto &r : m_trash)
+        enter(r);
+    auto rebuild = [](const RecordPtr &record) {
+        if (auto photo = std::dynamic_pointer_cast<Photo>(record))
+            photo->rebuildObjectReferences();
+        else if (auto box = std::dynamic_pointer_cast<Box>(record))
+            box->rebuildObjectReferences();
+        else if (auto tag = std::dynamic_pointer_cast<Tag>(record))
+            tag->rebuildObjectReferences();
+        else if (auto group = std::dynamic_pointer_cast<Group>(record))
+            group->rebuildObjectReferences();
+        else if (auto event = std::dynamic_pointer_cast<Event>(record))
+            event->rebuildObjectReferences();
+    };
+    for (const auto &r : m_photos)
+        rebuild(r);
+    for (const auto &r : m_boxes)
+        rebuild(r);
+    for (const auto &r : m_tags)
+        rebuild(r);
+    for (const auto &r : m_groups)
+        rebuild(r);
+    for (const auto &r : m_events)
+        rebuild(r);
+    for (const auto &r : m_trash)
+        rebuild(r);
+    // A counter at or below an identifier in use would hand that identifier out again and delete the
+    // files of a live record.
+    double largest = -1;
+    for (auto it = m_objectMap.cbegin(); it != m_objectMap.cend(); ++it)
+        largest = std::max(largest, it.key());
+    QMutexLocker locker(&m_counterMutex);
+    if (m_objectCount <= largest)
+        m_objectCount = largest + 1;
+}

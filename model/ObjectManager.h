@@ -1,0 +1,224 @@
+#pragma once
+
+#include "Box.h"
+#include "Event.h"
+#include "Group.h"
+#include "Photo.h"
+#include "Record.h"
+#include "Tag.h"
+
+#include "Observable.h"
+#include "OrderedSet.h"
+#include "UndoManager.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+
+// The one owner of the photo library in memory: every record, the trash, the order of the tags, the
+// face-detection queue, the box selection, the tag graph and the library's undo manager. Every other part
+// of the program reads and changes the library through it and follows it by observing the published keys
+// "photos", "boxes", "tags", "groups", "events", "trash" and "selectedBoxes".
+//
+// Changes announce their key unless the manager is silent. A bulk change announces once around the
+// whole, then runs its single changes silently; silent mode is saved and restored, so bulk changes nest.
+// Changes register their inverses on the undo manager; bulk changes make one undo step.
+class ObjectManager : public platform::Observable, public RecordLookup
+{
+public:
+    using PhotoSet = platform::OrderedSet<PhotoPtr, RecordHash, RecordEqual>;
+    using BoxSet = platform::OrderedSet<BoxPtr, RecordHash, RecordEqual>;
+    using GroupSet = platform::OrderedSet<GroupPtr, RecordHash, RecordEqual>;
+    using EventSet = platform::OrderedSet<EventPtr, RecordHash, RecordEqual>;
+    using RecordSet = platform::OrderedSet<RecordPtr, RecordHash, RecordEqual>;
+    using TagList = QList<TagPtr>;
+    using BoxList = QList<BoxPtr>;
+    using PhotoList = QList<PhotoPtr>;
+    // tag A -> tag B -> the photos that carried both when last tagged (A == B: the photos that carried A).
+    using TagGraph = QHash<double, QHash<double, platform::OrderedSet<double>>>;
+
+    inline static const QString PhotosKey = QStringLiteral("photos");
+    inline static const QString BoxesKey = QStringLiteral("boxes");
+    inline static const QString TagsKey = QStringLiteral("tags");
+    inline static const QString GroupsKey = QStringLiteral("groups");
+    inline static const QString EventsKey = QStringLiteral("events");
+    inline static const QString TrashKey = QStringLiteral("trash");
+    inline static const QString SelectedBoxesKey = QStringLiteral("selectedBoxes");
+    // Posted with the list of trashed tags as the notification's value.
+    inline static const QString KXTagsMovedToTrashNotification = QStringLiteral("KXTagsMovedToTrash");
+    static constexpr int LevelsOfUndo = 5;
+
+    // The library. Made on first use; it stays until the process ends or the library is closed.
+    static ObjectManager &sharedManager();
+    // Closes the library: the records let go of each other and a new, empty manager takes its place
+    // (opening another library, tests).
+    static void resetSharedManager();
+
+    ~ObjectManager() override;
+
+    // The tag-group filter of the tag grid (user default "KXCurrentTagGroupFilter"), which new tags join.
+    static QString tagGroupFilter();
+    static void setTagGroupFilter(const QString &groupName);
+
+    // Counters.
+    double nextObjectId();
+    int nextEventColor();
+    double objectCount() const;
+    void setObjectCount(double count);
+    int eventColor() const { return m_eventColor; }
+    void setEventColor(int color) { m_eventColor = color; }
+    int archiveVersion() const { return m_archiveVersion; }
+    void setArchiveVersion(int version) { m_archiveVersion = version; }
+
+    // Look-ups.
+    RecordPtr objectForId(double identifier) const override;
+    RecordPtr photoForId(double identifier) const { return objectForId(identifier); }
+    RecordPtr tagForId(double identifier) const { return objectForId(identifier); }
+    PhotoList photosForIds(const QList<double> &identifiers) const;
+    TagList tagsForIds(const QList<double> &identifiers) const;
+    RecordPtr photoForImageParentId(std::optional<double> parentId) const;
+    TagPtr tagForName(const QString &name) const;
+    TagList tagsWhoseNameStartWith(const QString &prefix) const;
+
+    // Collections (the fields themselves) and plain setters that announce nothing.
+    const PhotoSet &photos() const { return m_photos; }
+    const BoxSet &boxes() const { return m_boxes; }
+    const TagList &tags() const { return m_tags; }
+    const GroupSet &groups() const { return m_groups; }
+    const EventSet &events() const { return m_events; }
+    const RecordSet &trash() const { return m_trash; }
+    const BoxList &selectedBoxes() const { return m_selectedBoxes; }
+    GroupSet &tempGroups() { return m_tempGroups; }
+    PhotoList &faceDetectQueue() { return m_faceDetectQueue; }
+    const QHash<QString, PhotoPtr> &iPhotoMap() const { return m_iPhotoMap; }
+    QHash<QString, PhotoPtr> &iPhotoMapRef() { return m_iPhotoMap; }
+    const QHash<double, RecordPtr> &objectMap() const { return m_objectMap; }
+    const TagGraph &tagGraph() const { return m_tagGraph; }
+    TagGraph &tagGraphRef() { return m_tagGraph; }
+    void setPhotos(const PhotoSet &photos) { m_photos = photos; }
+    void setBoxes(const BoxSet &boxes) { m_boxes = boxes; }
+    void setTags(const TagList &tags) { m_tags = tags; }
+    void setGroups(const GroupSet &groups) { m_groups = groups; }
+    void setEvents(const EventSet &events) { m_events = events; }
+    void setTrash(const RecordSet &trash) { m_trash = trash; }
+    void setSelectedBoxes(const BoxList &boxes) { m_selectedBoxes = boxes; }
+    void setTempGroups(const GroupSet &groups) { m_tempGroups = groups; }
+    bool silentMode() const { return m_silentMode; }
+    void setSilentMode(bool silent) { m_silentMode = silent; }
+
+    // The library's undo manager with five levels, made on first request. Until then, registrations are lost.
+    platform::UndoManager &undoManager();
+
+    // Photos, boxes and events.
+    void addPhotoToLibrary(const PhotoPtr &photo);
+    void deletePhotoFromLibrary(const PhotoPtr &photo);
+    void deletePhotosFromLibrary(const PhotoList &photos);
+    void movePhotoToTrash(const PhotoPtr &photo);
+    void removePhotoFromTrash(const PhotoPtr &photo);
+    void movePhotosToTrash(const PhotoList &photos);
+    void removePhotosFromTrash(const PhotoList &photos);
+    void photoWasRotated(const PhotoPtr &photo);
+    void addBoxToPhoto(const BoxPtr &box, const PhotoPtr &photo);
+    void removeBoxFromPhoto(const BoxPtr &box);
+    void removeBoxesFromPhotos(const BoxList &boxes);
+    void addEventToLibrary(const EventPtr &event);
+    void removeEventFromLibrary(const EventPtr &event);
+
+    // Tags.
+    void addTagToLibrary(const TagPtr &tag);
+    void addTagToLibrary(const TagPtr &tag, qsizetype index);
+    void deleteTagFromLibrary(const TagPtr &tag);
+    void deleteTagsFromLibrary(const TagList &tags);
+    void addTagToPhoto(const TagPtr &tag, const PhotoPtr &photo);
+    void removeTagFromPhoto(const TagPtr &tag, const PhotoPtr &photo);
+    void addTagToPhotos(const TagPtr &tag, const PhotoList &photos);
+    void untagPhotos(const PhotoList &photos);
+    void addBoxToTag(const BoxPtr &box, const TagPtr &tag);
+    void addBoxesToTag(const BoxList &boxes, const TagPtr &tag);
+    void removeBoxFromTag(const BoxPtr &box, const TagPtr &tag, const TagPtr &previousTag);
+    bool mergeTags(const TagList &tags, const TagPtr &target);
+    bool moveTag(const TagPtr &tag, qsizetype index);
+    bool moveTags(const TagList &tags, qsizetype index);
+    void moveTagToTrash(const TagPtr &tag);
+    void removeTagFromTrash(const TagPtr &tag, int oldIndex);
+    void moveTagsToTrash(const TagList &tags);
+    void removeTagsFromTrash(const TagList &tags, const QList<int> &oldIndexes);
+
+    // The tag graph.
+    void updateTagGraph(const PhotoPtr &photo);
+    void removeTagFromGraph(const TagPtr &tag, const PhotoPtr &photo);
+    void removeTagFromGraph(double tagId);
+    // Every pair with its photo count and its photos' file names (a diagnostic walk).
+    QString tagGraphDescription() const;
+    void printTagGraph() const;
+
+    // Box selection.
+    void selectBox(const BoxPtr &box);
+    void selectBoxes(const BoxList &boxes);
+    void deselectBox(const BoxPtr &box);
+    void clearSelectedBoxes();
+    bool containsSelectedBox(const BoxPtr &box) const;
+    // The selection up to (not including) the first box whose photo's picture is missing; callers use only
+    // its count.
+    BoxList selectedBoxesOfExistingPhotos() const;
+    bool allSelectedBoxesHavePhotosThatEitherExistOrDontExist() const;
+
+    // Groups.
+    void addGroupToLibrary(const GroupPtr &group);
+    GroupPtr groupForName(const QString &name, bool searchTempGroup) const;
+    void addTempGroupsToLibrary(const QList<GroupPtr> &groups);
+    void clearTempGroups() { m_tempGroups.removeAllObjects(); }
+
+    // After an archive is read: enters every record in the id map, resolves the records' identifiers and
+    // raises the identifier counter above every identifier in use.
+    void rebuildAfterDecoding();
+
+    QVariant valueForKey(const QString &key) const override;
+    QStringList keysAffectingValueForKey(const QString &key) const override;
+
+private:
+    ObjectManager();
+    friend struct std::default_delete<ObjectManager>;
+
+    class SilentScope;
+    class UndoGroup;
+    class RegistrationOff;
+
+    void announceWill(const QString &key);
+    void announceDid(const QString &key);
+    void registerUndo(platform::UndoManager::Action action);
+    void removeFileNamedByIdentifier(double identifier) const;
+    void clearUndoHistory();
+    void breakAllRelations();
+    qsizetype indexOfTag(const TagPtr &tag) const;
+    bool libraryHasTag(const TagPtr &tag) const { return indexOfTag(tag) >= 0; }
+    void insertTag(const TagPtr &tag, qsizetype index);
+    // Counts the tag on the photo and the photo on the tag, without announcement or undo.
+    void tagPhoto(const TagPtr &tag, const PhotoPtr &photo);
+    void untagPhoto(const TagPtr &tag, const PhotoPtr &photo);
+    void trashPhoto(const PhotoPtr &photo);
+    void restorePhoto(const PhotoPtr &photo);
+
+    int m_archiveVersion = 0;
+    mutable QMutex m_counterMutex;
+    double m_objectCount = 0.0;
+    int m_eventColor = 0;
+    QHash<double, RecordPtr> m_objectMap;
+    QHash<QString, PhotoPtr> m_iPhotoMap;
+    PhotoSet m_photos;
+    BoxSet m_boxes;
+    TagList m_tags;
+    GroupSet m_groups;
+    EventSet m_events;
+    RecordSet m_trash;
+    PhotoList m_faceDetectQueue;
+    TagGraph m_tagGraph;
+    BoxList m_selectedBoxes;
+    GroupSet m_tempGroups;
+    bool m_silentMode = false;
+    int m_deleteDepth = 0;
+    std::unique_ptr<platform::UndoManager> m_undoManager;
+};

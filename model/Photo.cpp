@@ -1,0 +1,439 @@
+#include "Photo.h"
+
+#include "Box.h"
+#include "Event.h"
+#include "Group.h"
+#include "LibraryFolders.h"
+#include "ObjectManager.h"
+#include "PictureServices.h"
+#include "RecordCoding.h"
+#include "ShellHooks.h"
+#include "Tag.h"
+
+#include "Dates.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <limits>
+
+namespace {
+
+const QString BoxesKey = QStringLiteral("boxes");
+const QString TagsKey = QStringLiteral("tags");
+
+template<class T> int compareValues(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+Photo::Photo() = default;
+
+PhotoPtr Photo::create()
+{
+    PhotoPtr photo(new Photo);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    photo->m_metaModDate = now;
+    photo->m_modDate = now;
+    photo->m_dateUploaded = platform::distantPast();
+    photo->setFaceDetected(false); // also dates the detection at creation time
+    photo->m_event = Event::emptyEvent();
+    return photo;
+}
+
+PhotoPtr Photo::createWithPath(const QString &path)
+{
+    PhotoPtr photo = create();
+    photo->m_photoId = ObjectManager::sharedManager().nextObjectId();
+    PictureServices &services = PictureServices::current();
+    const QString resolved = services.resolveAlias(path);
+    services.writeAlias(photo->aliasImagePath(), resolved);
+    photo->m_date = services.pictureDateCreated(resolved);
+    photo->imagePath();
+    photo->thumbExists();
+    return photo;
+}
+
+void Photo::stamp()
+{
+    m_modDate = QDateTime::currentDateTimeUtc();
+}
+
+void Photo::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    stamp();
+}
+
+void Photo::setComment(const QString &comment)
+{
+    m_comment = comment;
+    stamp();
+}
+
+void Photo::setRating(int rating)
+{
+    m_rating = rating;
+    stamp();
+}
+
+void Photo::setInterestingness(float value)
+{
+    m_interestingness = value;
+    stamp();
+}
+
+void Photo::setFaceDetected(bool detected)
+{
+    m_faceDetected = detected;
+    if (!m_dateDetected.isValid() || platform::isDistantPast(m_dateDetected))
+        m_dateDetected = QDateTime::currentDateTimeUtc();
+    stamp();
+}
+
+void Photo::setRotation(int rotation)
+{
+    if (rotation == m_rotation.load())
+        return;
+    m_rotation = rotation;
+    m_rotatedDegrees = directionInDegrees();
+    ObjectManager::sharedManager().photoWasRotated(shared_from_this());
+    stamp();
+}
+
+void Photo::setRotatedDegrees(float degrees)
+{
+    if (degrees <= 0)
+        m_rotatedDegrees = 0;
+    else if (degrees > 360)
+        m_rotatedDegrees = 360;
+    else
+        m_rotatedDegrees = degrees;
+}
+
+float Photo::directionInDegrees() const
+{
+    switch (m_rotation.load()) {
+    case 1:
+        return 90.0f;
+    case 2:
+        return 180.0f;
+    case 3:
+        return 270.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+float Photo::rotatedAspectRatio() const
+{
+    const int code = m_rotation.load();
+    return (code == 1 || code == 3) ? 1.0f / m_aspectRatio : m_aspectRatio;
+}
+
+void Photo::setBoxes(const BoxSet &boxes)
+{
+    m_boxes = boxes;
+    stamp();
+}
+
+void Photo::addBox(const std::shared_ptr<Box> &box)
+{
+    if (!box || m_boxes.containsObject(box))
+        return;
+    changeValueForKey(BoxesKey, [&] { m_boxes.addObject(box); });
+    stamp();
+}
+
+void Photo::removeBox(const std::shared_ptr<Box> &box)
+{
+    if (!box || !m_boxes.containsObject(box))
+        return;
+    changeValueForKey(BoxesKey, [&] { m_boxes.removeObject(box); });
+    stamp();
+}
+
+void Photo::setTags(const TagCounts &tags)
+{
+    m_tags = tags;
+    stamp();
+}
+
+void Photo::addTag(const std::shared_ptr<Tag> &tag)
+{
+    if (!tag)
+        return;
+    changeValueForKey(TagsKey, [&] { m_tags.addObject(tag); });
+    stamp();
+}
+
+void Photo::removeTag(const std::shared_ptr<Tag> &tag)
+{
+    if (!tag)
+        return;
+    changeValueForKey(TagsKey, [&] { m_tags.removeObject(tag); });
+    stamp();
+}
+
+void Photo::removeAllOccurrencesOfTag(const std::shared_ptr<Tag> &tag)
+{
+    if (!tag || !m_tags.containsObject(tag))
+        return;
+    changeValueForKey(TagsKey, [&] { m_tags.removeAllOccurrences(tag); });
+    stamp();
+}
+
+void Photo::setEvent(const std::shared_ptr<Event> &event)
+{
+    m_event = event;
+    stamp();
+}
+
+QString Photo::aliasImagePath() const
+{
+    return LibraryFolders::originalDir() + u'/' + LibraryFolders::identifierText(objectId()) + QStringLiteral(".jpg");
+}
+
+QString Photo::aliasThumbPath() const
+{
+    return LibraryFolders::thumbDir() + u'/' + LibraryFolders::identifierText(objectId()) + QStringLiteral(".jpg");
+}
+
+QString Photo::imagePath()
+{
+    const QString path = PictureServices::current().resolveAlias(aliasImagePath());
+    if (imageExists())
+        m_lastKnownImageFileName = QFileInfo(path).fileName();
+    return path;
+}
+
+void Photo::setImagePath(const QString &path)
+{
+    // The new alias replaces the old one in one step, so a failed write keeps the photo linked.
+    PictureServices &services = PictureServices::current();
+    services.writeAlias(aliasImagePath(), services.resolveAlias(path));
+    QFile::remove(aliasThumbPath());
+    services.generateThumbForPhoto(shared_from_this());
+    stamp();
+}
+
+QString Photo::thumbPath() const
+{
+    return PictureServices::current().resolveAlias(aliasThumbPath());
+}
+
+QString Photo::fdPath() const
+{
+    const QString path = LibraryFolders::thumbDir() + u'/' + LibraryFolders::identifierText(objectId())
+        + QStringLiteral("-640fd.tiff");
+    return PictureServices::current().resolveAlias(path);
+}
+
+bool Photo::imageExists()
+{
+    const bool exists = PictureServices::current().isValidFileOrAlias(aliasImagePath());
+    m_cachedImageExists = exists;
+    return exists;
+}
+
+bool Photo::thumbExists()
+{
+    const bool exists = PictureServices::current().isValidFileOrAlias(aliasThumbPath());
+    m_cachedThumbExists = exists;
+    return exists;
+}
+
+QString Photo::searchString() const
+{
+    QString result;
+    for (const auto &tag : m_tags) {
+        QStringList groupNames;
+        for (const auto &group : tag->groups())
+            groupNames << group->name();
+        const QString part
+            = QStringLiteral("%1 (%2) (%3)")
+                  .arg(tag->name(), groupNames.join(QStringLiteral(", ")), tag->emails().join(QStringLiteral(", ")));
+        result += part.trimmed();
+    }
+    return result;
+}
+
+bool Photo::shouldDrawQueuedForFacialDetectionOverlay() const
+{
+    const ShellHooks &shell = ShellHooks::current();
+    return (shell.facialDetectionRunning() || shell.importRunning()) && !m_faceDetected;
+}
+
+QRectF Photo::masterBoxForImageSize(const QSizeF &size) const
+{
+    // Without boxes the start values come back as they are; callers ask hasBoxes first.
+    float lowX = std::numeric_limits<float>::max(), lowY = std::numeric_limits<float>::max();
+    float highX = 0, highY = 0;
+    const float width = float(size.width()), height = float(size.height());
+    for (const auto &box : m_boxes) {
+        const QRectF r = box->faceScaleRect();
+        lowX = std::min(lowX, width * float(r.x()));
+        lowY = std::min(lowY, height * float(r.y()));
+        highX = std::max(highX, width * float(r.x() + r.width()));
+        highY = std::max(highY, height * float(r.y() + r.height()));
+    }
+    return QRectF(lowX, lowY, highX - lowX, highY - lowY);
+}
+
+std::shared_ptr<Box> Photo::boxForPoint(const QPointF &point, const QRectF &photoRect) const
+{
+    for (const auto &box : m_boxes)
+        if (!box->trash() && box->faceRectWithPhotoRect(photoRect).contains(point))
+            return box;
+    return nullptr;
+}
+
+int Photo::compareByObjectId(const Photo &other) const
+{
+    return compareValues(objectId(), other.objectId());
+}
+
+int Photo::compareByDate(const Photo &other) const
+{
+    return compareValues(m_date, other.m_date);
+}
+
+int Photo::compareByRatingDesc(const Photo &other) const
+{
+    return compareValues(m_rating, other.m_rating);
+}
+
+int Photo::compareByInterestingnessDesc(const Photo &other) const
+{
+    return compareValues(m_interestingness, other.m_interestingness);
+}
+
+std::shared_ptr<Box> Photo::fsBox() const
+{
+    std::shared_ptr<Box> leftmost;
+    for (const auto &box : m_boxes)
+        if (!box->isTagged() && (!leftmost || box->xOrigin() < leftmost->xOrigin()))
+            leftmost = box;
+    return leftmost;
+}
+
+QVariant Photo::valueForKey(const QString &key) const
+{
+    if (key == BoxesKey)
+        return m_boxes.count();
+    if (key == TagsKey)
+        return m_tags.count();
+    return Observable::valueForKey(key);
+}
+
+void Photo::breakRelations()
+{
+    m_tags.removeAllObjects();
+    m_event.reset();
+}
+
+// --- Archive ------------------------------------------------------------------------------------------------
+
+void Photo::registerCodableClass()
+{
+    platform::CodableRegistry::registerClass(QStringLiteral("Photo"), [] { return platform::CodablePtr(new Photo); });
+}
+
+void Photo::encodeWithCoder(platform::KeyedArchiver &coder) const
+{
+    using namespace recordcoding;
+    encodeNumberAsDouble(coder, m_iPhotoId, QStringLiteral("iPhotoId"));
+    encodeNumberAsDouble(coder, m_photoId, QStringLiteral("PhotoId"));
+    encodeFloat(coder, m_aspectRatio, QStringLiteral("AspectRatio"));
+    encodeString(coder, m_caption, QStringLiteral("Caption"));
+    encodeString(coder, m_comment, QStringLiteral("Comment"));
+    encodeDate(coder, m_date, QStringLiteral("Date"));
+    encodeBool(coder, m_faceDetected, QStringLiteral("FaceDetected"));
+    encodeString(coder, m_fileCRC, QStringLiteral("FileCRC"));
+    encodeString(coder, m_guid, QStringLiteral("GUID"));
+    encodeDate(coder, m_metaModDate, QStringLiteral("MetaModDate"));
+    encodeDate(coder, m_modDate, QStringLiteral("ModDate"));
+    encodeInt(coder, m_rating, QStringLiteral("Rating"));
+    encodeInt(coder, m_rotation.load(), QStringLiteral("Rotation"));
+    encodeFloat(coder, m_rotatedDegrees, QStringLiteral("RotatedDegrees"));
+    encodeBool(coder, m_trash, QStringLiteral("Trash"));
+    encodeDate(coder, m_dateUploaded, QStringLiteral("UploadDate"));
+    encodeDate(coder, m_dateDetected, QStringLiteral("DetectedDate"));
+    encodeString(coder, m_lastKnownImageFileName, QStringLiteral("LastKnownImageFileName"));
+    if (const auto event = m_event.lock())
+        coder.encodeDouble(event->objectId(), QStringLiteral("EventId"));
+    encodeCountedSetAsObjectIds(coder, m_tags, QStringLiteral("Tags"));
+    encodeIds(coder, idsOf(m_boxes), QStringLiteral("BoxIds"));
+}
+
+void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
+{
+    using namespace recordcoding;
+    if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
+        const double iPhotoId = coder.decodeNumber(QStringLiteral("iPhotoId"));
+        m_iPhotoId = coder.containsValueForKey(QStringLiteral("iPhotoId")) && iPhotoId != -1
+            ? std::optional<double>(iPhotoId)
+            : std::nullopt;
+        m_photoId = decodeOwnIdentifier(coder, QStringLiteral("PhotoId"));
+        m_date = decodeDate(coder, QStringLiteral("Date"));
+        m_metaModDate = decodeDate(coder, QStringLiteral("MetaModDate"));
+        m_modDate = decodeDate(coder, QStringLiteral("ModDate"));
+        m_dateUploaded = decodeDate(coder, QStringLiteral("UploadDate"));
+        m_dateDetected = decodeDate(coder, QStringLiteral("DetectedDate"));
+        m_eventId = decodeReference(coder, QStringLiteral("EventId"));
+        decodeCountedIds(coder, QStringLiteral("Tags"), m_tagIds, m_tagCounts);
+        m_boxIds = decodeIds(coder, QStringLiteral("BoxIds"));
+    } else {
+        bool present = false;
+        const double iPhotoId = coder.decodeNumber(QStringLiteral("iPhotoId"), &present);
+        m_iPhotoId = present ? std::optional<double>(iPhotoId) : std::nullopt;
+        m_photoId = decodeOwnIdentifier(coder, QStringLiteral("PhotoId"));
+        m_date = decodeDateObject(coder, QStringLiteral("Date"));
+        m_metaModDate = decodeDateObject(coder, QStringLiteral("MetaModDate"));
+        m_modDate = decodeDateObject(coder, QStringLiteral("ModDate"));
+        m_dateUploaded = decodeDateObject(coder, QStringLiteral("UploadDate"));
+        m_dateDetected = platform::distantPast();
+        for (const auto &box : coder.decodeArrayOfObjects<Box>(QStringLiteral("Boxes")))
+            m_boxes.addObject(box);
+        m_event = coder.decodeObjectOfClass<Event>(QStringLiteral("Event"));
+        m_tags = platform::KeyedUnarchiver::toCountedSet<std::shared_ptr<Tag>, RecordHash, RecordEqual>(
+            coder.decodeCountedSet(QStringLiteral("Tags")));
+    }
+    m_aspectRatio = coder.decodeFloat(QStringLiteral("AspectRatio"));
+    m_caption = coder.decodeString(QStringLiteral("Caption"));
+    m_comment = coder.decodeString(QStringLiteral("Comment"));
+    m_fileCRC = coder.decodeString(QStringLiteral("FileCRC"));
+    m_guid = coder.decodeString(QStringLiteral("GUID"));
+    m_faceDetected = coder.decodeBool(QStringLiteral("FaceDetected"));
+    m_trash = coder.decodeBool(QStringLiteral("Trash"));
+    m_rating = coder.decodeInt32(QStringLiteral("Rating"));
+    m_rotation = coder.decodeInt32(QStringLiteral("Rotation"));
+    m_rotatedDegrees = coder.decodeFloat(QStringLiteral("RotatedDegrees"));
+    m_lastKnownImageFileName = coder.decodeString(QStringLiteral("LastKnownImageFileName"));
+    m_interestingness = 0;
+    m_cachedImageExists = true;
+    m_cachedThumbExists = true;
+    if (m_lastKnownImageFileName.isNull() && m_photoId && !std::isnan(*m_photoId))
+        imagePath();
+}
+
+void Photo::rebuildObjectReferences()
+{
+    const RecordLookup *lookup = RecordLookup::shared();
+    if (lookup) {
+        for (qsizetype i = 0; i < m_tagIds.size(); ++i)
+            if (auto tag = std::dynamic_pointer_cast<Tag>(lookup->objectForId(m_tagIds[i])))
+                m_tags.addObject(tag, m_tagCounts[i]);
+        for (double id : m_boxIds)
+            if (auto box = std::dynamic_pointer_cast<Box>(lookup->objectForId(id)))
+                m_boxes.addObject(box);
+        if (m_eventId != -1)
+            m_event = std::dynamic_pointer_cast<Event>(lookup->objectForId(m_eventId));
+    }
+    m_tagIds.clear();
+    m_tagCounts.clear();
+    m_boxIds.clear();
+    m_eventId = -1;
+}

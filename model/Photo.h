@@ -1,0 +1,190 @@
+#pragma once
+
+#include "Record.h"
+#include "RecordHashing.h"
+
+#include "CountedSet.h"
+#include "Observable.h"
+#include "OrderedSet.h"
+
+#include <QDateTime>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class Box;
+class Event;
+class Tag;
+class Photo;
+using PhotoPtr = std::shared_ptr<Photo>;
+
+// The library's record of one picture file. The picture stays where the user keeps it; the library holds an
+// alias file to it. A photo owns its boxes and counts its tags (once per box that carries the tag and once
+// per direct tagging); its event is a weak back reference, since the event owns its photos.
+class Photo : public Record, public platform::Observable, public std::enable_shared_from_this<Photo>
+{
+public:
+    using BoxSet = platform::OrderedSet<std::shared_ptr<Box>, RecordHash, RecordEqual>;
+    using TagCounts = platform::CountedSet<std::shared_ptr<Tag>, RecordHash, RecordEqual>;
+
+    // A photo without identifier, with the defaults of a new photo.
+    static PhotoPtr create();
+    // A new photo of the picture at `path`: a new identifier, an alias file to the picture and its date.
+    static PhotoPtr createWithPath(const QString &path);
+
+    double objectId() const override { return m_photoId.value_or(qQNaN()); }
+    int objectType() const override { return 0; }
+    std::optional<double> photoId() const { return m_photoId; }
+    void setPhotoId(std::optional<double> photoId) { m_photoId = photoId; }
+
+    // Fields without stamp.
+    float aspectRatio() const { return m_aspectRatio; }
+    void setAspectRatio(float ratio) { m_aspectRatio = ratio; }
+    QDateTime date() const { return m_date; }
+    QDateTime dateCreated() const { return m_date; }
+    void setDate(const QDateTime &date) { m_date = date; }
+    void setDateCreated(const QDateTime &date) { m_date = date; }
+    QString fileCRC() const { return m_fileCRC; }
+    void setFileCRC(const QString &crc) { m_fileCRC = crc; }
+    QString guid() const { return m_guid; }
+    void setGuid(const QString &guid) { m_guid = guid; }
+    std::optional<double> iPhotoId() const { return m_iPhotoId; }
+    void setiPhotoId(std::optional<double> id) { m_iPhotoId = id; }
+    QDateTime metaModDate() const { return m_metaModDate; }
+    void setMetaModDate(const QDateTime &date) { m_metaModDate = date; }
+    QDateTime modDate() const { return m_modDate; }
+    QDateTime dateModified() const { return m_modDate; }
+    void setModDate(const QDateTime &date) { m_modDate = date; }
+    void setDateModified(const QDateTime &date) { m_modDate = date; }
+    bool trash() const { return m_trash; }
+    void setTrash(bool trash) { m_trash = trash; }
+    QDateTime dateUploaded() const { return m_dateUploaded; }
+    void setDateUploaded(const QDateTime &date) { m_dateUploaded = date; }
+    QDateTime dateDetected() const { return m_dateDetected; }
+    void setDateDetected(const QDateTime &date) { m_dateDetected = date; }
+    QString lastKnownImageFileName() const { return m_lastKnownImageFileName; }
+    void setLastKnownImageFileName(const QString &name) { m_lastKnownImageFileName = name; }
+
+    // Fields whose setters stamp the modification date.
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+    QString comment() const { return m_comment; }
+    void setComment(const QString &comment);
+    int rating() const { return m_rating; }
+    void setRating(int rating);
+    float interestingness() const { return m_interestingness; }
+    void setInterestingness(float value);
+    bool faceDetected() const { return m_faceDetected; }
+    bool isFaceDetected() const { return m_faceDetected; }
+    void setFaceDetected(bool detected);
+
+    // Rotation code 0..3 and the degrees that belong to it. Changing the code drops the photo's boxes and
+    // queues it for detection again (through the library).
+    int rotation() const { return m_rotation.load(); }
+    void setRotation(int rotation);
+    float rotatedDegrees() const { return m_rotatedDegrees; }
+    void setRotatedDegrees(float degrees);
+    float directionInDegrees() const;
+    float rotatedAspectRatio() const;
+
+    // Relations.
+    const BoxSet &boxes() const { return m_boxes; }
+    void setBoxes(const BoxSet &boxes);
+    void addBox(const std::shared_ptr<Box> &box);
+    void removeBox(const std::shared_ptr<Box> &box);
+    const TagCounts &tags() const { return m_tags; }
+    void setTags(const TagCounts &tags);
+    void addTag(const std::shared_ptr<Tag> &tag);
+    void removeTag(const std::shared_ptr<Tag> &tag);
+    // Drops every occurrence of the tag (a tag leaving the library).
+    void removeAllOccurrencesOfTag(const std::shared_ptr<Tag> &tag);
+    std::shared_ptr<Event> event() const { return m_event.lock(); }
+    void setEvent(const std::shared_ptr<Event> &event);
+
+    // Package files and the picture.
+    QString aliasImagePath() const;
+    QString aliasThumbPath() const;
+    QString imagePath();
+    void setImagePath(const QString &path);
+    QString thumbPath() const;
+    QString fdPath() const;
+    bool imageExists();
+    bool thumbExists();
+    bool cachedImageExists() const { return m_cachedImageExists.load(); }
+    bool cachedThumbExists() const { return m_cachedThumbExists.load(); }
+
+    // Derived properties.
+    int tagCount() const { return m_tags.count(); }
+    QString searchString() const;
+    bool hasTags() const { return !m_tags.isEmpty(); }
+    bool hasBoxes() const { return !m_boxes.isEmpty(); }
+    bool shouldDrawImageNotFoundOverlay() const { return !cachedImageExists(); }
+    bool shouldDrawQueuedForFacialDetectionOverlay() const;
+    QRectF masterBoxForImageSize(const QSizeF &size) const;
+    std::shared_ptr<Box> boxForPoint(const QPointF &point, const QRectF &photoRect) const;
+
+    // Comparisons for sorting: negative, 0 or positive as the receiver sorts before, with or after.
+    int compareByObjectId(const Photo &other) const;
+    int compareByDate(const Photo &other) const;
+    int compareByReceny(const Photo &other) const { return compareByDate(other); }
+    // Despite their names these sort the lowest value first, as the slideshows expect.
+    int compareByRatingDesc(const Photo &other) const;
+    int compareByInterestingnessDesc(const Photo &other) const;
+
+    // Filmstrip object.
+    PhotoPtr fsPhoto() { return shared_from_this(); }
+    double fsImageAspectRatio() const { return m_aspectRatio; }
+    // The leftmost untagged box, or none.
+    std::shared_ptr<Box> fsBox() const;
+
+    QVariant valueForKey(const QString &key) const override;
+
+    // Lets the keyed unarchiver make empty Photo records.
+    static void registerCodableClass();
+    QString className() const override { return QStringLiteral("Photo"); }
+    void encodeWithCoder(platform::KeyedArchiver &coder) const override;
+    void initWithCoder(platform::KeyedUnarchiver &coder) override;
+    void rebuildObjectReferences();
+    // Drops the relations that point back at the photo's owners, so that a closed library frees its records.
+    void breakRelations();
+
+protected:
+    Photo();
+
+private:
+    void stamp();
+
+    std::optional<double> m_photoId;
+    float m_aspectRatio = 0;
+    QString m_caption;
+    QString m_comment;
+    QDateTime m_date;
+    bool m_faceDetected = false;
+    QString m_fileCRC;
+    QString m_guid;
+    std::optional<double> m_iPhotoId;
+    QDateTime m_metaModDate;
+    QDateTime m_modDate;
+    int m_rating = 1;
+    std::atomic<int> m_rotation {0};
+    float m_rotatedDegrees = 0;
+    bool m_trash = false;
+    float m_interestingness = 0;
+    BoxSet m_boxes;
+    std::weak_ptr<Event> m_event;
+    TagCounts m_tags;
+    QDateTime m_dateUploaded;
+    QDateTime m_dateDetected;
+    QString m_lastKnownImageFileName;
+    std::atomic<bool> m_cachedImageExists {false};
+    std::atomic<bool> m_cachedThumbExists {false};
+    // Identifiers read from an archive, until the references are rebuilt.
+    QList<double> m_boxIds;
+    QList<double> m_tagIds;
+    QList<int> m_tagCounts;
+    double m_eventId = -1;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class Photo;
+
+// The file and image services the records use for the user's pictures: alias files, the picture's date,
+// thumbnails and the photo-grid store. The default works on plain files (an alias is a symbolic link) and
+// makes no thumbnails; the library's disk and image layers install the full services at start-up, and
+// tests install fakes so that no picture needs to be read.
+class PictureServices
+{
+public:
+    virtual ~PictureServices() = default;
+
+    // The file the alias at `path` points to; the path itself when it is no alias or cannot be resolved.
+    virtual QString resolveAlias(const QString &path) const;
+    // Whether `path` is a readable file, or an alias to one.
+    virtual bool isValidFileOrAlias(const QString &path) const;
+    // Replaces whatever is at `aliasPath` by an alias to `target`, atomically; false when it failed.
+    virtual bool writeAlias(const QString &aliasPath, const QString &target) const;
+    // The picture's creation date (its EXIF original date); the distant past when it has none.
+    virtual QDateTime pictureDateCreated(const QString &path) const;
+
+    // Makes the photo's thumbnail file and fast grid image.
+    virtual void generateThumbForPhoto(const std::shared_ptr<Photo> &photo) { (void)photo; }
+    // Forgets the photo's fast grid image.
+    virtual void removeFastPhotoGridThumbnail(double photoId) { (void)photoId; }
+    // Bars (false) or allows (true) commits of both grid stores; allowing writes what is pending.
+    virtual void setThumbnailCommitsAllowed(bool allowed) { (void)allowed; }
+
+    static PictureServices &current()
+    {
+        PictureServices *services = installed().load();
+        return services ? *services : fallback();
+    }
+    // Not owned; nullptr goes back to the plain-file services.
+    static void install(PictureServices *services) { installed() = services; }
+
+private:
+    static std::atomic<PictureServices *> &installed()
+    {
+        static std::atomic<PictureServices *> services {nullptr};
+        return services;
+    }
+    static PictureServices &fallback()
+    {
+        static PictureServices services;
+        return services;
+    }
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+
+#include <memory>
+
+class Photo;
+class Tag;
+
+// What the library tells the sharing manager about auto-shared tags and photos. The sharing subsystem
+// installs its manager at start-up; the library never creates it (its first use reads a file and starts
+// timers), so nothing here runs while an archive is decoded.
+class SharingHooks
+{
+public:
+    virtual ~SharingHooks() = default;
+
+    // With embargo: the tag waits in the embargo set until its modification date is old enough.
+    virtual void autoshareTag(const std::shared_ptr<Tag> &tag, bool embargo) { (void)tag, (void)embargo; }
+    virtual void cancelAutoshareTag(const std::shared_ptr<Tag> &tag) { (void)tag; }
+    virtual void autosharePhoto(const std::shared_ptr<Photo> &photo, bool embargo) { (void)photo, (void)embargo; }
+    virtual void cancelAutosharePhoto(const std::shared_ptr<Photo> &photo) { (void)photo; }
+
+    static SharingHooks &current()
+    {
+        SharingHooks *hooks = installed().load();
+        return hooks ? *hooks : fallback();
+    }
+    static void install(SharingHooks *hooks) { installed() = hooks; }
+
+private:
+    static std::atomic<SharingHooks *> &installed()
+    {
+        static std::atomic<SharingHooks *> hooks {nullptr};
+        return hooks;
+    }
+    static SharingHooks &fallback()
+    {
+        static SharingHooks hooks;
+        return hooks;
+    }
+};

@@ -1,0 +1,375 @@
+#include "Tag.h"
+
+#include "Box.h"
+#include "Group.h"
+#include "ObjectManager.h"
+#include "Photo.h"
+#include "RecordCoding.h"
+#include "SharingHooks.h"
+
+#include "Dates.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString BoxesKey = QStringLiteral("boxes");
+const QString PhotosKey = QStringLiteral("photos");
+const QString GroupsKey = QStringLiteral("groups");
+const QString AllGroups = QStringLiteral("All");
+
+// Membership by identifier, as the records compare.
+bool containsGroup(const Tag::GroupList &groups, const std::shared_ptr<Group> &group)
+{
+    for (const auto &member : groups)
+        if (member->objectId() == group->objectId())
+            return true;
+    return false;
+}
+
+template<class T> int compareValues(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+Tag::Tag() = default;
+
+TagPtr Tag::create()
+{
+    TagPtr tag(new Tag);
+    tag->m_tagId = ObjectManager::sharedManager().nextObjectId();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    tag->m_date = now;
+    tag->m_modDate = now;
+    tag->m_dateUploaded = platform::distantPast();
+    // A new tag joins the group the tag grid is filtered by.
+    const QString filter = ObjectManager::tagGroupFilter();
+    if (!filter.isEmpty() && filter != AllGroups) {
+        if (auto group = ObjectManager::sharedManager().groupForName(filter, false))
+            tag->setGroups({group});
+    }
+    return tag;
+}
+
+TagPtr Tag::createWithBoxes(const QList<std::shared_ptr<Box>> &boxes)
+{
+    TagPtr tag = create();
+    tag->addBoxes(boxes);
+    return tag;
+}
+
+TagPtr Tag::mutableCopy() const
+{
+    TagPtr copy(new Tag);
+    copy->m_city = m_city;
+    copy->m_country = m_country;
+    copy->m_date = m_date;
+    copy->m_latitude = m_latitude;
+    copy->m_longitude = m_longitude;
+    copy->m_modDate = m_modDate;
+    copy->m_name = m_name;
+    copy->m_note = m_note;
+    copy->m_person = m_person;
+    copy->m_state = m_state;
+    copy->m_street = m_street;
+    copy->m_tagId = m_tagId;
+    copy->m_zip = m_zip;
+    copy->m_boxes = m_boxes;
+    copy->m_keyBox = m_keyBox;
+    copy->m_photos = m_photos;
+    copy->m_groups = m_groups;
+    copy->m_emails = m_emails;
+    copy->m_mobiles = m_mobiles;
+    copy->m_defaultImage = m_defaultImage;
+    copy->m_dateUploaded = m_dateUploaded;
+    return copy;
+}
+
+void Tag::stamp()
+{
+    m_modDate = QDateTime::currentDateTimeUtc();
+}
+
+#define TAG_STAMPING_SETTER(Setter, member, Type)                                                                      \
+    void Tag::Setter(const Type &value)                                                                                \
+    {                                                                                                                  \
+        member = value;                                                                                                \
+        stamp();                                                                                                       \
+    }
+
+TAG_STAMPING_SETTER(setName, m_name, QString)
+TAG_STAMPING_SETTER(setNote, m_note, QString)
+TAG_STAMPING_SETTER(setCity, m_city, QString)
+TAG_STAMPING_SETTER(setCountry, m_country, QString)
+TAG_STAMPING_SETTER(setState, m_state, QString)
+TAG_STAMPING_SETTER(setStreet, m_street, QString)
+TAG_STAMPING_SETTER(setZip, m_zip, QString)
+TAG_STAMPING_SETTER(setLatitude, m_latitude, QString)
+TAG_STAMPING_SETTER(setLongitude, m_longitude, QString)
+TAG_STAMPING_SETTER(setMobiles, m_mobiles, QStringList)
+TAG_STAMPING_SETTER(setKeyBox, m_keyBox, std::shared_ptr<Box>)
+TAG_STAMPING_SETTER(setBoxes, m_boxes, BoxList)
+TAG_STAMPING_SETTER(setPhotos, m_photos, PhotoCounts)
+
+#undef TAG_STAMPING_SETTER
+
+void Tag::setEmails(const QStringList &emails)
+{
+    m_emails = emails;
+    if (emails.isEmpty())
+        setAutoshare(false);
+    stamp();
+}
+
+void Tag::setPerson(bool person)
+{
+    m_person = person;
+    if (!person)
+        setAutoshare(false);
+    stamp();
+}
+
+void Tag::setAutoshare(bool autoshare)
+{
+    m_autoshare = autoshare;
+    stamp();
+    const TagPtr self = shared_from_this();
+    if (!ObjectManager::sharedManager().tags().contains(self))
+        return;
+    if (autoshare)
+        SharingHooks::current().autoshareTag(self, true);
+    else
+        SharingHooks::current().cancelAutoshareTag(self);
+}
+
+void Tag::setGroups(const GroupList &groups)
+{
+    ObjectManager &manager = ObjectManager::sharedManager();
+    const TagPtr self = shared_from_this();
+    manager.willChangeValueForKey(GroupsKey);
+    for (const auto &old : m_groups)
+        if (!containsGroup(groups, old))
+            old->removeTag(self);
+    for (const auto &group : groups)
+        if (!containsGroup(m_groups, group))
+            group->addTag(self);
+    m_groups = groups;
+    stamp();
+    manager.didChangeValueForKey(GroupsKey);
+}
+
+void Tag::addBoxes(const QList<std::shared_ptr<Box>> &boxes)
+{
+    if (boxes.isEmpty())
+        return;
+    changeValueForKey(BoxesKey, [&] {
+        for (const auto &box : boxes)
+            if (box)
+                m_boxes.addObject(box);
+    });
+    stamp();
+}
+
+void Tag::removeBox(const std::shared_ptr<Box> &box)
+{
+    if (!box || !m_boxes.containsObject(box))
+        return;
+    changeValueForKey(BoxesKey, [&] { m_boxes.removeObject(box); });
+    stamp();
+}
+
+void Tag::moveBoxFromIndex(int from, int to)
+{
+    QList<std::shared_ptr<Box>> list = m_boxes.allObjects();
+    if (from < 0 || from >= list.size() || to < 0 || to > list.size() || from == to)
+        return;
+    changeValueForKey(BoxesKey, [&] {
+        const auto box = list.takeAt(from);
+        list.insert(from > to ? to : to - 1, box);
+        m_boxes = BoxList::fromRange(list);
+    });
+}
+
+void Tag::addPhoto(const std::shared_ptr<Photo> &photo)
+{
+    if (!photo)
+        return;
+    changeValueForKey(PhotosKey, [&] { m_photos.addObject(photo); });
+    stamp();
+}
+
+void Tag::removePhoto(const std::shared_ptr<Photo> &photo)
+{
+    if (!photo)
+        return;
+    changeValueForKey(PhotosKey, [&] { m_photos.removeObject(photo); });
+    stamp();
+}
+
+void Tag::removeAllOccurrencesOfPhoto(const std::shared_ptr<Photo> &photo)
+{
+    if (!photo || !m_photos.containsObject(photo))
+        return;
+    changeValueForKey(PhotosKey, [&] { m_photos.removeAllOccurrences(photo); });
+    stamp();
+}
+
+QString Tag::groupNames() const
+{
+    QString names;
+    for (const auto &group : m_groups)
+        names += group->name();
+    return names;
+}
+
+bool Tag::trash() const
+{
+    return ObjectManager::sharedManager().trash().containsObject(std::const_pointer_cast<Tag>(shared_from_this()));
+}
+
+bool Tag::isValidEmail(const QString &address)
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}")));
+    return pattern.match(address).hasMatch();
+}
+
+QSet<QString> Tag::validEmails() const
+{
+    QSet<QString> valid;
+    for (const QString &address : m_emails)
+        if (!address.isEmpty() && isValidEmail(address))
+            valid.insert(address);
+    return valid;
+}
+
+int Tag::compareByObjectId(const Tag &other) const
+{
+    return compareValues(m_tagId, other.m_tagId);
+}
+
+int Tag::compareByName(const Tag &other) const
+{
+    return compareValues(m_name, other.m_name);
+}
+
+int Tag::compareByIconCount(const Tag &other) const
+{
+    return compareValues(unsigned(other.boxCount()), unsigned(boxCount()));
+}
+
+QVariant Tag::valueForKey(const QString &key) const
+{
+    if (key == BoxesKey)
+        return m_boxes.count();
+    if (key == PhotosKey)
+        return m_photos.count();
+    return Observable::valueForKey(key);
+}
+
+void Tag::breakRelations()
+{
+    m_photos.removeAllObjects();
+    m_groups.clear();
+}
+
+// --- Archive ------------------------------------------------------------------------------------------------
+
+void Tag::registerCodableClass()
+{
+    platform::CodableRegistry::registerClass(QStringLiteral("Tag"), [] { return platform::CodablePtr(new Tag); });
+}
+
+void Tag::encodeWithCoder(platform::KeyedArchiver &coder) const
+{
+    using namespace recordcoding;
+    coder.encodeDouble(m_tagId, QStringLiteral("TagId"));
+    encodeString(coder, m_city, QStringLiteral("City"));
+    encodeString(coder, m_country, QStringLiteral("Country"));
+    encodeDate(coder, m_date, QStringLiteral("Date"));
+    encodeString(coder, m_latitude, QStringLiteral("Latitude"));
+    encodeString(coder, m_longitude, QStringLiteral("Longitude"));
+    encodeDate(coder, m_modDate, QStringLiteral("ModDate"));
+    encodeString(coder, m_name, QStringLiteral("Name"));
+    encodeString(coder, m_note, QStringLiteral("Note"));
+    encodeBool(coder, m_person, QStringLiteral("Person"));
+    encodeString(coder, m_state, QStringLiteral("State"));
+    encodeString(coder, m_street, QStringLiteral("Street"));
+    encodeString(coder, m_zip, QStringLiteral("Zip"));
+    encodeBool(coder, m_autoshare, QStringLiteral("AutoShare"));
+    encodeBool(coder, m_addressBook, QStringLiteral("AddressBook"));
+    encodeDate(coder, m_dateUploaded, QStringLiteral("UploadDate"));
+    if (!m_emails.isEmpty())
+        coder.encodeArray(m_emails, QStringLiteral("Emails"));
+    if (!m_mobiles.isEmpty())
+        coder.encodeArray(m_mobiles, QStringLiteral("Mobiles"));
+    if (m_keyBox)
+        coder.encodeDouble(m_keyBox->objectId(), QStringLiteral("KeyBoxId"));
+    encodeCountedSetAsObjectIds(coder, m_photos, QStringLiteral("Photos"));
+    encodeIds(coder, idsOf(m_boxes), QStringLiteral("BoxIds"));
+    encodeIds(coder, idsOf(m_groups), QStringLiteral("GroupIds"));
+}
+
+void Tag::initWithCoder(platform::KeyedUnarchiver &coder)
+{
+    using namespace recordcoding;
+    m_tagId = decodeOwnIdentifier(coder, QStringLiteral("TagId"));
+    if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
+        m_date = decodeDate(coder, QStringLiteral("Date"));
+        m_modDate = decodeDate(coder, QStringLiteral("ModDate"));
+        m_dateUploaded = decodeDate(coder, QStringLiteral("UploadDate"));
+        m_keyBoxId = decodeReference(coder, QStringLiteral("KeyBoxId"));
+        decodeCountedIds(coder, QStringLiteral("Photos"), m_photoIds, m_photoCounts);
+        m_boxIds = decodeIds(coder, QStringLiteral("BoxIds"));
+        m_groupIds = decodeIds(coder, QStringLiteral("GroupIds"));
+    } else {
+        m_date = decodeDateObject(coder, QStringLiteral("Date"));
+        m_modDate = decodeDateObject(coder, QStringLiteral("ModDate"));
+        m_dateUploaded = decodeDateObject(coder, QStringLiteral("UploadDate"));
+        m_keyBox = coder.decodeObjectOfClass<Box>(QStringLiteral("KeyBox"));
+        m_photos = platform::KeyedUnarchiver::toCountedSet<std::shared_ptr<Photo>, RecordHash, RecordEqual>(
+            coder.decodeCountedSet(QStringLiteral("Photos")));
+        m_boxes = BoxList::fromRange(coder.decodeArrayOfObjects<Box>(QStringLiteral("Boxes")));
+        m_groups = coder.decodeArrayOfObjects<Group>(QStringLiteral("Groups"));
+    }
+    m_city = coder.decodeString(QStringLiteral("City"));
+    m_country = coder.decodeString(QStringLiteral("Country"));
+    m_latitude = coder.decodeString(QStringLiteral("Latitude"));
+    m_longitude = coder.decodeString(QStringLiteral("Longitude"));
+    m_name = coder.decodeString(QStringLiteral("Name"));
+    m_note = coder.decodeString(QStringLiteral("Note"));
+    m_state = coder.decodeString(QStringLiteral("State"));
+    m_street = coder.decodeString(QStringLiteral("Street"));
+    m_zip = coder.decodeString(QStringLiteral("Zip"));
+    m_person = coder.decodeBool(QStringLiteral("Person"));
+    m_autoshare = coder.decodeBool(QStringLiteral("AutoShare"));
+    m_addressBook = coder.decodeBool(QStringLiteral("AddressBook"));
+    m_emails = coder.decodeArrayOfStrings(QStringLiteral("Emails"));
+    m_mobiles = coder.decodeArrayOfStrings(QStringLiteral("Mobiles"));
+}
+
+// The key box is set without stamping: loading the library is no modification, and the stamp would restart
+// the tag's auto-share embargo at every launch.
+void Tag::rebuildObjectReferences()
+{
+    if (const RecordLookup *lookup = RecordLookup::shared()) {
+        for (qsizetype i = 0; i < m_photoIds.size(); ++i)
+            if (auto photo = std::dynamic_pointer_cast<Photo>(lookup->objectForId(m_photoIds[i])))
+                m_photos.addObject(photo, m_photoCounts[i]);
+        for (double id : m_boxIds)
+            if (auto box = std::dynamic_pointer_cast<Box>(lookup->objectForId(id)))
+                m_boxes.addObject(box);
+        for (double id : m_groupIds)
+            if (auto group = std::dynamic_pointer_cast<Group>(lookup->objectForId(id)))
+                m_groups.append(group);
+        if (m_keyBoxId != -1)
+            m_keyBox = std::dynamic_pointer_cast<Box>(lookup->objectForId(m_keyBoxId));
+    }
+    m_photoIds.clear();
+    m_photoCounts.clear();
+    m_boxIds.clear();
+    m_groupIds.clear();
+    m_keyBoxId = -1;
+}

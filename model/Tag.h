@@ -1,0 +1,169 @@
+#pragma once
+
+#include "Record.h"
+#include "RecordHashing.h"
+
+#include "CountedSet.h"
+#include "Observable.h"
+#include "OrderedSet.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class Box;
+class Group;
+class Photo;
+class Tag;
+using TagPtr = std::shared_ptr<Tag>;
+
+// A name the user puts on faces: a person, or a place or thing. It owns its boxes (in the user's order)
+// and counts its photos, once per box on the photo and once per direct tagging; it lists its groups and
+// keeps the contact data.
+class Tag : public Record, public platform::Observable, public std::enable_shared_from_this<Tag>
+{
+public:
+    using BoxList = platform::OrderedSet<std::shared_ptr<Box>, RecordHash, RecordEqual>;
+    using PhotoCounts = platform::CountedSet<std::shared_ptr<Photo>, RecordHash, RecordEqual>;
+    using GroupList = QList<std::shared_ptr<Group>>;
+
+    // A new tag with a new identifier; it joins the group the tag grid is filtered by, if any.
+    static TagPtr create();
+    static TagPtr createWithBoxes(const QList<std::shared_ptr<Box>> &boxes);
+    // A detached copy for the tag editor's undo of its edits: the same identifier and field values, with
+    // auto-share and address-book off. Making it changes nothing else (no identifier drawn, no group or
+    // sharing-manager calls); the copy shares nothing mutable with the tag.
+    TagPtr mutableCopy() const;
+
+    double objectId() const override { return m_tagId; }
+    int objectType() const override { return 2; }
+    double tagId() const { return m_tagId; }
+    void setTagId(double tagId) { m_tagId = tagId; }
+
+    // Setters that stamp the modification date.
+    QString name() const { return m_name; }
+    void setName(const QString &name);
+    QString note() const { return m_note; }
+    void setNote(const QString &note);
+    QString city() const { return m_city; }
+    void setCity(const QString &city);
+    QString country() const { return m_country; }
+    void setCountry(const QString &country);
+    QString state() const { return m_state; }
+    void setState(const QString &state);
+    QString street() const { return m_street; }
+    void setStreet(const QString &street);
+    QString zip() const { return m_zip; }
+    void setZip(const QString &zip);
+    QString latitude() const { return m_latitude; }
+    void setLatitude(const QString &latitude);
+    QString longitude() const { return m_longitude; }
+    void setLongitude(const QString &longitude);
+    QStringList mobiles() const { return m_mobiles; }
+    void setMobiles(const QStringList &mobiles);
+    QStringList emails() const { return m_emails; }
+    // An empty list also turns auto-share off.
+    void setEmails(const QStringList &emails);
+    bool person() const { return m_person; }
+    // A tag that is no person does not auto-share.
+    void setPerson(bool person);
+    bool autoshare() const { return m_autoshare; }
+    // Tells the sharing manager while the tag is in the library's tag list.
+    void setAutoshare(bool autoshare);
+    std::shared_ptr<Box> keyBox() const { return m_keyBox; }
+    void setKeyBox(const std::shared_ptr<Box> &box);
+    const BoxList &boxes() const { return m_boxes; }
+    void setBoxes(const BoxList &boxes);
+    const PhotoCounts &photos() const { return m_photos; }
+    void setPhotos(const PhotoCounts &photos);
+    const GroupList &groups() const { return m_groups; }
+    // Moves the tag out of the groups it leaves and into the ones it joins.
+    void setGroups(const GroupList &groups);
+
+    // Setters without stamp.
+    QDateTime date() const { return m_date; }
+    QDateTime dateCreated() const { return m_date; }
+    void setDate(const QDateTime &date) { m_date = date; }
+    void setDateCreated(const QDateTime &date) { m_date = date; }
+    QDateTime modDate() const { return m_modDate; }
+    QDateTime dateModified() const { return m_modDate; }
+    void setModDate(const QDateTime &date) { m_modDate = date; }
+    void setDateModified(const QDateTime &date) { m_modDate = date; }
+    QImage defaultImage() const { return m_defaultImage; }
+    void setDefaultImage(const QImage &image) { m_defaultImage = image; }
+    bool addressBook() const { return m_addressBook; }
+    void setAddressBook(bool linked) { m_addressBook = linked; }
+    QDateTime dateUploaded() const { return m_dateUploaded; }
+    void setDateUploaded(const QDateTime &date) { m_dateUploaded = date; }
+
+    // Membership, kept by the library.
+    void addBoxes(const QList<std::shared_ptr<Box>> &boxes);
+    void removeBox(const std::shared_ptr<Box> &box);
+    void moveBoxFromIndex(int from, int to);
+    void addPhoto(const std::shared_ptr<Photo> &photo);
+    void removePhoto(const std::shared_ptr<Photo> &photo);
+    void removeAllOccurrencesOfPhoto(const std::shared_ptr<Photo> &photo);
+    // The boxes in the user's order.
+    QList<std::shared_ptr<Box>> boxList() const { return m_boxes.allObjects(); }
+
+    // Derived properties.
+    int boxCount() const { return m_boxes.count(); }
+    QString groupNames() const;
+    bool trash() const;
+    QSet<QString> validEmails() const;
+    static bool isValidEmail(const QString &address);
+
+    int compareByObjectId(const Tag &other) const;
+    int compareByName(const Tag &other) const;
+    // More boxes first.
+    int compareByIconCount(const Tag &other) const;
+
+    QVariant valueForKey(const QString &key) const override;
+
+    // Lets the keyed unarchiver make empty Tag records.
+    static void registerCodableClass();
+    QString className() const override { return QStringLiteral("Tag"); }
+    void encodeWithCoder(platform::KeyedArchiver &coder) const override;
+    void initWithCoder(platform::KeyedUnarchiver &coder) override;
+    void rebuildObjectReferences();
+    void breakRelations();
+
+private:
+    Tag();
+    void stamp();
+
+    QString m_city;
+    QString m_country;
+    QDateTime m_date;
+    QString m_latitude;
+    QString m_longitude;
+    QDateTime m_modDate;
+    QString m_name;
+    QString m_note;
+    bool m_person = true;
+    QString m_state;
+    QString m_street;
+    double m_tagId = qQNaN();
+    QString m_zip;
+    BoxList m_boxes;
+    GroupList m_groups;
+    QStringList m_emails;
+    QStringList m_mobiles;
+    std::shared_ptr<Box> m_keyBox;
+    PhotoCounts m_photos;
+    QImage m_defaultImage;
+    bool m_autoshare = false;
+    bool m_addressBook = false;
+    QDateTime m_dateUploaded;
+    // Identifiers read from an archive, until the references are rebuilt.
+    double m_keyBoxId = -1;
+    QList<double> m_boxIds;
+    QList<double> m_groupIds;
+    QList<double> m_photoIds;
+    QList<int> m_photoCounts;
+};

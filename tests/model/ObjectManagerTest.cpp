@@ -1,0 +1,402 @@
+#include "LibraryFixture.h"
+
+#include "LibraryFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <set>
+
+namespace {
+
+using ObjectManagerTest = LibraryFixture;
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+TEST_F(ObjectManagerTest, IdentifiersCountUpAndClearFilesLeftUnderThem)
+{
+    EXPECT_EQ(manager().nextObjectId(), 0.0);
+    EXPECT_EQ(manager().nextObjectId(), 1.0);
+    // 4 had a thumbnail: its face images go, those of 41 stay. 5 had neither file: its face images stay.
+    touch(LibraryFolders::thumbDir() + "/4.jpg");
+    touch(LibraryFolders::iconDir() + "/4_7.jpg");
+    touch(LibraryFolders::iconDir() + "/41_7.jpg");
+    touch(LibraryFolders::iconDir() + "/5_8.jpg");
+    touch(LibraryFolders::thumbDir() + "/4-640fd.tiff");
+    manager().setObjectCount(4);
+    EXPECT_EQ(manager().nextObjectId(), 4.0);
+    EXPECT_EQ(manager().nextObjectId(), 5.0);
+    EXPECT_FALSE(QFile::exists(LibraryFolders::thumbDir() + "/4.jpg"));
+    EXPECT_FALSE(QFile::exists(LibraryFolders::iconDir() + "/4_7.jpg"));
+    EXPECT_TRUE(QFile::exists(LibraryFolders::iconDir() + "/41_7.jpg"));
+    EXPECT_TRUE(QFile::exists(LibraryFolders::iconDir() + "/5_8.jpg"));
+    EXPECT_TRUE(QFile::exists(LibraryFolders::thumbDir() + "/4-640fd.tiff"));
+}
+
+TEST_F(ObjectManagerTest, IdentifiersFromSeveralThreadsAreDistinct)
+{
+    std::vector<std::vector<double>> drawn(4);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (auto &ids : drawn)
+        threads.emplace_back(QThread::create([&ids] {
+            for (int i = 0; i < 200; ++i)
+                ids.push_back(ObjectManager::sharedManager().nextObjectId());
+        }));
+    for (auto &thread : threads)
+        thread->start();
+    for (auto &thread : threads)
+        thread->wait();
+    std::set<double> all;
+    for (const auto &ids : drawn)
+        all.insert(ids.begin(), ids.end());
+    EXPECT_EQ(all.size(), 800u);
+}
+
+TEST_F(ObjectManagerTest, IdentifierTextIsPlainDecimal)
+{
+    EXPECT_EQ(LibraryFolders::identifierText(42.0), "42");
+    EXPECT_EQ(LibraryFolders::identifierText(1000000.0), "1000000");
+    EXPECT_EQ(LibraryFolders::identifierText(0.0), "0");
+}
+
+TEST_F(ObjectManagerTest, EventColoursCycleThroughEight)
+{
+    QList<int> colours;
+    for (int i = 0; i < 9; ++i)
+        colours << manager().nextEventColor();
+    EXPECT_EQ(colours, QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 0}));
+}
+
+TEST_F(ObjectManagerTest, LookUpsByIdentifierNameAndPrefix)
+{
+    PhotoPtr photo = addPhoto("p");
+    TagPtr anna = addTag("Anna", {addBox(photo), addBox(photo, 0.3)});
+    TagPtr andrew = addTag("ANDREW", {addBox(photo, 0.5), addBox(photo, 0.6), addBox(photo, 0.7)});
+    addTag("Joanna", {addBox(photo, 0.8)});
+    EXPECT_EQ(manager().photoForId(anna->objectId()), anna); // no check of the kind
+    EXPECT_EQ(manager().photosForIds({photo->objectId(), 999, anna->objectId()}), QList<PhotoPtr>({photo}));
+    EXPECT_EQ(manager().tagForName("Anna"), anna);
+    EXPECT_EQ(manager().tagForName("anna"), nullptr);
+    EXPECT_EQ(manager().tagsWhoseNameStartWith("an"), QList<TagPtr>({andrew, anna}));
+    EXPECT_EQ(manager().tagsWhoseNameStartWith("").size(), 3);
+}
+
+TEST_F(ObjectManagerTest, UndoKeepsFiveSteps)
+{
+    PhotoPtr photo = addPhoto("p");
+    QList<BoxPtr> boxes;
+    for (int i = 0; i < 6; ++i)
+        step([&] { boxes << addBox(photo, 0.1 * i); });
+    int undone = 0;
+    while (undo().canUndo()) {
+        undo().undo();
+        ++undone;
+    }
+    EXPECT_EQ(undone, 5);
+    EXPECT_EQ(photo->boxes().count(), 1);
+}
+
+// One change of each key, and the keys that hear of it.
+TEST_F(ObjectManagerTest, PublishedKeysFollowTheirDependencies)
+{
+    const QStringList keys = {"photos", "boxes", "tags", "groups", "events", "trash", "selectedBoxes"};
+    const struct
+    {
+        QString changed;
+        QStringList told;
+    } table[] = {
+        {"photos", {"photos", "boxes", "tags", "trash"}},
+        {"boxes", {"photos", "boxes", "tags", "trash"}},
+        {"tags", {"photos", "boxes", "tags", "trash"}},
+        {"trash", {"trash"}},
+        {"groups", {"groups"}},
+        {"events", {"events"}},
+        {"selectedBoxes", {"selectedBoxes"}},
+    };
+    for (const auto &row : table) {
+        QStringList told;
+        std::vector<platform::ObserverToken> tokens;
+        for (const QString &key : keys)
+            tokens.push_back(manager().observe(key, [&told, key](const platform::KeyValueChange &) { told << key; }));
+        manager().willChangeValueForKey(row.changed);
+        manager().didChangeValueForKey(row.changed);
+        std::sort(told.begin(), told.end());
+        QStringList expected = row.told;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(told, expected) << row.changed.toStdString();
+    }
+}
+
+TEST_F(ObjectManagerTest, PhotosJoinTheLibraryOnlyWithIdentifierAndPicture)
+{
+    PhotoPtr present = addPhoto("present");
+    manager().addPhotoToLibrary(present);
+    pictures.missing << manager().objectCount();
+    PhotoPtr missing = addPhoto("missing");
+    manager().addPhotoToLibrary(Photo::create());
+    EXPECT_EQ(manager().photos().allObjects(), QList<PhotoPtr>({present}));
+    EXPECT_EQ(manager().faceDetectQueue(), QList<PhotoPtr>({present, present}));
+    EXPECT_EQ(manager().objectForId(present->objectId()), present);
+    EXPECT_EQ(manager().objectForId(missing->objectId()), nullptr);
+}
+
+TEST_F(ObjectManagerTest, TrashAndRestoreMoveThePhotoWithItsBoxes)
+{
+    PhotoPtr photo = addPhoto("p");
+    QList<BoxPtr> boxes = {addBox(photo), addBox(photo, 0.3), addBox(photo, 0.5)};
+    step([&] { manager().movePhotoToTrash(photo); });
+    EXPECT_EQ(manager().trash().count(), 4);
+    EXPECT_TRUE(manager().boxes().isEmpty());
+    EXPECT_TRUE(photo->trash() && boxes[0]->trash() && boxes[2]->trash());
+    undo().undo();
+    EXPECT_TRUE(manager().trash().isEmpty());
+    EXPECT_EQ(manager().boxes().count(), 3);
+    EXPECT_FALSE(photo->trash() || boxes[1]->trash());
+    EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
+}
+
+TEST_F(ObjectManagerTest, DeletingTheLastPhotoOfAnEventRemovesTheEvent)
+{
+    PhotoPtr a = addPhoto("a"), b = addPhoto("b"), c = addPhoto("c");
+    EventPtr shared = Event::create(), alone = Event::create();
+    shared->addPhotos({a, b});
+    alone->addPhoto(c);
+    manager().addEventToLibrary(shared);
+    manager().addEventToLibrary(alone);
+    manager().deletePhotosFromLibrary({a, c});
+    EXPECT_EQ(manager().events().allObjects(), QList<EventPtr>({shared}));
+    EXPECT_EQ(shared->storedPhotos(), QList<PhotoPtr>({b}));
+    EXPECT_EQ(pictures.calls.filter("commitsAllowed"), QStringList({"commitsAllowed 0", "commitsAllowed 1"}));
+}
+
+// Undo of removing a tagged box used to tag the box again before it was back on its photo, so neither the
+// photo nor the tag counted it.
+TEST_F(ObjectManagerTest, UndoOfRemovingATaggedBoxRestoresTheCounts)
+{
+    PhotoPtr photo = addPhoto("p");
+    BoxPtr only = addBox(photo), first = addBox(photo, 0.3), second = addBox(photo, 0.5);
+    TagPtr solo = addTag("Solo", {only});
+    TagPtr pair = addTag("Pair", {first, second});
+    for (const BoxPtr &box : {only, first}) {
+        step([&] { manager().removeBoxFromPhoto(box); });
+        undo().undo();
+        EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
+    }
+    EXPECT_EQ(photo->tags().countForObject(solo), 1);
+    EXPECT_EQ(photo->tags().countForObject(pair), 2);
+    EXPECT_EQ(manager().tags(), QList<TagPtr>({solo, pair}));
+}
+
+// Deleting for good drops the undo steps that would bring deleted records back, in silent mode as well.
+TEST_F(ObjectManagerTest, NothingComesBackAfterAPermanentDelete)
+{
+    for (bool silent : {false, true}) {
+        PhotoPtr photo = addPhoto("p");
+        TagPtr tag = addTag("T", {addBox(photo)});
+        step([&] { manager().movePhotoToTrash(photo); });
+        manager().setSilentMode(silent);
+        manager().deletePhotosFromLibrary({photo});
+        manager().setSilentMode(false);
+        EXPECT_FALSE(undo().canUndo());
+        EXPECT_FALSE(manager().photos().containsObject(photo));
+        EXPECT_EQ(manager().objectForId(tag->objectId()), nullptr);
+        EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
+    }
+}
+
+// A box found on a photo in the trash goes to the trash, never to the live boxes of the face grid.
+TEST_F(ObjectManagerTest, BoxesAddedToATrashedPhotoStayInTheTrash)
+{
+    PhotoPtr photo = addPhoto("p");
+    manager().movePhotoToTrash(photo);
+    BoxPtr box = addBox(photo);
+    EXPECT_TRUE(box->trash());
+    EXPECT_TRUE(manager().trash().containsObject(box));
+    EXPECT_FALSE(manager().boxes().containsObject(box));
+    EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
+}
+
+// Deleting a tag that sits twice on one photo, and directly on another, and undoing it, gives every count back.
+TEST_F(ObjectManagerTest, DeletingATagAndUndoingItKeepsTheCounts)
+{
+    PhotoPtr twice = addPhoto("twice"), direct = addPhoto("direct");
+    TagPtr tag = addTag("T", {addBox(twice), addBox(twice, 0.4)});
+    step([&] { manager().addTagToPhoto(tag, direct); });
+    step([&] { manager().deleteTagFromLibrary(tag); });
+    EXPECT_FALSE(twice->tags().containsObject(tag));
+    EXPECT_TRUE(tag->photos().isEmpty());
+    undo().undo();
+    EXPECT_EQ(twice->tags().countForObject(tag), 2);
+    EXPECT_EQ(tag->photos().countForObject(twice), 2);
+    EXPECT_EQ(tag->photos().countForObject(direct), 1);
+    EXPECT_EQ(direct->tags().countForObject(tag), 1);
+    undo().redo();
+    EXPECT_TRUE(tag->photos().isEmpty());
+    EXPECT_TRUE(direct->tags().isEmpty());
+}
+
+TEST_F(ObjectManagerTest, MovingTagsUndoesAndRedoesToTheSamePlaces)
+{
+    PhotoPtr photo = addPhoto("p");
+    QList<TagPtr> tags;
+    for (int i = 0; i < 10; ++i)
+        tags << addTag(QString::number(i), {addBox(photo, 0.05 * i)});
+    auto position = [&](int i) { return manager().tags().indexOf(tags[i]); };
+    step([&] { EXPECT_TRUE(manager().moveTag(tags[2], 5)); });
+    EXPECT_EQ(position(2), 4);
+    undo().undo();
+    EXPECT_EQ(position(2), 2);
+    undo().redo();
+    EXPECT_EQ(position(2), 4);
+    EXPECT_FALSE(manager().moveTag(tags[2], 4));
+    EXPECT_FALSE(manager().moveTag(tags[2], 11));
+    EXPECT_FALSE(manager().moveTag(Tag::create(), 0));
+    EXPECT_EQ(manager().tags().size(), 10);
+}
+
+// A tag without boxes (one put on whole photos only) is not pushed out of the order by a moved tag.
+TEST_F(ObjectManagerTest, MovingOntoATagWithoutBoxesKeepsThatTag)
+{
+    PhotoPtr photo = addPhoto("p");
+    TagPtr a = addTag("a", {addBox(photo)}), b = addTag("b", {addBox(photo, 0.3)});
+    TagPtr bare = Tag::create();
+    bare->setName("bare");
+    manager().addTagToLibrary(bare);
+    manager().addTagToPhoto(bare, photo);
+    EXPECT_TRUE(manager().moveTag(a, 2));
+    QStringList order;
+    for (const auto &tag : manager().tags())
+        order << tag->name();
+    EXPECT_EQ(order, QStringList({"b", "a", "bare"}));
+    (void)b;
+}
+
+TEST_F(ObjectManagerTest, TrashedTagsComeBackAtTheirIndexes)
+{
+    PhotoPtr photo = addPhoto("p");
+    QList<TagPtr> tags;
+    for (int i = 0; i < 5; ++i)
+        tags << addTag(QString::number(i), {addBox(photo, 0.1 * i)});
+    step([&] { manager().moveTagsToTrash({tags[1], tags[3], tags[4]}); });
+    EXPECT_EQ(manager().tags(), QList<TagPtr>({tags[0], tags[2]}));
+    undo().undo();
+    EXPECT_EQ(manager().tags(), tags);
+    EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
+}
+
+TEST_F(ObjectManagerTest, NeighboursHearOfTagChanges)
+{
+    PhotoPtr photo = addPhoto("p");
+    photo->setCaption("p");
+    BoxPtr first = addBox(photo), second = addBox(photo, 0.4);
+    TagPtr tag = Tag::createWithBoxes({first});
+    tag->setName("A");
+    tag->setEmails({"a@example.org"});
+    tag->setAutoshare(true); // not yet in the library: nobody is told
+    EXPECT_TRUE(hooks.calls.isEmpty());
+    manager().addTagToLibrary(tag);
+    manager().addBoxToTag(second, tag);
+    manager().addTagToPhoto(tag, photo);
+    manager().removeBoxFromTag(second, tag, nullptr);
+    manager().deleteTagFromLibrary(tag);
+    EXPECT_EQ(hooks.calls,
+              QStringList({"tagCreated A", "autoshareTag A 1", "tagAssociated A", "autosharePhoto p 1",
+                           "tagDisassociated A", "cancelAutosharePhoto p", "tagDeleted A", "cancelAutoshareTag A"}));
+}
+
+TEST_F(ObjectManagerTest, TagGraphHoldsThePhotosOfEachPair)
+{
+    PhotoPtr photo = addPhoto("p");
+    TagPtr a = addTag("A", {addBox(photo)}), b = addTag("B", {addBox(photo, 0.5)});
+    const double pa = a->objectId(), pb = b->objectId(), pp = photo->objectId();
+    const auto &graph = manager().tagGraph();
+    for (auto [x, y] : {std::pair {pa, pa}, {pa, pb}, {pb, pa}, {pb, pb}})
+        EXPECT_TRUE(graph.value(x).value(y).containsObject(pp));
+    manager().removeTagFromPhoto(b, photo);
+    EXPECT_FALSE(graph.value(pa).contains(pb));
+    EXPECT_FALSE(graph.value(pb).contains(pb));
+    EXPECT_TRUE(graph.value(pb).contains(pa));
+    EXPECT_TRUE(manager().tagGraphDescription().contains(LibraryFolders::identifierText(pa)));
+}
+
+TEST_F(ObjectManagerTest, SelectionAnnouncesOnlyRealChanges)
+{
+    PhotoPtr here = addPhoto("here");
+    pictures.missing << manager().objectCount();
+    PhotoPtr gone = Photo::createWithPath(libraryDir + "/gone.jpg");
+    BoxPtr a = addBox(here), b = addBox(here, 0.3), c = Box::createWithFaceScaleRect({0.1, 0.1, 0.1, 0.1}, gone);
+    int announced = 0;
+    auto token = manager().observe("selectedBoxes", [&](const platform::KeyValueChange &) { ++announced; });
+    manager().selectBox(a);
+    manager().selectBox(a);
+    manager().selectBoxes({a, b, c});
+    manager().deselectBox(Box::create());
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(manager().selectedBoxes(), QList<BoxPtr>({a, b, c}));
+    EXPECT_EQ(manager().selectedBoxesOfExistingPhotos(), QList<BoxPtr>({a, b}));
+    EXPECT_FALSE(manager().allSelectedBoxesHavePhotosThatEitherExistOrDontExist());
+    manager().removeBoxFromPhoto(b); // leaves the selection without an announcement
+    EXPECT_EQ(announced, 2);
+    manager().deselectBox(c);
+    EXPECT_TRUE(manager().allSelectedBoxesHavePhotosThatEitherExistOrDontExist());
+    manager().clearSelectedBoxes();
+    manager().clearSelectedBoxes();
+    EXPECT_EQ(announced, 4);
+}
+
+TEST_F(ObjectManagerTest, GroupsHaveUniqueNamesAndTellTheContacts)
+{
+    GroupPtr family = Group::createWithName("Family");
+    manager().addGroupToLibrary(family);
+    manager().addGroupToLibrary(Group::createWithName("Family"));
+    EXPECT_EQ(manager().groups().count(), 1);
+    EXPECT_EQ(manager().groupForName("", false), nullptr);
+    GroupPtr team = Group::createWithName("Team"), stray = Group::createWithName("Stray");
+    manager().tempGroups().addObject(team);
+    EXPECT_EQ(manager().groupForName("Team", true), team);
+    EXPECT_EQ(manager().groupForName("Team", false), nullptr);
+    manager().addTempGroupsToLibrary({team, stray});
+    EXPECT_TRUE(manager().tempGroups().isEmpty());
+    EXPECT_EQ(manager().groups().allObjects(), QList<GroupPtr>({family, team}));
+    EXPECT_EQ(hooks.calls, QStringList({"addContactGroup Family", "addContactGroup Team"}));
+}
+
+TEST_F(ObjectManagerTest, NewTagsJoinTheFilterGroup)
+{
+    GroupPtr family = Group::createWithName("Family");
+    manager().addGroupToLibrary(family);
+    ObjectManager::setTagGroupFilter("Family");
+    TagPtr tag = Tag::create();
+    EXPECT_EQ(tag->groups(), QList<GroupPtr>({family}));
+    EXPECT_TRUE(family->tags().containsObject(tag));
+    ObjectManager::setTagGroupFilter("All");
+    EXPECT_TRUE(Tag::create()->groups().isEmpty());
+}
+
+TEST_F(ObjectManagerTest, ClosingTheLibraryFreesEveryRecord)
+{
+    std::weak_ptr<Photo> photo;
+    std::weak_ptr<Tag> tag;
+    std::weak_ptr<Group> group;
+    {
+        PhotoPtr p = addPhoto("p");
+        TagPtr t = addTag("T", {addBox(p)});
+        GroupPtr g = Group::createWithName("G");
+        manager().addGroupToLibrary(g);
+        t->setGroups({g});
+        step([&] { manager().addTagToPhoto(t, p); });
+        photo = p, tag = t, group = g;
+    }
+    ObjectManager::resetSharedManager();
+    EXPECT_TRUE(photo.expired());
+    EXPECT_TRUE(tag.expired());
+    EXPECT_TRUE(group.expired());
+}
+
+} // namespace
