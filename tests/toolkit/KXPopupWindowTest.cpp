@@ -1,0 +1,150 @@
+#include "KXPopupWindow.h"
+#include "DarkWindow.h"
+#include "KXPopupWindowParentWindow.h"
+#include "NSWindowDarken.h"
+
+#include <Application.h>
+#include <Event.h>
+#include <ManualClock.h>
+#include <Screen.h>
+#include <View.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ClickView : public platform::View
+{
+public:
+    using platform::View::View;
+    int clicks = 0;
+    void mouseDown(const platform::Event &) override { ++clicks; }
+};
+
+class PopupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::Screen::setQtScreenGeometriesForTesting({QRect(0, 0, 1000, 800)});
+        platform::Application::shared().setActiveForTesting(true);
+        parent.setContentView(content);
+        parent.orderFront();
+    }
+    void TearDown() override
+    {
+        popup.closeWithAnimation(false);
+        other.closeWithAnimation(false);
+        platform::Application::shared().setActiveForTesting(std::nullopt);
+        platform::Screen::setQtScreenGeometriesForTesting({});
+    }
+    KXPopupWindowParentWindow parent {QRectF(100, 100, 400, 300),
+                                      platform::Window::TitledWindowMask | platform::Window::ClosableWindowMask};
+    ClickView *content = new ClickView(QRectF(0, 0, 400, 300));
+    KXPopupWindow popup {QRectF(0, 0, 200, 100), platform::Window::TitledWindowMask};
+    KXPopupWindow other {QRectF(0, 0, 50, 50)};
+};
+
+TEST_F(PopupTest, OpenAndCloseStateTable)
+{
+    EXPECT_EQ(popup.styleMask(), unsigned(platform::Window::BorderlessWindowMask));
+    EXPECT_FALSE(popup.closeWithAnimation(false));
+
+    // step: action, expected answer, parent alpha, popup alpha, open popup of the parent, dark window
+    EXPECT_TRUE(popup.openWithParentWindow(&parent, false));
+    EXPECT_DOUBLE_EQ(parent.alphaValue(), 0.6);
+    EXPECT_DOUBLE_EQ(popup.alphaValue(), 1.0);
+    EXPECT_EQ(parent.currentPopupWindow(), &popup);
+    EXPECT_EQ(popup.popupParentWindow(), &parent);
+    EXPECT_TRUE(darkWindowOpen(&parent));
+    EXPECT_TRUE(parent.childWindows().contains(&popup));
+
+    EXPECT_FALSE(popup.openWithParentWindow(&parent, false)); // already open
+    EXPECT_FALSE(other.openWithParentWindow(&parent, false)); // the parent shows one already
+    EXPECT_EQ(parent.currentPopupWindow(), &popup);
+    EXPECT_EQ(other.popupParentWindow(), nullptr);
+
+    EXPECT_TRUE(popup.closeWithAnimation(false));
+    EXPECT_DOUBLE_EQ(parent.alphaValue(), 1.0);
+    EXPECT_DOUBLE_EQ(popup.alphaValue(), 0.0);
+    EXPECT_EQ(parent.currentPopupWindow(), nullptr);
+    EXPECT_FALSE(darkWindowOpen(&parent));
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_FALSE(popup.closeWithAnimation(false));
+
+    EXPECT_TRUE(other.openWithParentWindow(&parent, false)); // can be reused by another popup
+}
+
+TEST_F(PopupTest, CentresOnTheParentAndFollowsIt)
+{
+    popup.openWithParentWindow(&parent, false);
+    const auto expectCentred = [&] {
+        const QRectF live = parent.liveFrame();
+        EXPECT_EQ(popup.frame().topLeft(),
+                  QPointF(live.x() + std::floor((live.width() - 200) * 0.5),
+                          live.y() + std::floor((live.height() - 100) * 0.5)));
+        EXPECT_EQ(darkWindowOf(&parent)->frame(), live);
+    };
+    expectCentred();
+    parent.setFrame(QRectF(50, 60, 501, 333));
+    expectCentred();
+    parent.setFrameOrigin(QPointF(10, 20));
+    expectCentred();
+    // A popup larger than its parent sits at a negative offset.
+    parent.setFrame(QRectF(300, 300, 151, 51));
+    EXPECT_EQ(popup.frame().topLeft(), QPointF(300 + std::floor(-49 * 0.5), 300 + std::floor(-49 * 0.5)));
+}
+
+TEST_F(PopupTest, ParentIsBlockedWhileThePopupIsOpen)
+{
+    const platform::Event click(platform::Event::LeftMouseDown, QPointF(20, 20), 0, &parent);
+    parent.sendEvent(click);
+    const int before = content->clicks;
+    popup.openWithParentWindow(&parent, false);
+    parent.sendEvent(click);
+    EXPECT_EQ(content->clicks, before);
+    EXPECT_FALSE(parent.canBecomeKeyWindow());
+    parent.close();
+    parent.zoom();
+    parent.miniaturize();
+    EXPECT_TRUE(parent.isVisible());
+    EXPECT_EQ(parent.zoomCount(), 0);
+    EXPECT_EQ(parent.miniaturizeCount(), 0);
+
+    // The click that activates the application still arrives.
+    platform::Application::shared().setActiveForTesting(false);
+    parent.sendEvent(click);
+    EXPECT_EQ(content->clicks, before + 1);
+    platform::Application::shared().setActiveForTesting(true);
+
+    popup.closeWithAnimation(false);
+    parent.sendEvent(click);
+    EXPECT_EQ(content->clicks, before + 2);
+    EXPECT_TRUE(parent.canBecomeKeyWindow());
+}
+
+TEST_F(PopupTest, AnimatedFadeRunsOnTheClockAndEndsAtTheTableValues)
+{
+    platform::ManualClock clock;
+    platform::ManualClock::Installer installer {clock};
+    QList<std::pair<double, double>> seen;
+    KXPopupWindow::setFadeStepHookForTesting([&] {
+        seen.append({parent.alphaValue(), popup.alphaValue()});
+        clock.advance(0.05);
+    });
+    parent.setAlphaValue(0.8);
+    popup.openWithParentWindow(&parent, true);
+    ASSERT_GE(seen.size(), 3); // p = 0, 1/3, 2/3 (and 1 unless rounding passes it)
+    EXPECT_NEAR(seen[1].first, 1.0 - 0.4 / 3, 1e-9);
+    EXPECT_NEAR(seen[1].second, 1.0 / 3, 1e-9);
+    EXPECT_DOUBLE_EQ(parent.alphaValue(), 0.6);
+    EXPECT_DOUBLE_EQ(popup.alphaValue(), 1.0);
+    seen.clear();
+    popup.closeWithAnimation(true);
+    EXPECT_NEAR(seen[1].first, 0.6 + 0.4 / 3, 1e-9);
+    EXPECT_DOUBLE_EQ(parent.alphaValue(), 1.0); // whatever it was before opening
+    EXPECT_DOUBLE_EQ(popup.alphaValue(), 0.0);
+    KXPopupWindow::setFadeStepHookForTesting(nullptr);
+}
+
+} // namespace

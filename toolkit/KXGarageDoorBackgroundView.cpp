@@ -1,0 +1,54 @@
+#include "KXGarageDoorBackgroundView.h"
+
+#include <AttributedString.h>
+#include <GraphicsContext.h>
+
+#include <QCoreApplication>
+#include <QPainterPath>
+
+namespace {
+
+platform::TextAttributes plateText()
+{
+    platform::TextAttributes attributes;
+    attributes.font = platform::Font::boldSystemFontOfSize(14);
+    attributes.foregroundColor = Qt::white;
+    attributes.alignment = Qt::AlignHCenter;
+    return attributes;
+}
+
+} // namespace
+
+KXGarageDoorBackgroundView::KXGarageDoorBackgroundView(const QRectF &frame)
+    : platform::View(frame)
+{ }
+
+QString KXGarageDoorBackgroundView::text()
+{
+    return QCoreApplication::translate("KXGarageDoorBackgroundView", "Visual search is disabled while you're tagging");
+}
+
+QRectF KXGarageDoorBackgroundView::plateRect(const QSizeF &t) const
+{
+    const QRectF b = bounds();
+    return QRectF(b.x() + (b.width() - t.width()) / 2 - 20, b.y() + (b.height() - t.height()) / 2 - 4, t.width() + 40,
+                  t.height() + 8);
+}
+
+void KXGarageDoorBackgroundView::drawRect(const QRectF &)
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    if (!context)
+        return;
+    // The plain dark panel under the plate.
+    context->setFillColor(QColor(24, 24, 26));
+    context->fillRect(bounds());
+    const platform::TextAttributes attributes = plateText();
+    const QSizeF size = platform::AttributedString(text(), attributes).size();
+    QPainterPath plate;
+    plate.addRoundedRect(plateRect(size), 13, 13);
+    context->setFillColor(QColor::fromRgbF(0, 0, 0, 0.6));
+    context->fillPath(plate);
+    // The text sits in the bounds inset by 10 left and right and 20 top and bottom, from the top down.
+    context->drawText(text(), attributes, bounds().adjusted(10, 20, -10, -20));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <View.h>
+
+#include <QPointer>
+#include <QString>
+
+class KXResizeStripes;
+class KXRightColumn;
+
+// The main window's left column. Setting its frame lays out the right column and the two bottom button
+// strips, and (once the window is loaded) remembers the width in the user's settings.
+class KXLeftColumn : public platform::View
+{
+    Q_OBJECT
+
+public:
+    inline static const QString SavedWidthKey = QStringLiteral("KXSavedLeftColumnWidth");
+    static constexpr double GridBottomStripInset = 193.0;
+
+    // The views the column arranges.
+    struct Outlets
+    {
+        KXResizeStripes *resizeStripes = nullptr;
+        KXRightColumn *rightColumn = nullptr;
+        platform::View *bottomButtonView = nullptr;
+        platform::View *bottomRightButtonView = nullptr;
+        platform::View *previewButton = nullptr;
+        platform::View *autosharingPhotosView = nullptr;
+        platform::View *autosharingTextField = nullptr;
+    };
+
+    explicit KXLeftColumn(const QRectF &frame = QRectF());
+
+    void setOutlets(const Outlets &outlets) { m_outlets = outlets; }
+    // Restores the saved width; from now on every new frame is saved.
+    void awakeFromNib();
+    void setFrame(const QRectF &frame);
+
+private:
+    Outlets m_outlets;
+    bool m_awakeFromNibCalled = false;
+};

@@ -1,0 +1,114 @@
+#include "KXPopupWindow.h"
+
+#include "KXPopupWindowParentWindow.h"
+#include "NSWindowDarken.h"
+
+#include <Clock.h>
+
+#include <cmath>
+
+namespace {
+
+std::function<void()> &fadeStepHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+constexpr double DarkenedParentAlpha = 0.6;
+
+} // namespace
+
+KXPopupWindow::KXPopupWindow(const QRectF &contentRect, unsigned)
+    : platform::Window(contentRect, BorderlessWindowMask)
+{
+    setOpaque(false);
+    setBackgroundColor(Qt::transparent);
+}
+
+KXPopupWindow::~KXPopupWindow()
+{
+    closeWithAnimation(false);
+}
+
+void KXPopupWindow::setFadeStepHookForTesting(std::function<void()> hook)
+{
+    fadeStepHook() = std::move(hook);
+}
+
+bool KXPopupWindow::openWithParentWindow(KXPopupWindowParentWindow *parent, bool animate)
+{
+    if (!parent || m_parent || parent->currentPopupWindow())
+        return false;
+    m_parent = parent;
+    parent->setCurrentPopupWindow(this);
+    m_connections << connect(parent, &platform::Window::didMove, this, [this] { updatePositionAndSize(); });
+    m_connections << connect(parent, &platform::Window::didResize, this, [this] { updatePositionAndSize(); });
+    updatePositionAndSize();
+    if (animate)
+        setAlphaValue(0.0);
+    parent->addChildWindow(this, Above);
+    openDarkWindow(parent);
+    setWindowAlphaValues(0, animate);
+    updateWindowPositionsAndSizes();
+    makeKeyAndOrderFront();
+    return true;
+}
+
+bool KXPopupWindow::closeWithAnimation(bool animate)
+{
+    if (!m_parent || m_parent->currentPopupWindow() != this)
+        return false;
+    setWindowAlphaValues(1, animate);
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    closeDarkWindow(m_parent);
+    m_parent->removeChildWindow(this);
+    m_parent->setCurrentPopupWindow(nullptr);
+    orderOut();
+    m_parent = nullptr;
+    return true;
+}
+
+void KXPopupWindow::setWindowAlphaValues(int phase, bool animate)
+{
+    if (!m_parent)
+        return;
+    const bool opening = phase == 0;
+    const double parentStart = opening ? 1.0 : DarkenedParentAlpha;
+    const double parentEnd = opening ? DarkenedParentAlpha : 1.0;
+    const double popupStart = opening ? 0.0 : 1.0;
+    const double popupEnd = opening ? 1.0 : 0.0;
+    if (animate) {
+        // The fade holds the main thread for its whole length: nothing else should happen meanwhile.
+        platform::Clock &clock = platform::Clock::current();
+        const double start = clock.monotonicSeconds();
+        for (double p = 0.0; p <= 1.0; p = (clock.monotonicSeconds() - start) / FadeDuration) {
+            m_parent->setAlphaValue(parentStart + p * (parentEnd - parentStart));
+            setAlphaValue(popupStart + p * (popupEnd - popupStart));
+            updateWindowPositionsAndSizes();
+            if (fadeStepHook())
+                fadeStepHook()();
+        }
+    }
+    m_parent->setAlphaValue(parentEnd);
+    setAlphaValue(popupEnd);
+}
+
+void KXPopupWindow::updatePositionAndSize()
+{
+    if (!m_parent)
+        return;
+    const QRectF live = m_parent->liveFrame();
+    const QRectF frame = this->frame();
+    setFrameOrigin(QPointF(live.x() + std::floor((live.width() - frame.width()) * 0.5),
+                           live.y() + std::floor((live.height() - frame.height()) * 0.5)));
+}
+
+void KXPopupWindow::updateWindowPositionsAndSizes()
+{
+    updatePositionAndSize();
+    if (m_parent)
+        updateDarkWindowPositionAndSize(m_parent);
+}

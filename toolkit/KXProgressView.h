@@ -1,0 +1,31 @@
+#pragma once
+
+#include <View.h>
+
+#include <QVariantList>
+
+// The tagging progress bar: a green bar over a three-piece frame with the text "Tagged %d of %d Faces".
+// `max` holds all faces, `current` the faces still untagged; the shell keeps both up to date.
+class KXProgressView : public platform::View
+{
+    Q_OBJECT
+
+public:
+    explicit KXProgressView(const QRectF &frame = QRectF());
+
+    QVariantList max() const { return m_max; }
+    void setMax(const QVariantList &faces) { m_max = faces; }
+    QVariantList current() const { return m_current; }
+    void setCurrent(const QVariantList &faces) { m_current = faces; }
+
+    // The filled width for the current counts, and the text shown.
+    double filledWidth() const;
+    QString text() const;
+
+protected:
+    void drawRect(const QRectF &dirtyRect) override;
+
+private:
+    QVariantList m_max;
+    QVariantList m_current;
+};

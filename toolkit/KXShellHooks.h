@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+// What the main window's chrome asks of the application shell: which view is current, and the few calls it
+// makes back. The shell installs its implementation at start-up; without one every answer is "no" and the
+// calls do nothing.
+class KXShellHooks
+{
+public:
+    virtual ~KXShellHooks() = default;
+
+    virtual bool isPhotoView() const { return false; }
+    virtual bool isBoxView() const { return false; }
+    virtual bool isSingleImageView() const { return false; }
+    virtual bool isTaggerView() const { return false; }
+    virtual bool isTrashView() const { return false; }
+    virtual bool isPreviewShown() const { return false; }
+    // The photo or face grid's vertical scroller shows itself as if the user scrolled.
+    virtual void temporarilyScrollVisibleGrid() { }
+    virtual void orientBreadCrumbView() { }
+    // The filmstrip of the single-photo or tagger view follows a change of the window's layout.
+    virtual void filmstripWindowDidResize() { }
+
+    // For the breadcrumb bar.
+    virtual bool isSearching() const { return false; } // a search string or a tag in the visual-search tray
+    virtual bool activeViewHasContent() const { return false; }
+    virtual bool trashButtonEnabled() const { return false; }
+    virtual bool rotateButtonEnabled() const { return false; }
+    virtual QString singlePhotoName() const { return {}; } // caption, else file name without extension
+    virtual void showPhotoGridView() { }
+    virtual void showBoxGridView() { }
+    virtual void clearSearch() { } // empties the tray and the search string
+    virtual void deleteBackward() { }
+    virtual void deletePhoto() { }
+    virtual void filmstripStep(bool forward) { (void)forward; }
+
+    static KXShellHooks &shared();
+    static void setShared(KXShellHooks *hooks);
+};
