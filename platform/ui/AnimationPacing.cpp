@@ -54,7 +54,9 @@ AnimationPacing::PriorityBoost::PriorityBoost()
 
 AnimationPacing::PriorityBoost::~PriorityBoost()
 {
-    QThread::currentThread()->setPriority(static_cast<QThread::Priority>(m_previous));
+    // A thread that never had a priority of its own ran at the normal one.
+    const auto previous = static_cast<QThread::Priority>(m_previous);
+    QThread::currentThread()->setPriority(previous == QThread::InheritPriority ? QThread::NormalPriority : previous);
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "Event.h"
 #include "GraphicsContext.h"
+#include "NotificationCenter.h"
 #include "Window.h"
 
 #include <QHelpEvent>
@@ -201,8 +202,11 @@ void View::frameChanged(const QSizeF &oldSize)
         super->setNeedsDisplayInRect(m_frame);
     if (Window *w = window())
         w->update();
-    if (m_postsFrameChanged)
+    if (m_postsFrameChanged) {
         emit frameDidChange(this);
+        NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("NSViewFrameDidChangeNotification"),
+                                                                 this);
+    }
 }
 
 void View::setFrameOrigin(const QPointF &origin)

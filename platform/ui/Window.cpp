@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Event.h"
 #include "Geometry.h"
+#include "NotificationCenter.h"
 #include "Screen.h"
 #include "View.h"
 
@@ -13,6 +14,15 @@
 #include <functional>
 
 namespace platform {
+
+namespace {
+
+void post(const char *name, Window *window)
+{
+    NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(name), window);
+}
+
+} // namespace
 
 Window::Window(const QRectF &contentRect, unsigned styleMask)
     : QWidget(nullptr, Qt::Window)
@@ -92,11 +102,13 @@ void Window::setFrame(const QRectF &frame, bool display)
         if (m_delegate)
             m_delegate->windowDidMove(this);
         emit didMove(this);
+        post("NSWindowDidMoveNotification", this);
     }
     if (old.size() != f.size()) {
         if (m_delegate)
             m_delegate->windowDidResize(this);
         emit didResize(this);
+        post("NSWindowDidResizeNotification", this);
     }
 }
 
@@ -147,6 +159,7 @@ void Window::moveEvent(QMoveEvent *event)
     if (m_delegate)
         m_delegate->windowDidMove(this);
     emit didMove(this);
+    post("NSWindowDidMoveNotification", this);
 }
 
 void Window::resizeEvent(QResizeEvent *event)
@@ -274,6 +287,8 @@ void Window::orderWindow(OrderingMode place, Window *relativeTo)
 
 void Window::restackChildren()
 {
+    if (m_children.isEmpty())
+        return;
     for (const Child &child : std::as_const(m_children)) {
         if (child.window && child.place == Below)
             child.window->raise();
@@ -391,6 +406,7 @@ void Window::closeWindow()
     if (m_delegate)
         m_delegate->windowWillClose(this);
     emit willClose(this);
+    post("NSWindowWillCloseNotification", this);
     if (m_parentWindow)
         m_parentWindow->removeChildWindow(this);
     orderOut();

@@ -1,5 +1,6 @@
 #include "Window.h"
 #include "Application.h"
+#include "NotificationCenter.h"
 #include "UiTestSupport.h"
 
 using namespace platform;
@@ -26,7 +27,11 @@ TEST_F(UiTest, ChildWindowsMoveWithTheirParent)
     EXPECT_EQ(parent.childWindows(), (QList<Window *> {&above, &below}));
     EXPECT_TRUE(above.isVisible());
 
+    QList<const void *> moved;
+    ObserverToken token = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("NSWindowDidMoveNotification"), nullptr, [&](const Notification &n) { moved << n.object; });
     parent.setFrameOrigin(QPointF(200, 100));
+    EXPECT_EQ(moved, (QList<const void *> {&above, &below, &parent})); // the children are placed first
     EXPECT_EQ(above.frame(), QRectF(250, 70, 50, 30));
     EXPECT_EQ(below.frame(), QRectF(190, 90, 420, 320));
 
