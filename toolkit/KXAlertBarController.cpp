@@ -1,0 +1,154 @@
+#include "KXAlertBarController.h"
+
+#include "KXAlertBar.h"
+#include "KXAlertBarControllerDelegate.h"
+#include "KXAlertBarView.h"
+#include "KXAnimation.h"
+
+KXAlertBarController::KXAlertBarController(platform::Window *containerWindow, KXAlertBarControllerDelegate *delegate)
+    : m_containerWindow(containerWindow)
+    , m_delegate(delegate)
+{ }
+
+KXAlertBarController::~KXAlertBarController()
+{
+    // Bars that outlive their queue (a pending time-out holds them) must not call back into it.
+    for (const auto &bar : std::as_const(m_alertBarQueue)) {
+        if (bar->alertBarController() == this)
+            bar->setAlertBarController(nullptr);
+    }
+}
+
+KXAlertBar *KXAlertBarController::currentAlertBar() const
+{
+    return m_alertBarQueue.isEmpty() ? nullptr : m_alertBarQueue.first().get();
+}
+
+void KXAlertBarController::addAlertBarToQueue(const std::shared_ptr<KXAlertBar> &bar)
+{
+    if (!bar)
+        return;
+    bar->setAlertBarController(this);
+    m_alertBarQueue.append(bar);
+    if (m_alertBarQueue.size() == 1)
+        shiftOpenAlertBar(bar.get());
+    if (m_delegate)
+        m_delegate->alertBarWasAddedToQueue(bar.get());
+}
+
+void KXAlertBarController::removeAlertBarFromQueue(const std::shared_ptr<KXAlertBar> &bar)
+{
+    const qsizetype index = m_alertBarQueue.indexOf(bar);
+    if (!bar || index < 0)
+        return;
+    const std::shared_ptr<KXAlertBar> keepAlive = bar;
+    m_alertBarQueue.removeAll(bar);
+    if (index == 0) {
+        if (m_alertBarQueue.isEmpty())
+            shiftCloseAlertBar(bar.get());
+        else
+            fadeBetweenClosingAlertBar(bar.get(), m_alertBarQueue.first().get());
+    }
+    if (m_delegate)
+        m_delegate->alertBarWasRemovedFromQueue(bar.get());
+}
+
+void KXAlertBarController::insertAlertBarAsCurrentAlertBar(const std::shared_ptr<KXAlertBar> &bar)
+{
+    if (!bar)
+        return;
+    if (m_alertBarQueue.isEmpty()) {
+        addAlertBarToQueue(bar);
+        return;
+    }
+    if (m_alertBarQueue.first() == bar)
+        return;
+    const std::shared_ptr<KXAlertBar> old = m_alertBarQueue.first();
+    bar->setAlertBarController(this);
+    m_alertBarQueue.prepend(bar);
+    fadeBetweenClosingAlertBar(old.get(), bar.get());
+    if (m_delegate)
+        m_delegate->alertBarWasAddedToQueue(bar.get());
+}
+
+void KXAlertBarController::replaceCurrentAlertBarWithAlertBar(const std::shared_ptr<KXAlertBar> &bar)
+{
+    if (!bar)
+        return;
+    if (m_alertBarQueue.isEmpty()) {
+        addAlertBarToQueue(bar);
+        return;
+    }
+    if (m_alertBarQueue.first() == bar)
+        return;
+    const std::shared_ptr<KXAlertBar> old = m_alertBarQueue.first();
+    bar->setAlertBarController(this);
+    m_alertBarQueue[0] = bar;
+    fadeBetweenClosingAlertBar(old.get(), bar.get());
+    if (m_delegate) {
+        m_delegate->alertBarWasRemovedFromQueue(old.get());
+        m_delegate->alertBarWasAddedToQueue(bar.get());
+    }
+}
+
+void KXAlertBarController::positionAlertBar(KXAlertBar *bar, QPointF *origin, float *width)
+{
+    *origin = QPointF(0, 0);
+    *width = kDefaultWidth;
+    if (m_delegate)
+        m_delegate->positionAlertBar(bar, origin, width);
+    KXAlertBarView *view = bar->alertBarView();
+    view->setFrameSize(QSizeF(*width, view->frame().height()));
+}
+
+void KXAlertBarController::shiftOpenAlertBar(KXAlertBar *bar)
+{
+    KXAnimation animation(kAnimationDuration);
+    QPointF origin;
+    float width;
+    positionAlertBar(bar, &origin, &width);
+    bar->willOpen();
+    animation.addAnimations(bar->shiftOpenAnimations(origin, width));
+    if (m_delegate)
+        m_delegate->alertBarWillShiftOpen(bar, &animation);
+    animation.animate();
+    bar->didOpen();
+    if (m_delegate)
+        m_delegate->alertBarDidShiftOpen(bar);
+}
+
+void KXAlertBarController::shiftCloseAlertBar(KXAlertBar *bar)
+{
+    KXAnimation animation(kAnimationDuration);
+    bar->willClose();
+    animation.addAnimations(bar->shiftCloseAnimations());
+    if (m_delegate)
+        m_delegate->alertBarWillShiftClose(bar, &animation);
+    animation.animate();
+    bar->didClose();
+    if (m_delegate)
+        m_delegate->alertBarDidShiftClose(bar);
+}
+
+void KXAlertBarController::fadeBetweenClosingAlertBar(KXAlertBar *oldBar, KXAlertBar *newBar)
+{
+    KXAnimation animation(kAnimationDuration);
+    oldBar->willClose();
+    QPointF origin;
+    float width;
+    positionAlertBar(newBar, &origin, &width);
+    newBar->willOpen();
+    animation.addAnimations(oldBar->fadeCloseAnimations());
+    animation.addAnimations(newBar->fadeOpenAnimations(origin, width));
+    if (m_delegate) {
+        m_delegate->alertBarWillFadeClose(oldBar, &animation);
+        m_delegate->alertBarWillFadeOpen(newBar, &animation);
+    }
+    animation.animate();
+    oldBar->didClose();
+    if (m_delegate)
+        m_delegate->alertBarDidFadeClose(oldBar);
+    newBar->didOpen();
+    if (m_delegate)
+        m_delegate->alertBarDidFadeOpen(newBar);
+}
