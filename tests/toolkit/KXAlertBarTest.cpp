@@ -212,14 +212,15 @@ TEST(KXAlertBarViewDrawing, ProgressDarkensTheRestOfTheBar)
         else
             EXPECT_GT(ratio, 0.85) << c.progress << " at " << c.x;
     }
-    // Each kind has its own colour, drawn over the whole strip.
+    // Each kind has its own colour, drawn over the whole strip; the white overlay and the scanlines lighten
+    // it by up to 0.15.
     for (int kind : {0, 1, 2, 3}) {
         view->setType(kind);
         view->setProgress(1.0f);
-        const QColor pixel = view->grab().toImage().pixelColor(100, 8);
+        const QColor pixel = view->grab().toImage().pixelColor(100, 20); // below the gloss
         const QColor colour = KXAlertBarView::colorForType(kind);
-        EXPECT_NEAR(pixel.redF(), colour.redF(), 0.12) << kind;
-        EXPECT_NEAR(pixel.blueF(), colour.blueF(), 0.12) << kind;
+        EXPECT_NEAR(pixel.redF(), colour.redF(), 0.2) << kind;
+        EXPECT_NEAR(pixel.blueF(), colour.blueF(), 0.2) << kind;
     }
 }
 
