@@ -8,9 +8,9 @@ namespace platform {
 
 namespace {
 
-const QStringList kImageExtensions = {QStringLiteral("png"), QStringLiteral("tiff"), QStringLiteral("tif"),
-                                      QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
-                                      QStringLiteral("bmp")};
+const QStringList kImageExtensions
+    = {QStringLiteral("png"),  QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("jpg"),
+       QStringLiteral("jpeg"), QStringLiteral("gif"),  QStringLiteral("bmp")};
 
 QString applicationFolder()
 {
@@ -69,7 +69,7 @@ QStringList Bundle::pathsForResourcesOfType(const QString &type, const QString &
         return {};
     QDir dir(subfolder.isEmpty() ? resourcePath() : resourcePath() + QLatin1Char('/') + subfolder);
     QStringList result;
-    const QStringList filters = type.isEmpty() ? QStringList() : QStringList{QStringLiteral("*.") + type};
+    const QStringList filters = type.isEmpty() ? QStringList() : QStringList {QStringLiteral("*.") + type};
     for (const QString &file : dir.entryList(filters, QDir::Files, QDir::Name))
         result << dir.filePath(file);
     return result;
@@ -79,9 +79,10 @@ QString Bundle::pathForImageResource(const QString &name) const
 {
     if (!isSafeRelativeName(name))
         return QString();
-    const QString stem = QFileInfo(name).suffix().isEmpty() || !kImageExtensions.contains(QFileInfo(name).suffix().toLower())
-                             ? name
-                             : name.left(name.size() - QFileInfo(name).suffix().size() - 1);
+    const QString stem
+        = QFileInfo(name).suffix().isEmpty() || !kImageExtensions.contains(QFileInfo(name).suffix().toLower())
+        ? name
+        : name.left(name.size() - QFileInfo(name).suffix().size() - 1);
     for (const QString &ext : kImageExtensions) {
         const QString path = pathForResource(stem, ext);
         if (!path.isEmpty())
@@ -95,7 +96,8 @@ QString Bundle::pathForAuxiliaryExecutable(const QString &name) const
     if (!isSafeRelativeName(name) || name.contains(QLatin1Char('/')))
         return QString();
     const QString folder = executableFolder();
-    for (const QString &candidate : {folder + QStringLiteral("/../libexec/corvane/") + name, folder + QLatin1Char('/') + name}) {
+    for (const QString &candidate :
+         {folder + QStringLiteral("/../libexec/corvane/") + name, folder + QLatin1Char('/') + name}) {
         QFileInfo info(candidate);
         if (info.isFile() && info.isExecutable())
             return QDir::cleanPath(info.absoluteFilePath());

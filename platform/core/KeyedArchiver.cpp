@@ -1,0 +1,477 @@
+#include "KeyedArchiver.h"
+
+#include "Codable.h"
+#include "Dates.h"
+#include "PlistXmlWriter.h"
+#include "PropertyList.h"
+#include "RectString.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr int kEntryDepth = 2;
+constexpr int kFieldDepth = 3;
+constexpr int kTopFieldDepth = 2;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("KeyedArchiver", text);
+}
+
+} // namespace
+
+KeyedArchiver::KeyedArchiver()
+{
+    m_entries.reserve(1024);
+    m_entries.emplace_back("\t\t<string>$null</string>\n");
+    m_frames.push_back({kTop, 0});
+}
+
+KeyedArchiver::~KeyedArchiver() = default;
+
+QByteArray KeyedArchiver::archivedDataWithRootObject(const QVariant &root, QString *error)
+{
+    KeyedArchiver archiver;
+    archiver.encodeObject(root, QString::fromLatin1(kRootKey));
+    const QByteArray data = archiver.finishEncoding();
+    if (error)
+        *error = archiver.errorString();
+    return data;
+}
+
+bool KeyedArchiver::archiveRootObjectToFile(const QVariant &root, const QString &path, QString *error)
+{
+    const QByteArray data = archivedDataWithRootObject(root, error);
+    return !data.isEmpty() && writeFileAtomically(path, data, error);
+}
+
+void KeyedArchiver::failWithError(const QString &message)
+{
+    if (m_error.isEmpty())
+        m_error = message;
+}
+
+std::string &KeyedArchiver::out()
+{
+    const size_t entry = m_frames.back().entry;
+    return entry == kTop ? m_top : m_entries[entry];
+}
+
+void KeyedArchiver::writeRawKey(const QString &key)
+{
+    PlistXmlWriter w(out());
+    w.setDepth(m_frames.back().entry == kTop ? kTopFieldDepth : kFieldDepth);
+    w.key(key);
+}
+
+void KeyedArchiver::writeKey(const QString &key)
+{
+    if (m_finished) {
+        failWithError(tr("a value was encoded after the archive was finished"));
+        return;
+    }
+    // "$" keys belong to the archive's own structure; a caller's key beginning with "$" gets one more.
+    writeRawKey(key.startsWith(u'$') ? QLatin1Char('$') + key : key);
+}
+
+QString KeyedArchiver::nextGeneratedKey()
+{
+    return QLatin1Char('$') + QString::number(m_frames.back().generatedKeys++);
+}
+
+void KeyedArchiver::writeUidField(quint64 uid)
+{
+    PlistXmlWriter w(out());
+    w.setDepth(m_frames.back().entry == kTop ? kTopFieldDepth : kFieldDepth);
+    w.uid(uid);
+}
+
+void KeyedArchiver::encodeBool(bool value, const QString &key)
+{
+    writeKey(key);
+    PlistXmlWriter w(out());
+    w.setDepth(m_frames.back().entry == kTop ? kTopFieldDepth : kFieldDepth);
+    w.boolean(value);
+}
+
+void KeyedArchiver::encodeInt32(qint32 value, const QString &key)
+{
+    encodeInt64(value, key);
+}
+
+void KeyedArchiver::encodeInt64(qint64 value, const QString &key)
+{
+    writeKey(key);
+    PlistXmlWriter w(out());
+    w.setDepth(m_frames.back().entry == kTop ? kTopFieldDepth : kFieldDepth);
+    w.integer(value);
+}
+
+void KeyedArchiver::encodeFloat(float value, const QString &key)
+{
+    encodeDouble(double(value), key);
+}
+
+void KeyedArchiver::encodeDouble(double value, const QString &key)
+{
+    writeKey(key);
+    PlistXmlWriter w(out());
+    w.setDepth(m_frames.back().entry == kTop ? kTopFieldDepth : kFieldDepth);
+    w.real(value);
+}
+
+void KeyedArchiver::encodeObject(const QVariant &value, const QString &key)
+{
+    // The value's entries are made first, so that the key and its UID stay together in this object.
+    const quint64 uid = encodeValue(value);
+    writeKey(key);
+    writeUidField(uid);
+}
+
+void KeyedArchiver::encodeObject(const QVariant &value)
+{
+    const QString key = nextGeneratedKey();
+    const quint64 uid = encodeValue(value);
+    writeRawKey(key);
+    writeUidField(uid);
+}
+
+void KeyedArchiver::encodeDate(const QDateTime &value, const QString &key)
+{
+    encodeObject(value.isValid() ? QVariant(value) : QVariant(), key);
+}
+
+void KeyedArchiver::encodeRect(const QRectF &rect, const QString &key)
+{
+    encodeObject(stringFromRect(rect), key);
+}
+
+quint64 KeyedArchiver::newEntry()
+{
+    m_entries.emplace_back();
+    return m_entries.size() - 1;
+}
+
+quint64 KeyedArchiver::encodeValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return 0;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return encodeString(value.toString());
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return encodeNumberEntry(value);
+    case QMetaType::QByteArray: {
+        const quint64 uid = newEntry();
+        PlistXmlWriter w(m_entries[uid]);
+        w.setDepth(kEntryDepth);
+        w.data(value.toByteArray());
+        return uid;
+    }
+    case QMetaType::QDateTime:
+        return value.toDateTime().isValid() ? encodeDateEntry(value.toDateTime()) : 0;
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList:
+        return encodeCollection("NSMutableArray", value.toList());
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        const QVariantMap map = value.toMap();
+        QVariantList keys, values;
+        keys.reserve(map.size());
+        values.reserve(map.size());
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            keys.append(it.key());
+            values.append(it.value());
+        }
+        return encodeDictionary(keys, values);
+    }
+    default:
+        break;
+    }
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<CodablePtr>())
+        return encodeCodable(value.value<CodablePtr>());
+    if (type == QMetaType::fromType<ArchivedSet>())
+        return encodeCollection("NSMutableSet", value.value<ArchivedSet>().objects);
+    if (type == QMetaType::fromType<ArchivedCountedSet>())
+        return encodeCountedSetEntry(value.value<ArchivedCountedSet>());
+    if (type == QMetaType::fromType<ArchivedDictionary>()) {
+        const ArchivedDictionary dict = value.value<ArchivedDictionary>();
+        return encodeDictionary(dict.keys, dict.values);
+    }
+    failWithError(tr("a value of type %1 cannot be archived").arg(QString::fromLatin1(type.name())));
+    return 0;
+}
+
+quint64 KeyedArchiver::encodeString(const QString &value)
+{
+    auto it = m_stringUids.constFind(value);
+    if (it != m_stringUids.constEnd())
+        return it.value();
+    const quint64 uid = newEntry();
+    PlistXmlWriter w(m_entries[uid]);
+    w.setDepth(kEntryDepth);
+    w.string(value);
+    m_stringUids.insert(value, uid);
+    return uid;
+}
+
+// Numbers are shared by value, as the platform shares its small number objects.
+quint64 KeyedArchiver::encodeNumberEntry(const QVariant &value)
+{
+    const int type = value.typeId();
+    if (type == QMetaType::Bool) {
+        quint64 &slot = m_boolUids[value.toBool() ? 1 : 0];
+        if (!slot) {
+            slot = newEntry();
+            PlistXmlWriter w(m_entries[slot]);
+            w.setDepth(kEntryDepth);
+            w.boolean(value.toBool());
+        }
+        return slot;
+    }
+    const bool isReal = type == QMetaType::Double || type == QMetaType::Float;
+    const bool isUnsigned = type == QMetaType::ULongLong || type == QMetaType::ULong;
+    quint64 bits;
+    if (isReal) {
+        const double d = value.toDouble();
+        std::memcpy(&bits, &d, sizeof bits);
+    } else {
+        bits = isUnsigned ? value.toULongLong() : quint64(value.toLongLong());
+    }
+    auto &table = isReal ? m_realUids : m_integerUids;
+    auto it = table.find(bits);
+    if (it != table.end() && !isUnsigned)
+        return it->second;
+    const quint64 uid = newEntry();
+    PlistXmlWriter w(m_entries[uid]);
+    w.setDepth(kEntryDepth);
+    if (isReal)
+        w.real(value.toDouble());
+    else if (isUnsigned)
+        w.unsignedInteger(value.toULongLong());
+    else
+        w.integer(value.toLongLong());
+    if (!isUnsigned)
+        table.emplace(bits, uid);
+    return uid;
+}
+
+bool KeyedArchiver::enterObject(quint64 uid)
+{
+    if (int(m_frames.size()) > m_maxDepth) {
+        failWithError(tr("objects are nested more than %1 deep").arg(m_maxDepth));
+        return false;
+    }
+    m_frames.push_back({size_t(uid), 0});
+    PlistXmlWriter w(m_entries[uid]);
+    w.setDepth(kEntryDepth);
+    w.beginDict();
+    return true;
+}
+
+void KeyedArchiver::leaveObject(quint64 classUid)
+{
+    {
+        PlistXmlWriter w(out());
+        w.setDepth(kFieldDepth);
+        w.keyLatin1("$class");
+        w.uid(classUid);
+        w.setDepth(kEntryDepth + 1);
+        w.endDict();
+    }
+    m_frames.pop_back();
+}
+
+quint64 KeyedArchiver::encodeCodable(const CodablePtr &object)
+{
+    if (!object)
+        return 0;
+    auto it = m_objectUids.find(object.get());
+    if (it != m_objectUids.end())
+        return it->second;
+    const quint64 uid = newEntry();
+    // Known before its fields are written, so a cycle back to this object refers to this entry.
+    m_objectUids.emplace(object.get(), uid);
+    m_keepAlive.push_back(object);
+    if (!enterObject(uid))
+        return 0;
+    object->encodeWithCoder(*this);
+    leaveObject(classUid(object->className(), object->classChain()));
+    return uid;
+}
+
+quint64 KeyedArchiver::encodeCollection(const char *className, const QVariantList &objects)
+{
+    const quint64 uid = newEntry();
+    std::vector<quint64> members;
+    members.reserve(size_t(objects.size()));
+    if (!enterObject(uid))
+        return 0;
+    for (const QVariant &v : objects)
+        members.push_back(encodeValue(v));
+    PlistXmlWriter w(out());
+    w.setDepth(kFieldDepth);
+    w.keyLatin1("NS.objects");
+    if (members.empty()) {
+        w.emptyArray();
+    } else {
+        w.beginArray();
+        for (quint64 member : members)
+            w.uid(member);
+        w.endArray();
+    }
+    leaveObject(builtinClassUid(className));
+    return uid;
+}
+
+quint64 KeyedArchiver::encodeDictionary(const QVariantList &keys, const QVariantList &values)
+{
+    const quint64 uid = newEntry();
+    if (!enterObject(uid))
+        return 0;
+    std::vector<quint64> keyUids, valueUids;
+    for (const QVariant &k : keys)
+        keyUids.push_back(encodeValue(k));
+    for (const QVariant &v : values)
+        valueUids.push_back(encodeValue(v));
+    PlistXmlWriter w(out());
+    w.setDepth(kFieldDepth);
+    for (const auto *list : {&keyUids, &valueUids}) {
+        w.keyLatin1(list == &keyUids ? "NS.keys" : "NS.objects");
+        if (list->empty()) {
+            w.emptyArray();
+            continue;
+        }
+        w.beginArray();
+        for (quint64 member : *list)
+            w.uid(member);
+        w.endArray();
+    }
+    leaveObject(builtinClassUid("NSMutableDictionary"));
+    return uid;
+}
+
+// The counted set's keyed layout. The platform's counted set archives itself like its set superclass,
+// under "NS.objects", and lists a member once for each time it was added, so that the counts survive and
+// any reader that adds the listed members one by one gets the same counted set back. The reader also takes
+// a parallel "NS.counts" array of integers when one is present (see KeyedUnarchiver.cpp).
+quint64 KeyedArchiver::encodeCountedSetEntry(const ArchivedCountedSet &set)
+{
+    const quint64 uid = newEntry();
+    if (!enterObject(uid))
+        return 0;
+    std::vector<quint64> members;
+    for (qsizetype i = 0; i < set.objects.size(); ++i) {
+        const quint64 member = encodeValue(set.objects[i]);
+        const int count = i < set.counts.size() ? set.counts[i] : 1;
+        for (int n = 0; n < count; ++n)
+            members.push_back(member);
+    }
+    PlistXmlWriter w(out());
+    w.setDepth(kFieldDepth);
+    w.keyLatin1("NS.objects");
+    if (members.empty()) {
+        w.emptyArray();
+    } else {
+        w.beginArray();
+        for (quint64 member : members)
+            w.uid(member);
+        w.endArray();
+    }
+    leaveObject(builtinClassUid("NSCountedSet"));
+    return uid;
+}
+
+quint64 KeyedArchiver::encodeDateEntry(const QDateTime &date)
+{
+    const quint64 uid = newEntry();
+    if (!enterObject(uid))
+        return 0;
+    PlistXmlWriter w(out());
+    w.setDepth(kFieldDepth);
+    w.keyLatin1("NS.time");
+    w.real(secondsSinceReferenceDate(date));
+    leaveObject(builtinClassUid("NSDate"));
+    return uid;
+}
+
+quint64 KeyedArchiver::builtinClassUid(const char *name)
+{
+    static const QHash<QString, QStringList> chains = {
+        {QStringLiteral("NSMutableArray"), {"NSMutableArray", "NSArray", "NSObject"}},
+        {QStringLiteral("NSMutableSet"), {"NSMutableSet", "NSSet", "NSObject"}},
+        {QStringLiteral("NSCountedSet"), {"NSCountedSet", "NSMutableSet", "NSSet", "NSObject"}},
+        {QStringLiteral("NSMutableDictionary"), {"NSMutableDictionary", "NSDictionary", "NSObject"}},
+        {QStringLiteral("NSDate"), {"NSDate", "NSObject"}},
+    };
+    const QString className = QString::fromLatin1(name);
+    return classUid(className, chains.value(className, {className, QStringLiteral("NSObject")}));
+}
+
+quint64 KeyedArchiver::classUid(const QString &name, const QStringList &chain)
+{
+    auto it = m_classUids.constFind(name);
+    if (it != m_classUids.constEnd())
+        return it.value();
+    const quint64 uid = newEntry();
+    PlistXmlWriter w(m_entries[uid]);
+    w.setDepth(kEntryDepth);
+    w.beginDict();
+    w.keyLatin1("$classes");
+    w.beginArray();
+    for (const QString &c : chain.isEmpty() ? QStringList {name} : chain)
+        w.string(c);
+    w.endArray();
+    w.keyLatin1("$classname");
+    w.string(name);
+    w.endDict();
+    m_classUids.insert(name, uid);
+    return uid;
+}
+
+QByteArray KeyedArchiver::finishEncoding()
+{
+    if (m_finished)
+        failWithError(tr("the archive was finished twice"));
+    m_finished = true;
+    if (hasError())
+        return {};
+    static const char head[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                               "\t<key>$archiver</key>\n\t<string>NSKeyedArchiver</string>\n"
+                               "\t<key>$objects</key>\n\t<array>\n";
+    static const char middle[] = "\t</array>\n\t<key>$top</key>\n\t<dict>\n";
+    static const char tail[] = "\t</dict>\n\t<key>$version</key>\n\t<integer>100000</integer>\n</dict>\n</plist>\n";
+    qsizetype total = qsizetype(sizeof head + sizeof middle + sizeof tail + m_top.size());
+    for (const std::string &entry : m_entries)
+        total += qsizetype(entry.size());
+    QByteArray data;
+    data.reserve(total);
+    data.append(head);
+    for (std::string &entry : m_entries) {
+        data.append(entry.data(), qsizetype(entry.size()));
+        std::string().swap(entry);
+    }
+    data.append(middle);
+    data.append(m_top.data(), qsizetype(m_top.size()));
+    data.append(tail);
+    return data;
+}
+
+} // namespace platform

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "ArchiveValues.h"
+#include "CountedSet.h"
+#include "OrderedSet.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QRectF>
+#include <QString>
+#include <QVariant>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+class Codable;
+class ArchivePlaceholder;
+
+// Writes a keyed archive in the platform keyed archiver's XML layout:
+//
+//   {"$archiver": "NSKeyedArchiver", "$version": 100000,
+//    "$top": {"root": UID}, "$objects": ["$null", ...]}
+//
+// Each classed object is a dictionary of its fields plus "$class", a UID of {"$classname", "$classes"}.
+// Strings, numbers and data stand in "$objects" themselves; fields refer to them and to objects by UID.
+// An object is written once however often it is referred to (identity by pointer), so shared objects and
+// cycles come back as they were. Keys that begin with "$" are written with one more "$"; values encoded
+// without a key get the keys "$0", "$1", ... in the order they are encoded, per object.
+//
+// The encode functions write into the object being encoded (or the archive's top level outside of any
+// encodeWithCoder()). Errors (a value that cannot be archived, nesting beyond the limit) are kept: check
+// hasError() or the result of finishEncoding().
+class KeyedArchiver
+{
+public:
+    KeyedArchiver();
+    ~KeyedArchiver();
+    KeyedArchiver(const KeyedArchiver &) = delete;
+    KeyedArchiver &operator=(const KeyedArchiver &) = delete;
+
+    static constexpr const char *kRootKey = "root";
+
+    // The whole archive with the value under "root"; empty on failure (error set).
+    static QByteArray archivedDataWithRootObject(const QVariant &root, QString *error = nullptr);
+    template<class T>
+    static QByteArray archivedDataWithRootObject(const std::shared_ptr<T> &root, QString *error = nullptr)
+    {
+        return archivedDataWithRootObject(objectVariant(root), error);
+    }
+    // Writes the archive through a temporary file renamed into place.
+    static bool archiveRootObjectToFile(const QVariant &root, const QString &path, QString *error = nullptr);
+
+    // Scalars, written in the object's dictionary itself.
+    void encodeBool(bool value, const QString &key);
+    void encodeInt32(qint32 value, const QString &key);
+    void encodeInt64(qint64 value, const QString &key);
+    void encodeFloat(float value, const QString &key);
+    void encodeDouble(double value, const QString &key);
+
+    // Any archive value (see ArchiveValues.h): nil, strings, numbers, data, dates, lists, maps, sets, counted
+    // sets and classed objects. Written once in "$objects" and referred to by UID.
+    void encodeObject(const QVariant &value, const QString &key);
+    // A value without a key: it gets the next generated key ("$0", "$1", ...).
+    void encodeObject(const QVariant &value);
+    template<class T>
+    requires std::is_base_of_v<Codable, T>
+    void encodeObject(const std::shared_ptr<T> &object, const QString &key)
+    {
+        encodeObject(objectVariant(object), key);
+    }
+
+    void encodeString(const QString &value, const QString &key)
+    {
+        encodeObject(value.isNull() ? QVariant() : QVariant(value), key);
+    }
+    void encodeData(const QByteArray &value, const QString &key)
+    {
+        encodeObject(value.isNull() ? QVariant() : QVariant(value), key);
+    }
+    // A date object ("NS.time": seconds since 2001-01-01 UTC); an invalid date writes nil.
+    void encodeDate(const QDateTime &value, const QString &key);
+    // The rectangle as the string "{{x, y}, {w, h}}".
+    void encodeRect(const QRectF &rect, const QString &key);
+
+    // Typed collections of objects or strings.
+    template<class T> void encodeArray(const QList<T> &values, const QString &key)
+    {
+        encodeObject(toVariantList(values), key);
+    }
+    template<class T, class H, class E> void encodeSet(const OrderedSet<T, H, E> &set, const QString &key)
+    {
+        encodeObject(QVariant::fromValue(ArchivedSet {toVariantList(set)}), key);
+    }
+    template<class T, class H, class E> void encodeCountedSet(const CountedSet<T, H, E> &set, const QString &key)
+    {
+        encodeObject(QVariant::fromValue(toArchivedCountedSet(set)), key);
+    }
+
+    template<class Range> static QVariantList toVariantList(const Range &values)
+    {
+        QVariantList list;
+        for (const auto &v : values)
+            list.append(toVariant(v));
+        return list;
+    }
+    template<class T, class H, class E> static ArchivedCountedSet toArchivedCountedSet(const CountedSet<T, H, E> &set)
+    {
+        ArchivedCountedSet archived;
+        for (const T &v : set) {
+            archived.objects.append(toVariant(v));
+            archived.counts.append(set.countForObject(v));
+        }
+        return archived;
+    }
+
+    // Ends the archive and answers its XML bytes; empty when an error occurred.
+    QByteArray finishEncoding();
+
+    bool hasError() const { return !m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    // Lets an object refuse to be archived; the first error is kept.
+    void failWithError(const QString &message);
+
+    // Objects nested deeper than this inside each other are refused (the writer recurses).
+    void setMaximumDepth(int depth) { m_maxDepth = depth; }
+
+private:
+    friend class ArchivePlaceholder;
+
+    template<class T> static QVariant toVariant(const T &value)
+    {
+        if constexpr (requires { objectVariant(value); })
+            return objectVariant(value);
+        else
+            return QVariant::fromValue(value);
+    }
+
+    static constexpr size_t kTop = size_t(-1);
+
+    struct Frame
+    {
+        size_t entry;
+        int generatedKeys;
+    };
+
+    std::string &out();
+    void writeKey(const QString &key);
+    void writeRawKey(const QString &key);
+    void writeUidField(quint64 uid);
+    quint64 encodeValue(const QVariant &value);
+    quint64 newEntry();
+    quint64 encodeCodable(const CodablePtr &object);
+    quint64 encodeString(const QString &value);
+    quint64 encodeNumberEntry(const QVariant &value);
+    quint64 encodeCollection(const char *className, const QVariantList &objects);
+    quint64 encodeDictionary(const QVariantList &keys, const QVariantList &values);
+    quint64 encodeCountedSetEntry(const ArchivedCountedSet &set);
+    quint64 encodeDateEntry(const QDateTime &date);
+    quint64 classUid(const QString &name, const QStringList &chain);
+    quint64 builtinClassUid(const char *name);
+    bool enterObject(quint64 uid);
+    void leaveObject(quint64 classUid);
+    QString nextGeneratedKey();
+
+    std::vector<std::string> m_entries;
+    std::string m_top;
+    std::vector<Frame> m_frames;
+    std::unordered_map<const Codable *, quint64> m_objectUids;
+    std::vector<CodablePtr> m_keepAlive; // no address is reused while the archive is being written
+    QHash<QString, quint64> m_stringUids;
+    QHash<QString, quint64> m_classUids;
+    std::unordered_map<quint64, quint64> m_integerUids;
+    std::unordered_map<quint64, quint64> m_realUids;
+    quint64 m_boolUids[2] = {0, 0};
+    QString m_error;
+    int m_maxDepth = 1000;
+    bool m_finished = false;
+};
+
+} // namespace platform

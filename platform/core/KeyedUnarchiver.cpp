@@ -1,0 +1,558 @@
+#include "KeyedUnarchiver.h"
+
+#include "ArchivePlaceholder.h"
+#include "Dates.h"
+#include "PropertyList.h"
+#include "RectString.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("KeyedUnarchiver", text);
+}
+
+constexpr quint32 kNoNode = std::numeric_limits<quint32>::max();
+
+} // namespace
+
+KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data, const Limits &limits)
+    : m_limits(limits)
+{
+    QString error;
+    if (!m_tape.parse(data, &error, {limits.maxPlistDepth, limits.maxBytes})) {
+        fail(tr("not a readable archive: %1").arg(error));
+        return;
+    }
+    readStructure();
+}
+
+KeyedUnarchiver::~KeyedUnarchiver() = default;
+
+QVariant KeyedUnarchiver::unarchiveObjectWithData(const QByteArray &data, QString *error)
+{
+    KeyedUnarchiver unarchiver(data);
+    const QVariant root = unarchiver.decodeObject(QStringLiteral("root"));
+    if (error)
+        *error = unarchiver.errorString();
+    return unarchiver.hasError() ? QVariant() : root;
+}
+
+QVariant KeyedUnarchiver::unarchiveObjectWithFile(const QString &path, QString *error)
+{
+    QByteArray bytes;
+    if (!readWholeFile(path, bytes, error))
+        return {};
+    return unarchiveObjectWithData(bytes, error);
+}
+
+bool KeyedUnarchiver::fail(const QString &message)
+{
+    if (m_error.isEmpty())
+        m_error = message;
+    return false;
+}
+
+void KeyedUnarchiver::failWithError(const QString &message)
+{
+    fail(message);
+}
+
+void KeyedUnarchiver::setClass(const QString &name, CodableRegistry::Factory factory)
+{
+    m_localClasses.insert(name, std::move(factory));
+}
+
+bool KeyedUnarchiver::readStructure()
+{
+    if (m_tape.size() == 0 || m_tape.node(0).type != PlistTape::Dict)
+        return fail(tr("not a keyed archive: the top level is not a dictionary"));
+    const qint64 archiver = m_tape.findKeyLatin1(0, "$archiver");
+    const qint64 objects = m_tape.findKeyLatin1(0, "$objects");
+    const qint64 top = m_tape.findKeyLatin1(0, "$top");
+    if (archiver < 0 || objects < 0 || top < 0)
+        return fail(tr("not a keyed archive: \"$archiver\", \"$objects\" or \"$top\" is missing"));
+    if (!m_tape.stringEquals(m_tape.node(quint32(archiver)), "NSKeyedArchiver", 15))
+        return fail(tr("not a keyed archive: unknown archiver"));
+    const PlistTape::Node &list = m_tape.node(quint32(objects));
+    if (list.type != PlistTape::Array || m_tape.node(quint32(top)).type != PlistTape::Dict)
+        return fail(tr("not a keyed archive: \"$objects\" or \"$top\" has the wrong type"));
+    m_objects.reserve(list.count);
+    for (quint32 i = quint32(objects) + 1; i < list.next; i = m_tape.nextSibling(i))
+        m_objects.push_back(i);
+    m_decoded.resize(m_objects.size());
+    m_state.assign(m_objects.size(), NotDecoded);
+    m_frames.push_back({quint32(top), 0});
+    return true;
+}
+
+QStringList KeyedUnarchiver::topLevelKeys() const
+{
+    QStringList keys;
+    if (hasError() && m_frames.empty())
+        return keys;
+    const quint32 top = m_frames.front().node;
+    const PlistTape::Node &dict = m_tape.node(top);
+    for (quint32 i = top + 1; i < dict.next; i = m_tape.nextSibling(m_tape.nextSibling(i)))
+        keys.append(m_tape.string(m_tape.node(i)));
+    return keys;
+}
+
+qint64 KeyedUnarchiver::valueNode(const QString &key) const
+{
+    if (m_frames.empty())
+        return -1;
+    return m_tape.findKey(m_frames.back().node, key, true);
+}
+
+bool KeyedUnarchiver::containsValueForKey(const QString &key) const
+{
+    return valueNode(key) >= 0;
+}
+
+bool KeyedUnarchiver::decodeBool(const QString &key)
+{
+    const qint64 index = valueNode(key);
+    if (index < 0)
+        return false;
+    const PlistTape::Node &n = m_tape.node(quint32(index));
+    switch (n.type) {
+    case PlistTape::Bool:
+        return n.b;
+    case PlistTape::Integer:
+        return n.i != 0;
+    case PlistTape::Real:
+        return n.d != 0.0;
+    default:
+        return false;
+    }
+}
+
+qint64 KeyedUnarchiver::decodeInt64(const QString &key)
+{
+    const qint64 index = valueNode(key);
+    if (index < 0)
+        return 0;
+    const PlistTape::Node &n = m_tape.node(quint32(index));
+    switch (n.type) {
+    case PlistTape::Bool:
+        return n.b ? 1 : 0;
+    case PlistTape::Integer:
+        return n.isUnsigned ? 0 : n.i;
+    case PlistTape::Real:
+        // Out-of-range and non-finite reals count as absent rather than wrapping.
+        if (std::isfinite(n.d) && n.d > -9.2e18 && n.d < 9.2e18)
+            return qint64(n.d);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+qint32 KeyedUnarchiver::decodeInt32(const QString &key)
+{
+    const qint64 value = decodeInt64(key);
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        return 0;
+    return qint32(value);
+}
+
+double KeyedUnarchiver::decodeDouble(const QString &key)
+{
+    const qint64 index = valueNode(key);
+    if (index < 0)
+        return 0.0;
+    const PlistTape::Node &n = m_tape.node(quint32(index));
+    switch (n.type) {
+    case PlistTape::Bool:
+        return n.b ? 1.0 : 0.0;
+    case PlistTape::Integer:
+        return n.isUnsigned ? double(n.u) : double(n.i);
+    case PlistTape::Real:
+        return n.d;
+    default:
+        return 0.0;
+    }
+}
+
+float KeyedUnarchiver::decodeFloat(const QString &key)
+{
+    return float(decodeDouble(key));
+}
+
+QVariant KeyedUnarchiver::decodeObject(const QString &key)
+{
+    const qint64 index = valueNode(key);
+    return index < 0 ? QVariant() : decodeInline(quint32(index));
+}
+
+QVariant KeyedUnarchiver::decodeObject()
+{
+    if (m_frames.empty())
+        return {};
+    const QString key = QLatin1Char('$') + QString::number(m_frames.back().generatedKeys++);
+    const qint64 index = m_tape.findKey(m_frames.back().node, key, false);
+    return index < 0 ? QVariant() : decodeInline(quint32(index));
+}
+
+QString KeyedUnarchiver::decodeString(const QString &key)
+{
+    const QVariant v = decodeObject(key);
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+QByteArray KeyedUnarchiver::decodeData(const QString &key)
+{
+    const QVariant v = decodeObject(key);
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+}
+
+QDateTime KeyedUnarchiver::decodeDate(const QString &key)
+{
+    const QVariant v = decodeObject(key);
+    return v.typeId() == QMetaType::QDateTime ? v.toDateTime() : QDateTime();
+}
+
+QRectF KeyedUnarchiver::decodeRect(const QString &key)
+{
+    return rectFromString(decodeString(key));
+}
+
+double KeyedUnarchiver::decodeNumber(const QString &key, bool *present)
+{
+    const QVariant v = decodeObject(key);
+    const int type = v.typeId();
+    const bool isNumber = type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Double
+        || type == QMetaType::Bool;
+    if (present)
+        *present = isNumber;
+    return isNumber ? v.toDouble() : 0.0;
+}
+
+QVariantList KeyedUnarchiver::decodeArray(const QString &key, bool *present)
+{
+    const QVariant v = decodeObject(key);
+    const bool ok = v.typeId() == QMetaType::QVariantList;
+    if (present)
+        *present = ok;
+    return ok ? v.toList() : QVariantList();
+}
+
+QVariantMap KeyedUnarchiver::decodeDictionary(const QString &key, bool *present)
+{
+    const QVariant v = decodeObject(key);
+    const bool ok = v.typeId() == QMetaType::QVariantMap;
+    if (present)
+        *present = ok;
+    return ok ? v.toMap() : QVariantMap();
+}
+
+ArchivedSet KeyedUnarchiver::decodeSet(const QString &key, bool *present)
+{
+    const QVariant v = decodeObject(key);
+    const bool ok = v.metaType() == QMetaType::fromType<ArchivedSet>();
+    if (present)
+        *present = ok;
+    return ok ? v.value<ArchivedSet>() : ArchivedSet();
+}
+
+ArchivedCountedSet KeyedUnarchiver::decodeCountedSet(const QString &key, bool *present)
+{
+    const QVariant v = decodeObject(key);
+    const bool ok = v.metaType() == QMetaType::fromType<ArchivedCountedSet>();
+    if (present)
+        *present = ok;
+    return ok ? v.value<ArchivedCountedSet>() : ArchivedCountedSet();
+}
+
+QStringList KeyedUnarchiver::decodeArrayOfStrings(const QString &key)
+{
+    QStringList strings;
+    for (const QVariant &v : decodeArray(key))
+        if (v.typeId() == QMetaType::QString)
+            strings.append(v.toString());
+    return strings;
+}
+
+// A value as it stands in an object's dictionary: a UID, or a scalar written in place.
+QVariant KeyedUnarchiver::decodeInline(quint32 index)
+{
+    const PlistTape::Node &n = m_tape.node(index);
+    switch (n.type) {
+    case PlistTape::Uid:
+        return decodeEntry(n.u);
+    case PlistTape::Bool:
+        return n.b;
+    case PlistTape::Integer:
+        return n.isUnsigned ? QVariant(n.u) : QVariant(n.i);
+    case PlistTape::Real:
+        return n.d;
+    case PlistTape::String:
+        return m_tape.string(n);
+    case PlistTape::Data:
+        return m_tape.data(n);
+    case PlistTape::Date:
+        return dateFromSecondsSinceReferenceDate(n.d);
+    case PlistTape::Array: {
+        QVariantList list;
+        list.reserve(n.count);
+        for (quint32 i = index + 1; i < n.next; i = m_tape.nextSibling(i))
+            list.append(decodeInline(i));
+        return list;
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
+{
+    if (uid == 0)
+        return {};
+    if (uid >= m_objects.size()) {
+        fail(tr("a reference (%1) points outside of the archive's %2 objects").arg(uid).arg(m_objects.size()));
+        return {};
+    }
+    switch (m_state[uid]) {
+    case Decoded:
+        return m_decoded[uid];
+    case InProgress:
+        // Only classed objects are registered before they are complete; a collection that contains
+        // itself has no value form.
+        if (!m_decoded[uid].isValid())
+            fail(tr("object %1 contains itself").arg(uid));
+        return m_decoded[uid];
+    case NotDecoded:
+        break;
+    }
+    const quint32 node = m_objects[uid];
+    const PlistTape::Node &n = m_tape.node(node);
+    QVariant value;
+    if (n.type == PlistTape::Dict) {
+        m_state[uid] = InProgress;
+        value = decodeClassed(uid, node);
+    } else if (n.type == PlistTape::Uid) {
+        fail(tr("object %1 is a bare reference").arg(uid));
+    } else {
+        value = decodeInline(node);
+    }
+    m_decoded[uid] = value;
+    m_state[uid] = Decoded;
+    return value;
+}
+
+QVariant KeyedUnarchiver::decodeClassed(quint64 uid, quint32 node)
+{
+    const qint64 classNode = m_tape.findKeyLatin1(node, "$class");
+    if (classNode < 0 || m_tape.node(quint32(classNode)).type != PlistTape::Uid) {
+        fail(tr("object %1 has no class").arg(uid));
+        return {};
+    }
+    const ClassInfo &info = classInfo(m_tape.node(quint32(classNode)).u);
+    if (info.kind == ClassKind::Invalid)
+        return {};
+    if (int(m_frames.size()) > m_limits.maxDepth) {
+        fail(tr("objects are nested more than %1 deep").arg(m_limits.maxDepth));
+        return {};
+    }
+    m_frames.push_back({node, 0});
+    QVariant value;
+    switch (info.kind) {
+    case ClassKind::String:
+        value = decodeString(QStringLiteral("NS.string"));
+        break;
+    case ClassKind::Data:
+        value = decodeData(QStringLiteral("NS.data"));
+        break;
+    case ClassKind::Date: {
+        const qint64 time = m_tape.findKeyLatin1(node, "NS.time");
+        if (time >= 0
+            && (m_tape.node(quint32(time)).type == PlistTape::Real
+                || m_tape.node(quint32(time)).type == PlistTape::Integer))
+            value = dateFromSecondsSinceReferenceDate(decodeDouble(QStringLiteral("NS.time")));
+        break;
+    }
+    case ClassKind::Array:
+        value = decodeMembers(node, "NS.objects");
+        break;
+    case ClassKind::Set:
+        value = QVariant::fromValue(ArchivedSet {decodeMembers(node, "NS.objects")});
+        break;
+    case ClassKind::CountedSet:
+        value = decodeCountedSetEntry(node);
+        break;
+    case ClassKind::Dictionary:
+        value = decodeDictionaryEntry(node);
+        break;
+    case ClassKind::Registered:
+    case ClassKind::Unknown:
+        value = decodeCodable(uid, node, info);
+        break;
+    case ClassKind::Invalid:
+        break;
+    }
+    m_frames.pop_back();
+    return value;
+}
+
+QVariant KeyedUnarchiver::decodeCodable(quint64 uid, quint32 node, const ClassInfo &info)
+{
+    (void)node;
+    CodablePtr object = info.kind == ClassKind::Registered
+        ? info.factory()
+        : std::make_shared<ArchivePlaceholder>(info.name, info.chain);
+    if (!object) {
+        fail(tr("class %1 could not make an object").arg(info.name));
+        return {};
+    }
+    // Registered before its fields are read, so references back to it find this very object.
+    m_decoded[uid] = QVariant::fromValue(object);
+    object->initWithCoder(*this);
+    return QVariant::fromValue(object);
+}
+
+const KeyedUnarchiver::ClassInfo &KeyedUnarchiver::classInfo(quint64 classUid)
+{
+    auto it = m_classes.find(classUid);
+    if (it == m_classes.end())
+        it = m_classes.emplace(classUid, makeClassInfo(classUid)).first;
+    return it->second;
+}
+
+KeyedUnarchiver::ClassInfo KeyedUnarchiver::makeClassInfo(quint64 classUid)
+{
+    ClassInfo info;
+    if (classUid == 0 || classUid >= m_objects.size()) {
+        fail(tr("a class reference (%1) points outside of the archive's %2 objects")
+                 .arg(classUid)
+                 .arg(m_objects.size()));
+        return info;
+    }
+    const quint32 node = m_objects[classUid];
+    const qint64 nameNode = m_tape.findKeyLatin1(node, "$classname");
+    if (nameNode < 0 || m_tape.node(quint32(nameNode)).type != PlistTape::String) {
+        fail(tr("entry %1 is used as a class but is not a class description").arg(classUid));
+        return info;
+    }
+    info.name = m_tape.string(m_tape.node(quint32(nameNode)));
+    const qint64 chainNode = m_tape.findKeyLatin1(node, "$classes");
+    if (chainNode >= 0 && m_tape.node(quint32(chainNode)).type == PlistTape::Array) {
+        const PlistTape::Node &chain = m_tape.node(quint32(chainNode));
+        for (quint32 i = quint32(chainNode) + 1; i < chain.next; i = m_tape.nextSibling(i))
+            if (m_tape.node(i).type == PlistTape::String)
+                info.chain.append(m_tape.string(m_tape.node(i)));
+    }
+    if (info.chain.isEmpty())
+        info.chain = {info.name};
+
+    static const QHash<QString, ClassKind> builtins = {
+        {QStringLiteral("NSString"), ClassKind::String},
+        {QStringLiteral("NSMutableString"), ClassKind::String},
+        {QStringLiteral("NSData"), ClassKind::Data},
+        {QStringLiteral("NSMutableData"), ClassKind::Data},
+        {QStringLiteral("NSDate"), ClassKind::Date},
+        {QStringLiteral("NSCalendarDate"), ClassKind::Date},
+        {QStringLiteral("NSArray"), ClassKind::Array},
+        {QStringLiteral("NSMutableArray"), ClassKind::Array},
+        {QStringLiteral("NSSet"), ClassKind::Set},
+        {QStringLiteral("NSMutableSet"), ClassKind::Set},
+        {QStringLiteral("NSCountedSet"), ClassKind::CountedSet},
+        {QStringLiteral("NSDictionary"), ClassKind::Dictionary},
+        {QStringLiteral("NSMutableDictionary"), ClassKind::Dictionary},
+    };
+    if (auto local = m_localClasses.constFind(info.name); local != m_localClasses.constEnd()) {
+        info.kind = ClassKind::Registered;
+        info.factory = local.value();
+    } else if (auto factory = CodableRegistry::factory(info.name)) {
+        info.kind = ClassKind::Registered;
+        info.factory = std::move(factory);
+    } else if (auto builtin = builtins.constFind(info.name); builtin != builtins.constEnd()) {
+        info.kind = builtin.value();
+    } else if (m_allowPlaceholders) {
+        info.kind = ClassKind::Unknown;
+        if (!m_unknownClasses.contains(info.name))
+            m_unknownClasses.append(info.name);
+    } else {
+        fail(tr("the archive holds an object of the unknown class %1").arg(info.name.left(80)));
+    }
+    return info;
+}
+
+QVariantList KeyedUnarchiver::decodeMembers(quint32 node, const char *key)
+{
+    QVariantList members;
+    const qint64 list = m_tape.findKeyLatin1(node, key);
+    if (list < 0)
+        return members;
+    const PlistTape::Node &n = m_tape.node(quint32(list));
+    if (n.type != PlistTape::Array) {
+        fail(tr("the members of a collection are not a list"));
+        return members;
+    }
+    members.reserve(n.count);
+    for (quint32 i = quint32(list) + 1; i < n.next; i = m_tape.nextSibling(i))
+        members.append(decodeInline(i));
+    return members;
+}
+
+QVariant KeyedUnarchiver::decodeDictionaryEntry(quint32 node)
+{
+    const QVariantList keys = decodeMembers(node, "NS.keys");
+    const QVariantList values = decodeMembers(node, "NS.objects");
+    if (keys.size() != values.size()) {
+        fail(tr("a dictionary has %1 keys but %2 values").arg(keys.size()).arg(values.size()));
+        return {};
+    }
+    bool stringKeys = true;
+    for (const QVariant &k : keys)
+        stringKeys = stringKeys && k.typeId() == QMetaType::QString;
+    if (!stringKeys)
+        return QVariant::fromValue(ArchivedDictionary {keys, values});
+    QVariantMap map;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        map.insert(keys[i].toString(), values[i]);
+    return map;
+}
+
+// The counted set's keyed layout (see KeyedArchiver.cpp): "NS.objects" lists each member once per time it
+// was added. When a parallel "NS.counts" list of positive integers is present, each listed member is taken
+// that many times instead.
+QVariant KeyedUnarchiver::decodeCountedSetEntry(quint32 node)
+{
+    const QVariantList listed = decodeMembers(node, "NS.objects");
+    QVariantList counts;
+    if (m_tape.findKeyLatin1(node, "NS.counts") >= 0)
+        counts = decodeMembers(node, "NS.counts");
+    const bool withCounts = !counts.isEmpty() && counts.size() == listed.size();
+    ArchivedCountedSet set;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const QVariant &member = listed[i];
+        if (!member.isValid())
+            continue;
+        int times = 1;
+        if (withCounts) {
+            const qint64 c = counts[i].toLongLong();
+            times = c > 0 && c <= std::numeric_limits<int>::max() ? int(c) : 0;
+        }
+        if (times == 0)
+            continue;
+        // Members are few per set; a linear search keeps QVariant free of any hashing rules.
+        const qsizetype existing = set.objects.indexOf(member);
+        if (existing >= 0) {
+            set.counts[existing] += times;
+        } else {
+            set.objects.append(member);
+            set.counts.append(times);
+        }
+    }
+    return QVariant::fromValue(set);
+}
+
+} // namespace platform

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "ArchiveValues.h"
+#include "Codable.h"
+#include "CountedSet.h"
+#include "PlistTape.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+struct UnarchiverLimits
+{
+    int maxDepth = 1000; // objects inside objects
+    int maxPlistDepth = 256; // containers inside the file itself
+    qint64 maxBytes = qint64(1) << 31;
+};
+
+// Reads a keyed archive (XML or binary) written in the platform keyed archiver's layout; see KeyedArchiver.h.
+//
+// Everything in an archive is treated as outside input:
+// - only registered classes are made (CodableRegistry or setClass()); an unknown class becomes an
+//   ArchivePlaceholder that keeps its fields and writes itself back unchanged (see unknownClassNames());
+// - every getter checks the stored type: a value of the wrong kind counts as absent (0, false, empty, null);
+// - references are bounds-checked, and objects nested deeper than maximumDepth() are refused;
+// - a structural fault (a damaged file, a reference out of range, a class entry that is not one) is an
+//   error: hasError() and errorString() tell the caller, and nothing crashes.
+//
+// Objects are registered before their initWithCoder() runs, so cycles resolve to the same instances.
+class KeyedUnarchiver
+{
+public:
+    using Limits = UnarchiverLimits;
+
+    explicit KeyedUnarchiver(const QByteArray &data, const Limits &limits = {});
+    ~KeyedUnarchiver();
+    KeyedUnarchiver(const KeyedUnarchiver &) = delete;
+    KeyedUnarchiver &operator=(const KeyedUnarchiver &) = delete;
+
+    // The value under "root" (the common case); invalid with error set on failure.
+    static QVariant unarchiveObjectWithData(const QByteArray &data, QString *error = nullptr);
+    static QVariant unarchiveObjectWithFile(const QString &path, QString *error = nullptr);
+    template<class T> static std::shared_ptr<T> unarchiveObjectOfClass(const QByteArray &data, QString *error = nullptr)
+    {
+        return objectFromVariant<T>(unarchiveObjectWithData(data, error));
+    }
+
+    bool hasError() const { return !m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    // Lets an object report that its fields make no sense; the first error is kept.
+    void failWithError(const QString &message);
+
+    // Makes the class under this name with the factory, for this unarchiver only.
+    void setClass(const QString &name, CodableRegistry::Factory factory);
+    // When off, an unknown class is an error instead of a placeholder. On by default.
+    void setAllowsPlaceholders(bool allow) { m_allowPlaceholders = allow; }
+    // The names of the classes that were read into placeholders.
+    QStringList unknownClassNames() const { return m_unknownClasses; }
+
+    // The keys of the archive's top level ("root" for most archives).
+    QStringList topLevelKeys() const;
+
+    // Getters read from the object being decoded, or from the top level outside of initWithCoder().
+    bool containsValueForKey(const QString &key) const;
+    bool decodeBool(const QString &key);
+    qint32 decodeInt32(const QString &key);
+    qint64 decodeInt64(const QString &key);
+    float decodeFloat(const QString &key);
+    double decodeDouble(const QString &key);
+
+    // The value as ArchiveValues.h describes it; invalid when absent or nil.
+    QVariant decodeObject(const QString &key);
+    // The next value encoded without a key ("$0", "$1", ...).
+    QVariant decodeObject();
+
+    // Typed getters: a stored value of another kind counts as absent.
+    QString decodeString(const QString &key);
+    QByteArray decodeData(const QString &key);
+    QDateTime decodeDate(const QString &key);
+    QRectF decodeRect(const QString &key);
+    // A number (qint64, double or bool) as a double; present is false when absent or not a number.
+    double decodeNumber(const QString &key, bool *present = nullptr);
+    QVariantList decodeArray(const QString &key, bool *present = nullptr);
+    QVariantMap decodeDictionary(const QString &key, bool *present = nullptr);
+    ArchivedSet decodeSet(const QString &key, bool *present = nullptr);
+    ArchivedCountedSet decodeCountedSet(const QString &key, bool *present = nullptr);
+
+    template<class T = Codable> std::shared_ptr<T> decodeObjectOfClass(const QString &key)
+    {
+        return objectFromVariant<T>(decodeObject(key));
+    }
+    // The members of an array (or set) that are objects of the class; others are left out.
+    template<class T> QList<std::shared_ptr<T>> decodeArrayOfObjects(const QString &key)
+    {
+        QList<std::shared_ptr<T>> result;
+        const QVariant value = decodeObject(key);
+        const QVariantList list = value.metaType() == QMetaType::fromType<ArchivedSet>()
+            ? value.value<ArchivedSet>().objects
+            : (value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList());
+        for (const QVariant &v : list)
+            if (auto object = objectFromVariant<T>(v))
+                result.append(object);
+        return result;
+    }
+    QStringList decodeArrayOfStrings(const QString &key);
+
+    // Entries of an ArchivedCountedSet of strings or objects of a class, as a counted set.
+    template<class T, class H = SetHash<T>, class E = SetEqual<T>>
+    static CountedSet<T, H, E> toCountedSet(const ArchivedCountedSet &archived)
+    {
+        CountedSet<T, H, E> set;
+        for (qsizetype i = 0; i < archived.objects.size() && i < archived.counts.size(); ++i) {
+            if constexpr (std::is_same_v<T, QString>) {
+                if (archived.objects[i].typeId() == QMetaType::QString)
+                    set.addObject(archived.objects[i].toString(), archived.counts[i]);
+            } else {
+                if (auto object = objectFromVariant<typename T::element_type>(archived.objects[i]))
+                    set.addObject(object, archived.counts[i]);
+            }
+        }
+        return set;
+    }
+
+private:
+    friend class ArchivePlaceholder;
+
+    enum class ClassKind { Invalid, String, Data, Date, Array, Set, CountedSet, Dictionary, Registered, Unknown };
+    struct ClassInfo
+    {
+        ClassKind kind = ClassKind::Invalid;
+        QString name;
+        QStringList chain;
+        CodableRegistry::Factory factory;
+    };
+    struct Frame
+    {
+        quint32 node;
+        int generatedKeys;
+    };
+    enum State : quint8 { NotDecoded, InProgress, Decoded };
+
+    bool fail(const QString &message);
+    bool readStructure();
+    qint64 valueNode(const QString &key) const;
+    QVariant decodeInline(quint32 node);
+    QVariant decodeEntry(quint64 uid);
+    QVariant decodeClassed(quint64 uid, quint32 node);
+    const ClassInfo &classInfo(quint64 classUid);
+    ClassInfo makeClassInfo(quint64 classUid);
+    QVariantList decodeMembers(quint32 node, const char *key);
+    QVariant decodeDictionaryEntry(quint32 node);
+    QVariant decodeCountedSetEntry(quint32 node);
+    QVariant decodeCodable(quint64 uid, quint32 node, const ClassInfo &info);
+
+    PlistTape m_tape;
+    Limits m_limits;
+    std::vector<quint32> m_objects;
+    std::vector<QVariant> m_decoded;
+    std::vector<State> m_state;
+    std::unordered_map<quint64, ClassInfo> m_classes;
+    QHash<QString, CodableRegistry::Factory> m_localClasses;
+    std::vector<Frame> m_frames;
+    QStringList m_unknownClasses;
+    QString m_error;
+    bool m_allowPlaceholders = true;
+};
+
+} // namespace platform

@@ -1,0 +1,647 @@
+#include "PlistTape.h"
+
+#include <QCoreApplication>
+
+#include <charconv>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+inline bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian), after H. Hinnant's algorithm.
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+
+bool parseDigits(const char *&p, const char *end, int count, int &out)
+{
+    out = 0;
+    for (int i = 0; i < count; ++i, ++p) {
+        if (p >= end || *p < '0' || *p > '9')
+            return false;
+        out = out * 10 + (*p - '0');
+    }
+    return true;
+}
+
+int base64Value(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+' || c == '-')
+        return 62;
+    if (c == '/' || c == '_')
+        return 63;
+    return -1;
+}
+
+} // namespace
+
+// Parses the XML form with an explicit stack: no recursion, so nesting is bounded by the depth limit alone.
+class PlistXmlParser
+{
+public:
+    PlistXmlParser(PlistTape &tape, const PlistTape::Limits &limits)
+        : t(tape)
+        , m_limits(limits)
+    { }
+
+    bool run(QString *error)
+    {
+        p = t.m_source.constData();
+        end = p + t.m_source.size();
+        if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+            p += 3;
+        if (!parseDocument()) {
+            if (error)
+                *error = m_error;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    struct Frame
+    {
+        quint32 node;
+        bool isDict;
+        bool expectKey; // dictionaries: the next child is a key
+    };
+
+    bool fail(const QString &message)
+    {
+        if (m_error.isEmpty()) {
+            qint64 line = 1;
+            for (const char *q = t.m_source.constData(); q < p && q < end; ++q)
+                line += *q == '\n';
+            m_error = QCoreApplication::translate("PropertyList", "%1 (line %2)").arg(message).arg(line);
+        }
+        return false;
+    }
+
+    void skipSpace()
+    {
+        while (p < end && isSpace(*p))
+            ++p;
+    }
+
+    bool skipPast(const char *terminator)
+    {
+        const size_t n = std::strlen(terminator);
+        const char *found = static_cast<const char *>(memmem(p, size_t(end - p), terminator, n));
+        if (!found)
+            return fail(QCoreApplication::translate("PropertyList", "unterminated markup"));
+        p = found + n;
+        return true;
+    }
+
+    bool parseDocument()
+    {
+        bool seenRoot = false;
+        while (true) {
+            skipSpace();
+            if (p >= end)
+                break;
+            if (*p != '<')
+                return fail(QCoreApplication::translate("PropertyList", "text outside of an element"));
+            if (end - p >= 2 && p[1] == '?') {
+                if (!skipPast("?>"))
+                    return false;
+                continue;
+            }
+            if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+                if (!skipPast("-->"))
+                    return false;
+                continue;
+            }
+            if (end - p >= 2 && p[1] == '!') {
+                // A document type declaration; an internal subset could define entities, which we refuse.
+                const char *close = static_cast<const char *>(std::memchr(p, '>', size_t(end - p)));
+                const char *bracket = static_cast<const char *>(std::memchr(p, '[', size_t(end - p)));
+                if (bracket && (!close || bracket < close))
+                    return fail(QCoreApplication::translate("PropertyList", "document type with internal subset"));
+                if (!close)
+                    return fail(QCoreApplication::translate("PropertyList", "unterminated markup"));
+                p = close + 1;
+                continue;
+            }
+            if (!parseElement(seenRoot))
+                return false;
+        }
+        if (!m_stack.empty() || m_inPlist)
+            return fail(QCoreApplication::translate("PropertyList", "the document ends inside an element"));
+        if (!seenRoot)
+            return fail(QCoreApplication::translate("PropertyList", "no property list value"));
+        return true;
+    }
+
+    // Reads "<name ...>" or "<name .../>" at p; answers the name and whether the element is empty.
+    bool readTag(const char *&nameStart, size_t &nameLength, bool &closing, bool &selfClosing)
+    {
+        ++p; // '<'
+        closing = p < end && *p == '/';
+        if (closing)
+            ++p;
+        nameStart = p;
+        while (p < end && *p != '>' && *p != '/' && !isSpace(*p))
+            ++p;
+        nameLength = size_t(p - nameStart);
+        const char *close = static_cast<const char *>(std::memchr(p, '>', size_t(end - p)));
+        if (!close)
+            return fail(QCoreApplication::translate("PropertyList", "unterminated tag"));
+        selfClosing = close > p && close[-1] == '/';
+        p = close + 1;
+        if (nameLength == 0)
+            return fail(QCoreApplication::translate("PropertyList", "empty tag name"));
+        return true;
+    }
+
+    static bool is(const char *name, size_t length, const char *literal)
+    {
+        return std::strlen(literal) == length && std::memcmp(name, literal, length) == 0;
+    }
+
+    bool parseElement(bool &seenRoot)
+    {
+        const char *name;
+        size_t length;
+        bool closing, selfClosing;
+        if (!readTag(name, length, closing, selfClosing))
+            return false;
+        if (closing)
+            return closeElement(name, length);
+        if (is(name, length, "plist")) {
+            if (m_inPlist || seenRoot || !m_stack.empty())
+                return fail(QCoreApplication::translate("PropertyList", "misplaced plist element"));
+            m_inPlist = !selfClosing;
+            return true;
+        }
+        if (m_stack.empty()) {
+            if (seenRoot)
+                return fail(QCoreApplication::translate("PropertyList", "more than one top-level value"));
+            seenRoot = true;
+        }
+        const bool isKey = is(name, length, "key");
+        if (!m_stack.empty() && m_stack.back().isDict) {
+            if (isKey != m_stack.back().expectKey)
+                return fail(isKey ? QCoreApplication::translate("PropertyList", "a key where a value belongs")
+                                  : QCoreApplication::translate("PropertyList", "a dictionary value without a key"));
+            m_stack.back().expectKey = !isKey;
+        } else if (isKey) {
+            return fail(QCoreApplication::translate("PropertyList", "a key outside of a dictionary"));
+        }
+        if (t.m_nodes.size() >= 0xFFFFFFF0u)
+            return fail(QCoreApplication::translate("PropertyList", "too many values"));
+
+        if (is(name, length, "dict") || is(name, length, "array")) {
+            const bool isDict = name[0] == 'd';
+            PlistTape::Node n;
+            n.type = isDict ? PlistTape::Dict : PlistTape::Array;
+            t.m_nodes.push_back(n);
+            if (selfClosing) {
+                t.m_nodes.back().next = quint32(t.m_nodes.size());
+                return true;
+            }
+            if (int(m_stack.size()) >= m_limits.maxDepth)
+                return fail(QCoreApplication::translate("PropertyList", "nesting deeper than %1 levels")
+                                .arg(m_limits.maxDepth));
+            m_stack.push_back({quint32(t.m_nodes.size() - 1), isDict, true});
+            return true;
+        }
+        if (is(name, length, "true") || is(name, length, "false")) {
+            PlistTape::Node n;
+            n.type = PlistTape::Bool;
+            n.b = name[0] == 't';
+            if (!selfClosing && !expectClose(name, length))
+                return false;
+            return push(n);
+        }
+        const char *text;
+        size_t textLength;
+        if (selfClosing) {
+            text = p;
+            textLength = 0;
+        } else if (!readText(name, length, text, textLength)) {
+            return false;
+        }
+        if (isKey || is(name, length, "string"))
+            return pushString(text, textLength, isKey);
+        if (is(name, length, "integer"))
+            return pushInteger(text, textLength);
+        if (is(name, length, "real"))
+            return pushReal(text, textLength);
+        if (is(name, length, "date"))
+            return pushDate(text, textLength);
+        if (is(name, length, "data"))
+            return pushData(text, textLength);
+        return fail(QCoreApplication::translate("PropertyList", "unknown element <%1>")
+                        .arg(QString::fromUtf8(name, qsizetype(length)).left(40)));
+    }
+
+    bool expectClose(const char *name, size_t length)
+    {
+        skipSpace();
+        if (end - p < qint64(length + 3) || p[0] != '<' || p[1] != '/' || std::memcmp(p + 2, name, length) != 0
+            || p[2 + length] != '>')
+            return fail(QCoreApplication::translate("PropertyList", "element <%1> not closed")
+                            .arg(QString::fromUtf8(name, qsizetype(length))));
+        p += length + 3;
+        return true;
+    }
+
+    // The raw text up to the element's end tag. Text with CDATA sections is rare and is taken apart later.
+    bool readText(const char *name, size_t length, const char *&text, size_t &textLength)
+    {
+        text = p;
+        const char *q = p;
+        while (true) {
+            const char *lt = static_cast<const char *>(std::memchr(q, '<', size_t(end - q)));
+            if (!lt)
+                return fail(QCoreApplication::translate("PropertyList", "element <%1> not closed")
+                                .arg(QString::fromUtf8(name, qsizetype(length))));
+            if (end - lt >= 9 && std::memcmp(lt, "<![CDATA[", 9) == 0) {
+                const char *close = static_cast<const char *>(memmem(lt, size_t(end - lt), "]]>", 3));
+                if (!close)
+                    return fail(QCoreApplication::translate("PropertyList", "unterminated CDATA section"));
+                q = close + 3;
+                continue;
+            }
+            if (end - lt < qint64(length + 3) || lt[1] != '/' || std::memcmp(lt + 2, name, length) != 0
+                || lt[2 + length] != '>')
+                return fail(QCoreApplication::translate("PropertyList", "unexpected markup inside <%1>")
+                                .arg(QString::fromUtf8(name, qsizetype(length))));
+            textLength = size_t(lt - text);
+            p = lt + length + 3;
+            return true;
+        }
+    }
+
+    bool push(const PlistTape::Node &n)
+    {
+        t.m_nodes.push_back(n);
+        t.m_nodes.back().next = quint32(t.m_nodes.size());
+        return true;
+    }
+
+    bool pushString(const char *text, size_t length, bool isKey)
+    {
+        (void)isKey;
+        PlistTape::Node n;
+        n.type = PlistTape::String;
+        const bool plain = !std::memchr(text, '&', length) && !std::memchr(text, '<', length);
+        if (plain) {
+            n.offset = quint32(text - t.m_source.constData());
+            n.count = quint32(length);
+            return push(n);
+        }
+        const size_t start = t.m_extra.size();
+        if (!decodeText(text, length))
+            return false;
+        n.inExtra = true;
+        n.offset = quint32(start);
+        n.count = quint32(t.m_extra.size() - start);
+        return push(n);
+    }
+
+    // Resolves entities and CDATA sections into the decoded buffer.
+    bool decodeText(const char *text, size_t length)
+    {
+        const char *q = text;
+        const char *stop = text + length;
+        while (q < stop) {
+            if (*q == '<') {
+                if (stop - q < 12 || std::memcmp(q, "<![CDATA[", 9) != 0)
+                    return fail(QCoreApplication::translate("PropertyList", "unexpected markup in text"));
+                const char *close = static_cast<const char *>(memmem(q, size_t(stop - q), "]]>", 3));
+                t.m_extra.append(q + 9, size_t(close - q - 9));
+                q = close + 3;
+                continue;
+            }
+            if (*q != '&') {
+                t.m_extra.push_back(*q++);
+                continue;
+            }
+            const char *semi = static_cast<const char *>(std::memchr(q, ';', size_t(std::min<qint64>(stop - q, 12))));
+            if (!semi)
+                return fail(QCoreApplication::translate("PropertyList", "bad character reference"));
+            const std::string_view entity(q + 1, size_t(semi - q - 1));
+            if (entity == "lt")
+                t.m_extra.push_back('<');
+            else if (entity == "gt")
+                t.m_extra.push_back('>');
+            else if (entity == "amp")
+                t.m_extra.push_back('&');
+            else if (entity == "quot")
+                t.m_extra.push_back('"');
+            else if (entity == "apos")
+                t.m_extra.push_back('\'');
+            else if (!appendCharacterReference(entity))
+                return fail(QCoreApplication::translate("PropertyList", "bad character reference"));
+            q = semi + 1;
+        }
+        if (qint64(t.m_extra.size()) > m_limits.maxBytes)
+            return fail(QCoreApplication::translate("PropertyList", "property list too large"));
+        return true;
+    }
+
+    bool appendCharacterReference(std::string_view entity)
+    {
+        if (entity.size() < 2 || entity[0] != '#')
+            return false;
+        unsigned code = 0;
+        const bool hex = entity[1] == 'x' || entity[1] == 'X';
+        const char *first = entity.data() + (hex ? 2 : 1);
+        const char *last = entity.data() + entity.size();
+        auto [ptr, ec] = std::from_chars(first, last, code, hex ? 16 : 10);
+        if (ec != std::errc() || ptr != last || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0)
+            return false;
+        char buffer[4];
+        int n = 0;
+        if (code < 0x80) {
+            buffer[n++] = char(code);
+        } else if (code < 0x800) {
+            buffer[n++] = char(0xC0 | (code >> 6));
+            buffer[n++] = char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            buffer[n++] = char(0xE0 | (code >> 12));
+            buffer[n++] = char(0x80 | ((code >> 6) & 0x3F));
+            buffer[n++] = char(0x80 | (code & 0x3F));
+        } else {
+            buffer[n++] = char(0xF0 | (code >> 18));
+            buffer[n++] = char(0x80 | ((code >> 12) & 0x3F));
+            buffer[n++] = char(0x80 | ((code >> 6) & 0x3F));
+            buffer[n++] = char(0x80 | (code & 0x3F));
+        }
+        t.m_extra.append(buffer, size_t(n));
+        return true;
+    }
+
+    static void trim(const char *&text, size_t &length)
+    {
+        while (length && isSpace(*text)) {
+            ++text;
+            --length;
+        }
+        while (length && isSpace(text[length - 1]))
+            --length;
+    }
+
+    bool pushInteger(const char *text, size_t length)
+    {
+        trim(text, length);
+        PlistTape::Node n;
+        n.type = PlistTape::Integer;
+        const char *last = text + length;
+        const char *first = text;
+        if (first < last && *first == '+')
+            ++first;
+        int base = 10;
+        if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
+            first += 2;
+            base = 16;
+        }
+        auto [ptr, ec] = std::from_chars(first, last, n.i, base);
+        if (ec == std::errc::result_out_of_range && *first != '-') {
+            auto [ptr2, ec2] = std::from_chars(first, last, n.u, base);
+            ptr = ptr2;
+            ec = ec2;
+            n.isUnsigned = true;
+        }
+        if (ec != std::errc() || ptr != last || first == last)
+            return fail(QCoreApplication::translate("PropertyList", "bad integer \"%1\"")
+                            .arg(QString::fromUtf8(text, qsizetype(std::min<size_t>(length, 40)))));
+        return push(n);
+    }
+
+    bool pushReal(const char *text, size_t length)
+    {
+        trim(text, length);
+        PlistTape::Node n;
+        n.type = PlistTape::Real;
+        const char *first = text;
+        const char *last = text + length;
+        if (first < last && *first == '+')
+            ++first;
+        auto [ptr, ec] = std::from_chars(first, last, n.d);
+        if (ec != std::errc() || ptr != last || first == last)
+            return fail(QCoreApplication::translate("PropertyList", "bad real \"%1\"")
+                            .arg(QString::fromUtf8(text, qsizetype(std::min<size_t>(length, 40)))));
+        return push(n);
+    }
+
+    // "YYYY-MM-DDTHH:MM:SSZ", always UTC.
+    bool pushDate(const char *text, size_t length)
+    {
+        trim(text, length);
+        const char *q = text;
+        const char *stop = text + length;
+        int year, month, day, hour, minute, second;
+        bool negative = q < stop && *q == '-';
+        if (negative)
+            ++q;
+        const bool ok = parseDigits(q, stop, 4, year) && q < stop && *q++ == '-' && parseDigits(q, stop, 2, month)
+            && q < stop && *q++ == '-' && parseDigits(q, stop, 2, day) && q < stop && *q++ == 'T'
+            && parseDigits(q, stop, 2, hour) && q < stop && *q++ == ':' && parseDigits(q, stop, 2, minute) && q < stop
+            && *q++ == ':' && parseDigits(q, stop, 2, second) && q < stop && *q++ == 'Z' && q == stop;
+        if (!ok || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+            return fail(QCoreApplication::translate("PropertyList", "bad date \"%1\"")
+                            .arg(QString::fromUtf8(text, qsizetype(std::min<size_t>(length, 40)))));
+        const qint64 days = daysFromCivil(negative ? -year : year, unsigned(month), unsigned(day));
+        PlistTape::Node n;
+        n.type = PlistTape::Date;
+        n.d = double(days * 86400 + hour * 3600 + minute * 60 + second) - 978307200.0;
+        return push(n);
+    }
+
+    bool pushData(const char *text, size_t length)
+    {
+        PlistTape::Node n;
+        n.type = PlistTape::Data;
+        n.inExtra = true;
+        const size_t start = t.m_extra.size();
+        quint32 accumulator = 0;
+        int bits = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (isSpace(char(c)))
+                continue;
+            if (c == '=')
+                break;
+            const int v = base64Value(c);
+            if (v < 0)
+                return fail(QCoreApplication::translate("PropertyList", "bad base64 data"));
+            accumulator = (accumulator << 6) | quint32(v);
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                t.m_extra.push_back(char((accumulator >> bits) & 0xFF));
+            }
+        }
+        if (qint64(t.m_extra.size()) > m_limits.maxBytes)
+            return fail(QCoreApplication::translate("PropertyList", "property list too large"));
+        n.offset = quint32(start);
+        n.count = quint32(t.m_extra.size() - start);
+        return push(n);
+    }
+
+    bool closeElement(const char *name, size_t length)
+    {
+        if (is(name, length, "plist")) {
+            if (!m_inPlist || !m_stack.empty())
+                return fail(QCoreApplication::translate("PropertyList", "misplaced </plist>"));
+            m_inPlist = false;
+            return true;
+        }
+        if (m_stack.empty() || !is(name, length, m_stack.back().isDict ? "dict" : "array"))
+            return fail(QCoreApplication::translate("PropertyList", "unexpected </%1>")
+                            .arg(QString::fromUtf8(name, qsizetype(length)).left(40)));
+        const Frame frame = m_stack.back();
+        m_stack.pop_back();
+        if (frame.isDict && !frame.expectKey)
+            return fail(QCoreApplication::translate("PropertyList", "a dictionary key without a value"));
+        PlistTape::Node &n = t.m_nodes[frame.node];
+        n.next = quint32(t.m_nodes.size());
+        quint32 children = 0;
+        for (quint32 i = frame.node + 1; i < n.next; i = t.m_nodes[i].next)
+            ++children;
+        n.count = frame.isDict ? children / 2 : children;
+        if (frame.isDict && n.count == 1)
+            foldUid(frame.node);
+        return true;
+    }
+
+    // {CF$UID: n} becomes a Uid node.
+    void foldUid(quint32 dict)
+    {
+        const PlistTape::Node &key = t.m_nodes[dict + 1];
+        const PlistTape::Node &value = t.m_nodes[dict + 2];
+        if (key.type != PlistTape::String || !t.stringEquals(key, "CF$UID", 6) || value.type != PlistTape::Integer
+            || value.isUnsigned || value.i < 0)
+            return;
+        PlistTape::Node uid;
+        uid.type = PlistTape::Uid;
+        uid.u = quint64(value.i);
+        uid.next = dict + 1;
+        t.m_nodes.resize(dict + 1);
+        t.m_nodes[dict] = uid;
+    }
+
+    PlistTape &t;
+    const PlistTape::Limits &m_limits;
+    const char *p = nullptr;
+    const char *end = nullptr;
+    std::vector<Frame> m_stack;
+    bool m_inPlist = false;
+    QString m_error;
+};
+
+bool PlistTape::isBinary(const QByteArray &data)
+{
+    return data.startsWith("bplist0");
+}
+
+bool PlistTape::parse(const QByteArray &data, QString *error, const Limits &limits)
+{
+    return isBinary(data) ? parseBinary(data, error, limits) : parseXml(data, error, limits);
+}
+
+bool PlistTape::parseXml(const QByteArray &data, QString *error, const Limits &limits)
+{
+    if (data.size() > limits.maxBytes) {
+        if (error)
+            *error = QCoreApplication::translate("PropertyList", "property list too large");
+        return false;
+    }
+    m_source = data;
+    m_extra.clear();
+    m_nodes.clear();
+    m_nodes.reserve(size_t(data.size() / 24 + 16));
+    PlistXmlParser parser(*this, limits);
+    return parser.run(error);
+}
+
+bool PlistTape::stringEquals(const Node &n, const char *latin1, int length) const
+{
+    return n.type == String && n.count == quint32(length) && std::memcmp(bytes(n), latin1, size_t(length)) == 0;
+}
+
+bool PlistTape::keyEquals(const Node &n, QStringView key, bool escapeDollar) const
+{
+    if (n.type != String)
+        return false;
+    const bool escaped = escapeDollar && !key.isEmpty() && key.front() == u'$';
+    const char *b = bytes(n);
+    quint32 length = n.count;
+    if (escaped) {
+        if (length == 0 || *b != '$')
+            return false;
+        ++b;
+        --length;
+    }
+    // Keys are nearly always ASCII: compare without converting.
+    if (quint32(key.size()) == length) {
+        bool ascii = true;
+        for (qsizetype i = 0; i < key.size(); ++i) {
+            const char16_t c = key[i].unicode();
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (char(c) != b[i])
+                return false;
+        }
+        if (ascii)
+            return true;
+    } else if (quint32(key.size()) > length) {
+        return false;
+    }
+    const QByteArray utf8 = key.toUtf8();
+    return quint32(utf8.size()) == length && std::memcmp(utf8.constData(), b, length) == 0;
+}
+
+qint64 PlistTape::findKey(quint32 dict, QStringView key, bool escapeDollar) const
+{
+    const Node &d = m_nodes[dict];
+    if (d.type != Dict)
+        return -1;
+    for (quint32 i = dict + 1; i < d.next;) {
+        const quint32 value = m_nodes[i].next;
+        if (keyEquals(m_nodes[i], key, escapeDollar))
+            return value;
+        i = m_nodes[value].next;
+    }
+    return -1;
+}
+
+qint64 PlistTape::findKeyLatin1(quint32 dict, const char *key) const
+{
+    const Node &d = m_nodes[dict];
+    if (d.type != Dict)
+        return -1;
+    const int length = int(std::strlen(key));
+    for (quint32 i = dict + 1; i < d.next;) {
+        const quint32 value = m_nodes[i].next;
+        if (stringEquals(m_nodes[i], key, length))
+            return value;
+        i = m_nodes[value].next;
+    }
+    return -1;
+}
+
+} // namespace platform

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Bounds on what a reader accepts from a file.
+struct PlistLimits
+{
+    int maxDepth = 256;
+    qint64 maxBytes = qint64(1) << 31; // sources and decoded data stay below 2 GB
+};
+
+// A parsed property list held as one flat vector of nodes in document order (a "tape"), with strings and
+// data left in the source buffer where possible. Reading a large keyed archive this way allocates a few
+// big buffers instead of one object per node, which is what makes it fast.
+//
+// Containers are followed by their children; a dictionary's children alternate key (a String node) and
+// value. `next` of a container is the index just past its last descendant. Dictionaries of the form
+// {CF$UID: n} (the XML spelling of a UID) are turned into Uid nodes while parsing.
+class PlistTape
+{
+public:
+    enum Type : quint8 { Null, Dict, Array, String, Integer, Real, Bool, Date, Data, Uid };
+
+    struct Node
+    {
+        Type type = Null;
+        bool inExtra = false; // String/Data bytes live in the decoded buffer, not in the source
+        bool isUnsigned = false; // Integer above the signed 64-bit range
+        quint32 count = 0; // Dict: pairs; Array: elements; String/Data: byte length
+        quint32 next = 0; // index after this node's subtree
+        union {
+            qint64 i;
+            quint64 u;
+            double d; // Real; Date as seconds since 2001-01-01 UTC
+            quint32 offset; // String/Data
+            bool b;
+        };
+        Node()
+            : i(0)
+        { }
+    };
+
+    using Limits = PlistLimits;
+
+    // Parses XML or binary, told apart by the binary signature. On failure answers false and sets error.
+    bool parse(const QByteArray &data, QString *error, const Limits &limits = {});
+    bool parseXml(const QByteArray &data, QString *error, const Limits &limits = {});
+    bool parseBinary(const QByteArray &data, QString *error, const Limits &limits = {});
+
+    static bool isBinary(const QByteArray &data);
+
+    const Node &node(quint32 index) const { return m_nodes[index]; }
+    quint32 size() const { return quint32(m_nodes.size()); }
+    quint32 nextSibling(quint32 index) const { return m_nodes[index].next; }
+
+    const char *bytes(const Node &n) const
+    {
+        return n.inExtra ? m_extra.data() + n.offset : m_source.constData() + n.offset;
+    }
+    QString string(const Node &n) const { return QString::fromUtf8(bytes(n), n.count); }
+    QByteArray data(const Node &n) const { return QByteArray(bytes(n), n.count); }
+    bool stringEquals(const Node &n, const char *latin1, int length) const;
+    // Compares a String node with a key, with "$" escaping applied to the key when asked.
+    bool keyEquals(const Node &n, QStringView key, bool escapeDollar) const;
+
+    // The value node under a key of a dictionary, or -1.
+    qint64 findKey(quint32 dict, QStringView key, bool escapeDollar = false) const;
+    qint64 findKeyLatin1(quint32 dict, const char *key) const;
+
+private:
+    friend class PlistXmlParser;
+    friend class PlistBinaryParser;
+
+    QByteArray m_source;
+    std::string m_extra;
+    std::vector<Node> m_nodes;
+};
+
+} // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <string>
+
+namespace platform {
+
+// Writes the XML property-list form into a byte buffer, one element per line, indented with tabs. Reals
+// are written locale-independently in their shortest form that reads back to the same double (at most 17
+// significant digits), so nothing is lost in a round trip whatever the user's locale.
+class PlistXmlWriter
+{
+public:
+    explicit PlistXmlWriter(std::string &out)
+        : m_out(out)
+    { }
+
+    void beginDocument();
+    void endDocument();
+
+    void beginDict();
+    void endDict();
+    void beginArray();
+    void endArray();
+    void emptyDict();
+    void emptyArray();
+
+    void key(const QString &key);
+    void keyLatin1(const char *key);
+    void string(const QString &value);
+    void stringUtf8(const char *bytes, size_t length);
+    void integer(qint64 value);
+    void unsignedInteger(quint64 value);
+    void real(double value);
+    void boolean(bool value);
+    void date(const QDateTime &value);
+    void data(const QByteArray &value);
+    // The XML spelling of a UID: <dict><key>CF$UID</key><integer>n</integer></dict>.
+    void uid(quint64 value);
+
+    int depth() const { return m_depth; }
+    void setDepth(int depth) { m_depth = depth; }
+
+    static void appendEscaped(std::string &out, const char *bytes, size_t length);
+    static void appendReal(std::string &out, double value);
+
+private:
+    void indent() { m_out.append(size_t(m_depth), '\t'); }
+
+    std::string &m_out;
+    int m_depth = 0;
+};
+
+} // namespace platform

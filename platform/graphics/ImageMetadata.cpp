@@ -1,0 +1,438 @@
+#include "ImageMetadata.h"
+
+#include "ImageSource.h"
+
+#include <QHash>
+#include <QVariantList>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// Names that differ between Exiv2's EXIF tags and the platform's "{Exif}" keys.
+const QHash<QString, QString> &exifRenames()
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("FocalLengthIn35mmFilm"), QStringLiteral("FocalLenIn35mmFilm")},
+        {QStringLiteral("SubSecTime"), QStringLiteral("SubsecTime")},
+        {QStringLiteral("SubSecTimeOriginal"), QStringLiteral("SubsecTimeOriginal")},
+        {QStringLiteral("SubSecTimeDigitized"), QStringLiteral("SubsecTimeDigitized")},
+    };
+    return names;
+}
+
+// Exiv2's IPTC dataset names and the platform's "{IPTC}" keys.
+const QHash<QString, QString> &iptcNames()
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("Keywords"), QStringLiteral("Keywords")},
+        {QStringLiteral("ObjectName"), QStringLiteral("ObjectName")},
+        {QStringLiteral("Caption"), QStringLiteral("Caption/Abstract")},
+        {QStringLiteral("Byline"), QStringLiteral("By-line")},
+        {QStringLiteral("BylineTitle"), QStringLiteral("By-lineTitle")},
+        {QStringLiteral("City"), QStringLiteral("City")},
+        {QStringLiteral("SubLocation"), QStringLiteral("Sub-location")},
+        {QStringLiteral("ProvinceState"), QStringLiteral("Province/State")},
+        {QStringLiteral("CountryCode"), QStringLiteral("Country/PrimaryLocationCode")},
+        {QStringLiteral("CountryName"), QStringLiteral("Country/PrimaryLocationName")},
+        {QStringLiteral("DateCreated"), QStringLiteral("DateCreated")},
+        {QStringLiteral("TimeCreated"), QStringLiteral("TimeCreated")},
+        {QStringLiteral("Headline"), QStringLiteral("Headline")},
+        {QStringLiteral("Credit"), QStringLiteral("Credit")},
+        {QStringLiteral("Source"), QStringLiteral("Source")},
+        {QStringLiteral("Copyright"), QStringLiteral("CopyrightNotice")},
+        {QStringLiteral("Contact"), QStringLiteral("Contact")},
+        {QStringLiteral("SpecialInstructions"), QStringLiteral("SpecialInstructions")},
+        {QStringLiteral("Writer"), QStringLiteral("Writer/Editor")},
+        {QStringLiteral("Category"), QStringLiteral("Category")},
+        {QStringLiteral("SuppCategory"), QStringLiteral("SupplementalCategory")},
+        {QStringLiteral("Urgency"), QStringLiteral("Urgency")},
+        {QStringLiteral("Program"), QStringLiteral("OriginatingProgram")},
+        {QStringLiteral("ProgramVersion"), QStringLiteral("ProgramVersion")},
+        {QStringLiteral("TransmissionReference"), QStringLiteral("OriginalTransmissionReference")},
+    };
+    return names;
+}
+
+QString reverseLookup(const QHash<QString, QString> &table, const QString &value)
+{
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        if (it.value() == value)
+            return it.key();
+    return QString();
+}
+
+bool isRational(Exiv2::TypeId type)
+{
+    return type == Exiv2::unsignedRational || type == Exiv2::signedRational || type == Exiv2::tiffFloat
+        || type == Exiv2::tiffDouble;
+}
+
+bool isInteger(Exiv2::TypeId type)
+{
+    switch (type) {
+    case Exiv2::unsignedByte:
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::signedByte:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+    case Exiv2::unsignedLongLong:
+    case Exiv2::signedLongLong:
+    case Exiv2::tiffIfd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString text(const std::string &s)
+{
+    QString t = QString::fromUtf8(s.c_str());
+    while (t.endsWith(QChar(0)) || t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    return t;
+}
+
+// One value as a property-list value: numbers as numbers (rationals as doubles), several values as a
+// list, texts as strings. Opaque binary values are left out.
+QVariant toVariant(const Exiv2::Value &value, const QString &name)
+{
+    const Exiv2::TypeId type = value.typeId();
+    const long count = value.count();
+    if (type == Exiv2::asciiString || type == Exiv2::string || type == Exiv2::date || type == Exiv2::time)
+        return text(value.toString());
+    if (type == Exiv2::comment) {
+        const auto &comment = static_cast<const Exiv2::CommentValue &>(value);
+        return text(comment.comment());
+    }
+    if (type == Exiv2::undefined) {
+        if (name == QLatin1String("ExifVersion") || name == QLatin1String("FlashpixVersion")) {
+            // "0221" -> [2, 2, 1]
+            QVariantList digits;
+            for (long i = 0; i < count && i < 8; ++i) {
+                const long c = value.toLong(i);
+                if (c >= '0' && c <= '9' && !(digits.isEmpty() && c == '0'))
+                    digits.append(int(c - '0'));
+            }
+            return digits;
+        }
+        if (name == QLatin1String("ComponentsConfiguration") || name == QLatin1String("SceneType")
+            || name == QLatin1String("FileSource")) {
+            if (count == 1)
+                return qint64(value.toLong(0));
+            QVariantList list;
+            for (long i = 0; i < count && i < 16; ++i)
+                list.append(qint64(value.toLong(i)));
+            return list;
+        }
+        return QVariant();
+    }
+    if (!isRational(type) && !isInteger(type))
+        return QVariant();
+    auto one = [&](long i) -> QVariant {
+        if (isRational(type))
+            return double(value.toFloat(i));
+        return qint64(value.toLong(i));
+    };
+    if (count == 1)
+        return one(0);
+    if (count <= 0 || count > 1024)
+        return QVariant();
+    QVariantList list;
+    for (long i = 0; i < count; ++i)
+        list.append(one(i));
+    return list;
+}
+
+double degrees(const Exiv2::Value &value)
+{
+    double result = 0;
+    double unit = 1;
+    for (long i = 0; i < value.count() && i < 3; ++i, unit *= 60)
+        result += double(value.toFloat(i)) / unit;
+    return result;
+}
+
+QString gpsTime(const Exiv2::Value &value)
+{
+    if (value.count() < 3)
+        return QString();
+    return QStringLiteral("%1:%2:%3")
+        .arg(int(value.toFloat(0)), 2, 10, QLatin1Char('0'))
+        .arg(int(value.toFloat(1)), 2, 10, QLatin1Char('0'))
+        .arg(double(value.toFloat(2)), 5, 'f', 2, QLatin1Char('0'));
+}
+
+void readExif(const Exiv2::ExifData &exif, QVariantMap &properties)
+{
+    QVariantMap exifDict, tiffDict, gpsDict;
+    for (const Exiv2::Exifdatum &datum : exif) {
+        const QString group = QString::fromStdString(datum.groupName());
+        const QString tag = QString::fromStdString(datum.tagName());
+        if (tag.startsWith(QLatin1String("0x")) || tag == QLatin1String("MakerNote") || tag == QLatin1String("ExifTag")
+            || tag == QLatin1String("GPSTag") || tag == QLatin1String("InteroperabilityTag"))
+            continue;
+        if (group == QLatin1String("Photo")) {
+            const QVariant v = toVariant(datum.value(), tag);
+            if (v.isValid())
+                exifDict.insert(exifRenames().value(tag, tag), v);
+        } else if (group == QLatin1String("Image")) {
+            const QVariant v = toVariant(datum.value(), tag);
+            if (v.isValid())
+                tiffDict.insert(tag, v);
+        } else if (group == QLatin1String("GPSInfo")) {
+            QVariant v;
+            QString key = tag.startsWith(QLatin1String("GPS")) ? tag.mid(3) : tag;
+            if (tag == QLatin1String("GPSLatitude") || tag == QLatin1String("GPSLongitude")
+                || tag == QLatin1String("GPSDestLatitude") || tag == QLatin1String("GPSDestLongitude"))
+                v = degrees(datum.value());
+            else if (tag == QLatin1String("GPSTimeStamp"))
+                v = gpsTime(datum.value());
+            else if (tag == QLatin1String("GPSVersionID")) {
+                key = QStringLiteral("GPSVersion");
+                v = toVariant(datum.value(), tag);
+            } else
+                v = toVariant(datum.value(), tag);
+            if (v.isValid())
+                gpsDict.insert(key, v);
+        }
+    }
+    if (tiffDict.contains(ImageProperty::Orientation)) {
+        const qint64 o = tiffDict.value(ImageProperty::Orientation).toLongLong();
+        if (o >= 1 && o <= 8)
+            properties.insert(ImageProperty::Orientation, o);
+    }
+    const double unit = tiffDict.value(QStringLiteral("ResolutionUnit"), 2).toLongLong() == 3 ? 2.54 : 1.0;
+    if (tiffDict.contains(QStringLiteral("XResolution")) && tiffDict.contains(QStringLiteral("YResolution"))) {
+        properties.insert(ImageProperty::DPIWidth, tiffDict.value(QStringLiteral("XResolution")).toDouble() * unit);
+        properties.insert(ImageProperty::DPIHeight, tiffDict.value(QStringLiteral("YResolution")).toDouble() * unit);
+    }
+    if (!exifDict.isEmpty())
+        properties.insert(ImageProperty::ExifDictionary, exifDict);
+    if (!tiffDict.isEmpty())
+        properties.insert(ImageProperty::TIFFDictionary, tiffDict);
+    if (!gpsDict.isEmpty())
+        properties.insert(ImageProperty::GPSDictionary, gpsDict);
+}
+
+void readIptc(const Exiv2::IptcData &iptc, QVariantMap &properties)
+{
+    QVariantMap dict;
+    for (const Exiv2::Iptcdatum &datum : iptc) {
+        if (datum.recordName() != "Application2")
+            continue;
+        const QString name = iptcNames().value(QString::fromStdString(datum.tagName()));
+        if (name.isEmpty())
+            continue;
+        const QString value = text(datum.toString());
+        if (name == ImageProperty::IPTCKeywords || dict.contains(name)) {
+            QVariantList list = dict.value(name).toList();
+            if (dict.contains(name) && dict.value(name).typeId() == QMetaType::QString)
+                list = {dict.value(name)};
+            list.append(value);
+            dict.insert(name, list);
+        } else {
+            dict.insert(name, value);
+        }
+    }
+    if (!dict.isEmpty())
+        properties.insert(ImageProperty::IPTCDictionary, dict);
+}
+
+void readJfif(const QByteArray &data, QVariantMap &properties)
+{
+    // APP0 "JFIF\0": version, density unit, x and y density.
+    if (data.size() < 20 || !data.startsWith("\xFF\xD8\xFF\xE0") || data.mid(6, 5) != QByteArray("JFIF\0", 5))
+        return;
+    const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
+    QVariantMap jfif;
+    jfif.insert(QStringLiteral("JFIFVersion"), QVariantList {int(p[11]), int(p[12])});
+    jfif.insert(QStringLiteral("DensityUnit"), int(p[13]));
+    jfif.insert(QStringLiteral("XDensity"), (int(p[14]) << 8) | p[15]);
+    jfif.insert(QStringLiteral("YDensity"), (int(p[16]) << 8) | p[17]);
+    properties.insert(ImageProperty::JFIFDictionary, jfif);
+}
+
+// A property value as the text Exiv2 reads for a tag of the given type.
+std::string valueText(const QVariant &value, Exiv2::TypeId type, const QString &name)
+{
+    QStringList parts;
+    const QVariantList items = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList {value};
+    if (type == Exiv2::undefined
+        && (name == QLatin1String("ExifVersion") || name == QLatin1String("FlashpixVersion"))) {
+        QString digits;
+        for (const QVariant &v : items)
+            digits += QString::number(v.toInt());
+        digits = digits.rightJustified(4, QLatin1Char('0'));
+        for (QChar c : digits)
+            parts << QString::number(c.unicode());
+        return parts.join(QLatin1Char(' ')).toStdString();
+    }
+    for (const QVariant &v : items) {
+        if (isRational(type)) {
+            const Exiv2::Rational r = Exiv2::floatToRationalCast(float(v.toDouble()));
+            parts << QStringLiteral("%1/%2").arg(r.first).arg(r.second);
+        } else if (isInteger(type) || type == Exiv2::undefined) {
+            parts << QString::number(v.toLongLong());
+        } else {
+            parts << v.toString();
+        }
+    }
+    return (isInteger(type) || isRational(type) || type == Exiv2::undefined ? parts.join(QLatin1Char(' '))
+                                                                            : parts.join(QStringLiteral(", ")))
+        .toStdString();
+}
+
+void setExif(Exiv2::ExifData &exif, const std::string &keyName, const QVariant &value, const QString &name)
+{
+    try {
+        const Exiv2::ExifKey key(keyName);
+        const Exiv2::TypeId type = key.defaultTypeId();
+        if (type == Exiv2::comment) {
+            exif[keyName] = std::string("charset=Ascii ") + value.toString().toStdString();
+            return;
+        }
+        Exiv2::Value::AutoPtr v = Exiv2::Value::create(type);
+        if (v->read(valueText(value, type, name)) != 0)
+            return;
+        exif[keyName].setValue(v.get());
+    } catch (const Exiv2::AnyError &) {
+        // A key this build does not know, or a value of the wrong kind: left out.
+    }
+}
+
+void writeGps(Exiv2::ExifData &exif, const QVariantMap &gps)
+{
+    for (auto it = gps.cbegin(); it != gps.cend(); ++it) {
+        const QString key = it.key();
+        if (key == QLatin1String("Latitude") || key == QLatin1String("Longitude")
+            || key == QLatin1String("DestLatitude") || key == QLatin1String("DestLongitude")) {
+            const double deg = std::abs(it.value().toDouble());
+            const int d = int(deg);
+            const int m = int((deg - d) * 60);
+            const double s = ((deg - d) * 60 - m) * 60;
+            const std::string text
+                = QStringLiteral("%1/1 %2/1 %3/1000").arg(d).arg(m).arg(qint64(std::lround(s * 1000))).toStdString();
+            Exiv2::URationalValue v;
+            if (v.read(text) == 0)
+                exif["Exif.GPSInfo.GPS" + key.toStdString()].setValue(&v);
+        } else if (key == QLatin1String("TimeStamp")) {
+            const QStringList hms = it.value().toString().split(QLatin1Char(':'));
+            if (hms.size() == 3) {
+                Exiv2::URationalValue v;
+                const std::string text = QStringLiteral("%1/1 %2/1 %3/100")
+                                             .arg(hms[0].toInt())
+                                             .arg(hms[1].toInt())
+                                             .arg(qint64(std::lround(hms[2].toDouble() * 100)))
+                                             .toStdString();
+                if (v.read(text) == 0)
+                    exif["Exif.GPSInfo.GPSTimeStamp"].setValue(&v);
+            }
+        } else if (key == QLatin1String("GPSVersion")) {
+            setExif(exif, "Exif.GPSInfo.GPSVersionID", it.value(), key);
+        } else {
+            setExif(exif, "Exif.GPSInfo.GPS" + key.toStdString(), it.value(), key);
+        }
+    }
+}
+
+void writeIptc(Exiv2::IptcData &iptc, const QVariantMap &dict)
+{
+    for (auto it = dict.cbegin(); it != dict.cend(); ++it) {
+        const QString dataset = reverseLookup(iptcNames(), it.key());
+        if (dataset.isEmpty())
+            continue;
+        const std::string keyName = "Iptc.Application2." + dataset.toStdString();
+        try {
+            const Exiv2::IptcKey key(keyName);
+            Exiv2::IptcData::iterator pos;
+            while ((pos = iptc.findKey(key)) != iptc.end())
+                iptc.erase(pos);
+            const QVariantList values
+                = it.value().typeId() == QMetaType::QVariantList ? it.value().toList() : QVariantList {it.value()};
+            for (const QVariant &v : values) {
+                Exiv2::Value::AutoPtr value
+                    = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(key.tag(), key.record()));
+                if (value->read(v.toString().toStdString()) == 0)
+                    iptc.add(key, value.get());
+            }
+        } catch (const Exiv2::AnyError &) { }
+    }
+}
+
+} // namespace
+
+void initializeMetadataLibrary()
+{
+    Exiv2::XmpParser::initialize();
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+}
+
+QVariantMap readMetadataProperties(const QByteArray &data)
+{
+    QVariantMap properties;
+    readJfif(data, properties);
+    try {
+        Exiv2::Image::AutoPtr image
+            = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(data.constData()), long(data.size()));
+        if (!image.get())
+            return properties;
+        image->readMetadata();
+        readExif(image->exifData(), properties);
+        readIptc(image->iptcData(), properties);
+    } catch (const Exiv2::AnyError &) {
+        // Malformed metadata: the picture keeps whatever was read before the fault.
+    } catch (const std::exception &) { }
+    return properties;
+}
+
+QByteArray writeMetadataProperties(const QByteArray &data, const QVariantMap &properties, const QSize &writtenSize,
+                                   QString *error)
+{
+    try {
+        Exiv2::Image::AutoPtr image
+            = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(data.constData()), long(data.size()));
+        if (!image.get())
+            throw Exiv2::Error(Exiv2::kerFileContainsUnknownImageType);
+        image->readMetadata();
+        Exiv2::ExifData exif = image->exifData();
+        const QVariantMap exifDict = properties.value(ImageProperty::ExifDictionary).toMap();
+        for (auto it = exifDict.cbegin(); it != exifDict.cend(); ++it) {
+            const QString tag = reverseLookup(exifRenames(), it.key());
+            setExif(exif, "Exif.Photo." + (tag.isEmpty() ? it.key() : tag).toStdString(), it.value(), it.key());
+        }
+        const QVariantMap tiffDict = properties.value(ImageProperty::TIFFDictionary).toMap();
+        for (auto it = tiffDict.cbegin(); it != tiffDict.cend(); ++it)
+            if (it.key() != ImageProperty::Orientation)
+                setExif(exif, "Exif.Image." + it.key().toStdString(), it.value(), it.key());
+        writeGps(exif, properties.value(ImageProperty::GPSDictionary).toMap());
+        if (writtenSize.isValid() && !exif.empty()) {
+            exif["Exif.Photo.PixelXDimension"] = uint32_t(writtenSize.width());
+            exif["Exif.Photo.PixelYDimension"] = uint32_t(writtenSize.height());
+        }
+        Exiv2::IptcData iptc = image->iptcData();
+        writeIptc(iptc, properties.value(ImageProperty::IPTCDictionary).toMap());
+        image->setExifData(exif);
+        image->setIptcData(iptc);
+        image->writeMetadata();
+        Exiv2::BasicIo &io = image->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        Exiv2::DataBuf buffer = io.read(long(io.size()));
+        return QByteArray(reinterpret_cast<const char *>(buffer.pData_), buffer.size_);
+    } catch (const Exiv2::AnyError &e) {
+        if (error)
+            *error = QStringLiteral("cannot write the picture's metadata: %1").arg(QString::fromStdString(e.what()));
+    }
+    return QByteArray();
+}
+
+} // namespace platform
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,234 @@
+#include "ImageSource.h"
+
+#include "ImageMetadata.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+constexpr qint64 MaxFileBytes = qint64(512) << 20;
+constexpr qint64 MaxSide = 65535;
+constexpr qint64 MaxPixels = qint64(1) << 28; // 268 megapixels
+constexpr int AllocationLimitMB = 512;
+
+void fail(QString *error, const QString &reason)
+{
+    if (error)
+        *error = reason;
+}
+
+// A JPEG is complete when its end-of-image marker follows the first scan. The segments before the
+// scan are walked by their lengths, so an end marker inside an embedded thumbnail does not count.
+bool jpegIsComplete(const QByteArray &data)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
+    const qsizetype n = data.size();
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return false;
+    qsizetype i = 2;
+    while (i + 4 <= n) {
+        if (p[i] != 0xFF)
+            return false;
+        const unsigned char marker = p[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        const qsizetype length = (qsizetype(p[i + 2]) << 8) | p[i + 3];
+        if (length < 2)
+            return false;
+        if (marker == 0xDA) {
+            const qsizetype scan = i + 2 + length;
+            for (qsizetype j = n - 2; j >= scan; --j)
+                if (p[j] == 0xFF && p[j + 1] == 0xD9)
+                    return true;
+            return false;
+        }
+        i += 2 + length;
+    }
+    return false;
+}
+
+} // namespace
+
+void initializeImageIO()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        initializeMetadataLibrary();
+        QImageReader::setAllocationLimit(AllocationLimitMB);
+    });
+}
+
+void ImageSource::configureReader(QImageReader &reader)
+{
+    initializeImageIO();
+    reader.setAutoTransform(false);
+}
+
+ImageSource ImageSource::createWithPath(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(error, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+        return ImageSource();
+    }
+    if (file.size() > MaxFileBytes) {
+        fail(error, QStringLiteral("%1 is too large to be a picture").arg(path));
+        return ImageSource();
+    }
+    return createWithData(file.readAll(), error);
+}
+
+ImageSource ImageSource::createWithData(const QByteArray &data, QString *error)
+{
+    initializeImageIO();
+    if (data.isEmpty()) {
+        fail(error, QStringLiteral("the file is empty"));
+        return ImageSource();
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    const QSize size = reader.size();
+    if (format.isEmpty() || !size.isValid() || size.isEmpty()) {
+        fail(error, QStringLiteral("not a picture (%1)").arg(reader.errorString()));
+        return ImageSource();
+    }
+    if (size.width() > MaxSide || size.height() > MaxSide || qint64(size.width()) * size.height() > MaxPixels) {
+        fail(error,
+             QStringLiteral("the picture declares %1 x %2 pixels, more than is ever decoded")
+                 .arg(size.width())
+                 .arg(size.height()));
+        return ImageSource();
+    }
+    if (format == "jpeg" && !jpegIsComplete(data)) {
+        fail(error, QStringLiteral("the JPEG data is truncated"));
+        return ImageSource();
+    }
+    ImageSource source;
+    source.m_data = data;
+    source.m_format = format;
+    source.m_size = size;
+    return source;
+}
+
+QString ImageSource::typeIdentifier() const
+{
+    if (m_format == "jpeg")
+        return QStringLiteral("public.jpeg");
+    if (m_format == "png")
+        return QStringLiteral("public.png");
+    if (m_format == "tiff")
+        return QStringLiteral("public.tiff");
+    if (m_format == "gif")
+        return QStringLiteral("com.compuserve.gif");
+    if (m_format == "bmp")
+        return QStringLiteral("com.microsoft.bmp");
+    return QStringLiteral("public.") + QString::fromLatin1(m_format);
+}
+
+QVariantMap ImageSource::properties() const
+{
+    if (isNull())
+        return QVariantMap();
+    QVariantMap properties = readMetadataProperties(m_data);
+    properties.insert(ImageProperty::PixelWidth, m_size.width());
+    properties.insert(ImageProperty::PixelHeight, m_size.height());
+    QBuffer buffer;
+    buffer.setData(m_data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, m_format);
+    const QImage::Format format = reader.imageFormat();
+    const bool grey = format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16
+        || format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+    properties.insert(ImageProperty::ColorModel, grey ? QStringLiteral("Gray") : QStringLiteral("RGB"));
+    properties.insert(ImageProperty::Depth,
+                      format == QImage::Format_Grayscale16 || format == QImage::Format_RGBA64 ? 16 : 8);
+    if (m_format == "png" || m_format == "tiff" || m_format == "gif")
+        properties.insert(
+            ImageProperty::HasAlpha,
+            QImage(1, 1, format == QImage::Format_Invalid ? QImage::Format_RGB32 : format).hasAlphaChannel());
+    return properties;
+}
+
+QImage ImageSource::createThumbnail(int maxPixelSize, QString *error) const
+{
+    if (isNull()) {
+        fail(error, QStringLiteral("no picture"));
+        return QImage();
+    }
+    QBuffer buffer;
+    buffer.setData(m_data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, m_format);
+    initializeImageIO();
+    reader.setAutoTransform(true);
+    const int longer = std::max(m_size.width(), m_size.height());
+    if (maxPixelSize > 0 && longer > maxPixelSize) {
+        // The scale applies to the stored picture; turning it afterwards keeps the longer side.
+        const double scale = double(maxPixelSize) / longer;
+        reader.setScaledSize(QSize(std::max(1, int(std::lround(m_size.width() * scale))),
+                                   std::max(1, int(std::lround(m_size.height() * scale)))));
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        fail(error, QStringLiteral("cannot decode the picture: %1").arg(reader.errorString()));
+        return QImage();
+    }
+    return image;
+}
+
+QByteArray ImageDestination::jpegData(const QImage &pixels, double quality, const QVariantMap &properties,
+                                      QString *error)
+{
+    initializeImageIO();
+    if (pixels.isNull()) {
+        fail(error, QStringLiteral("no pixels to write"));
+        return QByteArray();
+    }
+    QByteArray data;
+    {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(std::clamp(int(std::lround(quality * 100.0)), 0, 100));
+        // JPEG has no alpha: lay the pixels over white as the platform's encoder does.
+        QImage opaque = pixels;
+        if (pixels.hasAlphaChannel()) {
+            opaque = QImage(pixels.size(), QImage::Format_RGB32);
+            opaque.fill(Qt::white);
+            QPainter painter(&opaque);
+            painter.drawImage(0, 0, pixels);
+        }
+        if (!writer.write(opaque)) {
+            fail(error, writer.errorString());
+            return QByteArray();
+        }
+    }
+    if (properties.isEmpty())
+        return data;
+    return writeMetadataProperties(data, properties, pixels.size(), error);
+}
+
+QByteArray ImageDestination::dataFromSource(const ImageSource &source, const QVariantMap &properties, QString *error)
+{
+    if (source.isNull()) {
+        fail(error, QStringLiteral("no source picture"));
+        return QByteArray();
+    }
+    return writeMetadataProperties(source.data(), properties, QSize(), error);
+}
+
+} // namespace platform
