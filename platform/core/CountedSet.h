@@ -2,6 +2,8 @@
 
 #include "OrderedSet.h"
 
+#include <limits>
+
 namespace platform {
 
 // A set that counts how many times each distinct member was added (a multiset). Distinct members iterate in
@@ -24,8 +26,11 @@ public:
         if (times <= 0)
             return;
         auto [slot, added] = m_slots.insert(value, 0);
-        slot->payload += times;
-        m_total += times;
+        // Counts saturate rather than wrap (a damaged archive may carry any count).
+        const int room = std::numeric_limits<int>::max() - slot->payload;
+        const int added_ = times < room ? times : room;
+        slot->payload += added_;
+        m_total += added_;
     }
     template<class Range> void addObjectsFromArray(const Range &values)
     {
@@ -87,7 +92,7 @@ public:
     // The number of distinct members.
     int count() const { return int(m_slots.size()); }
     // The number of occurrences of all members together.
-    int totalCount() const { return m_total; }
+    qint64 totalCount() const { return m_total; }
     bool isEmpty() const { return m_slots.size() == 0; }
     // The distinct members in insertion order.
     QList<T> allObjects() const
@@ -114,7 +119,7 @@ public:
 
 private:
     detail::OrderedSlots<T, int, Hash, Equal> m_slots;
-    int m_total = 0;
+    qint64 m_total = 0;
 };
 
 } // namespace platform

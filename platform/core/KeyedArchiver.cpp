@@ -385,6 +385,13 @@ quint64 KeyedArchiver::encodeCountedSetEntry(const ArchivedCountedSet &set)
     const quint64 uid = newEntry();
     if (!enterObject(uid))
         return 0;
+    encodeCountedSetMembers(set);
+    leaveObject(builtinClassUid("NSCountedSet"));
+    return uid;
+}
+
+void KeyedArchiver::encodeCountedSetMembers(const ArchivedCountedSet &set)
+{
     std::vector<quint64> members;
     for (qsizetype i = 0; i < set.objects.size(); ++i) {
         const quint64 member = encodeValue(set.objects[i]);
@@ -392,19 +399,17 @@ quint64 KeyedArchiver::encodeCountedSetEntry(const ArchivedCountedSet &set)
         for (int n = 0; n < count; ++n)
             members.push_back(member);
     }
+    writeRawKey(QStringLiteral("NS.objects"));
     PlistXmlWriter w(out());
-    w.setDepth(kFieldDepth);
-    w.keyLatin1("NS.objects");
+    w.setDepth(m_frames.back().entry == kTop ? kTopFieldDepth : kFieldDepth);
     if (members.empty()) {
         w.emptyArray();
-    } else {
-        w.beginArray();
-        for (quint64 member : members)
-            w.uid(member);
-        w.endArray();
+        return;
     }
-    leaveObject(builtinClassUid("NSCountedSet"));
-    return uid;
+    w.beginArray();
+    for (quint64 member : members)
+        w.uid(member);
+    w.endArray();
 }
 
 quint64 KeyedArchiver::encodeDateEntry(const QDateTime &date)

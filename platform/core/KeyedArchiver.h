@@ -120,6 +120,10 @@ public:
         return archived;
     }
 
+    // Writes the members of a counted set into the object being encoded, in the counted set's own layout
+    // (for classes that archive themselves as counted sets).
+    void encodeCountedSetMembers(const ArchivedCountedSet &set);
+
     // Ends the archive and answers its XML bytes; empty when an error occurred.
     QByteArray finishEncoding();
 

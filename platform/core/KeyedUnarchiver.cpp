@@ -4,6 +4,7 @@
 #include "Dates.h"
 #include "PropertyList.h"
 #include "RectString.h"
+#include "VariantHash.h"
 
 #include <QCoreApplication>
 
@@ -524,6 +525,13 @@ QVariant KeyedUnarchiver::decodeDictionaryEntry(quint32 node)
 // The counted set's keyed layout (see KeyedArchiver.cpp): "NS.objects" lists each member once per time it
 // was added. When a parallel "NS.counts" list of positive integers is present, each listed member is taken
 // that many times instead.
+ArchivedCountedSet KeyedUnarchiver::decodeCountedSetMembers()
+{
+    if (m_frames.empty())
+        return {};
+    return decodeCountedSetEntry(m_frames.back().node).value<ArchivedCountedSet>();
+}
+
 QVariant KeyedUnarchiver::decodeCountedSetEntry(quint32 node)
 {
     const QVariantList listed = decodeMembers(node, "NS.objects");
@@ -532,6 +540,7 @@ QVariant KeyedUnarchiver::decodeCountedSetEntry(quint32 node)
         counts = decodeMembers(node, "NS.counts");
     const bool withCounts = !counts.isEmpty() && counts.size() == listed.size();
     ArchivedCountedSet set;
+    std::unordered_map<QVariant, qsizetype, SetHash<QVariant>, SetEqual<QVariant>> positions;
     for (qsizetype i = 0; i < listed.size(); ++i) {
         const QVariant &member = listed[i];
         if (!member.isValid())
@@ -543,10 +552,10 @@ QVariant KeyedUnarchiver::decodeCountedSetEntry(quint32 node)
         }
         if (times == 0)
             continue;
-        // Members are few per set; a linear search keeps QVariant free of any hashing rules.
-        const qsizetype existing = set.objects.indexOf(member);
-        if (existing >= 0) {
-            set.counts[existing] += times;
+        auto [it, added] = positions.try_emplace(member, set.objects.size());
+        if (!added) {
+            set.counts[it->second]
+                = int(std::min<qint64>(qint64(set.counts[it->second]) + times, std::numeric_limits<int>::max()));
         } else {
             set.objects.append(member);
             set.counts.append(times);

@@ -94,6 +94,10 @@ public:
     ArchivedSet decodeSet(const QString &key, bool *present = nullptr);
     ArchivedCountedSet decodeCountedSet(const QString &key, bool *present = nullptr);
 
+    // The members of the object being decoded read in the counted set's own layout (for classes that
+    // archive themselves as counted sets).
+    ArchivedCountedSet decodeCountedSetMembers();
+
     template<class T = Codable> std::shared_ptr<T> decodeObjectOfClass(const QString &key)
     {
         return objectFromVariant<T>(decodeObject(key));

@@ -100,8 +100,8 @@ public:
         using reference = const T &;
 
         const_iterator() = default;
-        const_iterator(const std::vector<std::optional<Slot>> *slots, size_t pos)
-            : m_slots(slots)
+        const_iterator(const std::vector<std::optional<Slot>> *slotList, size_t pos)
+            : m_slots(slotList)
             , m_pos(pos)
         {
             skip();

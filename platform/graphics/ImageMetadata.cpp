@@ -15,6 +15,13 @@ namespace platform {
 
 namespace {
 
+QVariantList asList(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList)
+        return value.toList();
+    return QVariantList {value};
+}
+
 // Names that differ between Exiv2's EXIF tags and the platform's "{Exif}" keys.
 const QHash<QString, QString> &exifRenames()
 {
@@ -137,6 +144,10 @@ QVariant toVariant(const Exiv2::Value &value, const QString &name)
     if (!isRational(type) && !isInteger(type))
         return QVariant();
     auto one = [&](long i) -> QVariant {
+        if (type == Exiv2::unsignedRational || type == Exiv2::signedRational) {
+            const Exiv2::Rational r = value.toRational(i);
+            return r.second == 0 ? 0.0 : double(r.first) / double(r.second);
+        }
         if (isRational(type))
             return double(value.toFloat(i));
         return qint64(value.toLong(i));
@@ -155,8 +166,10 @@ double degrees(const Exiv2::Value &value)
 {
     double result = 0;
     double unit = 1;
-    for (long i = 0; i < value.count() && i < 3; ++i, unit *= 60)
-        result += double(value.toFloat(i)) / unit;
+    for (long i = 0; i < value.count() && i < 3; ++i, unit *= 60) {
+        const Exiv2::Rational r = value.toRational(i);
+        result += (r.second == 0 ? 0.0 : double(r.first) / double(r.second)) / unit;
+    }
     return result;
 }
 
@@ -264,7 +277,7 @@ void readJfif(const QByteArray &data, QVariantMap &properties)
 std::string valueText(const QVariant &value, Exiv2::TypeId type, const QString &name)
 {
     QStringList parts;
-    const QVariantList items = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList {value};
+    const QVariantList items = asList(value);
     if (type == Exiv2::undefined
         && (name == QLatin1String("ExifVersion") || name == QLatin1String("FlashpixVersion"))) {
         QString digits;
@@ -355,8 +368,7 @@ void writeIptc(Exiv2::IptcData &iptc, const QVariantMap &dict)
             Exiv2::IptcData::iterator pos;
             while ((pos = iptc.findKey(key)) != iptc.end())
                 iptc.erase(pos);
-            const QVariantList values
-                = it.value().typeId() == QMetaType::QVariantList ? it.value().toList() : QVariantList {it.value()};
+            const QVariantList values = asList(it.value());
             for (const QVariant &v : values) {
                 Exiv2::Value::AutoPtr value
                     = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(key.tag(), key.record()));

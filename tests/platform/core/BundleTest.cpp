@@ -32,12 +32,13 @@ TEST_F(BundleTest, FindsResourcesByNameTypeAndSubfolder)
     touch(dir + QStringLiteral("/Classifiers/b.xml"));
     touch(dir + QStringLiteral("/Classifiers/a.xml"));
     const Bundle &b = Bundle::mainBundle();
-    EXPECT_EQ(b.pathForResource(QStringLiteral("UserDefaults"), QStringLiteral("plist")), dir + QStringLiteral("/UserDefaults.plist"));
+    EXPECT_EQ(b.pathForResource(QStringLiteral("UserDefaults"), QStringLiteral("plist")),
+              dir + QStringLiteral("/UserDefaults.plist"));
     EXPECT_EQ(b.pathForResource(QStringLiteral("a"), QStringLiteral("xml"), QStringLiteral("Classifiers")),
               dir + QStringLiteral("/Classifiers/a.xml"));
     EXPECT_TRUE(b.pathForResource(QStringLiteral("missing"), QStringLiteral("plist")).isEmpty());
     EXPECT_EQ(b.pathsForResourcesOfType(QStringLiteral("xml"), QStringLiteral("Classifiers")),
-              (QStringList{dir + QStringLiteral("/Classifiers/a.xml"), dir + QStringLiteral("/Classifiers/b.xml")}));
+              (QStringList {dir + QStringLiteral("/Classifiers/a.xml"), dir + QStringLiteral("/Classifiers/b.xml")}));
 }
 
 TEST_F(BundleTest, ImageLookupIgnoresTheExtension)

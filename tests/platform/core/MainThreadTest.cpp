@@ -134,10 +134,8 @@ TEST(MainThreadTest, DetachedThreadRunsAndReleasesItsCapturesThere)
     };
     std::atomic<QThread *> ranOn {nullptr};
     std::atomic<QThread *> releasedOn {nullptr};
-    {
-        auto witness = std::make_shared<Witness>(&releasedOn);
-        MainThread::startDetachedThread([witness, &ranOn] { ranOn = QThread::currentThread(); });
-    }
+    auto witness = std::make_shared<Witness>(&releasedOn);
+    MainThread::startDetachedThread([witness = std::move(witness), &ranOn] { ranOn = QThread::currentThread(); });
     ASSERT_TRUE(runEventsUntil([&] { return releasedOn.load() != nullptr; }));
     EXPECT_NE(ranOn.load(), QThread::currentThread());
     EXPECT_EQ(releasedOn.load(), ranOn.load());

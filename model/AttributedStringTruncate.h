@@ -1,0 +1,8 @@
+#pragma once
+
+#include <AttributedString.h>
+
+// The text cut from its end until it fits the width, ending in "…" (U+2026) with the attributes of
+// the last character; a text that fits comes back unchanged, and a width too small even for the
+// ellipsis gives an empty text. Whole characters (grapheme clusters) are removed, never half of one.
+platform::AttributedString truncateWithEllipsisToWidth(const platform::AttributedString &text, float width);

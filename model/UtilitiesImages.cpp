@@ -1,0 +1,176 @@
+// Utilities: images (thumbnails, face images, the keyword picture).
+#include "Utilities.h"
+
+#include "KXImageAdditions.h"
+
+#include <Bundle.h>
+#include <ImageSource.h>
+#include <PropertyList.h>
+#include <TemporaryFiles.h>
+
+#include <QColorSpace>
+#include <QPainter>
+
+#include <mutex>
+
+using namespace platform;
+
+namespace {
+
+std::mutex g_geometryMutex;
+Utilities::BoxGeometry g_geometry;
+
+Utilities::BoxGeometry boxGeometry()
+{
+    std::lock_guard lock(g_geometryMutex);
+    return g_geometry;
+}
+
+// Pixels in sRGB, so bitmaps hold what the screen shows whatever profile the file carried.
+QImage inSRGB(const QImage &pixels)
+{
+    if (pixels.colorSpace().isValid() && pixels.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        return pixels.convertedToColorSpace(QColorSpace(QColorSpace::SRgb));
+    return pixels;
+}
+
+QImage scaledDown(const QImage &pixels, int maxSize)
+{
+    const int longer = std::max(pixels.width(), pixels.height());
+    if (maxSize < 0 || longer <= maxSize || maxSize == 0)
+        return pixels;
+    const double scale = double(maxSize) / longer;
+    const QSize size(std::max(1, int(std::lround(pixels.width() * scale))),
+                     std::max(1, int(std::lround(pixels.height() * scale))));
+    return pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+void Utilities::setBoxGeometry(const BoxGeometry &geometry)
+{
+    std::lock_guard lock(g_geometryMutex);
+    g_geometry = geometry;
+}
+
+bool Utilities::validImageAtPath(const QString &path)
+{
+    const ImageSource source = ImageSource::createWithPath(path);
+    return source && !source.createThumbnail(10).isNull();
+}
+
+KXImage Utilities::thumbnailFromPath(const QString &path, int maxSize)
+{
+    const ImageSource source = ImageSource::createWithPath(path);
+    if (!source)
+        return KXImage();
+    const QImage pixels = source.createThumbnail(maxSize < 0 ? 0 : std::max(1, maxSize));
+    if (pixels.isNull())
+        return KXImage();
+    return KXImage::imageWithRep(BitmapImageRep(inSRGB(pixels)));
+}
+
+KXImage Utilities::thumbnailFromImage(const Image &image, int maxSize)
+{
+    KXImage result {std::optional<double>()};
+    const QImage pixels = image.toQImage();
+    if (pixels.isNull())
+        return result;
+    const BitmapImageRep rep(scaledDown(pixels, maxSize));
+    result.addRepresentation(rep);
+    result.setSize(QSizeF(rep.pixelsWide(), rep.pixelsHigh()));
+    return result;
+}
+
+KXImage Utilities::imageWithCGImage(const QImage &pixels)
+{
+    if (pixels.isNull())
+        return KXImage();
+    BitmapImageRep bitmap = BitmapImageRep::create(pixels.width(), pixels.height(), 8, 4, true, false,
+                                                   BitmapImageRep::CalibratedRGBColorSpace, 0, 4 * pixels.width(), 32);
+    auto context = bitmap.makeGraphicsContext(true);
+    if (!context)
+        return KXImage();
+    {
+        context->setImageInterpolation(ImageInterpolation::None);
+        // The context is flipped so that the pixels land in the bitmap as they lie in the picture.
+        context->drawImage(inSRGB(pixels), true, QRectF(0, 0, pixels.width(), pixels.height()), QRectF(),
+                           CompositingOperation::Copy, 1.0);
+    }
+    context.reset();
+    KXImage image {std::optional<double>()};
+    image.setSize(QSizeF(pixels.width(), pixels.height()));
+    image.addRepresentation(bitmap);
+    return image;
+}
+
+Image Utilities::scalePhoto(Image image)
+{
+    const BitmapImageRep rep = image.bestRepresentation();
+    if (rep) {
+        image.setScalesWhenResized(true);
+        image.setSize(QSizeF(rep.pixelsWide(), rep.pixelsHigh()));
+    }
+    return image;
+}
+
+KXImage Utilities::subImageFromPhoto(const PhotoImageInfo &photo, const QRectF &scaleRect)
+{
+    const ImageSource source = ImageSource::createWithPath(photo.imagePath);
+    if (!source)
+        return KXImage {std::optional<double>()};
+    const QImage decoded = source.createThumbnail(int(KXUploadMaxSize));
+    if (decoded.isNull())
+        return KXImage {std::optional<double>()};
+    const qreal W = decoded.width(), H = decoded.height();
+    const BoxGeometry geometry = boxGeometry();
+    const QRectF r
+        = geometry.iconScaleRectForFaceScaleRect ? geometry.iconScaleRectForFaceScaleRect(scaleRect) : scaleRect;
+    // The rectangle is in the photo as shown: a quarter turn swaps the decoded picture's axes.
+    const bool quarter = photo.rotation == 1 || photo.rotation == 3;
+    const QRectF crop = quarter ? QRectF(H * r.x(), W * r.y(), H * r.width(), W * r.height())
+                                : QRectF(W * r.x(), H * r.y(), W * r.width(), H * r.height());
+    // The photo is shown turned clockwise by its degrees; turn the pixels the same way (row 0 at the
+    // top) and cut the rectangle, measured from the top-left corner, out of them.
+    QTransform turn;
+    turn.rotate(photo.rotatedDegrees);
+    const QImage shown = inSRGB(decoded).transformed(turn, Qt::SmoothTransformation);
+    const QRect pixels = crop.toAlignedRect().intersected(shown.rect());
+    if (pixels.isEmpty())
+        return KXImage {std::optional<double>()};
+    KXImage face = KXImage::imageWithRep(BitmapImageRep(shown.copy(pixels)));
+    if (face.size().width() > KXIconMaxSize || face.size().height() > KXIconMaxSize)
+        return thumbnailFromImage(face, int(KXIconMaxSize));
+    return face;
+}
+
+void Utilities::saveIconImage(const Image &image, const PhotoImageInfo &photo, double boxId)
+{
+    if (!image || image.size().width() < 1.0 || image.size().height() < 1.0)
+        return;
+    const BoxGeometry geometry = boxGeometry();
+    const QString path = geometry.imagePathWithId ? geometry.imagePathWithId(boxId, photo.photoId) : QString();
+    if (path.isEmpty())
+        return;
+    const QByteArray jpeg = JPEGRepresentationWithQuality(image, 0.75f, photo.exifData);
+    if (jpeg.isEmpty())
+        return;
+    platform::writeFileAtomically(path, jpeg);
+}
+
+QString Utilities::iPhotoKeywordPhotoWithKeywords(const QStringList &keywords)
+{
+    const QString carrier
+        = Bundle::mainBundle().pathForResource(QStringLiteral("keyword_synch_vrk"), QStringLiteral("jpg"));
+    const ImageSource source = ImageSource::createWithPath(carrier);
+    if (!source)
+        return QString();
+    const QVariantMap properties {
+        {ImageProperty::IPTCDictionary, QVariantMap {{ImageProperty::IPTCKeywords, QVariant(keywords)}}}};
+    const QByteArray data = ImageDestination::dataFromSource(source, properties);
+    const QString folder = privateTemporaryDirectory();
+    if (data.isEmpty() || folder.isEmpty())
+        return QString();
+    const QString path = folder + QStringLiteral("/keyword_synch_vrk.jpg");
+    return platform::writeFileAtomically(path, data) ? path : QString();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// One named image of the program and the function that draws it. The file is written as "<name>.png",
+// or in the format the entry names ("jpg" for pictures that must be real JPEGs).
+struct Artwork
+{
+    QString name;
+    std::function<QImage()> draw;
+    const char *format = "png";
+};
+
+// Every named image. Add new artwork by adding an entry (and its drawing function) to this table.
+const std::vector<Artwork> &artworkTable();

@@ -1,0 +1,133 @@
+#include "ArchiveTestSupport.h"
+#include "PropertyList.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+using platform::KeyedArchiver;
+using platform::KeyedUnarchiver;
+
+namespace {
+
+std::shared_ptr<TestNode> node(const QString &name)
+{
+    auto n = std::make_shared<TestNode>();
+    n->name = name;
+    return n;
+}
+
+} // namespace
+
+TEST(KeyedArchiver, GraphWithCycleSharedObjectsAndEveryValueKindRoundTrips)
+{
+    TestNode::registerClass();
+    auto a = node("a & <b>");
+    auto b = node("b");
+    auto shared = node("shared");
+    a->partner = b;
+    b->partner = a; // a cycle
+    a->children = {shared, b, shared};
+    b->children = {shared};
+    a->words = {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("x")};
+    a->value
+        = QVariantMap {{"$escaped", 1},
+                       {"list", QVariantList {QStringLiteral("s"), 2.5, true, QVariant(), QByteArray("\x00\x01", 2)}},
+                       {"set",
+                        QVariantMap {{"counted",
+                                      QVariant::fromValue(platform::ArchivedCountedSet {
+                                          {platform::objectVariant(shared), QStringLiteral("z")}, {2, 1}})}}}};
+    a->when = QDateTime::fromMSecsSinceEpoch(1183212309123, Qt::UTC);
+    a->frame = QRectF(0.1, 0.2, 1.0 / 3.0, 0.75);
+    a->weight = 1234567.000000001;
+    a->ratio = 0.3f;
+    a->big = std::numeric_limits<qint64>::min();
+    a->small = -7;
+    a->flag = true;
+    a->keyless = QVariant::fromValue(platform::ArchivedSet {{QStringLiteral("one"), qint64(2)}});
+
+    QString error;
+    const QByteArray xml = KeyedArchiver::archivedDataWithRootObject(a, &error);
+    ASSERT_FALSE(xml.isEmpty()) << error.toStdString();
+    const auto back = KeyedUnarchiver::unarchiveObjectOfClass<TestNode>(xml, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+
+    EXPECT_EQ(back->name, a->name);
+    ASSERT_TRUE(back->partner);
+    EXPECT_EQ(back->partner->partner, back); // the cycle closes on the same object
+    ASSERT_EQ(back->children.size(), 3);
+    EXPECT_EQ(back->children[0], back->children[2]); // shared objects stay shared
+    EXPECT_EQ(back->children[1], back->partner);
+    EXPECT_EQ(back->partner->children.value(0), back->children[0]);
+    EXPECT_EQ(back->words.countForObject("x"), 2);
+    EXPECT_EQ(back->words.countForObject("y"), 1);
+    EXPECT_EQ(back->words.allObjects(), (QStringList {"x", "y"}));
+
+    const QVariantMap value = back->value.toMap();
+    EXPECT_EQ(value["$escaped"], qint64(1));
+    EXPECT_EQ(value["list"].toList(),
+              (QVariantList {QStringLiteral("s"), 2.5, true, QVariant(), QByteArray("\x00\x01", 2)}));
+    const auto counted = value["set"].toMap()["counted"].value<platform::ArchivedCountedSet>();
+    ASSERT_EQ(counted.objects.size(), 2);
+    EXPECT_EQ(platform::objectFromVariant<TestNode>(counted.objects[0]), back->children[0]);
+    EXPECT_EQ(counted.counts, (QList<int> {2, 1}));
+
+    EXPECT_EQ(back->when, a->when);
+    EXPECT_EQ(back->frame, a->frame);
+    EXPECT_EQ(back->weight, a->weight);
+    EXPECT_EQ(back->ratio, a->ratio);
+    EXPECT_EQ(back->big, a->big);
+    EXPECT_EQ(back->small, a->small);
+    EXPECT_TRUE(back->flag);
+    EXPECT_EQ(back->keyless.value<platform::ArchivedSet>().objects, (QVariantList {"one", qint64(2)}));
+}
+
+TEST(KeyedArchiver, ReportsValuesItCannotArchiveAndOverDeepNesting)
+{
+    QString error;
+    EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(QVariantList {QSize(1, 1)}, &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+
+    TestNode::registerClass();
+    auto head = node("0");
+    auto tail = head;
+    for (int i = 1; i < 50; ++i) {
+        tail->partner = node(QString::number(i));
+        tail = tail->partner;
+    }
+    KeyedArchiver archiver;
+    archiver.setMaximumDepth(20);
+    archiver.encodeObject(head, "root");
+    EXPECT_TRUE(archiver.finishEncoding().isEmpty());
+    EXPECT_TRUE(archiver.hasError());
+}
+
+// Python's reader is independent of ours: it checks that the file is a property list in the keyed
+// archiver's layout.
+TEST(KeyedArchiver, PythonFindsTheKeyedArchiverStructure)
+{
+    TestNode::registerClass();
+    auto a = node("first");
+    a->partner = a;
+    a->value = QVariantList {QStringLiteral("x")};
+    a->keyless = 5;
+    const QString path = testsupport::makeTempDir() + QStringLiteral("/graph.archive");
+    ASSERT_TRUE(KeyedArchiver::archiveRootObjectToFile(platform::objectVariant(a), path));
+    const char *script = R"(import plistlib, sys
+d = plistlib.load(open(sys.argv[1], 'rb'))
+objs = d['$objects']
+ref = lambda u: objs[u['CF$UID']]
+root = ref(d['$top']['root'])
+cls = ref(root['$class'])
+print(d['$archiver'], d['$version'], objs[0], cls['$classname'], cls['$classes'],
+      ref(root['name']), root['partner'] == d['$top']['root'], ref(root['$$value'])['NS.objects'] != None,
+      ref(root['$0']), ref(root['$1']))
+)";
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(),
+              "NSKeyedArchiver 100000 $null TestNode ['TestNode', 'NSObject'] first True True 5 second keyless");
+}

@@ -1,0 +1,256 @@
+#include "ArchivePlaceholder.h"
+#include "ArchiveTestSupport.h"
+#include "PropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+using platform::KeyedArchiver;
+using platform::KeyedUnarchiver;
+using platform::PropertyList;
+
+namespace {
+
+// Replaces every UID in a parsed archive by the entry it names, so that two archives can be compared
+// whatever their entry order. A reference back to an entry being expanded stands as "<cycle>".
+QVariant resolved(const QVariantList &objects, const QVariant &value, QSet<quint64> &open)
+{
+    if (value.metaType() == QMetaType::fromType<platform::Uid>()) {
+        const quint64 index = value.value<platform::Uid>().value;
+        if (open.contains(index))
+            return QStringLiteral("<cycle>");
+        open.insert(index);
+        const QVariant entry = resolved(objects, objects.value(qsizetype(index)), open);
+        open.remove(index);
+        return entry;
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantList list;
+        for (const QVariant &v : value.toList())
+            list.append(resolved(objects, v, open));
+        return list;
+    }
+    if (value.typeId() == QMetaType::QVariantMap) {
+        QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value() = resolved(objects, it.value(), open);
+        return map;
+    }
+    return value;
+}
+
+QVariant resolvedRoot(const QByteArray &archive)
+{
+    const QVariantMap tree = PropertyList::fromData(archive).toMap();
+    QSet<quint64> open;
+    return resolved(tree["$objects"].toList(), tree["$top"].toMap()["root"], open);
+}
+
+QByteArray xml(const QVariantMap &tree)
+{
+    return PropertyList::toXml(tree);
+}
+
+} // namespace
+
+// A small archive in the platform's binary layout, written entry by entry as the platform archiver lays
+// it out: a dictionary at the root whose values are an array, a dictionary, a date, data, a counted set
+// (members listed once per time they were added), a mutable string object and a number.
+TEST(KeyedUnarchiver, DecodesAHandMadeBinaryArchive)
+{
+    const QVariantList objects {
+        QStringLiteral("$null"),
+        QVariantMap {{"NS.keys", QVariantList {uid(2), uid(3), uid(4), uid(5), uid(6), uid(7), uid(8)}},
+                     {"NS.objects", QVariantList {uid(9), uid(12), uid(15), uid(17), uid(18), uid(20), uid(23)}},
+                     {"$class", uid(24)}},
+        QStringLiteral("array"),
+        QStringLiteral("dict"),
+        QStringLiteral("date"),
+        QStringLiteral("data"),
+        QStringLiteral("counted"),
+        QStringLiteral("string"),
+        QStringLiteral("number"),
+        QVariantMap {{"NS.objects", QVariantList {uid(10), uid(11), uid(10)}}, {"$class", uid(25)}}, // 9
+        QStringLiteral("a"),
+        42, // 10, 11
+        QVariantMap {{"NS.keys", QVariantList {uid(13)}}, {"NS.objects", QVariantList {uid(14)}}, {"$class", uid(24)}},
+        QStringLiteral("k"),
+        2.5, // 13, 14
+        QVariantMap {{"NS.time", 123.5}, {"$class", uid(16)}}, // 15
+        classEntry("NSDate", {"NSDate", "NSObject"}), // 16
+        QByteArray("\x01\x02\x03", 3), // 17
+        QVariantMap {{"NS.objects", QVariantList {uid(10), uid(19), uid(10)}}, {"$class", uid(26)}}, // 18
+        QStringLiteral("b"), // 19
+        QVariantMap {{"NS.string", uid(21)}, {"$class", uid(22)}}, // 20
+        QStringLiteral("mutable text"), // 21
+        classEntry("NSMutableString", {"NSMutableString", "NSString", "NSObject"}), // 22
+        -7, // 23
+        classEntry("NSDictionary", {"NSDictionary", "NSObject"}), // 24
+        classEntry("NSArray", {"NSArray", "NSObject"}), // 25
+        classEntry("NSCountedSet", {"NSCountedSet", "NSMutableSet", "NSSet", "NSObject"}), // 26
+    };
+    QString error;
+    const QByteArray binary = PropertyList::toBinary(keyedArchive(objects), &error);
+    ASSERT_TRUE(binary.startsWith("bplist00")) << error.toStdString();
+
+    const QVariantMap root = KeyedUnarchiver::unarchiveObjectWithData(binary, &error).toMap();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(root["array"].toList(), (QVariantList {"a", qint64(42), "a"}));
+    EXPECT_EQ(root["dict"].toMap(), (QVariantMap {{"k", 2.5}}));
+    EXPECT_EQ(root["date"].toDateTime(), QDateTime(QDate(2001, 1, 1), QTime(0, 2, 3, 500), Qt::UTC));
+    EXPECT_EQ(root["data"].toByteArray(), QByteArray("\x01\x02\x03", 3));
+    const auto counted = root["counted"].value<platform::ArchivedCountedSet>();
+    EXPECT_EQ(counted.objects, (QVariantList {"a", "b"}));
+    EXPECT_EQ(counted.counts, (QList<int> {2, 1}));
+    EXPECT_EQ(root["string"].toString(), QStringLiteral("mutable text"));
+    EXPECT_EQ(root["number"], qint64(-7));
+}
+
+TEST(KeyedUnarchiver, MalformedArchivesGiveAnErrorAndNoCrash)
+{
+    TestNode::registerClass();
+    auto node = std::make_shared<TestNode>();
+    node->name = QStringLiteral("n");
+    node->partner = node;
+    const QByteArray good = KeyedArchiver::archivedDataWithRootObject(node);
+    const QByteArray goodBinary = PropertyList::toBinary(PropertyList::fromData(good));
+    ASSERT_TRUE(KeyedUnarchiver::unarchiveObjectOfClass<TestNode>(goodBinary));
+
+    const QVariantMap nodeClass = classEntry("TestNode", {"TestNode", "NSObject"});
+    const QVariantMap arrayClass = classEntry("NSArray", {"NSArray", "NSObject"});
+    QVariantList chain {QStringLiteral("$null")};
+    for (int i = 1; i <= 3000; ++i)
+        chain.append(QVariantMap {{"$class", uid(3001)}, {"partner", uid(i < 3000 ? i + 1 : 0)}});
+    chain.append(nodeClass);
+    QByteArray deepPlist = "<plist><dict><key>$archiver</key><string>NSKeyedArchiver</string><key>$top</key><dict/>"
+                           "<key>$objects</key>";
+    deepPlist += QByteArray("<array>").repeated(400);
+
+    QVariantMap noTop = keyedArchive({QStringLiteral("$null")});
+    noTop.remove("$top");
+    QVariantMap objectsNotList = keyedArchive({});
+    objectsNotList["$objects"] = QStringLiteral("x");
+    QVariantMap otherArchiver = keyedArchive({QStringLiteral("$null"), QStringLiteral("x")});
+    otherArchiver["$archiver"] = QStringLiteral("SomethingElse");
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"truncated xml", good.left(good.size() * 2 / 3)},
+        {"truncated binary", goodBinary.left(goodBinary.size() - 9)},
+        {"not a property list", "hello"},
+        {"top level not an archive", xml({{"a", 1}})},
+        {"no $top", xml(noTop)},
+        {"$objects not a list", xml(objectsNotList)},
+        {"another archiver", xml(otherArchiver)},
+        {"root reference out of range", xml(keyedArchive({QStringLiteral("$null")}, 5))},
+        {"field reference out of range",
+         xml(keyedArchive({QStringLiteral("$null"), QVariantMap {{"$class", uid(2)}, {"name", uid(99)}}, nodeClass}))},
+        {"class reference out of range",
+         xml(keyedArchive({QStringLiteral("$null"), QVariantMap {{"$class", uid(7)}}}))},
+        {"class that is a string",
+         xml(keyedArchive({QStringLiteral("$null"), QVariantMap {{"$class", uid(2)}}, QStringLiteral("x")}))},
+        {"object without class", xml(keyedArchive({QStringLiteral("$null"), QVariantMap {{"name", uid(0)}}}))},
+        {"dictionary keys and values differ",
+         xml(keyedArchive(
+             {QStringLiteral("$null"),
+              QVariantMap {{"NS.keys", QVariantList {uid(2)}}, {"NS.objects", QVariantList {}}, {"$class", uid(3)}},
+              QStringLiteral("k"), classEntry("NSDictionary", {"NSDictionary"})}))},
+        {"array that contains itself",
+         xml(keyedArchive({QStringLiteral("$null"),
+                           QVariantMap {{"NS.objects", QVariantList {uid(1)}}, {"$class", uid(2)}}, arrayClass}))},
+        {"members that are not a list",
+         xml(keyedArchive({QStringLiteral("$null"), QVariantMap {{"NS.objects", 3}, {"$class", uid(2)}}, arrayClass}))},
+        {"objects nested too deep", xml(keyedArchive(chain))},
+        {"property list nested too deep", deepPlist},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(c.bytes, &error).isValid()) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}
+
+// A damaged or foreign archive may hold any kind of value under a key: it reads as absent, not as an error.
+TEST(KeyedUnarchiver, ValuesOfTheWrongKindReadAsAbsent)
+{
+    TestNode::registerClass();
+    const QVariantList objects {
+        QStringLiteral("$null"),
+        QVariantMap {{"$class", uid(2)},
+                     {"name", uid(3)},
+                     {"partner", uid(4)},
+                     {"children", uid(4)},
+                     {"words", uid(4)},
+                     {"when", uid(4)},
+                     {"frame", 12},
+                     {"weight", uid(4)},
+                     {"small", 1e12},
+                     {"big", uid(4)},
+                     {"flag", uid(4)},
+                     {"$0", QVariantList {1, 2}}},
+        classEntry("TestNode", {"TestNode", "NSObject"}),
+        17, // a number where a string belongs
+        QStringLiteral("text"), // a string where objects, dates and numbers belong
+    };
+    QString error;
+    const auto node = KeyedUnarchiver::unarchiveObjectOfClass<TestNode>(xml(keyedArchive(objects)), &error);
+    ASSERT_TRUE(node) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_TRUE(node->name.isNull());
+    EXPECT_FALSE(node->partner);
+    EXPECT_TRUE(node->children.isEmpty());
+    EXPECT_TRUE(node->words.isEmpty());
+    EXPECT_FALSE(node->when.isValid());
+    EXPECT_TRUE(node->frame.isNull());
+    EXPECT_EQ(node->weight, 0.0);
+    EXPECT_EQ(node->small, 0);
+    EXPECT_EQ(node->big, 0);
+    EXPECT_FALSE(node->flag);
+}
+
+// Objects of classes we do not know keep every field and write themselves back unchanged.
+TEST(KeyedUnarchiver, UnknownClassesComeBackUnchanged)
+{
+    const QVariantList objects {
+        QStringLiteral("$null"),
+        QVariantMap {{"$class", uid(2)},
+                     {"count", 3},
+                     {"ratio", 0.25},
+                     {"on", true},
+                     {"title", uid(3)},
+                     {"$$escaped", uid(4)},
+                     {"friend", uid(5)},
+                     {"items", QVariantList {uid(3), uid(5), 7}},
+                     {"$0", uid(7)},
+                     {"nothing", uid(0)}},
+        classEntry("FutureThing", {"FutureThing", "FutureBase", "NSObject"}),
+        QStringLiteral("a title"),
+        QStringLiteral("escaped value"),
+        QVariantMap {{"$class", uid(6)}, {"back", uid(1)}, {"name", uid(3)}},
+        classEntry("FutureFriend", {"FutureFriend", "NSObject"}),
+        9.5,
+    };
+    const QByteArray original = xml(keyedArchive(objects));
+    KeyedUnarchiver unarchiver(original);
+    const QVariant root = unarchiver.decodeObject("root");
+    ASSERT_FALSE(unarchiver.hasError()) << unarchiver.errorString().toStdString();
+    EXPECT_EQ(unarchiver.unknownClassNames(), (QStringList {"FutureThing", "FutureFriend"}));
+    auto placeholder = platform::objectFromVariant<platform::ArchivePlaceholder>(root);
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->className(), QStringLiteral("FutureThing"));
+
+    QString error;
+    const QByteArray rewritten = KeyedArchiver::archivedDataWithRootObject(root, &error);
+    ASSERT_FALSE(rewritten.isEmpty()) << error.toStdString();
+    EXPECT_EQ(resolvedRoot(rewritten), resolvedRoot(original));
+    EXPECT_TRUE(resolvedRoot(original).toMap().contains("$$escaped"));
+
+    KeyedUnarchiver strict(original);
+    strict.setAllowsPlaceholders(false);
+    EXPECT_FALSE(strict.decodeObject("root").isValid());
+    EXPECT_TRUE(strict.hasError());
+}

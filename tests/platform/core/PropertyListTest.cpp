@@ -1,0 +1,242 @@
+#include "PropertyList.h"
+#include "Dates.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <clocale>
+#include <cmath>
+
+using platform::PropertyList;
+
+namespace {
+
+QVariantMap sampleTree()
+{
+    return QVariantMap {
+        {"string", QStringLiteral("grüße & <tags> \"quoted\"")},
+        {"empty", QString()},
+        {"integer", qint64(-1234567890123)},
+        {"big", quint64(18000000000000000000ull)},
+        {"real", 0.1},
+        {"tiny", 5e-324},
+        {"true", true},
+        {"false", false},
+        {"date", QDateTime(QDate(2007, 6, 30), QTime(14, 5, 9), Qt::UTC)},
+        {"data", QByteArray("\x00\x01\xfe\xff binary", 12)},
+        {"uid", QVariant::fromValue(platform::Uid {42})},
+        {"list", QVariantList {1, QStringLiteral("two"), QVariantList {}, QVariantMap {}}},
+        {"$dollar key", QVariantMap {{"nested", QVariantList {QVariantMap {{"deep", 3.5}}}}}},
+        {"control\x01", QStringLiteral("line\nbreak\ttab\rreturn\x01")},
+    };
+}
+
+// Integers come back as 64-bit, whatever type they were written from.
+QVariant normalised(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        return qint64(value.toInt());
+    case QMetaType::QVariantList: {
+        QVariantList list;
+        for (const QVariant &v : value.toList())
+            list.append(normalised(v));
+        return list;
+    }
+    case QMetaType::QVariantMap: {
+        QVariantMap map;
+        const QVariantMap in = value.toMap();
+        for (auto it = in.cbegin(); it != in.cend(); ++it)
+            map.insert(it.key(), normalised(it.value()));
+        return map;
+    }
+    default:
+        return value;
+    }
+}
+
+} // namespace
+
+TEST(PropertyList, RoundTripsEveryValueTypeInBothForms)
+{
+    for (const auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary}) {
+        SCOPED_TRACE(format == PropertyList::Format::Xml ? "xml" : "binary");
+        QString error;
+        const QByteArray bytes = PropertyList::toData(sampleTree(), format, &error);
+        ASSERT_FALSE(bytes.isEmpty()) << error.toStdString();
+        PropertyList::Format detected;
+        const QVariant back = PropertyList::fromData(bytes, &error, &detected);
+        ASSERT_TRUE(back.isValid()) << error.toStdString();
+        EXPECT_EQ(detected, format);
+        const QVariantMap expected = normalised(sampleTree()).toMap();
+        const QVariantMap actual = back.toMap();
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            EXPECT_EQ(actual.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(actual.size(), expected.size());
+    }
+}
+
+TEST(PropertyList, RefusesValuesItCannotHold)
+{
+    QString error;
+    EXPECT_TRUE(PropertyList::toXml(QVariantMap {{"size", QSize(1, 2)}}, &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(PropertyList::isPropertyListValue(QVariantList {QVariant()}));
+}
+
+// Identifiers and date seconds need every digit; a comma-decimal locale must change nothing.
+TEST(PropertyList, RealsKeepAllDigitsUnderACommaDecimalLocale)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    const QVariantList reals {0.1, 1.0 / 3.0, 123456789.12345679, 1e300, -2.5e-310, 978307200.123456789, 42.0};
+    const QByteArray xml = PropertyList::toXml(reals);
+    const QVariant back = PropertyList::fromData(xml);
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_FALSE(xml.contains("0,1")) << xml.constData();
+    ASSERT_EQ(back.toList().size(), reals.size());
+    for (int i = 0; i < reals.size(); ++i)
+        EXPECT_EQ(back.toList()[i].toDouble(), reals[i].toDouble()) << i;
+}
+
+TEST(PropertyList, ReadsTheXmlSpellingsOfOtherWriters)
+{
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//X//DTD PLIST 1.0//EN" "PropertyList-1.0.dtd">
+<!-- a comment -->
+<plist version="1.0"><dict>
+  <key>ref</key><dict><key>CF$UID</key><integer>7</integer></dict>
+  <key>notRef</key><dict><key>CF$UID</key><string>7</string></dict>
+  <key>cdata</key><string><![CDATA[<raw> & text]]></string>
+  <key>entities</key><string>&lt;&#65;&#x42;&amp;&gt;</string>
+  <key>data</key><data>
+    AAEC
+    /w==
+  </data>
+  <key>hex</key><integer>0x10</integer>
+  <key>inf</key><real>-infinity</real>
+  <key>emptyString</key><string/>
+  <key>trueLong</key><true></true>
+</dict></plist>)";
+    QString error;
+    const QVariantMap map = PropertyList::fromData(xml, &error).toMap();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(map["ref"].value<platform::Uid>().value, 7u);
+    EXPECT_EQ(map["notRef"].toMap()["CF$UID"], QStringLiteral("7"));
+    EXPECT_EQ(map["cdata"], QStringLiteral("<raw> & text"));
+    EXPECT_EQ(map["entities"], QStringLiteral("<AB&>"));
+    EXPECT_EQ(map["data"], QByteArray("\x00\x01\x02\xff", 4));
+    EXPECT_EQ(map["hex"], qint64(16));
+    EXPECT_TRUE(std::isinf(map["inf"].toDouble()) && map["inf"].toDouble() < 0);
+    EXPECT_EQ(map["emptyString"], QString());
+    EXPECT_EQ(map["trueLong"], true);
+}
+
+TEST(PropertyList, MalformedInputGivesAnErrorAndNoCrash)
+{
+    const QByteArray good = PropertyList::toXml(sampleTree());
+    const QByteArray binary = PropertyList::toBinary(sampleTree());
+    QByteArray deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<array>";
+    // A binary list whose only object is an array holding itself.
+    QByteArray selfRef("bplist00\xA1\x00", 10);
+    selfRef += QByteArray("\x08", 1); // offset table: object 0 at byte 8
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = 1; // one object
+    trailer[31] = 10; // offset table at byte 10
+    selfRef += trailer;
+    QByteArray badOffsets = binary;
+    badOffsets[badOffsets.size() - 1] = char(0xF0);
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"truncated xml", good.left(good.size() / 2)},
+        {"truncated binary", binary.left(binary.size() - 5)},
+        {"binary header only", QByteArray("bplist00")},
+        {"binary offsets out of range", badOffsets},
+        {"self-referencing binary array", selfRef},
+        {"over-deep nesting", "<plist>" + deep},
+        {"unknown element", "<plist><thing/></plist>"},
+        {"key outside dict", "<plist><key>a</key></plist>"},
+        {"value without key", "<plist><dict><string>a</string></dict></plist>"},
+        {"key without value", "<plist><dict><key>a</key></dict></plist>"},
+        {"bad integer", "<plist><integer>12x</integer></plist>"},
+        {"bad real", "<plist><real>1,5</real></plist>"},
+        {"bad date", "<plist><date>2007-13-01T00:00:00Z</date></plist>"},
+        {"bad base64", "<plist><data>@@@@</data></plist>"},
+        {"bad entity", "<plist><string>&bogus;</string></plist>"},
+        {"entity definitions", "<!DOCTYPE plist [<!ENTITY a 'b'>]><plist><string>&a;</string></plist>"},
+        {"two roots", "<plist><true/><false/></plist>"},
+        {"mismatched close", "<plist><array></dict></plist>"},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        const QVariant value = PropertyList::fromData(c.bytes, &error);
+        EXPECT_FALSE(value.isValid()) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}
+
+// Python's own reader checks that what we write is a well-formed property list for other tools.
+TEST(PropertyList, PythonReadsTheXmlWeWrite)
+{
+    const QString path = testsupport::makeTempDir() + QStringLiteral("/sample.plist");
+    QVariantMap tree = sampleTree();
+    tree.remove(QStringLiteral("control\x01")); // XML 1.0 has no form for such characters that expat accepts
+    tree.remove(QStringLiteral("big"));
+    ASSERT_TRUE(PropertyList::writeFile(path, tree));
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import plistlib,sys\n"
+                                 "d = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                                 "print(d['string'], d['integer'], repr(d['real']), d['uid']['CF$UID'],\n"
+                                 "      d['date'].isoformat(), len(d['data']), d['list'][1])\n"),
+                  path});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed().toStdString(),
+              std::string("grüße & <tags> \"quoted\" -1234567890123 0.1 42 2007-06-30T14:05:09 12 two"));
+}
+
+TEST(PropertyList, WritesFilesAtomically)
+{
+    const QString dir = testsupport::makeTempDir();
+    const QString path = dir + QStringLiteral("/prefs.plist");
+    ASSERT_TRUE(PropertyList::writeFile(path, QVariantMap {{"a", 1}}));
+    ASSERT_TRUE(PropertyList::writeFile(path, QVariantMap {{"a", 2}}));
+    EXPECT_EQ(PropertyList::readFile(path).toMap().value("a"), qint64(2));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList {"prefs.plist"});
+    // A failed write leaves the old file alone.
+    EXPECT_FALSE(PropertyList::writeFile(path, QVariantMap {{"bad", QSize()}}));
+    EXPECT_EQ(PropertyList::readFile(path).toMap().value("a"), qint64(2));
+    QString error;
+    EXPECT_FALSE(platform::writeFileAtomically(dir + QStringLiteral("/missing/x.plist"), "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(Dates, ConvertsBetweenTheEpochsAndKeepsTheDistantPast)
+{
+    const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    EXPECT_EQ(platform::dateFromSecondsSinceReferenceDate(0), reference);
+    EXPECT_EQ(platform::secondsSince1970(reference), 978307200.0);
+    EXPECT_EQ(platform::secondsSinceReferenceDate(platform::dateFromSecondsSince1970(1.5)), 1.5 - 978307200.0);
+    const QDateTime past = platform::distantPast();
+    ASSERT_TRUE(past.isValid());
+    EXPECT_EQ(platform::secondsSinceReferenceDate(past), -63114076800.0);
+    EXPECT_TRUE(platform::isDistantPast(past));
+    EXPECT_FALSE(platform::isDistantPast(reference));
+    EXPECT_FALSE(platform::dateFromSecondsSince1970(std::nan("")).isValid());
+}

@@ -1,0 +1,123 @@
+#include "PictureFixtures.h"
+
+#include <ImageSource.h>
+#include <TestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QVariantList>
+
+using namespace platform;
+using namespace graphicstest;
+
+TEST(ImageSource, PropertiesCarryThePlatformKeyNames)
+{
+    const ImageSource source = ImageSource::createWithData(taggedJpeg());
+    ASSERT_FALSE(source.isNull());
+    const QVariantMap p = source.properties();
+    EXPECT_EQ(p.value("PixelWidth").toInt(), 40);
+    EXPECT_EQ(p.value("PixelHeight").toInt(), 30);
+    EXPECT_EQ(p.value("Orientation").toInt(), 6);
+    EXPECT_EQ(p.value("{Exif}").toMap().value("DateTimeOriginal").toString(), "2007:06:30 14:05:09");
+    EXPECT_EQ(p.value("{TIFF}").toMap().value("Make").toString(), "Corvane Test Camera");
+    EXPECT_NEAR(p.value("{GPS}").toMap().value("Latitude").toDouble(), 48.85, 1e-6);
+    EXPECT_EQ(p.value("{GPS}").toMap().value("LatitudeRef").toString(), "N");
+    EXPECT_EQ(p.value("{IPTC}").toMap().value("Keywords").toStringList(), QStringList({"Anna", "Beach"}));
+    EXPECT_EQ(source.typeIdentifier(), "public.jpeg");
+}
+
+TEST(ImageSource, ThumbnailsApplyTheOrientationAndTheMaximumSize)
+{
+    const ImageSource turned = ImageSource::createWithData(taggedJpeg(6));
+    // Orientation 6 shows the stored picture turned a quarter clockwise: its bottom-left (blue)
+    // quadrant comes to the top-left.
+    const QImage full = turned.createThumbnail(0);
+    ASSERT_EQ(full.size(), QSize(30, 40));
+    EXPECT_STREQ(colourName(full, 3, 3), "blue");
+    EXPECT_STREQ(colourName(full, 26, 3), "red");
+    EXPECT_EQ(turned.createThumbnail(20).size(), QSize(15, 20));
+    // Never enlarged.
+    EXPECT_EQ(ImageSource::createWithData(taggedJpeg(1)).createThumbnail(400).size(), QSize(40, 30));
+}
+
+TEST(ImageSource, BadPicturesFailWithAReason)
+{
+    const QString folder = testsupport::makeTempDir();
+    const QByteArray jpeg = encode(quadrants(64, 48), "jpeg");
+    struct Case
+    {
+        const char *name;
+        QByteArray data;
+    } cases[] = {
+        {"empty.jpg", QByteArray()},
+        {"text.jpg", QByteArray("This is a letter, not a picture.\n")},
+        {"truncated.jpg", jpeg.left(jpeg.size() / 2)},
+        {"huge.png", pngDeclaring(100000, 100000)},
+    };
+    for (const Case &c : cases) {
+        QString error;
+        const ImageSource source = ImageSource::createWithPath(writeFile(folder, c.name, c.data), &error);
+        EXPECT_TRUE(source.isNull()) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+        EXPECT_TRUE(source.createThumbnail(48).isNull()) << c.name;
+    }
+    QString error;
+    EXPECT_TRUE(ImageSource::createWithPath(folder + "/missing.jpg", &error).isNull());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ImageSource, MalformedExifLeavesThePictureReadable)
+{
+    const ImageSource source = ImageSource::createWithData(jpegWithMalformedExif());
+    ASSERT_FALSE(source.isNull());
+    const QVariantMap p = source.properties();
+    EXPECT_EQ(p.value("PixelWidth").toInt(), 16);
+    EXPECT_FALSE(p.contains("Orientation"));
+    EXPECT_EQ(source.createThumbnail(8).size(), QSize(8, 8));
+}
+
+TEST(ImageSource, ReadingNeverWritesThePictureFile)
+{
+    const QString path = writeFile(testsupport::makeTempDir(), "p.jpg", taggedJpeg());
+    const QDateTime before = QFileInfo(path).lastModified();
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    const ImageSource source = ImageSource::createWithPath(path);
+    ASSERT_FALSE(source.isNull());
+    source.properties();
+    source.createThumbnail(10);
+    EXPECT_EQ(QFileInfo(path).lastModified(), before);
+}
+
+TEST(ImageDestination, JpegCarriesExifAndIptcButNoOrientationOrMakerNote)
+{
+    const QVariantMap properties{
+        {"{Exif}", QVariantMap{{"DateTimeOriginal", "2007:06:30 14:05:09"}, {"ExposureTime", 0.01},
+                               {"ISOSpeedRatings", QVariantList{200}}, {"PixelXDimension", 4000}}},
+        {"{TIFF}", QVariantMap{{"Orientation", 6}, {"Model", "X100"}}},
+        {"{IPTC}", QVariantMap{{"Keywords", QStringList{"Anna", "Ben"}}}},
+    };
+    QString error;
+    const QByteArray jpeg = ImageDestination::jpegData(quadrants(32, 24), 0.75, properties, &error);
+    ASSERT_FALSE(jpeg.isEmpty()) << error.toStdString();
+    EXPECT_EQ(exifValue(jpeg, "Exif.Photo.DateTimeOriginal"), "2007:06:30 14:05:09");
+    EXPECT_EQ(exifValue(jpeg, "Exif.Photo.ExposureTime"), "1/100");
+    EXPECT_EQ(exifValue(jpeg, "Exif.Photo.ISOSpeedRatings"), "200");
+    EXPECT_EQ(exifValue(jpeg, "Exif.Photo.PixelXDimension"), "32");
+    EXPECT_EQ(exifValue(jpeg, "Exif.Image.Model"), "X100");
+    EXPECT_EQ(exifValue(jpeg, "Exif.Image.Orientation"), "");
+    EXPECT_EQ(iptcKeywords(jpeg), QStringList({"Anna", "Ben"}));
+    // What we wrote reads back through our own reader with the same names.
+    EXPECT_EQ(ImageSource::createWithData(jpeg).properties().value("{Exif}").toMap().value("ExposureTime").toDouble(),
+              0.01);
+}
+
+TEST(ImageDestination, KeywordsReplaceThoseOfTheSourceAndThePixelsStay)
+{
+    const QByteArray original = taggedJpeg(1);
+    const ImageSource source = ImageSource::createWithData(original);
+    const QByteArray out = ImageDestination::dataFromSource(
+        source, {{"{IPTC}", QVariantMap{{"Keywords", QStringList{"Carla", "Dev", "Eve"}}}}});
+    EXPECT_EQ(iptcKeywords(out), QStringList({"Carla", "Dev", "Eve"}));
+    EXPECT_EQ(ImageSource::createWithData(out).createThumbnail(0), source.createThumbnail(0));
+}
