@@ -444,7 +444,7 @@ QByteArray KXDataDictionary::persistentStoreReadDataWithRange(KXRange range)
     const quint64 alignedLength = (range.end() - alignedLocation + kPageSize - 1) / kPageSize * kPageSize;
     QByteArray block;
     try {
-        block.resize(qsizetype(alignedLength));
+        block = QByteArray(qsizetype(alignedLength), Qt::Uninitialized);
     } catch (const std::bad_alloc &) {
         KX_FAIL("persistentStoreReadDataWithRange failed (3)");
     }
@@ -552,16 +552,25 @@ void KXDataDictionary::threadFreeMemory()
         std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
-// One pass of the trimming thread, under the lock: drops the least recently requested object, or ends the
+// One pass of the trimming thread, under the lock: drops the least recently requested objects, or ends the
 // trimming when the memory in use is down to the target. Answers whether another pass is due.
 bool KXDataDictionary::trimOnePass()
 {
+    // A few objects per pass, so that trimming keeps up with a grid that decodes a value every few
+    // microseconds; their memory is freed after the lock is released, so the lock is held only briefly.
+    std::vector<QVariant> released;
+    released.reserve(kTrimBatch);
     Guard guard(m_lock);
-    if (m_usedMemory <= trimTarget(m_memoryCap) || m_requestedEntries.empty()) {
-        m_threadFreeMemoryRunning = false;
-        return false;
+    const quint64 target = trimTarget(m_memoryCap);
+    for (int dropped = 0; dropped < kTrimBatch; ++dropped) {
+        if (m_usedMemory <= target || m_requestedEntries.empty()) {
+            m_threadFreeMemoryRunning = false;
+            return false;
+        }
+        KXDataDictionaryEntry *entry = m_requestedEntries.back();
+        released.push_back(entry->m_object);
+        entry->destroyObject();
     }
-    m_requestedEntries.back()->destroyObject();
     return true;
 }
 

@@ -46,6 +46,7 @@ public:
     static constexpr quint32 kPageSize = 4096;
     static constexpr int kPreloadChunk = 20480;
     static constexpr float kTrimFactor = 0.67f;
+    static constexpr int kTrimBatch = 64;
 
     explicit KXDataDictionary(const QString &persistentStoreFilePath = {});
     // Registers the store and its entry class with the unarchiver (once; any thread).
