@@ -17,3 +17,4 @@ double peakMegabytes();
 
 void benchThumbnailReads(const QString &dir, int storeSize, int reads);
 void benchLibraryArchive(const QString &dir, int photos, int boxes, int tags);
+int benchOpenLibrary(const QString &dir);

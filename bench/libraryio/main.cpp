@@ -15,7 +15,7 @@ double peakMegabytes()
     return usage.ru_maxrss / 1024.0;
 }
 
-// libraryio_bench [thumbnails|library|all] [scale]
+// libraryio_bench [thumbnails|library|all] [scale]   ("open DIR" is the child that opens a saved library)
 // scale 1.0 is the full size: a store of 100,000 thumbnails, a library of 100,000 photos, 300,000 boxes and
 // 2,000 tags.
 int main(int argc, char **argv)
@@ -23,6 +23,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("all");
+    if (what == QLatin1String("open") && argc > 2)
+        return benchOpenLibrary(QString::fromLocal8Bit(argv[2]));
     const double scale = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 1.0;
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/libraryio-XXXXXX"));
     if (what == QLatin1String("thumbnails") || what == QLatin1String("all"))
