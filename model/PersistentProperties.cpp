@@ -1,17 +1,16 @@
 #include "PersistentProperties.h"
 
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QObject>
 #include <QSet>
 #include <QVariantMap>
+#include <mutex>
 
 namespace {
 
 struct PropertyTable
 {
-    QMutex mutex;
+    std::mutex mutex;
     QHash<const void *, QVariantMap> entries;
     QSet<const void *> hookedObjects; // QObjects whose destruction already clears their entries
 };
@@ -26,7 +25,7 @@ PropertyTable &table()
 void forgetDestroyedObject(const void *object)
 {
     PropertyTable &t = table();
-    QMutexLocker locker(&t.mutex);
+    std::lock_guard<std::mutex> locker(t.mutex);
     t.entries.remove(object);
     t.hookedObjects.remove(object);
 }
@@ -42,7 +41,7 @@ void setPersistentProperty(const void *object, const QVariant &value, const QStr
         return;
     }
     PropertyTable &t = table();
-    QMutexLocker locker(&t.mutex);
+    std::lock_guard<std::mutex> locker(t.mutex);
     t.entries[object].insert(key, value);
 }
 
@@ -52,7 +51,7 @@ void setPersistentProperty(const QObject *object, const QVariant &value, const Q
         return;
     setPersistentProperty(static_cast<const void *>(object), value, key);
     PropertyTable &t = table();
-    QMutexLocker locker(&t.mutex);
+    std::lock_guard<std::mutex> locker(t.mutex);
     if (t.hookedObjects.contains(object))
         return;
     t.hookedObjects.insert(object);
@@ -63,7 +62,7 @@ void setPersistentProperty(const QObject *object, const QVariant &value, const Q
 QVariant persistentPropertyForKey(const void *object, const QString &key)
 {
     PropertyTable &t = table();
-    QMutexLocker locker(&t.mutex);
+    std::lock_guard<std::mutex> locker(t.mutex);
     const auto it = t.entries.constFind(object);
     return it == t.entries.constEnd() ? QVariant() : it->value(key);
 }
@@ -71,7 +70,7 @@ QVariant persistentPropertyForKey(const void *object, const QString &key)
 void removePersistentPropertyForKey(const void *object, const QString &key)
 {
     PropertyTable &t = table();
-    QMutexLocker locker(&t.mutex);
+    std::lock_guard<std::mutex> locker(t.mutex);
     const auto it = t.entries.find(object);
     if (it == t.entries.end())
         return;
@@ -83,13 +82,13 @@ void removePersistentPropertyForKey(const void *object, const QString &key)
 void removeAllPersistentProperties(const void *object)
 {
     PropertyTable &t = table();
-    QMutexLocker locker(&t.mutex);
+    std::lock_guard<std::mutex> locker(t.mutex);
     t.entries.remove(object);
 }
 
 bool hasPersistentProperties(const void *object)
 {
     PropertyTable &t = table();
-    QMutexLocker locker(&t.mutex);
+    std::lock_guard<std::mutex> locker(t.mutex);
     return t.entries.contains(object);
 }

@@ -41,7 +41,13 @@ struct SetHash<std::shared_ptr<T>>
 {
     size_t operator()(const std::shared_ptr<T> &record) const
     {
-        return record ? std::hash<qint64> {}(qint64(qint32(qint64(record->objectId())))) : 0;
+        if (!record)
+            return 0;
+        // The identifier as a 32-bit integer; identifiers a damaged archive made unrepresentable hash as 0.
+        const double id = record->objectId();
+        if (!(id > -9.2e18 && id < 9.2e18))
+            return 0;
+        return std::hash<qint64> {}(qint64(qint32(qint64(id))));
     }
 };
 

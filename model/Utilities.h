@@ -12,13 +12,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
 
-// Program-wide helpers (class operations only).
+// Program-wide helpers (class operations only). Each group of operations is implemented in a source file
+// of its own.
 class Utilities
 {
 public:

@@ -7,6 +7,7 @@
 #include "RectString.h"
 
 #include <QCoreApplication>
+#include <QSaveFile>
 
 #include <cmath>
 #include <cstring>
@@ -28,8 +29,8 @@ QString tr(const char *text)
 
 KeyedArchiver::KeyedArchiver()
 {
-    m_entries.reserve(1024);
-    m_entries.emplace_back("\t\t<string>$null</string>\n");
+    m_spans.reserve(1024);
+    commit(newEntry(), std::string("\t\t<string>$null</string>\n"));
     m_frames.push_back({kTop, 0});
 }
 
@@ -47,8 +48,16 @@ QByteArray KeyedArchiver::archivedDataWithRootObject(const QVariant &root, QStri
 
 bool KeyedArchiver::archiveRootObjectToFile(const QVariant &root, const QString &path, QString *error)
 {
-    const QByteArray data = archivedDataWithRootObject(root, error);
-    return !data.isEmpty() && writeFileAtomically(path, data, error);
+    KeyedArchiver archiver;
+    archiver.encodeObject(root, QString::fromLatin1(kRootKey));
+    QSaveFile file(path);
+    const bool ok
+        = !archiver.hasError() && file.open(QIODevice::WriteOnly) && archiver.finishEncoding(file) && file.commit();
+    if (error)
+        *error = archiver.hasError() ? archiver.errorString()
+            : ok                     ? QString()
+                                     : tr("cannot write %1: %2").arg(path, file.errorString());
+    return ok;
 }
 
 void KeyedArchiver::failWithError(const QString &message)
@@ -59,8 +68,7 @@ void KeyedArchiver::failWithError(const QString &message)
 
 std::string &KeyedArchiver::out()
 {
-    const size_t entry = m_frames.back().entry;
-    return entry == kTop ? m_top : m_entries[entry];
+    return m_frames.size() == 1 ? m_top : m_scratch[m_frames.size() - 2];
 }
 
 void KeyedArchiver::writeRawKey(const QString &key)
@@ -162,8 +170,28 @@ void KeyedArchiver::encodeRect(const QRectF &rect, const QString &key)
 
 quint64 KeyedArchiver::newEntry()
 {
-    m_entries.emplace_back();
-    return m_entries.size() - 1;
+    m_spans.push_back({0, 0, 0});
+    return m_spans.size() - 1;
+}
+
+std::string &KeyedArchiver::scalarBuffer()
+{
+    m_scalar.clear();
+    return m_scalar;
+}
+
+// Finished entries are copied into large chunks that never move, so that building an archive of any size
+// copies each entry's text once more at most.
+void KeyedArchiver::commit(quint64 uid, const std::string &text)
+{
+    constexpr size_t kChunkSize = size_t(4) << 20;
+    if (m_chunks.empty() || m_chunks.back().capacity() - m_chunks.back().size() < text.size()) {
+        m_chunks.emplace_back();
+        m_chunks.back().reserve(std::max(kChunkSize, text.size()));
+    }
+    std::string &chunk = m_chunks.back();
+    m_spans[uid] = {m_chunks.size() - 1, chunk.size(), text.size()};
+    chunk.append(text);
 }
 
 quint64 KeyedArchiver::encodeValue(const QVariant &value)
@@ -187,9 +215,10 @@ quint64 KeyedArchiver::encodeValue(const QVariant &value)
         return encodeNumberEntry(value);
     case QMetaType::QByteArray: {
         const quint64 uid = newEntry();
-        PlistXmlWriter w(m_entries[uid]);
+        PlistXmlWriter w(scalarBuffer());
         w.setDepth(kEntryDepth);
         w.data(value.toByteArray());
+        commit(uid, m_scalar);
         return uid;
     }
     case QMetaType::QDateTime:
@@ -233,9 +262,10 @@ quint64 KeyedArchiver::encodeString(const QString &value)
     if (it != m_stringUids.constEnd())
         return it.value();
     const quint64 uid = newEntry();
-    PlistXmlWriter w(m_entries[uid]);
+    PlistXmlWriter w(scalarBuffer());
     w.setDepth(kEntryDepth);
     w.string(value);
+    commit(uid, m_scalar);
     m_stringUids.insert(value, uid);
     return uid;
 }
@@ -248,9 +278,10 @@ quint64 KeyedArchiver::encodeNumberEntry(const QVariant &value)
         quint64 &slot = m_boolUids[value.toBool() ? 1 : 0];
         if (!slot) {
             slot = newEntry();
-            PlistXmlWriter w(m_entries[slot]);
+            PlistXmlWriter w(scalarBuffer());
             w.setDepth(kEntryDepth);
             w.boolean(value.toBool());
+            commit(slot, m_scalar);
         }
         return slot;
     }
@@ -268,7 +299,7 @@ quint64 KeyedArchiver::encodeNumberEntry(const QVariant &value)
     if (it != table.end() && !isUnsigned)
         return it->second;
     const quint64 uid = newEntry();
-    PlistXmlWriter w(m_entries[uid]);
+    PlistXmlWriter w(scalarBuffer());
     w.setDepth(kEntryDepth);
     if (isReal)
         w.real(value.toDouble());
@@ -276,6 +307,7 @@ quint64 KeyedArchiver::encodeNumberEntry(const QVariant &value)
         w.unsignedInteger(value.toULongLong());
     else
         w.integer(value.toLongLong());
+    commit(uid, m_scalar);
     if (!isUnsigned)
         table.emplace(bits, uid);
     return uid;
@@ -288,7 +320,13 @@ bool KeyedArchiver::enterObject(quint64 uid)
         return false;
     }
     m_frames.push_back({size_t(uid), 0});
-    PlistXmlWriter w(m_entries[uid]);
+    // Each nesting level builds its object in a buffer of its own, reused from object to object; the
+    // finished text goes to the arena in one piece.
+    if (m_scratch.size() < m_frames.size() - 1)
+        m_scratch.emplace_back();
+    std::string &buffer = out();
+    buffer.clear();
+    PlistXmlWriter w(buffer);
     w.setDepth(kEntryDepth);
     w.beginDict();
     return true;
@@ -304,6 +342,7 @@ void KeyedArchiver::leaveObject(quint64 classUid)
         w.setDepth(kEntryDepth + 1);
         w.endDict();
     }
+    commit(m_frames.back().entry, out());
     m_frames.pop_back();
 }
 
@@ -444,7 +483,7 @@ quint64 KeyedArchiver::classUid(const QString &name, const QStringList &chain)
     if (it != m_classUids.constEnd())
         return it.value();
     const quint64 uid = newEntry();
-    PlistXmlWriter w(m_entries[uid]);
+    PlistXmlWriter w(scalarBuffer());
     w.setDepth(kEntryDepth);
     w.beginDict();
     w.keyLatin1("$classes");
@@ -455,36 +494,80 @@ quint64 KeyedArchiver::classUid(const QString &name, const QStringList &chain)
     w.keyLatin1("$classname");
     w.string(name);
     w.endDict();
+    commit(uid, m_scalar);
     m_classUids.insert(name, uid);
     return uid;
 }
 
-QByteArray KeyedArchiver::finishEncoding()
+namespace {
+
+const char kHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                     "\t<key>$archiver</key>\n\t<string>NSKeyedArchiver</string>\n"
+                     "\t<key>$objects</key>\n\t<array>\n";
+const char kMiddle[] = "\t</array>\n\t<key>$top</key>\n\t<dict>\n";
+const char kTail[] = "\t</dict>\n\t<key>$version</key>\n\t<integer>100000</integer>\n</dict>\n</plist>\n";
+
+} // namespace
+
+bool KeyedArchiver::finish()
 {
     if (m_finished)
         failWithError(tr("the archive was finished twice"));
     m_finished = true;
-    if (hasError())
+    return !hasError();
+}
+
+QByteArray KeyedArchiver::finishEncoding()
+{
+    if (!finish())
         return {};
-    static const char head[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-                               "\t<key>$archiver</key>\n\t<string>NSKeyedArchiver</string>\n"
-                               "\t<key>$objects</key>\n\t<array>\n";
-    static const char middle[] = "\t</array>\n\t<key>$top</key>\n\t<dict>\n";
-    static const char tail[] = "\t</dict>\n\t<key>$version</key>\n\t<integer>100000</integer>\n</dict>\n</plist>\n";
-    qsizetype total = qsizetype(sizeof head + sizeof middle + sizeof tail + m_top.size());
-    for (const std::string &entry : m_entries)
-        total += qsizetype(entry.size());
+    qsizetype total = qsizetype(sizeof kHead + sizeof kMiddle + sizeof kTail + m_top.size());
+    for (const std::string &chunk : m_chunks)
+        total += qsizetype(chunk.size());
     QByteArray data;
     data.reserve(total);
-    data.append(head);
-    for (std::string &entry : m_entries) {
-        data.append(entry.data(), qsizetype(entry.size()));
-        std::string().swap(entry);
-    }
-    data.append(middle);
+    data.append(kHead);
+    for (const Span &span : m_spans)
+        data.append(m_chunks[span.chunk].data() + span.offset, qsizetype(span.length));
+    data.append(kMiddle);
     data.append(m_top.data(), qsizetype(m_top.size()));
-    data.append(tail);
+    data.append(kTail);
+    releaseBuffers();
     return data;
+}
+
+bool KeyedArchiver::finishEncoding(QIODevice &device)
+{
+    if (!finish())
+        return false;
+    // Entries go out through a buffer of our own: one write call per entry would cost more than the text.
+    std::string buffer = kHead;
+    bool ok = true;
+    const auto flush = [&](size_t above) {
+        if (buffer.size() > above) {
+            ok = ok && device.write(buffer.data(), qint64(buffer.size())) == qint64(buffer.size());
+            buffer.clear();
+        }
+    };
+    for (const Span &span : m_spans) {
+        buffer.append(m_chunks[span.chunk].data() + span.offset, span.length);
+        flush(size_t(1) << 20);
+    }
+    buffer += kMiddle;
+    buffer += m_top;
+    buffer += kTail;
+    flush(0);
+    releaseBuffers();
+    if (!ok)
+        failWithError(tr("the archive could not be written: %1").arg(device.errorString()));
+    return ok;
+}
+
+void KeyedArchiver::releaseBuffers()
+{
+    std::vector<std::string>().swap(m_chunks);
+    std::vector<Span>().swap(m_spans);
+    std::string().swap(m_top);
 }
 
 } // namespace platform

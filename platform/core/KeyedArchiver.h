@@ -7,10 +7,12 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QIODevice>
 #include <QRectF>
 #include <QString>
 #include <QVariant>
 
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -126,6 +128,8 @@ public:
 
     // Ends the archive and answers its XML bytes; empty when an error occurred.
     QByteArray finishEncoding();
+    // Ends the archive and writes it to the device (large archives need no second copy in memory).
+    bool finishEncoding(QIODevice &device);
 
     bool hasError() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
@@ -173,7 +177,22 @@ private:
     void leaveObject(quint64 classUid);
     QString nextGeneratedKey();
 
-    std::vector<std::string> m_entries;
+    struct Span
+    {
+        size_t chunk;
+        size_t offset;
+        size_t length;
+    };
+    std::string &scalarBuffer();
+    void commit(quint64 uid, const std::string &text);
+    bool finish();
+    void releaseBuffers();
+
+    // The text of every finished entry, in large chunks; m_spans finds each by UID.
+    std::vector<std::string> m_chunks;
+    std::vector<Span> m_spans;
+    std::deque<std::string> m_scratch; // one buffer per nesting level for objects being written
+    std::string m_scalar;
     std::string m_top;
     std::vector<Frame> m_frames;
     std::unordered_map<const Codable *, quint64> m_objectUids;

@@ -5,7 +5,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -30,19 +33,35 @@ bool MainThread::isMainThread()
 
 void MainThread::runBlocking(const std::function<void()> &fn)
 {
-    std::exception_ptr failure;
+    // Our own handshake rather than a blocking queued connection, so that the hand-over of `fn` and of
+    // its result is visible to the thread checkers and does not depend on the event dispatcher.
+    struct Handshake
+    {
+        std::mutex mutex;
+        std::condition_variable ran;
+        bool done = false;
+        std::exception_ptr failure;
+    };
+    auto handshake = std::make_shared<Handshake>();
     QMetaObject::invokeMethod(
         mainContext(),
-        [&fn, &failure] {
+        [&fn, handshake] {
+            std::exception_ptr failure;
             try {
                 fn();
             } catch (...) {
                 failure = std::current_exception();
             }
+            std::lock_guard<std::mutex> lock(handshake->mutex);
+            handshake->failure = failure;
+            handshake->done = true;
+            handshake->ran.notify_one();
         },
-        Qt::BlockingQueuedConnection);
-    if (failure)
-        std::rethrow_exception(failure);
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(handshake->mutex);
+    handshake->ran.wait(lock, [&] { return handshake->done; });
+    if (handshake->failure)
+        std::rethrow_exception(handshake->failure);
 }
 
 void MainThread::performAsync(std::function<void()> fn)

@@ -1,7 +1,5 @@
 #include "NotificationCenter.h"
 
-#include <QMutexLocker>
-
 #include <atomic>
 
 namespace platform {
@@ -21,7 +19,7 @@ struct NotificationCenter::Entry
 
 struct NotificationCenter::Registry
 {
-    QMutex mutex;
+    std::mutex mutex;
     std::vector<std::shared_ptr<Entry>> entries;
 };
 
@@ -31,7 +29,7 @@ NotificationCenter::NotificationCenter()
 
 NotificationCenter::~NotificationCenter()
 {
-    QMutexLocker locker(&m_registry->mutex);
+    std::lock_guard<std::mutex> locker(m_registry->mutex);
     for (const auto &entry : m_registry->entries)
         entry->alive = false;
     m_registry->entries.clear();
@@ -50,7 +48,7 @@ ObserverToken NotificationCenter::addObserver(const QString &name, const void *o
     entry->object = object;
     entry->handler = std::move(handler);
     {
-        QMutexLocker locker(&m_registry->mutex);
+        std::lock_guard<std::mutex> locker(m_registry->mutex);
         m_registry->entries.push_back(entry);
     }
     std::weak_ptr<Registry> weakRegistry = m_registry;
@@ -61,7 +59,7 @@ ObserverToken NotificationCenter::addObserver(const QString &name, const void *o
         if (!registry || !entry)
             return;
         entry->alive = false;
-        QMutexLocker locker(&registry->mutex);
+        std::lock_guard<std::mutex> locker(registry->mutex);
         std::erase(registry->entries, entry);
     });
 }
@@ -70,7 +68,7 @@ void NotificationCenter::postNotification(const Notification &notification)
 {
     std::vector<std::shared_ptr<Entry>> snapshot;
     {
-        QMutexLocker locker(&m_registry->mutex);
+        std::lock_guard<std::mutex> locker(m_registry->mutex);
         for (const auto &entry : m_registry->entries) {
             if (entry->matches(notification))
                 snapshot.push_back(entry);

@@ -2,10 +2,10 @@
 
 #include "ObserverToken.h"
 
-#include <QMutex>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <mutex>
 
 #include <functional>
 #include <memory>

@@ -209,6 +209,8 @@ private:
         if (t.m_nodes.size() >= 0xFFFFFFF0u)
             return fail(QCoreApplication::translate("PropertyList", "too many values"));
 
+        if (is(name, length, "dict") && !selfClosing && pushUidShortcut())
+            return true;
         if (is(name, length, "dict") || is(name, length, "array")) {
             const bool isDict = name[0] == 'd';
             PlistTape::Node n;
@@ -252,6 +254,36 @@ private:
             return pushData(text, textLength);
         return fail(QCoreApplication::translate("PropertyList", "unknown element <%1>")
                         .arg(QString::fromUtf8(name, qsizetype(length)).left(40)));
+    }
+
+    // Keyed archives are mostly UIDs: read <dict><key>CF$UID</key><integer>n</integer></dict> in one go
+    // (p is just past "<dict>"). Anything else is left to the general path.
+    bool pushUidShortcut()
+    {
+        const char *q = p;
+        const auto literal = [&](const char *text) {
+            while (q < end && isSpace(*q))
+                ++q;
+            const size_t n = std::strlen(text);
+            if (size_t(end - q) < n || std::memcmp(q, text, n) != 0)
+                return false;
+            q += n;
+            return true;
+        };
+        if (!literal("<key>CF$UID</key>") || !literal("<integer>"))
+            return false;
+        quint64 value = 0;
+        auto [ptr, ec] = std::from_chars(q, end, value);
+        if (ec != std::errc() || ptr == q)
+            return false;
+        q = ptr;
+        if (!literal("</integer>") || !literal("</dict>"))
+            return false;
+        PlistTape::Node n;
+        n.type = PlistTape::Uid;
+        n.u = value;
+        p = q;
+        return push(n);
     }
 
     bool expectClose(const char *name, size_t length)

@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 #include "PropertyList.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +63,10 @@ UserDefaults &UserDefaults::standardUserDefaults()
         QString error;
         if (!d->registerDefaultsFromResource(QStringLiteral("UserDefaults"), &error))
             qWarning("UserDefaults: %s", qPrintable(error));
+        // The program's own object lives to the end of the process: write what is pending at quit, when
+        // the event loop will not turn again.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [d] { d->synchronize(); });
         return d;
     }();
     return *defaults;

@@ -22,7 +22,8 @@ namespace platform {
 // temporary file renamed into place. A malformed settings file is reported (loadError()), moved aside as
 // "<domain>.plist.malformed" so nothing is lost, and the program goes on with the registered defaults.
 //
-// Reading is thread-safe; change settings on the main thread, where their observers live.
+// Reading is thread-safe; change settings on the main thread, where their observers live. The standard
+// object also writes pending changes when the application is about to quit.
 class UserDefaults : public Observable
 {
 public:

@@ -9,7 +9,25 @@
 
 namespace {
 
+std::vector<std::vector<Artwork> (*)()> &sections()
+{
+    static std::vector<std::vector<Artwork> (*)()> list;
+    return list;
+}
+
 QImage canvas(int w, int h)
+{
+    return artworkCanvas(w, h);
+}
+
+} // namespace
+
+ArtworkSection::ArtworkSection(std::vector<Artwork> (*make)())
+{
+    sections().push_back(make);
+}
+
+QImage artworkCanvas(int w, int h)
 {
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -18,6 +36,8 @@ QImage canvas(int w, int h)
     image.setDotsPerMeterY(2835);
     return image;
 }
+
+namespace {
 
 QFont boldFont(qreal pixels, const char *family = "DejaVu Sans")
 {
@@ -154,6 +174,13 @@ std::vector<Artwork> makeTable()
 
 const std::vector<Artwork> &artworkTable()
 {
-    static const std::vector<Artwork> table = makeTable();
+    static const std::vector<Artwork> table = [] {
+        std::vector<Artwork> all = makeTable();
+        for (auto make : sections()) {
+            std::vector<Artwork> more = make();
+            all.insert(all.end(), more.begin(), more.end());
+        }
+        return all;
+    }();
     return table;
 }

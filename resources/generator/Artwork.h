@@ -15,5 +15,16 @@ struct Artwork
     const char *format = "png";
 };
 
-// Every named image. Add new artwork by adding an entry (and its drawing function) to this table.
+// Every named image. Add new artwork by adding an entry (and its drawing function) to this table, or, for a
+// family of images of its own, a source file in this folder with a static ArtworkSection.
 const std::vector<Artwork> &artworkTable();
+
+// A further group of images, registered from its own source file:
+//     static const ArtworkSection controls(controlArtwork);   // std::vector<Artwork> controlArtwork();
+struct ArtworkSection
+{
+    explicit ArtworkSection(std::vector<Artwork> (*make)());
+};
+
+// A transparent canvas at one point per pixel.
+QImage artworkCanvas(int width, int height);

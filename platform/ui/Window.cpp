@@ -1,0 +1,576 @@
+#include "Window.h"
+
+#include "Application.h"
+#include "Event.h"
+#include "Geometry.h"
+#include "Screen.h"
+#include "View.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <functional>
+
+namespace platform {
+
+Window::Window(const QRectF &contentRect, unsigned styleMask)
+    : QWidget(nullptr, Qt::Window)
+    , m_styleMask(styleMask)
+    , m_frame(contentRect)
+{
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setFocusPolicy(Qt::StrongFocus);
+    applyFlags();
+    auto *content = new View(QRectF(QPointF(0, 0), contentRect.size()));
+    content->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    setContentView(content);
+    applyQtGeometry();
+}
+
+Window::~Window()
+{
+    Application::shared().windowGoesAway(this);
+    if (m_parentWindow)
+        m_parentWindow->removeChildWindow(this);
+    for (const Child &child : std::as_const(m_children)) {
+        if (child.window)
+            child.window->m_parentWindow = nullptr;
+    }
+}
+
+Window *Window::forWidget(const QWidget *widget)
+{
+    return widget ? qobject_cast<Window *>(widget->window()) : nullptr;
+}
+
+void Window::setContentView(View *view)
+{
+    if (!view || view == m_contentView)
+        return;
+    View *old = m_contentView;
+    view->removeFromSuperview();
+    view->setParent(this);
+    m_contentView = view;
+    view->setFrame(QRectF(QPointF(0, 0), m_frame.size()));
+    view->applyQtGeometry();
+    if (!view->isHidden())
+        view->QWidget::setVisible(true);
+    view->viewDidMoveToWindow();
+    delete old;
+}
+
+// --- Geometry
+
+void Window::applyQtGeometry()
+{
+    const QRect qt = geometry::toPixels(Screen::toQtGlobal(m_frame));
+    if (geometry() == qt)
+        return;
+    m_applyingGeometry = true;
+    QWidget::setGeometry(qt);
+    m_applyingGeometry = false;
+}
+
+void Window::setFrame(const QRectF &frame, bool display)
+{
+    QRectF f = frame;
+    f.setWidth(std::max(f.width(), m_minSize.width()));
+    f.setHeight(std::max(f.height(), m_minSize.height()));
+    if (f == m_frame)
+        return;
+    const QRectF old = m_frame;
+    m_frame = f;
+    applyQtGeometry();
+    if (old.size() != f.size() && m_contentView)
+        m_contentView->setFrame(QRectF(QPointF(0, 0), f.size()));
+    if (old.topLeft() != f.topLeft())
+        moveChildren(f.topLeft() - old.topLeft());
+    if (display)
+        this->display();
+    if (old.topLeft() != f.topLeft()) {
+        if (m_delegate)
+            m_delegate->windowDidMove(this);
+        emit didMove(this);
+    }
+    if (old.size() != f.size()) {
+        if (m_delegate)
+            m_delegate->windowDidResize(this);
+        emit didResize(this);
+    }
+}
+
+void Window::setFrameOrigin(const QPointF &origin)
+{
+    setFrame(QRectF(origin, m_frame.size()), false);
+}
+
+void Window::setContentSize(const QSizeF &size)
+{
+    // Grows and shrinks from the top-left corner, as the platform does for titled windows.
+    const double top = m_frame.y() + m_frame.height();
+    setFrame(QRectF(m_frame.x(), top - size.height(), size.width(), size.height()));
+}
+
+QRectF Window::liveFrame() const
+{
+    return Screen::fromQtGlobal(QRectF(geometry()));
+}
+
+QPointF Window::convertBaseToScreen(const QPointF &point) const
+{
+    return point + m_frame.topLeft();
+}
+
+QPointF Window::convertScreenToBase(const QPointF &point) const
+{
+    return point - m_frame.topLeft();
+}
+
+QPointF Window::mouseLocationOutsideOfEventStream() const
+{
+    return convertScreenToBase(Application::shared().mouseLocation());
+}
+
+void Window::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (m_applyingGeometry)
+        return;
+    // The window system moved us: the frame follows, and so do the child windows.
+    const QRectF actual = Screen::fromQtGlobal(QRectF(geometry()));
+    if (geometry::toPixels(Screen::toQtGlobal(m_frame)).topLeft() == geometry().topLeft())
+        return;
+    const QPointF delta = actual.topLeft() - m_frame.topLeft();
+    m_frame.moveTopLeft(actual.topLeft());
+    moveChildren(delta);
+    if (m_delegate)
+        m_delegate->windowDidMove(this);
+    emit didMove(this);
+}
+
+void Window::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_applyingGeometry)
+        return;
+    if (geometry::toPixels(Screen::toQtGlobal(m_frame)).size() == size())
+        return;
+    // A resize by the user: the delegate may change the size before the views are laid out.
+    QSizeF proposed(size());
+    if (m_delegate)
+        proposed = m_delegate->windowWillResize(this, proposed);
+    const QRectF actual = Screen::fromQtGlobal(QRectF(geometry()));
+    const double top = actual.y() + actual.height();
+    setFrame(QRectF(actual.x(), top - proposed.height(), proposed.width(), proposed.height()), false);
+    applyQtGeometry();
+}
+
+// --- Look
+
+void Window::setBackgroundColor(const QColor &color)
+{
+    m_backgroundColor = color;
+    m_pattern = QImage();
+    update();
+}
+
+void Window::setBackgroundPattern(const QImage &tile)
+{
+    m_pattern = tile;
+    update();
+}
+
+void Window::setOpaque(bool opaque)
+{
+    m_opaque = opaque;
+    setAttribute(Qt::WA_TranslucentBackground, !opaque);
+    update();
+}
+
+void Window::setAlphaValue(double alpha)
+{
+    m_alpha = std::clamp(alpha, 0.0, 1.0);
+    setWindowOpacity(m_alpha);
+}
+
+void Window::setIgnoresMouseEvents(bool ignores)
+{
+    if (ignores == m_ignoresMouse)
+        return;
+    m_ignoresMouse = ignores;
+    applyFlags();
+}
+
+void Window::setLevel(int level)
+{
+    if (level == m_level)
+        return;
+    m_level = level;
+    applyFlags();
+}
+
+void Window::applyFlags()
+{
+    Qt::WindowFlags flags = Qt::Window;
+    if (!(m_styleMask & TitledWindowMask))
+        flags |= Qt::FramelessWindowHint;
+    if (m_ignoresMouse)
+        flags |= Qt::WindowTransparentForInput;
+    if (m_level > NormalWindowLevel)
+        flags |= Qt::WindowStaysOnTopHint;
+    if (flags == windowFlags())
+        return;
+    const bool shown = QWidget::isVisible();
+    setWindowFlags(flags);
+    applyQtGeometry();
+    if (shown)
+        QWidget::show();
+}
+
+void Window::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!m_pattern.isNull()) {
+        // Pattern colours are laid from the window's bottom-left corner upward.
+        painter.setBrushOrigin(0, height());
+        painter.fillRect(event->rect(), QBrush(m_pattern));
+    } else if (m_backgroundColor.isValid()) {
+        painter.fillRect(event->rect(), m_backgroundColor);
+    } else {
+        painter.fillRect(event->rect(), palette().window());
+    }
+}
+
+// --- Ordering, key and main
+
+void Window::orderFront()
+{
+    QWidget::show();
+    restackChildren();
+}
+
+void Window::orderOut()
+{
+    for (const Child &child : std::as_const(m_children)) {
+        if (child.window)
+            child.window->orderOut();
+    }
+    QWidget::hide();
+    Application::shared().windowGoesAway(this);
+}
+
+void Window::orderWindow(OrderingMode place, Window *relativeTo)
+{
+    if (place == Out) {
+        orderOut();
+        return;
+    }
+    orderFront();
+    if (place == Below && relativeTo && relativeTo->isVisible())
+        relativeTo->restackChildren();
+}
+
+void Window::restackChildren()
+{
+    for (const Child &child : std::as_const(m_children)) {
+        if (child.window && child.place == Below)
+            child.window->raise();
+    }
+    raise();
+    for (const Child &child : std::as_const(m_children)) {
+        if (child.window && child.place == Above && child.window->isVisible())
+            child.window->raise();
+    }
+}
+
+void Window::makeKeyAndOrderFront()
+{
+    orderFront();
+    makeKeyWindow();
+    if (canBecomeMainWindow())
+        makeMainWindow();
+}
+
+bool Window::isVisible() const
+{
+    return QWidget::isVisible();
+}
+
+bool Window::canBecomeKeyWindow() const
+{
+    return (m_styleMask & (TitledWindowMask | ResizableWindowMask)) != 0;
+}
+
+bool Window::canBecomeMainWindow() const
+{
+    return isVisible() && (m_styleMask & TitledWindowMask);
+}
+
+void Window::makeKeyWindow()
+{
+    if (!canBecomeKeyWindow())
+        return;
+    Application::shared().setKeyWindow(this);
+    activateWindow();
+}
+
+void Window::makeMainWindow()
+{
+    if (canBecomeMainWindow())
+        Application::shared().setMainWindow(this);
+}
+
+bool Window::isKeyWindow() const
+{
+    return Application::shared().keyWindow() == this;
+}
+
+bool Window::isMainWindow() const
+{
+    return Application::shared().mainWindow() == this;
+}
+
+// --- Child windows
+
+void Window::addChildWindow(Window *child, OrderingMode place)
+{
+    if (!child || child == this)
+        return;
+    if (child->m_parentWindow && child->m_parentWindow != this)
+        child->m_parentWindow->removeChildWindow(child);
+    m_children.removeIf([](const Child &c) { return !c.window; });
+    const OrderingMode side = place == Below ? Below : Above;
+    auto it = std::find_if(m_children.begin(), m_children.end(), [child](const Child &c) { return c.window == child; });
+    if (it != m_children.end())
+        it->place = side;
+    else
+        m_children.append({child, side});
+    child->m_parentWindow = this;
+    if (isVisible()) {
+        child->QWidget::show();
+        restackChildren();
+    }
+}
+
+void Window::removeChildWindow(Window *child)
+{
+    m_children.removeIf([child](const Child &c) { return c.window == child || !c.window; });
+    if (child && child->m_parentWindow == this)
+        child->m_parentWindow = nullptr;
+}
+
+QList<Window *> Window::childWindows() const
+{
+    QList<Window *> result;
+    for (const Child &child : m_children) {
+        if (child.window)
+            result.append(child.window);
+    }
+    return result;
+}
+
+void Window::moveChildren(const QPointF &delta)
+{
+    for (Window *child : childWindows())
+        child->setFrameOrigin(child->frame().topLeft() + delta);
+}
+
+// --- Closing
+
+void Window::performClose()
+{
+    if (m_delegate && !m_delegate->windowShouldClose(this))
+        return;
+    closeWindow();
+}
+
+void Window::closeWindow()
+{
+    if (m_delegate)
+        m_delegate->windowWillClose(this);
+    emit willClose(this);
+    if (m_parentWindow)
+        m_parentWindow->removeChildWindow(this);
+    orderOut();
+}
+
+void Window::closeEvent(QCloseEvent *event)
+{
+    // The window manager asks; the delegate decides, and we hide instead of letting Qt delete.
+    event->ignore();
+    performClose();
+}
+
+// --- Display
+
+void Window::markDirty(const QRegion &qtRegion)
+{
+    m_dirty += qtRegion;
+}
+
+void Window::displayIfNeeded()
+{
+    if (m_dirty.isEmpty())
+        return;
+    const QRegion region = m_dirty;
+    m_dirty = QRegion();
+    if (QWidget::isVisible()) {
+        repaint(region);
+        ++m_displayCount;
+    }
+    if (m_contentView)
+        m_contentView->clearDisplayMarks();
+}
+
+void Window::display()
+{
+    m_dirty = QRegion();
+    if (QWidget::isVisible()) {
+        repaint();
+        ++m_displayCount;
+    }
+    if (m_contentView)
+        m_contentView->clearDisplayMarks();
+}
+
+// --- Responders and events
+
+Responder *Window::firstResponder() const
+{
+    if (m_firstResponderGuard.isNull() && dynamic_cast<QObject *>(m_firstResponder))
+        return nullptr;
+    return m_firstResponder;
+}
+
+bool Window::makeFirstResponder(Responder *responder)
+{
+    Responder *current = firstResponder();
+    if (current == responder)
+        return true;
+    if (responder && !responder->acceptsFirstResponder())
+        return false;
+    if (current && !current->resignFirstResponder())
+        return false;
+    m_firstResponder = nullptr;
+    m_firstResponderGuard = nullptr;
+    if (responder && !responder->becomeFirstResponder())
+        return false;
+    m_firstResponder = responder;
+    m_firstResponderGuard = dynamic_cast<QObject *>(responder);
+    return true;
+}
+
+void Window::sendEvent(const Event &event)
+{
+    switch (event.type()) {
+    case Event::LeftMouseDown:
+    case Event::RightMouseDown:
+    case Event::OtherMouseDown: {
+        View *target = m_contentView ? m_contentView->hitTest(event.locationInWindow()) : nullptr;
+        m_mouseTarget = target;
+        if (!target)
+            return;
+        if (event.type() == Event::LeftMouseDown && target->acceptsFirstResponder())
+            makeFirstResponder(target);
+        if (event.type() == Event::LeftMouseDown)
+            target->mouseDown(event);
+        else if (event.type() == Event::RightMouseDown)
+            target->rightMouseDown(event);
+        return;
+    }
+    case Event::LeftMouseDragged:
+    case Event::RightMouseDragged:
+    case Event::OtherMouseDragged:
+        mouseMovedTo(event.locationInWindow(), event);
+        if (m_mouseTarget && event.type() == Event::LeftMouseDragged)
+            m_mouseTarget->mouseDragged(event);
+        return;
+    case Event::LeftMouseUp:
+    case Event::RightMouseUp:
+    case Event::OtherMouseUp: {
+        QPointer<View> target = m_mouseTarget;
+        m_mouseTarget = nullptr;
+        if (!target)
+            return;
+        if (event.type() == Event::LeftMouseUp)
+            target->mouseUp(event);
+        else if (event.type() == Event::RightMouseUp)
+            target->rightMouseUp(event);
+        return;
+    }
+    case Event::MouseMoved:
+        mouseMovedTo(event.locationInWindow(), event);
+        if (m_acceptsMouseMoved) {
+            if (Responder *r = firstResponder())
+                r->mouseMoved(event);
+        }
+        return;
+    case Event::ScrollWheel:
+        if (View *target = m_contentView ? m_contentView->hitTest(event.locationInWindow()) : nullptr)
+            target->scrollWheel(event);
+        return;
+    case Event::KeyDown:
+    case Event::KeyUp:
+    case Event::FlagsChanged: {
+        Responder *r = firstResponder();
+        if (!r)
+            r = this;
+        if (event.type() == Event::KeyDown)
+            r->keyDown(event);
+        else if (event.type() == Event::KeyUp)
+            r->keyUp(event);
+        else
+            r->flagsChanged(event);
+        return;
+    }
+    case Event::MouseEntered:
+    case Event::MouseExited:
+        return;
+    }
+}
+
+void Window::mouseMovedTo(const QPointF &basePoint, const Event &)
+{
+    if (!m_contentView)
+        return;
+    QList<View *> views = m_contentView->findChildren<View *>();
+    views.prepend(m_contentView);
+    bool cursorSet = false;
+    // Front-most views come last in the list; the front-most cursor rectangle wins.
+    for (auto it = views.crbegin(); it != views.crend(); ++it) {
+        View *view = *it;
+        view->updateTracking(&basePoint, this);
+        QCursor cursor;
+        if (!cursorSet && !view->isHiddenOrHasHiddenAncestor()
+            && view->cursorAtPoint(view->convertPointFromView(basePoint, nullptr), &cursor)) {
+            setCursor(cursor);
+            cursorSet = true;
+        }
+    }
+    if (!cursorSet)
+        unsetCursor();
+}
+
+void Window::mouseLeftWindow()
+{
+    if (!m_contentView)
+        return;
+    QList<View *> views = m_contentView->findChildren<View *>();
+    views.prepend(m_contentView);
+    for (View *view : views)
+        view->updateTracking(nullptr, this);
+}
+
+void Window::keyPressEvent(QKeyEvent *event)
+{
+    sendEvent(Event::fromQtKeyEvent(*event, this));
+}
+
+void Window::keyReleaseEvent(QKeyEvent *event)
+{
+    sendEvent(Event::fromQtKeyEvent(*event, this));
+}
+
+} // namespace platform

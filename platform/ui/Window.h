@@ -1,0 +1,194 @@
+#pragma once
+
+#include "Responder.h"
+#include "View.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QRegion>
+#include <QWidget>
+
+namespace platform {
+
+class Event;
+class Window;
+
+// The optional messages a window sends its delegate; the default bodies are what "the delegate does
+// not answer" means.
+class WindowDelegate
+{
+public:
+    virtual ~WindowDelegate() = default;
+    virtual QSizeF windowWillResize(Window *, const QSizeF &proposedSize) { return proposedSize; }
+    virtual bool windowShouldClose(Window *) { return true; }
+    virtual void windowWillClose(Window *) { }
+    virtual void windowDidMove(Window *) { }
+    virtual void windowDidResize(Window *) { }
+    virtual void windowDidBecomeKey(Window *) { }
+    virtual void windowDidResignKey(Window *) { }
+};
+
+// A top-level window with the platform's geometry: its frame is in screen coordinates (origin at the
+// bottom-left of the main screen, y up). The frame is the content rectangle: decorations belong to
+// the window manager and are not part of it. Child windows keep their place relative to the parent
+// when it moves.
+class Window : public QWidget, public Responder
+{
+    Q_OBJECT
+
+public:
+    enum StyleMask : unsigned {
+        BorderlessWindowMask = 0,
+        TitledWindowMask = 1,
+        ClosableWindowMask = 2,
+        MiniaturizableWindowMask = 4,
+        ResizableWindowMask = 8,
+        TexturedBackgroundWindowMask = 256,
+    };
+    enum Level { NormalWindowLevel = 0, FloatingWindowLevel = 3, ModalPanelWindowLevel = 8, StatusWindowLevel = 25 };
+    enum OrderingMode { Below = -1, Out = 0, Above = 1 };
+
+    explicit Window(const QRectF &contentRect, unsigned styleMask = TitledWindowMask);
+    ~Window() override;
+
+    unsigned styleMask() const { return m_styleMask; }
+    View *contentView() const { return m_contentView; }
+    // Replaces the content view; the window takes ownership and sizes it to the content rectangle.
+    void setContentView(View *view);
+
+    // --- Geometry
+    QRectF frame() const { return m_frame; }
+    void setFrame(const QRectF &frame, bool display = true);
+    void setFrameOrigin(const QPointF &origin);
+    void setContentSize(const QSizeF &size);
+    // Where the window is on the screen now (also after the window system moved it).
+    QRectF liveFrame() const;
+    QSizeF minSize() const { return m_minSize; }
+    void setMinSize(const QSizeF &size) { m_minSize = size; }
+    QPointF convertBaseToScreen(const QPointF &point) const;
+    QPointF convertScreenToBase(const QPointF &point) const;
+    QPointF mouseLocationOutsideOfEventStream() const;
+
+    // --- Look
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const QColor &color);
+    // A pattern colour: the image is tiled from the window's bottom-left corner.
+    void setBackgroundPattern(const QImage &tile);
+    QImage backgroundPattern() const { return m_pattern; }
+    bool isOpaque() const { return m_opaque; }
+    void setOpaque(bool opaque);
+    double alphaValue() const { return m_alpha; }
+    void setAlphaValue(double alpha);
+    bool hasShadow() const { return m_hasShadow; }
+    void setHasShadow(bool on) { m_hasShadow = on; }
+    bool ignoresMouseEvents() const { return m_ignoresMouse; }
+    void setIgnoresMouseEvents(bool ignores);
+    int level() const { return m_level; }
+    void setLevel(int level);
+    bool isMovableByWindowBackground() const { return m_movableByBackground; }
+    void setMovableByWindowBackground(bool on) { m_movableByBackground = on; }
+
+    // --- Ordering, key and main
+    void orderFront();
+    void orderOut();
+    void orderWindow(OrderingMode place, Window *relativeTo);
+    void makeKeyAndOrderFront();
+    bool isVisible() const;
+    virtual bool canBecomeKeyWindow() const;
+    virtual bool canBecomeMainWindow() const;
+    void makeKeyWindow();
+    void makeMainWindow();
+    bool isKeyWindow() const;
+    bool isMainWindow() const;
+
+    // --- Child windows
+    void addChildWindow(Window *child, OrderingMode place);
+    void removeChildWindow(Window *child);
+    QList<Window *> childWindows() const;
+    Window *parentWindow() const { return m_parentWindow; }
+
+    // --- Closing
+    void performClose();
+    void closeWindow();
+
+    WindowDelegate *delegate() const { return m_delegate; }
+    void setDelegate(WindowDelegate *delegate) { m_delegate = delegate; }
+
+    // --- Display
+    void displayIfNeeded();
+    void display();
+    bool viewsNeedDisplay() const { return !m_dirty.isEmpty(); }
+    // How many display passes actually drew (for tests).
+    int displayCount() const { return m_displayCount; }
+
+    // --- Responders and events
+    Responder *firstResponder() const;
+    bool makeFirstResponder(Responder *responder);
+    bool acceptsMouseMovedEvents() const { return m_acceptsMouseMoved; }
+    void setAcceptsMouseMovedEvents(bool on) { m_acceptsMouseMoved = on; }
+    // Delivers an event as the window system would: clicks to the view hit at the location, drags and
+    // releases to the view that took the click, keys to the first responder. Returns the view that got
+    // a mouse event.
+    virtual void sendEvent(const Event &event);
+    View *mouseTarget() const { return m_mouseTarget; }
+
+    // The window a widget belongs to, if it is one of ours.
+    static Window *forWidget(const QWidget *widget);
+
+signals:
+    void didMove(platform::Window *window);
+    void didResize(platform::Window *window);
+    void willClose(platform::Window *window);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    friend class View;
+
+    void applyQtGeometry();
+    void applyFlags();
+    void markDirty(const QRegion &qtRegion);
+    void mouseMovedTo(const QPointF &basePoint, const Event &event);
+    void mouseLeftWindow();
+    void moveChildren(const QPointF &delta);
+    void restackChildren();
+
+    unsigned m_styleMask;
+    QRectF m_frame;
+    QSizeF m_minSize;
+    View *m_contentView = nullptr;
+    QColor m_backgroundColor;
+    QImage m_pattern;
+    bool m_opaque = true;
+    double m_alpha = 1.0;
+    bool m_hasShadow = true;
+    bool m_ignoresMouse = false;
+    bool m_movableByBackground = false;
+    bool m_acceptsMouseMoved = false;
+    int m_level = NormalWindowLevel;
+    bool m_applyingGeometry = false;
+    QRegion m_dirty;
+    int m_displayCount = 0;
+    WindowDelegate *m_delegate = nullptr;
+    QPointer<View> m_mouseTarget;
+    Responder *m_firstResponder = nullptr;
+    QPointer<QObject> m_firstResponderGuard;
+    QPointer<Window> m_parentWindow;
+    struct Child
+    {
+        QPointer<Window> window;
+        OrderingMode place;
+    };
+    QList<Child> m_children;
+};
+
+} // namespace platform

@@ -1,0 +1,188 @@
+// kxarchive: looks into keyed archives.
+//
+//   kxarchive dump FILE          prints the decoded object graph as JSON
+//   kxarchive roundtrip IN OUT   decodes IN and writes it again as XML to OUT
+//
+// No class is registered here, so every classed object is read into a placeholder that keeps its fields:
+// the dump shows each object as its class name and its keys, and the round trip writes them back as read.
+// An object that is reached more than once is shown in full the first time ("$id") and as a reference
+// ("$ref") after that. A malformed file gives one line saying what is wrong and exit status 1.
+#include "ArchivePlaceholder.h"
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
+#include "PropertyList.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+namespace {
+
+using platform::ArchivePlaceholder;
+
+class JsonDumper
+{
+public:
+    QJsonValue value(const QVariant &v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+            return QJsonValue::Null;
+        case QMetaType::QString:
+            return v.toString();
+        case QMetaType::Bool:
+            return v.toBool();
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return v.toLongLong();
+        case QMetaType::Double:
+            return std::isfinite(v.toDouble()) ? QJsonValue(v.toDouble()) : QJsonValue(v.toString());
+        case QMetaType::QByteArray:
+            return QJsonObject {{"$data", QString::fromLatin1(v.toByteArray().toBase64())}};
+        case QMetaType::QDateTime:
+            return QJsonObject {{"$date", v.toDateTime().toUTC().toString(Qt::ISODateWithMs)}};
+        case QMetaType::QVariantList:
+            return list(v.toList());
+        case QMetaType::QVariantMap: {
+            QJsonObject object;
+            const QVariantMap map = v.toMap();
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                object.insert(it.key(), value(it.value()));
+            return object;
+        }
+        default:
+            break;
+        }
+        const QMetaType type = v.metaType();
+        if (type == QMetaType::fromType<platform::ArchivedSet>())
+            return QJsonObject {{"$set", list(v.value<platform::ArchivedSet>().objects)}};
+        if (type == QMetaType::fromType<platform::ArchivedCountedSet>()) {
+            const auto set = v.value<platform::ArchivedCountedSet>();
+            QJsonArray members;
+            for (qsizetype i = 0; i < set.objects.size(); ++i)
+                members.append(QJsonObject {{"object", value(set.objects[i])}, {"count", set.counts.value(i)}});
+            return QJsonObject {{"$countedSet", members}};
+        }
+        if (type == QMetaType::fromType<platform::ArchivedDictionary>()) {
+            const auto dict = v.value<platform::ArchivedDictionary>();
+            QJsonArray pairs;
+            for (qsizetype i = 0; i < dict.keys.size(); ++i)
+                pairs.append(QJsonArray {value(dict.keys[i]), value(dict.values.value(i))});
+            return QJsonObject {{"$dictionary", pairs}};
+        }
+        if (type == QMetaType::fromType<platform::CodablePtr>())
+            return object(v.value<platform::CodablePtr>());
+        return QJsonValue(QString::fromLatin1(type.name()));
+    }
+
+    QJsonObject fields(const ArchivePlaceholder &placeholder)
+    {
+        QJsonObject result;
+        for (const auto &field : placeholder.fields())
+            result.insert(field.key, fieldValue(field.value));
+        return result;
+    }
+
+private:
+    QJsonArray list(const QVariantList &values)
+    {
+        QJsonArray array;
+        for (const QVariant &v : values)
+            array.append(value(v));
+        return array;
+    }
+
+    QJsonValue fieldValue(const ArchivePlaceholder::Value &v)
+    {
+        if (v.kind != ArchivePlaceholder::Value::InlineArray)
+            return value(v.value);
+        QJsonArray array;
+        for (const auto &element : v.elements)
+            array.append(fieldValue(element));
+        return array;
+    }
+
+    QJsonValue object(const platform::CodablePtr &codable)
+    {
+        if (!codable)
+            return QJsonValue::Null;
+        auto seen = m_ids.find(codable.get());
+        if (seen != m_ids.end())
+            return QJsonObject {{"$ref", seen->second}};
+        const int id = int(m_ids.size()) + 1;
+        m_ids.emplace(codable.get(), id);
+        QJsonObject result {{"$class", codable->className()}, {"$id", id}};
+        if (auto placeholder = std::dynamic_pointer_cast<ArchivePlaceholder>(codable))
+            result.insert("fields", fields(*placeholder));
+        return result;
+    }
+
+    std::unordered_map<const platform::Codable *, int> m_ids;
+};
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "kxarchive: %s\n", qPrintable(message.simplified()));
+    return 1;
+}
+
+// The archive's top level read like an object, so that its keys come back exactly as stored.
+bool readTop(const QString &path, ArchivePlaceholder &top, QString &error)
+{
+    QByteArray bytes;
+    if (!platform::readWholeFile(path, bytes, &error))
+        return false;
+    platform::KeyedUnarchiver unarchiver(bytes);
+    if (!unarchiver.hasError())
+        top.initWithCoder(unarchiver);
+    error = unarchiver.errorString();
+    return !unarchiver.hasError();
+}
+
+int dump(const QString &path)
+{
+    ArchivePlaceholder top(QStringLiteral("$top"), {});
+    QString error;
+    if (!readTop(path, top, error))
+        return fail(QStringLiteral("%1: %2").arg(path, error));
+    JsonDumper dumper;
+    std::fputs(QJsonDocument(dumper.fields(top)).toJson(QJsonDocument::Indented).constData(), stdout);
+    return 0;
+}
+
+int roundtrip(const QString &in, const QString &out)
+{
+    ArchivePlaceholder top(QStringLiteral("$top"), {});
+    QString error;
+    if (!readTop(in, top, error))
+        return fail(QStringLiteral("%1: %2").arg(in, error));
+    platform::KeyedArchiver archiver;
+    top.encodeWithCoder(archiver);
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || !archiver.finishEncoding(file) || !file.commit())
+        return fail(
+            QStringLiteral("%1: %2").arg(out, archiver.hasError() ? archiver.errorString() : file.errorString()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("dump"))
+        return dump(args[2]);
+    if (args.size() == 4 && args[1] == QLatin1String("roundtrip"))
+        return roundtrip(args[2], args[3]);
+    std::fprintf(stderr, "usage: kxarchive dump FILE\n       kxarchive roundtrip IN OUT\n");
+    return 2;
+}
