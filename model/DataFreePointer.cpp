@@ -1,15 +1,15 @@
 #include "DataFreePointer.h"
 
 NSData_FreePointer NSData_FreePointer::dataWithBytesNoCopy(const void *bytes, qsizetype length, void *freePointer,
-                                                           std::function<void(void *)> freeFunction)
+                                                           void (*freeFunction)(void *))
 {
     NSData_FreePointer data;
     data.m_bytes = static_cast<const unsigned char *>(bytes);
     data.m_length = length;
     if (freePointer)
-        data.m_owner = std::shared_ptr<const void>(freePointer, [free = std::move(freeFunction)](const void *block) {
-            if (free)
-                free(const_cast<void *>(block));
+        data.m_owner = std::shared_ptr<const void>(freePointer, [freeFunction](const void *block) {
+            if (freeFunction)
+                freeFunction(const_cast<void *>(block));
         });
     return data;
 }

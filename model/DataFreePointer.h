@@ -3,7 +3,6 @@
 #include <QByteArray>
 
 #include <cstdlib>
-#include <functional>
 #include <memory>
 
 // Bytes that are a slice of a larger memory block: the block is freed once, when the last copy of the
@@ -16,7 +15,7 @@ public:
     // `length` bytes at `bytes` inside the block `freePointer` (may be null: nothing to free), freed
     // with `freeFunction` (the C library's free unless given).
     static NSData_FreePointer dataWithBytesNoCopy(const void *bytes, qsizetype length, void *freePointer,
-                                                  std::function<void(void *)> freeFunction = ::free);
+                                                  void (*freeFunction)(void *) = ::free);
     // Data over a byte array, which it keeps alive without copying.
     static NSData_FreePointer fromByteArray(const QByteArray &bytes);
 

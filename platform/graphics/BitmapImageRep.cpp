@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <cmath>
 #include <cstring>
 
 namespace platform {
@@ -17,9 +18,12 @@ qreal pointsForPixels(int pixels, int dotsPerMeter)
 {
     // Pictures that name no resolution are 72 dpi, one point per pixel.
     static const int unknown = QImage(1, 1, QImage::Format_ARGB32).dotsPerMeterX();
-    if (dotsPerMeter <= 0 || dotsPerMeter == unknown)
+    // Files store dots per metre as whole numbers: 72 dpi is 2835, so resolutions are taken to the
+    // nearest whole dpi.
+    const qreal dpi = std::round(dotsPerMeter * 0.0254);
+    if (dotsPerMeter <= 0 || dotsPerMeter == unknown || dpi == 72)
         return pixels;
-    return pixels * 72.0 / (dotsPerMeter * 0.0254);
+    return pixels * 72.0 / dpi;
 }
 
 void releaseOwner(void *info)

@@ -72,7 +72,9 @@ void initializeImageIO()
 void ImageSource::configureReader(QImageReader &reader)
 {
     initializeImageIO();
-    reader.setAutoTransform(false);
+    // Every decode of a picture shows it as its orientation says, so that rectangles measured on one
+    // decode (faces, crops, thumbnails) fit every other.
+    reader.setAutoTransform(true);
 }
 
 ImageSource ImageSource::createWithPath(const QString &path, QString *error)
@@ -144,6 +146,16 @@ QVariantMap ImageSource::properties() const
     if (isNull())
         return QVariantMap();
     QVariantMap properties = readMetadataProperties(m_data);
+    if (!properties.contains(ImageProperty::DPIWidth)) {
+        // Without EXIF resolution: the JFIF density in dots per inch or centimetre, else 72.
+        const QVariantMap jfif = properties.value(ImageProperty::JFIFDictionary).toMap();
+        const int unit = jfif.value(QStringLiteral("DensityUnit")).toInt();
+        const double scale = unit == 1 ? 1.0 : (unit == 2 ? 2.54 : 0.0);
+        const double x = jfif.value(QStringLiteral("XDensity")).toDouble() * scale;
+        const double y = jfif.value(QStringLiteral("YDensity")).toDouble() * scale;
+        properties.insert(ImageProperty::DPIWidth, x > 0 ? x : 72.0);
+        properties.insert(ImageProperty::DPIHeight, y > 0 ? y : 72.0);
+    }
     properties.insert(ImageProperty::PixelWidth, m_size.width());
     properties.insert(ImageProperty::PixelHeight, m_size.height());
     QBuffer buffer;

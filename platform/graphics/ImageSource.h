@@ -69,7 +69,8 @@ public:
     // a reason, when the picture cannot be decoded.
     QImage createThumbnail(int maxPixelSize, QString *error = nullptr) const;
 
-    // Limits every image reader of the program shares (allocation limit).
+    // The settings every image reader of the program shares: the allocation limit, and the picture's
+    // orientation applied.
     static void configureReader(QImageReader &reader);
 
 private:

@@ -117,20 +117,22 @@ QImage appIcon()
     return image;
 }
 
-// A red badge with a white rim: a circle, or a pill for longer numbers.
-QImage badge(int width, int height)
+// A red badge with a white rim: a circle, or a pill for longer numbers, at the top of an image whose
+// lower part stays clear. The badge texts are drawn raised above the image's centre, so the badge sits
+// high to meet them.
+QImage badge(int width, int badgeHeight, int imageHeight)
 {
-    QImage image = canvas(width, height);
+    QImage image = canvas(width, imageHeight);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QRadialGradient red(QPointF(width / 2.0, height * 0.3), height);
+    QRadialGradient red(QPointF(width / 2.0, badgeHeight * 0.3), badgeHeight);
     red.setColorAt(0, QColor(240, 80, 70));
     red.setColorAt(1, QColor(175, 20, 20));
-    p.setPen(QPen(Qt::white, height / 14.0));
+    const qreal rim = badgeHeight / 14.0;
+    p.setPen(QPen(Qt::white, rim));
     p.setBrush(red);
-    const qreal inset = height / 14.0;
-    p.drawRoundedRect(QRectF(inset, inset, width - 2 * inset, height - 2 * inset), (height - 2 * inset) / 2,
-                      (height - 2 * inset) / 2);
+    const qreal h = badgeHeight - 2 * rim;
+    p.drawRoundedRect(QRectF(rim, rim, width - 2 * rim, h), h / 2, h / 2);
     return image;
 }
 
@@ -154,11 +156,11 @@ std::vector<Artwork> makeTable()
         {QStringLiteral("imagenotfound"), [] { return label(QStringLiteral("Picture not found")); }},
         {QStringLiteral("icon"), appIcon},
         {QStringLiteral("NSApplicationIcon"), appIcon},
-        {QStringLiteral("icon_badge"), [] { return badge(60, 60); }},
-        {QStringLiteral("badge"), [] { return badge(28, 28); }},
-        {QStringLiteral("badge3"), [] { return badge(36, 28); }},
-        {QStringLiteral("badge4"), [] { return badge(44, 28); }},
-        {QStringLiteral("badge5"), [] { return badge(52, 28); }},
+        {QStringLiteral("icon_badge"), [] { return badge(60, 60, 90); }},
+        {QStringLiteral("badge"), [] { return badge(28, 28, 36); }},
+        {QStringLiteral("badge3"), [] { return badge(36, 28, 36); }},
+        {QStringLiteral("badge4"), [] { return badge(44, 28, 36); }},
+        {QStringLiteral("badge5"), [] { return badge(52, 28, 36); }},
         {QStringLiteral("keyword_synch_vrk"), keywordCarrier, "jpg"},
     };
     for (bool selected : {false, true})

@@ -91,11 +91,14 @@ TEST(ImageSource, ReadingNeverWritesThePictureFile)
 
 TEST(ImageDestination, JpegCarriesExifAndIptcButNoOrientationOrMakerNote)
 {
-    const QVariantMap properties{
-        {"{Exif}", QVariantMap{{"DateTimeOriginal", "2007:06:30 14:05:09"}, {"ExposureTime", 0.01},
-                               {"ISOSpeedRatings", QVariantList{200}}, {"PixelXDimension", 4000}}},
-        {"{TIFF}", QVariantMap{{"Orientation", 6}, {"Model", "X100"}}},
-        {"{IPTC}", QVariantMap{{"Keywords", QStringList{"Anna", "Ben"}}}},
+    const QVariantMap properties {
+        {"{Exif}",
+         QVariantMap {{"DateTimeOriginal", "2007:06:30 14:05:09"},
+                      {"ExposureTime", 0.01},
+                      {"ISOSpeedRatings", QVariantList {200}},
+                      {"PixelXDimension", 4000}}},
+        {"{TIFF}", QVariantMap {{"Orientation", 6}, {"Model", "X100"}}},
+        {"{IPTC}", QVariantMap {{"Keywords", QStringList {"Anna", "Ben"}}}},
     };
     QString error;
     const QByteArray jpeg = ImageDestination::jpegData(quadrants(32, 24), 0.75, properties, &error);
@@ -117,7 +120,7 @@ TEST(ImageDestination, KeywordsReplaceThoseOfTheSourceAndThePixelsStay)
     const QByteArray original = taggedJpeg(1);
     const ImageSource source = ImageSource::createWithData(original);
     const QByteArray out = ImageDestination::dataFromSource(
-        source, {{"{IPTC}", QVariantMap{{"Keywords", QStringList{"Carla", "Dev", "Eve"}}}}});
+        source, {{"{IPTC}", QVariantMap {{"Keywords", QStringList {"Carla", "Dev", "Eve"}}}}});
     EXPECT_EQ(iptcKeywords(out), QStringList({"Carla", "Dev", "Eve"}));
     EXPECT_EQ(ImageSource::createWithData(out).createThumbnail(0), source.createThumbnail(0));
 }

@@ -67,8 +67,8 @@ TEST(Image, LazyFileImageReadsOnFirstUse)
 
 TEST(BitmapImageRep, GeometryOfDesignatedBitmaps)
 {
-    const BitmapImageRep rgba = BitmapImageRep::create(10, 5, 8, 4, true, false, BitmapImageRep::CalibratedRGBColorSpace,
-                                                       0, 42, 32);
+    const BitmapImageRep rgba
+        = BitmapImageRep::create(10, 5, 8, 4, true, false, BitmapImageRep::CalibratedRGBColorSpace, 0, 42, 32);
     ASSERT_TRUE(rgba);
     EXPECT_EQ(rgba.bytesPerRow(), 42);
     EXPECT_EQ(rgba.bitsPerPixel(), 32);
