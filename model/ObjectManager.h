@@ -14,9 +14,25 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QSet>
+#include <QVariantList>
 #include <QString>
 
 #include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+#include "BitmapImageRep.h"
+
+class IPhotoPhoto;
+class IPhotoRoll;
+class KXDataDictionary;
+class KXDataDictionaryDelegate;
+namespace platform {
+class KeyedArchiver;
+class KeyedUnarchiver;
+}
 
 // The one owner of the photo library in memory: every record, the trash, the order of the tags, the
 // face-detection queue, the box selection, the tag graph and the library's undo manager. Every other part
@@ -176,6 +192,55 @@ public:
     // raises the identifier counter above every identifier in use.
     void rebuildAfterDecoding();
 
+    // --- The library on disk (ObjectManagerArchive.cpp, ObjectManagerEvents.cpp, ObjectManagerFaces.cpp,
+    // ObjectManagerThumbnails.cpp, ObjectManagerIPhoto.cpp) ---
+
+    // The running program's build number, written as the archive's "Version".
+    static int buildNumber();
+    static void setBuildNumberForTesting(int build);
+    static constexpr int kThumbnailStoreVersion = 1660;
+    void encodeWithCoder(platform::KeyedArchiver &coder) const;
+    void initWithCoder(platform::KeyedUnarchiver &coder);
+    const QVariantList &slideshows() const { return m_slideshows; }
+
+    // Event detection for photos imported from folders.
+    void detectEventsForPhotos(const QList<double> &photoIds);
+    inline static const QString NeedDatesEventName = QStringLiteral("Need Dates");
+
+    // Face-detection results and the face images of new boxes.
+    void detectionCompleteForPhoto(double photoId, const QVariantList &faces);
+    void createImagesForBoxes(const BoxList &boxes);
+    bool boxCreationRunning() const { return m_boxCreationRunning.load(); }
+    BoxList boxesToCreate() const;
+    // Seconds the face-image thread waits for more boxes before it ends.
+    static void setFaceImageIdleSecondsForTesting(double seconds);
+
+    // The fast grid stores and thumbnails.
+    std::shared_ptr<KXDataDictionary> fastPhotoGridThumbnails();
+    std::shared_ptr<KXDataDictionary> fastBoxGridThumbnails();
+    static QString fastPhotoGridThumbnailsPersistentStoreFilePath();
+    static QString fastBoxGridThumbnailsPersistentStoreFilePath();
+    void generateThumbForPhoto(const PhotoPtr &photo);
+    bool prepareFastPhotoGridThumbnailForPhoto(const PhotoPtr &photo);
+    bool prepareFastBoxGridThumbnailForBox(const BoxPtr &box);
+    platform::BitmapImageRep fastPhotoGridThumbnailBitmapImageRepForPhoto(const PhotoPtr &photo);
+    platform::BitmapImageRep fastBoxGridThumbnailBitmapImageRepForBox(const BoxPtr &box);
+    void setFastPhotoGridThumbnailsPersistentStoreCommitAllowed(bool allowed);
+    void setFastBoxGridThumbnailsPersistentStoreCommitAllowed(bool allowed);
+    void recreateThumbnailCaches();
+    void blockUntilThreadRecreateThumbnailCachesExits();
+    bool thumbnailRebuildRunning() const { return m_rebuildRunning.load(); }
+
+    // The iPhoto map and merge.
+    // The map's entry for the image: a photo, or a null pointer for a photo deleted from the library (the
+    // deleted-photo marker); nothing when the GUID is unknown.
+    std::optional<PhotoPtr> photoForIPhotoPhoto(const IPhotoPhoto &image) const;
+    PhotoList photosForIPhotoPhotos(const QList<std::shared_ptr<IPhotoPhoto>> &images) const;
+    PhotoPtr mergeIPhotoPhoto(const IPhotoPhoto &image);
+    void moveAppropriateIPhotoPhotosToTrash(const QSet<QString> &guids);
+    void mergeIPhotoRolls(const QList<std::shared_ptr<IPhotoRoll>> &rolls);
+    EventPtr eventForIPhotoRoll(const IPhotoRoll &roll) const;
+
     QVariant valueForKey(const QString &key) const override;
     QStringList keysAffectingValueForKey(const QString &key) const override;
 
@@ -221,4 +286,24 @@ private:
     bool m_silentMode = false;
     int m_deleteDepth = 0;
     std::unique_ptr<platform::UndoManager> m_undoManager;
+    // The library on disk.
+    void decodeCurrentLayout(platform::KeyedUnarchiver &coder);
+    void decodeOldLayout(platform::KeyedUnarchiver &coder);
+    void encodeStore(platform::KeyedArchiver &coder, const std::shared_ptr<KXDataDictionary> &store,
+                     const QString &key) const;
+    void adoptDecodedStore(std::shared_ptr<KXDataDictionary> store, bool photoGrid);
+    EventPtr needDatesEvent() const;
+    void faceImageThread();
+    void threadRecreateThumbnailCaches(const PhotoList &photos, const BoxList &boxes);
+    mutable std::mutex m_boxesToCreateLock;
+    BoxList m_boxesToCreate;
+    std::atomic<bool> m_boxCreationRunning {false};
+    std::shared_ptr<KXDataDictionary> m_fastPhotoGridThumbnails;
+    std::shared_ptr<KXDataDictionary> m_fastBoxGridThumbnails;
+    std::shared_ptr<KXDataDictionaryDelegate> m_storeDelegate;
+    std::atomic<bool> m_rebuildRunning {false};
+    std::atomic<bool> m_rebuildExitRequested {false};
+    std::mutex m_rebuildLock;
+    std::condition_variable m_rebuildEnded;
+    QVariantList m_slideshows;
 };

@@ -2,6 +2,7 @@
 
 #include "KXImage.h"
 #include "Record.h"
+
 #include <QImage>
 #include <QList>
 #include <QMap>

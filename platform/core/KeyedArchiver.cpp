@@ -121,6 +121,14 @@ void KeyedArchiver::encodeInt64(qint64 value, const QString &key)
     w.integer(value);
 }
 
+void KeyedArchiver::encodeInt64(qint64 value)
+{
+    writeRawKey(nextGeneratedKey());
+    PlistXmlWriter w(out());
+    w.setDepth(m_frames.back().entry == kTop ? kTopFieldDepth : kFieldDepth);
+    w.integer(value);
+}
+
 void KeyedArchiver::encodeFloat(float value, const QString &key)
 {
     encodeDouble(double(value), key);

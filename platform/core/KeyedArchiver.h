@@ -60,6 +60,9 @@ public:
     void encodeBool(bool value, const QString &key);
     void encodeInt32(qint32 value, const QString &key);
     void encodeInt64(qint64 value, const QString &key);
+    // An integer without a key, written in the object itself under the next generated key ("$0", "$1", ...),
+    // as the platform writes scalars encoded by type code; read back with KeyedUnarchiver::decodeObject().
+    void encodeInt64(qint64 value);
     void encodeFloat(float value, const QString &key);
     void encodeDouble(double value, const QString &key);
 

@@ -1,0 +1,117 @@
+#include "BenchCommon.h"
+
+#include <cstdio>
+
+#ifdef CORVANE_LIBRARY_ON_DISK
+
+#include "LibraryArchive.h"
+#include "LibraryFolders.h"
+#include "ObjectManager.h"
+#include "PropertyList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <plist/plist.h>
+
+namespace {
+
+// A library of the given size, built in memory: photos with three boxes each, boxes named by tags.
+void buildLibrary(int photoCount, int boxCount, int tagCount)
+{
+    ObjectManager &manager = ObjectManager::sharedManager();
+    ObjectManager::TagList tags;
+    for (int i = 0; i < tagCount; ++i) {
+        TagPtr tag = Tag::create();
+        tag->setTagId(manager.nextObjectId());
+        tag->setName(QStringLiteral("Person %1").arg(i));
+        tags << tag;
+    }
+    ObjectManager::PhotoSet photos;
+    ObjectManager::BoxSet boxes;
+    const int boxesPerPhoto = photoCount > 0 ? boxCount / photoCount : 0;
+    for (int i = 0; i < photoCount; ++i) {
+        PhotoPtr photo = Photo::create();
+        photo->setPhotoId(manager.nextObjectId());
+        photo->setCaption(QStringLiteral("Photo %1").arg(i));
+        photo->setDate(QDateTime::fromSecsSinceEpoch(1180000000 + qint64(i) * 60, Qt::UTC));
+        for (int b = 0; b < boxesPerPhoto; ++b) {
+            BoxPtr box = Box::createWithFaceScaleRect(QRectF(0.1 * b, 0.2, 0.2, 0.25), photo, manager.nextObjectId());
+            const TagPtr &tag = tags[(i * boxesPerPhoto + b) % qMax(1, tagCount)];
+            box->setTag(tag);
+            photo->addBox(box);
+            photo->addTag(tag);
+            boxes.addObject(box);
+        }
+        photos.addObject(photo);
+    }
+    manager.setPhotos(photos);
+    manager.setBoxes(boxes);
+    manager.setTags(tags);
+    manager.rebuildAfterDecoding();
+}
+
+} // namespace
+
+// Child process: open the library and report the time and this process's peak memory.
+int benchOpenLibrary(const QString &dir)
+{
+    LibraryFolders::setLibraryDir(dir);
+    QString error;
+    LibraryArchive::LoadResult result = LibraryArchive::LoadResult::Failed;
+    const double seconds = timeSeconds([&] { result = LibraryArchive::load(dir, &error); });
+    std::printf("%f %f %lld\n", seconds, peakMegabytes(), qlonglong(ObjectManager::sharedManager().photos().count()));
+    return result == LibraryArchive::LoadResult::Loaded ? 0 : 1;
+}
+
+void benchLibraryArchive(const QString &dir, int photoCount, int boxCount, int tagCount)
+{
+    LibraryFolders::setLibraryDir(dir);
+    buildLibrary(photoCount, boxCount, tagCount);
+    QString error;
+    const double saveSeconds = timeSeconds([&] { LibraryArchive::save(dir, &error); });
+    const QString path = LibraryArchive::libraryFilePath(dir);
+    QByteArray bytes;
+    platform::readWholeFile(path, bytes);
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("open"), dir});
+    child.waitForFinished(-1);
+    const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char(' '));
+    const double openSeconds = figures.value(0).toDouble();
+    const double openPeak = figures.value(1).toDouble();
+
+    plist_t root = nullptr;
+    const double parseSeconds = timeSeconds([&] { plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root); });
+    char *xml = nullptr;
+    uint32_t length = 0;
+    const double writeSeconds = timeSeconds([&] { plist_to_xml(root, &xml, &length); });
+    plist_to_xml_free(xml);
+    plist_free(root);
+
+    std::printf("library archive: %d photos, %d boxes, %d tags; Corvane.data %.1f MB\n", photoCount, boxCount, tagCount,
+                bytes.size() / 1e6);
+    std::printf("  save     %8.2f s   (libplist bare XML write %.2f s: ratio %.2f)\n", saveSeconds, writeSeconds,
+                saveSeconds / writeSeconds);
+    std::printf("  open     %8.2f s   (libplist bare XML parse %.2f s: ratio %.2f); peak memory of the open %.0f MB "
+                "(%s photos read)\n",
+                openSeconds, parseSeconds, openSeconds / parseSeconds, openPeak,
+                qPrintable(figures.value(2).trimmed()));
+    std::printf("  peak memory of this process (build, save, libplist) %.0f MB\n", peakMegabytes());
+}
+
+#else
+
+int benchOpenLibrary(const QString &)
+{
+    return 1;
+}
+
+void benchLibraryArchive(const QString &, int photos, int boxes, int tags)
+{
+    std::printf("library archive (%d photos, %d boxes, %d tags): needs the records\n", photos, boxes, tags);
+}
+
+#endif

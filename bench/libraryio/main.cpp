@@ -1,0 +1,35 @@
+#include "BenchCommon.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
+#include <sys/resource.h>
+
+double peakMegabytes()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// libraryio_bench [thumbnails|library|all] [scale]   ("open DIR" is the child that opens a saved library)
+// scale 1.0 is the full size: a store of 100,000 thumbnails, a library of 100,000 photos, 300,000 boxes and
+// 2,000 tags.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("all");
+    if (what == QLatin1String("open") && argc > 2)
+        return benchOpenLibrary(QString::fromLocal8Bit(argv[2]));
+    const double scale = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 1.0;
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/libraryio-XXXXXX"));
+    if (what == QLatin1String("thumbnails") || what == QLatin1String("all"))
+        benchThumbnailReads(dir.path(), int(100000 * scale), 10000);
+    if (what == QLatin1String("library") || what == QLatin1String("all"))
+        benchLibraryArchive(dir.path(), int(100000 * scale), int(300000 * scale), int(2000 * scale));
+    return 0;
+}

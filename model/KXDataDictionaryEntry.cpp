@@ -1,0 +1,70 @@
+#include "KXDataDictionaryEntry.h"
+
+#include "KXDataDictionary.h"
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
+
+namespace {
+
+std::optional<quint32> unsigned32(const QVariant &value)
+{
+    bool ok = false;
+    const qint64 v = value.toLongLong(&ok);
+    const bool integer = value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::ULongLong;
+    if (!integer || !ok || v < 0 || v > qint64(0xffffffffLL))
+        return std::nullopt;
+    return quint32(v);
+}
+
+} // namespace
+
+void KXDataDictionaryEntry::encodeWithCoder(platform::KeyedArchiver &coder) const
+{
+    coder.encodeInt64(qint64(m_range.location));
+    coder.encodeInt64(qint64(m_range.length));
+}
+
+void KXDataDictionaryEntry::initWithCoder(platform::KeyedUnarchiver &coder)
+{
+    const auto location = unsigned32(coder.decodeObject());
+    const auto length = unsigned32(coder.decodeObject());
+    m_valid = location && length && quint64(*location) + *length <= 0xffffffffULL;
+    if (m_valid)
+        m_range = {*location, *length};
+}
+
+KXRange KXDataDictionaryEntry::alignedDataRange() const
+{
+    return KXDataDictionary::alignRange(m_range, KXDataDictionary::kPageSize);
+}
+
+QVariant KXDataDictionaryEntry::object()
+{
+    if (!m_store)
+        return m_object;
+    if (!objectExists())
+        createObject();
+    if (objectExists())
+        m_store->objectWasRequestedForEntry(this);
+    return m_object;
+}
+
+void KXDataDictionaryEntry::createObject()
+{
+    if (!m_store || objectExists())
+        return;
+    const QVariant object = m_store->objectWithData(m_store->persistentStoreReadDataWithRange(m_range));
+    if (!object.isValid())
+        return; // bytes the delegate could not make sense of: nothing is counted
+    m_object = object;
+    m_store->objectWasCreatedForEntry(this);
+}
+
+void KXDataDictionaryEntry::destroyObject()
+{
+    if (!objectExists())
+        return;
+    m_object = QVariant();
+    if (m_store)
+        m_store->objectWasDestroyedForEntry(this);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// The library file "Corvane.data" in the library package: a keyed archive in the XML property-list form
+// whose root object, under the key "root", is the object manager.
+//
+// Saving writes the archive into the package's "Backup" folder through a temporary file, flushes it to disk
+// and then renames it over the library's copy, so a crash or a kill at any moment leaves either the previous
+// library or the new one, complete. Loading never changes the file; a file that cannot be read is reported
+// and the library stays empty (the caller decides what to tell the user).
+class LibraryArchive
+{
+public:
+    static constexpr const char *kLibraryFilename = "Corvane.data";
+    static constexpr const char *kBackupFolder = "Backup";
+
+    static QString libraryFilePath(const QString &libraryDir);
+
+    // Registers the record, store and manager classes with the unarchiver (once).
+    static void registerClasses();
+
+    // Archives the shared object manager into the package. False (with a reason) when it could not be
+    // written; the previous library file is then untouched.
+    static bool save(const QString &libraryDir, QString *error = nullptr);
+
+    enum class LoadResult { Loaded, NoLibrary, Failed };
+    // Reads the package's library into the shared object manager, which must be empty. A missing file is
+    // NoLibrary; a damaged one is Failed, with the reason, and leaves a fresh empty manager.
+    static LoadResult load(const QString &libraryDir, QString *error = nullptr);
+};

@@ -1,0 +1,59 @@
+#include "LibraryPictureServices.h"
+
+#include "AliasFile.h"
+#include "Dates.h"
+#include "ImageSource.h"
+#include "KXDataDictionary.h"
+#include "KXStringAdditions.h"
+#include "ObjectManager.h"
+#include "Utilities.h"
+
+QString LibraryPictureServices::resolveAlias(const QString &path) const
+{
+    return ::resolveAlias(path);
+}
+
+bool LibraryPictureServices::isValidFileOrAlias(const QString &path) const
+{
+    return ::isValidFileOrAlias(path);
+}
+
+bool LibraryPictureServices::writeAlias(const QString &aliasPath, const QString &target) const
+{
+    return AliasFile::write(aliasPath, target);
+}
+
+QDateTime LibraryPictureServices::pictureDateCreated(const QString &path) const
+{
+    auto source = platform::ImageSource::createWithPath(::resolveAlias(path));
+    if (!source)
+        return platform::distantPast();
+    const QVariantMap exif = source.properties().value(QStringLiteral("{Exif}")).toMap();
+    const QString text = exif.value(QStringLiteral("DateTimeOriginal")).toString();
+    const QDateTime date = QDateTime::fromString(text, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    return date.isValid() ? date : platform::distantPast();
+}
+
+void LibraryPictureServices::generateThumbForPhoto(const std::shared_ptr<Photo> &photo)
+{
+    ObjectManager::sharedManager().generateThumbForPhoto(photo);
+}
+
+void LibraryPictureServices::removeFastPhotoGridThumbnail(double photoId)
+{
+    ObjectManager::sharedManager().fastPhotoGridThumbnails()->removeDataForKey(photoId);
+}
+
+void LibraryPictureServices::setThumbnailCommitsAllowed(bool allowed)
+{
+    ObjectManager &manager = ObjectManager::sharedManager();
+    manager.setFastPhotoGridThumbnailsPersistentStoreCommitAllowed(allowed);
+    manager.setFastBoxGridThumbnailsPersistentStoreCommitAllowed(allowed);
+}
+
+void LibraryPictureServices::install()
+{
+    static LibraryPictureServices services;
+    PictureServices::install(&services);
+    Utilities::setBoxGeometry({&Box::iconScaleRectForFaceScaleRect, &Box::imagePathWithId});
+}

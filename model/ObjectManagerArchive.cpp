@@ -1,0 +1,303 @@
+// The object manager in the library archive: what it writes into "Corvane.data" and how it rebuilds itself
+// from it.
+#include "ObjectManager.h"
+
+#include "KXCoderAdditions.h"
+#include "KXDataDictionary.h"
+#include "KXException.h"
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
+#include "LibraryShellHooks.h"
+#include "RecordCoding.h"
+#include "ShellHooks.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+// Builds of the program count up; a library written by a later build is refused. Libraries of every build
+// before this one open, and the number is above the build from which the thumbnail stores are archived.
+constexpr int kBuildNumber = 1700;
+std::atomic<int> buildNumberOverride {0};
+
+const QString kVersion = QStringLiteral("Version");
+const QString kObjectCount = QStringLiteral("ObjectCount");
+const QString kEventColor = QStringLiteral("EventColor");
+const QString kPhotos = QStringLiteral("Photos");
+const QString kBoxes = QStringLiteral("Boxes");
+const QString kTags = QStringLiteral("Tags");
+const QString kGroups = QStringLiteral("Groups");
+const QString kEvents = QStringLiteral("Events");
+const QString kTrash = QStringLiteral("Trash");
+const QString kIPhotoMapKeys = QStringLiteral("iPhotoMapKeys");
+const QString kIPhotoMap = QStringLiteral("iPhotoMap");
+const QString kFaceDetectQueue = QStringLiteral("FaceDetectQueue");
+const QString kBoxesToCreate = QStringLiteral("BoxesToCreate");
+const QString kTagGraph = QStringLiteral("TagGraph");
+const QString kFastPhotoGrid = QStringLiteral("FastPhotoGridThumbnails");
+const QString kFastBoxGrid = QStringLiteral("FastBoxGridThumbnails");
+const QString kSlideshows = QStringLiteral("Slideshows");
+const QString kSlideshowManager = QStringLiteral("SlideshowManager");
+
+const struct
+{
+    ShellHooks::Grid grid;
+    const char *key;
+} kBookmarks[] = {
+    {ShellHooks::Grid::Photo, "PhotoViewBookmarkId"},
+    {ShellHooks::Grid::Box, "BoxViewBookmarkId"},
+    {ShellHooks::Grid::Tag, "TagViewBookmarkId"},
+};
+
+template<class Collection> QVariantList recordsOf(const Collection &collection)
+{
+    QVariantList list;
+
+    for (const auto &record : collection)
+        list.append(platform::objectVariant(record));
+    return list;
+}
+
+// tag -> tag -> set of photo identifiers, as plain dictionaries and sets keyed by numbers.
+QVariant tagGraphValue(const ObjectManager::TagGraph &graph)
+{
+    platform::ArchivedDictionary outer;
+    QList<double> keys = graph.keys();
+    std::sort(keys.begin(), keys.end());
+    for (double a : keys) {
+        platform::ArchivedDictionary inner;
+        const auto &row = graph[a];
+        QList<double> innerKeys = row.keys();
+        std::sort(innerKeys.begin(), innerKeys.end());
+        for (double b : innerKeys) {
+            platform::ArchivedSet photos;
+            for (double id : row[b])
+                photos.objects.append(id);
+            inner.keys.append(b);
+            inner.values.append(QVariant::fromValue(photos));
+        }
+        outer.keys.append(a);
+        outer.values.append(QVariant::fromValue(inner));
+    }
+    return QVariant::fromValue(outer);
+}
+
+std::optional<double> numberOf(const QVariant &value)
+{
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    const int type = value.typeId();
+    if (!ok || !(type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Double)
+        || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+void addTagGraph(ObjectManager::TagGraph &graph, const QVariant &value)
+{
+    if (value.metaType() != QMetaType::fromType<platform::ArchivedDictionary>())
+        return;
+    const auto outer = value.value<platform::ArchivedDictionary>();
+    for (qsizetype i = 0; i < outer.keys.size() && i < outer.values.size(); ++i) {
+        const auto a = numberOf(outer.keys[i]);
+        if (!a || outer.values[i].metaType() != QMetaType::fromType<platform::ArchivedDictionary>())
+            continue;
+        const auto inner = outer.values[i].value<platform::ArchivedDictionary>();
+        for (qsizetype j = 0; j < inner.keys.size() && j < inner.values.size(); ++j) {
+            const auto b = numberOf(inner.keys[j]);
+            if (!b)
+                continue;
+            QVariantList photos;
+            if (inner.values[j].metaType() == QMetaType::fromType<platform::ArchivedSet>())
+                photos = inner.values[j].value<platform::ArchivedSet>().objects;
+            else if (inner.values[j].typeId() == QMetaType::QVariantList)
+                photos = inner.values[j].toList();
+            auto &set = graph[*a][*b];
+            for (const QVariant &photo : photos)
+                if (const auto id = numberOf(photo))
+                    set.addObject(*id);
+        }
+    }
+}
+
+} // namespace
+
+int ObjectManager::buildNumber()
+{
+    const int override = buildNumberOverride.load();
+    return override > 0 ? override : kBuildNumber;
+}
+
+void ObjectManager::setBuildNumberForTesting(int build)
+{
+    buildNumberOverride = build;
+}
+
+void ObjectManager::encodeStore(platform::KeyedArchiver &coder, const std::shared_ptr<KXDataDictionary> &store,
+                                const QString &key) const
+{
+    if (!store)
+        return;
+    try {
+        store->setPersistentStoreCommitAllowed(true);
+        store->persistentStoreCommit();
+        store->persistentStoreCompactIfNeeded();
+    } catch (const KXException &) {
+        return; // left out: the next load starts with an empty store, which the grids refill
+    }
+    coder.encodeObject(store, key);
+}
+
+void ObjectManager::encodeWithCoder(platform::KeyedArchiver &coder) const
+{
+    auto *self = const_cast<ObjectManager *>(this);
+    encodeIntCustom(coder, buildNumber(), kVersion);
+    encodeDoubleCustom(coder, objectCount(), kObjectCount);
+    encodeIntCustom(coder, m_eventColor, kEventColor);
+    encodeCollection(coder, recordsOf(m_photos), kPhotos);
+    encodeCollection(coder, recordsOf(m_boxes), kBoxes);
+    encodeCollection(coder, recordsOf(m_tags), kTags);
+    encodeCollection(coder, recordsOf(m_groups), kGroups);
+    encodeCollection(coder, recordsOf(m_events), kEvents);
+    encodeCollection(coder, recordsOf(m_trash), kTrash);
+    QStringList guids = m_iPhotoMap.keys();
+    guids.sort();
+    encodeCollection(coder, QVariant(guids), kIPhotoMapKeys);
+    encodeArrayAsObjectIds(coder, m_faceDetectQueue, kFaceDetectQueue);
+    {
+        std::lock_guard<std::mutex> lock(m_boxesToCreateLock);
+        encodeArrayAsObjectIds(coder, m_boxesToCreate, kBoxesToCreate);
+    }
+    if (!m_tagGraph.isEmpty())
+        coder.encodeObject(tagGraphValue(m_tagGraph), kTagGraph);
+    encodeStore(coder, self->fastPhotoGridThumbnails(), kFastPhotoGrid);
+    encodeStore(coder, self->fastBoxGridThumbnails(), kFastBoxGrid);
+    encodeCollection(coder, QVariant(m_slideshows), kSlideshows);
+    ShellHooks &shell = ShellHooks::current();
+    for (const auto &bookmark : kBookmarks) {
+        shell.bookmarkCurrent(bookmark.grid);
+        if (const RecordPtr record = shell.bookmark(bookmark.grid))
+            coder.encodeDouble(record->objectId(), QLatin1String(bookmark.key));
+    }
+}
+
+void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
+{
+    m_archiveVersion = coder.decodeInt32(kVersion);
+    if (m_archiveVersion > buildNumber()) {
+        LibraryShellHooks::current().incompatibleLibrary();
+        coder.failWithError(QStringLiteral("the library was written by a newer version"));
+        return;
+    }
+    const QString keys[] = {PhotosKey, BoxesKey, TagsKey, GroupsKey, EventsKey, TrashKey};
+    for (const QString &key : keys)
+        willChangeValueForKey(key);
+    m_silentMode = false;
+    setObjectCount(std::max(0.0, coder.decodeDouble(kObjectCount)));
+    m_eventColor = coder.decodeInt32(kEventColor);
+
+    if (m_archiveVersion < recordcoding::ARCHIVE_VERSION_2)
+        decodeOldLayout(coder);
+    else
+        decodeCurrentLayout(coder);
+
+    for (const QString &key : keys)
+        didChangeValueForKey(key);
+    if (m_archiveVersion < kThumbnailStoreVersion && !m_photos.isEmpty())
+        recreateThumbnailCaches();
+    ShellHooks &shell = ShellHooks::current();
+    for (const auto &bookmark : kBookmarks) {
+        bool present = false;
+        const double id = coder.decodeNumber(QLatin1String(bookmark.key), &present);
+        if (present)
+            shell.setBookmark(bookmark.grid, objectForId(id));
+    }
+    undoManager();
+}
+
+void ObjectManager::decodeOldLayout(platform::KeyedUnarchiver &coder)
+{
+    for (const auto &photo : coder.decodeArrayOfObjects<Photo>(kPhotos))
+        m_photos.addObject(photo);
+    for (const auto &box : coder.decodeArrayOfObjects<Box>(kBoxes))
+        m_boxes.addObject(box);
+    m_tags += coder.decodeArrayOfObjects<Tag>(kTags);
+    for (const auto &group : coder.decodeArrayOfObjects<Group>(kGroups))
+        m_groups.addObject(group);
+    for (const auto &event : coder.decodeArrayOfObjects<Event>(kEvents))
+        m_events.addObject(event);
+    for (const auto &record : coder.decodeArrayOfObjects<Record>(kTrash))
+        m_trash.addObject(record);
+    m_faceDetectQueue += coder.decodeArrayOfObjects<Photo>(kFaceDetectQueue);
+    coder.decodeObject(kSlideshowManager); // the smart-slideshow manager reads itself
+    const QVariantMap map = coder.decodeDictionary(kIPhotoMap);
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        m_iPhotoMap.insert(it.key(), platform::objectFromVariant<Photo>(it.value())); // null: deleted
+    addTagGraph(m_tagGraph, coder.decodeObject(kTagGraph));
+    rebuildAfterDecoding();
+    adoptDecodedStore(coder.decodeObjectOfClass<KXDataDictionary>(kFastPhotoGrid), true);
+    adoptDecodedStore(coder.decodeObjectOfClass<KXDataDictionary>(kFastBoxGrid), false);
+    m_slideshows += coder.decodeArray(kSlideshows);
+}
+
+void ObjectManager::decodeCurrentLayout(platform::KeyedUnarchiver &coder)
+{
+    for (const auto &photo : coder.decodeArrayOfObjects<Photo>(kPhotos))
+        m_photos.addObject(photo);
+    for (const auto &box : coder.decodeArrayOfObjects<Box>(kBoxes))
+        m_boxes.addObject(box);
+    m_tags += coder.decodeArrayOfObjects<Tag>(kTags);
+    for (const auto &group : coder.decodeArrayOfObjects<Group>(kGroups))
+        m_groups.addObject(group);
+    for (const auto &event : coder.decodeArrayOfObjects<Event>(kEvents))
+        m_events.addObject(event);
+    for (const auto &record : coder.decodeArrayOfObjects<Record>(kTrash))
+        m_trash.addObject(record);
+    QStringList guids = coder.decodeArrayOfStrings(kIPhotoMapKeys);
+    if (!guids.isEmpty() || !m_photos.isEmpty() || !m_trash.isEmpty()) {
+        QSet<QString> left(guids.cbegin(), guids.cend());
+        QHash<QString, PhotoPtr> map;
+        map.reserve(m_photos.count() + m_trash.count());
+        auto enter = [&](const PhotoPtr &photo) {
+            if (photo && !photo->guid().isNull()) {
+                map.insert(photo->guid(), photo);
+                left.remove(photo->guid());
+            }
+        };
+        for (const auto &photo : m_photos)
+            enter(photo);
+        for (const auto &record : m_trash)
+            enter(std::dynamic_pointer_cast<Photo>(record));
+        for (const QString &guid : std::as_const(left))
+            map.insert(guid, nullptr); // the photo was deleted: its GUID stays known
+        m_iPhotoMap = map;
+    }
+    addTagGraph(m_tagGraph, coder.decodeObject(kTagGraph));
+    rebuildAfterDecoding();
+    adoptDecodedStore(coder.decodeObjectOfClass<KXDataDictionary>(kFastPhotoGrid), true);
+    adoptDecodedStore(coder.decodeObjectOfClass<KXDataDictionary>(kFastBoxGrid), false);
+    for (const QVariant &id : coder.decodeArray(objectIdsKey(kFaceDetectQueue)))
+        if (const auto number = numberOf(id))
+            if (auto photo = std::dynamic_pointer_cast<Photo>(objectForId(*number)))
+                m_faceDetectQueue.append(photo);
+    BoxList waiting;
+    for (const QVariant &id : coder.decodeArray(objectIdsKey(kBoxesToCreate)))
+        if (const auto number = numberOf(id))
+            if (auto box = std::dynamic_pointer_cast<Box>(objectForId(*number)))
+                waiting.append(box);
+    // Handed over without holding the queue's lock: createImagesForBoxes takes it itself.
+    if (!waiting.isEmpty())
+        createImagesForBoxes(waiting);
+    m_slideshows += coder.decodeArray(kSlideshows);
+}
+
+void ObjectManager::adoptDecodedStore(std::shared_ptr<KXDataDictionary> store, bool photoGrid)
+{
+    if (!store)
+        return;
+    store->setPersistentStoreFilePath(photoGrid ? fastPhotoGridThumbnailsPersistentStoreFilePath()
+                                                : fastBoxGridThumbnailsPersistentStoreFilePath());
+    store->setDelegate(m_storeDelegate.get());
+    (photoGrid ? m_fastPhotoGridThumbnails : m_fastBoxGridThumbnails) = std::move(store);
+}

@@ -1,0 +1,177 @@
+// Face-detection results and the face images of new boxes.
+#include "ObjectManager.h"
+
+#include "LibraryShellHooks.h"
+#include "MainThread.h"
+#include "ShellHooks.h"
+#include "Utilities.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+std::atomic<double> faceImageIdleSeconds {5.0};
+
+std::optional<double> finiteNumber(const QVariantMap &face, const QString &key)
+{
+    const QVariant value = face.value(key);
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    const int type = value.typeId();
+    if (!ok
+        || !(type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::LongLong
+             || type == QMetaType::Int || type == QMetaType::ULongLong))
+        return std::nullopt;
+    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
+
+void createFaceImage(const BoxPtr &box)
+{
+    PhotoPtr photo = box->photo();
+    if (!photo)
+        return;
+    Utilities::PhotoImageInfo info;
+    info.photoId = photo->objectId();
+    info.imagePath = photo->imagePath();
+    info.rotation = photo->rotation();
+    info.rotatedDegrees = photo->rotatedDegrees();
+    const KXImage image = Utilities::subImageFromPhoto(info, box->iconScaleRect());
+    if (image)
+        Utilities::saveIconImage(image, info, box->objectId());
+}
+
+} // namespace
+
+void ObjectManager::setFaceImageIdleSecondsForTesting(double seconds)
+{
+    faceImageIdleSeconds = seconds;
+}
+
+void ObjectManager::detectionCompleteForPhoto(double photoId, const QVariantList &faces)
+{
+    PhotoPtr photo = std::dynamic_pointer_cast<Photo>(objectForId(photoId));
+    if (!photo)
+        return;
+    // A result for a photo turned since it was detected (a face may carry the rotation it was found at)
+    // would put the rectangles in the wrong places: the photo is queued for detection again instead.
+    for (const QVariant &face : faces) {
+        const auto rotation = finiteNumber(face.toMap(), QStringLiteral("rotation"));
+        if (rotation && int(*rotation) != photo->rotation())
+            return;
+    }
+    photo->setFaceDetected(true);
+    // A photo deleted or trashed meanwhile takes no boxes.
+    if (faces.isEmpty() || !m_photos.containsObject(photo))
+        return;
+
+    platform::UndoManager &undo = undoManager();
+    undo.disableUndoRegistration();
+    const bool wasSilent = m_silentMode;
+    m_silentMode = true;
+    willChangeValueForKey(BoxesKey);
+    ShellHooks &shell = ShellHooks::current();
+    shell.setKvoRedrawEnabled(false);
+
+    BoxList made;
+    for (const QVariant &value : faces) {
+        const QVariantMap face = value.toMap();
+        const auto x = finiteNumber(face, QStringLiteral("xScale"));
+        const auto y = finiteNumber(face, QStringLiteral("yScale"));
+        const auto w = finiteNumber(face, QStringLiteral("wScale"));
+        const auto h = finiteNumber(face, QStringLiteral("hScale"));
+        if (!x || !y || !w || !h || *w <= 0 || *h <= 0)
+            continue; // not a rectangle
+        const auto id = finiteNumber(face, QStringLiteral("objectId"));
+        BoxPtr box = Box::createWithFaceScaleRect(QRectF(float(*x), float(*y), float(*w), float(*h)), photo,
+                                                  id ? std::optional<double>(*id) : std::nullopt);
+        box->setImageBeingCreated(true);
+        addBoxToPhoto(box, photo);
+        made.append(box);
+    }
+    createImagesForBoxes(made);
+
+    switch (LibraryShellHooks::current().activeView()) {
+    case LibraryShellHooks::ActiveView::PhotoGrid:
+    case LibraryShellHooks::ActiveView::SinglePhoto:
+    case LibraryShellHooks::ActiveView::Tagger:
+        shell.setNeedsDisplayForPhoto(photo);
+        break;
+    case LibraryShellHooks::ActiveView::BoxGrid:
+        LibraryShellHooks::current().redrawBoxGrid();
+        break;
+    case LibraryShellHooks::ActiveView::Other:
+        break;
+    }
+    shell.setKvoRedrawEnabled(true);
+    didChangeValueForKey(BoxesKey);
+    m_silentMode = wasSilent;
+    undo.enableUndoRegistration();
+
+    qint64 total = 0;
+    qint64 found = 0;
+    LibraryShellHooks &hooks = LibraryShellHooks::current();
+    if (hooks.detectingFacesAlertCounts(&total, &found) && total > 0) {
+        // In doubles and clamped: the queue may have grown past the total during the run.
+        const double queued = double(m_faceDetectQueue.size());
+        const float progress = float(std::clamp((double(total) - queued + 1.0) / double(total), 0.0, 1.0));
+        hooks.updateDetectingFacesAlert(found + made.size(), progress);
+    }
+}
+
+ObjectManager::BoxList ObjectManager::boxesToCreate() const
+{
+    std::lock_guard<std::mutex> lock(m_boxesToCreateLock);
+    return m_boxesToCreate;
+}
+
+void ObjectManager::createImagesForBoxes(const BoxList &boxes)
+{
+    for (const BoxPtr &box : boxes)
+        if (box)
+            box->setImageBeingCreated(true);
+    bool start = false;
+    {
+        // The running flag is tested and set under the queue's lock, and the thread clears it under the same
+        // lock when it finds the queue empty, so no box is ever left waiting without a thread.
+        std::lock_guard<std::mutex> lock(m_boxesToCreateLock);
+        for (const BoxPtr &box : boxes)
+            if (box)
+                m_boxesToCreate.append(box);
+        if (!m_boxCreationRunning && !m_boxesToCreate.isEmpty()) {
+            m_boxCreationRunning = true;
+            start = true;
+        }
+    }
+    if (start)
+        std::thread([this] { faceImageThread(); }).detach();
+}
+
+void ObjectManager::faceImageThread()
+{
+    for (;;) {
+        BoxPtr box;
+        {
+            std::lock_guard<std::mutex> lock(m_boxesToCreateLock);
+            if (m_boxesToCreate.isEmpty()) {
+                m_boxCreationRunning = false;
+                return;
+            }
+            box = m_boxesToCreate.first(); // stays queued while its image is made, so a save keeps it
+        }
+        createFaceImage(box);
+        prepareFastBoxGridThumbnailForBox(box);
+        bool emptied = false;
+        {
+            std::lock_guard<std::mutex> lock(m_boxesToCreateLock);
+            if (!m_boxesToCreate.isEmpty() && m_boxesToCreate.first() == box)
+                m_boxesToCreate.removeFirst();
+            emptied = m_boxesToCreate.isEmpty();
+        }
+        platform::MainThread::performAsync([box] { box->setImageBeingCreated(false); });
+        if (emptied)
+            std::this_thread::sleep_for(std::chrono::duration<double>(faceImageIdleSeconds.load()));
+    }
+}

@@ -1,0 +1,222 @@
+// Thumbnail files and the two fast grid stores of the object manager.
+#include "ObjectManager.h"
+
+#include "BitmapFastArchive.h"
+#include "KXDataDictionary.h"
+#include "KXException.h"
+#include "KXImageAdditions.h"
+#include "LibraryFolders.h"
+#include "LibraryPictureServices.h"
+#include "ReplaceFile.h"
+#include "Utilities.h"
+
+#include <thread>
+
+namespace {
+
+constexpr int KXThumbMaxSize = 360;
+constexpr int KXFastPhotoMaxSize = 48;
+constexpr int KXFastBoxMaxSize = 48;
+constexpr int kRebuildBatch = 100;
+
+// Turns stored bytes into bitmaps that read their pixels straight from the bytes; bytes that are no valid
+// fast archive (a damaged file) give nothing, and the grid makes the image again.
+class FastGridDelegate : public KXDataDictionaryDelegate
+{
+public:
+    QVariant objectWithData(const QByteArray &data, KXDataDictionary &) override
+    {
+        platform::BitmapImageRep rep = initWithFastArchiveData(NSData_FreePointer::fromByteArray(data), false);
+        if (!rep)
+            return {};
+        return QVariant::fromValue(FastGridBitmap {rep});
+    }
+};
+
+std::shared_ptr<KXDataDictionary> makeStore(const QString &path, KXDataDictionaryDelegate *delegate)
+{
+    auto store = std::make_shared<KXDataDictionary>(path);
+    store->setDelegate(delegate);
+    return store;
+}
+
+bool storeFastImage(KXDataDictionary &store, const QString &path, int maxSize, double key)
+{
+    const KXImage image = Utilities::thumbnailFromPath(path, maxSize);
+    if (!image)
+        return false;
+    const platform::BitmapImageRep rep = bitmapRepresentation(image);
+    if (!rep)
+        return false;
+    try {
+        store.setData(fastArchiveData(rep), key);
+    } catch (const FastArchiveAssertion &) {
+        return false;
+    }
+    return true;
+}
+
+platform::BitmapImageRep bitmapFor(KXDataDictionary &store, double key, const std::function<bool()> &prepare)
+{
+    try {
+        const QVariant object = store.objectForKey(key);
+        if (object.canConvert<FastGridBitmap>())
+            return object.value<FastGridBitmap>().rep;
+    } catch (const KXException &) {
+        store.removeAllData(); // every image is made again on demand
+    }
+    if (!prepare())
+        return {};
+    const QVariant object = store.objectForKey(key);
+    return object.canConvert<FastGridBitmap>() ? object.value<FastGridBitmap>().rep : platform::BitmapImageRep();
+}
+
+} // namespace
+
+QString ObjectManager::fastPhotoGridThumbnailsPersistentStoreFilePath()
+{
+    return LibraryFolders::libraryDir() + QStringLiteral("/FastPhotoGridThumbnails.data");
+}
+
+QString ObjectManager::fastBoxGridThumbnailsPersistentStoreFilePath()
+{
+    return LibraryFolders::libraryDir() + QStringLiteral("/FastBoxGridThumbnails.data");
+}
+
+std::shared_ptr<KXDataDictionary> ObjectManager::fastPhotoGridThumbnails()
+{
+    if (!m_storeDelegate)
+        m_storeDelegate = std::make_shared<FastGridDelegate>();
+    if (!m_fastPhotoGridThumbnails)
+        m_fastPhotoGridThumbnails = makeStore(fastPhotoGridThumbnailsPersistentStoreFilePath(), m_storeDelegate.get());
+    return m_fastPhotoGridThumbnails;
+}
+
+std::shared_ptr<KXDataDictionary> ObjectManager::fastBoxGridThumbnails()
+{
+    if (!m_storeDelegate)
+        m_storeDelegate = std::make_shared<FastGridDelegate>();
+    if (!m_fastBoxGridThumbnails)
+        m_fastBoxGridThumbnails = makeStore(fastBoxGridThumbnailsPersistentStoreFilePath(), m_storeDelegate.get());
+    return m_fastBoxGridThumbnails;
+}
+
+void ObjectManager::generateThumbForPhoto(const PhotoPtr &photo)
+{
+    if (!photo)
+        return;
+    if (photo->guid().isEmpty()) {
+        const KXImage thumb = Utilities::thumbnailFromPath(photo->imagePath(), KXThumbMaxSize);
+        if (thumb) {
+            const QSizeF size = thumb.size();
+            if (photo->aspectRatio() == 0.0f && size.height() > 0)
+                photo->setAspectRatio(float(size.width() / size.height()));
+            // Written over whatever stands at the thumbnail's place, an alias included: never through it.
+            const QByteArray jpeg = JPEGRepresentationWithQuality(thumb, 0.6f, QVariantMap());
+            if (!jpeg.isEmpty())
+                replaceFileAtomically(photo->aliasThumbPath(), jpeg);
+        }
+    }
+    prepareFastPhotoGridThumbnailForPhoto(photo);
+}
+
+bool ObjectManager::prepareFastPhotoGridThumbnailForPhoto(const PhotoPtr &photo)
+{
+    return photo
+        && storeFastImage(*fastPhotoGridThumbnails(), photo->thumbPath(), KXFastPhotoMaxSize, photo->objectId());
+}
+
+bool ObjectManager::prepareFastBoxGridThumbnailForBox(const BoxPtr &box)
+{
+    return box && storeFastImage(*fastBoxGridThumbnails(), box->imagePath(), KXFastBoxMaxSize, box->objectId());
+}
+
+platform::BitmapImageRep ObjectManager::fastPhotoGridThumbnailBitmapImageRepForPhoto(const PhotoPtr &photo)
+{
+    if (!photo)
+        return {};
+    return bitmapFor(*fastPhotoGridThumbnails(), photo->objectId(),
+                     [&] { return prepareFastPhotoGridThumbnailForPhoto(photo); });
+}
+
+platform::BitmapImageRep ObjectManager::fastBoxGridThumbnailBitmapImageRepForBox(const BoxPtr &box)
+{
+    if (!box)
+        return {};
+    return bitmapFor(*fastBoxGridThumbnails(), box->objectId(), [&] { return prepareFastBoxGridThumbnailForBox(box); });
+}
+
+void ObjectManager::setFastPhotoGridThumbnailsPersistentStoreCommitAllowed(bool allowed)
+{
+    fastPhotoGridThumbnails()->setPersistentStoreCommitAllowed(allowed);
+}
+
+void ObjectManager::setFastBoxGridThumbnailsPersistentStoreCommitAllowed(bool allowed)
+{
+    fastBoxGridThumbnails()->setPersistentStoreCommitAllowed(allowed);
+}
+
+void ObjectManager::recreateThumbnailCaches()
+{
+    if (m_rebuildRunning.exchange(true))
+        return; // one rebuild at a time
+    // The thread walks copies taken here on the main thread, never the live collections.
+    const PhotoList photos = m_photos.allObjects();
+    const BoxList boxes = m_boxes.allObjects();
+    fastPhotoGridThumbnails();
+    fastBoxGridThumbnails();
+    m_rebuildExitRequested = false;
+    std::thread([this, photos, boxes] { threadRecreateThumbnailCaches(photos, boxes); }).detach();
+}
+
+void ObjectManager::threadRecreateThumbnailCaches(const PhotoList &photos, const BoxList &boxes)
+{
+    auto photoStore = m_fastPhotoGridThumbnails;
+    auto boxStore = m_fastBoxGridThumbnails;
+    try {
+        photoStore->removeAllData();
+        boxStore->removeAllData();
+        photoStore->setPersistentStoreCommitAllowed(false);
+        boxStore->setPersistentStoreCommitAllowed(false);
+        int done = 0;
+        for (const PhotoPtr &photo : photos) {
+            storeFastImage(*photoStore, photo->thumbPath(), KXFastPhotoMaxSize, photo->objectId());
+            if (m_rebuildExitRequested)
+                throw KXException(QStringLiteral("stopped"));
+            if (++done % kRebuildBatch == 0) {
+                photoStore->setPersistentStoreCommitAllowed(true);
+                photoStore->setPersistentStoreCommitAllowed(false);
+            }
+        }
+        boxStore->setPersistentStoreCommitAllowed(false);
+        done = 0;
+        for (const BoxPtr &box : boxes) {
+            storeFastImage(*boxStore, box->imagePath(), KXFastBoxMaxSize, box->objectId());
+            if (m_rebuildExitRequested)
+                throw KXException(QStringLiteral("stopped"));
+            if (++done % kRebuildBatch == 0) {
+                boxStore->setPersistentStoreCommitAllowed(true);
+                boxStore->setPersistentStoreCommitAllowed(false);
+            }
+        }
+    } catch (const KXException &) {
+        // ended early: what was made so far is kept
+    }
+    try {
+        photoStore->setPersistentStoreCommitAllowed(true);
+        boxStore->setPersistentStoreCommitAllowed(true);
+    } catch (const KXException &) { }
+    std::lock_guard<std::mutex> lock(m_rebuildLock);
+    m_rebuildRunning = false;
+    m_rebuildEnded.notify_all();
+}
+
+void ObjectManager::blockUntilThreadRecreateThumbnailCachesExits()
+{
+    std::unique_lock<std::mutex> lock(m_rebuildLock);
+    if (!m_rebuildRunning)
+        return;
+    m_rebuildExitRequested = true;
+    m_rebuildEnded.wait(lock, [this] { return !m_rebuildRunning.load(); });
+    m_rebuildExitRequested = false;
+}

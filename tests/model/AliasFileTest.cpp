@@ -1,0 +1,112 @@
+#include "AliasFile.h"
+#include "KXStringAdditions.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void link(const QString &target, const QString &path)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+} // namespace
+
+TEST(AliasFileTest, FindsItsTargetAfterARenameOrAMoveNearby)
+{
+    const QString root = testsupport::makeTempDir();
+    const QString picture = root + "/pictures/2007/a.jpg";
+    writeBytes(picture, "picture bytes");
+    const QString alias = root + "/lib/Photo/Original/42.jpg";
+    QDir().mkpath(QFileInfo(alias).absolutePath());
+    ASSERT_TRUE(AliasFile::write(alias, picture));
+    EXPECT_TRUE(isAlias(alias));
+    EXPECT_EQ(resolveAlias(alias), picture);
+
+    ASSERT_TRUE(QFile::rename(picture, root + "/pictures/2007/renamed.jpg"));
+    EXPECT_EQ(resolveAlias(alias), root + "/pictures/2007/renamed.jpg");
+    QDir().mkpath(root + "/pictures/sorted");
+    ASSERT_TRUE(QFile::rename(root + "/pictures/2007/renamed.jpg", root + "/pictures/sorted/moved.jpg"));
+    EXPECT_EQ(resolveAlias(alias), root + "/pictures/sorted/moved.jpg");
+    EXPECT_TRUE(isValidAlias(alias));
+
+    ASSERT_TRUE(QFile::remove(root + "/pictures/sorted/moved.jpg"));
+    EXPECT_EQ(resolveAlias(alias), alias); // broken: the alias's own path
+    EXPECT_FALSE(isValidAlias(alias));
+    EXPECT_FALSE(isValidFileOrAlias(alias));
+}
+
+TEST(AliasFileTest, TellsAliasesFromFilesByContent)
+{
+    const QString root = testsupport::makeTempDir();
+    const QString picture = root + "/p.jpg";
+    writeBytes(picture, "\xff\xd8 a jpeg");
+    writeBytes(root + "/plist.jpg", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
+    writeBytes(root + "/target-gone.jpg", "x");
+    AliasFile::write(root + "/broken.jpg", root + "/target-gone.jpg");
+    QFile::remove(root + "/target-gone.jpg");
+    link(picture, root + "/link.jpg");
+    link(root + "/nothing.jpg", root + "/dangling.jpg");
+    link(root + "/loop-b.jpg", root + "/loop-a.jpg");
+    link(root + "/loop-a.jpg", root + "/loop-b.jpg");
+    ASSERT_TRUE(AliasFile::write(root + "/chain.jpg", root + "/link.jpg")); // our alias to a link to the picture
+
+    const struct
+    {
+        const char *name;
+        bool alias;
+        bool validFileOrAlias;
+        QString resolved;
+    } cases[] = {
+        {"p.jpg", false, true, picture},
+        {"plist.jpg", false, true, root + "/plist.jpg"}, // a property list that is not ours
+        {"missing.jpg", false, false, root + "/missing.jpg"},
+        {"broken.jpg", true, false, root + "/broken.jpg"},
+        {"link.jpg", true, true, picture},
+        {"dangling.jpg", true, false, root + "/dangling.jpg"},
+        {"loop-a.jpg", true, false, root + "/loop-a.jpg"},
+        {"chain.jpg", true, true, picture},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = root + QLatin1Char('/') + QLatin1String(c.name);
+        EXPECT_EQ(isAlias(path), c.alias);
+        EXPECT_EQ(isValidFileOrAlias(path), c.validFileOrAlias);
+        EXPECT_EQ(resolveAlias(path), c.resolved);
+    }
+}
+
+TEST(AliasFileTest, WritingReplacesALinkNeverItsTarget)
+{
+    const QString root = testsupport::makeTempDir();
+    const QString users = root + "/users-picture.jpg";
+    writeBytes(users, "the user's own picture");
+    const QString alias = root + "/7.jpg";
+    link(users, alias);
+    writeBytes(root + "/new.jpg", "new");
+    ASSERT_TRUE(AliasFile::write(alias, root + "/new.jpg"));
+    EXPECT_EQ(readBytes(users), QByteArray("the user's own picture"));
+    EXPECT_EQ(resolveAlias(alias), root + "/new.jpg");
+    EXPECT_FALSE(AliasFile::write(root + "/no-such-folder/8.jpg", users));
+}

@@ -1,0 +1,72 @@
+#include "DirectoryParser.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+QStringList relative(const QString &root, const QStringList &paths)
+{
+    QStringList result;
+    for (const QString &path : paths)
+        result << QDir(root).relativeFilePath(path);
+    return result;
+}
+
+} // namespace
+
+TEST(DirectoryParserTest, FindsPicturesInTreesInNameOrder)
+{
+    const QString root = testsupport::makeTempDir();
+    for (const char *name :
+         {"b.jpg", "a.jpg", "notes.txt", "sub/B.JPG", "sub/z.png", "x/Thumbs/t.jpg", "x/Thumbs/deeper/d.jpg",
+          "x/thumbs/kept.jpg", "Corvane Library.vrklib/Photo/Thumb/1.jpg", "noext", "album.jpg/inner.png"})
+        touch(root + QLatin1Char('/') + QLatin1String(name));
+    // A link to a folder above is not followed (it would loop), and a link to a picture is a picture.
+    ASSERT_EQ(::symlink(QFile::encodeName(root).constData(), QFile::encodeName(root + "/sub/loop").constData()), 0);
+    ASSERT_EQ(::symlink("../a.jpg", QFile::encodeName(root + "/sub/link.jpg").constData()), 0);
+
+    // A folder with a picture extension is an item too, as the platform's image types would take it.
+    EXPECT_EQ(relative(root, DirectoryParser::parsePath(root)),
+              (QStringList {"a.jpg", "album.jpg", "album.jpg/inner.png", "b.jpg", "sub/B.JPG", "sub/link.jpg",
+                            "sub/z.png", "x/Thumbs/deeper/d.jpg", "x/thumbs/kept.jpg"}));
+}
+
+TEST(DirectoryParserTest, SinglePathsAndUnreadableFolders)
+{
+    const QString root = testsupport::makeTempDir();
+    touch(root + "/locked/hidden.jpg");
+    touch(root + "/open/seen.jpg");
+    QFile::setPermissions(root + "/locked", QFileDevice::Permissions());
+
+    const struct
+    {
+        QString path;
+        QStringList expected;
+    } cases[] = {
+        {"/nowhere/missing.jpeg", {"/nowhere/missing.jpeg"}},
+        {"/nowhere/missing.txt", {}},
+        {root + "/open/seen.jpg", {root + "/open/seen.jpg"}},
+        {root + "/Old.vrklib", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DirectoryParser::parsePath(c.path), c.expected) << c.path.toStdString();
+    if (::geteuid() != 0) { // root reads any folder
+        EXPECT_EQ(relative(root, DirectoryParser::parsePaths({root, "/nowhere/x.png"})),
+                  (QStringList {"open/seen.jpg", QDir(root).relativeFilePath("/nowhere/x.png")}));
+    }
+    QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}

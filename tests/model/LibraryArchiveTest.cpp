@@ -1,0 +1,224 @@
+// The library file through the kxlibrary tool, each step in a fresh process as the program runs it: import,
+// face results, the iPhoto merge, saving and reopening; old and newer archives; a save killed half-way.
+#include "ImageSource.h"
+#include "KeyedArchiver.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+namespace {
+
+QString toolPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../bin/kxlibrary"));
+}
+
+struct ToolRun
+{
+    int status;
+    QString out;
+    QString err;
+};
+
+ToolRun kxlibrary(const QStringList &args)
+{
+    QProcess process;
+    process.start(toolPath(), args);
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+void writePicture(const QString &path, const QColor &color, const QString &dateTimeOriginal)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(color);
+    QVariantMap properties;
+    if (!dateTimeOriginal.isEmpty())
+        properties.insert(QStringLiteral("{Exif}"),
+                          QVariantMap {{QStringLiteral("DateTimeOriginal"), dateTimeOriginal}});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(platform::ImageDestination::jpegData(image, 0.8, properties));
+}
+
+QString fieldOfLine(const QString &dump, const QString &prefix)
+{
+    for (const QString &line : dump.split(QLatin1Char('\n')))
+        if (line.startsWith(prefix))
+            return line;
+    return {};
+}
+
+QStringList photoIds(const QString &dump)
+{
+    QStringList ids;
+    for (const QString &line : dump.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("photo|")))
+            ids << line.section(QLatin1Char('|'), 1, 1);
+    return ids;
+}
+
+class LibraryArchiveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(toolPath()))
+            GTEST_SKIP() << "kxlibrary is built once the records are in";
+    }
+};
+
+} // namespace
+
+TEST_F(LibraryArchiveTest, ALibraryKeepsItsContentAcrossProcesses)
+{
+    const QString root = testsupport::makeTempDir();
+    const QString lib = root + QStringLiteral("/Test.vrklib");
+    const QString pictures = root + QStringLiteral("/pictures");
+    QDir().mkpath(pictures + QStringLiteral("/day2"));
+    writePicture(pictures + "/a.jpg", Qt::red, "2007:06:30 10:00:00");
+    writePicture(pictures + "/b.jpg", Qt::green, "2007:06:30 10:05:00");
+    writePicture(pictures + "/c.jpg", Qt::blue, "2007:06:30 10:06:00");
+    writePicture(pictures + "/day2/d.jpg", Qt::yellow, "");
+    QFile junk(pictures + "/notes.txt");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    QFile fake(pictures + "/broken.jpg");
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("no jpeg here");
+    fake.close();
+
+    ASSERT_EQ(kxlibrary({"create", lib}).status, 0);
+    EXPECT_NE(kxlibrary({"create", lib}).status, 0); // never over an existing library
+    const ToolRun imported = kxlibrary({"import", lib, pictures});
+    ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
+    EXPECT_TRUE(imported.out.contains(QLatin1String("imported 4 photos, skipped 1 files")))
+        << imported.out.toStdString();
+
+    const QString afterImport = kxlibrary({"dump", lib}).out;
+    const QStringList ids = photoIds(afterImport);
+    ASSERT_EQ(ids.size(), 4) << afterImport.toStdString();
+    // 10:00 alone, then 10:05 and 10:06; the undated picture in "Need Dates".
+    EXPECT_TRUE(afterImport.contains(QLatin1String("|Need Dates|"))) << afterImport.toStdString();
+    int events = 0;
+    for (const QString &line : afterImport.split(QLatin1Char('\n')))
+        events += line.startsWith(QLatin1String("event|"));
+    EXPECT_EQ(events, 3) << afterImport.toStdString();
+    EXPECT_EQ(fieldOfLine(afterImport, "fastPhotoGrid ").section(' ', 1).split(',').size(), 4);
+
+    ASSERT_EQ(kxlibrary({"faces", lib, ids[0], "0.1,0.1,0.3,0.4", "0.5,0.2,0.2,0.3"}).status, 0);
+    ASSERT_EQ(kxlibrary({"faces", lib, ids[1], "0.2,0.2,0.5,0.5"}).status, 0);
+    const QString afterFaces = kxlibrary({"dump", lib}).out;
+    EXPECT_EQ(fieldOfLine(afterFaces, "boxesToCreate "), QStringLiteral("boxesToCreate "));
+    EXPECT_EQ(fieldOfLine(afterFaces, "fastBoxGrid ").section(' ', 1).split(',').size(), 3) << afterFaces.toStdString();
+
+    // An iPhoto library with one picture that exists, one that does not and a movie, in one roll. Merging
+    // it adds the picture and the roll's event and, as the library now follows iPhoto, trashes the photos
+    // that iPhoto does not have.
+    writePicture(pictures + "/iphoto-e.jpg", Qt::cyan, "2009:01:01 12:00:00");
+    const QString album = root + QStringLiteral("/AlbumData.xml");
+    QFile albumFile(album);
+    ASSERT_TRUE(albumFile.open(QIODevice::WriteOnly));
+    albumFile.write(
+        QStringLiteral(
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+            "<key>Application Version</key><string>6.0.6</string><key>Master Image List</key><dict>"
+            "<key>201</key><dict><key>MediaType</key><string>Image</string><key>GUID</key><string>G1</string>"
+            "<key>ImagePath</key><string>%1/iphoto-e.jpg</string><key>ThumbPath</key><string>%1/iphoto-e.jpg</string>"
+            "<key>Caption</key><string>from iPhoto</string></dict>"
+            "<key>202</key><dict><key>MediaType</key><string>Image</string><key>GUID</key><string>G2</string>"
+            "<key>ImagePath</key><string>%1/missing.jpg</string></dict>"
+            "<key>203</key><dict><key>MediaType</key><string>Movie</string><key>GUID</key><string>G3</string></dict>"
+            "</dict><key>List of Rolls</key><array><dict><key>RollID</key><integer>7</integer>"
+            "<key>RollName</key><string>Roll Seven</string><key>KeyList</key><array><string>201</string>"
+            "<string>202</string><string>203</string></array></dict></array></dict></plist>")
+            .arg(pictures)
+            .toUtf8());
+    albumFile.close();
+    const ToolRun merged = kxlibrary({"iphoto", lib, album});
+    ASSERT_EQ(merged.status, 0) << merged.err.toStdString();
+    const QString before = kxlibrary({"dump", lib}).out;
+    EXPECT_TRUE(before.contains(QLatin1String("iPhoto G1 -> "))) << before.toStdString();
+    EXPECT_FALSE(before.contains(QLatin1String("iPhoto G2")));
+    EXPECT_TRUE(before.contains(QLatin1String("|Roll Seven|"))) << before.toStdString();
+    EXPECT_EQ(before.count(QLatin1String("\ntrash ")), 7) << before.toStdString(); // 4 photos, their 3 boxes
+    ASSERT_EQ(kxlibrary({"save", lib}).status, 0);
+    const QString after = kxlibrary({"dump", lib}).out;
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(LibraryArchiveTest, DamagedOrNewerLibrariesAreRefusedAndKept)
+{
+    const QString root = testsupport::makeTempDir();
+    const QString lib = root + QStringLiteral("/Test.vrklib");
+    ASSERT_EQ(kxlibrary({"create", lib}).status, 0);
+    QFile file(lib + QStringLiteral("/Corvane.data"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"truncated", good.left(good.size() / 2)},
+        {"not an archive", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"},
+        {"newer version", QByteArray(good).replace("<integer>1700</integer>", "<integer>1701</integer>")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        const ToolRun run = kxlibrary({"save", lib});
+        EXPECT_EQ(run.status, 1);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.bytes); // the library file is never replaced by an empty one
+        file.close();
+    }
+    // One version older opens.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(good).replace("<integer>1700</integer>", "<integer>1699</integer>"));
+    file.close();
+    EXPECT_EQ(kxlibrary({"save", lib}).status, 0);
+}
+
+TEST_F(LibraryArchiveTest, AKillDuringASaveLeavesThePreviousLibrary)
+{
+    const QString root = testsupport::makeTempDir();
+    const QString lib = root + QStringLiteral("/Test.vrklib");
+    const QString pictures = root + QStringLiteral("/pictures");
+    QDir().mkpath(pictures);
+    for (int i = 0; i < 40; ++i)
+        writePicture(pictures + QStringLiteral("/p%1.jpg").arg(i, 3, 10, QLatin1Char('0')), QColor(i * 6, 0, 0),
+                     QStringLiteral("2008:01:01 10:%1:00").arg(i, 2, 10, QLatin1Char('0')));
+    ASSERT_EQ(kxlibrary({"create", lib}).status, 0);
+    ASSERT_EQ(kxlibrary({"import", lib, pictures}).status, 0);
+    const QString before = kxlibrary({"dump", lib}).out;
+
+    // Kill saving processes at spread-out moments; whatever moment it hits, the library opens intact.
+    for (int delay = 5; delay <= 80; delay += 15) {
+        QProcess process;
+        process.start(toolPath(), {"save", lib});
+        ASSERT_TRUE(process.waitForStarted());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished();
+        const ToolRun run = kxlibrary({"dump", lib});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, before);
+    }
+}

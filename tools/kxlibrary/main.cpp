@@ -1,0 +1,174 @@
+// kxlibrary: works on a library package without the interface. Every command loads the package's
+// "Corvane.data" and saves it again, as the program does.
+//
+//   kxlibrary create DIR
+//   kxlibrary import DIR FOLDER...
+//   kxlibrary faces DIR PHOTO-ID x,y,w,h ...
+//   kxlibrary iphoto DIR ALBUMDATA.xml
+//   kxlibrary dump DIR
+//   kxlibrary save DIR
+#include "LibraryDump.h"
+
+#include "DirectoryParser.h"
+#include "IPhotoLibrary.h"
+#include "ImageSource.h"
+#include "KXStringAdditions.h"
+#include "LibraryArchive.h"
+#include "LibraryFolders.h"
+#include "LibraryPictureServices.h"
+#include "ObjectManager.h"
+#include "Utilities.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QSet>
+#include <QTextStream>
+
+#include <clocale>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "kxlibrary: %s\n", qPrintable(message));
+    return 1;
+}
+
+bool openLibrary(const QString &dir, bool mustExist, QString *error)
+{
+    LibraryFolders::setLibraryDir(QDir(dir).absolutePath());
+    for (const QString &folder : {LibraryFolders::originalDir(), LibraryFolders::thumbDir(), LibraryFolders::iconDir()})
+        QDir().mkpath(folder);
+    switch (LibraryArchive::load(dir, error)) {
+    case LibraryArchive::LoadResult::Loaded:
+        return true;
+    case LibraryArchive::LoadResult::NoLibrary:
+        if (mustExist && error)
+            *error = QStringLiteral("no library in %1").arg(dir);
+        return !mustExist;
+    case LibraryArchive::LoadResult::Failed:
+        return false;
+    }
+    return false;
+}
+
+int save(const QString &dir)
+{
+    QString error;
+    return LibraryArchive::save(dir, &error) ? 0 : fail(error);
+}
+
+int importFolders(const QString &dir, const QStringList &folders)
+{
+    ObjectManager &manager = ObjectManager::sharedManager();
+    QList<double> added;
+    int skipped = 0;
+    manager.setFastPhotoGridThumbnailsPersistentStoreCommitAllowed(false);
+    for (const QString &path : DirectoryParser::parsePaths(folders)) {
+        const QString picture = resolveAlias(path);
+        if (!Utilities::validImageAtPath(picture)) {
+            ++skipped;
+            continue;
+        }
+        PhotoPtr photo = Photo::createWithPath(picture);
+        if (!photo) {
+            ++skipped;
+            continue;
+        }
+        manager.addPhotoToLibrary(photo);
+        if (manager.photos().containsObject(photo))
+            added << photo->objectId();
+    }
+    manager.setFastPhotoGridThumbnailsPersistentStoreCommitAllowed(true);
+    manager.detectEventsForPhotos(added);
+    std::printf("imported %lld photos, skipped %d files\n", qlonglong(added.size()), skipped);
+    return save(dir);
+}
+
+// Hands the rectangles to the object manager as the detector does, then waits for the face images.
+int faces(const QString &dir, double photoId, const QStringList &rectangles)
+{
+    ObjectManager &manager = ObjectManager::sharedManager();
+    QVariantList found;
+    for (const QString &text : rectangles) {
+        const QStringList parts = text.split(QLatin1Char(','));
+        if (parts.size() != 4)
+            return fail(QStringLiteral("a rectangle is x,y,w,h: %1").arg(text));
+        found << QVariantMap {{"xScale", parts[0].toDouble()},
+                              {"yScale", parts[1].toDouble()},
+                              {"wScale", parts[2].toDouble()},
+                              {"hScale", parts[3].toDouble()},
+                              {"objectId", manager.nextObjectId()}};
+    }
+    manager.detectionCompleteForPhoto(photoId, found);
+    manager.faceDetectQueue().removeAll(std::dynamic_pointer_cast<Photo>(manager.objectForId(photoId)));
+    QElapsedTimer timer;
+    timer.start();
+    while (!manager.boxesToCreate().isEmpty() && timer.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QCoreApplication::processEvents();
+    return save(dir);
+}
+
+int iphoto(const QString &dir, const QString &albumData)
+{
+    ObjectManager &manager = ObjectManager::sharedManager();
+    IPhotoLibrary library(albumData);
+    if (!library.isValid())
+        return fail(library.errorString());
+    if (library.applicationVersion().section(QLatin1Char('.'), 0, 0).toInt() < 6)
+        return fail(QStringLiteral("iPhoto libraries before version 6 are not read"));
+    QSet<QString> guids;
+    for (const auto &image : library.sortedPhotos()) {
+        guids.insert(image->guid());
+        if (isValidFileOrAlias(image->imagePath()))
+            manager.mergeIPhotoPhoto(*image);
+    }
+    manager.moveAppropriateIPhotoPhotosToTrash(guids);
+    manager.mergeIPhotoRolls(library.rolls().values());
+    return save(dir);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 2)
+        return fail(QStringLiteral("usage: kxlibrary create|import|faces|iphoto|dump|save DIR [...]"));
+    const QString command = args[0];
+    const QString dir = args[1];
+    LibraryPictureServices::install();
+    QString error;
+    if (command == QLatin1String("create")) {
+        if (QFileInfo::exists(LibraryArchive::libraryFilePath(dir)))
+            return fail(QStringLiteral("%1 already holds a library").arg(dir));
+        if (!openLibrary(dir, false, &error))
+            return fail(error);
+        return save(dir);
+    }
+    if (!openLibrary(dir, true, &error))
+        return fail(error);
+    if (command == QLatin1String("import"))
+        return importFolders(dir, args.mid(2));
+    if (command == QLatin1String("faces") && args.size() >= 4)
+        return faces(dir, args[2].toDouble(), args.mid(3));
+    if (command == QLatin1String("iphoto") && args.size() == 3)
+        return iphoto(dir, args[2]);
+    if (command == QLatin1String("dump")) {
+        QTextStream(stdout) << libraryDump(ObjectManager::sharedManager());
+        return 0;
+    }
+    if (command == QLatin1String("save"))
+        return save(dir);
+    return fail(QStringLiteral("unknown command %1").arg(command));
+}
