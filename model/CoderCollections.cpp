@@ -1,5 +1,7 @@
 #include "CoderCollections.h"
 
+#include "IntegerValue.h"
+
 #include "Dates.h"
 #include "EmptyValue.h"
 #include "PropertyList.h"
@@ -8,18 +10,7 @@ namespace {
 
 bool isNumber(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    return value.typeId() == QMetaType::Bool || platform::isNumberValue(value);
 }
 
 // Nested property lists are small values inside an archive; they get tighter bounds than a file.

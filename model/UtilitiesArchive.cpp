@@ -1,24 +1,18 @@
 // Utilities: resolving record identifiers read from archives.
 #include "Utilities.h"
 
+#include "IntegerValue.h"
+
 #include <limits>
 
 namespace {
 
 bool toIdentifier(const QVariant &value, double &identifier)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        identifier = value.toDouble();
-        return true;
-    default:
+    if (!platform::isNumberValue(value))
         return false;
-    }
+    identifier = value.toDouble();
+    return true;
 }
 
 // Calls add(identifier, record) for each identifier that names a record.

@@ -14,4 +14,8 @@ qint64 integerValue(const QString &text);
 // everything else (nil included) 0.
 qint64 integerValue(const QVariant &value);
 
+// Whether a value holds a number of an integer or real kind. Booleans are not numbers here; callers that
+// take them as numbers too say so.
+bool isNumberValue(const QVariant &value);
+
 } // namespace platform

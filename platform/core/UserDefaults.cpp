@@ -24,18 +24,7 @@ QString standardDomainName = QStringLiteral("Corvane");
 
 bool isNumber(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    return value.typeId() == QMetaType::Bool || platform::isNumberValue(value);
 }
 
 // A text's truth as the platform reads it: after blanks, a sign and zeros, one of "YyTt" or a digit 1-9.

@@ -1,5 +1,7 @@
 #include "Pasteboard.h"
 
+#include "IntegerValue.h"
+
 #include "PropertyList.h"
 
 #include <QClipboard>
@@ -32,18 +34,7 @@ bool isIdentifierType(const QString &type)
 
 bool isNumber(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return std::isfinite(value.toDouble());
-    default:
-        return false;
-    }
+    return platform::isNumberValue(value) && std::isfinite(value.toDouble());
 }
 
 // Record identifiers: an array of numbers, nothing else.
