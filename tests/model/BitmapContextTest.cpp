@@ -1,4 +1,4 @@
-#include "KXImageFixtures.h"
+#include "PictureFixtures.h"
 
 #include <BitmapContext.h>
 #include <GraphicsContextTransformRect.h>

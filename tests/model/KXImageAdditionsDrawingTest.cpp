@@ -1,4 +1,4 @@
-#include "KXImageFixtures.h"
+#include "PictureFixtures.h"
 
 #include <GraphicsContext.h>
 #include <KXImageAdditions.h>
