@@ -287,6 +287,7 @@ private:
     int m_deleteDepth = 0;
     std::unique_ptr<platform::UndoManager> m_undoManager;
     // The library on disk.
+    void decodeRecordCollections(platform::KeyedUnarchiver &coder);
     void decodeCurrentLayout(platform::KeyedUnarchiver &coder);
     void decodeOldLayout(platform::KeyedUnarchiver &coder);
     void encodeStore(platform::KeyedArchiver &coder, const std::shared_ptr<KXDataDictionary> &store,

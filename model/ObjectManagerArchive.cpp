@@ -216,7 +216,9 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
     undoManager();
 }
 
-void ObjectManager::decodeOldLayout(platform::KeyedUnarchiver &coder)
+// Both layouts keep the six record collections under the same keys; only how records refer to each
+// other differs.
+void ObjectManager::decodeRecordCollections(platform::KeyedUnarchiver &coder)
 {
     for (const auto &photo : coder.decodeArrayOfObjects<Photo>(kPhotos))
         m_photos.addObject(photo);
@@ -229,6 +231,11 @@ void ObjectManager::decodeOldLayout(platform::KeyedUnarchiver &coder)
         m_events.addObject(event);
     for (const auto &record : coder.decodeArrayOfObjects<Record>(kTrash))
         m_trash.addObject(record);
+}
+
+void ObjectManager::decodeOldLayout(platform::KeyedUnarchiver &coder)
+{
+    decodeRecordCollections(coder);
     m_faceDetectQueue += coder.decodeArrayOfObjects<Photo>(kFaceDetectQueue);
     coder.decodeObject(kSlideshowManager); // the smart-slideshow manager reads itself
     const QVariantMap map = coder.decodeDictionary(kIPhotoMap);
@@ -243,17 +250,7 @@ void ObjectManager::decodeOldLayout(platform::KeyedUnarchiver &coder)
 
 void ObjectManager::decodeCurrentLayout(platform::KeyedUnarchiver &coder)
 {
-    for (const auto &photo : coder.decodeArrayOfObjects<Photo>(kPhotos))
-        m_photos.addObject(photo);
-    for (const auto &box : coder.decodeArrayOfObjects<Box>(kBoxes))
-        m_boxes.addObject(box);
-    m_tags += coder.decodeArrayOfObjects<Tag>(kTags);
-    for (const auto &group : coder.decodeArrayOfObjects<Group>(kGroups))
-        m_groups.addObject(group);
-    for (const auto &event : coder.decodeArrayOfObjects<Event>(kEvents))
-        m_events.addObject(event);
-    for (const auto &record : coder.decodeArrayOfObjects<Record>(kTrash))
-        m_trash.addObject(record);
+    decodeRecordCollections(coder);
     QStringList guids = coder.decodeArrayOfStrings(kIPhotoMapKeys);
     if (!guids.isEmpty() || !m_photos.isEmpty() || !m_trash.isEmpty()) {
         QSet<QString> left(guids.cbegin(), guids.cend());
