@@ -1,5 +1,7 @@
 // control_gallery OUTDIR: draws the toolkit's own controls in each of their states, and the alert bar
 // queue's changes frame by frame, into PNG files to look at.
+#include "GalleryPage.h"
+
 #include <AnimationPacing.h>
 #include <KXAlertBar.h>
 #include <KXAlertBarController.h>
@@ -23,13 +25,15 @@ namespace {
 QString outDir;
 int failures = 0;
 
+std::vector<const GalleryPage *> &pages()
+{
+    static std::vector<const GalleryPage *> all;
+    return all;
+}
+
 void save(const QImage &image, const QString &name)
 {
-    const QString path = QDir(outDir).filePath(name + ".png");
-    if (!image.save(path)) {
-        std::fprintf(stderr, "control_gallery: cannot write %s\n", qPrintable(path));
-        ++failures;
-    }
+    saveGalleryImage(image, name);
 }
 
 // The window's header: a dark strip along the top under which the bars hang.
@@ -150,6 +154,27 @@ void barSequence()
 
 } // namespace
 
+GalleryPage::GalleryPage(const char *pageName, void (*drawPage)())
+    : name(pageName)
+    , draw(drawPage)
+{
+    pages().push_back(this);
+}
+
+const std::vector<const GalleryPage *> &galleryPages()
+{
+    return pages();
+}
+
+void saveGalleryImage(const QImage &image, const QString &name)
+{
+    const QString path = QDir(outDir).filePath(name + ".png");
+    if (!image.save(path)) {
+        std::fprintf(stderr, "control_gallery: cannot write %s\n", qPrintable(path));
+        ++failures;
+    }
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -165,5 +190,7 @@ int main(int argc, char **argv)
     }
     barStates();
     barSequence();
+    for (const GalleryPage *page : galleryPages())
+        page->draw();
     return failures == 0 ? 0 : 1;
 }
