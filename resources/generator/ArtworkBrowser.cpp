@@ -177,7 +177,7 @@ QImage emptyMessage(Glyph g, const QString &text)
     p.setFont(font(18, true));
     p.setPen(QColor(0, 0, 0, 120));
     p.drawText(QRectF(0, 97, 320, 34), Qt::AlignCenter, text);
-    p.setPen(QColor(255, 255, 255, 150));
+    p.setPen(QColor(255, 255, 255, 190));
     p.drawText(QRectF(0, 96, 320, 34), Qt::AlignCenter, text);
     return image;
 }

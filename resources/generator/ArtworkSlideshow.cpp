@@ -38,7 +38,7 @@ QImage roundButton(int size, Glyph g, bool down)
     p.setPen(QPen(QColor(255, 255, 255, down ? 110 : 180), std::max(1.0, size / 24.0)));
     p.setBrush(face);
     p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
-    const qreal inset = size * 0.3;
+    const qreal inset = size * 0.24;
     drawGlyph(p, g, QRectF(inset, inset, size - 2 * inset, size - 2 * inset), down ? glyphPressed : Qt::white);
     return image;
 }

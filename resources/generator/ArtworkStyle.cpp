@@ -234,6 +234,22 @@ void glyphPath(QPainter &p, Glyph g, qreal unit)
             p.drawRect(QRectF(-0.14, -0.32 + j * 0.3, 0.56, 0.1));
         }
         break;
+    case Glyph::Rotate: { // a clockwise arc ending in an arrow head
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(-0.34, -0.3, 0.68, 0.68), 100 * 16, -280 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(pen.color());
+        p.drawPolygon(poly({{-0.02, -0.46}, {0.2, -0.3}, {-0.02, -0.14}}));
+        break;
+    }
+    case Glyph::FullScreen: // four corners pointing outwards
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        for (int sx : {-1, 1})
+            for (int sy : {-1, 1})
+                p.drawPolyline(poly({{sx * 0.38, sy * 0.12}, {sx * 0.38, sy * 0.38}, {sx * 0.12, sy * 0.38}}));
+        break;
     case Glyph::Tag: {
         QPainterPath tag(QPointF(-0.42, -0.2));
         tag.lineTo(QPointF(0.12, -0.2));

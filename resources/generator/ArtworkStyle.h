@@ -67,7 +67,9 @@ enum class Glyph {
     Slideshow,
     Grid,
     Lines,
-    Tag
+    Tag,
+    Rotate,
+    FullScreen
 };
 void drawGlyph(QPainter &p, Glyph g, const QRectF &r, const QColor &colour);
 
