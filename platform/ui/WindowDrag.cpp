@@ -1,5 +1,6 @@
 #include "WindowDrag.h"
 
+#include "Control.h"
 #include "View.h"
 #include "Window.h"
 
@@ -10,7 +11,9 @@ namespace platform {
 
 bool WindowDrag::startsOn(const Window *window, const View *hit)
 {
-    return window && window->isMovableByWindowBackground() && (!hit || hit->mouseDownCanMoveWindow());
+    // Controls take their own clicks, whatever their opacity.
+    return window && window->isMovableByWindowBackground()
+        && (!hit || (hit->mouseDownCanMoveWindow() && !qobject_cast<const Control *>(hit)));
 }
 
 WindowDrag::WindowDrag(Window *window, const QPointF &screenPoint)
