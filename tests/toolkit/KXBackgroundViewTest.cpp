@@ -88,8 +88,7 @@ public:
 TEST(KXBackgroundViewTest, IgnoringClicksPassesThemToTheViewBeneath)
 {
     platform::Window window(QRectF(0, 0, 100, 100));
-    auto *content = new platform::View(QRectF(0, 0, 100, 100));
-    window.setContentView(content);
+    platform::View *content = installContentView(window);
     auto *beneath = new ClickRecorder(QRectF(0, 0, 100, 100), Qt::red);
     auto *background = new KXBackgroundView(QRectF(10, 10, 50, 50));
     auto *button = new ClickRecorder(QRectF(5, 5, 10, 10), Qt::blue);

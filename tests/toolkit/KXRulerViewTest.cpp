@@ -11,8 +11,7 @@ namespace {
 TEST(KXRulerViewTest, AHiddenDarkLineThatClicksPassThrough)
 {
     platform::Window window(QRectF(0, 0, 60, 20));
-    auto *content = new platform::View(QRectF(0, 0, 60, 20));
-    window.setContentView(content);
+    platform::View *content = installContentView(window);
     auto *beneath = new SolidView(QRectF(0, 0, 60, 20), Qt::red);
     auto *ruler = new KXRulerView(QRectF(0, 9, 60, 2));
     content->addSubview(beneath);

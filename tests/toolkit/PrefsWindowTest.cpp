@@ -1,4 +1,5 @@
 #include "PrefsWindow.h"
+#include "ToolkitTestSupport.h"
 
 #include <Event.h>
 
@@ -29,8 +30,7 @@ TEST(PrefsWindowTest, EscapeCommitsTheEditedFieldAndCloses)
     } cases[] = {{platform::keycode::Escape, true}, {platform::keycode::Return, false}};
     for (const auto &c : cases) {
         PrefsWindow window(QRectF(0, 0, 200, 100));
-        auto *content = new platform::View(QRectF(0, 0, 200, 100));
-        window.setContentView(content);
+        platform::View *content = installContentView(window);
         auto *field = new EditedField(QRectF(10, 10, 100, 20));
         content->addSubview(field);
         QStringList log;
