@@ -22,6 +22,11 @@ Cell::Cell(const Image &image)
 
 Cell::~Cell() = default;
 
+View *Cell::controlView() const
+{
+    return m_controlView;
+}
+
 void Cell::setControlView(View *view)
 {
     m_controlView = view;

@@ -46,7 +46,7 @@ public:
     Cell &operator=(const Cell &) = delete;
 
     Type type() const { return m_type; }
-    View *controlView() const { return m_controlView; }
+    View *controlView() const;
     void setControlView(View *view);
 
     // --- Value. The object value is the cell's value; the other forms convert it.

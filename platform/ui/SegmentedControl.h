@@ -34,6 +34,7 @@ public:
     void setMenu(std::shared_ptr<Menu> menu, int segment) { segmentedCell()->setMenu(std::move(menu), segment); }
     QString toolTipForSegment(int segment) const { return segmentedCell()->toolTipForSegment(segment); }
     void setToolTip(const QString &toolTip, int segment) { segmentedCell()->setToolTip(toolTip, segment); }
+    using View::setToolTip;
     bool isEnabledForSegment(int segment) const { return segmentedCell()->isEnabledForSegment(segment); }
     void setEnabled(bool enabled, int segment) { segmentedCell()->setEnabled(enabled, segment); }
     using Control::setEnabled;
