@@ -89,6 +89,6 @@ private:
     int m_color = 0;
     QList<std::shared_ptr<Photo>> m_photos;
     std::shared_ptr<Photo> m_keyPhoto;
-    QList<double> m_photoIds;
+    QVariantList m_photoIds;
     double m_keyPhotoId = -1;
 };

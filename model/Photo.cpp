@@ -3,12 +3,13 @@
 #include "Box.h"
 #include "Event.h"
 #include "Group.h"
+#include "KXCoderAdditions.h"
 #include "LibraryFolders.h"
 #include "ObjectManager.h"
 #include "PictureServices.h"
-#include "RecordCoding.h"
 #include "ShellHooks.h"
 #include "Tag.h"
+#include "Utilities.h"
 
 #include "Dates.h"
 
@@ -343,57 +344,53 @@ void Photo::registerCodableClass()
 
 void Photo::encodeWithCoder(platform::KeyedArchiver &coder) const
 {
-    using namespace recordcoding;
-    encodeNumberAsDouble(coder, m_iPhotoId, QStringLiteral("iPhotoId"));
-    encodeNumberAsDouble(coder, m_photoId, QStringLiteral("PhotoId"));
-    encodeFloat(coder, m_aspectRatio, QStringLiteral("AspectRatio"));
-    encodeString(coder, m_caption, QStringLiteral("Caption"));
-    encodeString(coder, m_comment, QStringLiteral("Comment"));
-    encodeDate(coder, m_date, QStringLiteral("Date"));
-    encodeBool(coder, m_faceDetected, QStringLiteral("FaceDetected"));
-    encodeString(coder, m_fileCRC, QStringLiteral("FileCRC"));
-    encodeString(coder, m_guid, QStringLiteral("GUID"));
-    encodeDate(coder, m_metaModDate, QStringLiteral("MetaModDate"));
-    encodeDate(coder, m_modDate, QStringLiteral("ModDate"));
-    encodeInt(coder, m_rating, QStringLiteral("Rating"));
-    encodeInt(coder, m_rotation.load(), QStringLiteral("Rotation"));
-    encodeFloat(coder, m_rotatedDegrees, QStringLiteral("RotatedDegrees"));
-    encodeBool(coder, m_trash, QStringLiteral("Trash"));
-    encodeDate(coder, m_dateUploaded, QStringLiteral("UploadDate"));
-    encodeDate(coder, m_dateDetected, QStringLiteral("DetectedDate"));
-    encodeString(coder, m_lastKnownImageFileName, QStringLiteral("LastKnownImageFileName"));
+    encodeNumberAsDouble(coder, numberOrNil(m_iPhotoId), QStringLiteral("iPhotoId"));
+    encodeNumberAsDouble(coder, numberOrNil(m_photoId), QStringLiteral("PhotoId"));
+    encodeFloatCustom(coder, m_aspectRatio, QStringLiteral("AspectRatio"));
+    encodeStringCustom(coder, m_caption, QStringLiteral("Caption"));
+    encodeStringCustom(coder, m_comment, QStringLiteral("Comment"));
+    encodeDateAsTimeInterval(coder, m_date, QStringLiteral("Date"));
+    encodeBoolCustom(coder, m_faceDetected, QStringLiteral("FaceDetected"));
+    encodeStringCustom(coder, m_fileCRC, QStringLiteral("FileCRC"));
+    encodeStringCustom(coder, m_guid, QStringLiteral("GUID"));
+    encodeDateAsTimeInterval(coder, m_metaModDate, QStringLiteral("MetaModDate"));
+    encodeDateAsTimeInterval(coder, m_modDate, QStringLiteral("ModDate"));
+    encodeIntCustom(coder, m_rating, QStringLiteral("Rating"));
+    encodeIntCustom(coder, m_rotation.load(), QStringLiteral("Rotation"));
+    encodeFloatCustom(coder, m_rotatedDegrees, QStringLiteral("RotatedDegrees"));
+    encodeBoolCustom(coder, m_trash, QStringLiteral("Trash"));
+    encodeDateAsTimeInterval(coder, m_dateUploaded, QStringLiteral("UploadDate"));
+    encodeDateAsTimeInterval(coder, m_dateDetected, QStringLiteral("DetectedDate"));
+    encodeStringCustom(coder, m_lastKnownImageFileName, QStringLiteral("LastKnownImageFileName"));
     if (const auto event = m_event.lock())
-        coder.encodeDouble(event->objectId(), QStringLiteral("EventId"));
+        encodeNumberAsDouble(coder, event->objectId(), QStringLiteral("EventId"));
     encodeCountedSetAsObjectIds(coder, m_tags, QStringLiteral("Tags"));
-    encodeIds(coder, idsOf(m_boxes), QStringLiteral("BoxIds"));
+    encodeCollection(coder, objectIdsOf(m_boxes), QStringLiteral("BoxIds"));
 }
 
 void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
 {
-    using namespace recordcoding;
     if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
-        const double iPhotoId = coder.decodeNumber(QStringLiteral("iPhotoId"));
-        m_iPhotoId = coder.containsValueForKey(QStringLiteral("iPhotoId")) && iPhotoId != -1
-            ? std::optional<double>(iPhotoId)
-            : std::nullopt;
-        m_photoId = decodeOwnIdentifier(coder, QStringLiteral("PhotoId"));
-        m_date = decodeDate(coder, QStringLiteral("Date"));
-        m_metaModDate = decodeDate(coder, QStringLiteral("MetaModDate"));
-        m_modDate = decodeDate(coder, QStringLiteral("ModDate"));
-        m_dateUploaded = decodeDate(coder, QStringLiteral("UploadDate"));
-        m_dateDetected = decodeDate(coder, QStringLiteral("DetectedDate"));
-        m_eventId = decodeReference(coder, QStringLiteral("EventId"));
-        decodeCountedIds(coder, QStringLiteral("Tags"), m_tagIds, m_tagCounts);
-        m_boxIds = decodeIds(coder, QStringLiteral("BoxIds"));
+        const double iPhotoId = decodeNumberAsDoubleForKey(coder, QStringLiteral("iPhotoId"));
+        m_iPhotoId = iPhotoId != -1 ? std::optional<double>(iPhotoId) : std::nullopt;
+        m_photoId = decodeRecordIdentifierForKey(coder, QStringLiteral("PhotoId"));
+        m_date = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("Date"));
+        m_metaModDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("MetaModDate"));
+        m_modDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModDate"));
+        m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
+        m_dateDetected = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("DetectedDate"));
+        m_eventId = decodeRecordReferenceForKey(coder, QStringLiteral("EventId"));
+        decodeCountedSetAsObjectIdsForKeyObjectIdsObjectCounts(coder, QStringLiteral("Tags"), m_tagIds, m_tagCounts);
+        m_boxIds = decodeArrayForKey(coder, QStringLiteral("BoxIds"));
     } else {
         bool present = false;
         const double iPhotoId = coder.decodeNumber(QStringLiteral("iPhotoId"), &present);
         m_iPhotoId = present ? std::optional<double>(iPhotoId) : std::nullopt;
-        m_photoId = decodeOwnIdentifier(coder, QStringLiteral("PhotoId"));
-        m_date = decodeDateObject(coder, QStringLiteral("Date"));
-        m_metaModDate = decodeDateObject(coder, QStringLiteral("MetaModDate"));
-        m_modDate = decodeDateObject(coder, QStringLiteral("ModDate"));
-        m_dateUploaded = decodeDateObject(coder, QStringLiteral("UploadDate"));
+        m_photoId = decodeRecordIdentifierForKey(coder, QStringLiteral("PhotoId"));
+        m_date = decodeOldLayoutDateForKey(coder, QStringLiteral("Date"));
+        m_metaModDate = decodeOldLayoutDateForKey(coder, QStringLiteral("MetaModDate"));
+        m_modDate = decodeOldLayoutDateForKey(coder, QStringLiteral("ModDate"));
+        m_dateUploaded = decodeOldLayoutDateForKey(coder, QStringLiteral("UploadDate"));
         m_dateDetected = platform::distantPast();
         for (const auto &box : coder.decodeArrayOfObjects<Box>(QStringLiteral("Boxes")))
             m_boxes.addObject(box);
@@ -421,17 +418,18 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
 
 void Photo::rebuildObjectReferences()
 {
-    const RecordLookup *lookup = RecordLookup::shared();
-    if (lookup) {
-        for (qsizetype i = 0; i < m_tagIds.size(); ++i)
-            if (auto tag = std::dynamic_pointer_cast<Tag>(lookup->objectForId(m_tagIds[i])))
-                m_tags.addObject(tag, m_tagCounts[i]);
-        for (double id : m_boxIds)
-            if (auto box = std::dynamic_pointer_cast<Box>(lookup->objectForId(id)))
-                m_boxes.addObject(box);
-        if (m_eventId != -1)
+    RecordCountedSet tags;
+    Utilities::populateCountedSet(tags, m_tagIds, m_tagCounts);
+    for (const RecordPtr &record : tags)
+        if (auto tag = std::dynamic_pointer_cast<Tag>(record))
+            m_tags.addObject(tag, tags.countForObject(record));
+    QList<RecordPtr> boxes;
+    Utilities::populateCollection(boxes, m_boxIds);
+    for (const auto &box : recordsOfClass<Box>(boxes))
+        m_boxes.addObject(box);
+    if (m_eventId != -1)
+        if (const RecordLookup *lookup = RecordLookup::shared())
             m_event = std::dynamic_pointer_cast<Event>(lookup->objectForId(m_eventId));
-    }
     m_tagIds.clear();
     m_tagCounts.clear();
     m_boxIds.clear();

@@ -183,8 +183,8 @@ private:
     std::atomic<bool> m_cachedImageExists {false};
     std::atomic<bool> m_cachedThumbExists {false};
     // Identifiers read from an archive, until the references are rebuilt.
-    QList<double> m_boxIds;
-    QList<double> m_tagIds;
-    QList<int> m_tagCounts;
+    QVariantList m_boxIds;
+    QVariantList m_tagIds;
+    QVariantList m_tagCounts;
     double m_eventId = -1;
 };
