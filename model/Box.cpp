@@ -1,5 +1,6 @@
 #include "Box.h"
 
+#include "ImageFlip.h"
 #include "KXCoderAdditions.h"
 #include "LibraryFolders.h"
 #include "ObjectManager.h"
@@ -9,6 +10,7 @@
 
 #include "Dates.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -75,6 +77,60 @@ QString Box::imagePath() const
 bool Box::imageExists() const
 {
     return QFileInfo(imagePath()).isFile();
+}
+
+KXImage Box::image() const
+{
+    if (!hasFaceScaleRect())
+        return KXImage();
+    if (imageExists())
+        return Utilities::thumbnailFromPath(imagePath(), -1);
+    return Photo::redrawnFastThumbnail(ObjectManager::sharedManager().fastBoxGridThumbnailBitmapImageRepForBox(
+        std::const_pointer_cast<Box>(shared_from_this())));
+}
+
+platform::Image Box::flippedImage() const
+{
+    const KXImage face = image();
+    return face ? ::flippedImage(face) : platform::Image();
+}
+
+platform::Image Box::flippedImageByReferencingFile() const
+{
+    if (!hasFaceScaleRect())
+        return platform::Image();
+    if (!imageExists())
+        return flippedImage();
+    platform::Image face = platform::Image::imageByReferencingFile(imagePath());
+    face.setFlipped(true);
+    return face;
+}
+
+void Box::createImage() const
+{
+    const auto owner = photo();
+    if (owner && hasFaceScaleRect() && !imageExists() && owner->imageExists()) {
+        const Utilities::PhotoImageInfo info = owner->imageInfo();
+        const KXImage face = Utilities::subImageFromPhoto(info, m_faceScaleRect);
+        if (face)
+            Utilities::saveIconImage(face, info, m_boxId);
+    }
+    ObjectManager::sharedManager().prepareFastBoxGridThumbnailForBox(std::const_pointer_cast<Box>(shared_from_this()));
+}
+
+void Box::recreateImage() const
+{
+    QFile::remove(imagePath());
+    createImage();
+}
+
+KXImage Box::fsImageIsAnimating(bool animating) const
+{
+    if (!animating)
+        return image();
+    const platform::BitmapImageRep fast = ObjectManager::sharedManager().fastBoxGridThumbnailBitmapImageRepForBox(
+        std::const_pointer_cast<Box>(shared_from_this()));
+    return fast ? KXImage::imageWithRep(fast) : KXImage();
 }
 
 QRectF Box::faceRectWithPhotoRect(const QRectF &p) const

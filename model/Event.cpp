@@ -1,7 +1,9 @@
 #include "Event.h"
 
 #include "Box.h"
+#include "IPhotoRoll.h"
 #include "KXCoderAdditions.h"
+#include "Metadata.h"
 #include "ObjectManager.h"
 #include "Photo.h"
 #include "Tag.h"
@@ -89,9 +91,25 @@ EventPtr Event::createWithPhoto(const std::shared_ptr<Photo> &photo)
 {
     EventPtr event = create();
     if (photo) {
-        event->m_name = eventNameForDate(photo->dateCreated());
+        // Named after the picture's own date; a picture without one gives the distant past's text.
+        const std::optional<QDateTime> created = photo->metadata()->dateCreated();
+        event->m_name = eventNameForDate(created.value_or(platform::distantPast()));
         event->addPhoto(photo);
     }
+    return event;
+}
+
+EventPtr Event::eventWithIPhotoRoll(const IPhotoRoll &roll)
+{
+    EventPtr event = create();
+    ObjectManager &manager = ObjectManager::sharedManager();
+    event->m_date = roll.rollDate();
+    event->m_iPhotoId = roll.rollId();
+    event->m_name = roll.rollName();
+    event->addPhotos(manager.photosForIPhotoPhotos(roll.photos()));
+    if (const IPhotoPhotoPtr key = roll.keyPhoto())
+        if (const auto entry = manager.photoForIPhotoPhoto(*key); entry && *entry)
+            event->m_keyPhoto = *entry;
     return event;
 }
 
@@ -159,6 +177,25 @@ QColor Event::strokeColorForIndex(int color)
 QColor Event::fillColorForIndex(int color)
 {
     return colorsForIndex(color).fill;
+}
+
+KXImage Event::image() const
+{
+    const std::shared_ptr<Photo> source = m_keyPhoto ? m_keyPhoto : (m_photos.isEmpty() ? nullptr : m_photos.first());
+    if (!source)
+        return KXImage();
+    const platform::BitmapImageRep fast
+        = ObjectManager::sharedManager().fastPhotoGridThumbnailBitmapImageRepForPhoto(source);
+    if (!fast)
+        return KXImage();
+    KXImage thumbnail = KXImage::imageWithRep(fast);
+    thumbnail.setFlipped(true);
+    const QRectF cut = iconSourceRect(thumbnail.size());
+    KXImage icon {platform::Image(cut.size())};
+    icon.lockFocus();
+    thumbnail.drawInRect(QRectF(QPointF(0, 0), cut.size()), cut, platform::CompositingOperation::Copy, 1.0);
+    icon.unlockFocus();
+    return icon;
 }
 
 QRectF Event::iconSourceRect(const QSizeF &thumbnailSize)

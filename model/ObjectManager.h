@@ -15,11 +15,11 @@
 #include <QList>
 #include <QMutex>
 #include <QSet>
-#include <QVariantList>
 #include <QString>
+#include <QVariantList>
 
-#include <memory>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -32,7 +32,7 @@ class KXDataDictionaryDelegate;
 namespace platform {
 class KeyedArchiver;
 class KeyedUnarchiver;
-}
+} // namespace platform
 
 // The one owner of the photo library in memory: every record, the trash, the order of the tags, the
 // face-detection queue, the box selection, the tag graph and the library's undo manager. Every other part
@@ -75,7 +75,9 @@ public:
 
     ~ObjectManager() override;
 
-    // The tag-group filter of the tag grid (user default "KXCurrentTagGroupFilter"), which new tags join.
+    // The tag-group filter of the tag grid (user default "KXCurrentTagGroupFilter"): "All" or the name of the
+    // group new tags join.
+    inline static const QString TagGroupFilterKey = QStringLiteral("KXCurrentTagGroupFilter");
     static QString tagGroupFilter();
     static void setTagGroupFilter(const QString &groupName);
 

@@ -28,21 +28,6 @@ std::optional<double> finiteNumber(const QVariantMap &face, const QString &key)
     return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
-void createFaceImage(const BoxPtr &box)
-{
-    PhotoPtr photo = box->photo();
-    if (!photo)
-        return;
-    Utilities::PhotoImageInfo info;
-    info.photoId = photo->objectId();
-    info.imagePath = photo->imagePath();
-    info.rotation = photo->rotation();
-    info.rotatedDegrees = photo->rotatedDegrees();
-    const KXImage image = Utilities::subImageFromPhoto(info, box->iconScaleRect());
-    if (image)
-        Utilities::saveIconImage(image, info, box->objectId());
-}
-
 } // namespace
 
 void ObjectManager::setFaceImageIdleSecondsForTesting(double seconds)
@@ -161,8 +146,7 @@ void ObjectManager::faceImageThread()
             }
             box = m_boxesToCreate.first(); // stays queued while its image is made, so a save keeps it
         }
-        createFaceImage(box);
-        prepareFastBoxGridThumbnailForBox(box);
+        box->createImage();
         bool emptied = false;
         {
             std::lock_guard<std::mutex> lock(m_boxesToCreateLock);

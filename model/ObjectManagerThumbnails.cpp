@@ -7,6 +7,7 @@
 #include "KXImageAdditions.h"
 #include "LibraryFolders.h"
 #include "LibraryPictureServices.h"
+#include "Metadata.h"
 #include "ReplaceFile.h"
 #include "Utilities.h"
 
@@ -111,8 +112,10 @@ void ObjectManager::generateThumbForPhoto(const PhotoPtr &photo)
             const QSizeF size = thumb.size();
             if (photo->aspectRatio() == 0.0f && size.height() > 0)
                 photo->setAspectRatio(float(size.width() / size.height()));
+            // The picture's EXIF goes along (the image layer leaves out the maker's notes and the embedded
+            // thumbnail, sets the written size and writes no orientation: the pixels are already turned).
             // Written over whatever stands at the thumbnail's place, an alias included: never through it.
-            const QByteArray jpeg = JPEGRepresentationWithQuality(thumb, 0.6f, QVariantMap());
+            const QByteArray jpeg = JPEGRepresentationWithQuality(thumb, 0.6f, photo->metadata()->exifData());
             if (!jpeg.isEmpty())
                 replaceFileAtomically(photo->aliasThumbPath(), jpeg);
         }

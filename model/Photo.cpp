@@ -1,10 +1,14 @@
 #include "Photo.h"
 
+#include "BitmapContext.h"
 #include "Box.h"
 #include "Event.h"
 #include "Group.h"
+#include "IPhotoPhoto.h"
 #include "KXCoderAdditions.h"
+#include "KXImageAdditions.h"
 #include "LibraryFolders.h"
+#include "Metadata.h"
 #include "ObjectManager.h"
 #include "PictureServices.h"
 #include "ShellHooks.h"
@@ -19,6 +23,9 @@
 #include <limits>
 
 namespace {
+
+// The thumbnail file is at most this large; larger images come from the picture itself.
+constexpr float KXThumbMaxSize = 360.0f;
 
 const QString BoxesKey = QStringLiteral("boxes");
 const QString TagsKey = QStringLiteral("tags");
@@ -50,8 +57,39 @@ PhotoPtr Photo::createWithPath(const QString &path)
     photo->m_photoId = ObjectManager::sharedManager().nextObjectId();
     PictureServices &services = PictureServices::current();
     const QString resolved = services.resolveAlias(path);
+    photo->m_metadata = Metadata::metadataFromPath(resolved);
     services.writeAlias(photo->aliasImagePath(), resolved);
-    photo->m_date = services.pictureDateCreated(resolved);
+    photo->m_date = photo->m_metadata->dateCreated().value_or(QDateTime());
+    photo->imagePath();
+    photo->thumbExists();
+    return photo;
+}
+
+PhotoPtr Photo::photoWithIPhotoPhoto(const IPhotoPhoto &image)
+{
+    if (image.imagePath().isEmpty())
+        return nullptr;
+    PhotoPtr photo = create();
+    photo->m_photoId = ObjectManager::sharedManager().nextObjectId();
+    PictureServices &services = PictureServices::current();
+    const QString picture = services.resolveAlias(image.imagePath());
+    photo->m_metadata = Metadata::metadataFromPath(picture);
+    if (!services.writeAlias(photo->aliasImagePath(), picture))
+        return nullptr;
+    if (!image.thumbPath().isEmpty())
+        services.writeAlias(photo->aliasThumbPath(), services.resolveAlias(image.thumbPath()));
+    // In this order: the rating comes after the modification date and stamps it, so a new photo counts as
+    // modified now (the sharing service's auto-share embargo starts from it).
+    photo->setAspectRatio(float(image.aspectRatio().value_or(0.0)));
+    photo->setCaption(image.caption());
+    photo->setComment(image.comment());
+    photo->setDate(image.date());
+    photo->setGuid(image.guid());
+    photo->setiPhotoId(image.photoId());
+    photo->setMetaModDate(image.metaModDate());
+    photo->setModDate(image.modDate());
+    photo->setRating(int(image.rating().value_or(0.0)));
+    photo->setDateUploaded(platform::distantPast());
     photo->imagePath();
     photo->thumbExists();
     return photo;
@@ -244,6 +282,102 @@ bool Photo::thumbExists()
     const bool exists = PictureServices::current().isValidFileOrAlias(aliasThumbPath());
     m_cachedThumbExists = exists;
     return exists;
+}
+
+std::shared_ptr<Metadata> Photo::metadata()
+{
+    if (!m_metadata)
+        m_metadata = Metadata::metadataFromPath(imagePath());
+    return m_metadata;
+}
+
+Utilities::PhotoImageInfo Photo::imageInfo()
+{
+    Utilities::PhotoImageInfo info;
+    info.photoId = objectId();
+    info.imagePath = imagePath();
+    info.rotation = rotation();
+    info.rotatedDegrees = rotatedDegrees();
+    info.exifData = metadata()->exifData();
+    return info;
+}
+
+namespace {
+
+KXImage withParent(KXImage image, std::optional<double> parentId)
+{
+    if (image)
+        image.setParentId(parentId);
+    return image;
+}
+
+} // namespace
+
+KXImage Photo::redrawnFastThumbnail(const platform::BitmapImageRep &thumbnail)
+{
+    if (!thumbnail)
+        return KXImage();
+    const KXImage source = KXImage::imageWithRep(thumbnail);
+    const platform::BitmapImageRep best = source.bestRepresentation();
+    const platform::BitmapImageRep bitmap = startBitmapContextWithSize(QSizeF(best.pixelsWide(), best.pixelsHigh()));
+    if (!bitmap)
+        return KXImage();
+    source.drawAtPoint(QPointF(0, 0), QRectF(), platform::CompositingOperation::Copy, 1.0);
+    endBitmapContext(bitmap);
+    return KXImage::imageWithRep(bitmap);
+}
+
+KXImage Photo::image()
+{
+    if (!imageExists())
+        return thumb();
+    return withParent(Utilities::thumbnailFromPath(imagePath(), -1), m_photoId);
+}
+
+KXImage Photo::thumb()
+{
+    if (thumbExists())
+        return withParent(Utilities::thumbnailFromPath(thumbPath(), -1), m_photoId);
+    return redrawnFastThumbnail(
+        ObjectManager::sharedManager().fastPhotoGridThumbnailBitmapImageRepForPhoto(shared_from_this()));
+}
+
+KXImage Photo::imageForMaxSize(float maxSize)
+{
+    KXImage result;
+    if (maxSize <= KXThumbMaxSize && thumbExists())
+        result = Utilities::thumbnailFromPath(thumbPath(), int(maxSize));
+    else if (imageExists())
+        result = Utilities::thumbnailFromPath(imagePath(), int(maxSize));
+    else
+        result = redrawnFastThumbnail(
+            ObjectManager::sharedManager().fastPhotoGridThumbnailBitmapImageRepForPhoto(shared_from_this()));
+    return withParent(result, m_photoId);
+}
+
+platform::Image Photo::rotatedImageForMaxSize(float maxSize)
+{
+    const KXImage image = imageForMaxSize(maxSize);
+    if (rotation() == 0)
+        return image;
+    return rotateImageByAngle(image, -rotatedDegrees());
+}
+
+void Photo::drawOverlayForPhotoRect(const QRectF &rect) const
+{
+    if (shouldDrawImageNotFoundOverlay())
+        Utilities::drawImageNotFoundOverlayInRect(rect);
+    else if (shouldDrawQueuedForFacialDetectionOverlay())
+        Utilities::drawQueuedForFacialDetectionOverlayInRect(rect);
+}
+
+KXImage Photo::fsImageIsAnimating(bool animating)
+{
+    if (!animating)
+        return thumb();
+    const platform::BitmapImageRep fast
+        = ObjectManager::sharedManager().fastPhotoGridThumbnailBitmapImageRepForPhoto(shared_from_this());
+    return fast ? KXImage::imageWithRep(fast) : KXImage();
 }
 
 QString Photo::searchString() const
