@@ -104,6 +104,7 @@ ObjectManager::~ObjectManager()
 {
     if (RecordLookup::shared() == this)
         RecordLookup::setShared(nullptr);
+    endBackgroundWork();
     m_undoManager.reset();
     breakAllRelations();
 }

@@ -34,6 +34,12 @@ public:
     }
 };
 
+std::function<void(int)> &rebuildObserver()
+{
+    static std::function<void(int)> observer;
+    return observer;
+}
+
 std::shared_ptr<KXDataDictionary> makeStore(const QString &path, KXDataDictionaryDelegate *delegate)
 {
     auto store = std::make_shared<KXDataDictionary>(path);
@@ -159,6 +165,11 @@ void ObjectManager::setFastBoxGridThumbnailsPersistentStoreCommitAllowed(bool al
     fastBoxGridThumbnails()->setPersistentStoreCommitAllowed(allowed);
 }
 
+void ObjectManager::setThumbnailRebuildObserverForTesting(std::function<void(int)> observer)
+{
+    rebuildObserver() = std::move(observer);
+}
+
 void ObjectManager::recreateThumbnailCaches()
 {
     if (m_rebuildRunning.exchange(true))
@@ -184,12 +195,14 @@ void ObjectManager::threadRecreateThumbnailCaches(const PhotoList &photos, const
         int done = 0;
         for (const PhotoPtr &photo : photos) {
             storeFastImage(*photoStore, photo->thumbPath(), KXFastPhotoMaxSize, photo->objectId());
-            if (m_rebuildExitRequested)
-                throw KXException(QStringLiteral("stopped"));
             if (++done % kRebuildBatch == 0) {
                 photoStore->setPersistentStoreCommitAllowed(true);
                 photoStore->setPersistentStoreCommitAllowed(false);
             }
+            if (rebuildObserver())
+                rebuildObserver()(done);
+            if (m_rebuildExitRequested)
+                throw KXException(QStringLiteral("stopped"));
         }
         boxStore->setPersistentStoreCommitAllowed(false);
         done = 0;
