@@ -1,13 +1,16 @@
 #include "Box.h"
 
+#include "ImageFlip.h"
+#include "KXCoderAdditions.h"
 #include "LibraryFolders.h"
 #include "ObjectManager.h"
 #include "Photo.h"
-#include "RecordCoding.h"
 #include "Tag.h"
+#include "Utilities.h"
 
 #include "Dates.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -76,6 +79,60 @@ bool Box::imageExists() const
     return QFileInfo(imagePath()).isFile();
 }
 
+KXImage Box::image() const
+{
+    if (!hasFaceScaleRect())
+        return KXImage();
+    if (imageExists())
+        return Utilities::thumbnailFromPath(imagePath(), -1);
+    return Photo::redrawnFastThumbnail(ObjectManager::sharedManager().fastBoxGridThumbnailBitmapImageRepForBox(
+        std::const_pointer_cast<Box>(shared_from_this())));
+}
+
+platform::Image Box::flippedImage() const
+{
+    const KXImage face = image();
+    return face ? ::flippedImage(face) : platform::Image();
+}
+
+platform::Image Box::flippedImageByReferencingFile() const
+{
+    if (!hasFaceScaleRect())
+        return platform::Image();
+    if (!imageExists())
+        return flippedImage();
+    platform::Image face = platform::Image::imageByReferencingFile(imagePath());
+    face.setFlipped(true);
+    return face;
+}
+
+void Box::createImage() const
+{
+    const auto owner = photo();
+    if (owner && hasFaceScaleRect() && !imageExists() && owner->imageExists()) {
+        const Utilities::PhotoImageInfo info = owner->imageInfo();
+        const KXImage face = Utilities::subImageFromPhoto(info, m_faceScaleRect);
+        if (face)
+            Utilities::saveIconImage(face, info, m_boxId);
+    }
+    ObjectManager::sharedManager().prepareFastBoxGridThumbnailForBox(std::const_pointer_cast<Box>(shared_from_this()));
+}
+
+void Box::recreateImage() const
+{
+    QFile::remove(imagePath());
+    createImage();
+}
+
+KXImage Box::fsImageIsAnimating(bool animating) const
+{
+    if (!animating)
+        return image();
+    const platform::BitmapImageRep fast = ObjectManager::sharedManager().fastBoxGridThumbnailBitmapImageRepForBox(
+        std::const_pointer_cast<Box>(shared_from_this()));
+    return fast ? KXImage::imageWithRep(fast) : KXImage();
+}
+
 QRectF Box::faceRectWithPhotoRect(const QRectF &p) const
 {
     const QRectF &f = m_faceScaleRect;
@@ -137,34 +194,32 @@ void Box::registerCodableClass()
 
 void Box::encodeWithCoder(platform::KeyedArchiver &coder) const
 {
-    using namespace recordcoding;
-    coder.encodeDouble(m_boxId, QStringLiteral("BoxId"));
+    encodeNumberAsDouble(coder, m_boxId, QStringLiteral("BoxId"));
     coder.encodeRect(m_faceScaleRect, QStringLiteral("FaceScaleRect"));
-    encodeBool(coder, m_trash, QStringLiteral("Trash"));
+    encodeBoolCustom(coder, m_trash, QStringLiteral("Trash"));
     if (const auto owner = photo())
-        coder.encodeDouble(owner->objectId(), QStringLiteral("PhotoId"));
+        encodeNumberAsDouble(coder, owner->objectId(), QStringLiteral("PhotoId"));
     if (const auto named = tag())
-        coder.encodeDouble(named->objectId(), QStringLiteral("TagId"));
-    encodeDate(coder, m_dateCreated, QStringLiteral("CreatedDate"));
-    encodeDate(coder, m_dateModified, QStringLiteral("ModifiedDate"));
-    encodeDate(coder, m_dateUploaded, QStringLiteral("UploadDate"));
-    encodeBool(coder, m_imageBeingCreated, QStringLiteral("ImageBeingCreated"));
+        encodeNumberAsDouble(coder, named->objectId(), QStringLiteral("TagId"));
+    encodeDateAsTimeInterval(coder, m_dateCreated, QStringLiteral("CreatedDate"));
+    encodeDateAsTimeInterval(coder, m_dateModified, QStringLiteral("ModifiedDate"));
+    encodeDateAsTimeInterval(coder, m_dateUploaded, QStringLiteral("UploadDate"));
+    encodeBoolCustom(coder, m_imageBeingCreated, QStringLiteral("ImageBeingCreated"));
 }
 
 void Box::initWithCoder(platform::KeyedUnarchiver &coder)
 {
-    using namespace recordcoding;
-    m_boxId = decodeOwnIdentifier(coder, QStringLiteral("BoxId"));
+    m_boxId = decodeRecordIdentifierForKey(coder, QStringLiteral("BoxId"));
     if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
-        m_dateCreated = decodeDate(coder, QStringLiteral("CreatedDate"));
-        m_dateModified = decodeDate(coder, QStringLiteral("ModifiedDate"));
-        m_dateUploaded = decodeDate(coder, QStringLiteral("UploadDate"));
-        m_photoId = decodeReference(coder, QStringLiteral("PhotoId"));
-        m_tagId = decodeReference(coder, QStringLiteral("TagId"));
+        m_dateCreated = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("CreatedDate"));
+        m_dateModified = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModifiedDate"));
+        m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
+        m_photoId = decodeRecordReferenceForKey(coder, QStringLiteral("PhotoId"));
+        m_tagId = decodeRecordReferenceForKey(coder, QStringLiteral("TagId"));
     } else {
-        m_dateCreated = decodeDateObject(coder, QStringLiteral("CreatedDate"));
-        m_dateModified = decodeDateObject(coder, QStringLiteral("ModifiedDate"));
-        m_dateUploaded = decodeDateObject(coder, QStringLiteral("UploadDate"));
+        m_dateCreated = decodeOldLayoutDateForKey(coder, QStringLiteral("CreatedDate"));
+        m_dateModified = decodeOldLayoutDateForKey(coder, QStringLiteral("ModifiedDate"));
+        m_dateUploaded = decodeOldLayoutDateForKey(coder, QStringLiteral("UploadDate"));
         m_photo = coder.decodeObjectOfClass<Photo>(QStringLiteral("Photo"));
         m_tag = coder.decodeObjectOfClass<Tag>(QStringLiteral("Tag"));
     }

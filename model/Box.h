@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KXImage.h"
 #include "Record.h"
 #include "RecordHashing.h"
 
@@ -63,6 +64,18 @@ public:
     static QString imagePathWithId(double boxId, double photoId);
     QString imagePath() const;
     bool imageExists() const;
+    // The face image file; else the fast grid thumbnail of the box redrawn; null for a rectangle never set
+    // or when neither exists. No photo identifier is set on it.
+    KXImage image() const;
+    // The same turned upside down, for flipped views.
+    platform::Image flippedImage() const;
+    // The face image file read lazily, marked flipped; else as flippedImage.
+    platform::Image flippedImageByReferencingFile() const;
+    // Cuts the face image out of the photo's picture and writes it, unless the file exists or the picture
+    // is missing; then stores the box's fast grid thumbnail. Runs on the face-image thread.
+    void createImage() const;
+    // Makes the face image again after the rectangle changed.
+    void recreateImage() const;
 
     // Geometry for a photo drawn in `photoRect` (y down, as the photo views draw).
     QRectF faceRectWithPhotoRect(const QRectF &photoRect) const;
@@ -76,6 +89,8 @@ public:
     std::shared_ptr<Photo> fsPhoto() const { return photo(); }
     BoxPtr fsBox() { return shared_from_this(); }
     double fsImageAspectRatio() const { return 1.0; }
+    // The fast grid thumbnail while animating, else the face image.
+    KXImage fsImageIsAnimating(bool animating) const;
 
     // Lets the keyed unarchiver make empty Box records.
     static void registerCodableClass();

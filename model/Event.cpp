@@ -1,10 +1,13 @@
 #include "Event.h"
 
 #include "Box.h"
+#include "IPhotoRoll.h"
+#include "KXCoderAdditions.h"
+#include "Metadata.h"
 #include "ObjectManager.h"
 #include "Photo.h"
-#include "RecordCoding.h"
 #include "Tag.h"
+#include "Utilities.h"
 
 #include "Dates.h"
 
@@ -88,9 +91,25 @@ EventPtr Event::createWithPhoto(const std::shared_ptr<Photo> &photo)
 {
     EventPtr event = create();
     if (photo) {
-        event->m_name = eventNameForDate(photo->dateCreated());
+        // Named after the picture's own date; a picture without one gives the distant past's text.
+        const std::optional<QDateTime> created = photo->metadata()->dateCreated();
+        event->m_name = eventNameForDate(created.value_or(platform::distantPast()));
         event->addPhoto(photo);
     }
+    return event;
+}
+
+EventPtr Event::eventWithIPhotoRoll(const IPhotoRoll &roll)
+{
+    EventPtr event = create();
+    ObjectManager &manager = ObjectManager::sharedManager();
+    event->m_date = roll.rollDate();
+    event->m_iPhotoId = roll.rollId();
+    event->m_name = roll.rollName();
+    event->addPhotos(manager.photosForIPhotoPhotos(roll.photos()));
+    if (const IPhotoPhotoPtr key = roll.keyPhoto())
+        if (const auto entry = manager.photoForIPhotoPhoto(*key); entry && *entry)
+            event->m_keyPhoto = *entry;
     return event;
 }
 
@@ -160,6 +179,25 @@ QColor Event::fillColorForIndex(int color)
     return colorsForIndex(color).fill;
 }
 
+KXImage Event::image() const
+{
+    const std::shared_ptr<Photo> source = m_keyPhoto ? m_keyPhoto : (m_photos.isEmpty() ? nullptr : m_photos.first());
+    if (!source)
+        return KXImage();
+    const platform::BitmapImageRep fast
+        = ObjectManager::sharedManager().fastPhotoGridThumbnailBitmapImageRepForPhoto(source);
+    if (!fast)
+        return KXImage();
+    KXImage thumbnail = KXImage::imageWithRep(fast);
+    thumbnail.setFlipped(true);
+    const QRectF cut = iconSourceRect(thumbnail.size());
+    KXImage icon {platform::Image(cut.size())};
+    icon.lockFocus();
+    thumbnail.drawInRect(QRectF(QPointF(0, 0), cut.size()), cut, platform::CompositingOperation::Copy, 1.0);
+    icon.unlockFocus();
+    return icon;
+}
+
 QRectF Event::iconSourceRect(const QSizeF &thumbnailSize)
 {
     // Single precision, as the icons were always cut; along the longer side the offset is taken from that
@@ -193,34 +231,31 @@ void Event::registerCodableClass()
 
 void Event::encodeWithCoder(platform::KeyedArchiver &coder) const
 {
-    using namespace recordcoding;
-    coder.encodeDouble(m_eventId, QStringLiteral("EventId"));
-    encodeNumberAsDouble(coder, m_iPhotoId, QStringLiteral("IPhotoId"));
-    encodeDate(coder, m_date, QStringLiteral("Date"));
-    coder.encodeString(m_name, QStringLiteral("Name"));
-    encodeInt(coder, m_color, QStringLiteral("Color"));
-    encodeIds(coder, idsOf(m_photos), QStringLiteral("PhotoIds"));
+    encodeNumberAsDouble(coder, m_eventId, QStringLiteral("EventId"));
+    encodeNumberAsDouble(coder, numberOrNil(m_iPhotoId), QStringLiteral("IPhotoId"));
+    encodeDateAsTimeInterval(coder, m_date, QStringLiteral("Date"));
+    coder.encodeObject(m_name, QStringLiteral("Name"));
+    encodeIntCustom(coder, m_color, QStringLiteral("Color"));
+    encodeCollection(coder, objectIdsOf(m_photos), QStringLiteral("PhotoIds"));
     if (m_keyPhoto)
-        coder.encodeDouble(m_keyPhoto->objectId(), QStringLiteral("KeyPhotoId"));
+        encodeNumberAsDouble(coder, m_keyPhoto->objectId(), QStringLiteral("KeyPhotoId"));
 }
 
 void Event::initWithCoder(platform::KeyedUnarchiver &coder)
 {
-    using namespace recordcoding;
-    m_eventId = decodeOwnIdentifier(coder, QStringLiteral("EventId"));
+    m_eventId = decodeRecordIdentifierForKey(coder, QStringLiteral("EventId"));
     if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
         // An absent roll identifier reads as -1 and stays -1 (it is written back as -1).
-        bool present = false;
-        const double iPhotoId = coder.decodeNumber(QStringLiteral("IPhotoId"), &present);
-        m_iPhotoId = present && std::isfinite(iPhotoId) ? iPhotoId : -1.0;
-        m_date = decodeDate(coder, QStringLiteral("Date"));
-        m_photoIds = decodeIds(coder, QStringLiteral("PhotoIds"));
-        m_keyPhotoId = decodeReference(coder, QStringLiteral("KeyPhotoId"));
+        const double iPhotoId = decodeNumberAsDoubleForKey(coder, QStringLiteral("IPhotoId"));
+        m_iPhotoId = std::isfinite(iPhotoId) ? iPhotoId : -1.0;
+        m_date = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("Date"));
+        m_photoIds = decodeArrayForKey(coder, QStringLiteral("PhotoIds"));
+        m_keyPhotoId = decodeRecordReferenceForKey(coder, QStringLiteral("KeyPhotoId"));
     } else {
         bool present = false;
         const double iPhotoId = coder.decodeNumber(QStringLiteral("IPhotoId"), &present);
         m_iPhotoId = present ? std::optional<double>(iPhotoId) : std::nullopt;
-        m_date = decodeDateObject(coder, QStringLiteral("Date"));
+        m_date = decodeOldLayoutDateForKey(coder, QStringLiteral("Date"));
         m_photos = coder.decodeArrayOfObjects<Photo>(QStringLiteral("Photos"));
         m_keyPhoto = coder.decodeObjectOfClass<Photo>(QStringLiteral("KeyPhoto"));
     }
@@ -230,14 +265,14 @@ void Event::initWithCoder(platform::KeyedUnarchiver &coder)
 
 void Event::rebuildObjectReferences()
 {
-    if (const RecordLookup *lookup = RecordLookup::shared()) {
-        for (double id : m_photoIds)
-            if (auto photo = std::dynamic_pointer_cast<Photo>(lookup->objectForId(id)))
-                if (!containsPhoto(m_photos, photo))
-                    m_photos.append(photo);
-        if (m_keyPhotoId != -1)
+    QList<RecordPtr> photos;
+    Utilities::populateCollection(photos, m_photoIds);
+    for (const auto &photo : recordsOfClass<Photo>(photos))
+        if (!containsPhoto(m_photos, photo))
+            m_photos.append(photo);
+    if (m_keyPhotoId != -1)
+        if (const RecordLookup *lookup = RecordLookup::shared())
             m_keyPhoto = std::dynamic_pointer_cast<Photo>(lookup->objectForId(m_keyPhotoId));
-    }
     m_photoIds.clear();
     m_keyPhotoId = -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KXImage.h"
 #include "Record.h"
 #include "RecordHashing.h"
 
@@ -14,6 +15,7 @@
 #include <optional>
 
 class Box;
+class IPhotoRoll;
 class Photo;
 class Tag;
 class Event;
@@ -31,6 +33,9 @@ public:
     static EventPtr createWithName(const QString &name);
     // An event named after the photo's date, holding the photo; its own date stays the distant past.
     static EventPtr createWithPhoto(const std::shared_ptr<Photo> &photo);
+    // An event of an iPhoto roll: its identifier, name and date, the library photos of its images and the
+    // library photo of its key image when the library has one.
+    static EventPtr eventWithIPhotoRoll(const IPhotoRoll &roll);
 
     double objectId() const override { return m_eventId; }
     int objectType() const override { return 3; }
@@ -68,6 +73,9 @@ public:
     // Colours 0..6 as listed, every other value purple.
     static QColor strokeColorForIndex(int color);
     static QColor fillColorForIndex(int color);
+    // The event's icon: a square cut from the fast grid thumbnail of the key photo (else of the first
+    // photo as stored); null without photos or thumbnail.
+    KXImage image() const;
     // The square cut from a key photo's fast thumbnail of the given size for the event's icon.
     static QRectF iconSourceRect(const QSizeF &thumbnailSize);
 
@@ -89,6 +97,6 @@ private:
     int m_color = 0;
     QList<std::shared_ptr<Photo>> m_photos;
     std::shared_ptr<Photo> m_keyPhoto;
-    QList<double> m_photoIds;
+    QVariantList m_photoIds;
     double m_keyPhotoId = -1;
 };

@@ -1,8 +1,9 @@
 #include "Group.h"
 
+#include "KXCoderAdditions.h"
 #include "ObjectManager.h"
-#include "RecordCoding.h"
 #include "Tag.h"
+#include "Utilities.h"
 
 namespace {
 
@@ -62,18 +63,16 @@ void Group::registerCodableClass()
 
 void Group::encodeWithCoder(platform::KeyedArchiver &coder) const
 {
-    using namespace recordcoding;
-    coder.encodeDouble(m_groupId, QStringLiteral("GroupId"));
-    encodeString(coder, m_name, QStringLiteral("Name"));
-    encodeIds(coder, idsOf(m_tags), QStringLiteral("TagIds"));
+    encodeNumberAsDouble(coder, m_groupId, QStringLiteral("GroupId"));
+    encodeStringCustom(coder, m_name, QStringLiteral("Name"));
+    encodeCollection(coder, objectIdsOf(m_tags), QStringLiteral("TagIds"));
 }
 
 void Group::initWithCoder(platform::KeyedUnarchiver &coder)
 {
-    using namespace recordcoding;
-    m_groupId = decodeOwnIdentifier(coder, QStringLiteral("GroupId"));
+    m_groupId = decodeRecordIdentifierForKey(coder, QStringLiteral("GroupId"));
     if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2)
-        m_tagIds = decodeIds(coder, QStringLiteral("TagIds"));
+        m_tagIds = decodeArrayForKey(coder, QStringLiteral("TagIds"));
     else
         m_tags = TagSet::fromRange(coder.decodeArrayOfObjects<Tag>(QStringLiteral("Tags")));
     m_name = coder.decodeString(QStringLiteral("Name"));
@@ -81,9 +80,9 @@ void Group::initWithCoder(platform::KeyedUnarchiver &coder)
 
 void Group::rebuildObjectReferences()
 {
-    if (const RecordLookup *lookup = RecordLookup::shared())
-        for (double id : m_tagIds)
-            if (auto tag = std::dynamic_pointer_cast<Tag>(lookup->objectForId(id)))
-                m_tags.addObject(tag);
+    QList<RecordPtr> tags;
+    Utilities::populateCollection(tags, m_tagIds);
+    for (const auto &tag : recordsOfClass<Tag>(tags))
+        m_tags.addObject(tag);
     m_tagIds.clear();
 }

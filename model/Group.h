@@ -57,5 +57,5 @@ private:
     double m_groupId = qQNaN();
     QString m_name;
     TagSet m_tags;
-    QList<double> m_tagIds;
+    QVariantList m_tagIds;
 };

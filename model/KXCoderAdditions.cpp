@@ -37,6 +37,12 @@ void encodeCountedSetAsObjectIds(platform::KeyedArchiver &coder, const RecordCou
         identifiers.append(member->objectId());
         counts.append(qint64(countedSet.countForObject(member)));
     }
+    encodeObjectIdsAndCounts(coder, identifiers, counts, key);
+}
+
+void encodeObjectIdsAndCounts(platform::KeyedArchiver &coder, const QVariantList &identifiers,
+                              const QVariantList &counts, const QString &key)
+{
     encodeCollection(coder, identifiers, objectIdsKey(key));
     encodeCollection(coder, counts, objectCountsKey(key));
 }

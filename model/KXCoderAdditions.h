@@ -41,14 +41,20 @@ QList<std::shared_ptr<T>> decodeArrayAsObjectIdsOfClass(platform::KeyedUnarchive
 // Two parallel arrays from one walk of the set's members: identifiers and counts (32-bit integers).
 void encodeCountedSetAsObjectIds(platform::KeyedArchiver &coder, const RecordCountedSet &countedSet,
                                  const QString &key);
-template<class T>
+// The two arrays as made by the walk; nothing for empty arrays.
+void encodeObjectIdsAndCounts(platform::KeyedArchiver &coder, const QVariantList &identifiers,
+                              const QVariantList &counts, const QString &key);
+template<class T, class Hash, class Equal>
 requires(std::is_base_of_v<Record, T> && !std::is_same_v<T, Record>) void encodeCountedSetAsObjectIds(
-    platform::KeyedArchiver &coder, const platform::CountedSet<std::shared_ptr<T>> &set, const QString &key)
+    platform::KeyedArchiver &coder, const platform::CountedSet<std::shared_ptr<T>, Hash, Equal> &set,
+    const QString &key)
 {
-    RecordCountedSet records;
-    for (const auto &member : set)
-        records.addObject(member, set.countForObject(member));
-    encodeCountedSetAsObjectIds(coder, records, key);
+    QVariantList identifiers, counts;
+    for (const auto &member : set) {
+        identifiers.append(member->objectId());
+        counts.append(qint64(set.countForObject(member)));
+    }
+    encodeObjectIdsAndCounts(coder, identifiers, counts, key);
 }
 
 // A new counted set of the named records with their counts; empty when absent or mismatched.

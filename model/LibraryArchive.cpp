@@ -120,6 +120,7 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
         return LoadResult::Failed;
     }
     platform::KeyedUnarchiver unarchiver(bytes);
+    bytes = QByteArray(); // the unarchiver keeps what it needs; the text need not stay while records are made
     const QVariant root = unarchiver.decodeObject(QLatin1String(platform::KeyedArchiver::kRootKey));
     if (unarchiver.hasError() || !platform::objectFromVariant<ObjectManagerCoding>(root)) {
         if (error)

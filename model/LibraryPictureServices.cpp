@@ -23,17 +23,6 @@ bool LibraryPictureServices::writeAlias(const QString &aliasPath, const QString 
     return AliasFile::write(aliasPath, target);
 }
 
-QDateTime LibraryPictureServices::pictureDateCreated(const QString &path) const
-{
-    auto source = platform::ImageSource::createWithPath(::resolveAlias(path));
-    if (!source)
-        return platform::distantPast();
-    const QVariantMap exif = source.properties().value(QStringLiteral("{Exif}")).toMap();
-    const QString text = exif.value(QStringLiteral("DateTimeOriginal")).toString();
-    const QDateTime date = QDateTime::fromString(text, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
-    return date.isValid() ? date : platform::distantPast();
-}
-
 void LibraryPictureServices::generateThumbForPhoto(const std::shared_ptr<Photo> &photo)
 {
     ObjectManager::sharedManager().generateThumbForPhoto(photo);

@@ -14,7 +14,6 @@ public:
     QString resolveAlias(const QString &path) const override;
     bool isValidFileOrAlias(const QString &path) const override;
     bool writeAlias(const QString &aliasPath, const QString &target) const override;
-    QDateTime pictureDateCreated(const QString &path) const override;
     void generateThumbForPhoto(const std::shared_ptr<Photo> &photo) override;
     void removeFastPhotoGridThumbnail(double photoId) override;
     void setThumbnailCommitsAllowed(bool allowed) override;

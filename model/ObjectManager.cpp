@@ -1,5 +1,7 @@
 #include "ObjectManager.h"
 
+#include "UserDefaults.h"
+
 #include "ContactsHooks.h"
 #include "LibraryFolders.h"
 #include "PictureServices.h"
@@ -30,12 +32,6 @@ QMutex &sharedInstanceMutex()
 {
     static QMutex mutex;
     return mutex;
-}
-
-QString &tagGroupFilterValue()
-{
-    static QString filter = QStringLiteral("All");
-    return filter;
 }
 
 template<class List> List snapshot(const List &list)
@@ -108,6 +104,7 @@ ObjectManager::~ObjectManager()
 {
     if (RecordLookup::shared() == this)
         RecordLookup::setShared(nullptr);
+    endBackgroundWork();
     m_undoManager.reset();
     breakAllRelations();
 }
@@ -144,12 +141,12 @@ void ObjectManager::resetSharedManager()
 
 QString ObjectManager::tagGroupFilter()
 {
-    return tagGroupFilterValue();
+    return platform::UserDefaults::standardUserDefaults().stringForKey(TagGroupFilterKey);
 }
 
 void ObjectManager::setTagGroupFilter(const QString &groupName)
 {
-    tagGroupFilterValue() = groupName;
+    platform::UserDefaults::standardUserDefaults().setObject(groupName, TagGroupFilterKey);
 }
 
 // Records form cycles (photo and tag count each other, groups and tags list each other); a closed library

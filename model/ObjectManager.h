@@ -15,11 +15,12 @@
 #include <QList>
 #include <QMutex>
 #include <QSet>
-#include <QVariantList>
 #include <QString>
+#include <QVariantList>
 
-#include <memory>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -32,7 +33,7 @@ class KXDataDictionaryDelegate;
 namespace platform {
 class KeyedArchiver;
 class KeyedUnarchiver;
-}
+} // namespace platform
 
 // The one owner of the photo library in memory: every record, the trash, the order of the tags, the
 // face-detection queue, the box selection, the tag graph and the library's undo manager. Every other part
@@ -75,7 +76,9 @@ public:
 
     ~ObjectManager() override;
 
-    // The tag-group filter of the tag grid (user default "KXCurrentTagGroupFilter"), which new tags join.
+    // The tag-group filter of the tag grid (user default "KXCurrentTagGroupFilter"): "All" or the name of the
+    // group new tags join.
+    inline static const QString TagGroupFilterKey = QStringLiteral("KXCurrentTagGroupFilter");
     static QString tagGroupFilter();
     static void setTagGroupFilter(const QString &groupName);
 
@@ -212,8 +215,14 @@ public:
     void createImagesForBoxes(const BoxList &boxes);
     bool boxCreationRunning() const { return m_boxCreationRunning.load(); }
     BoxList boxesToCreate() const;
-    // Seconds the face-image thread waits for more boxes before it ends.
-    static void setFaceImageIdleSecondsForTesting(double seconds);
+    // How the face-image thread, once its queue ran empty, waits for more boxes (holding the queue's lock,
+    // which the wait releases): answers true when boxes came, false when the idle time passed and the thread
+    // is to end. The default waits up to 5 seconds and wakes as soon as boxes are queued; tests install a
+    // wait they end by hand. An empty function restores the default.
+    using FaceImageIdleWait
+        = std::function<bool(std::unique_lock<std::mutex> &queueLock, std::condition_variable &boxesQueued,
+                             const std::function<bool()> &boxesWaiting)>;
+    static void setFaceImageIdleWaitForTesting(FaceImageIdleWait wait);
 
     // The fast grid stores and thumbnails.
     std::shared_ptr<KXDataDictionary> fastPhotoGridThumbnails();
@@ -230,6 +239,8 @@ public:
     void recreateThumbnailCaches();
     void blockUntilThreadRecreateThumbnailCachesExits();
     bool thumbnailRebuildRunning() const { return m_rebuildRunning.load(); }
+    // Called on the rebuild thread after each photo, with the number of photos done so far.
+    static void setThumbnailRebuildObserverForTesting(std::function<void(int photosDone)> observer);
 
     // The iPhoto map and merge.
     // The map's entry for the image: a photo, or a null pointer for a photo deleted from the library (the
@@ -295,9 +306,13 @@ private:
     void adoptDecodedStore(std::shared_ptr<KXDataDictionary> store, bool photoGrid);
     EventPtr needDatesEvent() const;
     void faceImageThread();
+    // Ends the face-image thread and any thumbnail rebuild before the manager goes away.
+    void endBackgroundWork();
     void threadRecreateThumbnailCaches(const PhotoList &photos, const BoxList &boxes);
     mutable std::mutex m_boxesToCreateLock;
     BoxList m_boxesToCreate;
+    std::condition_variable m_boxesQueued; // also signals the thread's end
+    bool m_stopFaceImages = false; // under m_boxesToCreateLock
     std::atomic<bool> m_boxCreationRunning {false};
     std::shared_ptr<KXDataDictionary> m_fastPhotoGridThumbnails;
     std::shared_ptr<KXDataDictionary> m_fastBoxGridThumbnails;

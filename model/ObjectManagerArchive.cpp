@@ -8,7 +8,6 @@
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "LibraryShellHooks.h"
-#include "RecordCoding.h"
 #include "ShellHooks.h"
 
 #include <atomic>
@@ -197,7 +196,7 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
     setObjectCount(std::max(0.0, coder.decodeDouble(kObjectCount)));
     m_eventColor = coder.decodeInt32(kEventColor);
 
-    if (m_archiveVersion < recordcoding::ARCHIVE_VERSION_2)
+    if (m_archiveVersion < ARCHIVE_VERSION_2)
         decodeOldLayout(coder);
     else
         decodeCurrentLayout(coder);

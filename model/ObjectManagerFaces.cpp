@@ -13,7 +13,22 @@
 
 namespace {
 
-std::atomic<double> faceImageIdleSeconds {5.0};
+constexpr auto kFaceImageIdleTime = std::chrono::seconds(5);
+
+ObjectManager::FaceImageIdleWait &faceImageIdleWait()
+{
+    static ObjectManager::FaceImageIdleWait wait;
+    return wait;
+}
+
+bool waitForBoxes(std::unique_lock<std::mutex> &lock, std::condition_variable &queued,
+                  const std::function<bool()> &waiting)
+{
+    const auto &installed = faceImageIdleWait();
+    if (installed)
+        return installed(lock, queued, waiting);
+    return queued.wait_for(lock, kFaceImageIdleTime, waiting);
+}
 
 std::optional<double> finiteNumber(const QVariantMap &face, const QString &key)
 {
@@ -28,26 +43,11 @@ std::optional<double> finiteNumber(const QVariantMap &face, const QString &key)
     return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
-void createFaceImage(const BoxPtr &box)
-{
-    PhotoPtr photo = box->photo();
-    if (!photo)
-        return;
-    Utilities::PhotoImageInfo info;
-    info.photoId = photo->objectId();
-    info.imagePath = photo->imagePath();
-    info.rotation = photo->rotation();
-    info.rotatedDegrees = photo->rotatedDegrees();
-    const KXImage image = Utilities::subImageFromPhoto(info, box->iconScaleRect());
-    if (image)
-        Utilities::saveIconImage(image, info, box->objectId());
-}
-
 } // namespace
 
-void ObjectManager::setFaceImageIdleSecondsForTesting(double seconds)
+void ObjectManager::setFaceImageIdleWaitForTesting(FaceImageIdleWait wait)
 {
-    faceImageIdleSeconds = seconds;
+    faceImageIdleWait() = std::move(wait);
 }
 
 void ObjectManager::detectionCompleteForPhoto(double photoId, const QVariantList &faces)
@@ -135,43 +135,47 @@ void ObjectManager::createImagesForBoxes(const BoxList &boxes)
     bool start = false;
     {
         // The running flag is tested and set under the queue's lock, and the thread clears it under the same
-        // lock when it finds the queue empty, so no box is ever left waiting without a thread.
+        // lock when it ends, so no box is ever left waiting without a thread.
         std::lock_guard<std::mutex> lock(m_boxesToCreateLock);
         for (const BoxPtr &box : boxes)
             if (box)
                 m_boxesToCreate.append(box);
-        if (!m_boxCreationRunning && !m_boxesToCreate.isEmpty()) {
-            m_boxCreationRunning = true;
-            start = true;
-        }
+        if (m_boxesToCreate.isEmpty() || m_stopFaceImages)
+            return;
+        if (m_boxCreationRunning)
+            m_boxesQueued.notify_all(); // an idle thread takes them at once
+        else
+            m_boxCreationRunning = start = true;
     }
     if (start)
         std::thread([this] { faceImageThread(); }).detach();
 }
 
+// Works the queue from the front; when it runs empty, waits a while for more boxes before it ends.
 void ObjectManager::faceImageThread()
 {
-    for (;;) {
-        BoxPtr box;
-        {
-            std::lock_guard<std::mutex> lock(m_boxesToCreateLock);
-            if (m_boxesToCreate.isEmpty()) {
-                m_boxCreationRunning = false;
-                return;
-            }
-            box = m_boxesToCreate.first(); // stays queued while its image is made, so a save keeps it
-        }
-        createFaceImage(box);
-        prepareFastBoxGridThumbnailForBox(box);
-        bool emptied = false;
-        {
-            std::lock_guard<std::mutex> lock(m_boxesToCreateLock);
-            if (!m_boxesToCreate.isEmpty() && m_boxesToCreate.first() == box)
-                m_boxesToCreate.removeFirst();
-            emptied = m_boxesToCreate.isEmpty();
-        }
+    std::unique_lock<std::mutex> lock(m_boxesToCreateLock);
+    const auto waiting = [this] { return m_stopFaceImages || !m_boxesToCreate.isEmpty(); };
+    while ((waiting() || waitForBoxes(lock, m_boxesQueued, waiting)) && !m_stopFaceImages) {
+        const BoxPtr box = m_boxesToCreate.first(); // stays queued while its image is made, so a save keeps it
+        lock.unlock();
+        box->createImage();
+        lock.lock();
+        if (!m_boxesToCreate.isEmpty() && m_boxesToCreate.first() == box)
+            m_boxesToCreate.removeFirst();
         platform::MainThread::performAsync([box] { box->setImageBeingCreated(false); });
-        if (emptied)
-            std::this_thread::sleep_for(std::chrono::duration<double>(faceImageIdleSeconds.load()));
     }
+    m_boxCreationRunning = false;
+    m_boxesQueued.notify_all();
+}
+
+void ObjectManager::endBackgroundWork()
+{
+    {
+        std::unique_lock<std::mutex> lock(m_boxesToCreateLock);
+        m_stopFaceImages = true;
+        m_boxesQueued.notify_all();
+        m_boxesQueued.wait(lock, [this] { return !m_boxCreationRunning.load(); });
+    }
+    blockUntilThreadRecreateThumbnailCachesExits();
 }

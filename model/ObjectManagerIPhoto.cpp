@@ -11,40 +11,6 @@ namespace {
 
 const QString kLibModDateKey = QStringLiteral("KXiPhotoLibModDate");
 
-// A library photo for an iPhoto image: the image's fields, an alias to its picture and one to iPhoto's
-// thumbnail.
-PhotoPtr photoWithIPhotoPhoto(const IPhotoPhoto &image, double photoId)
-{
-    if (image.imagePath().isEmpty())
-        return nullptr;
-    PhotoPtr photo = Photo::create();
-    photo->setPhotoId(photoId);
-    photo->setGuid(image.guid());
-    photo->setiPhotoId(image.photoId());
-    photo->setCaption(image.caption());
-    photo->setComment(image.comment());
-    photo->setAspectRatio(float(image.aspectRatio().value_or(0.0)));
-    photo->setRating(int(image.rating().value_or(0.0)));
-    photo->setDate(image.date());
-    photo->setModDate(image.modDate());
-    photo->setMetaModDate(image.metaModDate());
-    if (!AliasFile::write(photo->aliasImagePath(), image.imagePath()))
-        return nullptr;
-    if (!image.thumbPath().isEmpty())
-        AliasFile::write(photo->aliasThumbPath(), image.thumbPath());
-    photo->imageExists();
-    return photo;
-}
-
-EventPtr eventWithIPhotoRoll(const IPhotoRoll &roll, const ObjectManager::PhotoList &photos)
-{
-    EventPtr event = Event::createWithName(roll.rollName());
-    event->setiPhotoId(roll.rollId());
-    event->setDate(roll.rollDate());
-    event->addPhotos(photos);
-    return event;
-}
-
 } // namespace
 
 std::optional<PhotoPtr> ObjectManager::photoForIPhotoPhoto(const IPhotoPhoto &image) const
@@ -69,7 +35,7 @@ PhotoPtr ObjectManager::mergeIPhotoPhoto(const IPhotoPhoto &image)
 {
     const auto entry = photoForIPhotoPhoto(image);
     if (!entry) {
-        PhotoPtr photo = photoWithIPhotoPhoto(image, nextObjectId());
+        PhotoPtr photo = Photo::photoWithIPhotoPhoto(image);
         if (!photo)
             return nullptr;
         addPhotoToLibrary(photo);
@@ -118,16 +84,11 @@ void ObjectManager::mergeIPhotoRolls(const QList<std::shared_ptr<IPhotoRoll>> &r
     for (const auto &roll : rolls) {
         if (!roll)
             continue;
-        const PhotoList photos = photosForIPhotoPhotos(roll->photos());
         if (EventPtr event = eventForIPhotoRoll(*roll)) {
-            PhotoList fresh;
-            for (const PhotoPtr &photo : photos)
-                if (!event->storedPhotos().contains(photo))
-                    fresh.append(photo);
-            event->addPhotos(fresh);
+            event->addPhotos(photosForIPhotoPhotos(roll->photos())); // photos already in it stay once
             continue;
         }
-        EventPtr event = eventWithIPhotoRoll(*roll, photos);
+        EventPtr event = Event::eventWithIPhotoRoll(*roll);
         if (event->hasPhotos())
             addEventToLibrary(event);
     }

@@ -7,6 +7,7 @@
 #include "KXImageAdditions.h"
 #include "LibraryFolders.h"
 #include "LibraryPictureServices.h"
+#include "Metadata.h"
 #include "ReplaceFile.h"
 #include "Utilities.h"
 
@@ -32,6 +33,12 @@ public:
         return QVariant::fromValue(FastGridBitmap {rep});
     }
 };
+
+std::function<void(int)> &rebuildObserver()
+{
+    static std::function<void(int)> observer;
+    return observer;
+}
 
 std::shared_ptr<KXDataDictionary> makeStore(const QString &path, KXDataDictionaryDelegate *delegate)
 {
@@ -111,8 +118,10 @@ void ObjectManager::generateThumbForPhoto(const PhotoPtr &photo)
             const QSizeF size = thumb.size();
             if (photo->aspectRatio() == 0.0f && size.height() > 0)
                 photo->setAspectRatio(float(size.width() / size.height()));
+            // The picture's EXIF goes along (the image layer leaves out the maker's notes and the embedded
+            // thumbnail, sets the written size and writes no orientation: the pixels are already turned).
             // Written over whatever stands at the thumbnail's place, an alias included: never through it.
-            const QByteArray jpeg = JPEGRepresentationWithQuality(thumb, 0.6f, QVariantMap());
+            const QByteArray jpeg = JPEGRepresentationWithQuality(thumb, 0.6f, photo->metadata()->exifData());
             if (!jpeg.isEmpty())
                 replaceFileAtomically(photo->aliasThumbPath(), jpeg);
         }
@@ -156,6 +165,11 @@ void ObjectManager::setFastBoxGridThumbnailsPersistentStoreCommitAllowed(bool al
     fastBoxGridThumbnails()->setPersistentStoreCommitAllowed(allowed);
 }
 
+void ObjectManager::setThumbnailRebuildObserverForTesting(std::function<void(int)> observer)
+{
+    rebuildObserver() = std::move(observer);
+}
+
 void ObjectManager::recreateThumbnailCaches()
 {
     if (m_rebuildRunning.exchange(true))
@@ -181,12 +195,14 @@ void ObjectManager::threadRecreateThumbnailCaches(const PhotoList &photos, const
         int done = 0;
         for (const PhotoPtr &photo : photos) {
             storeFastImage(*photoStore, photo->thumbPath(), KXFastPhotoMaxSize, photo->objectId());
-            if (m_rebuildExitRequested)
-                throw KXException(QStringLiteral("stopped"));
             if (++done % kRebuildBatch == 0) {
                 photoStore->setPersistentStoreCommitAllowed(true);
                 photoStore->setPersistentStoreCommitAllowed(false);
             }
+            if (rebuildObserver())
+                rebuildObserver()(done);
+            if (m_rebuildExitRequested)
+                throw KXException(QStringLiteral("stopped"));
         }
         boxStore->setPersistentStoreCommitAllowed(false);
         done = 0;

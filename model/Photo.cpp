@@ -1,14 +1,19 @@
 #include "Photo.h"
 
+#include "BitmapContext.h"
 #include "Box.h"
 #include "Event.h"
 #include "Group.h"
+#include "IPhotoPhoto.h"
+#include "KXCoderAdditions.h"
+#include "KXImageAdditions.h"
 #include "LibraryFolders.h"
+#include "Metadata.h"
 #include "ObjectManager.h"
 #include "PictureServices.h"
-#include "RecordCoding.h"
 #include "ShellHooks.h"
 #include "Tag.h"
+#include "Utilities.h"
 
 #include "Dates.h"
 
@@ -18,6 +23,9 @@
 #include <limits>
 
 namespace {
+
+// The thumbnail file is at most this large; larger images come from the picture itself.
+constexpr float KXThumbMaxSize = 360.0f;
 
 const QString BoxesKey = QStringLiteral("boxes");
 const QString TagsKey = QStringLiteral("tags");
@@ -49,8 +57,39 @@ PhotoPtr Photo::createWithPath(const QString &path)
     photo->m_photoId = ObjectManager::sharedManager().nextObjectId();
     PictureServices &services = PictureServices::current();
     const QString resolved = services.resolveAlias(path);
+    photo->m_metadata = Metadata::metadataFromPath(resolved);
     services.writeAlias(photo->aliasImagePath(), resolved);
-    photo->m_date = services.pictureDateCreated(resolved);
+    photo->m_date = photo->m_metadata->dateCreated().value_or(QDateTime());
+    photo->imagePath();
+    photo->thumbExists();
+    return photo;
+}
+
+PhotoPtr Photo::photoWithIPhotoPhoto(const IPhotoPhoto &image)
+{
+    if (image.imagePath().isEmpty())
+        return nullptr;
+    PhotoPtr photo = create();
+    photo->m_photoId = ObjectManager::sharedManager().nextObjectId();
+    PictureServices &services = PictureServices::current();
+    const QString picture = services.resolveAlias(image.imagePath());
+    photo->m_metadata = Metadata::metadataFromPath(picture);
+    if (!services.writeAlias(photo->aliasImagePath(), picture))
+        return nullptr;
+    if (!image.thumbPath().isEmpty())
+        services.writeAlias(photo->aliasThumbPath(), services.resolveAlias(image.thumbPath()));
+    // In this order: the rating comes after the modification date and stamps it, so a new photo counts as
+    // modified now (the sharing service's auto-share embargo starts from it).
+    photo->setAspectRatio(float(image.aspectRatio().value_or(0.0)));
+    photo->setCaption(image.caption());
+    photo->setComment(image.comment());
+    photo->setDate(image.date());
+    photo->setGuid(image.guid());
+    photo->setiPhotoId(image.photoId());
+    photo->setMetaModDate(image.metaModDate());
+    photo->setModDate(image.modDate());
+    photo->setRating(int(image.rating().value_or(0.0)));
+    photo->setDateUploaded(platform::distantPast());
     photo->imagePath();
     photo->thumbExists();
     return photo;
@@ -245,6 +284,102 @@ bool Photo::thumbExists()
     return exists;
 }
 
+std::shared_ptr<Metadata> Photo::metadata()
+{
+    if (!m_metadata)
+        m_metadata = Metadata::metadataFromPath(imagePath());
+    return m_metadata;
+}
+
+Utilities::PhotoImageInfo Photo::imageInfo()
+{
+    Utilities::PhotoImageInfo info;
+    info.photoId = objectId();
+    info.imagePath = imagePath();
+    info.rotation = rotation();
+    info.rotatedDegrees = rotatedDegrees();
+    info.exifData = metadata()->exifData();
+    return info;
+}
+
+namespace {
+
+KXImage withParent(KXImage image, std::optional<double> parentId)
+{
+    if (image)
+        image.setParentId(parentId);
+    return image;
+}
+
+} // namespace
+
+KXImage Photo::redrawnFastThumbnail(const platform::BitmapImageRep &thumbnail)
+{
+    if (!thumbnail)
+        return KXImage();
+    const KXImage source = KXImage::imageWithRep(thumbnail);
+    const platform::BitmapImageRep best = source.bestRepresentation();
+    const platform::BitmapImageRep bitmap = startBitmapContextWithSize(QSizeF(best.pixelsWide(), best.pixelsHigh()));
+    if (!bitmap)
+        return KXImage();
+    source.drawAtPoint(QPointF(0, 0), QRectF(), platform::CompositingOperation::Copy, 1.0);
+    endBitmapContext(bitmap);
+    return KXImage::imageWithRep(bitmap);
+}
+
+KXImage Photo::image()
+{
+    if (!imageExists())
+        return thumb();
+    return withParent(Utilities::thumbnailFromPath(imagePath(), -1), m_photoId);
+}
+
+KXImage Photo::thumb()
+{
+    if (thumbExists())
+        return withParent(Utilities::thumbnailFromPath(thumbPath(), -1), m_photoId);
+    return redrawnFastThumbnail(
+        ObjectManager::sharedManager().fastPhotoGridThumbnailBitmapImageRepForPhoto(shared_from_this()));
+}
+
+KXImage Photo::imageForMaxSize(float maxSize)
+{
+    KXImage result;
+    if (maxSize <= KXThumbMaxSize && thumbExists())
+        result = Utilities::thumbnailFromPath(thumbPath(), int(maxSize));
+    else if (imageExists())
+        result = Utilities::thumbnailFromPath(imagePath(), int(maxSize));
+    else
+        result = redrawnFastThumbnail(
+            ObjectManager::sharedManager().fastPhotoGridThumbnailBitmapImageRepForPhoto(shared_from_this()));
+    return withParent(result, m_photoId);
+}
+
+platform::Image Photo::rotatedImageForMaxSize(float maxSize)
+{
+    const KXImage image = imageForMaxSize(maxSize);
+    if (rotation() == 0)
+        return image;
+    return rotateImageByAngle(image, -rotatedDegrees());
+}
+
+void Photo::drawOverlayForPhotoRect(const QRectF &rect) const
+{
+    if (shouldDrawImageNotFoundOverlay())
+        Utilities::drawImageNotFoundOverlayInRect(rect);
+    else if (shouldDrawQueuedForFacialDetectionOverlay())
+        Utilities::drawQueuedForFacialDetectionOverlayInRect(rect);
+}
+
+KXImage Photo::fsImageIsAnimating(bool animating)
+{
+    if (!animating)
+        return thumb();
+    const platform::BitmapImageRep fast
+        = ObjectManager::sharedManager().fastPhotoGridThumbnailBitmapImageRepForPhoto(shared_from_this());
+    return fast ? KXImage::imageWithRep(fast) : KXImage();
+}
+
 QString Photo::searchString() const
 {
     QString result;
@@ -343,57 +478,53 @@ void Photo::registerCodableClass()
 
 void Photo::encodeWithCoder(platform::KeyedArchiver &coder) const
 {
-    using namespace recordcoding;
-    encodeNumberAsDouble(coder, m_iPhotoId, QStringLiteral("iPhotoId"));
-    encodeNumberAsDouble(coder, m_photoId, QStringLiteral("PhotoId"));
-    encodeFloat(coder, m_aspectRatio, QStringLiteral("AspectRatio"));
-    encodeString(coder, m_caption, QStringLiteral("Caption"));
-    encodeString(coder, m_comment, QStringLiteral("Comment"));
-    encodeDate(coder, m_date, QStringLiteral("Date"));
-    encodeBool(coder, m_faceDetected, QStringLiteral("FaceDetected"));
-    encodeString(coder, m_fileCRC, QStringLiteral("FileCRC"));
-    encodeString(coder, m_guid, QStringLiteral("GUID"));
-    encodeDate(coder, m_metaModDate, QStringLiteral("MetaModDate"));
-    encodeDate(coder, m_modDate, QStringLiteral("ModDate"));
-    encodeInt(coder, m_rating, QStringLiteral("Rating"));
-    encodeInt(coder, m_rotation.load(), QStringLiteral("Rotation"));
-    encodeFloat(coder, m_rotatedDegrees, QStringLiteral("RotatedDegrees"));
-    encodeBool(coder, m_trash, QStringLiteral("Trash"));
-    encodeDate(coder, m_dateUploaded, QStringLiteral("UploadDate"));
-    encodeDate(coder, m_dateDetected, QStringLiteral("DetectedDate"));
-    encodeString(coder, m_lastKnownImageFileName, QStringLiteral("LastKnownImageFileName"));
+    encodeNumberAsDouble(coder, numberOrNil(m_iPhotoId), QStringLiteral("iPhotoId"));
+    encodeNumberAsDouble(coder, numberOrNil(m_photoId), QStringLiteral("PhotoId"));
+    encodeFloatCustom(coder, m_aspectRatio, QStringLiteral("AspectRatio"));
+    encodeStringCustom(coder, m_caption, QStringLiteral("Caption"));
+    encodeStringCustom(coder, m_comment, QStringLiteral("Comment"));
+    encodeDateAsTimeInterval(coder, m_date, QStringLiteral("Date"));
+    encodeBoolCustom(coder, m_faceDetected, QStringLiteral("FaceDetected"));
+    encodeStringCustom(coder, m_fileCRC, QStringLiteral("FileCRC"));
+    encodeStringCustom(coder, m_guid, QStringLiteral("GUID"));
+    encodeDateAsTimeInterval(coder, m_metaModDate, QStringLiteral("MetaModDate"));
+    encodeDateAsTimeInterval(coder, m_modDate, QStringLiteral("ModDate"));
+    encodeIntCustom(coder, m_rating, QStringLiteral("Rating"));
+    encodeIntCustom(coder, m_rotation.load(), QStringLiteral("Rotation"));
+    encodeFloatCustom(coder, m_rotatedDegrees, QStringLiteral("RotatedDegrees"));
+    encodeBoolCustom(coder, m_trash, QStringLiteral("Trash"));
+    encodeDateAsTimeInterval(coder, m_dateUploaded, QStringLiteral("UploadDate"));
+    encodeDateAsTimeInterval(coder, m_dateDetected, QStringLiteral("DetectedDate"));
+    encodeStringCustom(coder, m_lastKnownImageFileName, QStringLiteral("LastKnownImageFileName"));
     if (const auto event = m_event.lock())
-        coder.encodeDouble(event->objectId(), QStringLiteral("EventId"));
+        encodeNumberAsDouble(coder, event->objectId(), QStringLiteral("EventId"));
     encodeCountedSetAsObjectIds(coder, m_tags, QStringLiteral("Tags"));
-    encodeIds(coder, idsOf(m_boxes), QStringLiteral("BoxIds"));
+    encodeCollection(coder, objectIdsOf(m_boxes), QStringLiteral("BoxIds"));
 }
 
 void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
 {
-    using namespace recordcoding;
     if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
-        const double iPhotoId = coder.decodeNumber(QStringLiteral("iPhotoId"));
-        m_iPhotoId = coder.containsValueForKey(QStringLiteral("iPhotoId")) && iPhotoId != -1
-            ? std::optional<double>(iPhotoId)
-            : std::nullopt;
-        m_photoId = decodeOwnIdentifier(coder, QStringLiteral("PhotoId"));
-        m_date = decodeDate(coder, QStringLiteral("Date"));
-        m_metaModDate = decodeDate(coder, QStringLiteral("MetaModDate"));
-        m_modDate = decodeDate(coder, QStringLiteral("ModDate"));
-        m_dateUploaded = decodeDate(coder, QStringLiteral("UploadDate"));
-        m_dateDetected = decodeDate(coder, QStringLiteral("DetectedDate"));
-        m_eventId = decodeReference(coder, QStringLiteral("EventId"));
-        decodeCountedIds(coder, QStringLiteral("Tags"), m_tagIds, m_tagCounts);
-        m_boxIds = decodeIds(coder, QStringLiteral("BoxIds"));
+        const double iPhotoId = decodeNumberAsDoubleForKey(coder, QStringLiteral("iPhotoId"));
+        m_iPhotoId = iPhotoId != -1 ? std::optional<double>(iPhotoId) : std::nullopt;
+        m_photoId = decodeRecordIdentifierForKey(coder, QStringLiteral("PhotoId"));
+        m_date = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("Date"));
+        m_metaModDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("MetaModDate"));
+        m_modDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModDate"));
+        m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
+        m_dateDetected = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("DetectedDate"));
+        m_eventId = decodeRecordReferenceForKey(coder, QStringLiteral("EventId"));
+        decodeCountedSetAsObjectIdsForKeyObjectIdsObjectCounts(coder, QStringLiteral("Tags"), m_tagIds, m_tagCounts);
+        m_boxIds = decodeArrayForKey(coder, QStringLiteral("BoxIds"));
     } else {
         bool present = false;
         const double iPhotoId = coder.decodeNumber(QStringLiteral("iPhotoId"), &present);
         m_iPhotoId = present ? std::optional<double>(iPhotoId) : std::nullopt;
-        m_photoId = decodeOwnIdentifier(coder, QStringLiteral("PhotoId"));
-        m_date = decodeDateObject(coder, QStringLiteral("Date"));
-        m_metaModDate = decodeDateObject(coder, QStringLiteral("MetaModDate"));
-        m_modDate = decodeDateObject(coder, QStringLiteral("ModDate"));
-        m_dateUploaded = decodeDateObject(coder, QStringLiteral("UploadDate"));
+        m_photoId = decodeRecordIdentifierForKey(coder, QStringLiteral("PhotoId"));
+        m_date = decodeOldLayoutDateForKey(coder, QStringLiteral("Date"));
+        m_metaModDate = decodeOldLayoutDateForKey(coder, QStringLiteral("MetaModDate"));
+        m_modDate = decodeOldLayoutDateForKey(coder, QStringLiteral("ModDate"));
+        m_dateUploaded = decodeOldLayoutDateForKey(coder, QStringLiteral("UploadDate"));
         m_dateDetected = platform::distantPast();
         for (const auto &box : coder.decodeArrayOfObjects<Box>(QStringLiteral("Boxes")))
             m_boxes.addObject(box);
@@ -421,17 +552,18 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
 
 void Photo::rebuildObjectReferences()
 {
-    const RecordLookup *lookup = RecordLookup::shared();
-    if (lookup) {
-        for (qsizetype i = 0; i < m_tagIds.size(); ++i)
-            if (auto tag = std::dynamic_pointer_cast<Tag>(lookup->objectForId(m_tagIds[i])))
-                m_tags.addObject(tag, m_tagCounts[i]);
-        for (double id : m_boxIds)
-            if (auto box = std::dynamic_pointer_cast<Box>(lookup->objectForId(id)))
-                m_boxes.addObject(box);
-        if (m_eventId != -1)
+    RecordCountedSet tags;
+    Utilities::populateCountedSet(tags, m_tagIds, m_tagCounts);
+    for (const RecordPtr &record : tags)
+        if (auto tag = std::dynamic_pointer_cast<Tag>(record))
+            m_tags.addObject(tag, tags.countForObject(record));
+    QList<RecordPtr> boxes;
+    Utilities::populateCollection(boxes, m_boxIds);
+    for (const auto &box : recordsOfClass<Box>(boxes))
+        m_boxes.addObject(box);
+    if (m_eventId != -1)
+        if (const RecordLookup *lookup = RecordLookup::shared())
             m_event = std::dynamic_pointer_cast<Event>(lookup->objectForId(m_eventId));
-    }
     m_tagIds.clear();
     m_tagCounts.clear();
     m_boxIds.clear();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "KXImage.h"
 #include "Record.h"
 #include "RecordHashing.h"
+#include "Utilities.h"
 
 #include "CountedSet.h"
 #include "Observable.h"
@@ -18,6 +20,8 @@
 
 class Box;
 class Event;
+class IPhotoPhoto;
+class Metadata;
 class Tag;
 class Photo;
 using PhotoPtr = std::shared_ptr<Photo>;
@@ -35,6 +39,10 @@ public:
     static PhotoPtr create();
     // A new photo of the picture at `path`: a new identifier, an alias file to the picture and its date.
     static PhotoPtr createWithPath(const QString &path);
+    // A new photo of an iPhoto image: its fields, an alias to its picture and one to iPhoto's thumbnail,
+    // which serves as the photo's thumbnail. Null when the image names no picture or the alias cannot be
+    // written.
+    static PhotoPtr photoWithIPhotoPhoto(const IPhotoPhoto &image);
 
     double objectId() const override { return m_photoId.value_or(qQNaN()); }
     int objectType() const override { return 0; }
@@ -117,6 +125,29 @@ public:
     bool cachedImageExists() const { return m_cachedImageExists.load(); }
     bool cachedThumbExists() const { return m_cachedThumbExists.load(); }
 
+    // The picture's properties, read from the picture on first use; never archived.
+    std::shared_ptr<Metadata> metadata();
+    void setMetadata(const std::shared_ptr<Metadata> &metadata) { m_metadata = metadata; }
+    bool hasMetadata() const { return bool(m_metadata); }
+    // What the face-image and thumbnail code needs of the photo.
+    Utilities::PhotoImageInfo imageInfo();
+
+    // Images; null when nothing can be read. The picture and thumbnail files carry the photo identifier;
+    // images redrawn from the fast grid thumbnail carry none.
+    // The whole picture, else the thumbnail.
+    KXImage image();
+    // The thumbnail file, else the fast grid thumbnail redrawn.
+    KXImage thumb();
+    // At most maxSize on the longer side: from the thumbnail file up to its 360 pixels, else from the
+    // picture, else the fast grid thumbnail.
+    KXImage imageForMaxSize(float maxSize);
+    // The same turned as the photo is shown (a plain image when turned).
+    platform::Image rotatedImageForMaxSize(float maxSize);
+    // A fresh bitmap of the fast grid thumbnail's size with the thumbnail drawn in; null for a null bitmap.
+    static KXImage redrawnFastThumbnail(const platform::BitmapImageRep &thumbnail);
+    // Draws the picture-not-found or the queued-for-detection overlay into the rectangle, if one applies.
+    void drawOverlayForPhotoRect(const QRectF &rect) const;
+
     // Derived properties.
     int tagCount() const { return m_tags.count(); }
     QString searchString() const;
@@ -140,6 +171,8 @@ public:
     double fsImageAspectRatio() const { return m_aspectRatio; }
     // The leftmost untagged box, or none.
     std::shared_ptr<Box> fsBox() const;
+    // The 48-pixel fast thumbnail while animating, else the thumbnail.
+    KXImage fsImageIsAnimating(bool animating);
 
     QVariant valueForKey(const QString &key) const override;
 
@@ -180,11 +213,12 @@ private:
     QDateTime m_dateUploaded;
     QDateTime m_dateDetected;
     QString m_lastKnownImageFileName;
+    std::shared_ptr<Metadata> m_metadata;
     std::atomic<bool> m_cachedImageExists {false};
     std::atomic<bool> m_cachedThumbExists {false};
     // Identifiers read from an archive, until the references are rebuilt.
-    QList<double> m_boxIds;
-    QList<double> m_tagIds;
-    QList<int> m_tagCounts;
+    QVariantList m_boxIds;
+    QVariantList m_tagIds;
+    QVariantList m_tagCounts;
     double m_eventId = -1;
 };

@@ -36,9 +36,3 @@ bool PictureServices::writeAlias(const QString &aliasPath, const QString &target
     }
     return true;
 }
-
-QDateTime PictureServices::pictureDateCreated(const QString &path) const
-{
-    (void)path;
-    return platform::distantPast();
-}

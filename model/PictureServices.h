@@ -23,8 +23,6 @@ public:
     virtual bool isValidFileOrAlias(const QString &path) const;
     // Replaces whatever is at `aliasPath` by an alias to `target`, atomically; false when it failed.
     virtual bool writeAlias(const QString &aliasPath, const QString &target) const;
-    // The picture's creation date (its EXIF original date); the distant past when it has none.
-    virtual QDateTime pictureDateCreated(const QString &path) const;
 
     // Makes the photo's thumbnail file and fast grid image.
     virtual void generateThumbForPhoto(const std::shared_ptr<Photo> &photo) { (void)photo; }

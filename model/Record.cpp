@@ -1,6 +1,11 @@
 #include "Record.h"
 
+#include "CoderCollections.h"
+
+#include "Dates.h"
+
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -16,4 +21,27 @@ RecordLookup *RecordLookup::shared()
 void RecordLookup::setShared(RecordLookup *lookup)
 {
     sharedLookup.store(lookup);
+}
+
+bool isRecordIdentifier(double value)
+{
+    return std::isfinite(value) && value >= 0 && value == std::floor(value);
+}
+
+double decodeRecordIdentifierForKey(platform::KeyedUnarchiver &coder, const QString &key)
+{
+    const double value = decodeNumberAsDoubleForKey(coder, key);
+    return isRecordIdentifier(value) ? value : qQNaN();
+}
+
+double decodeRecordReferenceForKey(platform::KeyedUnarchiver &coder, const QString &key)
+{
+    const double value = decodeNumberAsDoubleForKey(coder, key);
+    return isRecordIdentifier(value) ? value : -1;
+}
+
+QDateTime decodeOldLayoutDateForKey(platform::KeyedUnarchiver &coder, const QString &key)
+{
+    const QDateTime date = coder.decodeDate(key);
+    return date.isValid() ? date : platform::distantPast();
 }

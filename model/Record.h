@@ -4,7 +4,11 @@
 #include "CountedSet.h"
 #include "OrderedSet.h"
 
+#include <QDateTime>
+#include <QVariantList>
+
 #include <memory>
+#include <optional>
 
 // The common base of the library records (photos, boxes, tags, groups, events, metadata). Every record has
 // an identifier drawn from the object manager's one counter; records are equal when their identifiers are,
@@ -18,6 +22,49 @@ public:
 };
 
 using RecordPtr = std::shared_ptr<Record>;
+
+namespace platform {
+class KeyedUnarchiver;
+}
+
+// Archives written before this version hold the related records themselves instead of identifiers.
+constexpr int ARCHIVE_VERSION_2 = 1621;
+
+// Identifiers read from an archive must be finite, whole and not negative before they name files or
+// records.
+bool isRecordIdentifier(double value);
+// A record's own identifier; NaN when missing or malformed, and the library then leaves the record out.
+double decodeRecordIdentifierForKey(platform::KeyedUnarchiver &coder, const QString &key);
+// A reference to another record; -1 when absent or no identifier.
+double decodeRecordReferenceForKey(platform::KeyedUnarchiver &coder, const QString &key);
+// Dates of archives before ARCHIVE_VERSION_2 are date objects; the distant past when absent.
+QDateTime decodeOldLayoutDateForKey(platform::KeyedUnarchiver &coder, const QString &key);
+// A number that may be nil, as the coding rules take it.
+inline QVariant numberOrNil(const std::optional<double> &number)
+{
+    return number ? QVariant(*number) : QVariant();
+}
+
+// The identifiers of the records in the range's order, as archives store relations.
+template<class Range> QVariantList objectIdsOf(const Range &records)
+{
+    QVariantList ids;
+    for (const auto &record : records)
+        if (record)
+            ids.append(record->objectId());
+    return ids;
+}
+
+// The records of class T among `records`, in order; records of other classes are dropped.
+template<class T> QList<std::shared_ptr<T>> recordsOfClass(const QList<RecordPtr> &records)
+{
+    QList<std::shared_ptr<T>> typed;
+    typed.reserve(records.size());
+    for (const RecordPtr &record : records)
+        if (auto member = std::dynamic_pointer_cast<T>(record))
+            typed.append(std::move(member));
+    return typed;
+}
 
 // Finds a record by identifier. The object manager registers itself as the shared lookup when it loads a
 // library; tests register a fake. Integer and real identifiers of equal value name the same record.

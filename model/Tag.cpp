@@ -2,10 +2,11 @@
 
 #include "Box.h"
 #include "Group.h"
+#include "KXCoderAdditions.h"
 #include "ObjectManager.h"
 #include "Photo.h"
-#include "RecordCoding.h"
 #include "SharingHooks.h"
+#include "Utilities.h"
 
 #include "Dates.h"
 
@@ -284,50 +285,47 @@ void Tag::registerCodableClass()
 
 void Tag::encodeWithCoder(platform::KeyedArchiver &coder) const
 {
-    using namespace recordcoding;
-    coder.encodeDouble(m_tagId, QStringLiteral("TagId"));
-    encodeString(coder, m_city, QStringLiteral("City"));
-    encodeString(coder, m_country, QStringLiteral("Country"));
-    encodeDate(coder, m_date, QStringLiteral("Date"));
-    encodeString(coder, m_latitude, QStringLiteral("Latitude"));
-    encodeString(coder, m_longitude, QStringLiteral("Longitude"));
-    encodeDate(coder, m_modDate, QStringLiteral("ModDate"));
-    encodeString(coder, m_name, QStringLiteral("Name"));
-    encodeString(coder, m_note, QStringLiteral("Note"));
-    encodeBool(coder, m_person, QStringLiteral("Person"));
-    encodeString(coder, m_state, QStringLiteral("State"));
-    encodeString(coder, m_street, QStringLiteral("Street"));
-    encodeString(coder, m_zip, QStringLiteral("Zip"));
-    encodeBool(coder, m_autoshare, QStringLiteral("AutoShare"));
-    encodeBool(coder, m_addressBook, QStringLiteral("AddressBook"));
-    encodeDate(coder, m_dateUploaded, QStringLiteral("UploadDate"));
-    if (!m_emails.isEmpty())
-        coder.encodeArray(m_emails, QStringLiteral("Emails"));
-    if (!m_mobiles.isEmpty())
-        coder.encodeArray(m_mobiles, QStringLiteral("Mobiles"));
+    encodeNumberAsDouble(coder, m_tagId, QStringLiteral("TagId"));
+    encodeStringCustom(coder, m_city, QStringLiteral("City"));
+    encodeStringCustom(coder, m_country, QStringLiteral("Country"));
+    encodeDateAsTimeInterval(coder, m_date, QStringLiteral("Date"));
+    encodeStringCustom(coder, m_latitude, QStringLiteral("Latitude"));
+    encodeStringCustom(coder, m_longitude, QStringLiteral("Longitude"));
+    encodeDateAsTimeInterval(coder, m_modDate, QStringLiteral("ModDate"));
+    encodeStringCustom(coder, m_name, QStringLiteral("Name"));
+    encodeStringCustom(coder, m_note, QStringLiteral("Note"));
+    encodeBoolCustom(coder, m_person, QStringLiteral("Person"));
+    encodeStringCustom(coder, m_state, QStringLiteral("State"));
+    encodeStringCustom(coder, m_street, QStringLiteral("Street"));
+    encodeStringCustom(coder, m_zip, QStringLiteral("Zip"));
+    encodeBoolCustom(coder, m_autoshare, QStringLiteral("AutoShare"));
+    encodeBoolCustom(coder, m_addressBook, QStringLiteral("AddressBook"));
+    encodeDateAsTimeInterval(coder, m_dateUploaded, QStringLiteral("UploadDate"));
+    encodeCollection(coder, m_emails, QStringLiteral("Emails"));
+    encodeCollection(coder, m_mobiles, QStringLiteral("Mobiles"));
     if (m_keyBox)
-        coder.encodeDouble(m_keyBox->objectId(), QStringLiteral("KeyBoxId"));
+        encodeNumberAsDouble(coder, m_keyBox->objectId(), QStringLiteral("KeyBoxId"));
     encodeCountedSetAsObjectIds(coder, m_photos, QStringLiteral("Photos"));
-    encodeIds(coder, idsOf(m_boxes), QStringLiteral("BoxIds"));
-    encodeIds(coder, idsOf(m_groups), QStringLiteral("GroupIds"));
+    encodeCollection(coder, objectIdsOf(m_boxes), QStringLiteral("BoxIds"));
+    encodeCollection(coder, objectIdsOf(m_groups), QStringLiteral("GroupIds"));
 }
 
 void Tag::initWithCoder(platform::KeyedUnarchiver &coder)
 {
-    using namespace recordcoding;
-    m_tagId = decodeOwnIdentifier(coder, QStringLiteral("TagId"));
+    m_tagId = decodeRecordIdentifierForKey(coder, QStringLiteral("TagId"));
     if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
-        m_date = decodeDate(coder, QStringLiteral("Date"));
-        m_modDate = decodeDate(coder, QStringLiteral("ModDate"));
-        m_dateUploaded = decodeDate(coder, QStringLiteral("UploadDate"));
-        m_keyBoxId = decodeReference(coder, QStringLiteral("KeyBoxId"));
-        decodeCountedIds(coder, QStringLiteral("Photos"), m_photoIds, m_photoCounts);
-        m_boxIds = decodeIds(coder, QStringLiteral("BoxIds"));
-        m_groupIds = decodeIds(coder, QStringLiteral("GroupIds"));
+        m_date = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("Date"));
+        m_modDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModDate"));
+        m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
+        m_keyBoxId = decodeRecordReferenceForKey(coder, QStringLiteral("KeyBoxId"));
+        decodeCountedSetAsObjectIdsForKeyObjectIdsObjectCounts(coder, QStringLiteral("Photos"), m_photoIds,
+                                                               m_photoCounts);
+        m_boxIds = decodeMutableArrayForKey(coder, QStringLiteral("BoxIds"));
+        m_groupIds = decodeArrayForKey(coder, QStringLiteral("GroupIds"));
     } else {
-        m_date = decodeDateObject(coder, QStringLiteral("Date"));
-        m_modDate = decodeDateObject(coder, QStringLiteral("ModDate"));
-        m_dateUploaded = decodeDateObject(coder, QStringLiteral("UploadDate"));
+        m_date = decodeOldLayoutDateForKey(coder, QStringLiteral("Date"));
+        m_modDate = decodeOldLayoutDateForKey(coder, QStringLiteral("ModDate"));
+        m_dateUploaded = decodeOldLayoutDateForKey(coder, QStringLiteral("UploadDate"));
         m_keyBox = coder.decodeObjectOfClass<Box>(QStringLiteral("KeyBox"));
         m_photos = platform::KeyedUnarchiver::toCountedSet<std::shared_ptr<Photo>, RecordHash, RecordEqual>(
             coder.decodeCountedSet(QStringLiteral("Photos")));
@@ -354,19 +352,21 @@ void Tag::initWithCoder(platform::KeyedUnarchiver &coder)
 // the tag's auto-share embargo at every launch.
 void Tag::rebuildObjectReferences()
 {
-    if (const RecordLookup *lookup = RecordLookup::shared()) {
-        for (qsizetype i = 0; i < m_photoIds.size(); ++i)
-            if (auto photo = std::dynamic_pointer_cast<Photo>(lookup->objectForId(m_photoIds[i])))
-                m_photos.addObject(photo, m_photoCounts[i]);
-        for (double id : m_boxIds)
-            if (auto box = std::dynamic_pointer_cast<Box>(lookup->objectForId(id)))
-                m_boxes.addObject(box);
-        for (double id : m_groupIds)
-            if (auto group = std::dynamic_pointer_cast<Group>(lookup->objectForId(id)))
-                m_groups.append(group);
-        if (m_keyBoxId != -1)
+    RecordCountedSet photos;
+    Utilities::populateCountedSet(photos, m_photoIds, m_photoCounts);
+    for (const RecordPtr &record : photos)
+        if (auto photo = std::dynamic_pointer_cast<Photo>(record))
+            m_photos.addObject(photo, photos.countForObject(record));
+    QList<RecordPtr> members;
+    Utilities::populateCollection(members, m_boxIds);
+    for (const auto &box : recordsOfClass<Box>(members))
+        m_boxes.addObject(box);
+    members.clear();
+    Utilities::populateCollection(members, m_groupIds);
+    m_groups += recordsOfClass<Group>(members);
+    if (m_keyBoxId != -1)
+        if (const RecordLookup *lookup = RecordLookup::shared())
             m_keyBox = std::dynamic_pointer_cast<Box>(lookup->objectForId(m_keyBoxId));
-    }
     m_photoIds.clear();
     m_photoCounts.clear();
     m_boxIds.clear();

@@ -162,8 +162,8 @@ private:
     QDateTime m_dateUploaded;
     // Identifiers read from an archive, until the references are rebuilt.
     double m_keyBoxId = -1;
-    QList<double> m_boxIds;
-    QList<double> m_groupIds;
-    QList<double> m_photoIds;
-    QList<int> m_photoCounts;
+    QVariantList m_boxIds;
+    QVariantList m_groupIds;
+    QVariantList m_photoIds;
+    QVariantList m_photoCounts;
 };

@@ -61,8 +61,9 @@ int benchOpenLibrary(const QString &dir)
     LibraryFolders::setLibraryDir(dir);
     QString error;
     LibraryArchive::LoadResult result = LibraryArchive::LoadResult::Failed;
-    const double seconds = timeSeconds([&] { result = LibraryArchive::load(dir, &error); });
-    std::printf("%f %f %lld\n", seconds, peakMegabytes(), qlonglong(ObjectManager::sharedManager().photos().count()));
+    const Timing open = timeWork([&] { result = LibraryArchive::load(dir, &error); });
+    std::printf("%f %f %lld %f\n", open.wall, peakMegabytes(),
+                qlonglong(ObjectManager::sharedManager().photos().count()), open.cpu);
     return result == LibraryArchive::LoadResult::Loaded ? 0 : 1;
 }
 
@@ -71,7 +72,7 @@ void benchLibraryArchive(const QString &dir, int photoCount, int boxCount, int t
     LibraryFolders::setLibraryDir(dir);
     buildLibrary(photoCount, boxCount, tagCount);
     QString error;
-    const double saveSeconds = timeSeconds([&] { LibraryArchive::save(dir, &error); });
+    const Timing save = timeWork([&] { LibraryArchive::save(dir, &error); });
     const QString path = LibraryArchive::libraryFilePath(dir);
     QByteArray bytes;
     platform::readWholeFile(path, bytes);
@@ -80,24 +81,28 @@ void benchLibraryArchive(const QString &dir, int photoCount, int boxCount, int t
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("open"), dir});
     child.waitForFinished(-1);
     const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char(' '));
-    const double openSeconds = figures.value(0).toDouble();
+    const Timing open {figures.value(0).toDouble(), figures.value(3).toDouble()};
     const double openPeak = figures.value(1).toDouble();
 
     plist_t root = nullptr;
-    const double parseSeconds = timeSeconds([&] { plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root); });
+    const Timing parse = timeWork([&] { plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root); });
     char *xml = nullptr;
     uint32_t length = 0;
-    const double writeSeconds = timeSeconds([&] { plist_to_xml(root, &xml, &length); });
+    const Timing write = timeWork([&] { plist_to_xml(root, &xml, &length); });
     plist_to_xml_free(xml);
     plist_free(root);
 
     std::printf("library archive: %d photos, %d boxes, %d tags; Corvane.data %.1f MB\n", photoCount, boxCount, tagCount,
                 bytes.size() / 1e6);
-    std::printf("  save     %8.2f s   (libplist bare XML write %.2f s: ratio %.2f)\n", saveSeconds, writeSeconds,
-                saveSeconds / writeSeconds);
-    std::printf("  open     %8.2f s   (libplist bare XML parse %.2f s: ratio %.2f); peak memory of the open %.0f MB "
-                "(%s photos read)\n",
-                openSeconds, parseSeconds, openSeconds / parseSeconds, openPeak,
+    std::printf(
+        "  save     %8.2f s wall, %.2f s cpu   (libplist bare XML write %.2f s wall, %.2f s cpu: ratio %.2f wall, "
+        "%.2f cpu)\n",
+        save.wall, save.cpu, write.wall, write.cpu, save.wall / write.wall, save.cpu / write.cpu);
+    std::printf(
+        "  open     %8.2f s wall, %.2f s cpu   (libplist bare XML parse %.2f s wall, %.2f s cpu: ratio %.2f wall, "
+        "%.2f cpu)\n",
+        open.wall, open.cpu, parse.wall, parse.cpu, open.wall / parse.wall, open.cpu / parse.cpu);
+    std::printf("  peak memory of the open %.0f MB (%s photos read)\n", openPeak,
                 qPrintable(figures.value(2).trimmed()));
     std::printf("  peak memory of this process (build, save, libplist) %.0f MB\n", peakMegabytes());
 }

@@ -2,20 +2,29 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <clocale>
 #include <cstdio>
 #include <sys/resource.h>
 
+// The high-water mark of this process image (VmHWM). Not getrusage's maximum: that one keeps, across the
+// exec of a child, the size of the parent it was forked from.
 double peakMegabytes()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
 }
 
-// libraryio_bench [thumbnails|library|all] [scale]   ("open DIR" is the child that opens a saved library)
+// libraryio_bench [thumbnails|library|all] [scale]   ("open DIR" is the child that opens a saved library;
+// with LIBRARYIO_KEEP set the folder stays, so that the open can be run again alone, under a profiler)
 // scale 1.0 is the full size: a store of 100,000 thumbnails, a library of 100,000 photos, 300,000 boxes and
 // 2,000 tags.
 int main(int argc, char **argv)
@@ -27,6 +36,10 @@ int main(int argc, char **argv)
         return benchOpenLibrary(QString::fromLocal8Bit(argv[2]));
     const double scale = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 1.0;
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/libraryio-XXXXXX"));
+    if (qEnvironmentVariableIsSet("LIBRARYIO_KEEP")) { // for profiling the open: "libraryio_bench open DIR"
+        dir.setAutoRemove(false);
+        std::printf("library kept in %s\n", qPrintable(dir.path()));
+    }
     if (what == QLatin1String("thumbnails") || what == QLatin1String("all"))
         benchThumbnailReads(dir.path(), int(100000 * scale), 10000);
     if (what == QLatin1String("library") || what == QLatin1String("all"))

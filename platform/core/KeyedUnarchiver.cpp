@@ -51,7 +51,12 @@ QVariant KeyedUnarchiver::unarchiveObjectWithFile(const QString &path, QString *
     QByteArray bytes;
     if (!readWholeFile(path, bytes, error))
         return {};
-    return unarchiveObjectWithData(bytes, error);
+    KeyedUnarchiver unarchiver(bytes);
+    bytes = QByteArray(); // not held twice while the objects are made
+    const QVariant root = unarchiver.decodeObject(QStringLiteral("root"));
+    if (error)
+        *error = unarchiver.errorString();
+    return unarchiver.hasError() ? QVariant() : root;
 }
 
 bool KeyedUnarchiver::fail(const QString &message)
@@ -90,6 +95,7 @@ bool KeyedUnarchiver::readStructure()
         m_objects.push_back(i);
     m_decoded.resize(m_objects.size());
     m_state.assign(m_objects.size(), NotDecoded);
+    m_workAllowance = 8 * quint64(m_tape.size()) + (quint64(1) << 20);
     m_frames.push_back({quint32(top), 0});
     return true;
 }
@@ -313,6 +319,10 @@ QVariant KeyedUnarchiver::decodeInline(quint32 index)
     }
 }
 
+// Only objects are kept once made, for their identity (cycles and shared references resolve to one instance).
+// Value entries (strings, numbers, collections) are made afresh for each reference: an archive refers to most of
+// them once, and keeping them all would hold a second copy of the archive's values while it is read. The work
+// allowance stops an archive whose entries refer to each other many times over from expanding without bound.
 QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
 {
     if (uid == 0)
@@ -335,17 +345,21 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
     }
     const quint32 node = m_objects[uid];
     const PlistTape::Node &n = m_tape.node(node);
+    m_work += n.next - node;
+    if (m_work > m_workAllowance) {
+        fail(tr("the archive's entries refer to each other too many times over"));
+        return {};
+    }
     QVariant value;
     if (n.type == PlistTape::Dict) {
         m_state[uid] = InProgress;
-        value = decodeClassed(uid, node);
+        value = decodeClassed(uid, node); // an object registers itself in m_decoded before its fields are read
     } else if (n.type == PlistTape::Uid) {
         fail(tr("object %1 is a bare reference").arg(uid));
     } else {
         value = decodeInline(node);
     }
-    m_decoded[uid] = value;
-    m_state[uid] = Decoded;
+    m_state[uid] = m_decoded[uid].isValid() ? Decoded : NotDecoded;
     return value;
 }
 

@@ -170,6 +170,8 @@ private:
     std::vector<quint32> m_objects;
     std::vector<QVariant> m_decoded;
     std::vector<State> m_state;
+    quint64 m_work = 0; // tape nodes walked for value entries
+    quint64 m_workAllowance = 0;
     std::unordered_map<quint64, ClassInfo> m_classes;
     QHash<QString, CodableRegistry::Factory> m_localClasses;
     std::vector<Frame> m_frames;

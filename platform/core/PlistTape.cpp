@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <sys/mman.h>
+#include <unordered_map>
 
 namespace platform {
 
@@ -52,6 +56,15 @@ int base64Value(unsigned char c)
 }
 
 } // namespace
+
+void adviseHugePages(void *data, size_t length)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + length) & ~(kHuge - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+}
 
 // Parses the XML form with an explicit stack: no recursion, so nesting is bounded by the depth limit alone.
 class PlistXmlParser
@@ -590,7 +603,46 @@ bool PlistTape::isBinary(const QByteArray &data)
 
 bool PlistTape::parse(const QByteArray &data, QString *error, const Limits &limits)
 {
-    return isBinary(data) ? parseBinary(data, error, limits) : parseXml(data, error, limits);
+    const bool parsed = isBinary(data) ? parseBinary(data, error, limits) : parseXml(data, error, limits);
+    if (parsed && detachFromSource(error, limits))
+        return true;
+    m_source = QByteArray();
+    m_nodes.clear();
+    m_extra.clear();
+    return false;
+}
+
+// Strings and data are first left in the source, where most of them stand as they are. Afterwards they are
+// copied out, dictionary keys and other short strings once per distinct text, and the source is let go: a
+// large archive is then not held twice (as text and as tape) while its objects are made from it.
+bool PlistTape::detachFromSource(QString *error, const Limits &limits)
+{
+    constexpr quint32 kSharedUpTo = 64;
+    std::unordered_map<std::string_view, quint32> shared;
+    for (Node &n : m_nodes) {
+        if ((n.type != String && n.type != Data) || n.inExtra)
+            continue;
+        const std::string_view text(m_source.constData() + n.offset, n.count);
+        quint32 offset = quint32(m_extra.size());
+        if (n.count <= kSharedUpTo) {
+            const auto [it, added] = shared.try_emplace(text, offset);
+            if (!added) {
+                n.offset = it->second;
+                n.inExtra = true;
+                continue;
+            }
+        }
+        if (qint64(m_extra.size()) + n.count > limits.maxBytes) {
+            if (error)
+                *error = QCoreApplication::translate("PropertyList", "property list too large");
+            return false;
+        }
+        m_extra.append(text);
+        n.offset = offset;
+        n.inExtra = true;
+    }
+    m_source = QByteArray();
+    return true;
 }
 
 bool PlistTape::parseXml(const QByteArray &data, QString *error, const Limits &limits)
@@ -604,6 +656,7 @@ bool PlistTape::parseXml(const QByteArray &data, QString *error, const Limits &l
     m_extra.clear();
     m_nodes.clear();
     m_nodes.reserve(size_t(data.size() / 24 + 16));
+    adviseHugePages(m_nodes.data(), m_nodes.capacity() * sizeof(Node));
     PlistXmlParser parser(*this, limits);
     return parser.run(error);
 }

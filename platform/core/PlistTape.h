@@ -9,6 +9,10 @@
 
 namespace platform {
 
+// Asks the system to back a large buffer with huge pages where it can: filling hundreds of megabytes of fresh
+// memory page by page costs more than parsing into it. Only whole aligned pages inside the range are advised.
+void adviseHugePages(void *data, size_t length);
+
 // Bounds on what a reader accepts from a file.
 struct PlistLimits
 {
@@ -50,9 +54,8 @@ public:
     using Limits = PlistLimits;
 
     // Parses XML or binary, told apart by the binary signature. On failure answers false and sets error.
+    // The tape keeps no reference to the data afterwards.
     bool parse(const QByteArray &data, QString *error, const Limits &limits = {});
-    bool parseXml(const QByteArray &data, QString *error, const Limits &limits = {});
-    bool parseBinary(const QByteArray &data, QString *error, const Limits &limits = {});
 
     static bool isBinary(const QByteArray &data);
 
@@ -78,7 +81,11 @@ private:
     friend class PlistXmlParser;
     friend class PlistBinaryParser;
 
-    QByteArray m_source;
+    bool parseXml(const QByteArray &data, QString *error, const Limits &limits);
+    bool parseBinary(const QByteArray &data, QString *error, const Limits &limits);
+    bool detachFromSource(QString *error, const Limits &limits);
+
+    QByteArray m_source; // only while parsing
     std::string m_extra;
     std::vector<Node> m_nodes;
 };

@@ -327,15 +327,32 @@ bool readWholeFile(const QString &path, QByteArray &bytes, QString *error, qint6
             *error = tr("cannot read %1: %2").arg(path, file.errorString());
         return false;
     }
-    if (file.size() > maxBytes) {
+    const qint64 size = file.size();
+    if (size > maxBytes) {
         if (error)
             *error = tr("%1 is too large").arg(path);
         return false;
     }
-    bytes = file.readAll();
+    // Read into one buffer of the announced size; a file that grows meanwhile is read to its end.
+    bytes = QByteArray(size, Qt::Uninitialized);
+    adviseHugePages(bytes.data(), size_t(size));
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 got = file.read(bytes.data() + done, bytes.size() - done);
+        if (got <= 0)
+            break;
+        done += got;
+    }
     if (file.error() != QFileDevice::NoError) {
         if (error)
             *error = tr("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    bytes.truncate(done);
+    bytes += file.readAll();
+    if (bytes.size() > maxBytes) {
+        if (error)
+            *error = tr("%1 is too large").arg(path);
         return false;
     }
     return true;

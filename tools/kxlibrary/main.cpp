@@ -10,6 +10,8 @@
 #include "LibraryDump.h"
 
 #include "DirectoryParser.h"
+#include "FaceDetectionAdapter.h"
+#include "FaceDetector.h"
 #include "IPhotoLibrary.h"
 #include "ImageSource.h"
 #include "KXStringAdditions.h"
@@ -89,23 +91,29 @@ int importFolders(const QString &dir, const QStringList &folders)
     return save(dir);
 }
 
-// Hands the rectangles to the object manager as the detector does, then waits for the face images.
+// Hands the rectangles to the object manager as the detector does (through the detector's adapter), then
+// waits for the face images.
 int faces(const QString &dir, double photoId, const QStringList &rectangles)
 {
     ObjectManager &manager = ObjectManager::sharedManager();
+    const auto photo = std::dynamic_pointer_cast<Photo>(manager.objectForId(photoId));
+    if (!photo)
+        return fail(QStringLiteral("no photo %1").arg(LibraryFolders::identifierText(photoId)));
+    FaceDetectionAdapter &adapter = FaceDetectionAdapter::shared();
+    const FaceDetectionPhoto detected = adapter.photoForDetection(photo);
     QVariantList found;
     for (const QString &text : rectangles) {
         const QStringList parts = text.split(QLatin1Char(','));
         if (parts.size() != 4)
             return fail(QStringLiteral("a rectangle is x,y,w,h: %1").arg(text));
-        found << QVariantMap {{"xScale", parts[0].toDouble()},
-                              {"yScale", parts[1].toDouble()},
-                              {"wScale", parts[2].toDouble()},
-                              {"hScale", parts[3].toDouble()},
-                              {"objectId", manager.nextObjectId()}};
+        found << QVariantMap {{FaceDetector::XScaleKey, parts[0].toFloat()},
+                              {FaceDetector::YScaleKey, parts[1].toFloat()},
+                              {FaceDetector::WScaleKey, parts[2].toFloat()},
+                              {FaceDetector::HScaleKey, parts[3].toFloat()},
+                              {FaceDetector::ObjectIdKey, adapter.nextObjectId()}};
     }
-    manager.detectionCompleteForPhoto(photoId, found);
-    manager.faceDetectQueue().removeAll(std::dynamic_pointer_cast<Photo>(manager.objectForId(photoId)));
+    adapter.detectionCompleteForPhoto(detected.photoId, found);
+    manager.faceDetectQueue().removeOne(photo);
     QElapsedTimer timer;
     timer.start();
     while (!manager.boxesToCreate().isEmpty() && timer.elapsed() < 60000) {

@@ -127,6 +127,13 @@ TEST(KeyedUnarchiver, MalformedArchivesGiveAnErrorAndNoCrash)
                            "<key>$objects</key>";
     deepPlist += QByteArray("<array>").repeated(400);
 
+    // Arrays each holding the next one twice: 60 small entries that would expand to 2^60 values.
+    QVariantList doubling {QStringLiteral("$null")};
+    for (int i = 1; i <= 60; ++i)
+        doubling.append(QVariantMap {{"NS.objects", QVariantList {uid(i + 1), uid(i + 1)}}, {"$class", uid(62)}});
+    doubling.append(QStringLiteral("leaf"));
+    doubling.append(arrayClass);
+
     QVariantMap noTop = keyedArchive({QStringLiteral("$null")});
     noTop.remove("$top");
     QVariantMap objectsNotList = keyedArchive({});
@@ -165,6 +172,7 @@ TEST(KeyedUnarchiver, MalformedArchivesGiveAnErrorAndNoCrash)
         {"members that are not a list",
          xml(keyedArchive({QStringLiteral("$null"), QVariantMap {{"NS.objects", 3}, {"$class", uid(2)}}, arrayClass}))},
         {"objects nested too deep", xml(keyedArchive(chain))},
+        {"entries that refer to each other over and over", xml(keyedArchive(doubling))},
         {"property list nested too deep", deepPlist},
     };
     for (const auto &c : cases) {

@@ -1,0 +1,315 @@
+// The object manager's own side of the library file, without the tool: hand-made archives of each layout and
+// version, the grid bookmarks, the batches of the thumbnail rebuild and the face-image thread's idle time.
+#include "LibraryFixture.h"
+
+#include "KXDataDictionary.h"
+#include "LibraryArchive.h"
+#include "LibraryFolders.h"
+#include "LibraryShellHooks.h"
+#include "ShellHooks.h"
+#include "TestSupport.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+
+#include <set>
+#include <thread>
+
+namespace {
+
+// Spins the event loop until the condition holds; false after ten seconds.
+bool eventually(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Grids whose bookmarks the library reads and sets.
+struct FakeGrids : ShellHooks
+{
+    QHash<int, RecordPtr> bookmarks;
+    QList<int> set;
+    std::shared_ptr<Record> bookmark(Grid grid) const override { return bookmarks.value(int(grid)); }
+    void setBookmark(Grid grid, const std::shared_ptr<Record> &record) override
+    {
+        set << int(grid);
+        bookmarks[int(grid)] = record;
+    }
+};
+
+struct RefusingShell : LibraryShellHooks
+{
+    int refused = 0;
+    void incompatibleLibrary() override { ++refused; }
+};
+
+// An idle time for the face-image thread that passes only when the test says so.
+class ManualIdle
+{
+public:
+    ManualIdle()
+    {
+        ObjectManager::setFaceImageIdleWaitForTesting([this](std::unique_lock<std::mutex> &lock,
+                                                             std::condition_variable &queued,
+                                                             const std::function<bool()> &waiting) {
+            m_mutex = lock.mutex();
+            m_queued = &queued;
+            m_threads.insert(std::this_thread::get_id());
+            ++m_idles;
+            queued.wait(lock, [&] { return waiting() || m_passed; });
+            const bool more = waiting();
+            m_passed = false;
+            return more;
+        });
+    }
+    ~ManualIdle() { ObjectManager::setFaceImageIdleWaitForTesting({}); }
+
+    int idles() const { return m_idles; }
+    size_t threads() const { return m_threads.size(); }
+    // Lets the idle time run out.
+    void pass()
+    {
+        std::lock_guard<std::mutex> lock(*m_mutex);
+        m_passed = true;
+        m_queued->notify_all();
+    }
+
+private:
+    std::mutex *m_mutex = nullptr;
+    std::condition_variable *m_queued = nullptr;
+    std::atomic<int> m_idles {0};
+    bool m_passed = false;
+    std::set<std::thread::id> m_threads;
+};
+
+class LibraryLoading : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        ShellHooks::install(&grids);
+        LibraryShellHooks::install(&shell);
+        ObjectManager::setThumbnailRebuildObserverForTesting([this](int) { ++rebuildSteps; });
+    }
+    void TearDown() override
+    {
+        ObjectManager::resetSharedManager(); // ends the threads before the hooks go
+        ObjectManager::setThumbnailRebuildObserverForTesting({});
+        ShellHooks::install(nullptr);
+        LibraryShellHooks::install(nullptr);
+        LibraryFixture::TearDown();
+    }
+
+    LibraryArchive::LoadResult loadFixture(const QString &name, int version)
+    {
+        QByteArray bytes = readFile(testsupport::fixturePath(QStringLiteral("library/") + name));
+        const QByteArray stored = bytes.contains("<integer>1620</integer>") ? "1620" : "1621";
+        bytes.replace("<key>Version</key><integer>" + stored,
+                      "<key>Version</key><integer>" + QByteArray::number(version));
+        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        ObjectManager::resetSharedManager();
+        return LibraryArchive::load(libraryDir, &error);
+    }
+
+    // The records of the fixtures and their relations.
+    QString summary()
+    {
+        QStringList lines;
+        for (const auto &photo : manager().photos()) {
+            QStringList boxes;
+            for (const auto &box : photo->boxes())
+                boxes << LibraryFolders::identifierText(box->objectId());
+            lines << QStringLiteral("photo %1 %2 event=%3 boxes=%4 tags=%5")
+                         .arg(photo->objectId())
+                         .arg(photo->caption(), photo->event() ? photo->event()->name() : "-", boxes.join(','))
+                         .arg(photo->tags().count());
+        }
+        for (const auto &box : manager().boxes())
+            lines << QStringLiteral("box %1 on %2 named %3 at %4,%5")
+                         .arg(box->objectId())
+                         .arg(box->photo() ? box->photo()->objectId() : -1)
+                         .arg(box->tag() ? box->tag()->name() : "-")
+                         .arg(box->faceScaleRect().x())
+                         .arg(box->faceScaleRect().y());
+        for (const auto &tag : manager().tags())
+            lines << QStringLiteral("tag %1 key box %2, %3 photos")
+                         .arg(tag->name())
+                         .arg(tag->keyBox() ? tag->keyBox()->objectId() : -1)
+                         .arg(tag->photos().count());
+        for (const auto &event : manager().events())
+            lines << QStringLiteral("event %1 key photo %2")
+                         .arg(event->name())
+                         .arg(event->keyPhoto() ? event->keyPhoto()->objectId() : -1);
+        QStringList guids = manager().iPhotoMap().keys();
+        guids.sort();
+        for (const QString &guid : guids) {
+            const PhotoPtr photo = manager().iPhotoMap().value(guid);
+            lines
+                << QStringLiteral("iPhoto %1 -> %2").arg(guid, photo ? QString::number(photo->objectId()) : "deleted");
+        }
+        for (const auto &photo : manager().faceDetectQueue())
+            lines << QStringLiteral("detect %1").arg(photo->objectId());
+        return lines.join('\n');
+    }
+
+    ManualIdle idle;
+    FakeGrids grids;
+    RefusingShell shell;
+    std::atomic<int> rebuildSteps {0};
+    QString error;
+};
+
+const char *const kExpected = "photo 1 lake event=Trip boxes=3 tags=1\n"
+                              "photo 2 queued event=- boxes= tags=0\n"
+                              "box 3 on 1 named Anna at 0.1,0.2\n"
+                              "tag Anna key box 3, 1 photos\n"
+                              "event Trip key photo 1\n"
+                              "iPhoto G-1 -> 1\n"
+                              "iPhoto G-GONE -> deleted\n"
+                              "detect 2";
+
+} // namespace
+
+TEST_F(LibraryLoading, ArchivesOfEachVersionOpenInTheirLayout)
+{
+    const struct
+    {
+        const char *fixture;
+        int version;
+        bool rebuildsStores;
+    } cases[] = {
+        {"OldLayout.xml", 1620, true},
+        {"CurrentLayout.xml", 1621, true},
+        {"CurrentLayout.xml", 1659, true},
+        {"CurrentLayout.xml", 1660, false},
+        {"CurrentLayout.xml", ObjectManager::buildNumber(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        const int idlesBefore = idle.idles();
+        rebuildSteps = 0;
+        grids.set.clear();
+        ASSERT_EQ(loadFixture(c.fixture, c.version), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        EXPECT_EQ(manager().archiveVersion(), c.version);
+        EXPECT_EQ(summary().toStdString(), kExpected);
+        EXPECT_EQ(manager().nextObjectId(), 6);
+        // Photo and tag grids get their bookmarks back; the face grid had none and is left alone.
+        EXPECT_EQ(grids.set, QList<int>({int(ShellHooks::Grid::Photo), int(ShellHooks::Grid::Tag)}));
+        EXPECT_EQ(grids.bookmarks.value(int(ShellHooks::Grid::Photo)), manager().objectForId(1));
+        EXPECT_EQ(grids.bookmarks.value(int(ShellHooks::Grid::Tag)), manager().tagForName("Anna"));
+
+        manager().blockUntilThreadRecreateThumbnailCachesExits();
+        EXPECT_EQ(rebuildSteps > 0, c.rebuildsStores);
+        // Box 3's face image was still to be made when the current layout was saved: the thread makes it.
+        if (QByteArray(c.fixture) == "CurrentLayout.xml")
+            EXPECT_TRUE(
+                eventually([&] { return idle.idles() == idlesBefore + 1 && manager().boxesToCreate().isEmpty(); }));
+        else
+            EXPECT_FALSE(manager().boxCreationRunning());
+    }
+}
+
+TEST_F(LibraryLoading, ALibraryOfANewerBuildIsRefused)
+{
+    EXPECT_EQ(loadFixture("CurrentLayout.xml", ObjectManager::buildNumber() + 1), LibraryArchive::LoadResult::Failed);
+    EXPECT_EQ(shell.refused, 1);
+    EXPECT_TRUE(manager().photos().isEmpty()); // nothing half-read stays
+}
+
+TEST_F(LibraryLoading, BookmarksAreSavedOnlyForGridsThatHaveOne)
+{
+    ASSERT_EQ(loadFixture("CurrentLayout.xml", 1700), LibraryArchive::LoadResult::Loaded);
+    grids.bookmarks.remove(int(ShellHooks::Grid::Photo));
+    grids.bookmarks[int(ShellHooks::Grid::Box)] = manager().objectForId(3);
+    ASSERT_TRUE(LibraryArchive::save(libraryDir, &error)) << error.toStdString();
+    const QByteArray saved = readFile(LibraryArchive::libraryFilePath(libraryDir));
+    EXPECT_FALSE(saved.contains("PhotoViewBookmarkId"));
+    grids.bookmarks.clear();
+    grids.set.clear();
+    ObjectManager::resetSharedManager();
+    ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded);
+    EXPECT_EQ(grids.set, QList<int>({int(ShellHooks::Grid::Box), int(ShellHooks::Grid::Tag)}));
+    EXPECT_EQ(grids.bookmarks.value(int(ShellHooks::Grid::Box)), manager().objectForId(3));
+}
+
+// The rebuild writes the photo store's values every 100 photos, so a long rebuild keeps little in memory and
+// loses little when it is stopped; whatever is left is written at the end.
+TEST_F(LibraryLoading, ARebuildCommitsThePhotoStoreEveryHundredPhotos)
+{
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG");
+    }
+    for (int i = 0; i < 250; ++i)
+        writeFile(addPhoto(QStringLiteral("p%1").arg(i))->thumbPath(), jpeg);
+    auto store = manager().fastPhotoGridThumbnails();
+    std::mutex seenLock;
+    QList<QPair<int, qsizetype>> seen; // photos done -> values in the file
+    ObjectManager::setThumbnailRebuildObserverForTesting([&](int done) {
+        std::lock_guard<std::mutex> lock(seenLock);
+        seen.append({done, store->storedEntryCount()});
+    });
+    manager().recreateThumbnailCaches();
+    ASSERT_TRUE(eventually([&] { return !manager().thumbnailRebuildRunning(); }));
+
+    ASSERT_EQ(seen.size(), 250);
+    for (const auto &[done, stored] : seen)
+        ASSERT_EQ(stored, done / 100 * 100) << done;
+    EXPECT_EQ(store->storedEntryCount(), 250);
+    EXPECT_EQ(store->pendingEntryCount(), 0);
+    EXPECT_TRUE(store->persistentStoreCommitAllowed());
+}
+
+// One thread makes the face images: when its queue runs empty it waits for more boxes, takes those that come
+// meanwhile, and ends once the idle time passes; the next boxes start a new thread.
+TEST_F(LibraryLoading, TheFaceImageThreadWaitsForMoreBoxesBeforeItEnds)
+{
+    PhotoPtr photo = addPhoto("p");
+    BoxPtr first = addBox(photo), second = addBox(photo, 0.4), third = addBox(photo, 0.7);
+
+    manager().createImagesForBoxes({first});
+    EXPECT_TRUE(first->imageBeingCreated());
+    ASSERT_TRUE(eventually([&] { return idle.idles() == 1 && !first->imageBeingCreated(); }));
+    EXPECT_TRUE(manager().boxCreationRunning());
+
+    manager().createImagesForBoxes({second}); // while idle: taken by the same thread
+    ASSERT_TRUE(eventually([&] { return idle.idles() == 2 && !second->imageBeingCreated(); }));
+    EXPECT_EQ(idle.threads(), 1u);
+
+    idle.pass();
+    ASSERT_TRUE(eventually([&] { return !manager().boxCreationRunning(); }));
+    manager().createImagesForBoxes({third});
+    ASSERT_TRUE(eventually([&] { return idle.idles() == 3 && !third->imageBeingCreated(); }));
+    EXPECT_EQ(idle.threads(), 2u);
+    EXPECT_TRUE(manager().boxesToCreate().isEmpty());
+}
