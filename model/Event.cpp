@@ -265,9 +265,7 @@ void Event::initWithCoder(platform::KeyedUnarchiver &coder)
 
 void Event::rebuildObjectReferences()
 {
-    QList<RecordPtr> photos;
-    Utilities::populateCollection(photos, m_photoIds);
-    for (const auto &photo : recordsOfClass<Photo>(photos))
+    for (const auto &photo : recordsOfClassForObjectIds<Photo>(m_photoIds))
         if (!containsPhoto(m_photos, photo))
             m_photos.append(photo);
     if (m_keyPhotoId != -1)

@@ -80,9 +80,7 @@ void Group::initWithCoder(platform::KeyedUnarchiver &coder)
 
 void Group::rebuildObjectReferences()
 {
-    QList<RecordPtr> tags;
-    Utilities::populateCollection(tags, m_tagIds);
-    for (const auto &tag : recordsOfClass<Tag>(tags))
+    for (const auto &tag : recordsOfClassForObjectIds<Tag>(m_tagIds))
         m_tags.addObject(tag);
     m_tagIds.clear();
 }

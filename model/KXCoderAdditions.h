@@ -57,6 +57,25 @@ requires(std::is_base_of_v<Record, T> && !std::is_same_v<T, Record>) void encode
     encodeObjectIdsAndCounts(coder, identifiers, counts, key);
 }
 
+// The records of class T that the identifiers name, in order (others are dropped).
+template<class T> QList<std::shared_ptr<T>> recordsOfClassForObjectIds(const QVariantList &objectIds)
+{
+    QList<RecordPtr> records;
+    Utilities::populateCollection(records, objectIds);
+    return recordsOfClass<T>(records);
+}
+// Adds the records of class T that the identifiers name to a typed counted set, each as often as its count
+// says (Utilities::populateCountedSet).
+template<class T, class CountedSet>
+void populateCountedSetOfClass(CountedSet &countedSet, const QVariantList &objectIds, const QVariantList &objectCounts)
+{
+    RecordCountedSet records;
+    Utilities::populateCountedSet(records, objectIds, objectCounts);
+    for (const RecordPtr &record : records)
+        if (auto member = std::dynamic_pointer_cast<T>(record))
+            countedSet.addObject(member, records.countForObject(record));
+}
+
 // A new counted set of the named records with their counts; empty when absent or mismatched.
 RecordCountedSet decodeCountedSetAsObjectIdsForKey(platform::KeyedUnarchiver &coder, const QString &key);
 // The raw identifier and count arrays appended to the caller's lists, unresolved (for records read before

@@ -552,14 +552,8 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
 
 void Photo::rebuildObjectReferences()
 {
-    RecordCountedSet tags;
-    Utilities::populateCountedSet(tags, m_tagIds, m_tagCounts);
-    for (const RecordPtr &record : tags)
-        if (auto tag = std::dynamic_pointer_cast<Tag>(record))
-            m_tags.addObject(tag, tags.countForObject(record));
-    QList<RecordPtr> boxes;
-    Utilities::populateCollection(boxes, m_boxIds);
-    for (const auto &box : recordsOfClass<Box>(boxes))
+    populateCountedSetOfClass<Tag>(m_tags, m_tagIds, m_tagCounts);
+    for (const auto &box : recordsOfClassForObjectIds<Box>(m_boxIds))
         m_boxes.addObject(box);
     if (m_eventId != -1)
         if (const RecordLookup *lookup = RecordLookup::shared())

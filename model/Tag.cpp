@@ -352,18 +352,10 @@ void Tag::initWithCoder(platform::KeyedUnarchiver &coder)
 // the tag's auto-share embargo at every launch.
 void Tag::rebuildObjectReferences()
 {
-    RecordCountedSet photos;
-    Utilities::populateCountedSet(photos, m_photoIds, m_photoCounts);
-    for (const RecordPtr &record : photos)
-        if (auto photo = std::dynamic_pointer_cast<Photo>(record))
-            m_photos.addObject(photo, photos.countForObject(record));
-    QList<RecordPtr> members;
-    Utilities::populateCollection(members, m_boxIds);
-    for (const auto &box : recordsOfClass<Box>(members))
+    populateCountedSetOfClass<Photo>(m_photos, m_photoIds, m_photoCounts);
+    for (const auto &box : recordsOfClassForObjectIds<Box>(m_boxIds))
         m_boxes.addObject(box);
-    members.clear();
-    Utilities::populateCollection(members, m_groupIds);
-    m_groups += recordsOfClass<Group>(members);
+    m_groups += recordsOfClassForObjectIds<Group>(m_groupIds);
     if (m_keyBoxId != -1)
         if (const RecordLookup *lookup = RecordLookup::shared())
             m_keyBox = std::dynamic_pointer_cast<Box>(lookup->objectForId(m_keyBoxId));

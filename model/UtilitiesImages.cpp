@@ -34,6 +34,15 @@ QImage inSRGB(const QImage &pixels)
     return pixels;
 }
 
+// A representation of the pixels at one point per pixel, whatever density the file declared: drawing and
+// re-encoding go by points, so a 96- or 300-dpi picture would otherwise come out smaller.
+BitmapImageRep onePointPerPixel(const QImage &pixels)
+{
+    BitmapImageRep rep(pixels);
+    rep.setSize(QSizeF(rep.pixelsWide(), rep.pixelsHigh()));
+    return rep;
+}
+
 QImage scaledDown(const QImage &pixels, int maxSize)
 {
     const int longer = std::max(pixels.width(), pixels.height());
@@ -67,7 +76,7 @@ KXImage Utilities::thumbnailFromPath(const QString &path, int maxSize)
     const QImage pixels = source.createThumbnail(maxSize < 0 ? 0 : std::max(1, maxSize));
     if (pixels.isNull())
         return KXImage();
-    return KXImage::imageWithRep(BitmapImageRep(inSRGB(pixels)));
+    return KXImage::imageWithRep(onePointPerPixel(inSRGB(pixels)));
 }
 
 KXImage Utilities::thumbnailFromImage(const Image &image, int maxSize)
@@ -76,7 +85,7 @@ KXImage Utilities::thumbnailFromImage(const Image &image, int maxSize)
     const QImage pixels = image.toQImage();
     if (pixels.isNull())
         return result;
-    const BitmapImageRep rep(scaledDown(pixels, maxSize));
+    const BitmapImageRep rep = onePointPerPixel(scaledDown(pixels, maxSize));
     result.addRepresentation(rep);
     result.setSize(QSizeF(rep.pixelsWide(), rep.pixelsHigh()));
     return result;
@@ -138,7 +147,7 @@ KXImage Utilities::subImageFromPhoto(const PhotoImageInfo &photo, const QRectF &
     const QRect pixels = crop.toAlignedRect().intersected(shown.rect());
     if (pixels.isEmpty())
         return KXImage {std::optional<double>()};
-    KXImage face = KXImage::imageWithRep(BitmapImageRep(shown.copy(pixels)));
+    KXImage face = KXImage::imageWithRep(onePointPerPixel(shown.copy(pixels)));
     if (face.size().width() > KXIconMaxSize || face.size().height() > KXIconMaxSize)
         return thumbnailFromImage(face, int(KXIconMaxSize));
     return face;

@@ -24,12 +24,9 @@ struct Observable::Registry
     }
 };
 
-Observable::Observable()
-    : m_registry(std::make_shared<Registry>())
-{ }
+Observable::Observable() = default;
 
 Observable::Observable(const Observable &other)
-    : m_registry(std::make_shared<Registry>())
 {
     if (other.m_affecting)
         m_affecting = std::make_unique<QHash<QString, QStringList>>(*other.m_affecting);
@@ -49,6 +46,8 @@ Observable::~Observable()
 {
     // Tokens that outlive the object find the registry empty and do nothing; a notice being delivered
     // stops at the next observer.
+    if (!m_registry)
+        return;
     for (const auto &entry : m_registry->entries)
         entry->alive = false;
     m_registry->entries.clear();
@@ -57,6 +56,8 @@ Observable::~Observable()
 ObserverToken Observable::observe(const QString &key, Observer observer, int options)
 {
     auto entry = std::make_shared<Entry>(Entry {key, std::move(observer), options});
+    if (!m_registry)
+        m_registry = std::make_shared<Registry>();
     m_registry->entries.push_back(entry);
     std::weak_ptr<Registry> weakRegistry = m_registry;
     ObserverToken token([weakRegistry, raw = entry.get()] {
@@ -97,6 +98,8 @@ void Observable::setKeysAffectingValueForKey(const QString &key, const QStringLi
 
 bool Observable::hasObserversForKey(const QString &key) const
 {
+    if (!m_registry)
+        return false;
     return std::any_of(m_registry->entries.begin(), m_registry->entries.end(),
                        [&key](const std::shared_ptr<Entry> &e) { return e->alive && e->key == key; });
 }
@@ -104,6 +107,8 @@ bool Observable::hasObserversForKey(const QString &key) const
 QStringList Observable::observedKeys() const
 {
     QStringList keys;
+    if (!m_registry)
+        return keys;
     for (const auto &entry : m_registry->entries) {
         if (entry->alive && !keys.contains(entry->key))
             keys.append(entry->key);
@@ -143,6 +148,8 @@ void Observable::deliver(const KeyValueChange &change, bool priorNotice) const
     // A snapshot, so that observers may come and go during the notice; the registry is held so that
     // the loop survives the object being destroyed by one of its observers.
     std::shared_ptr<Registry> registry = m_registry;
+    if (!registry)
+        return;
     std::vector<std::shared_ptr<Entry>> snapshot;
     for (const auto &entry : registry->entries) {
         if (entry->key == change.key && (!priorNotice || (entry->options & Prior)))
@@ -159,9 +166,11 @@ void Observable::beginChange(KeyValueChange::Kind kind, const QList<qsizetype> &
     PendingChange pending {kind, indexes, keysAnnouncedWith(key), {}};
     for (const QString &k : pending.keys)
         pending.oldValues.append(hasObserversForKey(k) ? valueForKey(k) : QVariant());
-    m_pending[key].push_back(pending);
+    m_pending.emplace_back(key, pending);
 
     std::shared_ptr<Registry> registry = m_registry;
+    if (!registry)
+        return; // nobody to tell
     for (qsizetype i = 0; i < pending.keys.size(); ++i) {
         KeyValueChange change;
         change.key = pending.keys.at(i);
@@ -177,17 +186,21 @@ void Observable::beginChange(KeyValueChange::Kind kind, const QList<qsizetype> &
 
 void Observable::endChange(const QString &key)
 {
-    auto it = m_pending.find(key);
-    if (it == m_pending.end() || it->empty()) {
+    // The innermost change of the key is matched first.
+    const auto it = std::find_if(m_pending.rbegin(), m_pending.rend(),
+                                 [&key](const std::pair<QString, PendingChange> &p) { return p.first == key; });
+    if (it == m_pending.rend()) {
         qWarning("Observable: didChange for \"%s\" without willChange", qPrintable(key));
         return;
     }
-    const PendingChange pending = it->back();
-    it->pop_back();
-    if (it->empty())
-        m_pending.erase(it);
+    const PendingChange pending = std::move(it->second);
+    m_pending.erase(std::next(it).base());
+    if (m_pending.empty())
+        m_pending = {}; // gives the storage back
 
     std::shared_ptr<Registry> registry = m_registry;
+    if (!registry)
+        return;
     for (qsizetype i = 0; i < pending.keys.size(); ++i) {
         KeyValueChange change;
         change.key = pending.keys.at(i);

@@ -100,9 +100,13 @@ private:
     void beginChange(KeyValueChange::Kind kind, const QList<qsizetype> &indexes, const QString &key);
     void endChange(const QString &key);
 
+    // The observation state is made when first needed and given back when no longer used: a library holds
+    // a hundred thousand observable records, most of which are never observed.
+    // Null until the first observer comes.
     std::shared_ptr<Registry> m_registry;
     std::unique_ptr<QHash<QString, QStringList>> m_affecting;
-    QHash<QString, std::vector<PendingChange>> m_pending;
+    // Changes between their will and their did, innermost last; empty (no storage) between changes.
+    std::vector<std::pair<QString, PendingChange>> m_pending;
 };
 
 } // namespace platform

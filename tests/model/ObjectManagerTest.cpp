@@ -1,5 +1,7 @@
 #include "LibraryFixture.h"
 
+#include "UserDefaults.h"
+
 #include "LibraryFolders.h"
 
 #include <QDir>
@@ -371,12 +373,16 @@ TEST_F(ObjectManagerTest, NewTagsJoinTheFilterGroup)
 {
     GroupPtr family = Group::createWithName("Family");
     manager().addGroupToLibrary(family);
-    ObjectManager::setTagGroupFilter("Family");
+    // The filter is the tag grid's user default.
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setObject(QStringLiteral("Family"), QStringLiteral("KXCurrentTagGroupFilter"));
     TagPtr tag = Tag::create();
     EXPECT_EQ(tag->groups(), QList<GroupPtr>({family}));
     EXPECT_TRUE(family->tags().containsObject(tag));
-    ObjectManager::setTagGroupFilter("All");
-    EXPECT_TRUE(Tag::create()->groups().isEmpty());
+    for (const char *filter : {"All", "No Such Group", ""}) {
+        defaults.setObject(QString::fromUtf8(filter), QStringLiteral("KXCurrentTagGroupFilter"));
+        EXPECT_TRUE(Tag::create()->groups().isEmpty()) << filter;
+    }
 }
 
 TEST_F(ObjectManagerTest, ClosingTheLibraryFreesEveryRecord)

@@ -1,0 +1,210 @@
+// Images the records make (photo pictures and thumbnails, face images, event icons), the EXIF carried into
+// thumbnails, and the records made from iPhoto's album file.
+#include "LibraryFixture.h"
+
+#include "BitmapFastArchive.h"
+#include "Box.h"
+#include "Event.h"
+#include "IPhotoLibrary.h"
+#include "IPhotoRoll.h"
+#include "KXDataDictionary.h"
+#include "LibraryFolders.h"
+#include "LibraryPictureServices.h"
+#include "Photo.h"
+#include "PictureFixtures.h"
+#include "TestSupport.h"
+
+#include "Dates.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace graphicstest;
+
+namespace {
+
+QImage pixelsOf(const platform::Image &image)
+{
+    return image.toQImage();
+}
+
+} // namespace
+
+class RecordImagesTest : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        for (const QString &folder :
+             {LibraryFolders::originalDir(), LibraryFolders::thumbDir(), LibraryFolders::iconDir()})
+            QDir().mkpath(folder);
+        LibraryPictureServices::install(); // real alias files, thumbnails and fast grid images
+    }
+
+    // A library photo of a 400 x 300 quadrant picture (red top-left, blue bottom-left).
+    PhotoPtr photoOfPicture(const QByteArray &picture = encode(quadrants(400, 300), "jpeg"))
+    {
+        const QString path = writeFile(testsupport::makeTempDir("pictures"), "p.jpg", picture);
+        PhotoPtr photo = Photo::createWithPath(path);
+        manager().addPhotoToLibrary(photo);
+        return photo;
+    }
+};
+
+TEST_F(RecordImagesTest, PhotoImagesFallBackFromPictureToThumbnailToFastThumbnail)
+{
+    PhotoPtr photo = photoOfPicture();
+    const double id = photo->objectId();
+    ASSERT_TRUE(QFile::exists(photo->aliasThumbPath()));
+
+    struct Case
+    {
+        const char *what;
+        KXImage image;
+        QSizeF size;
+        std::optional<double> parent;
+    };
+    const Case withFiles[] = {
+        {"image", photo->image(), {400, 300}, id},
+        {"thumb", photo->thumb(), {360, 270}, id},
+        {"up to 360 from the thumbnail", photo->imageForMaxSize(100), {100, 75}, id},
+        {"above 360 from the picture", photo->imageForMaxSize(380), {380, 285}, id},
+    };
+    for (const Case &c : withFiles) {
+        EXPECT_EQ(c.image.size(), c.size) << c.what;
+        EXPECT_EQ(c.image.parentId(), c.parent) << c.what;
+    }
+
+    // Without picture and thumbnail the fast grid thumbnail is redrawn upright into a fresh bitmap.
+    QFile::remove(photo->imagePath());
+    QFile::remove(photo->aliasThumbPath());
+    const KXImage redrawn = photo->image();
+    EXPECT_EQ(redrawn.size(), QSizeF(48, 36));
+    EXPECT_FALSE(redrawn.parentId());
+    const QImage pixels = pixelsOf(redrawn);
+    EXPECT_STREQ(colourName(pixels, 5, 5), "red");
+    EXPECT_STREQ(colourName(pixels, 5, 30), "blue");
+    EXPECT_EQ(photo->imageForMaxSize(100).parentId(), id);
+
+    // Nothing left to draw from: null images.
+    manager().fastPhotoGridThumbnails()->removeAllData();
+    EXPECT_TRUE(photo->image().isNull());
+    EXPECT_TRUE(photo->imageForMaxSize(500).isNull());
+}
+
+TEST_F(RecordImagesTest, ThumbnailsCarryThePicturesExifWithoutMakerNoteOrOrientation)
+{
+    const QByteArray picture
+        = withMetadata(encode(quadrants(400, 300), "jpeg"), [](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+              exif["Exif.Image.Orientation"] = uint16_t(6);
+              exif["Exif.Photo.DateTimeOriginal"] = "2007:06:30 14:05:09";
+              exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+              Exiv2::DataValue note(Exiv2::undefined);
+              const QByteArray bytes(4000, 'n');
+              note.read(reinterpret_cast<const Exiv2::byte *>(bytes.constData()), long(bytes.size()));
+              exif.add(Exiv2::ExifKey("Exif.Photo.MakerNote"), &note);
+          });
+    PhotoPtr photo = photoOfPicture(picture);
+
+    QFile file(photo->aliasThumbPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray thumbnail = file.readAll();
+    EXPECT_EQ(exifValue(thumbnail, "Exif.Photo.DateTimeOriginal"), "2007:06:30 14:05:09");
+    EXPECT_EQ(exifValue(thumbnail, "Exif.Photo.ExposureTime"), "1/250");
+    // The picture is stored turned: the thumbnail's pixels are upright, so its size is turned too.
+    EXPECT_EQ(exifValue(thumbnail, "Exif.Photo.PixelXDimension"), "270");
+    EXPECT_EQ(exifValue(thumbnail, "Exif.Photo.PixelYDimension"), "360");
+    EXPECT_EQ(exifValue(thumbnail, "Exif.Image.Orientation"), "");
+    EXPECT_EQ(exifValue(thumbnail, "Exif.Photo.MakerNote"), "");
+}
+
+TEST_F(RecordImagesTest, FaceImagesAreCutStoredAndFlipped)
+{
+    PhotoPtr photo = photoOfPicture();
+    // Never set: no image of any kind, and nothing is cut.
+    BoxPtr unset = Box::createWithFaceScaleRect(QRectF(Box::UnsetX, 0, 0, 0), photo);
+    unset->createImage();
+    EXPECT_TRUE(unset->image().isNull());
+    EXPECT_TRUE(unset->flippedImage().isNull());
+    EXPECT_FALSE(QFile::exists(unset->imagePath()));
+
+    // Across the left quadrants: red above, blue below.
+    BoxPtr box = Box::createWithFaceScaleRect(QRectF(0.1, 0.3, 0.2, 0.4), photo);
+    manager().addBoxToPhoto(box, photo);
+    box->createImage();
+    ASSERT_TRUE(box->imageExists());
+    EXPECT_TRUE(manager().fastBoxGridThumbnails()->containsDataForKey(box->objectId()));
+
+    const KXImage face = box->image();
+    EXPECT_FALSE(face.parentId());
+    const QImage upright = pixelsOf(face);
+    const QImage flipped = pixelsOf(box->flippedImage());
+    ASSERT_EQ(upright.size(), flipped.size());
+    const int x = upright.width() / 2, bottom = upright.height() - 3;
+    EXPECT_STREQ(colourName(upright, x, 2), "red");
+    EXPECT_STREQ(colourName(upright, x, bottom), "blue");
+    EXPECT_STREQ(colourName(flipped, x, 2), "blue");
+    EXPECT_STREQ(colourName(flipped, x, bottom), "red");
+    EXPECT_TRUE(box->flippedImageByReferencingFile().isFlipped());
+
+    // Without its file the box shows its fast grid thumbnail, at most 48 pixels.
+    QFile::remove(box->imagePath());
+    const KXImage fast = box->image();
+    ASSERT_FALSE(fast.isNull());
+    EXPECT_LE(std::max(fast.size().width(), fast.size().height()), 48.0);
+    EXPECT_STREQ(colourName(pixelsOf(fast), int(fast.size().width() / 2), 2), "red");
+}
+
+TEST_F(RecordImagesTest, EventIconIsCutPastTheCentreOfTheKeyPhotosFastThumbnail)
+{
+    PhotoPtr photo = addPhoto("p1");
+    // 48 x 36: red up to column 16, green to 36, blue after; the icon's square lies at x 16.7 to 36.7.
+    QImage bands(48, 36, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 48; ++x)
+            bands.setPixelColor(x, y, x < 16 ? Qt::red : (x < 37 ? Qt::green : Qt::blue));
+    manager().fastPhotoGridThumbnails()->setData(fastArchiveData(platform::BitmapImageRep(bands)), photo->objectId());
+
+    EventPtr event = Event::createWithName("E");
+    EXPECT_TRUE(event->image().isNull());
+    event->addPhoto(photo); // the first photo stands in for a missing key photo
+    const KXImage icon = event->image();
+    EXPECT_EQ(icon.size(), QSizeF(20, 20));
+    const QImage pixels = pixelsOf(icon);
+    EXPECT_STREQ(colourName(pixels, 0, 10), "green");
+    EXPECT_STREQ(colourName(pixels, pixels.width() - 1, 10), "green");
+}
+
+TEST_F(RecordImagesTest, IPhotoImagesAndRollsBecomePhotosAndEvents)
+{
+    PictureServices::install(&pictures); // the album's picture paths do not exist here
+    IPhotoLibrary library(testsupport::fixturePath(QStringLiteral("iphoto/AlbumData.xml")));
+    ASSERT_TRUE(library.isValid());
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+
+    EXPECT_FALSE(Photo::photoWithIPhotoPhoto(*library.iPhotoImageForId("102"))); // no picture path
+    const IPhotoPhotoPtr image = library.iPhotoImageForId("101");
+    PhotoPtr photo = Photo::photoWithIPhotoPhoto(*image);
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->guid(), QStringLiteral("GUID-A"));
+    EXPECT_EQ(photo->iPhotoId(), 101.0);
+    EXPECT_EQ(photo->caption(), QStringLiteral("Beach <b>"));
+    EXPECT_EQ(photo->aspectRatio(), 1.5f);
+    EXPECT_EQ(photo->rating(), 3);
+    EXPECT_EQ(photo->date(), image->date());
+    EXPECT_EQ(photo->metaModDate(), image->metaModDate());
+    EXPECT_GE(photo->modDate(), before); // the rating, set last, stamps it
+    EXPECT_TRUE(platform::isDistantPast(photo->dateUploaded()));
+    manager().addPhotoToLibrary(photo);
+
+    const EventPtr summer = Event::eventWithIPhotoRoll(*library.rolls().value(1.0));
+    EXPECT_EQ(summer->name(), QStringLiteral("Summer"));
+    EXPECT_EQ(summer->iPhotoId(), 1.0);
+    EXPECT_EQ(platform::secondsSinceReferenceDate(summer->date()), 200000000.0);
+    EXPECT_EQ(summer->storedPhotos(), QList<PhotoPtr>({photo}));
+    EXPECT_EQ(summer->keyPhoto(), photo);
+    EXPECT_EQ(photo->event(), summer);
+    // The old-style roll's key image is not in the library: no key photo.
+    EXPECT_FALSE(Event::eventWithIPhotoRoll(*library.rolls().value(2.0))->keyPhoto());
+}
