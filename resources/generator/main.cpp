@@ -1,5 +1,6 @@
-// Draws the program's artwork into a resource folder: corvane_artwork_generator OUTDIR
+// Draws the program's artwork and makes its sounds into a resource folder: corvane_artwork_generator OUTDIR
 #include "Artwork.h"
+#include "Sound.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -28,6 +29,14 @@ int main(int argc, char **argv)
         if (QByteArray(art.format) == "jpg")
             writer.setQuality(90);
         if (!file.open(QIODevice::WriteOnly) || !writer.write(art.draw()) || !file.commit()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            ++failures;
+        }
+    }
+    for (const Sound &sound : soundTable()) {
+        const QString path = outDir + QLatin1Char('/') + sound.name + QStringLiteral(".wav");
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(waveFile(sound.make())) < 0 || !file.commit()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             ++failures;
         }

@@ -1,19 +1,21 @@
-// Puts every generated image of the resource folder on one labelled sheet: artwork_gallery OUTDIR
+// Puts every generated image and sound of the resource folder on one labelled sheet: artwork_gallery OUTDIR
 #include <Bundle.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
-constexpr int Columns = 6;
+constexpr int Columns = 8;
 constexpr int CellWidth = 190;
 constexpr int LabelHeight = 16;
 constexpr int MaxPicture = 160;
@@ -23,6 +25,42 @@ struct Entry
     QString name;
     QImage image;
 };
+
+// A picture of a 16-bit mono WAV file: its waveform, white on dark, as wide as a cell. Null when the file
+// is not such a WAV.
+QImage waveform(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    const QByteArray bytes = file.readAll();
+    const qsizetype data = bytes.indexOf("data");
+    if (!bytes.startsWith("RIFF") || data < 0 || qFromLittleEndian<quint16>(bytes.constData() + 34) != 16)
+        return QImage();
+    const qsizetype count = (bytes.size() - data - 8) / 2;
+    const auto sample
+        = [&](qsizetype i) { return qFromLittleEndian<qint16>(bytes.constData() + data + 8 + 2 * i) / 32768.0; };
+    QImage image(MaxPicture, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(30, 30, 32));
+    QPainter p(&image);
+    p.setPen(QColor(120, 200, 255));
+    for (int x = 0; x < MaxPicture && count > 0; ++x) {
+        double low = 0, high = 0;
+        for (qsizetype i = count * x / MaxPicture; i < count * (x + 1) / MaxPicture; ++i) {
+            low = std::min(low, sample(i));
+            high = std::max(high, sample(i));
+        }
+        p.drawLine(QPointF(x + 0.5, 24 - high * 23), QPointF(x + 0.5, 24 - low * 23));
+    }
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(10);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(
+        image.rect().adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignTop,
+        QStringLiteral("%1 ms").arg(count * 1000 / std::max(1u, qFromLittleEndian<quint32>(bytes.constData() + 24))));
+    return image;
+}
 
 // A cell's picture: small images enlarged to stay visible, large ones shrunk to the cell.
 QSize shownSize(const QImage &image)
@@ -51,6 +89,12 @@ int main(int argc, char **argv)
         QImage image(resources.filePath(file));
         if (!image.isNull())
             entries.push_back({QFileInfo(file).completeBaseName(), image});
+    }
+    // The sounds come last, each shown as its waveform.
+    for (const QString &file : resources.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name)) {
+        const QImage picture = waveform(resources.filePath(file));
+        if (!picture.isNull())
+            entries.push_back({file, picture});
     }
     if (entries.empty()) {
         std::fprintf(stderr, "no images in %s\n", qPrintable(resources.path()));
@@ -87,11 +131,13 @@ int main(int argc, char **argv)
                            ((cx + cy) / 6) % 2 ? QColor(150, 150, 150) : QColor(120, 120, 120));
         p.drawImage(picture, entries[i].image);
         p.setPen(Qt::white);
-        const QString label = QFontMetrics(font).elidedText(QStringLiteral("%1 (%2x%3)")
-                                                                .arg(entries[i].name)
-                                                                .arg(entries[i].image.width())
-                                                                .arg(entries[i].image.height()),
-                                                            Qt::ElideMiddle, CellWidth - 6);
+        const bool sound = entries[i].name.endsWith(QLatin1String(".wav"));
+        const QString text = sound ? entries[i].name
+                                   : QStringLiteral("%1 (%2x%3)")
+                                         .arg(entries[i].name)
+                                         .arg(entries[i].image.width())
+                                         .arg(entries[i].image.height());
+        const QString label = QFontMetrics(font).elidedText(text, Qt::ElideMiddle, CellWidth - 6);
         p.drawText(QRect(cell.x() + 3, picture.bottom() + 4, CellWidth - 6, LabelHeight), Qt::AlignCenter, label);
     }
     p.end();
@@ -102,6 +148,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;
     }
-    std::printf("%s (%zu images)\n", qPrintable(path), entries.size());
+    std::printf("%s (%zu images and sounds)\n", qPrintable(path), entries.size());
     return 0;
 }
