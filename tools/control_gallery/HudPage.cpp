@@ -2,8 +2,13 @@
 // scroller in its states, the HUD buttons, check boxes and pop-ups, and the image pull-down.
 #include "GalleryPage.h"
 
+#include <EtchedText.h>
 #include <HUDButton.h>
+#include <HUDComboBox.h>
+#include <HUDLabel.h>
 #include <HUDPopUpButton.h>
+#include <HUDTextField.h>
+#include <HUDTokenField.h>
 #include <KXHUDWindow.h>
 #include <KXPopUpButton.h>
 #include <KXScroller.h>
@@ -152,6 +157,42 @@ void hudControls()
     }
 }
 
+void hudTextControls()
+{
+    const QColor panel(25, 25, 25);
+    struct
+    {
+        const char *name;
+        QString value, placeholder;
+    } fields[] = {{"empty", {}, {}},
+                  {"placeholder", {}, QStringLiteral("First and last name")},
+                  {"value", QStringLiteral("Ann Smith"), QStringLiteral("First and last name")}};
+    for (const auto &f : fields) {
+        HUDTextField field(QRectF(0, 0, 160, 22));
+        field.setPlaceholderString(f.placeholder);
+        field.setStringValue(f.value);
+        saveGalleryImage(onBackdrop(field.grab().toImage(), panel), QStringLiteral("hud_textfield_%1").arg(f.name));
+    }
+    HUDLabel label(QRectF(0, 0, 160, 18), QStringLiteral("E-mail addresses"));
+    saveGalleryImage(onBackdrop(label.grab().toImage(), panel), QStringLiteral("hud_label"));
+    for (bool pressed : {false, true}) {
+        HUDComboBox combo(QRectF(0, 0, 160, 22));
+        combo.setStringValue(QStringLiteral("Family"));
+        combo.setHighlighted(pressed);
+        saveGalleryImage(onBackdrop(combo.grab().toImage(), panel),
+                         QStringLiteral("hud_combobox_%1").arg(pressed ? "pressed" : "normal"));
+    }
+    HUDTokenField tokens(QRectF(0, 0, 200, 22));
+    tokens.setObjectValue(QVariantList {QStringLiteral("ann@example.org"), QStringLiteral("bob@example.org")});
+    saveGalleryImage(onBackdrop(tokens.grab().toImage(), panel), QStringLiteral("hud_tokenfield"));
+
+    EtchedText etched(QRectF(0, 0, 160, 20), QStringLiteral("12 photos"));
+    etched.setDrawsBackground(false);
+    etched.setBezeled(false);
+    etched.setBordered(false);
+    saveGalleryImage(onBackdrop(etched.grab().toImage(), QColor(170, 170, 170)), QStringLiteral("etched_text"));
+}
+
 // A three-frame strip of a gear: normal, menu open (lit), disabled (faded).
 Image gearStrip()
 {
@@ -190,6 +231,7 @@ void drawHudPage()
     attachedWindows();
     scrollers();
     hudControls();
+    hudTextControls();
     pullDown();
 }
 
