@@ -5,6 +5,8 @@
 #include <KXImageAdditions.h>
 #include <View.h>
 
+#include <cmath>
+
 namespace hud {
 
 platform::Image piece(const QString &stem, bool highlighted)
@@ -36,6 +38,30 @@ void drawThreePieces(const ThreePieces &pieces, const QRectF &frame, const platf
     drawPiece(pieces.left, frame, view, leftX, bottomFromTop);
     drawPiece(pieces.fill, frame, view, fillX, bottomFromTop, fillWidth);
     drawPiece(pieces.right, frame, view, rightX, bottomFromTop);
+}
+
+QRectF moved(const QRectF &rect, double dx, double dyDown, const platform::View *view)
+{
+    const bool flipped = view && view->isFlipped();
+    return rect.translated(dx, flipped ? dyDown : -dyDown);
+}
+
+void drawTextFieldPieces(const QRectF &frame, const platform::View *view, bool highlighted)
+{
+    const ThreePieces pieces {piece(QStringLiteral("HUDTextFieldLeft"), highlighted),
+                              piece(QStringLiteral("HUDTextFieldFill"), highlighted),
+                              piece(QStringLiteral("HUDTextFieldRight"), highlighted)};
+    const double lw = pieces.left.isNull() ? 0 : pieces.left.size().width();
+    const double lh = pieces.left.isNull() ? 0 : pieces.left.size().height();
+    const double rw = pieces.right.isNull() ? 0 : pieces.right.size().width();
+    const double x = frame.x(), w = frame.width(), h = frame.height();
+    drawThreePieces(pieces, frame, view, x + lw / 2 - 2, x + 1.5 * lw - 2, std::abs(w - 1.5 * lw - 1.5 * rw),
+                    x + w - 1.5 * rw - 2, h - (h - lh) / 2);
+}
+
+void drawValueOrPlaceholder(const QString &value, const QString &placeholder, const QRectF &rect)
+{
+    drawWhiteText(value.isEmpty() ? placeholder : value, 12, rect);
 }
 
 platform::Font font(double size)

@@ -30,6 +30,15 @@ struct ThreePieces
 void drawThreePieces(const ThreePieces &pieces, const QRectF &frame, const platform::View *view, double leftX,
                      double fillX, double fillWidth, double rightX, double bottomFromTop);
 
+// A rectangle moved by (dx, dy) with dy measured downward on the screen, whichever way the view's y runs.
+QRectF moved(const QRectF &rect, double dx, double dyDown, const platform::View *view);
+
+// The three pieces of a text field (also the token field's) for the highlight, placed two points left.
+void drawTextFieldPieces(const QRectF &frame, const platform::View *view, bool highlighted);
+
+// The value when it is not empty, else the placeholder, in white; nothing when both are empty.
+void drawValueOrPlaceholder(const QString &value, const QString &placeholder, const QRectF &rect);
+
 // The HUD text font ("LucidaGrande") at a size.
 platform::Font font(double size);
 // One line of white text in a rectangle of the view.

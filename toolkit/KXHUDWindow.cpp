@@ -1,18 +1,24 @@
 #include "KXHUDWindow.h"
 
+#include "HUDComboBox.h"
 #include "HUDPathAdditions.h"
+#include "HUDTextField.h"
 
 #include <Application.h>
 #include <AttributedString.h>
 #include <Button.h>
 #include <Event.h>
+#include <FieldEditor.h>
 #include <GraphicsContext.h>
 #include <KXImageAdditions.h>
 #include <Screen.h>
+#include <TokenField.h>
 
 #include <QFontMetricsF>
+#include <QLineEdit>
 
 #include <cmath>
+#include <typeinfo>
 
 using platform::CompositingOperation;
 using platform::GraphicsContext;
@@ -203,6 +209,52 @@ void KXHUDWindow::setDraggable(bool flag)
 {
     m_draggable = flag;
     windowDidResize();
+}
+
+// --- The field editor
+
+platform::FieldEditor *KXHUDWindow::fieldEditor(bool create, platform::View *object)
+{
+    if (dynamic_cast<platform::TokenField *>(object)) {
+        platform::FieldEditor *standard = platform::FieldEditor::forWindow(this);
+        if (standard && standard->lineEdit())
+            standard->lineEdit()->setStyleSheet(QStringLiteral("QLineEdit { color: white; }"));
+        return standard;
+    }
+    if (!create || m_fieldEditor) {
+        if (!m_fieldEditor)
+            return nullptr;
+        m_fieldEditor->applyLook();
+        return m_fieldEditor->editor();
+    }
+    if (!dynamic_cast<platform::TextField *>(object))
+        return nullptr;
+    // The first field decides the inset for the window's life.
+    QSizeF inset;
+    if (typeid(*object) == typeid(HUDTextField))
+        inset = QSizeF(3, -2);
+    else if (typeid(*object) == typeid(HUDComboBox))
+        inset = QSizeF(3, -1);
+    m_fieldEditor = std::make_unique<HUDTextView>(platform::FieldEditor::forWindow(this), inset);
+    m_fieldEditor->setFontSize(12);
+    m_fieldEditor->applyLook();
+    return m_fieldEditor->editor();
+}
+
+void KXHUDWindow::endEditingFor(platform::View *object)
+{
+    if (!dynamic_cast<platform::TextField *>(object) || !m_fieldEditor || !m_fieldEditor->editor())
+        return;
+    platform::FieldEditor *editor = m_fieldEditor->editor();
+    if (editor->isEditing() && !editor->endEditing())
+        return;
+    editor->setString(QString());
+}
+
+void KXHUDWindow::prepareFieldEditorFor(platform::View *control)
+{
+    if (auto *hud = dynamic_cast<KXHUDWindow *>(control ? control->window() : nullptr))
+        hud->fieldEditor(true, control);
 }
 
 // --- Moving and resizing

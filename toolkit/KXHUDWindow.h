@@ -4,12 +4,18 @@
 #include <Font.h>
 #include <Window.h>
 
+#include "HUDTextView.h"
+
 #include <QColor>
 #include <QImage>
 
+#include <memory>
+
 namespace platform {
 class Control;
-}
+class FieldEditor;
+class View;
+} // namespace platform
 
 // What the close button of a HUD window asks of the window's delegate, when the delegate offers it.
 class KXHUDWindowCloseTarget : public platform::ActionTarget
@@ -65,6 +71,17 @@ public:
     void setOutlineColor(const QColor &color) { m_outlineColor = color; }
     platform::Font hudFont() const { return m_hudFont; }
 
+    // The editor for a text control of the window. A token field gets the window's editor in white text. Else,
+    // without `create`, the window's own white-on-grey editor as it stands (none before it was made); with
+    // it, that editor, made on first demand for a text field, its inset fixed by the field's class then.
+    platform::FieldEditor *fieldEditor(bool create, platform::View *object);
+    // Ends the editing of a text field in the window's own editor and empties it.
+    void endEditingFor(platform::View *object);
+    const HUDTextView *hudTextView() const { return m_fieldEditor.get(); }
+    // Called by the HUD text controls as they begin editing in a window, so that a HUD window styles its
+    // editor for them.
+    static void prepareFieldEditorFor(platform::View *control);
+
     // The mouse moves the window, or resizes it from the grip's corner.
     void mouseDragged(const platform::Event &event) override;
     void mouseUp(const platform::Event &event) override;
@@ -90,4 +107,5 @@ private:
     bool m_shouldDrag = true;
     double m_windowMinY = 0.0;
     platform::Font m_hudFont;
+    std::unique_ptr<HUDTextView> m_fieldEditor;
 };

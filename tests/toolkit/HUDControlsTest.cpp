@@ -1,10 +1,16 @@
 #include "HUDButton.h"
+#include "HUDComboBox.h"
+#include "HUDLabel.h"
 #include "HUDPopUpButton.h"
+#include "HUDTextField.h"
+#include "HUDTokenField.h"
+#include "KXHUDWindow.h"
 #include "KXPopUpButton.h"
 
 #include <Image.h>
 #include <Menu.h>
 #include <MenuItem.h>
+#include <Screen.h>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +142,64 @@ TEST_F(HUDControlsTest, ImagePullDownDrawsTheFrameOfItsState)
     button.kxCell()->setButtonImageState(KXPopUpButtonCell::MenuOpen);
     EXPECT_EQ(pixel(button, 10, 10), QColor(Qt::blue).rgb()) << "disabled wins";
     platform::Menu::setRunnerForTesting(nullptr);
+}
+
+int whitePixels(platform::View &view)
+{
+    const QImage image = view.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+    return count;
+}
+
+// Text field pieces of a middle grey, so white pixels can only be text.
+TEST_F(HUDControlsTest, TextFieldsShowTheValueOrElseThePlaceholderInWhite)
+{
+    for (const char *part : {"Left", "Fill", "Right"})
+        for (const char *letter : {"N", "P"})
+            registerSolid(QStringLiteral("HUDTextField%1%2.tiff").arg(part, letter), 6, 20, QColor(90, 90, 90));
+
+    HUDTextField field(QRectF(0, 0, 120, 22));
+    EXPECT_EQ(whitePixels(field), 0) << "neither value nor placeholder: only the pieces";
+    EXPECT_EQ(pixel(field, 60, 11), QColor(90, 90, 90).rgb());
+    field.setPlaceholderString(QStringLiteral("Name"));
+    const int placeholder = whitePixels(field);
+    EXPECT_GT(placeholder, 5) << "the placeholder in the text's white";
+    field.setStringValue(QStringLiteral("Name"));
+    EXPECT_EQ(whitePixels(field), placeholder) << "the value, drawn alike";
+
+    HUDTokenField tokens(QRectF(0, 0, 120, 22));
+    tokens.setObjectValue(QVariantList {QStringLiteral("Ann"), QStringLiteral("Bob")});
+    EXPECT_GT(whitePixels(tokens), 5);
+
+    HUDLabel label(QRectF(0, 0, 120, 22), QStringLiteral("Name"));
+    EXPECT_NE(pixel(label, 60, 11), QColor(90, 90, 90).rgb()) << "a label draws no pieces";
+    EXPECT_GT(whitePixels(label), 5);
+}
+
+TEST_F(HUDControlsTest, FirstEditedFieldFixesTheEditorsInsetForTheWindowsLife)
+{
+    platform::Screen::setQtScreenGeometriesForTesting({QRect(0, 0, 1000, 800)});
+    KXHUDWindow window(QRectF(100, 100, 300, 200));
+    auto *combo = new HUDComboBox(QRectF(10, 10, 120, 22));
+    auto *field = new HUDTextField(QRectF(10, 40, 120, 22));
+    auto *tokens = new HUDTokenField(QRectF(10, 70, 120, 22));
+    for (platform::View *view : {static_cast<platform::View *>(combo), static_cast<platform::View *>(field),
+                                 static_cast<platform::View *>(tokens)})
+        window.contentView()->addSubview(view);
+
+    EXPECT_FALSE(window.fieldEditor(false, field)) << "none before it is made";
+    EXPECT_TRUE(window.fieldEditor(true, tokens)) << "a token field gets the standard editor";
+    EXPECT_FALSE(window.hudTextView());
+    platform::FieldEditor *editor = window.fieldEditor(true, combo);
+    ASSERT_TRUE(editor && window.hudTextView());
+    EXPECT_EQ(window.hudTextView()->textContainerInset(), QSizeF(3, -1));
+    EXPECT_EQ(window.fieldEditor(true, field), editor);
+    EXPECT_EQ(window.hudTextView()->textContainerInset(), QSizeF(3, -1));
+    EXPECT_EQ(window.hudTextView()->fontSize(), 12);
+    platform::Screen::setQtScreenGeometriesForTesting({});
 }
 
 } // namespace
