@@ -59,6 +59,15 @@ bool isTokenBreak(QChar c, const QString &set)
     return set.contains(c) || c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
 
+// Where the last token of the text begins.
+qsizetype lastTokenStart(const QString &text, const QString &set)
+{
+    qsizetype start = text.size();
+    while (start > 0 && !isTokenBreak(text.at(start - 1), set))
+        --start;
+    return start;
+}
+
 } // namespace
 
 TokenField::TokenField(const QRectF &frame)
@@ -154,9 +163,7 @@ QStringList TokenField::completionsForText(const QString &text) const
     TokenFieldDelegate *d = tokenDelegate();
     if (!d)
         return {};
-    qsizetype start = text.size();
-    while (start > 0 && !isTokenBreak(text.at(start - 1), m_tokenizing))
-        --start;
+    const qsizetype start = lastTokenStart(text, m_tokenizing);
     const QString substring = text.mid(start).trimmed();
     if (substring.isEmpty())
         return {};
@@ -173,10 +180,7 @@ void TokenField::fieldEditorTextDidChange(FieldEditor &editor)
     const QStringList completions = grew ? completionsForText(typed) : QStringList();
     if (!completions.isEmpty()) {
         // The completion takes the place of the token typed so far.
-        qsizetype start = typed.size();
-        while (start > 0 && !isTokenBreak(typed.at(start - 1), m_tokenizing))
-            --start;
-        const QString typedToken = typed.mid(start).trimmed();
+        const QString typedToken = typed.mid(lastTokenStart(typed, m_tokenizing)).trimmed();
         if (completions.first().startsWith(typedToken, Qt::CaseInsensitive))
             editor.offerCompletion(typed.left(typed.size() - typedToken.size()) + completions.first());
     }
