@@ -1,5 +1,6 @@
 #include "KXBreadCrumbView.h"
 
+#include "KXRatingView.h"
 #include "KXShellHooks.h"
 
 #include <AttributedString.h>
@@ -130,6 +131,9 @@ void KXBreadCrumbView::orientButtons()
         }
     }
     m_firstControl = list.isEmpty() ? nullptr : list.first();
+    auto *rating = qobject_cast<KXRatingView *>(m_controls.ratingView);
+    if (rating && !rating->isHidden())
+        rating->updateVisibleRating();
 }
 
 bool KXBreadCrumbView::hasBackCrumb(int state)

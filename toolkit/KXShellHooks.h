@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <memory>
+
+class Photo;
 
 // What the main window's chrome asks of the application shell: which view is current, and the few calls it
 // makes back. The shell installs its implementation at start-up; without one every answer is "no" and the
@@ -34,6 +39,13 @@ public:
     virtual void deleteBackward() { }
     virtual void deletePhoto() { }
     virtual void filmstripStep(bool forward) { (void)forward; }
+
+    // For the rating view: the selected photos (the photo grid's selection, or the photo shown on its own),
+    // whether all their picture files exist and whether they all have the first one's rating (both also
+    // when none is selected).
+    virtual QList<std::shared_ptr<Photo>> photosSelected() const { return {}; }
+    virtual bool allSelectedPhotosExist() const;
+    virtual bool allSelectedPhotosHaveSameRating() const;
 
     static KXShellHooks &shared();
     static void setShared(KXShellHooks *hooks);

@@ -2,8 +2,9 @@
 // stars, both columns with the handle between them, the bottom strips, an alert bar under the header) with a
 // popup open over it, and saves what the screen shows:
 //     chrome_demo OUTDIR
+#include <Button.h>
+#include <ButtonCell.h>
 #include <Image.h>
-#include <ImageView.h>
 #include <KXAlertBar.h>
 #include <KXAlertBarController.h>
 #include <KXAlertBarControllerDelegate.h>
@@ -13,6 +14,7 @@
 #include <KXLeftColumn.h>
 #include <KXPopupWindow.h>
 #include <KXProgressView.h>
+#include <KXRatingView.h>
 #include <KXResizeStripes.h>
 #include <KXRightColumn.h>
 #include <KXRulerView.h>
@@ -101,6 +103,7 @@ public:
     bool activeViewHasContent() const override { return true; }
     bool trashButtonEnabled() const override { return true; }
     QString singlePhotoName() const override { return QStringLiteral("Harbour at dusk"); }
+    QList<std::shared_ptr<Photo>> photosSelected() const override { return {photo}; }
     void orientBreadCrumbView() override
     {
         if (!breadCrumb)
@@ -121,21 +124,47 @@ public:
     }
 };
 
-platform::View *stripButton(const char *, double width, double height, int)
+// Draws one frame of a five-frame strip (off, pressed, on, on pressed, disabled), as the image buttons do.
+class StripButton : public platform::Button
 {
-    return new platform::View(QRectF(0, 0, width, height));
+public:
+    using Button::Button;
+
+protected:
+    void drawRect(const QRectF &) override
+    {
+        const int frame = !isEnabled() ? 4 : (state() == platform::OnState ? 2 : 0);
+        const QSizeF size = bounds().size();
+        image().drawInRect(bounds(), QRectF(QPointF(frame * size.width(), 0), size));
+    }
+};
+
+platform::Button *stripButton(const char *image, double width, double height, platform::ButtonType type)
+{
+    auto *button = new StripButton(QRectF(0, 0, width, height));
+    button->setImage(art(image));
+    button->setButtonType(type);
+    return button;
 }
 
-platform::View *ratingView()
+KXRatingView *ratingView()
 {
-    return new platform::View(QRectF(0, 0, 51, 16));
+    auto *rating = new KXRatingView(QRectF(0, 0, 3 * 17, 16));
+    platform::Button *stars[3];
+    for (int i = 0; i < 3; ++i) {
+        stars[i] = stripButton("button_rating_star", 16, 16, platform::PushOnPushOffButton);
+        stars[i]->setFrameOrigin(QPointF(i * 17, 0));
+        rating->addSubview(stars[i]);
+    }
+    rating->setRatingButtons(stars[0], stars[1], stars[2]);
+    return rating;
 }
 
 KXBreadCrumbView *breadCrumb(platform::View *content)
 {
     auto *bar = new KXBreadCrumbView(QRectF(0, 0, W, CrumbHeight));
     KXBreadCrumbView::Controls c;
-    const auto button = [](const char *image) { return stripButton(image, 28, 22, 0); };
+    const auto button = [](const char *image) { return stripButton(image, 28, 22, platform::MomentaryChangeButton); };
     c.playSlideShowButton = button("button_slideshow");
     c.fullScreenButton = button("button_fullscreen");
     c.showFacesButton = button("button_show_faces");
@@ -144,8 +173,8 @@ KXBreadCrumbView *breadCrumb(platform::View *content)
     c.rotateButton = button("button_rotate");
     c.trashButton = button("button_trash");
     c.taggingProgressBar = new KXProgressView(QRectF(0, 0, 200, 18));
-    c.leftButton = stripButton("button_previous", 22, 22, 0);
-    c.rightButton = stripButton("button_next", 22, 22, 0);
+    c.leftButton = stripButton("button_previous", 22, 22, platform::MomentaryChangeButton);
+    c.rightButton = stripButton("button_next", 22, 22, platform::MomentaryChangeButton);
     c.emptyTrashButton = button("button_empty_trash");
     c.editButton = button("button_edit");
     for (platform::View *control :
