@@ -20,7 +20,7 @@ platform::TextAttributes plateText()
 } // namespace
 
 KXGarageDoorBackgroundView::KXGarageDoorBackgroundView(const QRectF &frame)
-    : platform::View(frame)
+    : KXBackgroundView(frame)
 { }
 
 QString KXGarageDoorBackgroundView::text()
@@ -35,14 +35,10 @@ QRectF KXGarageDoorBackgroundView::plateRect(const QSizeF &t) const
                   t.height() + 8);
 }
 
-void KXGarageDoorBackgroundView::drawRect(const QRectF &)
+void KXGarageDoorBackgroundView::drawRect(const QRectF &dirtyRect)
 {
+    KXBackgroundView::drawRect(dirtyRect);
     platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
-    if (!context)
-        return;
-    // The plain dark panel under the plate.
-    context->setFillColor(QColor(24, 24, 26));
-    context->fillRect(bounds());
     const platform::TextAttributes attributes = plateText();
     const QSizeF size = platform::AttributedString(text(), attributes).size();
     QPainterPath plate;

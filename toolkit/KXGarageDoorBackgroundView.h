@@ -1,10 +1,10 @@
 #pragma once
 
-#include <View.h>
+#include "KXBackgroundView.h"
 
 // The background of the panel that slides over the visual-search tray while the user is tagging: a dark
 // rounded plate with the notice that visual search is off meanwhile.
-class KXGarageDoorBackgroundView : public platform::View
+class KXGarageDoorBackgroundView : public KXBackgroundView
 {
     Q_OBJECT
 

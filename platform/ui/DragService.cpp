@@ -1,7 +1,10 @@
 #include "DragService.h"
 
+#include "Application.h"
+#include "DraggingInfo.h"
 #include "Pasteboard.h"
 #include "View.h"
+#include "Window.h"
 
 #include <QCursor>
 #include <QDrag>
@@ -37,7 +40,16 @@ Qt::DropAction DragService::dragImage(const QImage &image, QPointF at, QSizeF of
     request.pasteboard = std::move(pasteboard);
     request.source = source;
     request.slideBack = slideBack;
-    return dragImage(request);
+    auto *dragSource = dynamic_cast<DraggingSource *>(source);
+    if (!dragSource)
+        return dragImage(request);
+    // Qt cannot tell a destination in this program from one outside it, so both masks are offered.
+    const unsigned mask = dragSource->draggingSourceOperationMaskForLocal(true)
+        | dragSource->draggingSourceOperationMaskForLocal(false);
+    request.operations = qtDropActionsFromOperations(mask);
+    const Qt::DropAction action = request.operations ? dragImage(request) : Qt::IgnoreAction;
+    dragSource->draggedImageEndedAt(Application::shared().mouseLocation(), dragOperationsFromQt(action) & mask);
+    return action;
 }
 
 DragService &DragService::shared()

@@ -35,7 +35,8 @@ public:
     // Runs the drag to its end and answers what the destination did (Qt::IgnoreAction when nothing).
     virtual Qt::DropAction dragImage(const DragRequest &request) = 0;
 
-    // The usual call of a view; the pasteboard must not be null.
+    // The usual call of a view; the pasteboard must not be null. A source that is a DraggingSource sets the
+    // operations and hears where and how the drag ended.
     Qt::DropAction dragImage(const QImage &image, QPointF at, QSizeF offset, std::shared_ptr<Pasteboard> pasteboard,
                              View *source, bool slideBack);
 

@@ -101,6 +101,8 @@ public:
     void displayRect(const QRectF &rect);
     void displayIfNeeded();
     virtual bool isOpaque() const { return false; }
+    // Whether a press here may move a window that is movable by its background; controls answer false.
+    virtual bool mouseDownCanMoveWindow() const { return !isOpaque(); }
     // How many times drawRect() ran (for tests and for the demos).
     int drawCount() const { return m_drawCount; }
 

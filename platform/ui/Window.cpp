@@ -1,11 +1,15 @@
 #include "Window.h"
 
 #include "Application.h"
+#include "DraggingDestinationRouter.h"
 #include "Event.h"
 #include "Geometry.h"
 #include "NotificationCenter.h"
 #include "Screen.h"
+#include "Sheet.h"
 #include "View.h"
+#include "WindowDrag.h"
+#include "WindowShadow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -28,14 +32,17 @@ Window::Window(const QRectF &contentRect, unsigned styleMask)
     : QWidget(nullptr, Qt::Window)
     , m_styleMask(styleMask)
     , m_frame(contentRect)
+    , m_dropRouter(std::make_unique<DraggingDestinationRouter>(this))
 {
     setAttribute(Qt::WA_DontCreateNativeAncestors);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     applyFlags();
     auto *content = new View(QRectF(QPointF(0, 0), contentRect.size()));
     content->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     setContentView(content);
     applyQtGeometry();
+    updateOwnShadow();
 }
 
 Window::~Window()
@@ -205,6 +212,23 @@ void Window::setAlphaValue(double alpha)
 {
     m_alpha = std::clamp(alpha, 0.0, 1.0);
     setWindowOpacity(m_alpha);
+    if (m_ownShadow)
+        m_ownShadow->setWindowOpacity(m_alpha);
+}
+
+void Window::setHasShadow(bool on)
+{
+    m_hasShadow = on;
+    updateOwnShadow();
+}
+
+void Window::updateOwnShadow()
+{
+    const bool wanted = m_hasShadow && !(m_styleMask & TitledWindowMask);
+    if (wanted && !m_ownShadow)
+        m_ownShadow = std::make_unique<WindowShadow>(this);
+    else if (!wanted)
+        m_ownShadow.reset();
 }
 
 void Window::setIgnoresMouseEvents(bool ignores)
@@ -480,11 +504,21 @@ bool Window::makeFirstResponder(Responder *responder)
 
 void Window::sendEvent(const Event &event)
 {
+    // A sheet keeps every click and key from its parent window.
+    if (event.type() != Event::MouseEntered && event.type() != Event::MouseExited && Sheet::blocksInput(this))
+        return;
+    if (m_backgroundDrag && dragsWindow(event))
+        return;
     switch (event.type()) {
     case Event::LeftMouseDown:
     case Event::RightMouseDown:
     case Event::OtherMouseDown: {
         View *target = m_contentView ? m_contentView->hitTest(event.locationInWindow()) : nullptr;
+        if (event.type() == Event::LeftMouseDown && WindowDrag::startsOn(this, target)) {
+            m_mouseTarget = nullptr;
+            m_backgroundDrag = std::make_unique<WindowDrag>(this, convertBaseToScreen(event.locationInWindow()));
+            return;
+        }
         m_mouseTarget = target;
         if (!target)
             return;
@@ -547,6 +581,19 @@ void Window::sendEvent(const Event &event)
     }
 }
 
+bool Window::dragsWindow(const Event &event)
+{
+    if (event.type() == Event::LeftMouseDragged) {
+        m_backgroundDrag->moveTo(convertBaseToScreen(event.locationInWindow()));
+        return true;
+    }
+    if (event.type() == Event::LeftMouseUp) {
+        m_backgroundDrag.reset();
+        return true;
+    }
+    return false;
+}
+
 void Window::mouseMovedTo(const QPointF &basePoint, const Event &)
 {
     if (!m_contentView)
@@ -587,6 +634,26 @@ void Window::keyPressEvent(QKeyEvent *event)
 void Window::keyReleaseEvent(QKeyEvent *event)
 {
     sendEvent(Event::fromQtKeyEvent(*event, this));
+}
+
+void Window::dragEnterEvent(QDragEnterEvent *event)
+{
+    m_dropRouter->handleQtEvent(event);
+}
+
+void Window::dragMoveEvent(QDragMoveEvent *event)
+{
+    m_dropRouter->handleQtEvent(event);
+}
+
+void Window::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    m_dropRouter->handleQtEvent(event);
+}
+
+void Window::dropEvent(QDropEvent *event)
+{
+    m_dropRouter->handleQtEvent(event);
 }
 
 } // namespace platform

@@ -11,10 +11,15 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <memory>
+
 namespace platform {
 
 class Event;
 class Window;
+class WindowDrag;
+class DraggingDestinationRouter;
+class WindowShadow;
 
 // The optional messages a window sends its delegate; the default bodies are what "the delegate does
 // not answer" means.
@@ -83,7 +88,9 @@ public:
     double alphaValue() const { return m_alpha; }
     void setAlphaValue(double alpha);
     bool hasShadow() const { return m_hasShadow; }
-    void setHasShadow(bool on) { m_hasShadow = on; }
+    // Borderless windows get their shadow from us (WindowShadow); the window manager draws the others.
+    void setHasShadow(bool on);
+    WindowShadow *ownShadow() const { return m_ownShadow.get(); }
     bool ignoresMouseEvents() const { return m_ignoresMouse; }
     void setIgnoresMouseEvents(bool ignores);
     int level() const { return m_level; }
@@ -134,6 +141,8 @@ public:
     // a mouse event.
     virtual void sendEvent(const Event &event);
     View *mouseTarget() const { return m_mouseTarget; }
+    // Routes drags over the window to the views registered as their destinations.
+    DraggingDestinationRouter &draggingDestinations() { return *m_dropRouter; }
 
     // The window a widget belongs to, if it is one of ours.
     static Window *forWidget(const QWidget *widget);
@@ -150,6 +159,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     friend class View;
@@ -159,6 +172,8 @@ private:
     void markDirty(const QRegion &qtRegion);
     void mouseMovedTo(const QPointF &basePoint, const Event &event);
     void mouseLeftWindow();
+    bool dragsWindow(const Event &event);
+    void updateOwnShadow();
     void moveChildren(const QPointF &delta);
     void restackChildren();
 
@@ -189,6 +204,9 @@ private:
         OrderingMode place;
     };
     QList<Child> m_children;
+    std::unique_ptr<WindowDrag> m_backgroundDrag;
+    std::unique_ptr<DraggingDestinationRouter> m_dropRouter;
+    std::unique_ptr<WindowShadow> m_ownShadow;
 };
 
 } // namespace platform

@@ -11,6 +11,8 @@ namespace {
 constexpr int TopHeight = 56;
 constexpr int BottomHeight = 32;
 constexpr int CornerWidth = 8;
+// The breadcrumb bar is tall enough for its 16-point icon at 11 points from its bottom edge.
+constexpr int CrumbHeight = 38;
 
 // A vertical band from a light top to a darker bottom, with a highlight line and a dark rim line.
 void band(QPainter &p, const QRectF &r, QColor top, QColor bottom, bool rimAtBottom)
@@ -151,13 +153,13 @@ QImage scanline()
 
 QImage phoobar(int width, int corner)
 {
-    QImage image = artworkCanvas(width, 22);
+    QImage image = artworkCanvas(width, CrumbHeight);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
-    clip.addRoundedRect(pieceOutline(width, 22, corner, true, true), 11, 11);
+    clip.addRoundedRect(pieceOutline(width, CrumbHeight, corner, true, true), 11, 11);
     p.setClipPath(clip);
-    QLinearGradient g(0, 0, 0, 22);
+    QLinearGradient g(0, 0, 0, CrumbHeight);
     g.setColorAt(0, QColor(62, 62, 64));
     g.setColorAt(1, QColor(32, 32, 34));
     p.fillRect(image.rect(), g);
@@ -167,13 +169,13 @@ QImage phoobar(int width, int corner)
 
 QImage arrowDivider()
 {
-    QImage image = artworkCanvas(12, 22);
+    QImage image = artworkCanvas(12, CrumbHeight);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(0, 0, 0, 200), 1.5));
-    p.drawPolyline(QPolygonF({QPointF(2, 0), QPointF(10, 11), QPointF(2, 22)}));
+    p.drawPolyline(QPolygonF({QPointF(2, 0), QPointF(10, CrumbHeight / 2.0), QPointF(2, CrumbHeight)}));
     p.setPen(QPen(QColor(255, 255, 255, 60), 1));
-    p.drawPolyline(QPolygonF({QPointF(0.5, 0), QPointF(8.5, 11), QPointF(0.5, 22)}));
+    p.drawPolyline(QPolygonF({QPointF(0.5, 0), QPointF(8.5, CrumbHeight / 2.0), QPointF(0.5, CrumbHeight)}));
     return image;
 }
 

@@ -4,6 +4,7 @@
 #include "ManualClock.h"
 #include "Screen.h"
 #include "View.h"
+#include "Window.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -58,4 +59,12 @@ template<class W> void showAndExpose(W &window)
 {
     window.orderFront();
     QCoreApplication::processEvents();
+}
+
+// Gives the window a content view of its own size and answers it.
+inline platform::View *installContentView(platform::Window &window)
+{
+    auto *content = new platform::View(QRectF(QPointF(0, 0), window.frame().size()));
+    window.setContentView(content);
+    return content;
 }

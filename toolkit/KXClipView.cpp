@@ -1,0 +1,5 @@
+#include "KXClipView.h"
+
+KXClipView::KXClipView(const QRectF &frame)
+    : platform::ClipView(frame)
+{ }
