@@ -137,7 +137,8 @@ TEST(GeneratedResources, EveryDocumentedNameResolvesToAResourceOfItsSize)
         }
         const QImage image(bundle.pathForImageResource(row.name));
         ASSERT_FALSE(image.isNull()) << "no image";
-        EXPECT_EQ(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height()), row.size);
+        EXPECT_EQ(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height()).toStdString(),
+                  row.size.toStdString());
         expectFramesTile(row, image);
         expectHitMask(row, image);
     }
