@@ -12,6 +12,9 @@ const QStringList kImageExtensions
     = {QStringLiteral("png"),  QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("jpg"),
        QStringLiteral("jpeg"), QStringLiteral("gif"),  QStringLiteral("bmp")};
 
+const QStringList kSoundExtensions
+    = {QStringLiteral("wav"), QStringLiteral("aiff"), QStringLiteral("aif"), QStringLiteral("ogg")};
+
 QString applicationFolder()
 {
     if (QCoreApplication::instance())
@@ -77,13 +80,23 @@ QStringList Bundle::pathsForResourcesOfType(const QString &type, const QString &
 
 QString Bundle::pathForImageResource(const QString &name) const
 {
+    return pathWithAnyExtension(name, kImageExtensions);
+}
+
+QString Bundle::pathForSoundResource(const QString &name) const
+{
+    return pathWithAnyExtension(name, kSoundExtensions);
+}
+
+QString Bundle::pathWithAnyExtension(const QString &name, const QStringList &extensions) const
+{
     if (!isSafeRelativeName(name))
         return QString();
-    const QString stem
-        = QFileInfo(name).suffix().isEmpty() || !kImageExtensions.contains(QFileInfo(name).suffix().toLower())
+    const QString suffix = QFileInfo(name).suffix();
+    const QString stem = suffix.isEmpty() || !extensions.contains(suffix.toLower())
         ? name
-        : name.left(name.size() - QFileInfo(name).suffix().size() - 1);
-    for (const QString &ext : kImageExtensions) {
+        : name.left(name.size() - suffix.size() - 1);
+    for (const QString &ext : extensions) {
         const QString path = pathForResource(stem, ext);
         if (!path.isEmpty())
             return path;

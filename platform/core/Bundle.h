@@ -29,6 +29,9 @@ public:
     // "check.tiff" finds "check.png" as well).
     QString pathForImageResource(const QString &name) const;
 
+    // A sound resource looked up the same way ("photo_click" finds "photo_click.wav").
+    QString pathForSoundResource(const QString &name) const;
+
     // A helper program shipped with Corvane (Reelsmith, VRKCrashReporter).
     QString pathForAuxiliaryExecutable(const QString &name) const;
 
@@ -38,6 +41,7 @@ public:
 private:
     Bundle();
     static bool isSafeRelativeName(const QString &name);
+    QString pathWithAnyExtension(const QString &name, const QStringList &extensions) const;
 
     QString m_resourceOverride;
 };

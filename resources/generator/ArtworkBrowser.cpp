@@ -83,9 +83,7 @@ QImage boxTagCursor()
     tip.lineTo(29, 79.5);
     tip.lineTo(37, 68);
     tip.closeSubpath();
-    QLinearGradient g(0, 9, 0, 80);
-    g.setColorAt(0, QColor(250, 250, 250, 235));
-    g.setColorAt(1, QColor(205, 205, 205, 235));
+    const QLinearGradient g = verticalGradient(9, 80, QColor(250, 250, 250, 235), QColor(205, 205, 205, 235));
     p.setPen(QPen(QColor(0, 0, 0, 170), 1));
     p.setBrush(g);
     p.drawPath(card.united(tip));
@@ -103,18 +101,14 @@ QImage boxOverlay()
     frame.addRoundedRect(QRectF(0, 0, 128, 128), 12, 12);
     frame.addRoundedRect(QRectF(6, 6, 116, 116), 8, 8);
     frame.setFillRule(Qt::OddEvenFill);
-    QLinearGradient g(0, 0, 0, 128);
-    g.setColorAt(0, QColor(250, 250, 250, 230));
-    g.setColorAt(1, QColor(180, 180, 184, 230));
+    const QLinearGradient g = verticalGradient(0, 128, QColor(250, 250, 250, 230), QColor(180, 180, 184, 230));
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawPath(frame);
     p.setPen(QPen(QColor(0, 0, 0, 120), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(6.5, 6.5, 115, 115), 8, 8);
-    QLinearGradient gloss(0, 6, 0, 50);
-    gloss.setColorAt(0, QColor(255, 255, 255, 70));
-    gloss.setColorAt(1, QColor(255, 255, 255, 0));
+    const QLinearGradient gloss = verticalGradient(6, 50, QColor(255, 255, 255, 70), QColor(255, 255, 255, 0));
     QPainterPath inner;
     inner.addRoundedRect(QRectF(7, 7, 114, 44), 8, 8);
     p.fillPath(inner, gloss);
@@ -159,9 +153,7 @@ QImage tagEmpty()
     QImage image = artworkCanvas(128, 128);
     QPainter p(&image);
     smooth(p);
-    QLinearGradient ground(0, 0, 0, 128);
-    ground.setColorAt(0, QColor(120, 120, 126));
-    ground.setColorAt(1, QColor(70, 70, 76));
+    const QLinearGradient ground = verticalGradient(0, 128, QColor(120, 120, 126), QColor(70, 70, 76));
     p.fillRect(image.rect(), ground);
     drawGlyph(p, Glyph::Person, QRectF(14, 22, 100, 100), QColor(185, 185, 190));
     return image;
@@ -240,9 +232,7 @@ QImage panelPiece(int part)
     p.setBrush(body);
     p.drawPath(path);
     if (part < 0) {
-        QLinearGradient band(0, 0, 0, 28);
-        band.setColorAt(0, QColor(255, 255, 255, 64));
-        band.setColorAt(1, QColor(255, 255, 255, 20));
+        const QLinearGradient band = verticalGradient(0, 28, QColor(255, 255, 255, 64), QColor(255, 255, 255, 20));
         p.setClipPath(path);
         p.fillRect(QRectF(0, 0, 292, 28), band);
     }
@@ -255,9 +245,7 @@ QImage panelSelection()
     QImage image = artworkCanvas(292, 74);
     QPainter p(&image);
     smooth(p);
-    QLinearGradient g(0, 4, 0, 54);
-    g.setColorAt(0, QColor(0, 162, 234, 200));
-    g.setColorAt(1, QColor(0, 101, 214, 200));
+    const QLinearGradient g = verticalGradient(4, 54, QColor(0, 162, 234, 200), QColor(0, 101, 214, 200));
     p.setPen(QPen(QColor(255, 255, 255, 110), 1));
     p.setBrush(g);
     p.drawRoundedRect(QRectF(20.5, 4.5, 251, 50), 8, 8);

@@ -45,9 +45,7 @@ QImage prefIcon(Glyph g, const QColor &tint)
     QImage image = artworkCanvas(32, 32);
     QPainter p(&image);
     smooth(p);
-    QLinearGradient shade(0, 2, 0, 30);
-    shade.setColorAt(0, tint.lighter(140));
-    shade.setColorAt(1, tint.darker(150));
+    const QLinearGradient shade = verticalGradient(2, 30, tint.lighter(140), tint.darker(150));
     p.setPen(QPen(QColor(0, 0, 0, 140), 1));
     p.setBrush(shade);
     p.drawRoundedRect(QRectF(2.5, 2.5, 27, 27), 6, 6);
@@ -127,38 +125,30 @@ QImage trayOverlay(int height, int part)
     return capPiece(whole, 20, 4, part);
 }
 
-// The e-mail token field of the sharing tray: a light rounded field.
-QImage emailField(int part)
+// A rounded field drawn whole and cut into caps and a repeating middle.
+QImage roundedField(QSize size, const QColor &top, const QColor &bottom, const QColor &rim, int cap, int part)
 {
-    QImage whole = artworkCanvas(40, 24);
+    QImage whole = artworkCanvas(size.width(), size.height());
     {
         QPainter p(&whole);
         smooth(p);
-        QLinearGradient g(0, 0, 0, 24);
-        g.setColorAt(0, QColor(232, 232, 232));
-        g.setColorAt(1, QColor(255, 255, 255));
-        p.setPen(QPen(QColor(0, 0, 0, 180), 1));
-        p.setBrush(g);
-        p.drawRoundedRect(QRectF(0.5, 0.5, 39, 23), 11, 11);
+        p.setPen(QPen(rim, 1));
+        p.setBrush(verticalGradient(0, size.height(), top, bottom));
+        p.drawRoundedRect(QRectF(QPointF(0.5, 0.5), QSizeF(size) - QSizeF(1, 1)), cap - 0.5, cap - 0.5);
     }
-    return capPiece(whole, 12, 4, part);
+    return capPiece(whole, cap, 4, part);
+}
+
+// The e-mail token field of the sharing tray: a light rounded field.
+QImage emailField(int part)
+{
+    return roundedField(QSize(40, 24), QColor(232, 232, 232), Qt::white, QColor(0, 0, 0, 180), 12, part);
 }
 
 // The bed of the photos/faces switch in the header.
 QImage switchBackground(int part)
 {
-    QImage whole = artworkCanvas(40, 30);
-    {
-        QPainter p(&whole);
-        smooth(p);
-        QLinearGradient g(0, 0, 0, 30);
-        g.setColorAt(0, QColor(30, 30, 32));
-        g.setColorAt(1, QColor(58, 58, 60));
-        p.setPen(QPen(QColor(255, 255, 255, 40), 1));
-        p.setBrush(g);
-        p.drawRoundedRect(QRectF(0.5, 0.5, 39, 29), 14.5, 14.5);
-    }
-    return capPiece(whole, 14, 4, part);
+    return roundedField(QSize(40, 30), QColor(30, 30, 32), QColor(58, 58, 60), QColor(255, 255, 255, 40), 14, part);
 }
 
 // A vertical band tiled sideways: the filmstrip bed and the preview pane's title and tool bars.
@@ -166,9 +156,7 @@ QImage verticalBand(int height, const QColor &top, const QColor &bottom)
 {
     QImage image = artworkCanvas(4, height);
     QPainter p(&image);
-    QLinearGradient g(0, 0, 0, height);
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
+    const QLinearGradient g = verticalGradient(0, height, top, bottom);
     p.fillRect(image.rect(), g);
     p.fillRect(QRect(0, 0, 4, 1), QColor(255, 255, 255, 50));
     p.fillRect(QRect(0, height - 1, 4, 1), QColor(0, 0, 0, 200));

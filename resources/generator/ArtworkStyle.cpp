@@ -37,13 +37,18 @@ QImage strip(int frames, int frameWidth, int height, const std::function<void(QP
     return image;
 }
 
-void glossyRoundRect(QPainter &p, const QRectF &r, qreal radius, const QColor &top, const QColor &bottom)
+QLinearGradient verticalGradient(qreal y0, qreal y1, const QColor &top, const QColor &bottom)
 {
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    QLinearGradient g(0, y0, 0, y1);
     g.setColorAt(0, top);
     g.setColorAt(1, bottom);
+    return g;
+}
+
+void glossyRoundRect(QPainter &p, const QRectF &r, qreal radius, const QColor &top, const QColor &bottom)
+{
     p.setPen(QPen(QColor(0, 0, 0, 200), 1));
-    p.setBrush(g);
+    p.setBrush(verticalGradient(r.top(), r.bottom(), top, bottom));
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     p.setPen(QPen(QColor(255, 255, 255, 60), 1));
     p.setBrush(Qt::NoBrush);

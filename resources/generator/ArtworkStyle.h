@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QRectF>
 
@@ -33,6 +34,9 @@ void smooth(QPainter &p);
 
 // A horizontal strip of equal frames side by side; draw(painter, frame index, frame rectangle).
 QImage strip(int frames, int frameWidth, int height, const std::function<void(QPainter &, int, const QRectF &)> &draw);
+
+// A gradient from `top` at y0 down to `bottom` at y1.
+QLinearGradient verticalGradient(qreal y0, qreal y1, const QColor &top, const QColor &bottom);
 
 // A rounded body with a vertical gradient, a light top line and a dark rim.
 void glossyRoundRect(QPainter &p, const QRectF &r, qreal radius, const QColor &top, const QColor &bottom);
