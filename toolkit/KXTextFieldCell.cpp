@@ -14,5 +14,5 @@ QRectF KXTextFieldCell::centredInteriorFrame(const QRectF &frame) const
 
 void KXTextFieldCell::drawInteriorWithFrame(const QRectF &frame, View *controlView)
 {
-    Cell::drawInteriorWithFrame(centredInteriorFrame(frame), controlView);
+    TextFieldCell::drawInteriorWithFrame(centredInteriorFrame(frame), controlView);
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <Cell.h>
+#include <TextFieldCell.h>
 
 // A text cell whose text sits centred vertically in its frame: the interior is drawn in the frame
 // moved down by half the space the font leaves, in whole points.
-class KXTextFieldCell : public platform::Cell
+class KXTextFieldCell : public platform::TextFieldCell
 {
 public:
-    using Cell::Cell;
+    using TextFieldCell::TextFieldCell;
 
     // The frame the interior is drawn in: moved down by trunc((height - point size) / 2) and shortened
     // by as much.

@@ -1,11 +1,14 @@
-// The buttons page: the image buttons, menu button, image segmented controls and image slider in each
-// of their states, and the plain platform controls they build on, each family on one labelled sheet.
+// The buttons page: the image buttons, menu button, image segmented controls, image slider and completing
+// combo box in each of their states, and the plain platform controls they build on, each family on one
+// labelled sheet.
 #include "GalleryPage.h"
 
 #include <Button.h>
 #include <Event.h>
+#include <FieldEditor.h>
 #include <Image.h>
 #include <KXButton.h>
+#include <KXComboBox.h>
 #include <KXMenuButton.h>
 #include <KXSegmentedControl.h>
 #include <KXSlider.h>
@@ -17,6 +20,9 @@
 #include <View.h>
 #include <Window.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 
 #include <functional>
@@ -184,6 +190,33 @@ void kxSlider()
     saveSheet(shots, QStringLiteral("buttons_kxslider"));
 }
 
+// The completing combo box: its value, the completion offered while typing, and disabled.
+void kxComboBox()
+{
+    Stage stage;
+    auto *box = new KXComboBox(QRectF(10, 19, 140, 22));
+    stage.backdrop->addSubview(box);
+    box->addItemsWithObjectValues({QStringLiteral("Harbour"), QStringLiteral("harbor"), QStringLiteral("Bridge")});
+    box->setPlaceholderString(QStringLiteral("Place"));
+    std::vector<Shot> shots {stage.shoot(QStringLiteral("empty"))};
+    box->selectItemAtIndex(2);
+    shots.push_back(stage.shoot(QStringLiteral("value")));
+    box->setStringValue(QString());
+    stage.window.orderFront();
+    box->selectText();
+    QLineEdit *editor = FieldEditor::forWindow(&stage.window)->lineEdit();
+    for (QChar c : QStringLiteral("ha")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &press);
+    }
+    shots.push_back(stage.shoot(QStringLiteral("typed \"ha\"")));
+    box->abortEditing();
+    box->selectItemAtIndex(0);
+    box->setEnabled(false);
+    shots.push_back(stage.shoot(QStringLiteral("disabled")));
+    saveSheet(shots, QStringLiteral("buttons_kxcombobox"));
+}
+
 // The plain platform controls, in their own look, as other windows use them.
 void platformControls()
 {
@@ -218,6 +251,7 @@ void drawButtons()
     kxMenuButton();
     kxSegments();
     kxSlider();
+    kxComboBox();
     platformControls();
 }
 
