@@ -4,12 +4,14 @@
 #include "FaceDetector.h"
 
 #include "LibraryFolders.h"
+#include "LibraryPictureServices.h"
 #include "ObjectManager.h"
 #include "Photo.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 
 namespace {
@@ -33,6 +35,10 @@ protected:
     {
         LibraryFolders::setLibraryDir(testsupport::makeTempDir(QStringLiteral("library")));
         ObjectManager::resetSharedManager();
+        for (const QString &folder :
+             {LibraryFolders::originalDir(), LibraryFolders::thumbDir(), LibraryFolders::iconDir()})
+            QDir().mkpath(folder);
+        LibraryPictureServices::install(); // real alias files, so the photo's picture is found
         const QString picture = LibraryFolders::libraryDir() + QStringLiteral("/p.jpg");
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::gray);
@@ -44,6 +50,7 @@ protected:
     void TearDown() override
     {
         ObjectManager::resetSharedManager();
+        PictureServices::install(nullptr);
         LibraryFolders::setLibraryDir(QString());
     }
     ObjectManager &manager() { return ObjectManager::sharedManager(); }
@@ -80,6 +87,7 @@ TEST_F(FaceDetectionAdapterTest, ResultsForAPhotoTurnedMeanwhileAreDroppedAndThe
 {
     for (int faceCount : {0, 2}) {
         SCOPED_TRACE(faceCount);
+        photo->setFaceDetected(false); // due for detection again, as the previous round left it queued
         manager().faceDetectQueue() = {photo};
         const FaceDetectionPhoto read = adapter.photoForDetection(photo);
         photo->setRotation((photo->rotation() + 1) % 4); // the user turns it during the detection

@@ -79,7 +79,10 @@ public:
                                                              const std::function<bool()> &waiting) {
             m_mutex = lock.mutex();
             m_queued = &queued;
-            m_threads.insert(std::this_thread::get_id());
+            // A finished thread's id can be handed to the next one, so each thread draws its own number once.
+            static std::atomic<int> started {0};
+            thread_local const int thread = ++started;
+            m_threads.insert(thread);
             ++m_idles;
             queued.wait(lock, [&] { return waiting() || m_passed; });
             const bool more = waiting();
@@ -104,7 +107,7 @@ private:
     std::condition_variable *m_queued = nullptr;
     std::atomic<int> m_idles {0};
     bool m_passed = false;
-    std::set<std::thread::id> m_threads;
+    std::set<int> m_threads;
 };
 
 class LibraryLoading : public LibraryFixture
