@@ -11,6 +11,7 @@
 #include <KXAlertBarView.h>
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
+#include <KXButton.h>
 #include <KXLeftColumn.h>
 #include <KXPopupWindow.h>
 #include <KXProgressView.h>
@@ -124,24 +125,10 @@ public:
     }
 };
 
-// Draws one frame of a five-frame strip (off, pressed, on, on pressed, disabled), as the image buttons do.
-class StripButton : public platform::Button
-{
-public:
-    using Button::Button;
-
-protected:
-    void drawRect(const QRectF &) override
-    {
-        const int frame = !isEnabled() ? 4 : (state() == platform::OnState ? 2 : 0);
-        const QSizeF size = bounds().size();
-        image().drawInRect(bounds(), QRectF(QPointF(frame * size.width(), 0), size));
-    }
-};
-
+// An image button drawing one frame of its strip, as the main window's buttons do.
 platform::Button *stripButton(const char *image, double width, double height, platform::ButtonType type)
 {
-    auto *button = new StripButton(QRectF(0, 0, width, height));
+    auto *button = new KXButton(QRectF(0, 0, width, height));
     button->setImage(art(image));
     button->setButtonType(type);
     return button;
