@@ -55,40 +55,45 @@ void KXAlertBarController::removeAlertBarFromQueue(const std::shared_ptr<KXAlert
 
 void KXAlertBarController::insertAlertBarAsCurrentAlertBar(const std::shared_ptr<KXAlertBar> &bar)
 {
-    if (!bar)
+    if (!makeCurrentAlertBar(bar, false))
         return;
-    if (m_alertBarQueue.isEmpty()) {
-        addAlertBarToQueue(bar);
-        return;
-    }
-    if (m_alertBarQueue.first() == bar)
-        return;
-    const std::shared_ptr<KXAlertBar> old = m_alertBarQueue.first();
-    bar->setAlertBarController(this);
-    m_alertBarQueue.prepend(bar);
-    fadeBetweenClosingAlertBar(old.get(), bar.get());
     if (m_delegate)
         m_delegate->alertBarWasAddedToQueue(bar.get());
 }
 
 void KXAlertBarController::replaceCurrentAlertBarWithAlertBar(const std::shared_ptr<KXAlertBar> &bar)
 {
-    if (!bar)
+    const std::shared_ptr<KXAlertBar> old = makeCurrentAlertBar(bar, true);
+    if (!old)
         return;
-    if (m_alertBarQueue.isEmpty()) {
-        addAlertBarToQueue(bar);
-        return;
-    }
-    if (m_alertBarQueue.first() == bar)
-        return;
-    const std::shared_ptr<KXAlertBar> old = m_alertBarQueue.first();
-    bar->setAlertBarController(this);
-    m_alertBarQueue[0] = bar;
-    fadeBetweenClosingAlertBar(old.get(), bar.get());
     if (m_delegate) {
         m_delegate->alertBarWasRemovedFromQueue(old.get());
         m_delegate->alertBarWasAddedToQueue(bar.get());
     }
+}
+
+// Puts bar at the front, before the current bar or in its place, and fades between them. Answers the bar that
+// was current, or nothing when there was none to fade from (an empty queue simply takes the bar) or bar
+// already leads.
+std::shared_ptr<KXAlertBar> KXAlertBarController::makeCurrentAlertBar(const std::shared_ptr<KXAlertBar> &bar,
+                                                                      bool replace)
+{
+    if (!bar)
+        return nullptr;
+    if (m_alertBarQueue.isEmpty()) {
+        addAlertBarToQueue(bar);
+        return nullptr;
+    }
+    if (m_alertBarQueue.first() == bar)
+        return nullptr;
+    std::shared_ptr<KXAlertBar> old = m_alertBarQueue.first();
+    bar->setAlertBarController(this);
+    if (replace)
+        m_alertBarQueue[0] = bar;
+    else
+        m_alertBarQueue.prepend(bar);
+    fadeBetweenClosingAlertBar(old.get(), bar.get());
+    return old;
 }
 
 void KXAlertBarController::positionAlertBar(KXAlertBar *bar, QPointF *origin, float *width)

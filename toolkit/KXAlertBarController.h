@@ -43,6 +43,7 @@ public:
     void fadeBetweenClosingAlertBar(KXAlertBar *oldBar, KXAlertBar *newBar);
 
 private:
+    std::shared_ptr<KXAlertBar> makeCurrentAlertBar(const std::shared_ptr<KXAlertBar> &bar, bool replace);
     void positionAlertBar(KXAlertBar *bar, QPointF *origin, float *width);
 
     QPointer<platform::Window> m_containerWindow;

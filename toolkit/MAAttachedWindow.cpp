@@ -82,11 +82,9 @@ MAAttachedWindow::MAAttachedWindow(View *view, View *attachedToView, Window *win
 MAAttachedWindow::~MAAttachedWindow() = default;
 
 // The order matters: every setter limits its value by the others as they stand.
-void MAAttachedWindow::setUpViewForm()
+// The fields' starting values, before either form applies its own through the setters.
+void MAAttachedWindow::setFieldDefaults()
 {
-    m_fillColor = QColor::fromRgbF(0.1, 0.1, 0.1, 0.75);
-    m_borderColor = Qt::white;
-    m_resizing = false;
     m_borderWidth = 2;
     m_viewMargin = 2;
     m_drawsRoundCornerBesideArrow = true;
@@ -94,6 +92,14 @@ void MAAttachedWindow::setUpViewForm()
     m_cornerRadius = 8;
     m_arrowBaseWidth = 20;
     m_arrowHeight = 16;
+    m_fillColor = QColor::fromRgbF(0.1, 0.1, 0.1, 0.75);
+    m_borderColor = Qt::white;
+}
+
+void MAAttachedWindow::setUpViewForm()
+{
+    m_resizing = false;
+    setFieldDefaults();
 
     setBorderColor(sharedBorderColor());
     setBackgroundColor(sharedBackgroundColor());
@@ -119,15 +125,7 @@ void MAAttachedWindow::setUpPointForm()
     setAlphaValue(1.0);
     setOpaque(false);
     setHasShadow(true);
-    m_borderWidth = 2;
-    m_viewMargin = 2;
-    m_drawsRoundCornerBesideArrow = true;
-    m_hasArrow = true;
-    m_cornerRadius = 8;
-    m_arrowBaseWidth = 20;
-    m_arrowHeight = 16;
-    m_fillColor = QColor::fromRgbF(0.1, 0.1, 0.1, 0.75);
-    m_borderColor = Qt::white;
+    setFieldDefaults();
     finishSetUp();
 }
 
@@ -214,22 +212,30 @@ void MAAttachedWindow::setArrowHeight(double height)
     redisplay();
 }
 
-void MAAttachedWindow::setHasArrow(double flag)
+namespace {
+
+// The flags come as numbers whose whole part counts; answers whether the field changed.
+bool changeFlag(bool &field, double flag)
 {
     const bool on = std::trunc(flag) != 0;
-    if (on == m_hasArrow)
-        return;
-    m_hasArrow = on;
-    updateBackground();
+    if (on == field)
+        return false;
+    field = on;
+    return true;
+}
+
+} // namespace
+
+void MAAttachedWindow::setHasArrow(double flag)
+{
+    if (changeFlag(m_hasArrow, flag))
+        updateBackground();
 }
 
 void MAAttachedWindow::setDrawsRoundCornerBesideArrow(double flag)
 {
-    const bool on = std::trunc(flag) != 0;
-    if (on == m_drawsRoundCornerBesideArrow)
-        return;
-    m_drawsRoundCornerBesideArrow = on;
-    redisplay();
+    if (changeFlag(m_drawsRoundCornerBesideArrow, flag))
+        redisplay();
 }
 
 void MAAttachedWindow::performClose()

@@ -87,6 +87,7 @@ public:
 private:
     MAAttachedWindow(platform::View *view, platform::View *attachedToView, platform::Window *window,
                      const QPointF &point, int side, double distance);
+    void setFieldDefaults();
     void setUpViewForm();
     void setUpPointForm();
     void finishSetUp();
