@@ -158,7 +158,7 @@ void kxSegments()
     control->setEnabled(false);
     shots.push_back(stage.shoot(QStringLiteral("all disabled")));
 
-    auto *vertical = new KXVerticalSegmentedControl(QRectF(145, 0, 60, 0));
+    auto *vertical = new KXVerticalSegmentedControl(QRectF(72, 0, 60, 0));
     stage.backdrop->addSubview(vertical);
     vertical->setSegmentCount(2);
     const Image upright = Image::imageNamed(QStringLiteral("sample_vertical_segment_strip"));
