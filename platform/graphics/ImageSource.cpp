@@ -9,7 +9,13 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -77,18 +83,42 @@ void ImageSource::configureReader(QImageReader &reader)
     reader.setAutoTransform(true);
 }
 
+bool ImageSource::openPictureFile(const QString &path, QFile &file, QString *error)
+{
+    // Opened without blocking, so that a FIFO with no writer answers at once; the type is checked on the
+    // open descriptor, so the file cannot be swapped between the check and the read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        fail(error, QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(error, QStringLiteral("%1 is not a regular file").arg(path));
+        return false;
+    }
+    if (st.st_size > MaxFileBytes) {
+        ::close(fd);
+        fail(error, QStringLiteral("%1 is too large to be a picture").arg(path));
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        fail(error, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
 ImageSource ImageSource::createWithPath(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+    QFile file;
+    if (!openPictureFile(path, file, error))
         return ImageSource();
-    }
-    if (file.size() > MaxFileBytes) {
-        fail(error, QStringLiteral("%1 is too large to be a picture").arg(path));
-        return ImageSource();
-    }
-    return createWithData(file.readAll(), error);
+    // Never more than the limit, even when the file grows while it is read.
+    return createWithData(file.read(MaxFileBytes), error);
 }
 
 ImageSource ImageSource::createWithData(const QByteArray &data, QString *error)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 
+class QFile;
 class QImageReader;
 
 namespace platform {
@@ -72,6 +73,11 @@ public:
     // The settings every image reader of the program shares: the allocation limit, and the picture's
     // orientation applied.
     static void configureReader(QImageReader &reader);
+
+    // Opens a picture file for reading: only a regular file (after following links) of at most the
+    // size that is ever read as a picture. A FIFO, a device, a socket or a folder fails at once with a
+    // reason, without waiting for a writer and without reading anything.
+    static bool openPictureFile(const QString &path, QFile &file, QString *error = nullptr);
 
 private:
     QByteArray m_data;
