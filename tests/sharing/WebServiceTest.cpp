@@ -399,6 +399,16 @@ TEST_F(WebServiceTest, PlainHttpOnlyToThisMachine)
     EXPECT_FALSE(HttpConnection::create(QUrl(QStringLiteral("ftp://127.0.0.1")), &error));
     EXPECT_TRUE(HttpConnection::create(QUrl(QStringLiteral("https://photos.example.org")), &error));
     EXPECT_TRUE(HttpConnection::create(QUrl(QStringLiteral("http://localhost:8080")), &error));
+
+    // A request for such an endpoint fails at once instead of waiting for a connection that never comes.
+    useEndpoint(QStringLiteral("http://photos.example.org"));
+    EventRecorder events;
+    pool.setManagerForHost(&events, ServiceSettings::hostKeyForUrl(ServiceSettings::current().endpoint));
+    auto request = authRequest(QStringLiteral("auth.request_ticket"));
+    pool.sendRequest(request);
+    EXPECT_EQ(events.events, QStringList {"failed"});
+    EXPECT_FALSE(request->lastError().isEmpty());
+    EXPECT_EQ(pool.pendingRequests(ServiceSettings::hostKeyForUrl(ServiceSettings::current().endpoint)), 0);
 }
 
 TEST_F(WebServiceTest, StandinProgramPrintsItsPortAndAnswers)
