@@ -651,7 +651,8 @@ PersonPtr Person::detachedCopy() const
 
 bool Person::hasUnsavedChanges() const
 {
-    return !m_hasCard || !sameFields(m_saved, m_current);
+    // A person added to a book from vCard data has no file there yet.
+    return !m_hasCard || (m_book && m_filePath.isEmpty()) || !sameFields(m_saved, m_current);
 }
 
 void Person::adoptWrittenCard(const VCard &card)

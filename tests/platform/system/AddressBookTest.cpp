@@ -129,6 +129,19 @@ TEST_F(AddressBookTest, SaveWritesOnlyTheCardsThatChanged)
     EXPECT_EQ(personNamed(again, "Nils")->parentGroupNames(), QStringList {"Team"});
 }
 
+TEST_F(AddressBookTest, ANewCardsFileNameNeverComesFromItsContent)
+{
+    AddressBook book(folder);
+    const PersonPtr stranger = Person::fromVCardRepresentation(
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ek;Olle;;;\r\nUID:../../outside\r\nEND:VCARD\r\n");
+    ASSERT_TRUE(stranger);
+    ASSERT_TRUE(book.addRecord(stranger));
+    ASSERT_TRUE(book.save());
+    EXPECT_EQ(QFileInfo(stranger->filePath()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    EXPECT_NE(QFileInfo(stranger->filePath()).fileName(), "outside.vcf");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/../../outside.vcf"));
+}
+
 TEST_F(AddressBookTest, CardsItCannotWriteFaithfullyAreLeftAloneAndReported)
 {
     AddressBook book(folder);
