@@ -33,33 +33,33 @@ inline QByteArray le32(quint32 v)
     return le16(v & 0xFFFF) + le16(v >> 16);
 }
 
-inline TiffEntry shorts(quint16 tag, const QList<quint32> &values)
+// Unsigned integers of one, two or four bytes each.
+inline TiffEntry integers(quint16 tag, TiffType type, const QList<quint32> &values)
 {
     QByteArray b;
     for (quint32 v : values)
-        b += le16(v);
-    return {tag, Short, quint32(values.size()), b};
+        b += type == Byte ? QByteArray(1, char(v)) : type == Short ? le16(v) : le32(v);
+    return {tag, type, quint32(values.size()), b};
+}
+
+inline TiffEntry shorts(quint16 tag, const QList<quint32> &values)
+{
+    return integers(tag, Short, values);
 }
 
 inline TiffEntry longs(quint16 tag, const QList<quint32> &values)
 {
-    QByteArray b;
-    for (quint32 v : values)
-        b += le32(v);
-    return {tag, Long, quint32(values.size()), b};
+    return integers(tag, Long, values);
+}
+
+inline TiffEntry bytes(quint16 tag, const QList<quint32> &values)
+{
+    return integers(tag, Byte, values);
 }
 
 inline TiffEntry ascii(quint16 tag, const QByteArray &text)
 {
     return {tag, Ascii, quint32(text.size() + 1), text + QByteArray(1, '\0')};
-}
-
-inline TiffEntry bytes(quint16 tag, const QList<quint32> &values)
-{
-    QByteArray b;
-    for (quint32 v : values)
-        b += char(v);
-    return {tag, Byte, quint32(values.size()), b};
 }
 
 inline TiffEntry srationals(quint16 tag, const QList<double> &values)
