@@ -1,6 +1,7 @@
 #include "ImageSource.h"
 
 #include "ImageMetadata.h"
+#include "RawDecoder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -65,6 +66,11 @@ bool jpegIsComplete(const QByteArray &data)
 }
 
 } // namespace
+
+bool ImageSource::isCompleteJpeg(const QByteArray &data)
+{
+    return jpegIsComplete(data);
+}
 
 void initializeImageIO()
 {
@@ -133,6 +139,25 @@ ImageSource ImageSource::createWithData(const QByteArray &data, QString *error)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QByteArray format = reader.format();
+    // Most raw formats are TIFF files to Qt (which would read their small first image) or nothing at all.
+    if (format.isEmpty() || format == "tiff") {
+        QString rawError;
+        bool refused = false;
+        if (const std::optional<RawDecoder::Info> raw = RawDecoder::identify(data, &rawError, &refused)) {
+            ImageSource source;
+            source.m_data = data;
+            source.m_format = raw->dng ? "dng" : "raw";
+            source.m_size = raw->size;
+            source.m_raw = true;
+            source.m_rawOrientation = raw->orientation;
+            source.m_rawDate = raw->dateTimeOriginal;
+            return source;
+        }
+        if (refused) {
+            fail(error, rawError);
+            return ImageSource();
+        }
+    }
     const QSize size = reader.size();
     if (format.isEmpty() || !size.isValid() || size.isEmpty()) {
         fail(error, QStringLiteral("not a picture (%1)").arg(reader.errorString()));
@@ -145,7 +170,7 @@ ImageSource ImageSource::createWithData(const QByteArray &data, QString *error)
                  .arg(size.height()));
         return ImageSource();
     }
-    if (format == "jpeg" && !jpegIsComplete(data)) {
+    if (format == "jpeg" && !isCompleteJpeg(data)) {
         fail(error, QStringLiteral("the JPEG data is truncated"));
         return ImageSource();
     }
@@ -156,8 +181,26 @@ ImageSource ImageSource::createWithData(const QByteArray &data, QString *error)
     return source;
 }
 
+QStringList ImageSource::pictureFileExtensions()
+{
+    QStringList list;
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+        const QString lower = QString::fromLatin1(format).toLower();
+        if (!lower.startsWith(QLatin1String("svg")) && !list.contains(lower)) // drawings, not pictures
+            list << lower;
+    }
+    for (const QString &extension : RawDecoder::fileExtensions())
+        if (!list.contains(extension))
+            list << extension;
+    return list;
+}
+
 QString ImageSource::typeIdentifier() const
 {
+    if (m_format == "dng")
+        return QStringLiteral("com.adobe.raw-image");
+    if (m_format == "raw")
+        return QStringLiteral("public.camera-raw-image");
     if (m_format == "jpeg")
         return QStringLiteral("public.jpeg");
     if (m_format == "png")
@@ -188,6 +231,19 @@ QVariantMap ImageSource::properties() const
     }
     properties.insert(ImageProperty::PixelWidth, m_size.width());
     properties.insert(ImageProperty::PixelHeight, m_size.height());
+    if (m_raw) {
+        // The orientation that decoding applies, whichever of the file's tags it came from.
+        properties.insert(ImageProperty::Orientation, m_rawOrientation);
+        // The metadata library does not read every raw format; LibRaw knows at least the date.
+        QVariantMap exif = properties.value(ImageProperty::ExifDictionary).toMap();
+        if (!exif.contains(ImageProperty::ExifDateTimeOriginal) && !m_rawDate.isEmpty()) {
+            exif.insert(ImageProperty::ExifDateTimeOriginal, m_rawDate);
+            properties.insert(ImageProperty::ExifDictionary, exif);
+        }
+        properties.insert(ImageProperty::ColorModel, QStringLiteral("RGB"));
+        properties.insert(ImageProperty::Depth, 16);
+        return properties;
+    }
     QBuffer buffer;
     buffer.setData(m_data);
     buffer.open(QIODevice::ReadOnly);
@@ -211,6 +267,8 @@ QImage ImageSource::createThumbnail(int maxPixelSize, QString *error) const
         fail(error, QStringLiteral("no picture"));
         return QImage();
     }
+    if (m_raw)
+        return RawDecoder::decode(m_data, maxPixelSize, error);
     QBuffer buffer;
     buffer.setData(m_data);
     buffer.open(QIODevice::ReadOnly);
