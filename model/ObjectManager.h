@@ -7,9 +7,9 @@
 #include "Record.h"
 #include "Tag.h"
 
+#include "ArchiveValues.h"
 #include "Observable.h"
 #include "OrderedSet.h"
-#include "ArchiveValues.h"
 #include "UndoManager.h"
 
 #include <QHash>
