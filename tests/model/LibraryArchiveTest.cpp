@@ -233,7 +233,7 @@ TEST_F(LibraryArchiveTest, UndatedPhotosOfEveryImportShareOneNeedDatesEvent)
         const QString pictures = root + QStringLiteral("/import%1").arg(run);
         QDir().mkpath(pictures);
         writePicture(pictures + "/undated.jpg", QColor(run * 80, 0, 0), "");
-        writePicture(pictures + "/dated.jpg", Qt::green, QStringLiteral("2007:06:3%1 10:00:00").arg(run));
+        writePicture(pictures + "/dated.jpg", Qt::green, QStringLiteral("2007:06:2%1 10:00:00").arg(run));
         ASSERT_EQ(kxlibrary({"import", lib, pictures}).status, 0); // each import in a process of its own
     }
     const QString dump = kxlibrary({"dump", lib}).out;
