@@ -321,10 +321,12 @@ QVariant KeyedUnarchiver::decodeInline(quint32 index)
     }
 }
 
-// Only objects are kept once made, for their identity (cycles and shared references resolve to one instance).
-// Value entries (strings, numbers, collections) are made afresh for each reference: an archive refers to most of
-// them once, and keeping them all would hold a second copy of the archive's values while it is read. The work
-// allowance stops an archive whose entries refer to each other many times over from expanding without bound.
+// Objects are kept once made, for their identity (cycles and shared references resolve to one instance).
+// A value entry (a string, a number, a collection) is kept from its second reference on: most are referred
+// to once, and keeping those would hold a second copy of the archive's values while it is read, but one
+// that is shared is then made twice at most instead of once per reference. Every entry is marked while it
+// is being made, so one that contains itself is refused, and entries nest no deeper than the depth limit.
+// The work allowance bounds what an archive whose entries refer to each other many times over can cost.
 QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
 {
     if (uid == 0)
@@ -343,7 +345,12 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
             fail(tr("object %1 contains itself").arg(uid));
         return m_decoded[uid];
     case NotDecoded:
+    case DecodedOnce:
         break;
+    }
+    if (m_entryDepth >= m_limits.maxDepth) {
+        fail(tr("objects are nested more than %1 deep").arg(m_limits.maxDepth));
+        return {};
     }
     const quint32 node = m_objects[uid];
     const PlistTape::Node &n = m_tape.node(node);
@@ -352,16 +359,20 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
         fail(tr("the archive's entries refer to each other too many times over"));
         return {};
     }
+    const bool shared = m_state[uid] == DecodedOnce;
+    m_state[uid] = InProgress;
+    ++m_entryDepth;
     QVariant value;
-    if (n.type == PlistTape::Dict) {
-        m_state[uid] = InProgress;
+    if (n.type == PlistTape::Dict)
         value = decodeClassed(uid, node); // an object registers itself in m_decoded before its fields are read
-    } else if (n.type == PlistTape::Uid) {
+    else if (n.type == PlistTape::Uid)
         fail(tr("object %1 is a bare reference").arg(uid));
-    } else {
+    else
         value = decodeInline(node);
-    }
-    m_state[uid] = m_decoded[uid].isValid() ? Decoded : NotDecoded;
+    --m_entryDepth;
+    if (shared && !m_decoded[uid].isValid())
+        m_decoded[uid] = value;
+    m_state[uid] = m_decoded[uid].isValid() ? Decoded : DecodedOnce;
     return value;
 }
 
