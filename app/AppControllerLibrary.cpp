@@ -25,11 +25,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("AppController", text);
-}
-
 platform::UserDefaults &defaults()
 {
     return platform::UserDefaults::standardUserDefaults();

@@ -31,11 +31,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("AppController", text);
-}
-
 // The library archive's root object: the one object manager.
 class LibraryRoot : public platform::Codable
 {
@@ -172,7 +167,7 @@ void AppController::saveArchives(quint32 mask, bool showSavingHUD)
     if (panel)
         setAutosavingLibrary(true);
 
-    quint32 written = 0;
+    quint32 written = 0, failedBits = 0;
     // Requests that arrive meanwhile (the panel turns the event loop) are written by another pass.
     for (quint32 due; (due = needsSavingMask() & writable & ~written) != 0;) {
         struct Encoded
@@ -203,8 +198,8 @@ void AppController::saveArchives(quint32 mask, bool showSavingHUD)
                 written |= entry.bit;
         // Bits whose archive failed stay due: the next autosave tries again.
         const quint32 failed = due & ~written;
-        if (failed)
-            writable &= ~failed;
+        failedBits |= failed;
+        writable &= ~failed;
     }
 
     if (panel)
@@ -213,9 +208,7 @@ void AppController::saveArchives(quint32 mask, bool showSavingHUD)
         QMutexLocker locker(&m_maskLock);
         m_needsSavingMask &= ~written;
     }
-    if (m_needsSavingMask & writable)
-        qWarning("Corvane: some archives were not saved: %s", qPrintable(m_lastSaveError));
-    else
+    if (!failedBits)
         m_lastSaveError.clear();
     saveLibraryStats();
     m_saving = false;

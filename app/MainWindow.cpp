@@ -34,11 +34,6 @@ using platform::View;
 
 constexpr double LeftColumnShare = 0.62, FilmstripHeight = 110.0, SearchTrayHeight = 150.0;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("MainWindow", text);
-}
-
 platform::Image art(const char *name)
 {
     return platform::Image::imageNamed(QString::fromLatin1(name));
@@ -239,9 +234,9 @@ View *MainWindow::librarySetupTab()
     text->setAlignment(platform::TextAlignment::Center);
     text->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin | View::ViewMaxYMargin);
     managedLibraryButton
-        = textButton(QRectF(centre - 150, middle - 20, 300, 32), tr("Import photos into a Corvane library"), 0);
+        = textButton(QRectF(centre - 170, middle - 20, 340, 32), tr("Import photos into a Corvane library"), 0);
     iPhotoLibraryButton
-        = textButton(QRectF(centre - 150, middle - 64, 300, 32), tr("Synchronize with an iPhoto library"), 1);
+        = textButton(QRectF(centre - 170, middle - 64, 340, 32), tr("Synchronize with an iPhoto library"), 1);
     for (View *v : std::initializer_list<View *> {title, text, managedLibraryButton, iPhotoLibraryButton}) {
         if (v != title && v != text)
             v->setAutoresizingMask(floating);

@@ -10,6 +10,8 @@
 #include <KXScrollView.h>
 #include <UndoManager.h>
 
+#include <QCoreApplication>
+
 namespace {
 
 QString typeOf(const std::shared_ptr<KXAlertBar> &bar)

@@ -103,8 +103,13 @@ TEST_F(EndToEndTest, ASecondStartOpensTheLibraryOfTheFirst)
     // A library of three photos, managed by the program, left by an earlier run.
     LibraryFolders::setLibraryDir(package);
     ObjectManager::resetSharedManager();
+    QDir().mkpath(package + QStringLiteral("/Photo/Original"));
     for (const char *name : {"Harbour", "Lighthouse", "Dunes"}) {
-        PhotoPtr photo = Photo::createWithPath(package + u'/' + QLatin1String(name) + QStringLiteral(".jpg"));
+        const QString picture = root + QStringLiteral("/home/Pictures/") + QLatin1String(name) + QStringLiteral(".jpg");
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(picture, "JPEG"));
+        PhotoPtr photo = Photo::createWithPath(picture);
         photo->setCaption(QLatin1String(name));
         ObjectManager::sharedManager().addPhotoToLibrary(photo);
     }

@@ -4,6 +4,7 @@
 
 #include <AlertPanel.h>
 #include <AnimationPacing.h>
+#include <KXPopupWindow.h>
 #include <LibraryArchive.h>
 #include <LibraryFolders.h>
 #include <UserDefaults.h>
@@ -11,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 
 void ShellFixture::SetUp()
 {
@@ -19,7 +22,12 @@ void ShellFixture::SetUp()
     ObjectManager::resetSharedManager();
     platform::Clock::setCurrentForTesting(&clock);
     platform::AnimationPacing::setSleeperForTesting([this](double seconds) { clock.advance(seconds); });
+    // The saving panel's fade runs on the clock: each step moves the manual clock on.
+    KXPopupWindow::setFadeStepHookForTesting([this] { clock.advance(0.05); });
     auto &defaults = platform::UserDefaults::standardUserDefaults();
+    panelMessages.clear();
+    answerButton.clear();
+    started.clear();
     for (const char *key : {"KXManaged", "KXCurrentActiveView", "updated_now", "EnableHandHolding"})
         defaults.removeObjectForKey(QString::fromLatin1(key));
     panels.answer = [this](platform::RunnablePanel &panel) {
@@ -39,6 +47,7 @@ void ShellFixture::TearDown()
     ObjectManager::resetSharedManager();
     platform::Clock::setCurrentForTesting(nullptr);
     platform::AnimationPacing::setSleeperForTesting(nullptr);
+    KXPopupWindow::setFadeStepHookForTesting(nullptr);
     LibraryFolders::setLibraryDir(QString());
 }
 
@@ -56,7 +65,16 @@ void ShellFixture::start()
 
 PhotoPtr ShellFixture::addPhoto(const QString &name)
 {
-    PhotoPtr photo = Photo::createWithPath(libraryDir + u'/' + name + QStringLiteral(".jpg"));
+    // The library takes only photos whose picture file is there: a small one beside the package.
+    const QString folder = QFileInfo(libraryDir).path() + QStringLiteral("/Photos");
+    const QString picture = folder + u'/' + name + QStringLiteral(".jpg");
+    if (!QFileInfo::exists(picture)) {
+        QDir().mkpath(folder);
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        EXPECT_TRUE(image.save(picture, "JPEG")) << qPrintable(picture);
+    }
+    PhotoPtr photo = Photo::createWithPath(picture);
     photo->setCaption(name);
     ObjectManager::sharedManager().addPhotoToLibrary(photo);
     return photo;
@@ -64,7 +82,7 @@ PhotoPtr ShellFixture::addPhoto(const QString &name)
 
 void ShellFixture::writeLibrary(int photos, int boxesPerPhoto, bool tagFirstFace)
 {
-    QDir().mkpath(libraryDir);
+    QDir().mkpath(libraryDir + QStringLiteral("/Photo/Original")); // where the photos' aliases go
     for (int i = 0; i < photos; ++i) {
         PhotoPtr photo = addPhoto(QStringLiteral("p%1").arg(i));
         for (int b = 0; b < boxesPerPhoto; ++b)

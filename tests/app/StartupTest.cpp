@@ -24,7 +24,7 @@ struct StartRow
     int tab;
     Outcome outcome;
     QStringList started;
-    QString panel; // the message of the panel shown, if any
+    bool windowFront; // start-up itself brings the main window up (not on the first launch)
 };
 
 } // namespace
@@ -54,13 +54,13 @@ TEST_F(StartupTest, OutcomesByLibraryState)
 {
     const QString managed = QStringLiteral("KXManaged"), view = QStringLiteral("KXCurrentActiveView");
     const StartRow rows[] = {
-        {"first launch", [](ShellFixture &) {}, MainWindow::LibrarySetupTab, Outcome::LibrarySetup, {}, {}},
+        {"first launch", [](ShellFixture &) {}, MainWindow::LibrarySetupTab, Outcome::LibrarySetup, {}, false},
         {"existing empty library",
          [](ShellFixture &f) { static_cast<StartupTest &>(f).writeLibraryForRow(0); },
          MainWindow::LibrarySetupTab,
          Outcome::LibrarySetup,
          {},
-         {}},
+         true},
         {"managed library with photos",
          [&](ShellFixture &f) {
              static_cast<StartupTest &>(f).writeLibraryForRow(2);
@@ -69,7 +69,7 @@ TEST_F(StartupTest, OutcomesByLibraryState)
          MainWindow::PhotoGridTab,
          Outcome::RestoredView,
          {QStringLiteral("detection")},
-         {}},
+         true},
         {"iPhoto mode",
          [&](ShellFixture &f) {
              static_cast<StartupTest &>(f).writeLibraryForRow(2);
@@ -78,7 +78,7 @@ TEST_F(StartupTest, OutcomesByLibraryState)
          MainWindow::PhotoGridTab,
          Outcome::RestoredView,
          {QStringLiteral("synchronisation")},
-         {}},
+         true},
         {"stored view of the trash",
          [&](ShellFixture &f) {
              static_cast<StartupTest &>(f).writeLibraryForRow(2);
@@ -88,7 +88,7 @@ TEST_F(StartupTest, OutcomesByLibraryState)
          MainWindow::PhotoGridTab,
          Outcome::RestoredView,
          {QStringLiteral("detection")},
-         {}},
+         true},
         {"only the backup of an interrupted save",
          [&](ShellFixture &f) {
              auto &t = static_cast<StartupTest &>(f);
@@ -99,15 +99,19 @@ TEST_F(StartupTest, OutcomesByLibraryState)
          MainWindow::PhotoGridTab,
          Outcome::RestoredView,
          {QStringLiteral("detection")},
-         {}},
+         true},
     };
     for (const StartRow &row : rows) {
         SCOPED_TRACE(row.name);
         TearDown();
         SetUp();
         row.prepare(*this);
+        const QByteArray library = readPackageFile(QStringLiteral("Corvane.data"));
         start();
         EXPECT_EQ(controller->startOutcome(), row.outcome);
+        EXPECT_EQ(window->isVisible(), row.windowFront);
+        // Opening writes nothing: the library is saved by the autosave or at quit.
+        EXPECT_EQ(readPackageFile(QStringLiteral("Corvane.data")), library);
         EXPECT_EQ(window->mainTabView->indexOfSelectedTabViewItem(), row.tab);
         EXPECT_EQ(started, row.started);
         EXPECT_TRUE(panelMessages.isEmpty()) << qPrintable(panelMessages.join(u'|'));
