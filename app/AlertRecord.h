@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QMetaType>
+#include <QMutex>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+
+// The alert types. Types are compared by these names; each names one row of the alert policy.
+namespace AlertType {
+inline const QString ImportingPhotos = QStringLiteral("KXAlertSpecificTypeImportingPhotos");
+inline const QString SynchingPhotos = QStringLiteral("KXAlertSpecificTypeSynchingPhotos");
+inline const QString DetectingFaces = QStringLiteral("KXAlertSpecificTypeDetectingFaces");
+inline const QString FoundFaces = QStringLiteral("KXAlertSpecificTypeFoundFaces");
+inline const QString MergeTagsUndo = QStringLiteral("KXAlertSpecificTypeMergeTagsUndo");
+inline const QString UntagPhotosUndo = QStringLiteral("KXAlertSpecificTypeUntagPhotosUndo");
+inline const QString FinishedTagging = QStringLiteral("KXAlertSpecificTypeFinishedTagging");
+inline const QString SharingPhotos = QStringLiteral("KXAlertSpecificTypeSharingPhotos");
+inline const QString SharingPhotosSucceeded = QStringLiteral("KXAlertSpecificTypeSharingPhotosSucceeded");
+inline const QString SharingPhotosFailed = QStringLiteral("KXAlertSpecificTypeSharingPhotosFailed");
+inline const QString SharingUnableToConnect = QStringLiteral("KXAlertSpecificTypeSharingUnableToConnect");
+} // namespace AlertType
+
+namespace AlertKey {
+inline const QString CancelAction = QStringLiteral("KXAlertCancelActionKey");
+inline const QString TotalNumberOfPhotosToProcess = QStringLiteral("KXAlertTotalNumberOfPhotosToProcessKey");
+inline const QString NumberOfDetectedFaces = QStringLiteral("KXAlertNumberOfDetectedFacesKey");
+inline const QString TotalNumberOfPhotosToShare = QStringLiteral("KXAlertTotalNumberOfPhotosToShareKey");
+inline const QString PhotosToBeShared = QStringLiteral("KXAlertPhotosToBeShared");
+} // namespace AlertKey
+
+// The caller's extra information of an alert. It is shared, not copied: a worker keeps it and reads the
+// cancel flag while the main thread sets it, and the bar's owner sees the counts the worker writes. Every
+// access takes the lock, so either side may use it from any thread.
+class AlertExtraInfo
+{
+public:
+    AlertExtraInfo() = default;
+    explicit AlertExtraInfo(const QVariantMap &values)
+        : m_values(values)
+    { }
+
+    QVariant value(const QString &key) const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_values.value(key);
+    }
+    void setValue(const QString &key, const QVariant &value)
+    {
+        QMutexLocker locker(&m_lock);
+        m_values.insert(key, value);
+    }
+    bool cancelRequested() const { return value(AlertKey::CancelAction).toBool(); }
+
+private:
+    mutable QMutex m_lock;
+    QVariantMap m_values;
+};
+
+// What each bar carries: its type and the caller's extra information (none when the caller gave none).
+struct AlertRecord
+{
+    QString type;
+    std::shared_ptr<AlertExtraInfo> extraInfo;
+};
+Q_DECLARE_METATYPE(AlertRecord)

@@ -1,0 +1,160 @@
+#include "AppController.h"
+
+#include "AlertRecord.h"
+#include "MainWindow.h"
+#include "ManagerArchive.h"
+
+#include <Application.h>
+#include <DesktopNotices.h>
+#include <Image.h>
+#include <ImageView.h>
+#include <KXAlertBarController.h>
+#include <KXButton.h>
+#include <MainThread.h>
+#include <ObjectManager.h>
+#include <ReplaceFile.h>
+#include <UserDefaults.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+AppController *sharedInstance = nullptr;
+
+const QString CurrentActiveViewKey = QStringLiteral("KXCurrentActiveView");
+
+} // namespace
+
+AppController::AppController()
+{
+    m_remote = std::make_unique<platform::RemoteControl>(this);
+    m_remote->startListening();
+    sharedInstance = this;
+    m_writer = replaceFileAtomically;
+    m_services.contacts = std::make_unique<ContactsService>();
+    m_services.sharing = std::make_unique<SharingService>();
+    m_services.presentation = std::make_unique<PresentationService>();
+    m_services.preferences = std::make_unique<PreferencesService>();
+    m_services.contactsArchive
+        = std::make_unique<EmptyManagerArchive>(QStringLiteral("ContactsManager"), QStringLiteral("Contacts.data"));
+    m_services.slideshowArchive = std::make_unique<EmptyManagerArchive>(QStringLiteral("SlideshowManager"),
+                                                                        QStringLiteral("SlideshowManager.data"));
+    m_services.sharingArchive = std::make_unique<EmptyManagerArchive>(QStringLiteral("CorvaneManager"),
+                                                                      QStringLiteral("CorvaneManager.data"));
+    ShellHooks::install(this);
+    LibraryShellHooks::install(this);
+    KXShellHooks::setShared(this);
+}
+
+AppController::~AppController()
+{
+    if (m_autosaveTimer)
+        platform::MainThread::cancelDelayedPerform(m_autosaveTimer);
+    if (m_preloadTimer)
+        platform::MainThread::cancelDelayedPerform(m_preloadTimer);
+    m_observations.clear();
+    m_undoObservation.reset();
+    platform::DesktopNotices::shared().setClickHandler(nullptr);
+    m_alertBarController.reset();
+    ShellHooks::install(nullptr);
+    LibraryShellHooks::install(nullptr);
+    KXShellHooks::setShared(nullptr);
+    if (sharedInstance == this)
+        sharedInstance = nullptr;
+}
+
+AppController *AppController::sharedAppController()
+{
+    return sharedInstance;
+}
+
+void AppController::awakeFromNib(MainWindow *window)
+{
+    m_window = window;
+    setNeedsSavingMask(0);
+    platform::DesktopNotices::shared().setClickHandler(
+        [this](const QVariant &context) { desktopNoticeClicked(context); });
+    m_kvoRedrawEnabled = true;
+    setImportRunning(false);
+    m_services.presentation->setPreviewRevealShown(false, false);
+    m_alertBarController = std::make_unique<KXAlertBarController>(window, this);
+    showLoadLibraryAnimation(QString());
+    m_services.contacts->importFromAddressBook();
+    m_viewReturnFromTrash = QStringLiteral("Photo Grid");
+    validateFileSystem();
+    wireWindow();
+    observeLibrary();
+    scheduleTimers();
+    platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
+        if (self)
+            self->initLibrary();
+    });
+}
+
+void AppController::wireWindow()
+{
+    m_window->managedLibraryButton->setAction([this](platform::Control *sender) { setManager(sender); });
+    m_window->iPhotoLibraryButton->setAction([this](platform::Control *sender) { setManager(sender); });
+    // Closing the main window quits, through the same shutdown as Quit.
+    connect(m_window, &platform::Window::willClose, this, [this] { terminate(); });
+    connect(&platform::Application::shared(), &platform::Application::didBecomeActive, this,
+            [this] { applicationDidBecomeActive(); });
+    m_observations.push_back(platform::UserDefaults::standardUserDefaults().observe(
+        CurrentActiveViewKey, [this](const platform::KeyValueChange &) {
+            if (!m_kvoRedrawEnabled)
+                return;
+            const bool faces = isBoxView() || isTaggerView() || isTrashView();
+            m_window->viewModeButton->setEnabled(untaggedFaceCount() > 0 && !isTrashView());
+            m_window->photoModeImage->setImage(platform::Image::imageNamed(faces ? QStringLiteral("rocker_photos_off")
+                                                                                 : QStringLiteral("rocker_photos_on"))
+                                                   .toQImage());
+            m_window->viewModeButton->setState(0);
+            m_window->viewModeButton->setNeedsDisplay(true);
+        }));
+}
+
+void AppController::observeLibrary()
+{
+    // Every announced change of the library makes its archive due, so the next autosave keeps it.
+    ObjectManager &library = ObjectManager::sharedManager();
+    for (const QString &key : {ObjectManager::PhotosKey, ObjectManager::BoxesKey, ObjectManager::TagsKey,
+                               ObjectManager::GroupsKey, ObjectManager::EventsKey, ObjectManager::TrashKey})
+        m_observations.push_back(library.observe(key, [this](const platform::KeyValueChange &) {
+            if (m_mayWriteLibrary && m_kvoRedrawEnabled)
+                setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
+        }));
+}
+
+void AppController::scheduleTimers()
+{
+    schedulePreloadTimer();
+    scheduleAutosave();
+}
+
+void AppController::schedulePreloadTimer()
+{
+    // A repeating timer: thumbnail preloading acts only while the application is active; the grids hook in
+    // through preloadThumbnailsForScrolling when they land.
+    m_preloadTimer = platform::MainThread::performAfterDelay(PreloadInterval, [this] {
+        if (platform::Application::shared().isActive() && preloadThumbnailsForScrolling)
+            preloadThumbnailsForScrolling();
+        schedulePreloadTimer();
+    });
+}
+
+bool AppController::pauseWatchForIPhotoImport() const
+{
+    // The lock is recursive: the thread that holds it gets it again, so only other threads see it held.
+    if (!m_pauseWatchForIPhotoImportLock.tryLock())
+        return true;
+    m_pauseWatchForIPhotoImportLock.unlock();
+    return false;
+}
+
+void AppController::setPauseWatchForIPhotoImport(bool pause)
+{
+    if (pause)
+        m_pauseWatchForIPhotoImportLock.lock();
+    else
+        m_pauseWatchForIPhotoImportLock.unlock();
+}

@@ -1,0 +1,252 @@
+#pragma once
+
+#include "ShellServices.h"
+
+#include <ActionTarget.h>
+#include <Clock.h>
+#include <KXAlertBarControllerDelegate.h>
+#include <KXAlertBarDelegate.h>
+#include <KXShellHooks.h>
+#include <LibraryShellHooks.h>
+#include <ObserverToken.h>
+#include <RemoteControl.h>
+#include <ShellHooks.h>
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AlertExtraInfo;
+class KXAlertBar;
+class KXAlertBarController;
+class MainWindow;
+class ManagerArchive;
+namespace platform {
+class Control;
+class UndoManager;
+class Window;
+} // namespace platform
+
+// The application controller: one instance, made with the main window, reachable through
+// sharedAppController(). Its work is split by concern:
+//   AppController.cpp          creation, the start-up wiring of the main window, accessors
+//   AppControllerLibrary.cpp   opening the library and the first-launch choice
+//   AppControllerViews.cpp     which main view shows (the stored view and the tabs)
+//   AppControllerSaving.cpp    the package folders, saving the archives and autosave
+//   AppControllerAlerts.cpp    which alert bar shows what, and what its button does
+//   AppControllerDelegate.cpp  shutdown, activation, the remote control, notices and token fields
+class AppController : public QObject,
+                      public platform::ActionTarget,
+                      public platform::RemoteControlDelegate,
+                      public KXAlertBarControllerDelegate,
+                      public KXAlertBarDelegate,
+                      public ShellHooks,
+                      public LibraryShellHooks,
+                      public KXShellHooks
+{
+    Q_OBJECT
+
+public:
+    // Mask bits of the archives.
+    enum ArchiveBit : quint32 {
+        LibraryArchiveBit = 2,
+        ContactsArchiveBit = 4,
+        SlideshowArchiveBit = 8,
+        SharingArchiveBit = 16,
+        AllArchives = 0xffffffffu,
+    };
+    static constexpr double AutosaveInterval = 310.0;
+    static constexpr double PreloadInterval = 300.0;
+    static constexpr int DriftThreshold = 100;
+    static constexpr int SavingPanelPhotoThreshold = 2000;
+
+    // Writes an archive file; the program's writes a temporary file and renames it over the path.
+    using ArchiveWriter = std::function<bool(const QString &path, const QByteArray &bytes, QString *error)>;
+
+    // --- Creation
+    AppController();
+    ~AppController() override;
+    static AppController *sharedAppController();
+
+    // Wires the main window (the set-up steps of the loaded window); initLibrary follows on the next turn.
+    void awakeFromNib(MainWindow *window);
+    MainWindow *mainWindow() const { return m_window; }
+
+    // The parts other subsystems build; placeholders until they are put in place.
+    struct Services
+    {
+        std::unique_ptr<ContactsService> contacts;
+        std::unique_ptr<SharingService> sharing;
+        std::unique_ptr<PresentationService> presentation;
+        std::unique_ptr<PreferencesService> preferences;
+        // The contacts, smart-slideshow and sharing managers' archives, by mask bit.
+        std::unique_ptr<ManagerArchive> contactsArchive;
+        std::unique_ptr<ManagerArchive> slideshowArchive;
+        std::unique_ptr<ManagerArchive> sharingArchive;
+    };
+    Services &services() { return m_services; }
+
+    // --- Opening the library
+    enum class StartOutcome {
+        Pending,
+        LibrarySetup, // first launch, or nothing in the library
+        RestoredView, // the stored main view, with the import panel, detection or synchronisation next
+        QuitWithoutSaving // the library could not be read and the user did not open a backup
+    };
+    void initLibrary();
+    StartOutcome startOutcome() const { return m_startOutcome; }
+    QString libraryLoadError() const { return m_libraryLoadError; }
+    void setManager(platform::Control *sender);
+    void showLibrarySetupView();
+    void showLoadLibraryAnimation(const QString &text);
+    bool isFirstAppLaunch() const { return m_isFirstAppLaunch; }
+    void setIsFirstAppLaunch(bool first) { m_isFirstAppLaunch = first; }
+    // What the next step after opening would start (the later workers hook in here).
+    std::function<void()> openImportPanel = [] {};
+    std::function<void()> startFaceDetection = [] {};
+    std::function<void()> startIPhotoSynchronisation = [] {};
+    std::function<void()> preloadThumbnailsForScrolling;
+
+    // --- Main views
+    QString currentView() const;
+    bool isPhotoView() const override;
+    bool isBoxView() const override;
+    bool isSingleImageView() const override;
+    bool isTaggerView() const override;
+    bool isTrashView() const override;
+    void switchMainView();
+    void toggleTrashMode();
+    void selectMainTab(int tab);
+
+    // --- Saving
+    static QString libraryDir();
+    void validateFileSystem();
+    void saveArchives(quint32 mask, bool showSavingHUD);
+    quint32 needsSavingMask() const;
+    void setNeedsSavingMask(quint32 mask);
+    void saveLibraryStats();
+    void autosaveArchives();
+    void setAutosavingLibrary(bool autosaving);
+    bool autosavingLibrary() const { return m_autosavingLibrary; }
+    void blockUntilAutosavingHasFinished();
+    bool autosaveScheduled() const { return m_autosaveTimer != 0; }
+    void setArchiveWriterForTesting(ArchiveWriter writer) { m_writer = std::move(writer); }
+    // The last failed write, empty after a save that wrote everything.
+    QString lastSaveError() const { return m_lastSaveError; }
+    int untaggedFaceCount() const;
+
+    // --- Alerts
+    void showAlertWithType(const QString &type, std::shared_ptr<AlertExtraInfo> extraUserInfo = nullptr);
+    void closeAlertsOfSpecificAlertType(const QString &type);
+    void closeActiveAlertIfOfSpecificAlertType(const QString &type);
+    std::shared_ptr<KXAlertBar> queuedAlertWithSpecificType(const QString &type) const;
+    void didAddPhotosToShareQueueWhileAlreadySharing(unsigned count);
+    void updateSharingAlertProgressWithAlertBar(KXAlertBar *bar);
+    KXAlertBarController *alertBarController() const { return m_alertBarController.get(); }
+
+    // --- Application and window delegate
+    bool applicationShouldTerminate();
+    // Shuts down as a quit from the menu does, then leaves the event loop.
+    void terminate();
+    void applicationDidBecomeActive();
+    platform::UndoManager &windowWillReturnUndoManager();
+    int currentRemoteView() const { return m_currentRemoteView; }
+    void setCurrentRemoteView(int view) { m_currentRemoteView = view; }
+    bool sendRemoteButtonEvent(int button, bool pressedDown, platform::RemoteControl *remote) override;
+    void facialDetectionStarted() { m_facialDetectionRunning = true; }
+    void facialDetectionEnded() { m_facialDetectionRunning = false; }
+    void desktopNoticeClicked(const QVariant &context);
+
+    // Token fields (tag 0 names, 1 groups, 2 e-mails, 3 mobiles, 4 streets, 5 cities, 6 states, 7 ZIP codes,
+    // 8 countries).
+    QStringList tokenFieldCompletions(int fieldTag, const QString &substring) const;
+    QVariant tokenFieldRepresentedObject(int fieldTag, const QString &editingString);
+    QString tokenFieldDisplayString(int fieldTag, const QVariant &representedObject) const;
+
+    // --- Flags
+    bool importRunning() const override { return m_importRunning; }
+    void setImportRunning(bool running) { m_importRunning = running; }
+    bool synchRunning() const { return m_synchRunning; }
+    void setSynchRunning(bool running) { m_synchRunning = running; }
+    bool facialDetectionRunning() const override { return m_facialDetectionRunning; }
+    void setFacialDetectionRunning(bool running) { m_facialDetectionRunning = running; }
+    bool kvoRedrawEnabled() const { return m_kvoRedrawEnabled; }
+    void setKvoRedrawEnabled(bool enabled) override { m_kvoRedrawEnabled = enabled; }
+    bool pauseWatchForIPhotoImport() const;
+    void setPauseWatchForIPhotoImport(bool pause);
+
+    // --- Library hooks
+    void incompatibleLibrary() override;
+    bool detectingFacesAlertCounts(qint64 *total, qint64 *found) const override;
+    void updateDetectingFacesAlert(qint64 found, float progress) override;
+
+    // Plays a feedback sound ("photo_click", "box_click", "tag_land") while the sound preference is on.
+    void playFeedbackSound(const QString &name);
+
+    // --- Alert-bar delegate
+    void positionAlertBar(KXAlertBar *bar, QPointF *origin, float *width) override;
+    void alertBarWillShiftOpen(KXAlertBar *bar, KXAnimation *animation) override;
+    void alertBarWillShiftClose(KXAlertBar *bar, KXAnimation *animation) override;
+    void alertBarWillOpen(KXAlertBar *bar) override;
+    void alertBarWillClose(KXAlertBar *bar) override;
+    void buttonOneWasPressedForAlertBar(KXAlertBar *bar) override;
+
+private:
+    void wireWindow();
+    void scheduleTimers();
+    void schedulePreloadTimer();
+    void observeLibrary();
+    void userUndidLastAction();
+    void setupAnimation(KXAnimation *animation, KXAlertBar *bar, bool opening);
+    bool openLibraryFile(const QString &folder);
+    bool recoverFromUnreadableLibrary(const QString &reason, bool backupExists);
+    void finishOpening();
+    void scheduleAutosave();
+    bool writeArchive(const QString &filename, const QByteArray &bytes);
+
+    MainWindow *m_window = nullptr;
+    Services m_services;
+    std::unique_ptr<KXAlertBarController> m_alertBarController;
+    std::unique_ptr<platform::RemoteControl> m_remote;
+    std::vector<platform::ObserverToken> m_observations;
+    platform::ObserverToken m_undoObservation;
+
+    StartOutcome m_startOutcome = StartOutcome::Pending;
+    QString m_libraryLoadError;
+    bool m_incompatibleLibrary = false;
+    bool m_isFirstAppLaunch = false;
+    quint32 m_unreadableArchives = 0; // manager archives that failed to load are never written over
+    bool m_mayWriteLibrary = false; // only once a library was opened (never over one that failed to load)
+    QString m_viewReturnFromTrash = QStringLiteral("Photo Grid");
+    int m_currentRemoteView = -1;
+
+    std::atomic<bool> m_importRunning {false};
+    std::atomic<bool> m_synchRunning {false};
+    std::atomic<bool> m_facialDetectionRunning {false};
+    std::atomic<bool> m_kvoRedrawEnabled {false};
+    mutable QRecursiveMutex m_pauseWatchForIPhotoImportLock;
+
+    // Saving
+    mutable QMutex m_maskLock;
+    quint32 m_needsSavingMask = 0;
+    quint32 m_numPhotos = 0, m_numBoxes = 0, m_numTags = 0, m_numUntagged = 0;
+    quint64 m_libraryFingerprint = 0;
+    bool m_saving = false;
+    bool m_autosavingLibrary = false;
+    platform::Clock::TimerId m_autosaveTimer = 0;
+    platform::Clock::TimerId m_preloadTimer = 0;
+    ArchiveWriter m_writer;
+    QString m_lastSaveError;
+    bool m_terminated = false;
+};

@@ -1,0 +1,410 @@
+// The alert policy: which bar each alert type makes, where it goes in the queue relative to the bar that
+// shows, what its button does, and how the main window's views make room for the bars.
+#include "AppController.h"
+
+#include "AlertRecord.h"
+#include "MainTabView.h"
+#include "MainWindow.h"
+
+#include <KXAlertBar.h>
+#include <KXAlertBarController.h>
+#include <KXAlertBarView.h>
+#include <KXBackgroundView.h>
+#include <KXBreadCrumbView.h>
+#include <KXRulerView.h>
+#include <KXScrollView.h>
+#include <MainThread.h>
+#include <NotificationCenter.h>
+#include <ObjectManager.h>
+#include <UndoManager.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("AppController", text);
+}
+
+enum class Placement { InsertWhenShowing, ReplaceWorkerElseInsert, Replace, ReplaceWhenShowing, InFrontOfWorker };
+enum class Ignore { WhenCurrentIsSameType, UnlessDetectingFaces, WhenNonUndoBarShows, Never };
+
+struct AlertRow
+{
+    const QString &type;
+    int kind;
+    const char *text;
+    const char *button;
+    bool progress; // an empty band from the start; otherwise no band
+    double timeout; // negative: stays until removed
+    Ignore ignore;
+    bool removesQueuedSameType;
+    Placement placement;
+};
+
+const AlertRow AlertRows[] = {
+    {AlertType::ImportingPhotos, KXAlertBarView::Status, "Importing photos...", "Cancel", true, -1,
+     Ignore::WhenCurrentIsSameType, true, Placement::InsertWhenShowing},
+    {AlertType::SynchingPhotos, KXAlertBarView::Status, "Synchronizing with iPhoto...", "Cancel", true, -1,
+     Ignore::WhenCurrentIsSameType, true, Placement::InsertWhenShowing},
+    {AlertType::DetectingFaces, KXAlertBarView::Status, "Detecting faces...", "Cancel", true, -1,
+     Ignore::WhenCurrentIsSameType, true, Placement::ReplaceWorkerElseInsert},
+    {AlertType::FoundFaces, KXAlertBarView::Success, nullptr, nullptr, false, 1.5, Ignore::UnlessDetectingFaces, true,
+     Placement::Replace},
+    {AlertType::MergeTagsUndo, KXAlertBarView::Undo, "Merged tags; you can undo this operation if you'd like.", "Undo",
+     false, 3.0, Ignore::WhenNonUndoBarShows, false, Placement::ReplaceWhenShowing},
+    {AlertType::UntagPhotosUndo, KXAlertBarView::Undo, "Un-tag photos; you can undo this operation if you'd like.",
+     "Undo", false, 3.0, Ignore::WhenNonUndoBarShows, false, Placement::ReplaceWhenShowing},
+    {AlertType::FinishedTagging, KXAlertBarView::Success, "All faces have been tagged!", nullptr, false, 3.0,
+     Ignore::WhenNonUndoBarShows, true, Placement::ReplaceWhenShowing},
+    {AlertType::SharingPhotos, KXAlertBarView::Status, "Sharing photo %d of %d...", "Cancel", true, -1,
+     Ignore::WhenCurrentIsSameType, true, Placement::InFrontOfWorker},
+    {AlertType::SharingPhotosSucceeded, KXAlertBarView::Success, "Shared photos!", nullptr, false, 1.5,
+     Ignore::WhenCurrentIsSameType, true, Placement::InFrontOfWorker},
+    {AlertType::SharingPhotosFailed, KXAlertBarView::Failure, "Oops! An error has occurred while sharing photos.",
+     nullptr, false, 3.0, Ignore::Never, false, Placement::InFrontOfWorker},
+    {AlertType::SharingUnableToConnect, KXAlertBarView::Failure,
+     "Oops! We were unable to connect to the sharing server.", nullptr, false, 3.0, Ignore::Never, false,
+     Placement::InFrontOfWorker},
+};
+
+const AlertRow *rowForType(const QString &type)
+{
+    for (const AlertRow &row : AlertRows)
+        if (row.type == type)
+            return &row;
+    return nullptr;
+}
+
+AlertRecord recordOf(const KXAlertBar *bar)
+{
+    return bar ? bar->userInfo().value<AlertRecord>() : AlertRecord();
+}
+
+bool isWorkerType(const QString &type)
+{
+    return type == AlertType::ImportingPhotos || type == AlertType::SynchingPhotos || type == AlertType::DetectingFaces;
+}
+
+qint64 countOf(const QVariant &value)
+{
+    if (value.canConvert<QVariantList>() && value.typeId() != QMetaType::QString && !value.canConvert<qint64>())
+        return value.toList().size();
+    return value.toLongLong();
+}
+
+QString foundFacesText(qint64 count)
+{
+    if (count == 0)
+        return tr("No faces detected :(");
+    if (count == 1)
+        return tr("Detected 1 face!");
+    return tr("Detected %1 faces!").arg(count);
+}
+
+} // namespace
+
+void AppController::showAlertWithType(const QString &type, std::shared_ptr<AlertExtraInfo> extraUserInfo)
+{
+    if (!platform::MainThread::isMainThread()) {
+        platform::MainThread::performAndWait([&] { showAlertWithType(type, extraUserInfo); });
+        return;
+    }
+    const AlertRow *row = rowForType(type);
+    if (!row || !m_alertBarController)
+        return;
+    KXAlertBar *current = m_alertBarController->currentAlertBar();
+    const QString currentType = recordOf(current).type;
+    const std::shared_ptr<KXAlertBar> queuedSame = queuedAlertWithSpecificType(type);
+
+    switch (row->ignore) {
+    case Ignore::WhenCurrentIsSameType:
+        if (current && currentType == type)
+            return;
+        break;
+    case Ignore::UnlessDetectingFaces:
+        if (!current || currentType != AlertType::DetectingFaces)
+            return;
+        break;
+    case Ignore::WhenNonUndoBarShows:
+        if (current && current->alertBarView()->type() != KXAlertBarView::Undo)
+            return;
+        break;
+    case Ignore::Never:
+        break;
+    }
+
+    auto bar = KXAlertBar::create();
+    bar->setDelegate(this);
+    bar->setUserInfo(QVariant::fromValue(AlertRecord {type, extraUserInfo}));
+    KXAlertBarView *view = bar->alertBarView();
+    view->setType(row->kind);
+    if (type == AlertType::FoundFaces) {
+        const auto detecting = recordOf(current).extraInfo;
+        view->setText(foundFacesText(detecting ? detecting->value(AlertKey::NumberOfDetectedFaces).toLongLong() : 0));
+    } else if (type != AlertType::SharingPhotos) {
+        view->setText(tr(row->text));
+    }
+    view->setButtonOneTitle(row->button ? tr(row->button) : QString());
+    view->setProgress(row->progress ? 0.0f : 1.0f);
+    bar->setTimeout(row->timeout);
+    if (type == AlertType::SharingPhotos)
+        updateSharingAlertProgressWithAlertBar(bar.get());
+
+    if (row->removesQueuedSameType && queuedSame && queuedSame.get() != current)
+        m_alertBarController->removeAlertBarFromQueue(queuedSame);
+
+    const bool showing = current != nullptr;
+    switch (row->placement) {
+    case Placement::InsertWhenShowing:
+        showing ? m_alertBarController->insertAlertBarAsCurrentAlertBar(bar)
+                : m_alertBarController->addAlertBarToQueue(bar);
+        break;
+    case Placement::ReplaceWorkerElseInsert:
+        if (currentType == AlertType::ImportingPhotos || currentType == AlertType::SynchingPhotos)
+            m_alertBarController->replaceCurrentAlertBarWithAlertBar(bar);
+        else
+            m_alertBarController->insertAlertBarAsCurrentAlertBar(bar);
+        break;
+    case Placement::Replace:
+        m_alertBarController->replaceCurrentAlertBarWithAlertBar(bar);
+        break;
+    case Placement::ReplaceWhenShowing:
+        showing ? m_alertBarController->replaceCurrentAlertBarWithAlertBar(bar)
+                : m_alertBarController->addAlertBarToQueue(bar);
+        break;
+    case Placement::InFrontOfWorker:
+        if (isWorkerType(currentType))
+            m_alertBarController->insertAlertBarAsCurrentAlertBar(bar);
+        else if (showing)
+            m_alertBarController->replaceCurrentAlertBarWithAlertBar(bar);
+        else
+            m_alertBarController->addAlertBarToQueue(bar);
+        break;
+    }
+}
+
+void AppController::closeAlertsOfSpecificAlertType(const QString &type)
+{
+    if (!platform::MainThread::isMainThread()) {
+        platform::MainThread::performAndWait([&] { closeAlertsOfSpecificAlertType(type); });
+        return;
+    }
+    if (!m_alertBarController)
+        return;
+    // Collect first: the queue changes while the bars are removed.
+    QList<std::shared_ptr<KXAlertBar>> matching;
+    for (const auto &bar : m_alertBarController->alertBarQueue())
+        if (recordOf(bar.get()).type == type)
+            matching.append(bar);
+    for (const auto &bar : matching)
+        m_alertBarController->removeAlertBarFromQueue(bar);
+}
+
+void AppController::closeActiveAlertIfOfSpecificAlertType(const QString &type)
+{
+    if (!platform::MainThread::isMainThread()) {
+        platform::MainThread::performAndWait([&] { closeActiveAlertIfOfSpecificAlertType(type); });
+        return;
+    }
+    if (!m_alertBarController || m_alertBarController->alertBarQueue().isEmpty())
+        return;
+    const auto current = m_alertBarController->alertBarQueue().first();
+    if (recordOf(current.get()).type == type)
+        m_alertBarController->removeAlertBarFromQueue(current);
+}
+
+std::shared_ptr<KXAlertBar> AppController::queuedAlertWithSpecificType(const QString &type) const
+{
+    // Workers look their bar up from their own threads: the queue is read on the main thread.
+    if (!platform::MainThread::isMainThread())
+        return platform::MainThread::performAndWait([&] { return queuedAlertWithSpecificType(type); });
+    if (!m_alertBarController)
+        return nullptr;
+    for (const auto &bar : m_alertBarController->alertBarQueue())
+        if (recordOf(bar.get()).type == type)
+            return bar;
+    return nullptr;
+}
+
+void AppController::didAddPhotosToShareQueueWhileAlreadySharing(unsigned count)
+{
+    const auto bar = queuedAlertWithSpecificType(AlertType::SharingPhotos);
+    const auto extra = recordOf(bar.get()).extraInfo;
+    if (!extra)
+        return;
+    extra->setValue(AlertKey::TotalNumberOfPhotosToShare,
+                    extra->value(AlertKey::TotalNumberOfPhotosToShare).toULongLong() + count);
+}
+
+void AppController::updateSharingAlertProgressWithAlertBar(KXAlertBar *bar)
+{
+    if (!bar)
+        return;
+    const auto extra = recordOf(bar).extraInfo;
+    const qint64 total = extra ? extra->value(AlertKey::TotalNumberOfPhotosToShare).toLongLong() : 0;
+    const qint64 remaining = extra ? countOf(extra->value(AlertKey::PhotosToBeShared)) : 0;
+    const qint64 number = std::min(total - remaining + 1, total);
+    KXAlertBarView *view = bar->alertBarView();
+    view->setText(tr("Sharing photo %1 of %2...").arg(number).arg(total));
+    view->setProgress(total > 0 ? 1.0f - float(remaining) / float(total) : 0.0f);
+    view->setNeedsDisplay(true);
+}
+
+void AppController::buttonOneWasPressedForAlertBar(KXAlertBar *bar)
+{
+    const AlertRecord record = recordOf(bar);
+    if (isWorkerType(record.type)) {
+        // The bar stays; its worker sees the flag, stops and closes or replaces the bar itself.
+        if (record.extraInfo)
+            record.extraInfo->setValue(AlertKey::CancelAction, true);
+    } else if (record.type == AlertType::MergeTagsUndo || record.type == AlertType::UntagPhotosUndo) {
+        ObjectManager::sharedManager().undoManager().undo();
+    } else if (record.type == AlertType::SharingPhotos) {
+        if (const auto sharing = queuedAlertWithSpecificType(AlertType::SharingPhotos))
+            m_alertBarController->removeAlertBarFromQueue(sharing);
+        m_services.sharing->clearManualShareQueue();
+    }
+}
+
+void AppController::alertBarWillOpen(KXAlertBar *bar)
+{
+    if (bar->alertBarView()->type() != KXAlertBarView::Undo)
+        return;
+    platform::UndoManager *undo = &ObjectManager::sharedManager().undoManager();
+    m_undoObservation = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::UndoManager::DidUndoChangeNotification, undo, [this](const platform::Notification &) {
+            // Leave the notice's delivery before the bar animates away.
+            platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
+                if (self)
+                    self->userUndidLastAction();
+            });
+        });
+}
+
+void AppController::alertBarWillClose(KXAlertBar *bar)
+{
+    if (bar->alertBarView()->type() == KXAlertBarView::Undo)
+        m_undoObservation.reset();
+}
+
+void AppController::userUndidLastAction()
+{
+    KXAlertBar *current = m_alertBarController ? m_alertBarController->currentAlertBar() : nullptr;
+    if (!current || current->alertBarView()->type() != KXAlertBarView::Undo)
+        return;
+    m_alertBarController->removeAlertBarFromQueue(m_alertBarController->alertBarQueue().first());
+}
+
+void AppController::positionAlertBar(KXAlertBar *, QPointF *origin, float *width)
+{
+    if (!m_window)
+        return;
+    *origin = QPointF(0, m_window->frame().height() - MainWindow::KXHeaderSize);
+    *width = float(m_window->frame().width());
+}
+
+void AppController::alertBarWillShiftOpen(KXAlertBar *bar, KXAnimation *animation)
+{
+    setupAnimation(animation, bar, true);
+}
+
+void AppController::alertBarWillShiftClose(KXAlertBar *bar, KXAnimation *animation)
+{
+    setupAnimation(animation, bar, false);
+}
+
+// The views under the header make room for the first bar and take it back after the last one.
+void AppController::setupAnimation(KXAnimation *animation, KXAlertBar *bar, bool opening)
+{
+    if (!m_window || !animation)
+        return;
+    MainWindow &w = *m_window;
+    const double d = opening ? -bar->alertBarView()->frame().height() : bar->alertBarView()->frame().height();
+    const auto taller = [d](platform::View *v) { return v->frame().adjusted(0, 0, 0, d); };
+    const auto lower = [d](platform::View *v) { return v->frame().translated(0, d); };
+    const auto animated
+        = [&](platform::View *v, const QRectF &target, std::optional<QColor> background, bool resizeItself = false) {
+              KXAnimationDictionary entry;
+              entry.target = v;
+              entry.startFrame = v->frame();
+              entry.endFrame = target;
+              entry.curve = KXAnimation_CurveEaseIn;
+              entry.dontCacheTarget = resizeItself;
+              entry.documentViewBackgroundColor = background;
+              if (background)
+                  entry.documentViewUpdateFrame = [](platform::View *document) { document->setNeedsDisplay(true); };
+              animation->addAnimation(entry);
+          };
+    animated(w.tagScrollView, taller(w.tagScrollView), QColor::fromRgbF(0.133333, 0.133333, 0.133333));
+    for (platform::View *v : std::initializer_list<platform::View *> {w.breadCrumbView, w.rulerView})
+        if (!v->isHidden())
+            animated(v, lower(v), std::nullopt);
+
+    // The shown main view moves with the animation; the hidden ones take their new frames at once.
+    const int tab = w.mainTabView->indexOfSelectedTabViewItem();
+    struct Target
+    {
+        platform::View *view;
+        QRectF frame;
+    };
+    const Target targets[] = {
+        {w.photoScrollView, taller(w.photoScrollView)},
+        {w.photoFilmstripBackground, lower(w.photoFilmstripBackground)},
+        {w.photoSinglePhotoView, taller(w.photoSinglePhotoView)},
+        {w.boxScrollView, taller(w.boxScrollView)},
+        {w.boxFilmstripBackground, lower(w.boxFilmstripBackground)},
+        {w.boxSinglePhotoView, taller(w.boxSinglePhotoView)},
+        {w.trashScrollView, taller(w.trashScrollView)},
+    };
+    QList<platform::View *> moving;
+    if (tab == MainWindow::PhotoGridTab || tab == MainWindow::LoadingTab || tab == MainWindow::LibrarySetupTab)
+        moving = {w.photoScrollView};
+    else if (tab == MainWindow::BoxGridTab)
+        moving = {w.boxScrollView};
+    else if (tab == MainWindow::SinglePhotoTab)
+        moving = {w.photoFilmstripBackground, w.photoSinglePhotoView};
+    else if (tab == MainWindow::TaggerTab)
+        moving = {w.boxFilmstripBackground, w.boxSinglePhotoView};
+    else if (tab == MainWindow::TrashTab)
+        moving = {w.trashScrollView};
+    for (const Target &t : targets) {
+        if (!moving.contains(t.view)) {
+            t.view->setFrame(t.frame);
+            continue;
+        }
+        const bool grid = t.view == w.photoScrollView || t.view == w.boxScrollView || t.view == w.trashScrollView;
+        // The single-photo view resizes itself during the animation instead of moving a snapshot.
+        const bool single = t.view == w.photoSinglePhotoView || t.view == w.boxSinglePhotoView;
+        animated(t.view, t.frame, grid ? std::optional<QColor>(QColor::fromRgbF(0.2, 0.2, 0.2)) : std::nullopt, single);
+    }
+}
+
+bool AppController::detectingFacesAlertCounts(qint64 *total, qint64 *found) const
+{
+    const auto extra = recordOf(queuedAlertWithSpecificType(AlertType::DetectingFaces).get()).extraInfo;
+    if (!extra)
+        return false;
+    if (total)
+        *total = extra->value(AlertKey::TotalNumberOfPhotosToProcess).toLongLong();
+    if (found)
+        *found = extra->value(AlertKey::NumberOfDetectedFaces).toLongLong();
+    return true;
+}
+
+void AppController::updateDetectingFacesAlert(qint64 found, float progress)
+{
+    const auto bar = queuedAlertWithSpecificType(AlertType::DetectingFaces);
+    const auto extra = recordOf(bar.get()).extraInfo;
+    if (!extra)
+        return;
+    extra->setValue(AlertKey::NumberOfDetectedFaces, found);
+    platform::MainThread::performAndWait([&] {
+        bar->alertBarView()->setProgress(progress);
+        bar->alertBarView()->setNeedsDisplay(true);
+    });
+}

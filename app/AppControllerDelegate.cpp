@@ -1,0 +1,130 @@
+// The application's delegate: shutdown, activation, the remote control, desktop notices and the contact
+// token fields.
+#include "AppController.h"
+
+#include "MainWindow.h"
+
+#include <Application.h>
+#include <EventSounds.h>
+#include <Group.h>
+#include <MainThread.h>
+#include <ObjectManager.h>
+#include <UndoManager.h>
+#include <UserDefaults.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+constexpr int GroupsFieldTag = 1;
+
+} // namespace
+
+bool AppController::applicationShouldTerminate()
+{
+    // Close every window of the application first.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->hide();
+    // Let the running upload finish; its callbacks keep arriving while the loop turns.
+    SharingService &sharing = *m_services.sharing;
+    if (sharing.sharingInProgress()) {
+        sharing.finishCurrentAndStop();
+        while (sharing.sharingInProgress()) {
+            QEventLoop loop;
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+    ObjectManager::sharedManager().blockUntilThreadRecreateThumbnailCachesExits();
+    saveArchives(AllArchives, false);
+    return true;
+}
+
+void AppController::terminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    applicationShouldTerminate();
+    platform::MainThread::performOnNextTurn([] { QCoreApplication::quit(); });
+}
+
+void AppController::applicationDidBecomeActive()
+{
+    if (m_window && !m_services.preferences->preferencesWindowVisible() && m_window->isVisible())
+        m_window->makeKeyWindow();
+    if (preloadThumbnailsForScrolling)
+        preloadThumbnailsForScrolling();
+}
+
+platform::UndoManager &AppController::windowWillReturnUndoManager()
+{
+    return ObjectManager::sharedManager().undoManager();
+}
+
+bool AppController::sendRemoteButtonEvent(int button, bool pressedDown, platform::RemoteControl *remote)
+{
+    switch (m_currentRemoteView) {
+    case 0:
+        m_services.presentation->sendRemoteButtonToFullScreen(button, pressedDown, remote);
+        return true;
+    case 1:
+        m_services.presentation->sendRemoteButtonToSlideshow(button, pressedDown, remote);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AppController::desktopNoticeClicked(const QVariant &)
+{
+    if (!m_window)
+        return;
+    m_window->makeKeyAndOrderFront();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+QStringList AppController::tokenFieldCompletions(int fieldTag, const QString &substring) const
+{
+    if (fieldTag < 0 || fieldTag > 8)
+        return {};
+    return m_services.contacts->completionsForString(fieldTag, substring);
+}
+
+QVariant AppController::tokenFieldRepresentedObject(int fieldTag, const QString &editingString)
+{
+    if (fieldTag < 0 || fieldTag > 8)
+        return {};
+    if (fieldTag != GroupsFieldTag) {
+        m_services.contacts->addKnownValue(fieldTag, editingString);
+        return editingString;
+    }
+    // A group: the library's of that name, else a temporary one (made once, then found again).
+    ObjectManager &library = ObjectManager::sharedManager();
+    if (GroupPtr group = library.groupForName(editingString, false))
+        return QVariant::fromValue(group);
+    if (GroupPtr group = library.groupForName(editingString, true))
+        return QVariant::fromValue(group);
+    GroupPtr group = Group::createWithName(editingString);
+    library.tempGroups().addObject(group);
+    return QVariant::fromValue(group);
+}
+
+QString AppController::tokenFieldDisplayString(int fieldTag, const QVariant &representedObject) const
+{
+    if (fieldTag == GroupsFieldTag) {
+        const auto group = representedObject.value<GroupPtr>();
+        return group ? group->name() : QString();
+    }
+    return representedObject.toString();
+}
+
+void AppController::playFeedbackSound(const QString &name)
+{
+    if (platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("KXPrefSoundCheckBox")))
+        platform::EventSounds::shared().play(name);
+}

@@ -1,0 +1,204 @@
+// Opening the library at start-up, and the first-launch choice between a library of our own and an
+// iPhoto library.
+#include "AppController.h"
+
+#include "MainTabView.h"
+#include "MainWindow.h"
+#include "ManagerArchive.h"
+
+#include <AlertPanel.h>
+#include <Button.h>
+#include <KXButton.h>
+#include <KXProgressView.h>
+#include <LibraryArchive.h>
+#include <MainThread.h>
+#include <ObjectManager.h>
+#include <PropertyList.h>
+#include <TextField.h>
+#include <UserDefaults.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+platform::UserDefaults &defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+} // namespace
+
+void AppController::initLibrary()
+{
+    const QString dir = libraryDir();
+    const QString libraryFile = LibraryArchive::libraryFilePath(dir);
+    const QString backupFolder = QDir(dir).absoluteFilePath(QLatin1String(LibraryArchive::kBackupFolder));
+    const bool libraryExists = QFileInfo::exists(libraryFile);
+    const bool backupExists = QFileInfo::exists(LibraryArchive::libraryFilePath(backupFolder));
+
+    // Without a library and without a copy left in Backup by an interrupted save, this is the first launch and
+    // the library starts empty (the object manager is empty until something is read into it).
+    m_isFirstAppLaunch = !libraryExists && !backupExists;
+    if (!m_isFirstAppLaunch) {
+        if (defaults().stringForKey(QStringLiteral("updated_now")) != QLatin1String("KX"))
+            defaults().setBool(false, QStringLiteral("EnableHandHolding"));
+        m_window->makeKeyAndOrderFront();
+    }
+    defaults().setObject(QStringLiteral("KX"), QStringLiteral("updated_now"));
+
+    bool opened = true;
+    m_kvoRedrawEnabled = false;
+    if (libraryExists)
+        opened = openLibraryFile(dir) || recoverFromUnreadableLibrary(m_libraryLoadError, backupExists);
+    else if (backupExists)
+        opened = openLibraryFile(backupFolder) || recoverFromUnreadableLibrary(m_libraryLoadError, false);
+    m_kvoRedrawEnabled = true;
+    if (!opened) {
+        // Nothing may be written: the user's library stays exactly as it is on disk.
+        m_startOutcome = StartOutcome::QuitWithoutSaving;
+        m_terminated = true;
+        platform::MainThread::performOnNextTurn([] { QCoreApplication::exit(1); });
+        return;
+    }
+    m_mayWriteLibrary = true;
+    finishOpening();
+}
+
+bool AppController::openLibraryFile(const QString &folder)
+{
+    m_incompatibleLibrary = false;
+    m_libraryLoadError.clear();
+    return LibraryArchive::load(folder, &m_libraryLoadError) == LibraryArchive::LoadResult::Loaded;
+}
+
+void AppController::incompatibleLibrary()
+{
+    // Reported once the decoding has stopped (initLibrary); the library file is never touched.
+    m_incompatibleLibrary = true;
+}
+
+// A library that cannot be read is never replaced by an empty one. The user hears why, may open the copy in
+// Backup when there is one (the damaged file is kept beside it), and otherwise the program quits without
+// saving anything.
+bool AppController::recoverFromUnreadableLibrary(const QString &reason, bool backupExists)
+{
+    const QString dir = libraryDir();
+    platform::AlertPanel alert;
+    alert.setAlertStyle(platform::AlertPanel::CriticalAlertStyle);
+    if (m_incompatibleLibrary) {
+        alert.setMessageText(tr("Incompatible Library"));
+        alert.setInformativeText(tr("This library was made by a newer version of Corvane and cannot be opened "
+                                    "by this one. It has not been changed."));
+        alert.addButtonWithTitle(tr("Quit"));
+        alert.runModal();
+        return false;
+    }
+    alert.setMessageText(tr("The library could not be opened."));
+    const QString detail = tr("%1 cannot be read: %2").arg(LibraryArchive::libraryFilePath(dir), reason);
+    if (!backupExists) {
+        alert.setInformativeText(detail + QLatin1Char('\n') + tr("Corvane will quit without changing it."));
+        alert.addButtonWithTitle(tr("Quit"));
+        alert.runModal();
+        return false;
+    }
+    alert.setInformativeText(detail + QLatin1Char('\n')
+                             + tr("A backup copy from the last save is in the library. Open it? The damaged file "
+                                  "is kept beside it."));
+    const int openBackup = alert.addButtonWithTitle(tr("Open Backup"));
+    alert.addButtonWithTitle(tr("Quit"));
+    if (alert.runModal() != openBackup)
+        return false;
+
+    const QString damaged = LibraryArchive::libraryFilePath(dir);
+    const QString keptAside = damaged + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::rename(damaged, keptAside) && QFileInfo::exists(damaged)) {
+        m_libraryLoadError = tr("the damaged library could not be kept aside");
+        return false;
+    }
+    const QString backupFolder = QDir(dir).absoluteFilePath(QLatin1String(LibraryArchive::kBackupFolder));
+    if (openLibraryFile(backupFolder))
+        return true;
+    platform::AlertPanel failed;
+    failed.setAlertStyle(platform::AlertPanel::CriticalAlertStyle);
+    failed.setMessageText(tr("The backup could not be opened either."));
+    failed.setInformativeText(m_libraryLoadError + QLatin1Char('\n') + tr("Corvane will quit without changing it."));
+    failed.addButtonWithTitle(tr("Quit"));
+    failed.runModal();
+    return false;
+}
+
+void AppController::finishOpening()
+{
+    observeLibrary();
+    m_services.preferences->enableSharingOnStartup();
+    const QString dir = libraryDir();
+    for (const auto &[bit, archive] : {std::pair {ContactsArchiveBit, m_services.contactsArchive.get()},
+                                       std::pair {SlideshowArchiveBit, m_services.slideshowArchive.get()}}) {
+        const QString path = QDir(dir).absoluteFilePath(archive->archiveFilename());
+        if (!QFileInfo::exists(path))
+            continue;
+        QByteArray bytes;
+        QString error;
+        if (!platform::readWholeFile(path, bytes, &error) || !archive->loadArchivedData(bytes, &error)) {
+            // Keep the file: a manager that could not read it must not write its empty state over it.
+            qWarning("Corvane: %s cannot be read (%s); it is left as it is", qPrintable(path), qPrintable(error));
+            m_unreadableArchives |= bit;
+        }
+    }
+    saveLibraryStats();
+
+    const ObjectManager &library = ObjectManager::sharedManager();
+    if (m_isFirstAppLaunch || (library.photos().isEmpty() && library.trash().isEmpty())) {
+        m_startOutcome = StartOutcome::LibrarySetup;
+        showLibrarySetupView();
+        return;
+    }
+    m_startOutcome = StartOutcome::RestoredView;
+    if (isTrashView())
+        toggleTrashMode();
+    else
+        switchMainView();
+    if (!defaults().boolForKey(QStringLiteral("KXManaged")))
+        startIPhotoSynchronisation();
+    else if (library.photos().isEmpty())
+        openImportPanel();
+    else
+        startFaceDetection();
+}
+
+void AppController::setManager(platform::Control *sender)
+{
+    if (auto *button = dynamic_cast<platform::Button *>(sender))
+        defaults().setBool(button->tag() == 0, QStringLiteral("KXManaged"));
+    m_window->makeKeyAndOrderFront();
+    if (defaults().boolForKey(QStringLiteral("KXManaged"))) {
+        if (ObjectManager::sharedManager().photos().isEmpty())
+            openImportPanel();
+        else
+            startFaceDetection();
+        return;
+    }
+    switchMainView();
+    startIPhotoSynchronisation();
+}
+
+void AppController::showLibrarySetupView()
+{
+    m_window->viewModeButton->setEnabled(false);
+    m_window->sliderTabView->setHidden(true);
+    selectMainTab(MainWindow::LibrarySetupTab);
+}
+
+void AppController::showLoadLibraryAnimation(const QString &text)
+{
+    if (m_window->mainTabView->indexOfSelectedTabViewItem() == MainWindow::LoadingTab)
+        return;
+    m_window->libraryLoadText->setStringValue(text.isEmpty() ? tr("Loading Library ...") : text);
+    m_window->libraryProgress->setNeedsDisplay(true);
+    selectMainTab(MainWindow::LoadingTab);
+}

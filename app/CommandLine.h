@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program's command-line options, read in this one place (README.md lists them):
+//   --screenshot FILE   once the main window shows and the program is idle, write a picture of the screen to
+//                       FILE, then quit through the normal shutdown, as Quit from the menu does.
+struct CommandLine
+{
+    QString screenshotPath;
+
+    // False with a message for the user (the usage when asked for help).
+    bool ok = true;
+    bool helpRequested = false;
+    QString message;
+
+    static CommandLine parse(const QStringList &arguments);
+};

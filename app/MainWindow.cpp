@@ -1,0 +1,394 @@
+#include "MainWindow.h"
+
+#include "MainTabView.h"
+#include "PlaceholderView.h"
+
+#include <Button.h>
+#include <Image.h>
+#include <ImageView.h>
+#include <KXBackgroundView.h>
+#include <KXBreadCrumbView.h>
+#include <KXButton.h>
+#include <KXLeftColumn.h>
+#include <KXPopupWindow.h>
+#include <KXProgressView.h>
+#include <KXRatingView.h>
+#include <KXResizeStripes.h>
+#include <KXRightColumn.h>
+#include <KXRulerView.h>
+#include <KXScrollView.h>
+#include <KXSlider.h>
+#include <TextField.h>
+#include <UserDefaults.h>
+
+#include <Font.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using platform::View;
+
+constexpr double LeftColumnShare = 0.62, FilmstripHeight = 110.0, SearchTrayHeight = 150.0;
+
+platform::Image art(const char *name)
+{
+    return platform::Image::imageNamed(QString::fromLatin1(name));
+}
+
+platform::TextField *label(const QRectF &frame, const QString &text, double size, bool bold = false)
+{
+    auto *field = new platform::TextField(frame);
+    field->setEditable(false);
+    field->setSelectable(false);
+    field->setBezeled(false);
+    field->setDrawsBackground(false);
+    field->setTextColor(QColor(230, 230, 230));
+    field->setFont(bold ? platform::Font::boldSystemFontOfSize(size) : platform::Font::systemFontOfSize(size));
+    field->setStringValue(text);
+    return field;
+}
+
+KXButton *imageButton(const char *image, const QRectF &frame, platform::ButtonType type)
+{
+    auto *button = new KXButton(frame);
+    button->setImage(art(image));
+    button->setButtonType(type);
+    return button;
+}
+
+platform::Button *textButton(const QRectF &frame, const QString &title, int tag)
+{
+    auto *button = new platform::Button(frame);
+    button->setTitle(title);
+    button->setBezelStyle(platform::RoundedBezelStyle);
+    button->setTag(tag);
+    return button;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QRectF &contentRect)
+    : PolishedWindow(contentRect)
+{
+    setWindowTitle(QStringLiteral("Corvane"));
+    setMinSize(QSizeF(MinimumWidth, MinimumHeight));
+    auto *content = new View(QRectF(QPointF(), contentRect.size()));
+    setContentView(content);
+    // The left column keeps the width the user gave it last time.
+    const double saved = platform::UserDefaults::standardUserDefaults().doubleForKey(KXLeftColumn::SavedWidthKey);
+    m_split = std::round(std::clamp(saved > 0 ? saved : contentRect.width() * LeftColumnShare,
+                                    KXResizeStripes::LeftColumnViewMinimumWidth, contentRect.width() - 300.0));
+    buildHeader(content);
+    buildColumns(content);
+    buildBottomStrip(content);
+    buildBreadCrumb(content);
+    buildSavingWindow();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildHeader(View *content)
+{
+    const QSizeF size = content->frame().size();
+    const double top = size.height() - KXHeaderSize;
+    switchBackground = new KXBackgroundView(QRectF(20, top + 30, 150, 32));
+    switchBackground->setLeftImage(art("background_switch_left"));
+    switchBackground->setBackgroundImage(art("background_switch_middle"));
+    switchBackground->setRightImage(art("background_switch_right"));
+    switchBackground->setAutoresizingMask(View::ViewMinYMargin);
+    photoModeImage = new platform::ImageView(QRectF(8, 4, 60, 24));
+    photoModeImage->setImage(art("rocker_photos_on").toQImage());
+    faceModeImage = new platform::ImageView(QRectF(82, 4, 60, 24));
+    faceModeImage->setImage(art("rocker_faces_off_pulse_0").toQImage());
+    viewModeButton = imageButton("rocker_button", QRectF(0, 0, 150, 32), platform::PushOnPushOffButton);
+    for (View *v : std::initializer_list<View *> {photoModeImage, faceModeImage, viewModeButton})
+        switchBackground->addSubview(v);
+    content->addSubview(switchBackground);
+
+    sliderTabView = new View(QRectF(200, top + 36, 160, 22));
+    sliderTabView->setAutoresizingMask(View::ViewMinYMargin);
+    photoSlider = new KXSlider(QRectF(0, 0, 160, 22));
+    photoSlider->setMinImage(art("zoom_photo_sm"));
+    photoSlider->setMaxImage(art("zoom_photo_lg"));
+    faceSlider = new KXSlider(QRectF(0, 0, 160, 22));
+    faceSlider->setMinImage(art("zoom_faces_sm"));
+    faceSlider->setMaxImage(art("zoom_faces_lg"));
+    faceSlider->setHidden(true);
+    sliderTabView->addSubview(photoSlider);
+    sliderTabView->addSubview(faceSlider);
+    content->addSubview(sliderTabView);
+
+    searchField = new platform::TextField(QRectF(size.width() - 240, top + 36, 220, 22));
+    searchField->setAutoresizingMask(View::ViewMinXMargin | View::ViewMinYMargin);
+    content->addSubview(searchField);
+}
+
+void MainWindow::buildColumns(View *content)
+{
+    const QSizeF size = content->frame().size();
+    const double leftHeight = size.height() - KXHeaderSize - BreadCrumbHeight - BottomStripHeight;
+    leftColumn = new KXLeftColumn(QRectF(0, BottomStripHeight, m_split, leftHeight));
+    leftColumn->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    mainTabView = new MainTabView(QRectF(0, 0, m_split, leftHeight));
+    mainTabView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    leftColumn->addSubview(mainTabView);
+    buildTabs();
+
+    const double rightHeight = size.height() - KXHeaderSize - BottomStripHeight;
+    rightColumn = new KXRightColumn(QRectF(m_split, BottomStripHeight, size.width() - m_split, rightHeight));
+    rightColumn->setAutoresizingMask(View::ViewMinXMargin | View::ViewHeightSizable);
+    buildRightColumn();
+
+    resizeStripes = new KXResizeStripes(QRectF(m_split - 5, BottomStripHeight, 10, leftHeight));
+    resizeStripes->setImage(art("column_resize_stripes").toQImage());
+    resizeStripes->setImageScaling(platform::ImageView::ScaleNone);
+    resizeStripes->setAutoresizingMask(View::ViewHeightSizable);
+    for (View *v : std::initializer_list<View *> {leftColumn, rightColumn, resizeStripes})
+        content->addSubview(v);
+    resizeStripes->setLeftColumnView(leftColumn);
+    resizeStripes->setRightColumnView(rightColumn);
+    rightColumn->setResizeStripes(resizeStripes);
+}
+
+void MainWindow::buildTabs()
+{
+    // In the order of the tab numbers.
+    mainTabView->addTabViewItem(gridTab(&photoScrollView, makePhotoView(QRectF(0, 0, m_split, 600))));
+    photoView = photoScrollView->documentView();
+    mainTabView->addTabViewItem(gridTab(&boxScrollView, makeBoxView(QRectF(0, 0, m_split, 600))));
+    boxView = boxScrollView->documentView();
+    mainTabView->addTabViewItem(loadingTab());
+    mainTabView->addTabViewItem(singlePhotoTab(false));
+    mainTabView->addTabViewItem(singlePhotoTab(true));
+    mainTabView->addTabViewItem(gridTab(&trashScrollView, makeTrashView(QRectF(0, 0, m_split, 600))));
+    trashView = trashScrollView->documentView();
+    mainTabView->addTabViewItem(librarySetupTab());
+}
+
+View *MainWindow::gridTab(KXScrollView **scrollView, View *grid)
+{
+    const QRectF area = mainTabView->bounds();
+    auto *item = new View(area);
+    *scrollView = new KXScrollView(area);
+    (*scrollView)->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    grid->setAutoresizingMask(View::ViewWidthSizable);
+    grid->setFrameSize(area.size());
+    (*scrollView)->setDocumentView(grid);
+    item->addSubview(*scrollView);
+    return item;
+}
+
+View *MainWindow::singlePhotoTab(bool tagger)
+{
+    const QRectF area = mainTabView->bounds();
+    auto *item = new View(area);
+    auto *strip = new KXBackgroundView(QRectF(0, 0, area.width(), FilmstripHeight));
+    strip->setBackgroundImage(art("background_filmstrip"));
+    strip->setAutoresizingMask(View::ViewWidthSizable);
+    View *filmstrip = makeFilmstrip(strip->bounds());
+    filmstrip->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    strip->addSubview(filmstrip);
+    View *single
+        = makeSinglePhotoView(QRectF(0, FilmstripHeight, area.width(), area.height() - FilmstripHeight), tagger);
+    single->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    item->addSubview(single);
+    item->addSubview(strip);
+    (tagger ? boxFilmstripBackground : photoFilmstripBackground) = strip;
+    (tagger ? boxFilmstrip : photoFilmstrip) = filmstrip;
+    (tagger ? boxSinglePhotoView : photoSinglePhotoView) = single;
+    return item;
+}
+
+View *MainWindow::loadingTab()
+{
+    const QRectF area = mainTabView->bounds();
+    auto *item = new PlaceholderView(area, QString(), QColor(38, 38, 38));
+    const double middle = area.height() / 2;
+    libraryLoadText = label(QRectF(0, middle, area.width(), 24), tr("Loading Library ..."), 15, true);
+    libraryLoadText->setAlignment(platform::TextAlignment::Center);
+    libraryLoadText->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin | View::ViewMaxYMargin);
+    libraryProgress = new KXProgressView(QRectF(area.width() / 2 - 100, middle - 30, 200, 18));
+    libraryProgress->setAutoresizingMask(View::ViewMinXMargin | View::ViewMaxXMargin | View::ViewMinYMargin
+                                         | View::ViewMaxYMargin);
+    item->addSubview(libraryLoadText);
+    item->addSubview(libraryProgress);
+    return item;
+}
+
+View *MainWindow::librarySetupTab()
+{
+    const QRectF area = mainTabView->bounds();
+    librarySetupBackground = new KXBackgroundView(area);
+    librarySetupBackground->setBackgroundImage(art("pattern_dot"));
+    librarySetupBackground->setBackgroundColor(QColor(45, 45, 45));
+    const double middle = area.height() / 2, centre = area.width() / 2;
+    const unsigned floating = View::ViewMinXMargin | View::ViewMaxXMargin | View::ViewMinYMargin | View::ViewMaxYMargin;
+    auto *title = label(QRectF(0, middle + 70, area.width(), 28), tr("Welcome to Corvane"), 20, true);
+    title->setAlignment(platform::TextAlignment::Center);
+    title->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin | View::ViewMaxYMargin);
+    auto *text = label(QRectF(0, middle + 30, area.width(), 36), tr("Where should Corvane find your photos?"), 13);
+    text->setAlignment(platform::TextAlignment::Center);
+    text->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin | View::ViewMaxYMargin);
+    managedLibraryButton
+        = textButton(QRectF(centre - 170, middle - 20, 340, 32), tr("Import photos into a Corvane library"), 0);
+    iPhotoLibraryButton
+        = textButton(QRectF(centre - 170, middle - 64, 340, 32), tr("Synchronize with an iPhoto library"), 1);
+    for (View *v : std::initializer_list<View *> {title, text, managedLibraryButton, iPhotoLibraryButton}) {
+        if (v != title && v != text)
+            v->setAutoresizingMask(floating);
+        librarySetupBackground->addSubview(v);
+    }
+    return librarySetupBackground;
+}
+
+void MainWindow::buildRightColumn()
+{
+    const QRectF area = rightColumn->bounds();
+    auto *tray = new View(QRectF(0, 0, area.width(), SearchTrayHeight));
+    tray->setAutoresizingMask(View::ViewWidthSizable);
+    vSearchBackground = new KXBackgroundView(tray->bounds());
+    vSearchBackground->setBackgroundImage(art("pattern_dot"));
+    vSearchBackground->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    vSearchView = makeSearchTray(tray->bounds().adjusted(8, 8, -8, -8));
+    vSearchView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    tray->addSubview(vSearchBackground);
+    tray->addSubview(vSearchView);
+
+    const QRectF gridArea(0, SearchTrayHeight, area.width(), area.height() - SearchTrayHeight);
+    tagScrollView = new KXScrollView(gridArea);
+    tagScrollView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    tagView = makeTagView(QRectF(QPointF(), gridArea.size()));
+    tagView->setAutoresizingMask(View::ViewWidthSizable);
+    tagScrollView->setDocumentView(tagView);
+    rightColumn->addSubview(tagScrollView);
+    rightColumn->addSubview(tray);
+}
+
+void MainWindow::buildBottomStrip(View *content)
+{
+    const double width = content->frame().width();
+    bottomButtonView = new View(QRectF(0, 0, m_split, BottomStripHeight));
+    bottomButtonView->setAutoresizingMask(View::ViewWidthSizable);
+    photoStatusText = label(QRectF(0, 8, m_split, 16), QString(), 11);
+    photoStatusText->setAlignment(platform::TextAlignment::Center);
+    photoStatusText->setAutoresizingMask(View::ViewWidthSizable);
+    bottomButtonView->addSubview(photoStatusText);
+
+    trashButton = imageButton("button_trash_template", QRectF(8, 4, 30, 24), platform::MomentaryChangeButton);
+    bottomButtonView->addSubview(trashButton);
+
+    // The preview button sits at the window's right edge; the strip of the right column ends at it.
+    previewButton
+        = imageButton("button_preview_template", QRectF(width - 42, 4, 30, 24), platform::PushOnPushOffButton);
+    previewButton->setAutoresizingMask(View::ViewMinXMargin);
+    const double right = previewButton->frame().x() - m_split;
+    bottomRightButtonView = new View(QRectF(m_split, 0, right, BottomStripHeight));
+    bottomRightButtonView->setAutoresizingMask(View::ViewWidthSizable);
+    shareButton = imageButton("button_share_template", QRectF(right - 36, 4, 30, 24), platform::MomentaryChangeButton);
+    shareButton->setAutoresizingMask(View::ViewMinXMargin);
+    autosharingPhotosView = new View(QRectF(8, 4, right - 60, 24));
+    autosharingPhotosView->setHidden(true);
+    autosharingTextField = label(QRectF(0, 4, right - 60, 16), QString(), 11);
+    autosharingPhotosView->addSubview(autosharingTextField);
+    bottomRightButtonView->addSubview(shareButton);
+    bottomRightButtonView->addSubview(autosharingPhotosView);
+    for (View *v : std::initializer_list<View *> {bottomButtonView, bottomRightButtonView, previewButton})
+        content->addSubview(v);
+    leftColumn->setOutlets({resizeStripes, rightColumn, bottomButtonView, bottomRightButtonView, previewButton,
+                            autosharingPhotosView, autosharingTextField});
+}
+
+void MainWindow::buildBreadCrumb(View *content)
+{
+    const double top = content->frame().height() - KXHeaderSize;
+    breadCrumbView = new KXBreadCrumbView(QRectF(0, top - BreadCrumbHeight, m_split, BreadCrumbHeight));
+    breadCrumbView->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
+    KXBreadCrumbView::Controls c;
+    const auto button
+        = [](const char *image) { return imageButton(image, QRectF(0, 0, 28, 22), platform::MomentaryChangeButton); };
+    c.playSlideShowButton = button("button_slideshow");
+    c.fullScreenButton = button("button_fullscreen");
+    c.showFacesButton = button("button_show_faces");
+    c.separator = new KXRulerView(QRectF(0, 0, 1, BreadCrumbHeight));
+    auto *rating = new KXRatingView(QRectF(0, 0, 3 * 17, 16));
+    platform::Button *stars[3];
+    for (int i = 0; i < 3; ++i) {
+        stars[i] = imageButton("button_rating_star", QRectF(i * 17, 0, 16, 16), platform::PushOnPushOffButton);
+        rating->addSubview(stars[i]);
+    }
+    rating->setRatingButtons(stars[0], stars[1], stars[2]);
+    c.ratingView = rating;
+    c.rotateButton = button("button_rotate");
+    c.trashButton = button("button_trash");
+    c.taggingProgressBar = new KXProgressView(QRectF(0, 0, 200, 18));
+    c.leftButton = imageButton("button_previous", QRectF(0, 0, 22, 22), platform::MomentaryChangeButton);
+    c.rightButton = imageButton("button_next", QRectF(0, 0, 22, 22), platform::MomentaryChangeButton);
+    c.emptyTrashButton = button("button_empty_trash");
+    c.editButton = button("button_edit");
+    for (View *control :
+         {c.playSlideShowButton, c.fullScreenButton, c.showFacesButton, c.separator, c.ratingView, c.rotateButton,
+          c.trashButton, c.taggingProgressBar, c.leftButton, c.rightButton, c.emptyTrashButton, c.editButton})
+        breadCrumbView->addSubview(control);
+    breadCrumbView->setControls(c);
+    rulerView = new KXRulerView(QRectF(0, top - BreadCrumbHeight - 1, m_split, 1));
+    rulerView->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
+    // The window's content view carries both, above the columns.
+    content->addSubview(rulerView);
+    content->addSubview(breadCrumbView);
+    breadCrumbView->awakeFromNib();
+    breadCrumbView->setFrameOrigin(QPointF(0, top - BreadCrumbHeight));
+}
+
+void MainWindow::buildSavingWindow()
+{
+    savingWindow = new KXPopupWindow(QRectF(0, 0, 300, 90));
+    auto *panel = new PlaceholderView(QRectF(0, 0, 300, 90), QString(), QColor(20, 20, 22, 235));
+    auto *text = label(QRectF(0, 50, 300, 22), tr("Saving Library..."), 14, true);
+    text->setAlignment(platform::TextAlignment::Center);
+    autosavingLibraryProgressIndicator = label(QRectF(0, 22, 300, 18), tr("Please wait"), 11);
+    autosavingLibraryProgressIndicator->setAlignment(platform::TextAlignment::Center);
+    panel->addSubview(text);
+    panel->addSubview(autosavingLibraryProgressIndicator);
+    savingWindow->setContentView(panel);
+}
+
+// --- The views later work builds. Each is made here and nowhere else.
+
+View *MainWindow::makePhotoView(const QRectF &frame)
+{
+    return new PlaceholderView(frame, tr("Photo grid"));
+}
+
+View *MainWindow::makeBoxView(const QRectF &frame)
+{
+    return new PlaceholderView(frame, tr("Face grid"));
+}
+
+View *MainWindow::makeTagView(const QRectF &frame)
+{
+    return new PlaceholderView(frame, tr("Tag grid"), QColor(34, 34, 34));
+}
+
+View *MainWindow::makeTrashView(const QRectF &frame)
+{
+    return new PlaceholderView(frame, tr("Trash"));
+}
+
+View *MainWindow::makeSinglePhotoView(const QRectF &frame, bool tagger)
+{
+    return new PlaceholderView(frame, tagger ? tr("Single face") : tr("Single photo"), QColor(20, 20, 20));
+}
+
+View *MainWindow::makeFilmstrip(const QRectF &frame)
+{
+    return new PlaceholderView(frame, tr("Filmstrip"), QColor(0, 0, 0, 0));
+}
+
+View *MainWindow::makeSearchTray(const QRectF &frame)
+{
+    return new PlaceholderView(frame, tr("Drag tags here to search"), QColor(0, 0, 0, 60));
+}

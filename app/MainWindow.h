@@ -1,0 +1,125 @@
+#pragma once
+
+#include <PolishedWindow.h>
+
+class KXBackgroundView;
+class KXBreadCrumbView;
+class KXButton;
+class KXLeftColumn;
+class KXPopupWindow;
+class KXProgressView;
+class KXResizeStripes;
+class KXRightColumn;
+class KXRulerView;
+class KXScrollView;
+class KXSlider;
+class MainTabView;
+namespace platform {
+class Button;
+class ImageView;
+class TextField;
+class View;
+} // namespace platform
+
+// The program's main window, built in code. Its members are the outlets the application controller works
+// with. The views that are not built yet stand as placeholders; each is made in one function below, where
+// the real view takes its place.
+//
+//   +-------------------------------------------------------------+
+//   | header: mode switch, zoom slider, search field   (90 pt)     |
+//   +-------------------------------------------+-----------------+
+//   | breadcrumb bar (alert bars open above it)  | tag grid        |
+//   | main tab view: photo grid, face grid,      |                 |
+//   |   loading, single photo, tagger, trash,    |-----------------|
+//   |   library set-up                           | search tray     |
+//   +-------------------------------------------+-----------------+
+//   | bottom buttons, status text                 | preview share  |
+//   +-------------------------------------------------------------+
+class MainWindow : public PolishedWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr double KXHeaderSize = 90.0;
+    static constexpr double MinimumWidth = 1000.0, MinimumHeight = 625.0;
+    static constexpr double BreadCrumbHeight = 38.0, BottomStripHeight = 32.0;
+
+    enum Tab { PhotoGridTab = 0, BoxGridTab, LoadingTab, SinglePhotoTab, TaggerTab, TrashTab, LibrarySetupTab };
+
+    explicit MainWindow(const QRectF &contentRect);
+    ~MainWindow() override;
+
+    // --- Outlets
+    MainTabView *mainTabView = nullptr;
+    platform::View *sliderTabView = nullptr;
+    KXBackgroundView *switchBackground = nullptr;
+    KXButton *viewModeButton = nullptr;
+    platform::ImageView *photoModeImage = nullptr;
+    platform::ImageView *faceModeImage = nullptr;
+    KXSlider *photoSlider = nullptr;
+    KXSlider *faceSlider = nullptr;
+    platform::TextField *searchField = nullptr;
+
+    KXBreadCrumbView *breadCrumbView = nullptr;
+    KXRulerView *rulerView = nullptr;
+    KXLeftColumn *leftColumn = nullptr;
+    KXRightColumn *rightColumn = nullptr;
+    KXResizeStripes *resizeStripes = nullptr;
+    platform::View *bottomButtonView = nullptr;
+    platform::View *bottomRightButtonView = nullptr;
+    platform::Button *previewButton = nullptr;
+    platform::Button *shareButton = nullptr;
+    platform::Button *trashButton = nullptr;
+    platform::TextField *photoStatusText = nullptr;
+    platform::View *autosharingPhotosView = nullptr;
+    platform::TextField *autosharingTextField = nullptr;
+
+    KXScrollView *photoScrollView = nullptr;
+    platform::View *photoView = nullptr;
+    KXScrollView *boxScrollView = nullptr;
+    platform::View *boxView = nullptr;
+    KXScrollView *tagScrollView = nullptr;
+    platform::View *tagView = nullptr;
+    KXScrollView *trashScrollView = nullptr;
+    platform::View *trashView = nullptr;
+    platform::View *photoSinglePhotoView = nullptr;
+    platform::View *boxSinglePhotoView = nullptr;
+    KXBackgroundView *photoFilmstripBackground = nullptr;
+    KXBackgroundView *boxFilmstripBackground = nullptr;
+    platform::View *photoFilmstrip = nullptr;
+    platform::View *boxFilmstrip = nullptr;
+    platform::View *vSearchView = nullptr;
+    KXBackgroundView *vSearchBackground = nullptr;
+
+    KXBackgroundView *librarySetupBackground = nullptr;
+    platform::Button *managedLibraryButton = nullptr; // tag 0
+    platform::Button *iPhotoLibraryButton = nullptr; // tag 1
+    platform::TextField *libraryLoadText = nullptr;
+    KXProgressView *libraryProgress = nullptr;
+
+    KXPopupWindow *savingWindow = nullptr;
+    platform::TextField *autosavingLibraryProgressIndicator = nullptr;
+
+private:
+    void buildHeader(platform::View *content);
+    void buildColumns(platform::View *content);
+    void buildTabs();
+    void buildRightColumn();
+    void buildBottomStrip(platform::View *content);
+    void buildBreadCrumb(platform::View *content);
+    void buildSavingWindow();
+
+    platform::View *makePhotoView(const QRectF &frame);
+    platform::View *makeBoxView(const QRectF &frame);
+    platform::View *makeTagView(const QRectF &frame);
+    platform::View *makeTrashView(const QRectF &frame);
+    platform::View *makeSinglePhotoView(const QRectF &frame, bool tagger);
+    platform::View *makeFilmstrip(const QRectF &frame);
+    platform::View *makeSearchTray(const QRectF &frame);
+    platform::View *gridTab(KXScrollView **scrollView, platform::View *grid);
+    platform::View *singlePhotoTab(bool tagger);
+    platform::View *loadingTab();
+    platform::View *librarySetupTab();
+
+    double m_split = 0;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class AppController;
+
+// Writes a picture of the screen once the program has opened its library and is idle, then quits through
+// the normal shutdown. A panel open over the window (a start-up question) is in the picture too; it is
+// then dismissed as Escape would.
+class Screenshot
+{
+public:
+    static void takeWhenIdle(AppController *controller, const QString &path);
+    // What the screen shows now: the whole screen where the window system lets us read it, else the
+    // program's own visible windows, each at its place.
+    static bool saveScreen(const QString &path);
+
+private:
+    static void quitWhenOpened(AppController *controller);
+};

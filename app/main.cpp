@@ -1,0 +1,76 @@
+// The program's entry: the crash hook goes in before anything else runs, then the application starts with
+// its main window and the application controller.
+#include "AppController.h"
+#include "CommandLine.h"
+#include "CrashHook.h"
+#include "MainWindow.h"
+#include "ProgramServices.h"
+#include "Screenshot.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// bin/corvane finds its crash reporter at libexec/corvane/VRKCrashReporter, from the build tree as well as
+// installed. Worked out without Qt, which is not running yet.
+std::string crashReporterPath()
+{
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return {};
+    std::string path(self, size_t(length));
+    path.erase(path.rfind('/'));
+    const size_t bin = path.rfind('/');
+    return (bin == std::string::npos ? path : path.substr(0, bin)) + "/libexec/corvane/VRKCrashReporter";
+}
+
+QRectF initialFrame()
+{
+    // Centred on the main screen, as large as the minimum or a little larger where there is room.
+    QSizeF size(MainWindow::MinimumWidth, MainWindow::MinimumHeight);
+    QRectF screen(0, 0, 1440, 900);
+    if (QScreen *main = QGuiApplication::primaryScreen())
+        screen = main->availableGeometry();
+    size = size.expandedTo(QSizeF(std::min(1180.0, screen.width() - 60), std::min(740.0, screen.height() - 80)));
+    return QRectF((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2, size.width(),
+                  size.height());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string reporter = crashReporterPath();
+    kx_setup_signal_handler_and_crash_reporter_path(reporter.c_str());
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
+    // Reals in archives and settings are written the same way whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+
+    const CommandLine options = CommandLine::parse(QApplication::arguments());
+    if (!options.ok) {
+        std::fprintf(options.helpRequested ? stdout : stderr, "%s\n", qPrintable(options.message));
+        return options.helpRequested ? 0 : 2;
+    }
+
+    installProgramServices();
+    AppController controller;
+    MainWindow window(initialFrame());
+    controller.awakeFromNib(&window);
+    window.makeKeyAndOrderFront();
+    if (!options.screenshotPath.isEmpty())
+        Screenshot::takeWhenIdle(&controller, options.screenshotPath);
+    return app.exec();
+}

@@ -1,0 +1,168 @@
+// Saving the package's archives: what is due, the order, the Backup folder, the panel and autosave.
+#include "ShellFixture.h"
+
+#include <ReplaceFile.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QStringList AllFour = {QStringLiteral("Corvane.data"), QStringLiteral("Contacts.data"),
+                             QStringLiteral("SlideshowManager.data"), QStringLiteral("CorvaneManager.data")};
+
+} // namespace
+
+class SavingTest : public ShellFixture
+{
+public:
+    static constexpr int PanelPhotos = AppController::SavingPanelPhotoThreshold;
+
+    // Starts on a saved library and records every archive write from then on.
+    void startRecording(int photos = 2, int boxesPerPhoto = 1)
+    {
+        writeLibrary(photos, boxesPerPhoto, true);
+        setDefault(QStringLiteral("KXManaged"), true);
+        start();
+        controller->setArchiveWriterForTesting([this](const QString &path, const QByteArray &bytes, QString *error) {
+            writes << QFileInfo(path).dir().dirName() + u'/' + QFileInfo(path).fileName();
+            panelShownDuringWrite = controller->autosavingLibrary();
+            if (failing.contains(QFileInfo(path).fileName())) {
+                *error = QStringLiteral("No space left on device");
+                return false;
+            }
+            return replaceFileAtomically(path, bytes, error);
+        });
+    }
+    QStringList writtenNames() const
+    {
+        QStringList names;
+        for (const QString &write : writes)
+            names << write.section(u'/', 1);
+        return names;
+    }
+
+    QStringList writes;
+    QStringList failing;
+    bool panelShownDuringWrite = false;
+};
+
+TEST_F(SavingTest, AutosaveWritesOrdinaryChangesAndNothingElse)
+{
+    startRecording();
+    clock.advance(AppController::AutosaveInterval);
+    EXPECT_TRUE(writes.isEmpty()) << "nothing changed";
+    EXPECT_TRUE(controller->autosaveScheduled());
+
+    ObjectManager &library = ObjectManager::sharedManager();
+    const TagPtr tag = library.tags().first();
+    const PhotoPtr photo = *library.photos().begin();
+    const BoxPtr box = *library.boxes().begin();
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        QByteArray written; // found in the archive afterwards
+    } rows[] = {
+        {"rename", [&] { tag->setName(QStringLiteral("Bertha")); }, "Bertha"},
+        {"rating", [&] { photo->setRating(3); }, {}},
+        {"box move", [&] { box->setFaceScaleRect(QRectF(0.5, 0.25, 0.125, 0.125)); }, "0.125"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        writes.clear();
+        row.change();
+        clock.advance(AppController::AutosaveInterval - 1);
+        EXPECT_TRUE(writes.isEmpty());
+        clock.advance(1);
+        EXPECT_EQ(writes, QStringList {QStringLiteral("Backup/Corvane.data")});
+        if (!row.written.isEmpty()) {
+            EXPECT_TRUE(readPackageFile(QStringLiteral("Corvane.data")).contains(row.written));
+        }
+        EXPECT_EQ(controller->needsSavingMask(), 0u);
+    }
+}
+
+TEST_F(SavingTest, MaskDecidesWhatIsWrittenAndEachSaveRestartsTheCountdown)
+{
+    startRecording();
+    const struct
+    {
+        quint32 mask;
+        QStringList written;
+    } rows[] = {
+        {0, {}},
+        {AppController::SharingArchiveBit, {QStringLiteral("CorvaneManager.data")}},
+        {AppController::ContactsArchiveBit | AppController::SlideshowArchiveBit,
+         {QStringLiteral("Contacts.data"), QStringLiteral("SlideshowManager.data")}},
+        {AppController::AllArchives, AllFour},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.mask);
+        writes.clear();
+        clock.advance(100);
+        controller->saveArchives(row.mask, false);
+        EXPECT_EQ(writtenNames(), row.written);
+        // The next autosave comes a full interval after this save, whoever asked for it.
+        writes.clear();
+        ObjectManager::sharedManager().tags().first()->setName(QStringLiteral("Name %1").arg(row.mask));
+        clock.advance(AppController::AutosaveInterval - 1);
+        EXPECT_TRUE(writes.isEmpty());
+        clock.advance(1);
+        EXPECT_EQ(writtenNames(), QStringList {QStringLiteral("Corvane.data")});
+    }
+}
+
+TEST_F(SavingTest, ShutdownWritesTheFourArchivesInOrderThroughBackup)
+{
+    startRecording();
+    controller->applicationShouldTerminate();
+    QStringList expected;
+    for (const QString &name : AllFour)
+        expected << QStringLiteral("Backup/") + name;
+    EXPECT_EQ(writes, expected);
+    for (const QString &name : AllFour)
+        EXPECT_TRUE(QFileInfo(packageFile(name)).isFile()) << qPrintable(name);
+    EXPECT_TRUE(QDir(packageFile(QStringLiteral("Backup"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(SavingTest, AFailedWriteKeepsTheOldFileAndIsTriedAgain)
+{
+    startRecording();
+    const QByteArray before = readPackageFile(QStringLiteral("Corvane.data"));
+    failing << QStringLiteral("Corvane.data");
+    ObjectManager::sharedManager().tags().first()->setName(QStringLiteral("Bertha"));
+    controller->saveArchives(AppController::ContactsArchiveBit, false);
+    EXPECT_EQ(writtenNames(), (QStringList {QStringLiteral("Corvane.data"), QStringLiteral("Contacts.data")}));
+    EXPECT_EQ(readPackageFile(QStringLiteral("Corvane.data")), before);
+    EXPECT_EQ(controller->needsSavingMask(), quint32(AppController::LibraryArchiveBit));
+    EXPECT_TRUE(controller->lastSaveError().contains(QStringLiteral("No space left on device")));
+
+    failing.clear();
+    writes.clear();
+    clock.advance(AppController::AutosaveInterval);
+    EXPECT_EQ(writtenNames(), QStringList {QStringLiteral("Corvane.data")});
+    EXPECT_TRUE(readPackageFile(QStringLiteral("Corvane.data")).contains("Bertha"));
+    EXPECT_TRUE(controller->lastSaveError().isEmpty());
+}
+
+TEST_F(SavingTest, ThePanelShowsOnlyForLargeLibrariesWhenAllowed)
+{
+    startRecording(SavingTest::PanelPhotos, 0);
+    const struct
+    {
+        bool extraPhoto;
+        bool hud;
+        bool panel;
+    } rows[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << "2001 photos " << row.extraPhoto << " panel allowed " << row.hud);
+        if (row.extraPhoto && ObjectManager::sharedManager().photos().count() == PanelPhotos)
+            addPhoto(QStringLiteral("extra"));
+        panelShownDuringWrite = false;
+        controller->saveArchives(AppController::LibraryArchiveBit, row.hud);
+        EXPECT_EQ(panelShownDuringWrite, row.panel);
+        EXPECT_FALSE(controller->autosavingLibrary());
+    }
+}

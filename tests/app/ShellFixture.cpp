@@ -1,0 +1,111 @@
+#include "ShellFixture.h"
+
+#include "TestSupport.h"
+
+#include <AlertPanel.h>
+#include <AnimationPacing.h>
+#include <KXPopupWindow.h>
+#include <LibraryArchive.h>
+#include <LibraryFolders.h>
+#include <UserDefaults.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+void ShellFixture::SetUp()
+{
+    libraryDir = testsupport::makeTempDir(QStringLiteral("pictures")) + QStringLiteral("/Corvane Library.vrklib");
+    LibraryFolders::setLibraryDir(libraryDir);
+    ObjectManager::resetSharedManager();
+    platform::Clock::setCurrentForTesting(&clock);
+    platform::AnimationPacing::setSleeperForTesting([this](double seconds) { clock.advance(seconds); });
+    // The saving panel's fade runs on the clock: each step moves the manual clock on.
+    KXPopupWindow::setFadeStepHookForTesting([this] { clock.advance(0.05); });
+    auto &defaults = platform::UserDefaults::standardUserDefaults();
+    panelMessages.clear();
+    answerButton.clear();
+    started.clear();
+    for (const char *key : {"KXManaged", "KXCurrentActiveView", "updated_now", "EnableHandHolding"})
+        defaults.removeObjectForKey(QString::fromLatin1(key));
+    panels.answer = [this](platform::RunnablePanel &panel) {
+        auto *alert = dynamic_cast<platform::AlertPanel *>(&panel);
+        if (!alert)
+            return 0;
+        panelMessages << alert->messageText();
+        const int index = int(alert->buttonTitles().indexOf(answerButton));
+        return platform::AlertPanel::FirstButtonReturn + std::max(index, 0);
+    };
+}
+
+void ShellFixture::TearDown()
+{
+    controller.reset();
+    window.reset();
+    ObjectManager::resetSharedManager();
+    platform::Clock::setCurrentForTesting(nullptr);
+    platform::AnimationPacing::setSleeperForTesting(nullptr);
+    KXPopupWindow::setFadeStepHookForTesting(nullptr);
+    LibraryFolders::setLibraryDir(QString());
+}
+
+void ShellFixture::start()
+{
+    controller = std::make_unique<AppController>();
+    controller->openImportPanel = [this] { started << QStringLiteral("import panel"); };
+    controller->startFaceDetection = [this] { started << QStringLiteral("detection"); };
+    controller->startIPhotoSynchronisation = [this] { started << QStringLiteral("synchronisation"); };
+    window = std::make_unique<MainWindow>(QRectF(0, 0, 1100, 700));
+    controller->awakeFromNib(window.get());
+    // The library opens on the next turn of the event loop.
+    QCoreApplication::processEvents();
+}
+
+PhotoPtr ShellFixture::addPhoto(const QString &name)
+{
+    // The library takes only photos whose picture file is there: a small one beside the package.
+    const QString folder = QFileInfo(libraryDir).path() + QStringLiteral("/Photos");
+    const QString picture = folder + u'/' + name + QStringLiteral(".jpg");
+    if (!QFileInfo::exists(picture)) {
+        QDir().mkpath(folder);
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        EXPECT_TRUE(image.save(picture, "JPEG")) << qPrintable(picture);
+    }
+    PhotoPtr photo = Photo::createWithPath(picture);
+    photo->setCaption(name);
+    ObjectManager::sharedManager().addPhotoToLibrary(photo);
+    return photo;
+}
+
+void ShellFixture::writeLibrary(int photos, int boxesPerPhoto, bool tagFirstFace)
+{
+    QDir().mkpath(libraryDir + QStringLiteral("/Photo/Original")); // where the photos' aliases go
+    for (int i = 0; i < photos; ++i) {
+        PhotoPtr photo = addPhoto(QStringLiteral("p%1").arg(i));
+        for (int b = 0; b < boxesPerPhoto; ++b)
+            ObjectManager::sharedManager().addBoxToPhoto(
+                Box::createWithFaceScaleRect(QRectF(0.1 + 0.2 * b, 0.2, 0.1, 0.1), photo), photo);
+    }
+    if (tagFirstFace && !ObjectManager::sharedManager().boxes().isEmpty()) {
+        TagPtr tag = Tag::createWithBoxes({*ObjectManager::sharedManager().boxes().begin()});
+        tag->setName(QStringLiteral("Anna"));
+        ObjectManager::sharedManager().addTagToLibrary(tag);
+    }
+    QString error;
+    ASSERT_TRUE(LibraryArchive::save(libraryDir, &error)) << qPrintable(error);
+    ObjectManager::resetSharedManager();
+}
+
+QByteArray ShellFixture::readPackageFile(const QString &name) const
+{
+    QFile file(packageFile(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void ShellFixture::setDefault(const QString &key, const QVariant &value)
+{
+    platform::UserDefaults::standardUserDefaults().setObject(value, key);
+}
