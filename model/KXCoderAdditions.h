@@ -69,11 +69,11 @@ template<class T> QList<std::shared_ptr<T>> recordsOfClassForObjectIds(const QVa
 template<class T, class CountedSet>
 void populateCountedSetOfClass(CountedSet &countedSet, const QVariantList &objectIds, const QVariantList &objectCounts)
 {
-    RecordCountedSet records;
-    Utilities::populateCountedSet(records, objectIds, objectCounts);
-    for (const RecordPtr &record : records)
+    // Straight into the typed set: every photo of a library passes here when it is opened.
+    Utilities::forEachCountedRecord(objectIds, objectCounts, [&](const RecordPtr &record, int count) {
         if (auto member = std::dynamic_pointer_cast<T>(record))
-            countedSet.addObject(member, records.countForObject(record));
+            countedSet.addObject(member, count);
+    });
 }
 
 // A new counted set of the named records with their counts; empty when absent or mismatched.

@@ -7,6 +7,7 @@
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "LibraryFolders.h"
+#include "MappedFile.h"
 #include "ObjectManager.h"
 #include "Photo.h"
 #include "PropertyList.h"
@@ -117,15 +118,15 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
     const QString path = libraryFilePath(libraryDir);
     if (!QFileInfo::exists(path))
         return LoadResult::NoLibrary;
-    QByteArray bytes;
+    platform::MappedFile file;
     QString reason;
-    if (!platform::readWholeFile(path, bytes, &reason)) {
+    if (!file.open(path, &reason)) {
         if (error)
             *error = reason;
         return LoadResult::Failed;
     }
-    platform::KeyedUnarchiver unarchiver(bytes);
-    bytes = QByteArray(); // the unarchiver keeps what it needs; the text need not stay while records are made
+    platform::KeyedUnarchiver unarchiver(file.bytes());
+    file.close(); // the unarchiver keeps what it needs; the text need not stay while records are made
     const QVariant root = unarchiver.decodeObject(QLatin1String(platform::KeyedArchiver::kRootKey));
     if (unarchiver.hasError() || !platform::objectFromVariant<ObjectManagerCoding>(root)) {
         if (error)

@@ -110,4 +110,8 @@ public:
     // two differ in length; counts of 0 or less (or not numbers) add nothing.
     static void populateCountedSet(RecordCountedSet &countedSet, const QVariantList &objectIds,
                                    const QVariantList &objectCounts);
+    // The walk behind populateCountedSet: add(record, count) for each named record, in array order, the
+    // count 0 where it is not a positive number.
+    static void forEachCountedRecord(const QVariantList &objectIds, const QVariantList &objectCounts,
+                                     const std::function<void(const RecordPtr &, int)> &add);
 };

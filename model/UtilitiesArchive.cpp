@@ -63,6 +63,13 @@ void Utilities::populateCollection(QMap<double, RecordPtr> &collection, const QV
 void Utilities::populateCountedSet(RecordCountedSet &countedSet, const QVariantList &objectIds,
                                    const QVariantList &objectCounts)
 {
+    forEachCountedRecord(objectIds, objectCounts,
+                         [&](const RecordPtr &record, int count) { countedSet.addObject(record, count); });
+}
+
+void Utilities::forEachCountedRecord(const QVariantList &objectIds, const QVariantList &objectCounts,
+                                     const std::function<void(const RecordPtr &, int)> &add)
+{
     const RecordLookup *lookup = RecordLookup::shared();
     if (objectIds.isEmpty() || objectCounts.isEmpty() || objectIds.size() != objectCounts.size() || !lookup)
         return;
@@ -71,6 +78,6 @@ void Utilities::populateCountedSet(RecordCountedSet &countedSet, const QVariantL
         if (!toIdentifier(objectIds[i], identifier))
             continue;
         if (RecordPtr record = lookup->objectForId(identifier))
-            countedSet.addObject(record, toCount(objectCounts[i]));
+            add(record, toCount(objectCounts[i]));
     }
 }

@@ -2,11 +2,15 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace platform {
@@ -66,6 +70,82 @@ void adviseHugePages(void *data, size_t length)
         ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
 }
 
+// Faults the tape's reserved memory in on a second thread, a little ahead of the parser. Zeroing fresh
+// pages is most of what filling a large tape costs; this way it runs beside the parsing instead of inside
+// it. Populating pages changes nothing in them, so the two threads never touch the same data; the thread
+// stops before the tape's storage could move (it never grows past the reserved capacity while this runs).
+class TapePrefaulter
+{
+public:
+    explicit TapePrefaulter(const std::vector<PlistTape::Node> &nodes)
+    {
+        constexpr uintptr_t kPage = 4096;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(nodes.data());
+        const uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+        const uintptr_t last = (start + nodes.capacity() * sizeof(PlistTape::Node)) & ~(kPage - 1);
+        if (last < first + 2 * kAhead)
+            return; // small tapes fill fast enough on their own
+        m_begin = reinterpret_cast<char *>(first);
+        m_start = start;
+        m_length = last - first;
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            // No thread to be had: the parser faults its pages itself.
+        }
+    }
+    ~TapePrefaulter() { stop(); }
+    TapePrefaulter(const TapePrefaulter &) = delete;
+    TapePrefaulter &operator=(const TapePrefaulter &) = delete;
+
+    // The parser tells how far it has filled the tape, every few thousand nodes.
+    void filled(size_t nodes)
+    {
+        if (m_thread.joinable()) {
+            m_filled.store(m_start + nodes * sizeof(PlistTape::Node), std::memory_order_relaxed);
+            m_filled.notify_one();
+        }
+    }
+
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_stop.store(true);
+        m_filled.fetch_add(1);
+        m_filled.notify_one();
+        m_thread.join();
+    }
+
+private:
+    static constexpr size_t kAhead = size_t(16) << 20;
+    static constexpr size_t kStep = size_t(2) << 20;
+
+    void run()
+    {
+        size_t done = 0;
+        while (!m_stop.load() && done < m_length) {
+            const uintptr_t filled = m_filled.load(std::memory_order_relaxed);
+            const uintptr_t reached = reinterpret_cast<uintptr_t>(m_begin) + done;
+            if (reached > filled + kAhead) {
+                m_filled.wait(filled, std::memory_order_relaxed);
+                continue;
+            }
+            const size_t step = std::min(kStep, m_length - done);
+            if (::madvise(m_begin + done, step, MADV_POPULATE_WRITE) != 0)
+                return; // not offered by this system: the parser faults its pages itself
+            done += step;
+        }
+    }
+
+    char *m_begin = nullptr;
+    uintptr_t m_start = 0;
+    size_t m_length = 0;
+    std::atomic<uintptr_t> m_filled {0};
+    std::atomic<bool> m_stop {false};
+    std::thread m_thread;
+};
+
 // Parses the XML form with an explicit stack: no recursion, so nesting is bounded by the depth limit alone.
 class PlistXmlParser
 {
@@ -73,6 +153,7 @@ public:
     PlistXmlParser(PlistTape &tape, const PlistTape::Limits &limits)
         : t(tape)
         , m_limits(limits)
+        , m_prefaulter(tape.m_nodes)
     { }
 
     bool run(QString *error)
@@ -228,7 +309,7 @@ private:
             const bool isDict = name[0] == 'd';
             PlistTape::Node n;
             n.type = isDict ? PlistTape::Dict : PlistTape::Array;
-            t.m_nodes.push_back(n);
+            append(n);
             if (selfClosing) {
                 t.m_nodes.back().next = quint32(t.m_nodes.size());
                 return true;
@@ -339,9 +420,19 @@ private:
 
     bool push(const PlistTape::Node &n)
     {
-        t.m_nodes.push_back(n);
+        append(n);
         t.m_nodes.back().next = quint32(t.m_nodes.size());
         return true;
+    }
+
+    void append(const PlistTape::Node &n)
+    {
+        const size_t size = t.m_nodes.size();
+        if (size == t.m_nodes.capacity())
+            m_prefaulter.stop(); // the storage is about to move
+        else if ((size & 0xFFF) == 0)
+            m_prefaulter.filled(size);
+        t.m_nodes.push_back(n);
     }
 
     bool pushString(const char *text, size_t length, bool isKey)
@@ -589,6 +680,7 @@ private:
 
     PlistTape &t;
     const PlistTape::Limits &m_limits;
+    TapePrefaulter m_prefaulter;
     const char *p = nullptr;
     const char *end = nullptr;
     std::vector<Frame> m_stack;
@@ -684,7 +776,7 @@ bool PlistTape::parseXml(const QByteArray &data, QString *error, const Limits &l
     m_source = data;
     m_extra.clear();
     m_nodes.clear();
-    m_nodes.reserve(size_t(data.size() / 24 + 16));
+    m_nodes.reserve(size_t(data.size() / 24 + 16)); // a keyed archive takes about 36 bytes of text a node
     adviseHugePages(m_nodes.data(), m_nodes.capacity() * sizeof(Node));
     PlistXmlParser parser(*this, limits);
     return parser.run(error);

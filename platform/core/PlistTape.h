@@ -33,24 +33,29 @@ class PlistTape
 public:
     enum Type : quint8 { Null, Dict, Array, String, Integer, Real, Bool, Date, Data, Uid };
 
+    // 16 bytes: a large archive has millions of nodes, and filling their memory is much of a parse.
     struct Node
     {
         Type type = Null;
         bool inExtra = false; // String/Data bytes live in the decoded buffer, not in the source
         bool isUnsigned = false; // Integer above the signed 64-bit range
-        quint32 count = 0; // Dict: pairs; Array: elements; String/Data: byte length
         quint32 next = 0; // index after this node's subtree
         union {
             qint64 i;
             quint64 u;
             double d; // Real; Date as seconds since 2001-01-01 UTC
-            quint32 offset; // String/Data
             bool b;
+            struct
+            {
+                quint32 offset; // String/Data: where the bytes are
+                quint32 count; // Dict: pairs; Array: elements; String/Data: byte length
+            };
         };
         Node()
             : i(0)
         { }
     };
+    static_assert(sizeof(Node) == 16);
 
     using Limits = PlistLimits;
 
@@ -70,8 +75,19 @@ public:
     }
     // In a binary list one long string or data object may stand behind many nodes: it is made once and
     // shared, so that reading the list never costs much more than the file.
-    QString string(const Node &n) const { return isShared(n) ? sharedString(n) : QString::fromUtf8(bytes(n), n.count); }
-    QByteArray data(const Node &n) const { return isShared(n) ? sharedData(n) : QByteArray(bytes(n), n.count); }
+    // Both answer nothing for a node of another type (whose union holds no byte range).
+    QString string(const Node &n) const
+    {
+        if (n.type != String && n.type != Data)
+            return {};
+        return isShared(n) ? sharedString(n) : QString::fromUtf8(bytes(n), n.count);
+    }
+    QByteArray data(const Node &n) const
+    {
+        if (n.type != String && n.type != Data)
+            return {};
+        return isShared(n) ? sharedData(n) : QByteArray(bytes(n), n.count);
+    }
     bool stringEquals(const Node &n, const char *latin1, int length) const;
     // Compares a String node with a key, with "$" escaping applied to the key when asked.
     bool keyEquals(const Node &n, QStringView key, bool escapeDollar) const;

@@ -99,56 +99,67 @@ QImage closeButton()
     return image;
 }
 
-// --- Scroller: 15 points wide, a light slot and a dark rounded knob; drawn upright (the scroller flips
-// them itself).
+// --- Scroller: 15 points wide, a dark slot that sits in the program's dark windows and a lighter rounded
+// knob; drawn upright (the scroller flips them itself).
 
 constexpr int ScrollerWidth = 15;
+constexpr int KnobCap = 7;
 
+// The slot: darker than the panels around it, lit a little from the left.
 QImage slot(int height)
 {
     QImage image = artworkCanvas(ScrollerWidth, height);
     QPainter p(&image);
     QLinearGradient g(0, 0, ScrollerWidth, 0);
-    g.setColorAt(0, QColor(200, 200, 200));
-    g.setColorAt(0.5, QColor(232, 232, 232));
-    g.setColorAt(1, QColor(214, 214, 214));
+    g.setColorAt(0, QColor(24, 24, 24));
+    g.setColorAt(0.5, QColor(34, 34, 34));
+    g.setColorAt(1, QColor(30, 30, 30));
     p.fillRect(image.rect(), g);
     return image;
 }
 
-// A piece of the knob: the top cap rounds its top, the bottom cap its bottom, the fill neither.
-QImage knob(int height, int round)
+// The whole knob at its shortest: both caps and one row of body between them. The three pieces are cut from
+// this one picture, so the body continues each cap row for row and the joins show no seam.
+QImage wholeKnob()
 {
+    const int height = 2 * KnobCap + 1;
     QImage image = artworkCanvas(13, height);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QRectF r(1.5, 0.5, 10, height - 1.0);
-    if (round >= 0)
-        r.setBottom(height + 10);
-    if (round <= 0)
-        r.setTop(-10);
     QPainterPath path;
-    path.addRoundedRect(r, 5, 5);
+    path.addRoundedRect(QRectF(2, 0.5, 9, height - 1.0), 4.5, 4.5);
     QLinearGradient g(0, 0, 13, 0);
-    g.setColorAt(0, QColor(110, 110, 110));
-    g.setColorAt(1, QColor(70, 70, 70));
+    g.setColorAt(0, QColor(132, 132, 132));
+    g.setColorAt(1, QColor(104, 104, 104));
     p.fillPath(path, g);
-    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.setPen(QPen(QColor(16, 16, 16, 200), 1));
     p.drawPath(path);
     return image;
 }
 
-// An arrow button: a slot-coloured square with a triangle pointing up or down; pressed ones darker.
+// A piece of the knob: 1 the top cap, -1 the bottom cap, 0 the body.
+QImage knob(int piece)
+{
+    const QImage whole = wholeKnob();
+    if (piece > 0)
+        return whole.copy(0, 0, whole.width(), KnobCap);
+    if (piece < 0)
+        return whole.copy(0, KnobCap + 1, whole.width(), KnobCap);
+    return whole.copy(0, KnobCap, whole.width(), 1);
+}
+
+// An arrow button: a slot-coloured square with a light triangle pointing up or down, set off from the slot
+// by a thin line; pressed ones lighter.
 QImage arrow(int height, bool up, bool pressed)
 {
     QImage image = slot(height);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     if (pressed)
-        p.fillRect(image.rect(), QColor(0, 0, 0, 60));
-    p.fillRect(QRectF(0, up ? height - 1 : 0, ScrollerWidth, 1), QColor(150, 150, 150));
+        p.fillRect(image.rect(), QColor(255, 255, 255, 40));
+    p.fillRect(QRectF(0, up ? height - 1 : 0, ScrollerWidth, 1), QColor(12, 12, 12));
     p.setPen(Qt::NoPen);
-    p.setBrush(pressed ? QColor(20, 20, 20) : QColor(70, 70, 70));
+    p.setBrush(pressed ? QColor(235, 235, 235) : QColor(170, 170, 170));
     const double cx = ScrollerWidth / 2.0, cy = height / 2.0;
     if (up)
         p.drawPolygon(QPolygonF({QPointF(cx - 3.5, cy + 2), QPointF(cx + 3.5, cy + 2), QPointF(cx, cy - 2.5)}));
@@ -157,12 +168,12 @@ QImage arrow(int height, bool up, bool pressed)
     return image;
 }
 
-// The cap over the slot's top when both arrows sit at the bottom: the slot ends rounded.
+// The cap over the slot's top when both arrows sit at the bottom: the slot ends in a dark line.
 QImage slotTop()
 {
     QImage image = slot(7);
     QPainter p(&image);
-    p.fillRect(QRectF(0, 0, ScrollerWidth, 1), QColor(150, 150, 150));
+    p.fillRect(QRectF(0, 0, ScrollerWidth, 1), QColor(12, 12, 12));
     return image;
 }
 
@@ -190,9 +201,9 @@ std::vector<Artwork> hudArtwork()
     add(QStringLiteral("HUDButtonClose"), closeButton);
 
     add(QStringLiteral("ScrollerTrack_Vertical-fill"), [] { return slot(1); });
-    add(QStringLiteral("Scroller-topCap-N"), [] { return knob(7, 1); });
-    add(QStringLiteral("Scroller_Vertical-fill-N"), [] { return knob(1, 0); });
-    add(QStringLiteral("Scroller-bottomCap-N"), [] { return knob(7, -1); });
+    add(QStringLiteral("Scroller-topCap-N"), [] { return knob(1); });
+    add(QStringLiteral("Scroller_Vertical-fill-N"), [] { return knob(0); });
+    add(QStringLiteral("Scroller-bottomCap-N"), [] { return knob(-1); });
     add(QStringLiteral("ScrollBar_Top"), slotTop);
     // Together at the bottom the up arrow is 14 high, which is how the scroller recognises the layout.
     for (bool pressed : {false, true}) {

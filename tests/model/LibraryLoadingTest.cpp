@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QImage>
 
+#include <functional>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -243,6 +245,32 @@ TEST_F(LibraryLoading, ALibraryOfANewerBuildIsRefused)
     EXPECT_EQ(loadFixture("CurrentLayout.xml", ObjectManager::buildNumber() + 1), LibraryArchive::LoadResult::Failed);
     EXPECT_EQ(shell.refused, 1);
     EXPECT_TRUE(manager().photos().isEmpty()); // nothing half-read stays
+}
+
+// The library file is mapped, not read: a FIFO or a folder in its place is refused at once instead of
+// blocking the open or being taken for an empty file; an empty file is a damaged library.
+TEST_F(LibraryLoading, ALibraryFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const QString path = LibraryArchive::libraryFilePath(libraryDir);
+    const struct
+    {
+        const char *name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"FIFO", [&] { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"folder", [&] { return QDir().mkdir(path); }},
+        {"empty file", [&] { return QFile(path).open(QIODevice::WriteOnly); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QDir().rmdir(path);
+        ASSERT_TRUE(c.make());
+        ObjectManager::resetSharedManager();
+        error.clear();
+        EXPECT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Failed);
+        EXPECT_FALSE(error.isEmpty());
+    }
 }
 
 TEST_F(LibraryLoading, BookmarksAreSavedOnlyForGridsThatHaveOne)

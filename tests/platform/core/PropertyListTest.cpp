@@ -1,5 +1,6 @@
 #include "PropertyList.h"
 #include "Dates.h"
+#include "PlistTape.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,31 @@ TEST(PropertyList, ATextNamedByManyReferencesIsReadOnce)
         ASSERT_EQ(list.size(), 60000);
         EXPECT_EQ(list.last().toString(), c.text);
         EXPECT_EQ(list.first().toString().constData(), list.last().toString().constData());
+    }
+}
+
+// A large list is parsed while a second thread readies the memory of its nodes; a list of nodes smaller
+// than the reader expects outgrows that memory half-way, which moves it under the helper's feet.
+TEST(PropertyList, ALargeListThatOutgrowsItsFirstReservationIsReadWhole)
+{
+    constexpr quint32 count = 6000000; // 8 bytes of text a node: three times as many nodes as first reserved
+    QByteArray xml("<plist><array>");
+    xml.reserve(count * 8 + 64);
+    for (quint32 i = 0; i < count; ++i)
+        xml.append(i % 3 == 0 ? "<false/>" : "<true />");
+    xml.append("</array></plist>");
+    platform::PlistTape tape;
+    QString error;
+    ASSERT_TRUE(tape.parse(xml, &error)) << error.toStdString();
+    ASSERT_EQ(tape.size(), count + 1);
+    EXPECT_EQ(tape.node(0).type, platform::PlistTape::Array);
+    EXPECT_EQ(tape.node(0).count, count);
+    EXPECT_EQ(tape.node(0).next, count + 1);
+    for (const quint32 i : {0u, 1u, count - 3, count - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tape.node(i + 1).type, platform::PlistTape::Bool);
+        EXPECT_EQ(tape.node(i + 1).b, i % 3 != 0);
+        EXPECT_EQ(tape.node(i + 1).next, i + 2);
     }
 }
 

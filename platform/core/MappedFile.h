@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// A regular file mapped read-only into memory. Reading a large file this way takes its pages from the
+// system's file cache as they are, where reading it into a buffer would copy it into as much fresh memory.
+// Only regular files are mapped (a FIFO, a device or a folder is refused without blocking), and only up to
+// the size limit.
+class MappedFile
+{
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile &) = delete;
+    MappedFile &operator=(const MappedFile &) = delete;
+
+    // Maps the file; on failure answers false and sets error.
+    bool open(const QString &path, QString *error = nullptr, qint64 maxBytes = qint64(1) << 31);
+    void close();
+
+    // The file's bytes, not copied: valid until close() or the end of this object.
+    QByteArray bytes() const;
+    qint64 size() const { return qint64(m_size); }
+
+private:
+    void *m_data = nullptr;
+    size_t m_size = 0;
+};
+
+} // namespace platform
