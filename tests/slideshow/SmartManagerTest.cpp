@@ -1,0 +1,199 @@
+// The smart-slideshow manager: events, runs, the queue and its archive.
+#include "SmartLibraryFixture.h"
+
+#include "TestSupport.h"
+
+#include <SlideshowTitlePhoto.h>
+#include <SmartSlideshowPreview.h>
+
+#include <QFile>
+
+namespace {
+
+struct RecordingPreview : SmartSlideshowPreview
+{
+    QStringList calls;
+    void playPhotoSet(const std::shared_ptr<SlideshowPhotoSet> &set) override
+    {
+        calls << QStringLiteral("play ") + (set ? set->name() : QStringLiteral("-"));
+    }
+    void setRevealShown(bool shown, bool animate) override
+    {
+        calls << QStringLiteral("reveal %1 %2").arg(shown).arg(animate);
+    }
+};
+
+} // namespace
+
+class SmartManagerTest : public SmartLibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        SmartLibraryFixture::SetUp();
+        smart().setPreviewController(&preview);
+    }
+
+    // A library of 40 photos and a tag on the first `tagged` of them, named face by face.
+    TagPtr namedTag(int tagged)
+    {
+        photos = addPhotos(40);
+        return tagPhotos(QStringLiteral("Anna"), photos.mid(0, tagged));
+    }
+
+    RecordingPreview preview;
+    QList<PhotoPtr> photos;
+};
+
+TEST_F(SmartManagerTest, TheEleventhNamingQueuesASetAndStartsThePreview)
+{
+    const TagPtr anna = namedTag(11); // one face makes the tag, ten more are namings
+    ASSERT_EQ(smart().templates().size(), 1);
+    EXPECT_EQ(smart().templates().first()->name(), QStringLiteral("Anna"));
+    runNextTurn();
+    EXPECT_TRUE(smart().photoSetQueue().isEmpty());
+    EXPECT_TRUE(preview.calls.isEmpty());
+
+    nameFace(anna, photos[11]); // the eleventh naming schedules a run for the next turn
+    EXPECT_EQ(smart().statChangeCount(), 0);
+    EXPECT_TRUE(smart().photoSetQueue().isEmpty());
+    for (int i = 12; i < 20; ++i)
+        nameFace(anna, photos[i]); // enough of Anna for a set by the time the run comes
+    runNextTurn();
+    ASSERT_EQ(smart().photoSetQueue().size(), 1);
+    const SlideshowPhotoSetPtr set = smart().nextPhotoSetFromQueue();
+    EXPECT_EQ(set->name(), QStringLiteral("Anna - March  5, 2008"));
+    ASSERT_EQ(set->photos().size(), 16);
+    EXPECT_TRUE(std::dynamic_pointer_cast<SlideshowTitlePhoto>(set->photos().first()));
+    for (const PhotoPtr &photo : set->photos().mid(1))
+        EXPECT_TRUE(photo->tags().containsObject(anna));
+    EXPECT_EQ(preview.calls, QStringList({QStringLiteral("play Anna - March  5, 2008"), QStringLiteral("reveal 1 1")}));
+    EXPECT_EQ(smart().seenPhotos().countForObject(set->photos()[1]), 1);
+    EXPECT_EQ(smart().seenPhotos().countForObject(set->photos()[0]), 1);
+}
+
+TEST_F(SmartManagerTest, DeletingATagRemovesTheTemplatesItEmpties)
+{
+    photos = addPhotos(3);
+    const TagPtr anna = tagPhotos(QStringLiteral("Anna"), {photos[0]});
+    const TagPtr bob = tagPhotos(QStringLiteral("Bob"), {photos[1]});
+    smart().templates()[1]->addTag(anna); // "Bob" now names Anna too
+    EXPECT_EQ(smart().statChangeCount(), 0); // creating tags counts nothing
+
+    ObjectManager::sharedManager().deleteTagFromLibrary(anna);
+    ASSERT_EQ(smart().templates().size(), 1);
+    EXPECT_EQ(smart().templates().first()->name(), QStringLiteral("Bob"));
+    EXPECT_EQ(smart().templates().first()->tags().size(), 1);
+}
+
+TEST_F(SmartManagerTest, RunsWithSetsWaitingNeitherPlayNorFallBackToTheGenericTemplate)
+{
+    photos = addPhotos(20);
+    // Nothing but the generic template: an empty queue gets a random set of the whole library.
+    smart().processTemplatesAndStartPlaying(false);
+    ASSERT_EQ(smart().photoSetQueue().size(), 1);
+    EXPECT_TRUE(smart().photoSetQueue().first()->name().startsWith(QStringLiteral("Smart Slideshow - ")));
+    EXPECT_EQ(smart().photoSetQueue().first()->photos().size(), 16);
+    EXPECT_TRUE(preview.calls.isEmpty());
+
+    tagPhotos(QStringLiteral("Anna"), photos.mid(0, 16));
+    smart().processTemplatesAndStartPlaying(true);
+    ASSERT_EQ(smart().photoSetQueue().size(), 2);
+    EXPECT_TRUE(preview.calls.isEmpty());
+    EXPECT_TRUE(smart().photoSetQueue().first()->name().startsWith(QStringLiteral("Anna")));
+    EXPECT_EQ(smart().playedList(), smart().photoSetQueue()); // newest first in both
+    EXPECT_TRUE(smart().nextPhotoSetFromQueue()->name().startsWith(QStringLiteral("Smart Slideshow")));
+}
+
+TEST_F(SmartManagerTest, ArchiveBringsBackTemplatesEntriesCardsAndSharedSets)
+{
+    photos = addPhotos(20);
+    const TagPtr anna = tagPhotos(QStringLiteral("Anna"), photos.mid(0, 16));
+    const TagPtr bob = tagPhotos(QStringLiteral("Bob"), photos.mid(4, 2));
+    smart().templates()[1]->tags().first()->setInclude(false);
+    smart().templates()[1]->setPhotosetSize(30);
+    smart().processTemplatesAndStartPlaying(false);
+    ASSERT_EQ(smart().photoSetQueue().size(), 1);
+    const QString path = testsupport::makeTempDir() + u'/' + SlideshowManager::ArchiveFileName;
+    QString error;
+    ASSERT_TRUE(smart().saveToFile(path, &error)) << error.toStdString();
+    const QString writtenName = smart().playedList().first()->name();
+    const QList<PhotoPtr> writtenPhotos = smart().playedList().first()->photos();
+
+    SlideshowManager::resetSharedManager();
+    ASSERT_TRUE(smart().loadFromFile(path, &error)) << error.toStdString();
+    ASSERT_EQ(smart().templates().size(), 2);
+    const SlideshowTemplatePtr annaTemplate = smart().templates()[0];
+    EXPECT_EQ(annaTemplate->name(), QStringLiteral("Anna"));
+    ASSERT_EQ(annaTemplate->tags().size(), 1);
+    EXPECT_EQ(annaTemplate->tags()[0]->tag(), anna);
+    EXPECT_TRUE(annaTemplate->tags()[0]->include());
+    ASSERT_EQ(smart().templates()[1]->tags().size(), 1);
+    EXPECT_FALSE(smart().templates()[1]->tags()[0]->include());
+    EXPECT_EQ(smart().templates()[1]->tags()[0]->percentage(), 0);
+    EXPECT_EQ(smart().templates()[1]->photosetSize(), 30);
+    EXPECT_EQ(annaTemplate->algorithm()->slideshowTemplate(), annaTemplate);
+    EXPECT_EQ(annaTemplate->algorithm()->seenPhotos().count(), 15);
+
+    ASSERT_EQ(smart().playedList().size(), 1);
+    const SlideshowPhotoSetPtr set = smart().playedList().first();
+    EXPECT_EQ(smart().photoSetQueue().first(), set);
+    EXPECT_EQ(annaTemplate->photoSets().first(), set);
+    EXPECT_EQ(set->slideshowTemplate(), annaTemplate);
+    EXPECT_EQ(set->name(), writtenName);
+    ASSERT_EQ(set->photos().size(), writtenPhotos.size());
+    EXPECT_TRUE(std::dynamic_pointer_cast<SlideshowTitlePhoto>(set->photos().first()));
+    EXPECT_EQ(set->photos().mid(1), writtenPhotos.mid(1));
+    EXPECT_EQ(smart().randomGenericTemplate()->name(), QStringLiteral("Smart Slideshow"));
+    EXPECT_TRUE(smart().randomGenericTemplate()->random());
+}
+
+TEST_F(SmartManagerTest, TemplatesWhoseTagsLeftTheLibraryUnseenDoNotComeBack)
+{
+    photos = addPhotos(3);
+    tagPhotos(QStringLiteral("Anna"), {photos[0]});
+    const TagPtr gone = tagPhotos(QStringLiteral("Gone"), {photos[1]});
+    const QByteArray data = smart().archivedData();
+    SlideshowHooks::install(nullptr);
+    ObjectManager::sharedManager().deleteTagFromLibrary(gone);
+
+    SlideshowManager::resetSharedManager();
+    ASSERT_TRUE(smart().loadFromData(data));
+    ASSERT_EQ(smart().templates().size(), 1);
+    EXPECT_EQ(smart().templates().first()->name(), QStringLiteral("Anna"));
+}
+
+TEST_F(SmartManagerTest, AnUnreadableArchiveIsReportedAndNeverWrittenOver)
+{
+    namedTag(1);
+    const QString dir = testsupport::makeTempDir();
+    const QList<QByteArray> damaged
+        = {QByteArray("not an archive"),
+           // A well-formed archive whose root is of a class this program does not know (a newer one).
+           QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>$archiver</key><string>NSKeyedArchiver</string><key>$version</key><integer>100000</integer>
+<key>$top</key><dict><key>root</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>
+<key>$objects</key><array><string>$null</string>
+<dict><key>$class</key><dict><key>CF$UID</key><integer>2</integer></dict></dict>
+<dict><key>$classname</key><string>SlideshowManager2</string><key>$classes</key><array><string>SlideshowManager2</string></array></dict>
+</array></dict></plist>)")};
+    for (const QByteArray &bytes : damaged) {
+        const QString path = dir + QStringLiteral("/SlideshowManager.data");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+
+        SlideshowManager::resetSharedManager();
+        QString error;
+        EXPECT_FALSE(smart().loadFromFile(path, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(smart().templates().isEmpty());
+        EXPECT_TRUE(smart().randomGenericTemplate());
+        EXPECT_FALSE(smart().saveToFile(path, &error));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes);
+        file.close();
+    }
+}
