@@ -38,7 +38,7 @@ bool writeAll(int fd, const QByteArray &bytes)
 
 } // namespace
 
-bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error, unsigned mode)
 {
     const QByteArray finalName = QFile::encodeName(path);
     QByteArray temp = QFile::encodeName(QFileInfo(path).absolutePath()) + "/."
@@ -46,7 +46,7 @@ bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return fail(error, path, errno);
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, mode_t(mode));
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
         const int code = errno ? errno : EIO;
         ::close(fd);

@@ -5,5 +5,7 @@
 
 // Writes bytes to a new file beside path, flushes it to disk and renames it over path, so that path is
 // either what it was or the complete new file. Whatever stood at path is replaced, a symbolic link
-// included: its target is never written. False (with a reason) when any step fails; path is then untouched.
-bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// included: its target is never written. The new file gets the permission bits `mode` (0600 for files that
+// hold other people's details). False (with a reason) when any step fails; path is then untouched.
+bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+                           unsigned mode = 0644);

@@ -21,7 +21,7 @@ bool isLoopbackHost(const QString &host)
 
 } // namespace
 
-std::shared_ptr<HttpConnection> HttpConnection::create(const QUrl &endpoint, QString *error)
+QString HttpConnection::endpointRefusal(const QUrl &endpoint)
 {
     const QString scheme = endpoint.scheme().toLower();
     QString reason;
@@ -31,12 +31,18 @@ std::shared_ptr<HttpConnection> HttpConnection::create(const QUrl &endpoint, QSt
         reason = QStringLiteral("the service endpoint's scheme must be https");
     else if (scheme == QLatin1String("http") && !isLoopbackHost(endpoint.host()))
         reason = QStringLiteral("plain http is only used for this machine; the service endpoint must be https");
+    return reason;
+}
+
+std::shared_ptr<HttpConnection> HttpConnection::create(const QUrl &endpoint, QString *error)
+{
+    const QString reason = endpointRefusal(endpoint);
     if (!reason.isEmpty()) {
         if (error)
             *error = reason;
         return nullptr;
     }
-    const bool secure = scheme == QLatin1String("https");
+    const bool secure = endpoint.scheme().toLower() == QLatin1String("https");
     const quint16 port = quint16(endpoint.port(secure ? 443 : 80));
     return std::shared_ptr<HttpConnection>(new HttpConnection(endpoint, port, secure));
 }

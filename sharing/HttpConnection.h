@@ -27,6 +27,8 @@ public:
     // `error` when the endpoint cannot be served (no host, a scheme other than http and https, or plain
     // http to a host that is not this machine).
     static std::shared_ptr<HttpConnection> create(const QUrl &endpoint, QString *error);
+    // Why no connection can be made for the endpoint; empty when one can.
+    static QString endpointRefusal(const QUrl &endpoint);
     ~HttpConnection();
     HttpConnection(const HttpConnection &) = delete;
     HttpConnection &operator=(const HttpConnection &) = delete;

@@ -45,6 +45,18 @@ public:
     QString thumbnailId() const { return m_thumbnailId; }
     const std::optional<TextSet> &tagIds() const { return m_tagIds; }
     const std::optional<TextSet> &boxIds() const { return m_boxIds; }
+    void addTagId(const QString &vrkId)
+    {
+        if (!m_tagIds)
+            m_tagIds.emplace();
+        m_tagIds->addObject(vrkId);
+    }
+    void addBoxId(const QString &vrkId)
+    {
+        if (!m_boxIds)
+            m_boxIds.emplace();
+        m_boxIds->addObject(vrkId);
+    }
 
     // Both with photos: the photos decide; otherwise equal non-empty identifiers.
     bool isEqual(const VRKMedia &other) const;

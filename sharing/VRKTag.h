@@ -22,6 +22,12 @@ public:
     std::shared_ptr<VRKMetaPerson> person() const { return m_person; }
     void setPerson(const std::shared_ptr<VRKMetaPerson> &person) { m_person = person; }
     const std::optional<TextSet> &placeIds() const { return m_placeIds; }
+    void addPlaceId(const QString &placeId)
+    {
+        if (!m_placeIds)
+            m_placeIds.emplace();
+        m_placeIds->addObject(placeId);
+    }
     const std::optional<TextSet> &iconIds() const { return m_iconIds; }
     const std::optional<TextSet> &mediaIds() const { return m_mediaIds; }
     QString created() const { return m_created; }

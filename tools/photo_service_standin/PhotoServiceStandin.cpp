@@ -296,15 +296,18 @@ PhotoServiceStandin::Reply PhotoServiceStandin::answerCommand(const QString &com
     if (command == QLatin1String("auth.authenticate_user") || command == QLatin1String("auth.register_user")) {
         const QString email = message.field(QStringLiteral("email"));
         const QString password = message.field(QStringLiteral("password"));
-        if (m_ticketState.value(ticket) != QLatin1String("issued"))
-            return failure(QStringLiteral("unknown ticket"), {QStringLiteral("ticket")}, ticket);
+        // A registration makes the account only; signing in with it takes a ticket like any other.
         if (command == QLatin1String("auth.register_user")) {
             if (m_passwords.contains(email))
                 return failure(QStringLiteral("account exists"), {QStringLiteral("email")}, email);
             if (email.isEmpty() || password.isEmpty())
                 return failure(QStringLiteral("missing fields"), {QStringLiteral("email"), QStringLiteral("password")});
             addAccount(email, password);
-        } else if (!m_passwords.contains(email)) {
+            return success();
+        }
+        if (m_ticketState.value(ticket) != QLatin1String("issued"))
+            return failure(QStringLiteral("unknown ticket"), {QStringLiteral("ticket")}, ticket);
+        if (!m_passwords.contains(email)) {
             return failure(QStringLiteral("unknown account"), {QStringLiteral("email")}, email);
         } else if (m_passwords.value(email) != password) {
             return failure(QStringLiteral("wrong password"), {QStringLiteral("password")});

@@ -1,0 +1,808 @@
+#include "CorvaneManager.h"
+
+#include "ConnectionManager.h"
+#include "CorvaneStateMachine.h"
+#include "Dates.h"
+#include "KXCoderAdditions.h"
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
+#include "MainThread.h"
+#include "ManagerArchive.h"
+#include "ObjectManager.h"
+#include "Photo.h"
+#include "SecretUserKeyStore.h"
+#include "ServiceSettings.h"
+#include "SharingAccount.h"
+#include "SharingShellHooks.h"
+#include "Tag.h"
+#include "UserDefaults.h"
+#include "Utilities.h"
+#include "VRKLookupTable.h"
+#include "VRKMedia.h"
+#include "VRKObject.h"
+#include "VRKRequest.h"
+#include "VRKResponse.h"
+#include "VRKUser.h"
+#include "WebMirrorContext.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+const QString kTicketReceived = QStringLiteral("ticket_received");
+const QString kUserKeyReceived = QStringLiteral("user_key_received");
+const QString kUserAuthenticated = QStringLiteral("vrk_user_authenticated_notification");
+
+std::shared_ptr<CorvaneManager> &instanceSlot()
+{
+    static std::shared_ptr<CorvaneManager> instance;
+    return instance;
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CorvaneManager", text);
+}
+
+bool neverUploaded(const Photo &photo)
+{
+    const QDateTime date = photo.dateUploaded();
+    return !date.isValid() || date <= platform::distantPast();
+}
+
+QDateTime modificationDateOf(const Record &record)
+{
+    if (const auto *photo = dynamic_cast<const Photo *>(&record))
+        return photo->dateModified();
+    if (const auto *tag = dynamic_cast<const Tag *>(&record))
+        return tag->dateModified();
+    return QDateTime();
+}
+
+// The tag's valid addresses in the order the user wrote them.
+QStringList validEmailsOf(const Tag &tag)
+{
+    const QSet<QString> valid = tag.validEmails();
+    QStringList emails;
+    for (const QString &email : tag.emails())
+        if (valid.contains(email) && !emails.contains(email))
+            emails.append(email);
+    return emails;
+}
+
+} // namespace
+
+// ---- The single instance ----------------------------------------------------------------------------------
+
+CorvaneManager &CorvaneManager::sharedManager()
+{
+    return *sharedInstance();
+}
+
+std::shared_ptr<CorvaneManager> CorvaneManager::sharedInstance()
+{
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    std::shared_ptr<CorvaneManager> &instance = instanceSlot();
+    if (instance)
+        return instance;
+    registerArchiveClasses();
+    QVariant root;
+    QString error;
+    const auto result = ManagerArchive::load(ArchiveFileName, &root, &error);
+    if (result == ManagerArchive::LoadResult::Loaded)
+        instance = platform::objectFromVariant<CorvaneManager>(root);
+    if (result == ManagerArchive::LoadResult::Failed || (result == ManagerArchive::LoadResult::Loaded && !instance))
+        qWarning("Sharing: %s; sharing starts afresh",
+                 qPrintable(error.isEmpty() ? tr("no manager in the archive") : error));
+    if (!instance)
+        instance = std::make_shared<CorvaneManager>();
+    instance->start();
+    return instance;
+}
+
+std::shared_ptr<CorvaneManager> CorvaneManager::existingInstance()
+{
+    return instanceSlot();
+}
+
+void CorvaneManager::registerArchiveClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        VRKLookupTable::registerCodableClasses();
+        platform::registerCodableClass<CorvaneManager>(QStringLiteral("CorvaneManager"));
+        platform::registerCodableClass<CorvaneStateMachine>(QStringLiteral("CorvaneStateMachine"));
+    });
+}
+
+void CorvaneManager::install()
+{
+    static SecretUserKeyStore keys;
+    UserKeyStore::install(&keys);
+    SharingHooks::install(&sharedManager());
+}
+
+void CorvaneManager::resetSharedManagerForTesting()
+{
+    SharingHooks::install(nullptr);
+    UserKeyStore::install(nullptr);
+    std::shared_ptr<CorvaneManager> old = std::move(instanceSlot());
+    if (old) {
+        // Machines that someone still holds (an alert's queue) stay quiet.
+        for (const auto &queue : {old->m_manualShareQueue, old->m_autoShareQueue})
+            for (const auto &machine : std::as_const(*queue))
+                machine->abandonRun();
+        platform::Clock::current().cancel(old->m_autoShareEmbargoTimer);
+        if (!old->m_registeredHostKey.isEmpty())
+            old->connectionPool().setManagerForHost(nullptr, old->m_registeredHostKey);
+        old->m_tokens.clear();
+    }
+    WebMirrorContext::setLookupTable(nullptr);
+    WebMirrorContext::setCurrentUser(nullptr);
+}
+
+bool CorvaneManager::saveArchive(QString *error)
+{
+    const auto instance = instanceSlot();
+    if (!instance)
+        return true; // never made: nothing changed since the file was written
+    return ManagerArchive::save(instance, ArchiveFileName, error);
+}
+
+CorvaneManager::CorvaneManager()
+    : m_lookupTable(std::make_shared<VRKLookupTable>())
+    , m_autoShareQueue(std::make_shared<ShareQueue>())
+    , m_manualShareQueue(std::make_shared<ShareQueue>())
+{ }
+
+CorvaneManager::~CorvaneManager()
+{
+    if (m_autoShareEmbargoTimer)
+        platform::Clock::current().cancel(m_autoShareEmbargoTimer);
+}
+
+ConnectionManager &CorvaneManager::connectionPool() const
+{
+    return m_pool ? *m_pool : ConnectionManager::sharedManager();
+}
+
+void CorvaneManager::setConnectionPool(ConnectionManager *pool)
+{
+    if (!m_registeredHostKey.isEmpty())
+        connectionPool().setManagerForHost(nullptr, m_registeredHostKey);
+    m_pool = pool;
+    m_registeredHostKey = hostKey();
+    connectionPool().setManagerForHost(this, m_registeredHostKey);
+}
+
+void CorvaneManager::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    WebMirrorContext::setLookupTable(m_lookupTable);
+    WebMirrorContext::setCurrentUser(m_currentUser);
+    scheduleEmbargoCheck();
+    addObservers();
+    m_registeredHostKey = hostKey();
+    connectionPool().setManagerForHost(this, m_registeredHostKey);
+}
+
+void CorvaneManager::addObservers()
+{
+    auto &center = platform::NotificationCenter::defaultCenter();
+    m_tokens.push_back(center.addObserver(kTicketReceived, nullptr,
+                                          [this](const platform::Notification &n) { requestTicketCallback(n); }));
+    m_tokens.push_back(center.addObserver(kUserKeyReceived, nullptr,
+                                          [this](const platform::Notification &n) { redeemTicketCallback(n); }));
+    m_tokens.push_back(center.addObserver(kUserAuthenticated, nullptr,
+                                          [this](const platform::Notification &n) { authenticateUserCallback(&n); }));
+    // The end signals of the machines (and the failed HTTP status of any request) stay inside the program:
+    // posted on the next turn of the main loop, never on the session bus.
+    m_tokens.push_back(center.addObserver(CorvaneStateMachine::FinishedNotification, nullptr,
+                                          [this](const platform::Notification &n) { uploadInProgressFinished(n); }));
+    m_tokens.push_back(center.addObserver(CorvaneStateMachine::FailedNotification, nullptr,
+                                          [this](const platform::Notification &n) { uploadInProgressFailed(n); }));
+}
+
+QString CorvaneManager::hostKey() const
+{
+    return ServiceSettings::hostKeyForUrl(ServiceSettings::current().endpoint);
+}
+
+QVariant CorvaneManager::valueForKey(const QString &key) const
+{
+    if (key == AutoShareQueueKey)
+        return int(m_autoShareQueue->size());
+    if (key == ManualShareQueueKey)
+        return int(m_manualShareQueue->size());
+    return Observable::valueForKey(key);
+}
+
+void CorvaneManager::setLookupTable(const std::shared_ptr<VRKLookupTable> &table)
+{
+    m_lookupTable = table ? table : std::make_shared<VRKLookupTable>();
+    if (m_started)
+        WebMirrorContext::setLookupTable(m_lookupTable);
+}
+
+void CorvaneManager::setCurrentUser(const std::shared_ptr<VRKUser> &user)
+{
+    m_currentUser = user;
+    if (m_started)
+        WebMirrorContext::setCurrentUser(user);
+}
+
+// ---- Account ----------------------------------------------------------------------------------------------
+
+QString CorvaneManager::vrkHost() const
+{
+    return ServiceSettings::current().endpointText();
+}
+
+void CorvaneManager::sendRequest(const std::shared_ptr<VRKRequest> &request)
+{
+    connectionPool().sendRequest(request);
+}
+
+std::shared_ptr<VRKRequest> CorvaneManager::newAccountRequest() const
+{
+    return std::make_shared<VRKRequest>(VRKRequest::requestUri(vrkHost()));
+}
+
+void CorvaneManager::finishAccountRequest(const std::shared_ptr<VRKRequest> &request, const QString &replyName)
+{
+    VRKObject::signRequest(request);
+    request->setFinishedNotification(replyName);
+    m_authenticationInProgress = true;
+    sendRequest(request);
+}
+
+bool CorvaneManager::verifyAuthentication()
+{
+    if (m_authenticationInProgress)
+        return false;
+    if (!connectionPool().isConnectedForHost(hostKey())) {
+        if (!connectionPool().connectionForHost(hostKey()))
+            connectionFailed();
+        return false;
+    }
+    const QString email = SharingAccount::email();
+    if (email.isEmpty() || SharingAccount::password(email).isEmpty()) {
+        SharingShellHooks::current().showLoginStepOnly();
+        return false;
+    }
+    if (m_ticket.isEmpty()) {
+        requestTicket();
+        return false;
+    }
+    if (!m_currentUser) {
+        authenticateUser();
+        return false;
+    }
+    return true;
+}
+
+void CorvaneManager::requestTicket()
+{
+    // A stray call while a ticket is held sends nothing and leaves the sign-in free to go on.
+    if (!m_ticket.isEmpty())
+        return;
+    const ServiceSettings settings = ServiceSettings::current();
+    auto request = newAccountRequest();
+    request->setPostValue(settings.apiKey, QStringLiteral("api_key"));
+    request->setPostValue(QStringLiteral("auth.request_ticket"), QStringLiteral("command"));
+    finishAccountRequest(request, kTicketReceived);
+}
+
+void CorvaneManager::authenticateUser()
+{
+    const QString email = SharingAccount::email();
+    auto request = newAccountRequest();
+    request->setPostValue(ServiceSettings::current().apiKey, QStringLiteral("api_key"));
+    request->setPostValue(m_ticket, QStringLiteral("ticket"));
+    request->setPostValue(email, QStringLiteral("email"));
+    request->setPostValue(SharingAccount::password(email), QStringLiteral("password"));
+    request->setPostValue(QStringLiteral("auth.authenticate_user"), QStringLiteral("command"));
+    finishAccountRequest(request, kUserAuthenticated);
+}
+
+void CorvaneManager::registerUser()
+{
+    auto request = newAccountRequest();
+    request->setPostValue(ServiceSettings::current().apiKey, QStringLiteral("api_key"));
+    request->setPostValue(m_fullName, QStringLiteral("name"));
+    request->setPostValue(m_emailAddress, QStringLiteral("email"));
+    request->setPostValue(m_password, QStringLiteral("password"));
+    request->setPostValue(QStringLiteral("auth.register_user"), QStringLiteral("command"));
+    finishAccountRequest(request, kUserAuthenticated);
+}
+
+void CorvaneManager::redeemTicket()
+{
+    if (m_ticket.isEmpty())
+        return;
+    auto request = newAccountRequest();
+    request->setPostValue(m_ticket, QStringLiteral("ticket"));
+    request->setPostValue(ServiceSettings::current().apiKey, QStringLiteral("api_key"));
+    request->setPostValue(QStringLiteral("auth.redeem_ticket"), QStringLiteral("command"));
+    finishAccountRequest(request, kUserKeyReceived);
+}
+
+void CorvaneManager::registerUserWithFullName(const QString &fullName, const QString &emailAddress,
+                                              const QString &password)
+{
+    m_registrationInProgress = true;
+    QString failure;
+    if (fullName.split(QLatin1Char(' ')).size() < 2)
+        failure = tr("full name must be 2 words");
+    else if (!Utilities::validEmail(emailAddress))
+        failure = tr("invalid email address");
+    else if (password.size() <= 3)
+        failure = tr("password too short");
+    if (!failure.isEmpty()) {
+        m_registrationInProgress = false;
+        postAuthenticationNotice(AuthenticationFailedNotification, tr("Error: %1").arg(failure));
+        return;
+    }
+    m_fullName = fullName;
+    m_emailAddress = emailAddress;
+    m_password = password;
+    if (connectionPool().isConnectedForHost(hostKey()))
+        registerUser();
+    else if (!connectionPool().connectionForHost(hostKey()))
+        connectionFailed();
+}
+
+void CorvaneManager::endRegistration()
+{
+    // The values of a registration live only while it runs.
+    m_registrationInProgress = false;
+    m_fullName.clear();
+    m_emailAddress.clear();
+    m_password.clear();
+}
+
+void CorvaneManager::postAuthenticationNotice(const QString &name, const QString &description)
+{
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        name, nullptr, {{AuthenticationFinishedDescriptionKey, description}});
+}
+
+QString CorvaneManager::unableToContactText() const
+{
+    QString site = platform::UserDefaults::standardUserDefaults().stringForKey(WebSiteNameDefaultsKey);
+    if (site.isEmpty())
+        site = ServiceSettings::current().endpoint.host();
+    return tr("unable to contact ") + site;
+}
+
+void CorvaneManager::requestTicketCallback(const platform::Notification &notice)
+{
+    const auto reply = notice.objectValue.value<std::shared_ptr<VRKResponse>>();
+    m_authenticationInProgress = false;
+    const QString number
+        = reply && reply->success() && !reply->objects().isEmpty() ? reply->objects().first().text : QString();
+    if (number.isEmpty())
+        return; // nothing is shown: signing in just does not complete
+    m_ticket = number;
+    platform::MainThread::performOnNextTurn([weak = weak_from_this()] {
+        if (const auto self = weak.lock())
+            self->verifyAuthentication();
+    });
+}
+
+void CorvaneManager::authenticateUserCallback(const platform::Notification *notice)
+{
+    if (!notice && m_userValidForSession)
+        return;
+    const auto reply = notice ? notice->objectValue.value<std::shared_ptr<VRKResponse>>() : nullptr;
+    if (reply && reply->success()) {
+        QString text;
+        if (m_registrationInProgress) {
+            SharingAccount::setEmail(m_emailAddress);
+            QString why;
+            SharingAccount::storePassword(m_emailAddress, m_password, &why);
+            endRegistration();
+            text = tr("Registration succeeded!");
+            m_authenticationInProgress = false;
+            postAuthenticationNotice(AuthenticationSucceededNotification, text);
+            verifyAuthentication();
+            return;
+        }
+        text = tr("Sharing enabled!");
+        redeemTicket();
+        postAuthenticationNotice(AuthenticationSucceededNotification, text);
+        return;
+    }
+    m_authenticationInProgress = false;
+    endRegistration();
+    QString reason;
+    if (!reply) {
+        reason = unableToContactText();
+    } else {
+        static const QList<QPair<const char *, const char *>> reasons {{"api_key", "invalid API key"},
+                                                                       {"ticket", "invalid ticket sent"},
+                                                                       {"email", "invalid email address"},
+                                                                       {"password", "invalid password"},
+                                                                       {"name", "invalid name"}};
+        reason = tr("invalid email address or password");
+        // A ticket the service refuses is never accepted later: the next attempt asks for a new one.
+        if (reply->hasErrorName(QStringLiteral("ticket")))
+            m_ticket.clear();
+        for (const auto &[name, text] : reasons) {
+            if (reply->hasErrorName(QLatin1String(name))) {
+                reason = tr(text);
+                break;
+            }
+        }
+    }
+    postAuthenticationNotice(AuthenticationFailedNotification, tr("Error: %1").arg(reason));
+}
+
+void CorvaneManager::redeemTicketCallback(const platform::Notification &notice)
+{
+    m_authenticationInProgress = false;
+    const auto reply = notice.objectValue.value<std::shared_ptr<VRKResponse>>();
+    if (!reply)
+        return;
+    const auto user = reply->success() ? reply->firstRecordOfClass<VRKUser>() : nullptr;
+    if (user) {
+        setCurrentUser(user);
+        m_userValidForSession = true;
+        shareFirstInQueue();
+        return;
+    }
+    // A reply without the account is a failed redeem; a refused ticket is dropped for a new one.
+    if (!reply->success() && reply->hasErrorName(QStringLiteral("ticket")))
+        m_ticket.clear();
+}
+
+void CorvaneManager::invalidateCurrentUser()
+{
+    setCurrentUser(nullptr);
+    m_authenticationInProgress = false;
+    m_userValidForSession = false;
+}
+
+void CorvaneManager::connectionOpened()
+{
+    if (m_registrationInProgress)
+        registerUser();
+    else
+        shareFirstInQueue();
+}
+
+void CorvaneManager::connectionFailed()
+{
+    if (m_handlingConnectionFailure)
+        return;
+    // While the failure is handled, no queue change starts another upload: the next start is the next
+    // share, sign-in or connection, not a loop of reconnections.
+    m_handlingConnectionFailure = true;
+    SharingShellHooks::current().showAlertWithType(SharingShellHooks::SharingUnableToConnect, {});
+    if (const auto machine = runningMachine())
+        machine->abandonRun();
+    m_registrationInProgress = false;
+    m_autoUploadInProgress = false;
+    if (m_manualUploadInProgress)
+        clearManualShareQueue();
+    m_finishCurrentAndStop = false; // the upload in progress has ended
+    authenticateUserCallback(nullptr);
+    m_handlingConnectionFailure = false;
+}
+
+void CorvaneManager::connectionClosed()
+{
+    invalidateCurrentUser();
+}
+
+// ---- Share queues -----------------------------------------------------------------------------------------
+
+void CorvaneManager::manualSharePhotos(const QList<std::shared_ptr<Photo>> &photos, const QStringList &emails)
+{
+    ShareQueue added;
+    for (const auto &photo : photos) {
+        if (!photo)
+            continue;
+        const auto media = m_lookupTable->vrkObjectForPhoto(photo);
+        for (const QString &email : emails)
+            media->addEmailToShare(email);
+        added.append(CorvaneStateMachine::initWithVRKMedia(media));
+    }
+    if (added.isEmpty())
+        return;
+    changeQueue(ManualShareQueueKey, [&] {
+        m_manualShareQueue->append(added);
+        SharingShellHooks::current().didAddPhotosToShareQueueWhileAlreadySharing(int(added.size()));
+    });
+    saveArchiveNow();
+}
+
+void CorvaneManager::saveArchiveNow()
+{
+    // Photos just queued survive a crash before their upload finishes.
+    SharingShellHooks::current().saveArchives(SharingShellHooks::SharingArchiveMask, false);
+}
+
+void CorvaneManager::autosharePhoto(const std::shared_ptr<Photo> &photo, bool embargo)
+{
+    if (!photo)
+        return;
+    if (embargo) {
+        m_autoShareEmbargos.addObject(photo);
+        return;
+    }
+    m_autoShareEmbargos.removeObject(photo);
+    QStringList emails;
+    for (const auto &tag : photo->tags()) {
+        if (!tag || !tag->autoshare())
+            continue;
+        for (const QString &email : validEmailsOf(*tag))
+            if (!emails.contains(email))
+                emails.append(email);
+    }
+    if (emails.isEmpty())
+        return;
+    const auto media = m_lookupTable->vrkObjectForPhoto(photo);
+    media->addEmailsToShare(emails);
+    addVRKMediaToAutoshareQueue(media);
+}
+
+void CorvaneManager::autoshareTag(const std::shared_ptr<Tag> &tag, bool embargo)
+{
+    if (!tag)
+        return;
+    if (embargo) {
+        m_autoShareEmbargos.addObject(tag);
+        return;
+    }
+    m_autoShareEmbargos.removeObject(tag);
+    const QStringList emails = validEmailsOf(*tag);
+    if (emails.isEmpty() || tag->photos().count() == 0)
+        return;
+    QList<std::shared_ptr<Photo>> photos;
+    for (const auto &photo : tag->photos())
+        if (photo)
+            photos.append(photo);
+    std::stable_sort(photos.begin(), photos.end(),
+                     [](const auto &a, const auto &b) { return a->compareByDate(*b) < 0; });
+    for (const auto &photo : std::as_const(photos)) {
+        const auto media = m_lookupTable->vrkObjectForPhoto(photo);
+        if (neverUploaded(*photo)) {
+            media->addEmailsToShare(emails);
+            addVRKMediaToAutoshareQueue(media);
+            continue;
+        }
+        QStringList remaining;
+        for (const QString &email : emails)
+            if (!media->emailsSharedWith().containsObject(email))
+                remaining.append(email);
+        if (!remaining.isEmpty() && photo->dateModified() > photo->dateUploaded()) {
+            media->addEmailsToShare(remaining);
+            addVRKMediaToAutoshareQueue(media);
+        }
+    }
+}
+
+void CorvaneManager::cancelAutosharePhoto(const std::shared_ptr<Photo> &photo)
+{
+    if (photo)
+        m_autoShareEmbargos.removeObject(photo);
+}
+
+void CorvaneManager::cancelAutoshareTag(const std::shared_ptr<Tag> &tag)
+{
+    if (tag)
+        m_autoShareEmbargos.removeObject(tag);
+}
+
+void CorvaneManager::addVRKMediaToAutoshareQueue(const std::shared_ptr<VRKMedia> &media)
+{
+    const auto machine = CorvaneStateMachine::initWithVRKMedia(media);
+    for (const auto &queued : std::as_const(*m_autoShareQueue))
+        if (queued->isEqual(*machine))
+            return; // the queued record carries the new addresses itself
+    changeQueue(AutoShareQueueKey, [&] { m_autoShareQueue->append(machine); });
+    saveArchiveNow();
+}
+
+void CorvaneManager::scheduleEmbargoCheck()
+{
+    std::weak_ptr<CorvaneManager> weak = weak_from_this();
+    m_autoShareEmbargoTimer = platform::Clock::current().schedule(kEmbargoCheckInterval, [weak] {
+        if (const auto self = weak.lock()) {
+            self->m_autoShareEmbargoTimer = 0;
+            self->validateEmbargoedMedia();
+        }
+    });
+}
+
+void CorvaneManager::validateEmbargoedMedia()
+{
+    if (!m_autoUploadInProgress && !m_manualUploadInProgress) {
+        const QDateTime limit = platform::Clock::current().now().addMSecs(qint64(-kEmbargoAge * 1000));
+        QList<std::shared_ptr<Record>> aged;
+        for (const auto &record : m_autoShareEmbargos) {
+            const QDateTime modified = modificationDateOf(*record);
+            if (!modified.isValid() || modified < limit)
+                aged.append(record);
+        }
+        const ObjectManager &library = ObjectManager::sharedManager();
+        for (const auto &record : std::as_const(aged)) {
+            if (!m_autoShareEmbargos.containsObject(record))
+                continue;
+            const auto photo = std::dynamic_pointer_cast<Photo>(record);
+            const auto tag = std::dynamic_pointer_cast<Tag>(record);
+            if (photo && library.photos().containsObject(photo))
+                autosharePhoto(photo, false);
+            else if (tag && library.tags().contains(tag))
+                autoshareTag(tag, false);
+            else
+                m_autoShareEmbargos.removeObject(record);
+        }
+    }
+    if (!m_autoShareEmbargoTimer)
+        scheduleEmbargoCheck();
+}
+
+std::shared_ptr<CorvaneStateMachine> CorvaneManager::runningMachine() const
+{
+    if (m_manualUploadInProgress && !m_manualShareQueue->isEmpty())
+        return m_manualShareQueue->first();
+    if (m_autoUploadInProgress && !m_autoShareQueue->isEmpty())
+        return m_autoShareQueue->first();
+    return nullptr;
+}
+
+void CorvaneManager::shareFirstInQueue()
+{
+    if (m_autoUploadInProgress || m_manualUploadInProgress || m_authenticationInProgress)
+        return;
+    if (!verifyAuthentication())
+        return;
+    SharingShellHooks &shell = SharingShellHooks::current();
+    if (!m_manualShareQueue->isEmpty()) {
+        m_manualUploadInProgress = true;
+        const auto head = m_manualShareQueue->first();
+        if (!shell.hasQueuedAlertWithSpecificType(SharingShellHooks::SharingPhotos))
+            shell.showAlertWithType(
+                SharingShellHooks::SharingPhotos,
+                {{SharingShellHooks::TotalNumberOfPhotosToShareKey, int(m_manualShareQueue->size())},
+                 {SharingShellHooks::PhotosToBeSharedKey, QVariant::fromValue(manualShareQueueHandle())}});
+        head->startWithPhotoUpload();
+    } else if (!m_autoShareQueue->isEmpty()) {
+        m_autoUploadInProgress = true;
+        shell.setAutosharingPhotos(true);
+        m_autoShareQueue->first()->startWithPhotoUpload();
+    }
+}
+
+void CorvaneManager::changeQueue(const QString &key, const std::function<void()> &apply)
+{
+    willChangeValueForKey(key);
+    apply();
+    didChangeValueForKey(key);
+    queueChanged();
+}
+
+void CorvaneManager::queueChanged()
+{
+    if (m_finishCurrentAndStop) {
+        m_finishCurrentAndStop = false; // the stop has taken effect
+        return;
+    }
+    if (m_handlingConnectionFailure)
+        return;
+    if (!m_autoUploadInProgress && !m_manualUploadInProgress && !m_authenticationInProgress)
+        shareFirstInQueue();
+}
+
+void CorvaneManager::uploadInProgressFinished(const platform::Notification &notice)
+{
+    const auto machine = notice.objectValue.value<std::shared_ptr<CorvaneStateMachine>>();
+    if (!machine || machine != runningMachine())
+        return; // not the run we wait for (one that was already ended)
+    SharingShellHooks &shell = SharingShellHooks::current();
+    shell.breakEventLoop();
+    if (m_manualUploadInProgress) {
+        m_manualUploadInProgress = false;
+        changeQueue(ManualShareQueueKey, [&] {
+            m_manualShareQueue->removeFirst();
+            shell.saveArchives(SharingShellHooks::SharingArchiveMask, false);
+            shell.updateSharingAlertProgress();
+            if (m_manualShareQueue->isEmpty())
+                shell.showAlertWithType(SharingShellHooks::SharingPhotosSucceeded, {});
+        });
+    } else if (m_autoUploadInProgress) {
+        m_autoUploadInProgress = false;
+        changeQueue(AutoShareQueueKey, [&] {
+            m_autoShareQueue->removeFirst();
+            shell.saveArchives(SharingShellHooks::SharingArchiveMask, false);
+            if (m_autoShareQueue->isEmpty())
+                shell.setAutosharingPhotos(false);
+        });
+    }
+}
+
+void CorvaneManager::uploadInProgressFailed(const platform::Notification &notice)
+{
+    std::shared_ptr<CorvaneStateMachine> machine = notice.objectValue.value<std::shared_ptr<CorvaneStateMachine>>();
+    if (const auto request = notice.objectValue.value<std::shared_ptr<VRKRequest>>()) {
+        if (!request->callbackParams().contains(CorvaneStateMachine::OwningObjectParam)) {
+            // An account command: no upload ran, only the sign-in ends.
+            authenticateUserCallback(nullptr);
+            return;
+        }
+        machine = CorvaneStateMachine::machineOfCurrentRun(request->callbackParams());
+    }
+    if (!machine || machine != runningMachine())
+        return; // a request of a run that has already ended
+    machine->abandonRun();
+    SharingShellHooks::current().breakEventLoop();
+    SharingShellHooks::current().showAlertWithType(SharingShellHooks::SharingPhotosFailed, {});
+    m_autoUploadInProgress = false;
+    // The upload has ended, so a pending stop has taken effect too.
+    m_finishCurrentAndStop = false;
+    if (m_manualUploadInProgress)
+        clearManualShareQueue();
+    authenticateUserCallback(nullptr);
+}
+
+void CorvaneManager::clearManualShareQueue()
+{
+    if (const auto machine = m_manualUploadInProgress ? runningMachine() : nullptr)
+        machine->abandonRun();
+    m_manualUploadInProgress = false;
+    changeQueue(ManualShareQueueKey, [&] { m_manualShareQueue->clear(); });
+}
+
+void CorvaneManager::clearAutoShareQueue()
+{
+    if (const auto machine = m_autoUploadInProgress ? runningMachine() : nullptr)
+        machine->abandonRun();
+    m_autoUploadInProgress = false;
+    changeQueue(AutoShareQueueKey, [&] { m_autoShareQueue->clear(); });
+}
+
+void CorvaneManager::finishCurrentAndStop()
+{
+    // With nothing running there is nothing to finish; a stop left pending would keep sharingInProgress
+    // true until some later queue change.
+    if (m_autoUploadInProgress || m_manualUploadInProgress)
+        m_finishCurrentAndStop = true;
+}
+
+bool CorvaneManager::sharingInProgress() const
+{
+    return m_autoUploadInProgress || m_manualUploadInProgress || m_finishCurrentAndStop;
+}
+
+// ---- Archive ----------------------------------------------------------------------------------------------
+
+void CorvaneManager::encodeWithCoder(platform::KeyedArchiver &coder) const
+{
+    coder.encodeObject(m_lookupTable, QStringLiteral("LookupTable"));
+    coder.encodeArray(*m_manualShareQueue, QStringLiteral("ManualShareQueue"));
+    coder.encodeArray(*m_autoShareQueue, QStringLiteral("AutoShareQueue"));
+    encodeArrayAsObjectIds(coder, m_autoShareEmbargos.allObjects(), QStringLiteral("AutoShareEmbargos"));
+}
+
+void CorvaneManager::initWithCoder(platform::KeyedUnarchiver &coder)
+{
+    setLookupTable(coder.decodeObjectOfClass<VRKLookupTable>(QStringLiteral("LookupTable")));
+    *m_manualShareQueue = coder.decodeArrayOfObjects<CorvaneStateMachine>(QStringLiteral("ManualShareQueue"));
+    *m_autoShareQueue = coder.decodeArrayOfObjects<CorvaneStateMachine>(QStringLiteral("AutoShareQueue"));
+    m_autoShareEmbargos = {};
+    const QList<std::shared_ptr<Record>> embargoed = ObjectManager::sharedManager().archiveVersion() < ARCHIVE_VERSION_2
+        ? coder.decodeArrayOfObjects<Record>(QStringLiteral("AutoShareEmbargos"))
+        : decodeArrayAsObjectIdsForKey(coder, QStringLiteral("AutoShareEmbargos"));
+    for (const auto &record : embargoed)
+        if (std::dynamic_pointer_cast<Photo>(record) || std::dynamic_pointer_cast<Tag>(record))
+            m_autoShareEmbargos.addObject(record);
+}

@@ -1,0 +1,91 @@
+#include "ManagerArchive.h"
+
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
+#include "LibraryArchive.h"
+#include "LibraryFolders.h"
+#include "PropertyList.h"
+#include "ReplaceFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ManagerArchive", text);
+}
+
+} // namespace
+
+QString ManagerArchive::pathInLibrary(const QString &fileName)
+{
+    return QDir(LibraryFolders::libraryDir()).absoluteFilePath(fileName);
+}
+
+bool ManagerArchive::save(const std::shared_ptr<platform::Codable> &manager, const QString &fileName, QString *error)
+{
+    const QString libraryDir = LibraryFolders::libraryDir();
+    if (!LibraryFolders::packageFoldersAreSafe(libraryDir, error))
+        return false;
+    const QString backup = QDir(libraryDir).absoluteFilePath(QLatin1String(LibraryArchive::kBackupFolder));
+    if (!QDir().mkpath(backup)) {
+        if (error)
+            *error = tr("cannot make the folder %1").arg(backup);
+        return false;
+    }
+    QString reason;
+    const QByteArray bytes = platform::KeyedArchiver::archivedDataWithRootObject(manager, &reason);
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = tr("%1 could not be archived: %2").arg(fileName, reason);
+        return false;
+    }
+    const QString staged = QDir(backup).absoluteFilePath(fileName);
+    if (!replaceFileAtomically(staged, bytes, error, 0600))
+        return false;
+    const QString target = pathInLibrary(fileName);
+    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {
+        if (error)
+            *error = tr("cannot move %1 into place: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+ManagerArchive::LoadResult ManagerArchive::load(const QString &fileName, QVariant *root, QString *error)
+{
+    const QString path = pathInLibrary(fileName);
+    if (!QFileInfo::exists(path))
+        return LoadResult::NoFile;
+    QByteArray bytes;
+    QString reason;
+    QVariant decoded;
+    if (platform::readWholeFile(path, bytes, &reason)) {
+        platform::KeyedUnarchiver unarchiver(bytes);
+        decoded = unarchiver.decodeObject(QLatin1String(platform::KeyedArchiver::kRootKey));
+        if (unarchiver.hasError())
+            reason = unarchiver.errorString();
+        else if (!decoded.isValid())
+            reason = tr("the file holds no root object");
+    }
+    if (!reason.isEmpty()) {
+        const QString aside = path + QStringLiteral(".unreadable");
+        QFile::remove(aside);
+        QFile::rename(path, aside);
+        if (error)
+            *error
+                = tr("%1 could not be read (%2); it was kept as %3").arg(fileName, reason, QFileInfo(aside).fileName());
+        return LoadResult::Failed;
+    }
+    if (root)
+        *root = decoded;
+    return LoadResult::Loaded;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <Codable.h>
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+// The archives the sharing and contacts managers keep beside the library file ("CorvaneManager.data",
+// "Contacts.data"): keyed archives whose root object, under "root", is the manager. They hold other people's
+// names and addresses, so they are written for the user alone (mode 0600), first into the package's "Backup"
+// folder and then renamed over the copy in the library folder: a crash leaves the old archive or the new one.
+class ManagerArchive
+{
+public:
+    static QString pathInLibrary(const QString &fileName);
+
+    // False (with a reason) when the archive could not be written; the previous file is then untouched.
+    static bool save(const std::shared_ptr<platform::Codable> &manager, const QString &fileName,
+                     QString *error = nullptr);
+
+    enum class LoadResult { Loaded, NoFile, Failed };
+    // The decoded root object. A file that cannot be read is reported (Failed, with the reason) and moved
+    // aside to "<name>.unreadable", so that the next save does not write over what could still be rescued.
+    static LoadResult load(const QString &fileName, QVariant *root, QString *error = nullptr);
+};

@@ -1,0 +1,72 @@
+// Starting the program fills the contacts from the address book and then from "Contacts.data"; saving
+// writes the archive for the user alone and never touches the user's cards.
+#include "ContactsArchive.h"
+#include "ContactsFixture.h"
+#include "LibraryFolders.h"
+#include "ManagerArchive.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+class ContactsArchiveTest : public ContactsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ContactsFixture::SetUp();
+        LibraryFolders::setLibraryDir(testsupport::makeTempDir(QStringLiteral("library")));
+    }
+    void TearDown() override
+    {
+        LibraryFolders::setLibraryDir(QString());
+        ContactsFixture::TearDown();
+    }
+    QString archivePath() const { return ManagerArchive::pathInLibrary(ContactsArchive::ArchiveFileName); }
+};
+
+} // namespace
+
+TEST_F(ContactsArchiveTest, SavedContactsComeBackAfterTheImportAtTheNextStart)
+{
+    QString error;
+    ASSERT_TRUE(ContactsArchive::startUp(&error)) << qPrintable(error);
+    const int imported = manager().contacts().size();
+    ASSERT_GT(imported, 0);
+    manager().addContactFromTag(
+        makeTag({QStringLiteral("Zoë Ångström"), {QStringLiteral("zoe@example.org")}, {}, {}, {}, {}}));
+    ASSERT_TRUE(ContactsArchive::save(&error)) << qPrintable(error);
+
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(archivePath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the archive holds the whole address book";
+
+    manager().resetForTesting();
+    manager().setAddressBook(book.get());
+    ASSERT_TRUE(ContactsArchive::startUp(&error)) << qPrintable(error);
+    EXPECT_EQ(manager().contacts().size(), imported + 1);
+    EXPECT_TRUE(manager().contactForKey(QStringLiteral("Zoë Ångström")));
+    EXPECT_EQ(manager().contactNamesForString(QStringLiteral("zo")), QStringList {"Zoë Ångström"});
+    EXPECT_EQ(snapshot(), original) << "starting and saving rewrite no card";
+}
+
+TEST_F(ContactsArchiveTest, UnreadableArchiveIsReportedAndKeptAsideWithTheImportInPlace)
+{
+    QFile file(archivePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>$top</key>");
+    file.close();
+    QString error;
+    EXPECT_FALSE(ContactsArchive::startUp(&error));
+    EXPECT_TRUE(error.contains(ContactsArchive::ArchiveFileName));
+    EXPECT_GT(manager().contacts().size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(archivePath()));
+    EXPECT_TRUE(QFileInfo::exists(archivePath() + QStringLiteral(".unreadable")));
+    EXPECT_EQ(snapshot(), original);
+}

@@ -1,0 +1,393 @@
+// The sharing manager end to end against the loopback stand-in: the account, the share queues, the upload
+// state machine, the archive, the embargo and how failures and stops end a run.
+#include "SharingManagerFixture.h"
+
+#include "Box.h"
+#include "CorvaneStateMachine.h"
+#include "ManagerArchive.h"
+#include "ManualClock.h"
+#include "NotificationCenter.h"
+#include "ObjectManager.h"
+#include "Photo.h"
+#include "SharingAccount.h"
+#include "Tag.h"
+#include "VRKLookupTable.h"
+#include "VRKMedia.h"
+#include "VRKTag.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+using namespace sharingtest;
+
+namespace {
+
+// The texts of the authentication notices, in order.
+struct NoticeRecorder
+{
+    NoticeRecorder()
+    {
+        auto &center = platform::NotificationCenter::defaultCenter();
+        for (const QString &name :
+             {CorvaneManager::AuthenticationSucceededNotification, CorvaneManager::AuthenticationFailedNotification})
+            tokens.push_back(center.addObserver(name, nullptr, [this](const platform::Notification &n) {
+                texts << n.userInfo.value(CorvaneManager::AuthenticationFinishedDescriptionKey).toString();
+            }));
+    }
+    QStringList texts;
+    std::vector<platform::ObserverToken> tokens;
+};
+
+// For each tag identifier, the commands that named it, in order.
+QHash<QString, QStringList> commandsByTag(const PhotoServiceStandin &standin)
+{
+    QHash<QString, QStringList> chains;
+    for (const auto &entry : standin.log())
+        for (const auto &field : entry.fields)
+            if (field.first == QLatin1String("tag_id"))
+                chains[field.second].append(entry.command);
+    return chains;
+}
+
+} // namespace
+
+TEST_F(SharingManagerTest, RegistrationSignsInAndAManualShareSendsEveryCommandOfThePhoto)
+{
+    NoticeRecorder notices;
+    CorvaneManager &manager = startManager();
+    manager.registerUserWithFullName(QStringLiteral("Ann Berg"), QStringLiteral("ann@example.org"),
+                                     QStringLiteral("secret1"));
+    ASSERT_TRUE(waitUntil([&] { return manager.userValidForSession(); }));
+    EXPECT_EQ(notices.texts, (QStringList {"Registration succeeded!", "Sharing enabled!"}));
+    EXPECT_EQ(
+        standin.commands(),
+        (QStringList {"auth.register_user", "auth.request_ticket", "auth.authenticate_user", "auth.redeem_ticket"}));
+    // The account is kept as the preferences keep it: the address in the defaults, the password as a secret.
+    EXPECT_EQ(SharingAccount::email(), QLatin1String("ann@example.org"));
+    EXPECT_EQ(SharingAccount::password(QStringLiteral("ann@example.org")), QLatin1String("secret1"));
+
+    const auto made = makeTwoFacePhoto(QStringLiteral("one"));
+    standin.clearLog();
+    manager.manualSharePhotos({made.photo}, {QStringLiteral("friend@example.org")});
+    ASSERT_TRUE(waitUntil([&] { return manager.manualShareQueue().isEmpty() && !manager.sharingInProgress(); }));
+
+    const QStringList commands = machineCommands();
+    ASSERT_FALSE(commands.isEmpty());
+    EXPECT_EQ(commands.first(), QLatin1String("media.upload"));
+    EXPECT_EQ(commands.last(), QLatin1String("media.share_with_emails"));
+    for (const auto &[command, count] : QList<QPair<QString, int>> {{"media.create_bounding_box", 2},
+                                                                    {"tag.create", 2},
+                                                                    {"tag.add_icon", 2},
+                                                                    {"media.connect_to_tag", 2},
+                                                                    {"tag.add_person", 1},
+                                                                    {"tag.add_place", 1},
+                                                                    {"media.share_with_emails", 1}})
+        EXPECT_EQ(commands.count(command), count) << qPrintable(command);
+    // Each face's chain in its own order; the two chains may interleave.
+    const auto chains = commandsByTag(standin);
+    const auto table = manager.lookupTable();
+    const QString personId = table->vrkObjectForTag(personTag)->vrkId();
+    const QString placeId = table->vrkObjectForTag(placeTag)->vrkId();
+    EXPECT_EQ(chains.value(personId), (QStringList {"tag.add_icon", "media.connect_to_tag", "tag.add_person"}));
+    EXPECT_EQ(chains.value(placeId), (QStringList {"tag.add_icon", "media.connect_to_tag", "tag.add_place"}));
+    for (const auto &entry : standin.log())
+        EXPECT_TRUE(entry.signatureValid) << qPrintable(entry.command);
+
+    EXPECT_GT(made.photo->dateUploaded(), QDateTime::currentDateTimeUtc().addSecs(-60));
+    const auto media = table->vrkObjectForPhoto(made.photo);
+    EXPECT_EQ(media->emailsSharedWith().allObjects(), QStringList {"friend@example.org"});
+    EXPECT_EQ(media->emailsToShareWith().count(), 0);
+    EXPECT_EQ(shell.alerts,
+              (QStringList {SharingShellHooks::SharingPhotos, SharingShellHooks::SharingPhotosSucceeded}));
+    EXPECT_EQ(shell.sharingAlertTotal, 1);
+    ASSERT_TRUE(shell.sharingAlertQueue);
+    EXPECT_TRUE(shell.sharingAlertQueue->isEmpty()) << "the alert follows the live queue";
+    EXPECT_EQ(shell.saves, 2) << "when the photo was queued and when it was shared";
+
+    // The archive holds the shared state, for the user alone, and never the user key.
+    const QString archive = ManagerArchive::pathInLibrary(CorvaneManager::ArchiveFileName);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(archive).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains(manager.currentUser()->userKey().toUtf8()));
+    EXPECT_FALSE(bytes.contains("secret1"));
+}
+
+TEST_F(SharingManagerTest, FailuresEndTheRunTheWayTheUserIsTold)
+{
+    useAccount();
+    struct Case
+    {
+        const char *what;
+        std::function<void(PhotoServiceStandin &)> fault;
+        QStringList alerts;
+        bool queueEmptied;
+    };
+    const QList<Case> cases {
+        {"HTTP 500 in the middle of the run",
+         [](PhotoServiceStandin &s) { s.setHttpStatusForCommand(QStringLiteral("media.connect_to_tag"), 500); },
+         {SharingShellHooks::SharingPhotos, SharingShellHooks::SharingPhotosFailed},
+         true},
+        {"a failed reply to the share",
+         [](PhotoServiceStandin &s) {
+             s.setFailureForCommand(QStringLiteral("media.share_with_emails"), {QStringLiteral("emails")});
+         },
+         {SharingShellHooks::SharingPhotos, SharingShellHooks::SharingPhotosFailed},
+         true},
+        // Signing in never got as far as starting the upload: the photo stays queued for the next try.
+        {"the connection refused",
+         [](PhotoServiceStandin &s) { s.setRefuseConnections(true); },
+         {SharingShellHooks::SharingUnableToConnect},
+         false},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        NoticeRecorder notices;
+        standin.clearFaults();
+        shell.alerts.clear();
+        shell.sharingAlertQueued = false;
+        CorvaneManager &manager = startManager();
+        c.fault(standin);
+        const auto made = makeTwoFacePhoto(QStringLiteral("fault%1").arg(round++));
+        manager.manualSharePhotos({made.photo}, {QStringLiteral("friend@example.org")});
+        ASSERT_TRUE(waitUntil([&] { return shell.alerts.size() >= c.alerts.size(); }));
+        // One end per run: nothing more arrives afterwards.
+        waitUntil([] { return false; }, 100);
+        EXPECT_EQ(shell.alerts, c.alerts);
+        EXPECT_EQ(manager.manualShareQueue().isEmpty(), c.queueEmptied);
+        EXPECT_FALSE(manager.sharingInProgress());
+        EXPECT_LT(made.photo->dateUploaded().date().year(), 2000) << "not shared";
+        if (c.alerts.contains(SharingShellHooks::SharingUnableToConnect)) {
+            EXPECT_EQ(notices.texts.value(0), QLatin1String("Error: unable to contact 127.0.0.1"));
+        }
+        crashManager();
+        QFile::remove(ManagerArchive::pathInLibrary(CorvaneManager::ArchiveFileName));
+    }
+}
+
+TEST_F(SharingManagerTest, ForgottenMediaIsUploadedAgainAndARestartResumesWithGetInfo)
+{
+    useAccount();
+    CorvaneManager &manager = startManager();
+    ASSERT_TRUE(signIn());
+    const auto made = makeTwoFacePhoto(QStringLiteral("resume"));
+    // An automatic share that fails at a tag keeps its place in the queue, and its progress in the records.
+    standin.setHttpStatusForCommand(QStringLiteral("tag.create"), 500);
+    manager.lookupTable()->vrkObjectForPhoto(made.photo)->addEmailToShare(QStringLiteral("friend@example.org"));
+    manager.addVRKMediaToAutoshareQueue(manager.lookupTable()->vrkObjectForPhoto(made.photo));
+    ASSERT_TRUE(waitUntil([&] { return shell.alerts.contains(SharingShellHooks::SharingPhotosFailed); }));
+    EXPECT_EQ(manager.autoShareQueue().size(), 1);
+    EXPECT_FALSE(manager.sharingInProgress());
+    QString error;
+    ASSERT_TRUE(CorvaneManager::saveArchive(&error)) << qPrintable(error);
+    const QString mediaId = manager.lookupTable()->vrkObjectForPhoto(made.photo)->vrkId();
+    ASSERT_FALSE(mediaId.isEmpty());
+
+    // The next run of the program finds the queue in the archive and refreshes the photo instead of
+    // uploading it; the service has forgotten it meanwhile, so it goes up once more.
+    crashManager();
+    standin.clearFaults();
+    standin.forgetMedia(mediaId);
+    standin.clearLog();
+    CorvaneManager &restarted = startManager();
+    ASSERT_EQ(restarted.autoShareQueue().size(), 1);
+    EXPECT_EQ(restarted.autoShareQueue().first()->mediaObject()->photo(), made.photo);
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(waitUntil([&] { return restarted.autoShareQueue().isEmpty() && !restarted.sharingInProgress(); }));
+    const QStringList commands = machineCommands();
+    ASSERT_GE(commands.size(), 3);
+    EXPECT_EQ(commands.mid(0, 2), (QStringList {"media.get_info", "media.upload"}));
+    EXPECT_EQ(commands.count("media.create_bounding_box"), 0) << "the boxes were made before the failure";
+    EXPECT_EQ(commands.last(), QLatin1String("media.share_with_emails"));
+    EXPECT_EQ(shell.indicator.value(shell.indicator.size() - 1), false);
+}
+
+TEST_F(SharingManagerTest, AutoShareWaitsUntilThePhotoHasStayedUnchangedForAMinute)
+{
+    platform::ManualClock clock(QDateTime::currentDateTimeUtc());
+    platform::ManualClock::Installer installer(clock);
+    useAccount();
+    CorvaneManager &manager = startManager();
+    personTag = Tag::create();
+    personTag->setName(QStringLiteral("Ann Berg"));
+    personTag->setPerson(true);
+    personTag->setEmails({QStringLiteral("ann@example.org"), QStringLiteral("not an address")});
+    personTag->setAutoshare(true);
+    ObjectManager::sharedManager().addTagToLibrary(personTag);
+    placeTag = Tag::create();
+    placeTag->setName(QStringLiteral("Beach"));
+    placeTag->setPerson(false);
+    ObjectManager::sharedManager().addTagToLibrary(placeTag);
+    manager.cancelAutoshareTag(personTag); // only the photo's embargo is watched here
+    const auto made = makeTwoFacePhoto(QStringLiteral("auto"));
+    ASSERT_TRUE(manager.autoShareEmbargos().containsObject(made.photo));
+
+    clock.advance(30.0);
+    EXPECT_TRUE(manager.autoShareQueue().isEmpty()) << "changed less than a minute ago";
+    clock.advance(30.0);
+    EXPECT_TRUE(manager.autoShareQueue().isEmpty());
+    clock.advance(30.0);
+    EXPECT_FALSE(manager.autoShareEmbargos().containsObject(made.photo));
+    ASSERT_TRUE(waitUntil([&] { return manager.autoShareQueue().isEmpty() && !manager.sharingInProgress(); }));
+    const auto media = manager.lookupTable()->vrkObjectForPhoto(made.photo);
+    EXPECT_EQ(media->emailsSharedWith().allObjects(), QStringList {"ann@example.org"});
+    EXPECT_EQ(shell.indicator, (QList<bool> {true, false}));
+    EXPECT_TRUE(shell.alerts.isEmpty()) << "automatic shares raise no alert";
+}
+
+TEST_F(SharingManagerTest, AutoShareAddressesOfATag)
+{
+    CorvaneManager &manager = startManager();
+    ObjectManager &library = ObjectManager::sharedManager();
+    auto tag = Tag::create();
+    tag->setName(QStringLiteral("Ann Berg"));
+    tag->setEmails({QStringLiteral("a@example.org"), QStringLiteral("b@example.org")});
+    library.addTagToLibrary(tag);
+    manager.cancelAutoshareTag(tag);
+    const auto first = makeTwoFacePhoto(QStringLiteral("first"));
+    const auto second = makeTwoFacePhoto(QStringLiteral("second"));
+    const auto third = makeTwoFacePhoto(QStringLiteral("third"));
+    first.photo->setDate(QDateTime(QDate(2009, 1, 1), QTime(10, 0), Qt::UTC));
+    second.photo->setDate(QDateTime(QDate(2009, 1, 2), QTime(10, 0), Qt::UTC));
+    third.photo->setDate(QDateTime(QDate(2009, 1, 3), QTime(10, 0), Qt::UTC));
+    for (const auto &made : {first, second, third})
+        library.addTagToPhoto(tag, made.photo);
+    // The first was shared with a and changed since; the third was shared with both and not changed since.
+    const auto table = manager.lookupTable();
+    table->vrkObjectForPhoto(first.photo)->setEmailsSharedWith(TextSet {QStringLiteral("a@example.org")});
+    first.photo->setDateUploaded(first.photo->dateModified().addSecs(-10));
+    table->vrkObjectForPhoto(third.photo)
+        ->setEmailsSharedWith(TextSet {QStringLiteral("a@example.org"), QStringLiteral("b@example.org")});
+    third.photo->setDateUploaded(third.photo->dateModified().addSecs(10));
+
+    manager.autoshareTag(tag, false);
+    manager.autoshareTag(tag, false); // queued twice automatically: still one machine per photo
+    QList<std::shared_ptr<Photo>> queued;
+    for (const auto &machine : manager.autoShareQueue())
+        queued.append(machine->mediaObject()->photo());
+    EXPECT_EQ(queued, (QList<std::shared_ptr<Photo>> {first.photo, second.photo}));
+    EXPECT_EQ(table->vrkObjectForPhoto(first.photo)->emailsToShareWith().allObjects(), QStringList {"b@example.org"});
+    EXPECT_EQ(table->vrkObjectForPhoto(second.photo)->emailsToShareWith().allObjects(),
+              (QStringList {"a@example.org", "b@example.org"}));
+
+    // By hand, the same photo twice is two machines.
+    manager.manualSharePhotos({second.photo, second.photo}, {QStringLiteral("c@example.org")});
+    EXPECT_EQ(manager.manualShareQueue().size(), 2);
+    EXPECT_EQ(shell.added, 2);
+    EXPECT_TRUE(waitUntil([&] { return shell.loginSteps > 0; })) << "no account stored: the guide asks for one";
+    EXPECT_TRUE(standin.commands().isEmpty());
+}
+
+TEST_F(SharingManagerTest, AStopPendingEndsWhenTheRunningUploadEnds)
+{
+    useAccount();
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the upload fails" : "the upload finishes");
+        standin.clearFaults();
+        CorvaneManager &manager = startManager();
+        ASSERT_TRUE(signIn());
+        const auto made = makeTwoFacePhoto(fails ? QStringLiteral("stopfail") : QStringLiteral("stopok"));
+        const auto later = makeTwoFacePhoto(fails ? QStringLiteral("laterfail") : QStringLiteral("laterok"));
+        if (fails)
+            standin.setHttpStatusForCommand(QStringLiteral("media.connect_to_tag"), 500);
+        for (const auto &photo : {made.photo, later.photo}) {
+            const auto media = manager.lookupTable()->vrkObjectForPhoto(photo);
+            media->addEmailToShare(QStringLiteral("friend@example.org"));
+            manager.addVRKMediaToAutoshareQueue(media);
+        }
+        ASSERT_TRUE(manager.sharingInProgress());
+        // The shell's shutdown: ask for the stop, then turn the loop while sharing goes on.
+        manager.finishCurrentAndStop();
+        ASSERT_TRUE(waitUntil([&] { return !manager.sharingInProgress(); }));
+        EXPECT_EQ(manager.autoShareQueue().size(), fails ? 2 : 1) << "the next upload did not start";
+        crashManager();
+        QFile::remove(ManagerArchive::pathInLibrary(CorvaneManager::ArchiveFileName));
+    }
+}
+
+TEST_F(SharingManagerTest, AccountChecksAndReasons)
+{
+    CorvaneManager &manager = startManager();
+    struct Registration
+    {
+        const char *name;
+        const char *email;
+        const char *password;
+        const char *notice;
+    };
+    const QList<Registration> registrations {
+        {"Ann", "nobody", "pw", "Error: full name must be 2 words"}, // the first failing check decides
+        {"Ann ", "nobody", "secret", "Error: invalid email address"}, // a trailing blank makes two words
+        {"Ann Berg", "ann@example.org", "abc", "Error: password too short"},
+    };
+    for (const auto &r : registrations) {
+        NoticeRecorder notices;
+        manager.registerUserWithFullName(QString::fromUtf8(r.name), QString::fromUtf8(r.email),
+                                         QString::fromUtf8(r.password));
+        EXPECT_EQ(notices.texts, QStringList {QString::fromUtf8(r.notice)}) << r.name;
+        EXPECT_FALSE(manager.registrationInProgress());
+    }
+
+    // Failed sign-in replies name their reason; the flags are cleared so that the user can try again.
+    struct Reply
+    {
+        QStringList errors;
+        const char *notice;
+    };
+    const QList<Reply> replies {
+        {{"email", "password"}, "Error: invalid email address"},
+        {{}, "Error: invalid email address or password"},
+        {{"api_key"}, "Error: invalid API key"},
+    };
+    useAccount(QStringLiteral("ann@example.org"), QStringLiteral("secret1"));
+    for (const auto &r : replies) {
+        NoticeRecorder notices;
+        standin.setFailureForCommand(QStringLiteral("auth.authenticate_user"), r.errors);
+        manager.verifyAuthentication();
+        ASSERT_TRUE(waitUntil([&] { return !notices.texts.isEmpty(); }));
+        EXPECT_EQ(notices.texts.first(), QString::fromUtf8(r.notice));
+        EXPECT_FALSE(manager.authenticationInProgress());
+    }
+    // A signed-out user signs in again with the ticket that is kept; once the service refuses it, the
+    // next attempt asks for a new one.
+    standin.clearFaults();
+    ASSERT_TRUE(signIn());
+    manager.invalidateCurrentUser();
+    standin.clearLog();
+    NoticeRecorder notices;
+    manager.verifyAuthentication();
+    ASSERT_TRUE(waitUntil([&] { return !notices.texts.isEmpty(); }));
+    EXPECT_EQ(notices.texts.first(), QLatin1String("Error: invalid ticket sent"));
+    ASSERT_TRUE(signIn());
+    EXPECT_EQ(standin.commands(),
+              (QStringList {"auth.authenticate_user", "auth.request_ticket", "auth.authenticate_user",
+                            "auth.redeem_ticket"}));
+}
+
+TEST_F(SharingManagerTest, UnreadableArchiveGivesAFreshManagerAndIsKeptAside)
+{
+    const QString path = ManagerArchive::pathInLibrary(CorvaneManager::ArchiveFileName);
+    for (const QByteArray &bytes :
+         {QByteArray("not an archive"), QByteArray("<?xml version=\"1.0\"?><plist><dict>"), QByteArray(4096, '\0')}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        CorvaneManager &manager = startManager();
+        EXPECT_TRUE(manager.autoShareQueue().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path));
+        QFile aside(path + QStringLiteral(".unreadable"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), bytes) << "kept as it was";
+        crashManager();
+    }
+}
