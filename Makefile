@@ -1,10 +1,12 @@
-# Corvane: `make run` starts the program, `make test` builds and runs every test.
+# Corvane: `make run` starts the program, `make test` builds and runs every test, `make sanitize` builds the
+# tests with AddressSanitizer and UndefinedBehaviorSanitizer in their own folder and runs them under both.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all setup configure build test run clean format
+.PHONY: all setup configure build test sanitize run clean format
 
 all: build
 
@@ -23,6 +25,15 @@ test: setup
 	$(MAKE) build
 	scripts/run-tests $(BUILD_DIR)
 
+# Leaks are not looked for (the toolkit keeps process-wide objects until exit); any other fault stops the
+# test that hit it.
+sanitize: setup
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCORVANE_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	scripts/run-tests $(SANITIZE_DIR)
+
 run: setup
 	$(MAKE) build
 	@if [ -x $(BUILD_DIR)/bin/corvane ]; then $(BUILD_DIR)/bin/corvane; \
@@ -32,4 +43,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

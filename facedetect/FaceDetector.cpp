@@ -1,5 +1,7 @@
 #include "FaceDetector.h"
 
+#include "ModelServices.h"
+
 #include "HaarCascadeLoader.h"
 #include "HaarObjectDetection.h"
 #include "WorkingImage.h"
@@ -158,6 +160,7 @@ void FaceDetector::detectFacesInPhoto(const FaceDetectionPhoto &photo)
 {
     FaceDetectionHost *host = objectManager();
     if (!host) {
+        ModelServices::reportMissingService("the face-detection adapter (FaceDetectionAdapter::install)");
         qWarning() << "Face detection: no object manager to hand the result to";
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "ImageFlip.h"
 #include "KXCoderAdditions.h"
+#include "KXImageAdditions.h"
 #include "LibraryFolders.h"
 #include "ObjectManager.h"
 #include "Photo.h"
@@ -138,6 +139,13 @@ QRectF Box::faceRectWithPhotoRect(const QRectF &p) const
     const QRectF &f = m_faceScaleRect;
     return integral(
         QRectF(p.x() + p.width() * f.x(), p.y() + p.height() * f.y(), p.width() * f.width(), p.height() * f.height()));
+}
+
+QPainterPath Box::bezierPathWithPhotoRect(const QRectF &photoRect) const
+{
+    QPainterPath path;
+    path.addRoundedRect(faceRectWithPhotoRect(photoRect), KXRoundRectRadius, KXRoundRectRadius);
+    return path;
 }
 
 QRectF Box::faceRectInPhotoRect(const QRectF &p) const

@@ -5,6 +5,7 @@
 #include "RecordHashing.h"
 
 #include <QDateTime>
+#include <QPainterPath>
 #include <QRectF>
 #include <QString>
 
@@ -79,6 +80,8 @@ public:
 
     // Geometry for a photo drawn in `photoRect` (y down, as the photo views draw).
     QRectF faceRectWithPhotoRect(const QRectF &photoRect) const;
+    // The face rectangle in the photo rectangle as a rounded rectangle (corner radius KXRoundRectRadius).
+    QPainterPath bezierPathWithPhotoRect(const QRectF &photoRect) const;
     QRectF faceRectInPhotoRect(const QRectF &photoRect) const;
     QRectF iconRectWithPhotoRect(const QRectF &photoRect) const;
     // The face rectangle enlarged for the face image crop, kept inside the unit square.

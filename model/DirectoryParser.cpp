@@ -1,9 +1,10 @@
 #include "DirectoryParser.h"
 
+#include <ImageSource.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSet>
 
 #include <sys/stat.h>
@@ -78,12 +79,8 @@ const QStringList &DirectoryParser::imageFileTypes()
 {
     static const QStringList types = [] {
         QStringList list;
-        for (const QByteArray &format : QImageReader::supportedImageFormats()) {
-            const QString lower = QString::fromLatin1(format).toLower();
-            if (lower.startsWith(QLatin1String("svg")))
-                continue; // drawings, not pictures
+        for (const QString &lower : platform::ImageSource::pictureFileExtensions())
             list << lower << lower.toUpper();
-        }
         return list;
     }();
     return types;

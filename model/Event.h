@@ -43,6 +43,8 @@ public:
     void setEventId(double eventId) { m_eventId = eventId; }
     std::optional<double> iPhotoId() const { return m_iPhotoId; }
     void setiPhotoId(std::optional<double> id) { m_iPhotoId = id; }
+    // Whether the event stands for an iPhoto roll. A loaded event without a roll reads its identifier as -1.
+    bool comesFromIPhotoRoll() const { return m_iPhotoId && *m_iPhotoId != -1.0; }
     QDateTime date() const { return m_date; }
     void setDate(const QDateTime &date) { m_date = date; }
     QString name() const { return m_name; }

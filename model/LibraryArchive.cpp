@@ -6,6 +6,7 @@
 #include "KXDataDictionary.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
+#include "LibraryFolders.h"
 #include "ObjectManager.h"
 #include "Photo.h"
 #include "PropertyList.h"
@@ -79,6 +80,8 @@ void LibraryArchive::registerClasses()
 bool LibraryArchive::save(const QString &libraryDir, QString *error)
 {
     registerClasses();
+    if (!LibraryFolders::packageFoldersAreSafe(libraryDir, error))
+        return false;
     const QString backup = QDir(libraryDir).absoluteFilePath(QLatin1String(kBackupFolder));
     if (!QDir().mkpath(backup)) {
         if (error)
@@ -109,6 +112,8 @@ bool LibraryArchive::save(const QString &libraryDir, QString *error)
 LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QString *error)
 {
     registerClasses();
+    if (!LibraryFolders::packageFoldersAreSafe(libraryDir, error))
+        return LoadResult::Failed;
     const QString path = libraryFilePath(libraryDir);
     if (!QFileInfo::exists(path))
         return LoadResult::NoLibrary;

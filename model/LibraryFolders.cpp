@@ -1,10 +1,14 @@
 #include "LibraryFolders.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,6 +47,28 @@ void LibraryFolders::setLibraryDir(const QString &root)
 {
     QMutexLocker locker(&rootMutex);
     rootOverride = root;
+}
+
+bool LibraryFolders::packageFoldersAreSafe(const QString &packageDir, QString *error)
+{
+    for (const char *folder : {"Backup", "Photo", "Photo/Original", "Photo/Thumb", "Tag"}) {
+        const QString path = packageDir + u'/' + QLatin1String(folder);
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+            if (errno == ENOENT)
+                continue;
+        } else if (S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        if (error)
+            *error = QCoreApplication::translate("LibraryFolders",
+                                                 "the library's folder \"%1\" is not a plain folder inside it "
+                                                 "(a symbolic link or another kind of file); the library is "
+                                                 "left untouched")
+                         .arg(QLatin1String(folder));
+        return false;
+    }
+    return true;
 }
 
 QString LibraryFolders::identifierText(double identifier)

@@ -13,6 +13,12 @@ public:
     static QString thumbDir();
     static QString iconDir();
 
+    // Whether the package's own folders ("Backup", "Photo", "Photo/Original", "Photo/Thumb", "Tag") are
+    // real folders or absent. A symbolic link or any other file in their place would make saving and
+    // importing write or delete files outside the package, so such a package is refused: false, with the
+    // reason in *error. The package folder itself may be a link.
+    static bool packageFoldersAreSafe(const QString &packageDir, QString *error);
+
     // An empty root goes back to the package in the Pictures folder.
     static void setLibraryDir(const QString &root);
 

@@ -3,7 +3,6 @@
 #include "AliasFile.h"
 #include "Dates.h"
 #include "ImageSource.h"
-#include "KXDataDictionary.h"
 #include "KXStringAdditions.h"
 #include "ObjectManager.h"
 #include "Utilities.h"
@@ -30,7 +29,7 @@ void LibraryPictureServices::generateThumbForPhoto(const std::shared_ptr<Photo> 
 
 void LibraryPictureServices::removeFastPhotoGridThumbnail(double photoId)
 {
-    ObjectManager::sharedManager().fastPhotoGridThumbnails()->removeDataForKey(photoId);
+    ObjectManager::sharedManager().removeFastPhotoGridThumbnail(photoId);
 }
 
 void LibraryPictureServices::setThumbnailCommitsAllowed(bool allowed)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModelServices.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -34,6 +36,8 @@ public:
     static LibraryShellHooks &current()
     {
         LibraryShellHooks *hooks = installed().load();
+        if (!hooks)
+            ModelServices::reportMissingService("the application shell hooks for the library (LibraryShellHooks)");
         return hooks ? *hooks : fallback();
     }
     static void install(LibraryShellHooks *hooks) { installed() = hooks; }

@@ -10,6 +10,7 @@
 
 #include "NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -98,10 +99,15 @@ private:
     platform::UndoManager *m_undo;
 };
 
-ObjectManager::ObjectManager() = default;
+ObjectManager::ObjectManager()
+{
+    makeStores();
+    setTagOverlayImageCache(this);
+}
 
 ObjectManager::~ObjectManager()
 {
+    setTagOverlayImageCache(nullptr);
     if (RecordLookup::shared() == this)
         RecordLookup::setShared(nullptr);
     endBackgroundWork();
@@ -129,6 +135,26 @@ ObjectManager &ObjectManager::sharedManager()
     return *instance;
 }
 
+void ObjectManager::endBackgroundWorkWithApplication()
+{
+    // Main thread. A later application object (tests, tools) registers again.
+    static QCoreApplication *registeredFor = nullptr;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || application == registeredFor)
+        return;
+    registeredFor = application;
+    qAddPostRoutine([] {
+        ObjectManager *manager = nullptr;
+        {
+            QMutexLocker locker(&sharedInstanceMutex());
+            manager = sharedInstance().get();
+        }
+        if (manager)
+            manager->endBackgroundWork();
+        registeredFor = nullptr;
+    });
+}
+
 void ObjectManager::resetSharedManager()
 {
     std::unique_ptr<ObjectManager> old;
@@ -137,6 +163,27 @@ void ObjectManager::resetSharedManager()
         old = std::move(sharedInstance());
     }
     old.reset();
+}
+
+platform::CodablePtr ObjectManager::slideshowForIndex(int index) const
+{
+    if (index < 0 || index >= m_slideshows.size())
+        return nullptr;
+    return platform::objectFromVariant(m_slideshows.at(index));
+}
+
+void ObjectManager::appendSlideshow(const platform::CodablePtr &slideshow)
+{
+    if (slideshow)
+        m_slideshows.append(platform::objectVariant(slideshow));
+}
+
+bool ObjectManager::replaceSlideshowAtIndex(int index, const platform::CodablePtr &slideshow)
+{
+    if (!slideshow || index < 0 || index >= m_slideshows.size())
+        return false;
+    m_slideshows[index] = platform::objectVariant(slideshow);
+    return true;
 }
 
 QString ObjectManager::tagGroupFilter()

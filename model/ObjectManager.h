@@ -7,6 +7,7 @@
 #include "Record.h"
 #include "Tag.h"
 
+#include "ArchiveValues.h"
 #include "Observable.h"
 #include "OrderedSet.h"
 #include "UndoManager.h"
@@ -25,6 +26,7 @@
 #include <optional>
 
 #include "BitmapImageRep.h"
+#include "KXImageAdditions.h"
 
 class IPhotoPhoto;
 class IPhotoRoll;
@@ -43,7 +45,7 @@ class KeyedUnarchiver;
 // Changes announce their key unless the manager is silent. A bulk change announces once around the
 // whole, then runs its single changes silently; silent mode is saved and restored, so bulk changes nest.
 // Changes register their inverses on the undo manager; bulk changes make one undo step.
-class ObjectManager : public platform::Observable, public RecordLookup
+class ObjectManager : public platform::Observable, public RecordLookup, public KXOverlayImageCache
 {
 public:
     using PhotoSet = platform::OrderedSet<PhotoPtr, RecordHash, RecordEqual>;
@@ -204,7 +206,17 @@ public:
     static constexpr int kThumbnailStoreVersion = 1660;
     void encodeWithCoder(platform::KeyedArchiver &coder) const;
     void initWithCoder(platform::KeyedUnarchiver &coder);
+    // The saved slideshow settings, archived as "Slideshows" in the user's order. They are objects of a class
+    // that the slideshow engine registers with the unarchiver; an archive read before that keeps them as
+    // placeholders, which are written back unchanged.
     const QVariantList &slideshows() const { return m_slideshows; }
+    void setSlideshows(const QVariantList &slideshows) { m_slideshows = slideshows; }
+    // The slideshow at the index; null when the index is negative or not below the count.
+    platform::CodablePtr slideshowForIndex(int index) const;
+    void appendSlideshow(const platform::CodablePtr &slideshow);
+    // Puts the slideshow in the place of the one at the index; false (and nothing changed) when the index
+    // is out of range or the slideshow is null.
+    bool replaceSlideshowAtIndex(int index, const platform::CodablePtr &slideshow);
 
     // Event detection for photos imported from folders.
     void detectEventsForPhotos(const QList<double> &photoIds);
@@ -224,9 +236,10 @@ public:
                              const std::function<bool()> &boxesWaiting)>;
     static void setFaceImageIdleWaitForTesting(FaceImageIdleWait wait);
 
-    // The fast grid stores and thumbnails.
-    std::shared_ptr<KXDataDictionary> fastPhotoGridThumbnails();
-    std::shared_ptr<KXDataDictionary> fastBoxGridThumbnails();
+    // The fast grid stores and thumbnails. Both stores are made with the manager (a library read from disk
+    // puts its own in their place), so any thread may ask for them.
+    std::shared_ptr<KXDataDictionary> fastPhotoGridThumbnails() const;
+    std::shared_ptr<KXDataDictionary> fastBoxGridThumbnails() const;
     static QString fastPhotoGridThumbnailsPersistentStoreFilePath();
     static QString fastBoxGridThumbnailsPersistentStoreFilePath();
     void generateThumbForPhoto(const PhotoPtr &photo);
@@ -234,6 +247,12 @@ public:
     bool prepareFastBoxGridThumbnailForBox(const BoxPtr &box);
     platform::BitmapImageRep fastPhotoGridThumbnailBitmapImageRepForPhoto(const PhotoPtr &photo);
     platform::BitmapImageRep fastBoxGridThumbnailBitmapImageRepForBox(const BoxPtr &box);
+    // The same bitmaps as images of their pixel size; null when there is none.
+    KXImage fastPhotoGridThumbnailImageForPhoto(const PhotoPtr &photo);
+    KXImage fastBoxGridThumbnailImageForBox(const BoxPtr &box);
+    // A store that cannot be used (its data file cannot be opened or written) is reported once and left
+    // out: the operations below then make no fast image, and the grids ask again later.
+    void removeFastPhotoGridThumbnail(double photoId);
     void setFastPhotoGridThumbnailsPersistentStoreCommitAllowed(bool allowed);
     void setFastBoxGridThumbnailsPersistentStoreCommitAllowed(bool allowed);
     void recreateThumbnailCaches();
@@ -251,6 +270,11 @@ public:
     void moveAppropriateIPhotoPhotosToTrash(const QSet<QString> &guids);
     void mergeIPhotoRolls(const QList<std::shared_ptr<IPhotoRoll>> &rolls);
     EventPtr eventForIPhotoRoll(const IPhotoRoll &roll) const;
+
+    // The unselected tag frames by width, composed once by the tag drawing; never emptied, not archived.
+    // The manager is the program's frame cache while it exists.
+    platform::Image overlayImageForSize(int width) const override;
+    void setOverlayImageForSize(const platform::Image &image, int width) override;
 
     QVariant valueForKey(const QString &key) const override;
     QStringList keysAffectingValueForKey(const QString &key) const override;
@@ -303,20 +327,26 @@ private:
     void decodeOldLayout(platform::KeyedUnarchiver &coder);
     void encodeStore(platform::KeyedArchiver &coder, const std::shared_ptr<KXDataDictionary> &store,
                      const QString &key) const;
+    void makeStores();
     void adoptDecodedStore(std::shared_ptr<KXDataDictionary> store, bool photoGrid);
     EventPtr needDatesEvent() const;
     void faceImageThread();
     // Ends the face-image thread and any thumbnail rebuild before the manager goes away.
     void endBackgroundWork();
+    // The background threads draw and post to the main thread, so they must end while the application
+    // object exists: its tear-down ends them (the manager itself lives until the process exits).
+    static void endBackgroundWorkWithApplication();
     void threadRecreateThumbnailCaches(const PhotoList &photos, const BoxList &boxes);
     mutable std::mutex m_boxesToCreateLock;
     BoxList m_boxesToCreate;
     std::condition_variable m_boxesQueued; // also signals the thread's end
     bool m_stopFaceImages = false; // under m_boxesToCreateLock
     std::atomic<bool> m_boxCreationRunning {false};
+    std::shared_ptr<KXDataDictionaryDelegate> m_storeDelegate;
+    mutable std::mutex m_storesLock; // guards the two pointers below, not the stores (they lock themselves)
     std::shared_ptr<KXDataDictionary> m_fastPhotoGridThumbnails;
     std::shared_ptr<KXDataDictionary> m_fastBoxGridThumbnails;
-    std::shared_ptr<KXDataDictionaryDelegate> m_storeDelegate;
+    QHash<int, platform::Image> m_overlayImageMap;
     std::atomic<bool> m_rebuildRunning {false};
     std::atomic<bool> m_rebuildExitRequested {false};
     std::mutex m_rebuildLock;

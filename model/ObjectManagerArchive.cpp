@@ -150,7 +150,6 @@ void ObjectManager::encodeStore(platform::KeyedArchiver &coder, const std::share
 
 void ObjectManager::encodeWithCoder(platform::KeyedArchiver &coder) const
 {
-    auto *self = const_cast<ObjectManager *>(this);
     encodeIntCustom(coder, buildNumber(), kVersion);
     encodeDoubleCustom(coder, objectCount(), kObjectCount);
     encodeIntCustom(coder, m_eventColor, kEventColor);
@@ -170,8 +169,8 @@ void ObjectManager::encodeWithCoder(platform::KeyedArchiver &coder) const
     }
     if (!m_tagGraph.isEmpty())
         coder.encodeObject(tagGraphValue(m_tagGraph), kTagGraph);
-    encodeStore(coder, self->fastPhotoGridThumbnails(), kFastPhotoGrid);
-    encodeStore(coder, self->fastBoxGridThumbnails(), kFastBoxGrid);
+    encodeStore(coder, fastPhotoGridThumbnails(), kFastPhotoGrid);
+    encodeStore(coder, fastBoxGridThumbnails(), kFastBoxGrid);
     encodeCollection(coder, QVariant(m_slideshows), kSlideshows);
     ShellHooks &shell = ShellHooks::current();
     for (const auto &bookmark : kBookmarks) {
@@ -295,5 +294,6 @@ void ObjectManager::adoptDecodedStore(std::shared_ptr<KXDataDictionary> store, b
     store->setPersistentStoreFilePath(photoGrid ? fastPhotoGridThumbnailsPersistentStoreFilePath()
                                                 : fastBoxGridThumbnailsPersistentStoreFilePath());
     store->setDelegate(m_storeDelegate.get());
+    std::lock_guard<std::mutex> lock(m_storesLock);
     (photoGrid ? m_fastPhotoGridThumbnails : m_fastBoxGridThumbnails) = std::move(store);
 }

@@ -13,7 +13,7 @@ EventPtr ObjectManager::needDatesEvent() const
 {
     for (const EventPtr &event : m_events)
         if (event && event->name() == NeedDatesEventName && platform::isDistantPast(event->date())
-            && !event->iPhotoId())
+            && !event->comesFromIPhotoRoll())
             return event;
     return nullptr;
 }

@@ -147,8 +147,10 @@ void ObjectManager::createImagesForBoxes(const BoxList &boxes)
         else
             m_boxCreationRunning = start = true;
     }
-    if (start)
+    if (start) {
+        endBackgroundWorkWithApplication();
         std::thread([this] { faceImageThread(); }).detach();
+    }
 }
 
 // Works the queue from the front; when it runs empty, waits a while for more boxes before it ends.

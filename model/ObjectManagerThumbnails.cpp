@@ -11,6 +11,10 @@
 #include "ReplaceFile.h"
 #include "Utilities.h"
 
+#include <QDebug>
+#include <QSet>
+
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -47,6 +51,32 @@ std::shared_ptr<KXDataDictionary> makeStore(const QString &path, KXDataDictionar
     return store;
 }
 
+// A store whose data file cannot be opened or written (a symbolic link, a FIFO, a folder, no permission)
+// costs the grids their fast images, never the work at hand: the failure is logged once per store and the
+// caller goes on without the image.
+void reportStoreFailure(KXDataDictionary &store, const KXException &failure)
+{
+    static std::mutex mutex;
+    static QSet<QString> reported;
+    const QString path = store.persistentStoreFilePath();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (reported.contains(path))
+        return;
+    reported.insert(path);
+    qWarning().noquote() << "The thumbnail store" << path << "cannot be used; going on without it:" << failure.what();
+}
+
+template<class Use> bool usingStore(KXDataDictionary &store, Use &&use)
+{
+    try {
+        use();
+        return true;
+    } catch (const KXException &failure) {
+        reportStoreFailure(store, failure);
+        return false;
+    }
+}
+
 bool storeFastImage(KXDataDictionary &store, const QString &path, int maxSize, double key)
 {
     const KXImage image = Utilities::thumbnailFromPath(path, maxSize);
@@ -55,12 +85,13 @@ bool storeFastImage(KXDataDictionary &store, const QString &path, int maxSize, d
     const platform::BitmapImageRep rep = bitmapRepresentation(image);
     if (!rep)
         return false;
+    QByteArray bytes;
     try {
-        store.setData(fastArchiveData(rep), key);
+        bytes = fastArchiveData(rep);
     } catch (const FastArchiveAssertion &) {
         return false;
     }
-    return true;
+    return usingStore(store, [&] { store.setData(bytes, key); });
 }
 
 platform::BitmapImageRep bitmapFor(KXDataDictionary &store, double key, const std::function<bool()> &prepare)
@@ -70,12 +101,17 @@ platform::BitmapImageRep bitmapFor(KXDataDictionary &store, double key, const st
         if (object.canConvert<FastGridBitmap>())
             return object.value<FastGridBitmap>().rep;
     } catch (const KXException &) {
-        store.removeAllData(); // every image is made again on demand
+        usingStore(store, [&] { store.removeAllData(); }); // every image is made again on demand
     }
     if (!prepare())
         return {};
-    const QVariant object = store.objectForKey(key);
-    return object.canConvert<FastGridBitmap>() ? object.value<FastGridBitmap>().rep : platform::BitmapImageRep();
+    platform::BitmapImageRep rep;
+    usingStore(store, [&] {
+        const QVariant object = store.objectForKey(key);
+        if (object.canConvert<FastGridBitmap>())
+            rep = object.value<FastGridBitmap>().rep;
+    });
+    return rep;
 }
 
 } // namespace
@@ -90,21 +126,22 @@ QString ObjectManager::fastBoxGridThumbnailsPersistentStoreFilePath()
     return LibraryFolders::libraryDir() + QStringLiteral("/FastBoxGridThumbnails.data");
 }
 
-std::shared_ptr<KXDataDictionary> ObjectManager::fastPhotoGridThumbnails()
+void ObjectManager::makeStores()
 {
-    if (!m_storeDelegate)
-        m_storeDelegate = std::make_shared<FastGridDelegate>();
-    if (!m_fastPhotoGridThumbnails)
-        m_fastPhotoGridThumbnails = makeStore(fastPhotoGridThumbnailsPersistentStoreFilePath(), m_storeDelegate.get());
+    m_storeDelegate = std::make_shared<FastGridDelegate>();
+    m_fastPhotoGridThumbnails = makeStore(fastPhotoGridThumbnailsPersistentStoreFilePath(), m_storeDelegate.get());
+    m_fastBoxGridThumbnails = makeStore(fastBoxGridThumbnailsPersistentStoreFilePath(), m_storeDelegate.get());
+}
+
+std::shared_ptr<KXDataDictionary> ObjectManager::fastPhotoGridThumbnails() const
+{
+    std::lock_guard<std::mutex> lock(m_storesLock);
     return m_fastPhotoGridThumbnails;
 }
 
-std::shared_ptr<KXDataDictionary> ObjectManager::fastBoxGridThumbnails()
+std::shared_ptr<KXDataDictionary> ObjectManager::fastBoxGridThumbnails() const
 {
-    if (!m_storeDelegate)
-        m_storeDelegate = std::make_shared<FastGridDelegate>();
-    if (!m_fastBoxGridThumbnails)
-        m_fastBoxGridThumbnails = makeStore(fastBoxGridThumbnailsPersistentStoreFilePath(), m_storeDelegate.get());
+    std::lock_guard<std::mutex> lock(m_storesLock);
     return m_fastBoxGridThumbnails;
 }
 
@@ -155,14 +192,44 @@ platform::BitmapImageRep ObjectManager::fastBoxGridThumbnailBitmapImageRepForBox
     return bitmapFor(*fastBoxGridThumbnails(), box->objectId(), [&] { return prepareFastBoxGridThumbnailForBox(box); });
 }
 
+KXImage ObjectManager::fastPhotoGridThumbnailImageForPhoto(const PhotoPtr &photo)
+{
+    const platform::BitmapImageRep rep = fastPhotoGridThumbnailBitmapImageRepForPhoto(photo);
+    return rep ? KXImage::imageWithRep(rep) : KXImage();
+}
+
+KXImage ObjectManager::fastBoxGridThumbnailImageForBox(const BoxPtr &box)
+{
+    const platform::BitmapImageRep rep = fastBoxGridThumbnailBitmapImageRepForBox(box);
+    return rep ? KXImage::imageWithRep(rep) : KXImage();
+}
+
+platform::Image ObjectManager::overlayImageForSize(int width) const
+{
+    return m_overlayImageMap.value(width);
+}
+
+void ObjectManager::setOverlayImageForSize(const platform::Image &image, int width)
+{
+    m_overlayImageMap.insert(width, image);
+}
+
+void ObjectManager::removeFastPhotoGridThumbnail(double photoId)
+{
+    const auto store = fastPhotoGridThumbnails();
+    usingStore(*store, [&] { store->removeDataForKey(photoId); });
+}
+
 void ObjectManager::setFastPhotoGridThumbnailsPersistentStoreCommitAllowed(bool allowed)
 {
-    fastPhotoGridThumbnails()->setPersistentStoreCommitAllowed(allowed);
+    const auto store = fastPhotoGridThumbnails();
+    usingStore(*store, [&] { store->setPersistentStoreCommitAllowed(allowed); });
 }
 
 void ObjectManager::setFastBoxGridThumbnailsPersistentStoreCommitAllowed(bool allowed)
 {
-    fastBoxGridThumbnails()->setPersistentStoreCommitAllowed(allowed);
+    const auto store = fastBoxGridThumbnails();
+    usingStore(*store, [&] { store->setPersistentStoreCommitAllowed(allowed); });
 }
 
 void ObjectManager::setThumbnailRebuildObserverForTesting(std::function<void(int)> observer)
@@ -177,16 +244,15 @@ void ObjectManager::recreateThumbnailCaches()
     // The thread walks copies taken here on the main thread, never the live collections.
     const PhotoList photos = m_photos.allObjects();
     const BoxList boxes = m_boxes.allObjects();
-    fastPhotoGridThumbnails();
-    fastBoxGridThumbnails();
     m_rebuildExitRequested = false;
+    endBackgroundWorkWithApplication();
     std::thread([this, photos, boxes] { threadRecreateThumbnailCaches(photos, boxes); }).detach();
 }
 
 void ObjectManager::threadRecreateThumbnailCaches(const PhotoList &photos, const BoxList &boxes)
 {
-    auto photoStore = m_fastPhotoGridThumbnails;
-    auto boxStore = m_fastBoxGridThumbnails;
+    auto photoStore = fastPhotoGridThumbnails();
+    auto boxStore = fastBoxGridThumbnails();
     try {
         photoStore->removeAllData();
         boxStore->removeAllData();

@@ -244,8 +244,20 @@ QString Photo::imagePath()
 {
     const QString path = PictureServices::current().resolveAlias(aliasImagePath());
     if (imageExists())
-        m_lastKnownImageFileName = QFileInfo(path).fileName();
+        setLastKnownImageFileName(QFileInfo(path).fileName());
     return path;
+}
+
+QString Photo::lastKnownImageFileName() const
+{
+    std::lock_guard<std::mutex> lock(m_fileStateLock);
+    return m_lastKnownImageFileName;
+}
+
+void Photo::setLastKnownImageFileName(const QString &name)
+{
+    std::lock_guard<std::mutex> lock(m_fileStateLock);
+    m_lastKnownImageFileName = name;
 }
 
 void Photo::setImagePath(const QString &path)
@@ -286,9 +298,29 @@ bool Photo::thumbExists()
 
 std::shared_ptr<Metadata> Photo::metadata()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_fileStateLock);
+        if (m_metadata)
+            return m_metadata;
+    }
+    // Read outside the lock (imagePath takes it); when two threads race, the first one read is kept.
+    auto read = Metadata::metadataFromPath(imagePath());
+    std::lock_guard<std::mutex> lock(m_fileStateLock);
     if (!m_metadata)
-        m_metadata = Metadata::metadataFromPath(imagePath());
+        m_metadata = std::move(read);
     return m_metadata;
+}
+
+void Photo::setMetadata(const std::shared_ptr<Metadata> &metadata)
+{
+    std::lock_guard<std::mutex> lock(m_fileStateLock);
+    m_metadata = metadata;
+}
+
+bool Photo::hasMetadata() const
+{
+    std::lock_guard<std::mutex> lock(m_fileStateLock);
+    return bool(m_metadata);
 }
 
 Utilities::PhotoImageInfo Photo::imageInfo()
@@ -495,7 +527,7 @@ void Photo::encodeWithCoder(platform::KeyedArchiver &coder) const
     encodeBoolCustom(coder, m_trash, QStringLiteral("Trash"));
     encodeDateAsTimeInterval(coder, m_dateUploaded, QStringLiteral("UploadDate"));
     encodeDateAsTimeInterval(coder, m_dateDetected, QStringLiteral("DetectedDate"));
-    encodeStringCustom(coder, m_lastKnownImageFileName, QStringLiteral("LastKnownImageFileName"));
+    encodeStringCustom(coder, lastKnownImageFileName(), QStringLiteral("LastKnownImageFileName"));
     if (const auto event = m_event.lock())
         encodeNumberAsDouble(coder, event->objectId(), QStringLiteral("EventId"));
     encodeCountedSetAsObjectIds(coder, m_tags, QStringLiteral("Tags"));

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class Box;
@@ -74,8 +75,8 @@ public:
     void setDateUploaded(const QDateTime &date) { m_dateUploaded = date; }
     QDateTime dateDetected() const { return m_dateDetected; }
     void setDateDetected(const QDateTime &date) { m_dateDetected = date; }
-    QString lastKnownImageFileName() const { return m_lastKnownImageFileName; }
-    void setLastKnownImageFileName(const QString &name) { m_lastKnownImageFileName = name; }
+    QString lastKnownImageFileName() const;
+    void setLastKnownImageFileName(const QString &name);
 
     // Fields whose setters stamp the modification date.
     QString caption() const { return m_caption; }
@@ -127,20 +128,21 @@ public:
 
     // The picture's properties, read from the picture on first use; never archived.
     std::shared_ptr<Metadata> metadata();
-    void setMetadata(const std::shared_ptr<Metadata> &metadata) { m_metadata = metadata; }
-    bool hasMetadata() const { return bool(m_metadata); }
+    void setMetadata(const std::shared_ptr<Metadata> &metadata);
+    bool hasMetadata() const;
     // What the face-image and thumbnail code needs of the photo.
     Utilities::PhotoImageInfo imageInfo();
 
     // Images; null when nothing can be read. The picture and thumbnail files carry the photo identifier;
-    // images redrawn from the fast grid thumbnail carry none.
+    // images redrawn from the fast grid thumbnail carry none. A photo of another kind (a slideshow's title
+    // card) draws its own, as it answers its own identifier.
     // The whole picture, else the thumbnail.
-    KXImage image();
+    virtual KXImage image();
     // The thumbnail file, else the fast grid thumbnail redrawn.
-    KXImage thumb();
+    virtual KXImage thumb();
     // At most maxSize on the longer side: from the thumbnail file up to its 360 pixels, else from the
     // picture, else the fast grid thumbnail.
-    KXImage imageForMaxSize(float maxSize);
+    virtual KXImage imageForMaxSize(float maxSize);
     // The same turned as the photo is shown (a plain image when turned).
     platform::Image rotatedImageForMaxSize(float maxSize);
     // A fresh bitmap of the fast grid thumbnail's size with the thumbnail drawn in; null for a null bitmap.
@@ -204,7 +206,7 @@ private:
     QDateTime m_modDate;
     int m_rating = 1;
     std::atomic<int> m_rotation {0};
-    float m_rotatedDegrees = 0;
+    std::atomic<float> m_rotatedDegrees {0};
     bool m_trash = false;
     float m_interestingness = 0;
     BoxSet m_boxes;
@@ -212,6 +214,9 @@ private:
     TagCounts m_tags;
     QDateTime m_dateUploaded;
     QDateTime m_dateDetected;
+    // The face-image thread asks for the picture's path and metadata while the main thread may: both are
+    // filled on demand under this lock.
+    mutable std::mutex m_fileStateLock;
     QString m_lastKnownImageFileName;
     std::shared_ptr<Metadata> m_metadata;
     std::atomic<bool> m_cachedImageExists {false};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModelServices.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -10,8 +12,8 @@ class Photo;
 
 // The file and image services the records use for the user's pictures: alias files, the picture's date,
 // thumbnails and the photo-grid store. The default works on plain files (an alias is a symbolic link) and
-// makes no thumbnails; the library's disk and image layers install the full services at start-up, and
-// tests install fakes so that no picture needs to be read.
+// makes no thumbnails; the program installs the full services at start-up
+// (ModelServices::installProductionServices), and tests install fakes so that no picture needs to be read.
 class PictureServices
 {
 public:
@@ -34,6 +36,9 @@ public:
     static PictureServices &current()
     {
         PictureServices *services = installed().load();
+        if (!services)
+            ModelServices::reportMissingService(
+                "the library picture services (ModelServices::installProductionServices)");
         return services ? *services : fallback();
     }
     // Not owned; nullptr goes back to the plain-file services.

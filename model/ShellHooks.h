@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModelServices.h"
+
 #include <atomic>
 
 #include <memory>
@@ -37,6 +39,8 @@ public:
     static ShellHooks &current()
     {
         ShellHooks *hooks = installed().load();
+        if (!hooks)
+            ModelServices::reportMissingService("the application shell hooks (ShellHooks)");
         return hooks ? *hooks : fallback();
     }
     static void install(ShellHooks *hooks) { installed() = hooks; }

@@ -2,7 +2,9 @@
 
 #include "Box.h"
 #include "Group.h"
+#include "ImageFlip.h"
 #include "KXCoderAdditions.h"
+#include "KXImageAdditions.h"
 #include "ObjectManager.h"
 #include "Photo.h"
 #include "SharingHooks.h"
@@ -235,6 +237,39 @@ bool Tag::isValidEmail(const QString &address)
     static const QRegularExpression pattern(
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}")));
     return pattern.match(address).hasMatch();
+}
+
+namespace {
+
+// The box whose face stands for the tag: the key box, else the first box.
+std::shared_ptr<Box> pictureBox(const std::shared_ptr<Box> &keyBox, const Tag::BoxList &boxes)
+{
+    if (keyBox)
+        return keyBox;
+    return boxes.isEmpty() ? nullptr : *boxes.begin();
+}
+
+} // namespace
+
+// A box whose face image cannot be read (its photo is gone and no fast thumbnail is left) does not leave
+// the tag without a picture: the choice goes on to the default image and the empty-tag picture.
+platform::Image Tag::image() const
+{
+    if (const auto box = pictureBox(m_keyBox, m_boxes))
+        if (const KXImage face = box->image())
+            return face;
+    if (!m_defaultImage.isNull())
+        return platform::Image::fromQImage(m_defaultImage);
+    return imageWithName(QStringLiteral("tag_empty"));
+}
+
+platform::Image Tag::flippedImage() const
+{
+    if (const auto box = pictureBox(m_keyBox, m_boxes))
+        if (const platform::Image face = box->flippedImage())
+            return face;
+    const platform::Image plain = image();
+    return plain ? ::flippedImage(plain) : plain;
 }
 
 QSet<QString> Tag::validEmails() const

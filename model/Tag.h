@@ -4,6 +4,7 @@
 #include "RecordHashing.h"
 
 #include "CountedSet.h"
+#include "Image.h"
 #include "Observable.h"
 #include "OrderedSet.h"
 
@@ -112,6 +113,10 @@ public:
     QList<std::shared_ptr<Box>> boxList() const { return m_boxes.allObjects(); }
 
     // Derived properties.
+    // The tag's picture: the key box's face, else the first box's, else the default image, else the
+    // application image "tag_empty". flippedImage is the same choice, flipped.
+    platform::Image image() const;
+    platform::Image flippedImage() const;
     int boxCount() const { return m_boxes.count(); }
     QString groupNames() const;
     bool trash() const;

@@ -6,6 +6,7 @@ DarkWindow::DarkWindow(unsigned styleMask)
     setHasShadow(false);
     setBackgroundColor(Qt::black);
     setIgnoresMouseEvents(true);
+    setWindowKind(DecorationWindowKind);
 }
 
 DarkWindow::~DarkWindow()

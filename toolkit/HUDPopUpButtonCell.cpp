@@ -4,6 +4,8 @@
 
 #include <View.h>
 
+#include <algorithm>
+
 void HUDPopUpButtonCell::drawWithFrame(const QRectF &frame, platform::View *controlView)
 {
     const bool pressed = isHighlighted();
@@ -24,11 +26,17 @@ void HUDPopUpButtonCell::drawInteriorWithFrame(const QRectF &frame, platform::Vi
     drawTitle(title(), titleRectForBounds(frame), controlView);
 }
 
-// One point toward the top-left corner, whichever way the view's y runs.
+// One point toward the top-left corner, whichever way the view's y runs; the title never starts inside the
+// rounded left end, which is drawn from half its width in.
 QRectF HUDPopUpButtonCell::titleRectForBounds(const QRectF &bounds) const
 {
     const bool flipped = controlView() && controlView()->isFlipped();
-    return PopUpButtonCell::titleRectForBounds(bounds).translated(-1, flipped ? -1 : 1);
+    QRectF rect = PopUpButtonCell::titleRectForBounds(bounds).translated(-1, flipped ? -1 : 1);
+    const platform::Image left = hud::piece(QStringLiteral("HUDPopUpLeft"), false);
+    const double fillStart = bounds.x() + (left.isNull() ? 0.0 : 1.5 * left.size().width());
+    if (rect.left() < fillStart)
+        rect.setLeft(std::min(fillStart, rect.right()));
+    return rect;
 }
 
 void HUDPopUpButtonCell::drawTitle(const QString &title, const QRectF &frame, platform::View *)

@@ -17,5 +17,7 @@ void HUDTextFieldCell::drawInteriorWithFrame(const QRectF &frame, platform::View
 
 QRectF HUDTextFieldCell::titleRectForBounds(const QRectF &bounds) const
 {
-    return hud::moved(TextFieldCell::titleRectForBounds(bounds), 5, -2, controlView());
+    // Our text is centred in its rectangle already: only the move along the field is kept, so the text sits
+    // in the middle of the field rather than 2 points above it.
+    return hud::moved(TextFieldCell::titleRectForBounds(bounds), 5, 0, controlView());
 }

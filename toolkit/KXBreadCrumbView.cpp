@@ -291,7 +291,13 @@ void KXBreadCrumbView::drawBreadCrumbPath()
     if (!icon.isNull())
         context->drawImage(icon, false, QRectF(QPointF(10, 11), icon.size()), QRectF(), Op::SourceOver, 1.0);
     const QSizeF textSize = platform::AttributedString(text, attributes).size();
-    context->drawText(text, attributes, QRectF(QPointF(40, 13), textSize));
+    // A back crumb that would run into the divider is drawn a little narrower, never cut.
+    constexpr double DividerX = 150.0, TextX = 40.0, Gap = 6.0;
+    const double room = DividerX - TextX - Gap;
+    context->translate(TextX, 13);
+    if ((s == 7 || hasBackCrumb(s)) && textSize.width() > room)
+        context->scale(room / textSize.width(), 1.0);
+    context->drawText(text, attributes, QRectF(QPointF(0, 0), textSize));
     context->restoreState();
 
     const double limitBase = m_firstControl ? m_firstControl->frame().x() : bounds().width();

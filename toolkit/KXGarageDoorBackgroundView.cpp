@@ -41,10 +41,13 @@ void KXGarageDoorBackgroundView::drawRect(const QRectF &dirtyRect)
     platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
     const platform::TextAttributes attributes = plateText();
     const QSizeF size = platform::AttributedString(text(), attributes).size();
+    const QRectF plateBox = plateRect(size);
     QPainterPath plate;
-    plate.addRoundedRect(plateRect(size), 13, 13);
+    plate.addRoundedRect(plateBox, 13, 13);
     context->setFillColor(QColor::fromRgbF(0, 0, 0, 0.6));
     context->fillPath(plate);
-    // The text sits in the bounds inset by 10 left and right and 20 top and bottom, from the top down.
-    context->drawText(text(), attributes, bounds().adjusted(10, 20, -10, -20));
+    // The text sits across the bounds inset by 10 left and right, in the middle of the plate at any height
+    // of the view (a fixed inset from the top would leave the plate below the text in taller views).
+    const QRectF b = bounds();
+    context->drawText(text(), attributes, QRectF(b.x() + 10, plateBox.y() + 4, b.width() - 20, size.height()));
 }

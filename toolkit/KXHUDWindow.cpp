@@ -113,6 +113,8 @@ void KXHUDWindow::commonInit()
     setAlphaValue(1.0);
     setOpaque(false);
     setHasShadow(false);
+    setWindowKind(PanelWindowKind);
+    setShapedByBackground(true);
     setMovableByWindowBackground(false);
     setBackgroundPattern(createHUDBackground());
     connect(this, &Window::didResize, this, [this] { windowDidResize(); });
@@ -187,10 +189,10 @@ void KXHUDWindow::windowDidResize()
     display();
 }
 
-void KXHUDWindow::setFrame(const QRectF &frame, bool display, bool)
+void KXHUDWindow::setFrame(const QRectF &frame, bool display, bool animate)
 {
     setBackgroundPattern(createHUDBackgroundUsingFrame(frame));
-    Window::setFrame(frame, display);
+    Window::setFrame(frame, display, animate);
 }
 
 void KXHUDWindow::setTitle(const QString &title)

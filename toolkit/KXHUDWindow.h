@@ -52,7 +52,8 @@ public:
     void windowDidResize();
 
     // Rebuilds the background for the new frame first, so the window never shows a picture of the wrong size.
-    void setFrame(const QRectF &frame, bool display, bool animate);
+    using platform::Window::setFrame;
+    void setFrame(const QRectF &frame, bool display, bool animate) override;
     QString title() const { return windowTitle(); }
     void setTitle(const QString &title);
 

@@ -35,7 +35,7 @@ public:
     void setOutlets(const Outlets &outlets) { m_outlets = outlets; }
     // Restores the saved width; from now on every new frame is saved.
     void awakeFromNib();
-    void setFrame(const QRectF &frame);
+    void setFrame(const QRectF &frame) override;
 
 private:
     Outlets m_outlets;

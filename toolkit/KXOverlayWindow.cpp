@@ -11,6 +11,8 @@ KXOverlayWindow::KXOverlayWindow(const QRectF &contentRect, unsigned)
     setAlphaValue(1.0);
     setOpaque(false);
     setHasShadow(true);
+    setWindowKind(PanelWindowKind);
+    setShapedByBackground(true);
     setMovableByWindowBackground(true);
     setBackgroundPattern(sizedBackground());
 }

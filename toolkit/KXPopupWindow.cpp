@@ -23,6 +23,7 @@ KXPopupWindow::KXPopupWindow(const QRectF &contentRect, unsigned)
     : platform::Window(contentRect, BorderlessWindowMask)
 {
     setOpaque(false);
+    setWindowKind(PanelWindowKind);
     setBackgroundColor(Qt::transparent);
 }
 

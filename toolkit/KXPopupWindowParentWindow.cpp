@@ -60,22 +60,20 @@ void KXPopupWindowParentWindow::makeMainWindow()
         platform::Window::makeMainWindow();
 }
 
-void KXPopupWindowParentWindow::close()
+void KXPopupWindowParentWindow::closeWindow()
 {
     if (!m_currentPopupWindow)
-        closeWindow();
+        platform::Window::closeWindow();
 }
 
 void KXPopupWindowParentWindow::zoom()
 {
     if (!m_currentPopupWindow)
-        ++m_zoomCount;
+        platform::Window::zoom();
 }
 
 void KXPopupWindowParentWindow::miniaturize()
 {
-    if (m_currentPopupWindow)
-        return;
-    ++m_miniaturizeCount;
-    showMinimized();
+    if (!m_currentPopupWindow)
+        platform::Window::miniaturize();
 }

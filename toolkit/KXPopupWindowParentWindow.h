@@ -19,19 +19,14 @@ public:
     void sendEvent(const platform::Event &event) override;
     bool canBecomeKeyWindow() const override;
     bool canBecomeMainWindow() const override;
-    void makeKeyWindow();
-    void makeMainWindow();
-    void close();
-    void zoom();
-    void miniaturize();
-
-    int zoomCount() const { return m_zoomCount; }
-    int miniaturizeCount() const { return m_miniaturizeCount; }
+    void makeKeyWindow() override;
+    void makeMainWindow() override;
+    void closeWindow() override;
+    void zoom() override;
+    void miniaturize() override;
 
 private:
     bool blockedByPopup() const;
 
     KXPopupWindow *m_currentPopupWindow = nullptr; // cleared by the popup when it closes or goes
-    int m_zoomCount = 0;
-    int m_miniaturizeCount = 0;
 };

@@ -15,7 +15,7 @@ public:
     explicit KXRightColumn(const QRectF &frame = QRectF());
 
     void setResizeStripes(KXResizeStripes *stripes) { m_stripes = stripes; }
-    void setFrame(const QRectF &frame);
+    void setFrame(const QRectF &frame) override;
 
 private:
     QPointer<KXResizeStripes> m_stripes;

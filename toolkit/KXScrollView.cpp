@@ -28,8 +28,27 @@ KXScrollView::KXScrollView(const QRectF &frame)
         addSubview(scroller);
         scroller->setAction([this](platform::Scroller *s) { scrollerMoved(static_cast<KXScroller *>(s)); });
     }
-    connect(contentView(), &View::boundsDidChange, this, [this] { reflectScrolledClipView(); });
-    connect(contentView(), &View::frameDidChange, this, [this] { reflectScrolledClipView(); });
+    followContentView();
+    tile();
+}
+
+void KXScrollView::followContentView()
+{
+    disconnect(m_clipBoundsConnection);
+    disconnect(m_clipFrameConnection);
+    m_clipBoundsConnection
+        = connect(contentView(), &View::boundsDidChange, this, [this] { reflectScrolledClipView(); });
+    m_clipFrameConnection = connect(contentView(), &View::frameDidChange, this, [this] { reflectScrolledClipView(); });
+}
+
+void KXScrollView::setContentView(platform::ClipView *clipView)
+{
+    if (!clipView || clipView == contentView())
+        return;
+    disconnect(m_clipBoundsConnection);
+    disconnect(m_clipFrameConnection);
+    ScrollView::setContentView(clipView);
+    followContentView();
     tile();
 }
 

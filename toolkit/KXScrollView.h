@@ -25,6 +25,8 @@ public:
     bool currentlyScrolling() const;
     // Sets the document and brings the scrollers in step with it.
     void setDocumentView(platform::View *view);
+    // The scrollers follow the new clip view as they followed the old one.
+    void setContentView(platform::ClipView *clipView) override;
 
     void tile() override;
     // The scrollers follow the clip view's place and the document's size.
@@ -33,6 +35,7 @@ public:
 
 private:
     void followDocument();
+    void followContentView();
     void scrollerMoved(KXScroller *scroller);
     // The offset of the visible part from the document's top-left corner, and back.
     QPointF offsetFromTopLeft() const;
@@ -44,4 +47,6 @@ private:
     bool m_hasHorizontal = true;
     QPointer<platform::View> m_followedDocument;
     QMetaObject::Connection m_documentConnection;
+    QMetaObject::Connection m_clipBoundsConnection;
+    QMetaObject::Connection m_clipFrameConnection;
 };

@@ -9,6 +9,7 @@ KXViewShadow::KXViewShadow(const QRectF &contentRect)
     setOpaque(false);
     setHasShadow(false);
     setIgnoresMouseEvents(true);
+    setWindowKind(DecorationWindowKind);
 }
 
 KXViewShadow::KXViewShadow(bool horizontal, platform::View *parentView, const QImage &shadowImage)

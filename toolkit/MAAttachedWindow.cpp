@@ -115,6 +115,8 @@ void MAAttachedWindow::setUpViewForm()
     setAlphaValue(1.0);
     setOpaque(false);
     setHasShadow(true);
+    setWindowKind(ToolTipWindowKind);
+    setShapedByBackground(true);
     finishSetUp();
 }
 
@@ -125,6 +127,8 @@ void MAAttachedWindow::setUpPointForm()
     setAlphaValue(1.0);
     setOpaque(false);
     setHasShadow(true);
+    setWindowKind(ToolTipWindowKind);
+    setShapedByBackground(true);
     setFieldDefaults();
     finishSetUp();
 }

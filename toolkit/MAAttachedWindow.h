@@ -52,7 +52,7 @@ public:
     void setBorderColor(const QColor &color);
     // The bubble's fill (the window's own background is the bubble picture).
     QColor windowBackgroundColor() const { return m_fillColor; }
-    void setBackgroundColor(const QColor &color);
+    void setBackgroundColor(const QColor &color) override;
     // Fills the bubble with the image as a pattern; a nil image changes nothing.
     void setBackgroundImage(const platform::Image &image);
 
@@ -82,7 +82,7 @@ public:
     bool canBecomeKeyWindow() const override { return true; }
     bool canBecomeMainWindow() const override { return false; }
     // Closing is the attached window's business when there is one.
-    void performClose();
+    void performClose() override;
 
 private:
     MAAttachedWindow(platform::View *view, platform::View *attachedToView, platform::Window *window,

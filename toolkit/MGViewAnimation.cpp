@@ -53,6 +53,7 @@ MGViewAnimation::MGViewAnimation(const QList<MGViewAnimationDictionary> &viewAni
     m_animationLayer->setBackgroundColor(Qt::transparent);
     m_animationLayer->setOpaque(false);
     m_animationLayer->setHasShadow(false);
+    m_animationLayer->setWindowKind(platform::Window::DecorationWindowKind);
     for (QObject *target : std::as_const(m_views)) {
         if (auto *view = qobject_cast<platform::View *>(target))
             m_animationLayer->contentView()->addSubview(view);

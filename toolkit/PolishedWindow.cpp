@@ -133,3 +133,11 @@ void PolishedWindow::setFrame(const QRectF &frame, bool display)
         this->display();
     m_forceDisplay = false;
 }
+
+void PolishedWindow::setFrame(const QRectF &frame, bool display, bool animate)
+{
+    const bool before = m_forceDisplay;
+    m_forceDisplay = true;
+    KXPopupWindowParentWindow::setFrame(frame, display, animate);
+    m_forceDisplay = before;
+}

@@ -28,8 +28,10 @@ public:
 
     void windowDidResize(platform::Window *window) override;
     QSizeF windowWillResize(platform::Window *window, const QSizeF &proposedSize) override;
-    void setMinSize(const QSizeF &size);
-    void setFrame(const QRectF &frame, bool display);
+    void setMinSize(const QSizeF &size) override;
+    // A frame set by the program redisplays at once and re-orients the breadcrumb bar.
+    void setFrame(const QRectF &frame, bool display) override;
+    void setFrame(const QRectF &frame, bool display, bool animate) override;
 
 private:
     bool m_flat = false;

@@ -2,8 +2,6 @@
 
 #include <Event.h>
 
-#include <QCloseEvent>
-
 PrefsWindow::PrefsWindow(const QRectF &contentRect, unsigned styleMask)
     : platform::Window(contentRect, styleMask)
 { }
@@ -19,11 +17,4 @@ void PrefsWindow::closeWindow()
 {
     makeFirstResponder(this);
     platform::Window::closeWindow();
-}
-
-// Closing from the window manager commits the edited field as well.
-void PrefsWindow::closeEvent(QCloseEvent *event)
-{
-    makeFirstResponder(this);
-    platform::Window::closeEvent(event);
 }

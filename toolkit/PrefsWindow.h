@@ -15,8 +15,6 @@ public:
     bool acceptsFirstResponder() const override { return true; }
     void keyDown(const platform::Event &event) override;
     // Ends any field editing, then closes.
-    void closeWindow();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    // The window manager's close button comes here too.
+    void closeWindow() override;
 };

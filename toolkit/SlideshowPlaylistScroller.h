@@ -10,5 +10,5 @@ class SlideshowPlaylistScroller : public KXScroller
 
 public:
     using KXScroller::KXScroller;
-    QRectF frame() const { return QRectF(); }
+    QRectF frame() const override { return QRectF(); }
 };

@@ -415,10 +415,9 @@ quint64 KeyedArchiver::encodeDictionary(const QVariantList &keys, const QVariant
     return uid;
 }
 
-// The counted set's keyed layout. The platform's counted set archives itself like its set superclass,
-// under "NS.objects", and lists a member once for each time it was added, so that the counts survive and
-// any reader that adds the listed members one by one gets the same counted set back. The reader also takes
-// a parallel "NS.counts" array of integers when one is present (see KeyedUnarchiver.cpp).
+// The counted set's keyed layout, as the original platform writes it: "NS.count" the number of distinct
+// members, then each member under "NS.object<i>" and its count under "NS.count<i>". KeyedUnarchiver also
+// reads the layouts other archivers write (see KeyedUnarchiver.cpp).
 quint64 KeyedArchiver::encodeCountedSetEntry(const ArchivedCountedSet &set)
 {
     const quint64 uid = newEntry();
@@ -431,24 +430,16 @@ quint64 KeyedArchiver::encodeCountedSetEntry(const ArchivedCountedSet &set)
 
 void KeyedArchiver::encodeCountedSetMembers(const ArchivedCountedSet &set)
 {
-    std::vector<quint64> members;
-    for (qsizetype i = 0; i < set.objects.size(); ++i) {
-        const quint64 member = encodeValue(set.objects[i]);
-        const int count = i < set.counts.size() ? set.counts[i] : 1;
-        for (int n = 0; n < count; ++n)
-            members.push_back(member);
+    // A member without a value or a count of at least one is not in the set.
+    std::vector<qsizetype> kept;
+    for (qsizetype i = 0; i < set.objects.size(); ++i)
+        if (!set.objects[i].isNull() && set.objects[i].isValid() && i < set.counts.size() && set.counts[i] > 0)
+            kept.push_back(i);
+    encodeInt64(qint64(kept.size()), QStringLiteral("NS.count"));
+    for (size_t n = 0; n < kept.size(); ++n) {
+        encodeObject(set.objects[kept[n]], QStringLiteral("NS.object%1").arg(n));
+        encodeInt64(set.counts[kept[n]], QStringLiteral("NS.count%1").arg(n));
     }
-    writeRawKey(QStringLiteral("NS.objects"));
-    PlistXmlWriter w(out());
-    w.setDepth(m_frames.back().entry == kTop ? kTopFieldDepth : kFieldDepth);
-    if (members.empty()) {
-        w.emptyArray();
-        return;
-    }
-    w.beginArray();
-    for (quint64 member : members)
-        w.uid(member);
-    w.endArray();
 }
 
 quint64 KeyedArchiver::encodeDateEntry(const QDateTime &date)

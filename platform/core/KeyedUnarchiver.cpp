@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 
 namespace platform {
 
@@ -319,10 +321,12 @@ QVariant KeyedUnarchiver::decodeInline(quint32 index)
     }
 }
 
-// Only objects are kept once made, for their identity (cycles and shared references resolve to one instance).
-// Value entries (strings, numbers, collections) are made afresh for each reference: an archive refers to most of
-// them once, and keeping them all would hold a second copy of the archive's values while it is read. The work
-// allowance stops an archive whose entries refer to each other many times over from expanding without bound.
+// Objects are kept once made, for their identity (cycles and shared references resolve to one instance).
+// A value entry (a string, a number, a collection) is kept from its second reference on: most are referred
+// to once, and keeping those would hold a second copy of the archive's values while it is read, but one
+// that is shared is then made twice at most instead of once per reference. Every entry is marked while it
+// is being made, so one that contains itself is refused, and entries nest no deeper than the depth limit.
+// The work allowance bounds what an archive whose entries refer to each other many times over can cost.
 QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
 {
     if (uid == 0)
@@ -341,7 +345,12 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
             fail(tr("object %1 contains itself").arg(uid));
         return m_decoded[uid];
     case NotDecoded:
+    case DecodedOnce:
         break;
+    }
+    if (m_entryDepth >= m_limits.maxDepth) {
+        fail(tr("objects are nested more than %1 deep").arg(m_limits.maxDepth));
+        return {};
     }
     const quint32 node = m_objects[uid];
     const PlistTape::Node &n = m_tape.node(node);
@@ -350,16 +359,20 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
         fail(tr("the archive's entries refer to each other too many times over"));
         return {};
     }
+    const bool shared = m_state[uid] == DecodedOnce;
+    m_state[uid] = InProgress;
+    ++m_entryDepth;
     QVariant value;
-    if (n.type == PlistTape::Dict) {
-        m_state[uid] = InProgress;
+    if (n.type == PlistTape::Dict)
         value = decodeClassed(uid, node); // an object registers itself in m_decoded before its fields are read
-    } else if (n.type == PlistTape::Uid) {
+    else if (n.type == PlistTape::Uid)
         fail(tr("object %1 is a bare reference").arg(uid));
-    } else {
+    else
         value = decodeInline(node);
-    }
-    m_state[uid] = m_decoded[uid].isValid() ? Decoded : NotDecoded;
+    --m_entryDepth;
+    if (shared && !m_decoded[uid].isValid())
+        m_decoded[uid] = value;
+    m_state[uid] = m_decoded[uid].isValid() ? Decoded : DecodedOnce;
     return value;
 }
 
@@ -536,9 +549,15 @@ QVariant KeyedUnarchiver::decodeDictionaryEntry(quint32 node)
     return map;
 }
 
-// The counted set's keyed layout (see KeyedArchiver.cpp): "NS.objects" lists each member once per time it
-// was added. When a parallel "NS.counts" list of positive integers is present, each listed member is taken
-// that many times instead.
+// A counted set is read in each of the keyed layouts that archivers write for it:
+// - "NS.count", the number of distinct members, then each member under "NS.object<i>" and its count under
+//   "NS.count<i>" (what KeyedArchiver writes, and the original platform's layout);
+// - generated keys: "$0" the number of distinct members, then alternately each member and its count under
+//   "$1", "$2", "$3", ... (written by GNUstep's archiver);
+// - "NS.objects" listing each member once per time it was added, with an optional parallel "NS.counts" list
+//   (what this program wrote before).
+// Counts are positive and bounded by what the entry can hold, and every member must decode: anything else
+// is a malformed archive, never a set that is silently empty or short.
 ArchivedCountedSet KeyedUnarchiver::decodeCountedSetMembers()
 {
     if (m_frames.empty())
@@ -546,36 +565,145 @@ ArchivedCountedSet KeyedUnarchiver::decodeCountedSetMembers()
     return decodeCountedSetEntry(m_frames.back().node).value<ArchivedCountedSet>();
 }
 
+namespace {
+
+using MemberPositions = std::unordered_map<QVariant, qsizetype, SetHash<QVariant>, SetEqual<QVariant>>;
+
+void addCountedMember(ArchivedCountedSet &set, MemberPositions &positions, const QVariant &member, int times)
+{
+    auto [it, added] = positions.try_emplace(member, set.objects.size());
+    if (added) {
+        set.objects.append(member);
+        set.counts.append(times);
+    } else {
+        set.counts[it->second]
+            = int(std::min<qint64>(qint64(set.counts[it->second]) + times, std::numeric_limits<int>::max()));
+    }
+}
+
+// An integer value, written in place or as a number entry; nullopt for anything else.
+std::optional<qint64> integerValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::LongLong)
+        return value.toLongLong();
+    if (value.typeId() == QMetaType::ULongLong && value.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
+        return qint64(value.toULongLong());
+    return std::nullopt;
+}
+
+} // namespace
+
 QVariant KeyedUnarchiver::decodeCountedSetEntry(quint32 node)
 {
+    ArchivedCountedSet set;
+    MemberPositions positions;
+    const quint32 pairs = m_tape.node(node).count;
+    const auto badCount = [this](const QString &key, const QVariant &value) {
+        fail(tr("a counted set has an invalid count under \"%1\" (%2)").arg(key, value.toString().left(40)));
+        return QVariant();
+    };
+    const auto memberCount = [&](const QString &key, const QVariant &value) -> int {
+        const std::optional<qint64> n = integerValue(value);
+        if (!n || *n < 1 || *n > std::numeric_limits<int>::max()) {
+            badCount(key, value);
+            return 0;
+        }
+        return int(*n);
+    };
+    // Reads the declared number of members and counts; `slot` tells for a key of the entry which member
+    // (or count) it holds. The entry's keys are walked once, so a large set costs no more than its size.
+    const auto readPairs = [&](qint64 declaredNode, const QString &countKey,
+                               const std::function<std::optional<std::pair<qint64, bool>>(const QString &)> &slot) {
+        const QVariant declared = decodeInline(quint32(declaredNode));
+        const std::optional<qint64> distinct = integerValue(declared);
+        if (!distinct || *distinct < 0 || *distinct > std::max<qint64>(0, (qint64(pairs) - 2) / 2))
+            return badCount(countKey == QLatin1String("$") ? QStringLiteral("$0") : countKey, declared);
+        std::vector<qint64> memberNodes(size_t(*distinct), -1), countNodes(size_t(*distinct), -1);
+        const PlistTape::Node &dict = m_tape.node(node);
+        for (quint32 k = node + 1; k < dict.next; k = m_tape.nextSibling(m_tape.nextSibling(k))) {
+            const auto at = slot(m_tape.string(m_tape.node(k)));
+            if (at && at->first < *distinct)
+                (at->second ? memberNodes : countNodes)[size_t(at->first)] = m_tape.nextSibling(k);
+        }
+        for (qint64 i = 0; i < *distinct; ++i) {
+            const QVariant member
+                = memberNodes[size_t(i)] < 0 ? QVariant() : decodeInline(quint32(memberNodes[size_t(i)]));
+            if (hasError())
+                return QVariant();
+            if (!member.isValid()) {
+                fail(tr("member %1 of a counted set is missing").arg(i));
+                return QVariant();
+            }
+            const QVariant count
+                = countNodes[size_t(i)] < 0 ? QVariant() : decodeInline(quint32(countNodes[size_t(i)]));
+            const int times = memberCount(countKey == QLatin1String("$") ? QLatin1Char('$') + QString::number(2 * i + 2)
+                                                                         : countKey + QString::number(i),
+                                          count);
+            if (times == 0)
+                return QVariant();
+            addCountedMember(set, positions, member, times);
+        }
+        return hasError() ? QVariant() : QVariant::fromValue(set);
+    };
+    // A decimal index without sign or leading zeros.
+    const auto index = [](QStringView digits) -> std::optional<qint64> {
+        if (digits.isEmpty() || digits.size() > 18 || (digits.size() > 1 && digits[0] == u'0'))
+            return std::nullopt;
+        qint64 n = 0;
+        for (QChar c : digits) {
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            n = n * 10 + (c.unicode() - u'0');
+        }
+        return n;
+    };
+
+    if (const qint64 count = m_tape.findKeyLatin1(node, "NS.count"); count >= 0) {
+        return readPairs(count, QStringLiteral("NS.count"), [&](const QString &key) {
+            std::optional<std::pair<qint64, bool>> at;
+            if (key.startsWith(QLatin1String("NS.object")))
+                if (const auto i = index(QStringView(key).mid(9)))
+                    at = std::pair {*i, true};
+            if (key.startsWith(QLatin1String("NS.count")))
+                if (const auto i = index(QStringView(key).mid(8)))
+                    at = std::pair {*i, false};
+            return at;
+        });
+    }
+    if (const qint64 count = m_tape.findKey(node, QStringLiteral("$0"), false); count >= 0) {
+        return readPairs(count, QStringLiteral("$"), [&](const QString &key) {
+            std::optional<std::pair<qint64, bool>> at;
+            if (key.startsWith(u'$'))
+                if (const auto n = index(QStringView(key).mid(1)); n && *n >= 1)
+                    at = std::pair {(*n - 1) / 2, *n % 2 == 1};
+            return at;
+        });
+    }
+    if (m_tape.findKeyLatin1(node, "NS.objects") < 0) {
+        fail(tr("a counted set has no members in any known layout"));
+        return {};
+    }
     const QVariantList listed = decodeMembers(node, "NS.objects");
     QVariantList counts;
-    if (m_tape.findKeyLatin1(node, "NS.counts") >= 0)
+    const bool withCounts = m_tape.findKeyLatin1(node, "NS.counts") >= 0;
+    if (withCounts) {
         counts = decodeMembers(node, "NS.counts");
-    const bool withCounts = !counts.isEmpty() && counts.size() == listed.size();
-    ArchivedCountedSet set;
-    std::unordered_map<QVariant, qsizetype, SetHash<QVariant>, SetEqual<QVariant>> positions;
-    for (qsizetype i = 0; i < listed.size(); ++i) {
-        const QVariant &member = listed[i];
-        if (!member.isValid())
-            continue;
-        int times = 1;
-        if (withCounts) {
-            const qint64 c = counts[i].toLongLong();
-            times = c > 0 && c <= std::numeric_limits<int>::max() ? int(c) : 0;
-        }
-        if (times == 0)
-            continue;
-        auto [it, added] = positions.try_emplace(member, set.objects.size());
-        if (!added) {
-            set.counts[it->second]
-                = int(std::min<qint64>(qint64(set.counts[it->second]) + times, std::numeric_limits<int>::max()));
-        } else {
-            set.objects.append(member);
-            set.counts.append(times);
+        if (counts.size() != listed.size()) {
+            fail(tr("a counted set lists %1 members but %2 counts").arg(listed.size()).arg(counts.size()));
+            return {};
         }
     }
-    return QVariant::fromValue(set);
+    for (qsizetype i = 0; i < listed.size() && !hasError(); ++i) {
+        if (!listed[i].isValid()) {
+            fail(tr("member %1 of a counted set is missing").arg(i));
+            return {};
+        }
+        const int times = withCounts ? memberCount(QStringLiteral("NS.counts"), counts[i]) : 1;
+        if (times == 0)
+            return {};
+        addCountedMember(set, positions, listed[i], times);
+    }
+    return hasError() ? QVariant() : QVariant::fromValue(set);
 }
 
 } // namespace platform

@@ -150,7 +150,7 @@ private:
         quint32 node;
         int generatedKeys;
     };
-    enum State : quint8 { NotDecoded, InProgress, Decoded };
+    enum State : quint8 { NotDecoded, InProgress, DecodedOnce, Decoded };
 
     bool fail(const QString &message);
     bool readStructure();
@@ -170,6 +170,7 @@ private:
     std::vector<quint32> m_objects;
     std::vector<QVariant> m_decoded;
     std::vector<State> m_state;
+    int m_entryDepth = 0; // entries being made, one inside the other
     quint64 m_work = 0; // tape nodes walked for value entries
     quint64 m_workAllowance = 0;
     std::unordered_map<quint64, ClassInfo> m_classes;

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 namespace platform {
 
@@ -168,7 +170,7 @@ private:
             if (!readLength(offset, marker, length) || !fits(offset, length, 1))
                 return false;
             if ((marker >> 4) == 0x5)
-                return pushLatin1(offset, length);
+                return pushLatin1(index, offset, length);
             PlistTape::Node &n = newNode((marker >> 4) == 0x4 ? PlistTape::Data : PlistTape::String);
             n.offset = quint32(offset);
             n.count = quint32(length);
@@ -178,7 +180,7 @@ private:
             quint64 length;
             if (!readLength(offset, marker, length) || !fits(offset, length, 2))
                 return false;
-            return pushUtf16(offset, length);
+            return pushUtf16(index, offset, length);
         }
         case 0x8: {
             if (offset + 2 + info > m_tableOffset)
@@ -196,7 +198,7 @@ private:
         }
     }
 
-    bool pushLatin1(quint64 offset, quint64 length)
+    bool pushLatin1(quint64 index, quint64 offset, quint64 length)
     {
         bool ascii = true;
         for (quint64 i = 0; i < length && ascii; ++i)
@@ -207,28 +209,46 @@ private:
             n.count = quint32(length);
             return true;
         }
+        if (reuseExtra(n, index))
+            return true;
         const QByteArray utf8
             = QString::fromLatin1(reinterpret_cast<const char *>(m_data + offset), qsizetype(length)).toUtf8();
-        return storeExtra(n, utf8);
+        return storeExtra(n, index, utf8);
     }
 
-    bool pushUtf16(quint64 offset, quint64 length)
+    bool pushUtf16(quint64 index, quint64 offset, quint64 length)
     {
+        PlistTape::Node &n = newNode(PlistTape::String);
+        if (reuseExtra(n, index))
+            return true;
         QString text(qsizetype(length), Qt::Uninitialized);
         for (quint64 i = 0; i < length; ++i)
             text[qsizetype(i)] = QChar(char16_t(readUnsigned(offset + 2 * i, 2)));
-        PlistTape::Node &n = newNode(PlistTape::String);
-        return storeExtra(n, text.toUtf8());
+        return storeExtra(n, index, text.toUtf8());
     }
 
-    bool storeExtra(PlistTape::Node &n, const QByteArray &bytes)
+    // A string that had to be converted is converted once: every further reference to the same object
+    // shares its bytes, so the converted text stays within a small multiple of the file's size.
+    bool reuseExtra(PlistTape::Node &n, quint64 index)
+    {
+        const auto found = m_converted.find(index);
+        if (found == m_converted.end())
+            return false;
+        n.inExtra = true;
+        n.offset = found->second.first;
+        n.count = found->second.second;
+        return true;
+    }
+
+    bool storeExtra(PlistTape::Node &n, quint64 index, const QByteArray &bytes)
     {
         n.inExtra = true;
         n.offset = quint32(t.m_extra.size());
         n.count = quint32(bytes.size());
         t.m_extra.append(bytes.constData(), size_t(bytes.size()));
-        if (qint64(t.m_extra.size()) > m_limits.maxBytes)
+        if (qint64(t.m_extra.size()) > m_limits.maxBytes || quint64(t.m_extra.size()) > 3 * m_size)
             return fail(QCoreApplication::translate("PropertyList", "property list too large"));
+        m_converted.emplace(index, std::make_pair(n.offset, n.count));
         return true;
     }
 
@@ -269,6 +289,7 @@ private:
     quint64 m_top = 0;
     quint64 m_tableOffset = 0;
     quint64 m_nodeBudget = 0;
+    std::unordered_map<quint64, std::pair<quint32, quint32>> m_converted; // object -> its bytes in m_extra
     QString m_error;
 };
 

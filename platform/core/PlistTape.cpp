@@ -603,8 +603,12 @@ bool PlistTape::isBinary(const QByteArray &data)
 
 bool PlistTape::parse(const QByteArray &data, QString *error, const Limits &limits)
 {
-    const bool parsed = isBinary(data) ? parseBinary(data, error, limits) : parseXml(data, error, limits);
-    if (parsed && detachFromSource(error, limits))
+    const bool binary = isBinary(data);
+    m_sharedObjects = binary;
+    m_strings.clear();
+    m_datas.clear();
+    const bool parsed = binary ? parseBinary(data, error, limits) : parseXml(data, error, limits);
+    if (parsed && detachFromSource(error, limits, binary))
         return true;
     m_source = QByteArray();
     m_nodes.clear();
@@ -615,16 +619,41 @@ bool PlistTape::parse(const QByteArray &data, QString *error, const Limits &limi
 // Strings and data are first left in the source, where most of them stand as they are. Afterwards they are
 // copied out, dictionary keys and other short strings once per distinct text, and the source is let go: a
 // large archive is then not held twice (as text and as tape) while its objects are made from it.
-bool PlistTape::detachFromSource(QString *error, const Limits &limits)
+// In a binary list many nodes may stand for one object of the file: those share one copy, so what is
+// copied never exceeds the file.
+QString PlistTape::sharedString(const Node &n) const
 {
-    constexpr quint32 kSharedUpTo = 64;
+    auto [it, added] = m_strings.try_emplace(n.offset);
+    if (added)
+        it->second = QString::fromUtf8(bytes(n), n.count);
+    return it->second;
+}
+
+QByteArray PlistTape::sharedData(const Node &n) const
+{
+    auto [it, added] = m_datas.try_emplace(n.offset);
+    if (added)
+        it->second = QByteArray(bytes(n), n.count);
+    return it->second;
+}
+
+bool PlistTape::detachFromSource(QString *error, const Limits &limits, bool sharedObjects)
+{
     std::unordered_map<std::string_view, quint32> shared;
+    std::unordered_map<quint32, quint32> copied; // source offset -> offset in m_extra (shared objects only)
     for (Node &n : m_nodes) {
         if ((n.type != String && n.type != Data) || n.inExtra)
             continue;
         const std::string_view text(m_source.constData() + n.offset, n.count);
         quint32 offset = quint32(m_extra.size());
-        if (n.count <= kSharedUpTo) {
+        if (sharedObjects && n.count > kSharedUpTo) {
+            const auto [it, added] = copied.try_emplace(n.offset, offset);
+            if (!added) {
+                n.offset = it->second;
+                n.inExtra = true;
+                continue;
+            }
+        } else if (n.count <= kSharedUpTo) {
             const auto [it, added] = shared.try_emplace(text, offset);
             if (!added) {
                 n.offset = it->second;

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -67,8 +68,10 @@ public:
     {
         return n.inExtra ? m_extra.data() + n.offset : m_source.constData() + n.offset;
     }
-    QString string(const Node &n) const { return QString::fromUtf8(bytes(n), n.count); }
-    QByteArray data(const Node &n) const { return QByteArray(bytes(n), n.count); }
+    // In a binary list one long string or data object may stand behind many nodes: it is made once and
+    // shared, so that reading the list never costs much more than the file.
+    QString string(const Node &n) const { return isShared(n) ? sharedString(n) : QString::fromUtf8(bytes(n), n.count); }
+    QByteArray data(const Node &n) const { return isShared(n) ? sharedData(n) : QByteArray(bytes(n), n.count); }
     bool stringEquals(const Node &n, const char *latin1, int length) const;
     // Compares a String node with a key, with "$" escaping applied to the key when asked.
     bool keyEquals(const Node &n, QStringView key, bool escapeDollar) const;
@@ -78,16 +81,24 @@ public:
     qint64 findKeyLatin1(quint32 dict, const char *key) const;
 
 private:
+    static constexpr quint32 kSharedUpTo = 64;
+    bool isShared(const Node &n) const { return m_sharedObjects && n.count > kSharedUpTo && n.inExtra; }
+    QString sharedString(const Node &n) const;
+    QByteArray sharedData(const Node &n) const;
+
     friend class PlistXmlParser;
     friend class PlistBinaryParser;
 
     bool parseXml(const QByteArray &data, QString *error, const Limits &limits);
     bool parseBinary(const QByteArray &data, QString *error, const Limits &limits);
-    bool detachFromSource(QString *error, const Limits &limits);
+    bool detachFromSource(QString *error, const Limits &limits, bool sharedObjects);
 
     QByteArray m_source; // only while parsing
     std::string m_extra;
     std::vector<Node> m_nodes;
+    bool m_sharedObjects = false; // binary: nodes may share one object of the file
+    mutable std::unordered_map<quint32, QString> m_strings; // by offset in m_extra
+    mutable std::unordered_map<quint32, QByteArray> m_datas;
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <Bundle.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QHash>
 #include <QImageReader>
 
@@ -53,6 +54,15 @@ BitmapImageRep repFromReader(QImageReader &reader)
     return BitmapImageRep(pixels);
 }
 
+BitmapImageRep repFromFile(const QString &path)
+{
+    QFile file;
+    if (!ImageSource::openPictureFile(path, file))
+        return BitmapImageRep();
+    QImageReader reader(&file);
+    return repFromReader(reader);
+}
+
 } // namespace
 
 Image::Image(const QSizeF &size)
@@ -89,8 +99,7 @@ Image Image::imageWithData(const QByteArray &data)
 
 Image Image::imageWithContentsOfFile(const QString &path)
 {
-    QImageReader reader(path);
-    const BitmapImageRep rep = repFromReader(reader);
+    const BitmapImageRep rep = repFromFile(path);
     return rep ? Image(rep) : Image();
 }
 
@@ -101,10 +110,13 @@ Image Image::imageByReferencingFile(const QString &path)
     image.d->referencedFile = path;
     image.d->loaded = false;
     // The size is known without decoding.
-    QImageReader reader(path);
-    const QSize pixels = reader.size();
-    if (pixels.isValid())
-        image.d->size = QSizeF(pixels);
+    QFile file;
+    if (ImageSource::openPictureFile(path, file)) {
+        QImageReader reader(&file);
+        const QSize pixels = reader.size();
+        if (pixels.isValid())
+            image.d->size = QSizeF(pixels);
+    }
     return image;
 }
 
@@ -116,8 +128,7 @@ void Image::ensureLoaded() const
     if (d->loaded)
         return;
     d->loaded = true;
-    QImageReader reader(d->referencedFile);
-    const BitmapImageRep rep = repFromReader(reader);
+    const BitmapImageRep rep = repFromFile(d->referencedFile);
     if (rep) {
         d->reps.push_back(rep);
         if (d->size.isEmpty())

@@ -1,6 +1,7 @@
 #include "ImageSource.h"
 
 #include "ImageMetadata.h"
+#include "RawDecoder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,7 +10,13 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -60,6 +67,11 @@ bool jpegIsComplete(const QByteArray &data)
 
 } // namespace
 
+bool ImageSource::isCompleteJpeg(const QByteArray &data)
+{
+    return jpegIsComplete(data);
+}
+
 void initializeImageIO()
 {
     static std::once_flag once;
@@ -77,18 +89,42 @@ void ImageSource::configureReader(QImageReader &reader)
     reader.setAutoTransform(true);
 }
 
+bool ImageSource::openPictureFile(const QString &path, QFile &file, QString *error)
+{
+    // Opened without blocking, so that a FIFO with no writer answers at once; the type is checked on the
+    // open descriptor, so the file cannot be swapped between the check and the read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        fail(error, QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(error, QStringLiteral("%1 is not a regular file").arg(path));
+        return false;
+    }
+    if (st.st_size > MaxFileBytes) {
+        ::close(fd);
+        fail(error, QStringLiteral("%1 is too large to be a picture").arg(path));
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        fail(error, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
 ImageSource ImageSource::createWithPath(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+    QFile file;
+    if (!openPictureFile(path, file, error))
         return ImageSource();
-    }
-    if (file.size() > MaxFileBytes) {
-        fail(error, QStringLiteral("%1 is too large to be a picture").arg(path));
-        return ImageSource();
-    }
-    return createWithData(file.readAll(), error);
+    // Never more than the limit, even when the file grows while it is read.
+    return createWithData(file.read(MaxFileBytes), error);
 }
 
 ImageSource ImageSource::createWithData(const QByteArray &data, QString *error)
@@ -103,6 +139,25 @@ ImageSource ImageSource::createWithData(const QByteArray &data, QString *error)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QByteArray format = reader.format();
+    // Most raw formats are TIFF files to Qt (which would read their small first image) or nothing at all.
+    if (format.isEmpty() || format == "tiff") {
+        QString rawError;
+        bool refused = false;
+        if (const std::optional<RawDecoder::Info> raw = RawDecoder::identify(data, &rawError, &refused)) {
+            ImageSource source;
+            source.m_data = data;
+            source.m_format = raw->dng ? "dng" : "raw";
+            source.m_size = raw->size;
+            source.m_raw = true;
+            source.m_rawOrientation = raw->orientation;
+            source.m_rawDate = raw->dateTimeOriginal;
+            return source;
+        }
+        if (refused) {
+            fail(error, rawError);
+            return ImageSource();
+        }
+    }
     const QSize size = reader.size();
     if (format.isEmpty() || !size.isValid() || size.isEmpty()) {
         fail(error, QStringLiteral("not a picture (%1)").arg(reader.errorString()));
@@ -115,7 +170,7 @@ ImageSource ImageSource::createWithData(const QByteArray &data, QString *error)
                  .arg(size.height()));
         return ImageSource();
     }
-    if (format == "jpeg" && !jpegIsComplete(data)) {
+    if (format == "jpeg" && !isCompleteJpeg(data)) {
         fail(error, QStringLiteral("the JPEG data is truncated"));
         return ImageSource();
     }
@@ -126,8 +181,26 @@ ImageSource ImageSource::createWithData(const QByteArray &data, QString *error)
     return source;
 }
 
+QStringList ImageSource::pictureFileExtensions()
+{
+    QStringList list;
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+        const QString lower = QString::fromLatin1(format).toLower();
+        if (!lower.startsWith(QLatin1String("svg")) && !list.contains(lower)) // drawings, not pictures
+            list << lower;
+    }
+    for (const QString &extension : RawDecoder::fileExtensions())
+        if (!list.contains(extension))
+            list << extension;
+    return list;
+}
+
 QString ImageSource::typeIdentifier() const
 {
+    if (m_format == "dng")
+        return QStringLiteral("com.adobe.raw-image");
+    if (m_format == "raw")
+        return QStringLiteral("public.camera-raw-image");
     if (m_format == "jpeg")
         return QStringLiteral("public.jpeg");
     if (m_format == "png")
@@ -158,6 +231,19 @@ QVariantMap ImageSource::properties() const
     }
     properties.insert(ImageProperty::PixelWidth, m_size.width());
     properties.insert(ImageProperty::PixelHeight, m_size.height());
+    if (m_raw) {
+        // The orientation that decoding applies, whichever of the file's tags it came from.
+        properties.insert(ImageProperty::Orientation, m_rawOrientation);
+        // The metadata library does not read every raw format; LibRaw knows at least the date.
+        QVariantMap exif = properties.value(ImageProperty::ExifDictionary).toMap();
+        if (!exif.contains(ImageProperty::ExifDateTimeOriginal) && !m_rawDate.isEmpty()) {
+            exif.insert(ImageProperty::ExifDateTimeOriginal, m_rawDate);
+            properties.insert(ImageProperty::ExifDictionary, exif);
+        }
+        properties.insert(ImageProperty::ColorModel, QStringLiteral("RGB"));
+        properties.insert(ImageProperty::Depth, 16);
+        return properties;
+    }
     QBuffer buffer;
     buffer.setData(m_data);
     buffer.open(QIODevice::ReadOnly);
@@ -181,6 +267,8 @@ QImage ImageSource::createThumbnail(int maxPixelSize, QString *error) const
         fail(error, QStringLiteral("no picture"));
         return QImage();
     }
+    if (m_raw)
+        return RawDecoder::decode(m_data, maxPixelSize, error);
     QBuffer buffer;
     buffer.setData(m_data);
     buffer.open(QIODevice::ReadOnly);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 
+class QFile;
 class QImageReader;
 
 namespace platform {
@@ -41,7 +42,8 @@ void initializeImageIO();
 // A picture file opened for reading: its property dictionary and decoding with a maximum size, the
 // file's orientation applied. The file is read once into memory and never written. Opening fails
 // (a null source, with a reason) for files that are empty, too large, not pictures, truncated
-// JPEGs, or that declare more pixels than we ever decode.
+// JPEGs, or that declare more pixels than we ever decode. Camera RAW files are read through
+// RawDecoder: thumbnails come from their embedded previews where those are large enough.
 class ImageSource
 {
 public:
@@ -52,7 +54,11 @@ public:
     bool isNull() const { return m_data.isEmpty(); }
     explicit operator bool() const { return !isNull(); }
 
-    // Qt's format name ("jpeg", "png", "tiff") and the platform's type identifier ("public.jpeg").
+    // The file-name extensions of every kind of picture that is read, in lower case.
+    static QStringList pictureFileExtensions();
+
+    // Qt's format name ("jpeg", "png", "tiff"; "dng" or "raw" for camera RAW files) and the platform's
+    // type identifier ("public.jpeg").
     QByteArray format() const { return m_format; }
     QString typeIdentifier() const;
     // The stored size, before the orientation is applied.
@@ -73,10 +79,21 @@ public:
     // orientation applied.
     static void configureReader(QImageReader &reader);
 
+    // Whether JPEG data is whole: its end marker follows its first scan.
+    static bool isCompleteJpeg(const QByteArray &data);
+
+    // Opens a picture file for reading: only a regular file (after following links) of at most the
+    // size that is ever read as a picture. A FIFO, a device, a socket or a folder fails at once with a
+    // reason, without waiting for a writer and without reading anything.
+    static bool openPictureFile(const QString &path, QFile &file, QString *error = nullptr);
+
 private:
     QByteArray m_data;
     QByteArray m_format;
     QSize m_size;
+    bool m_raw = false;
+    int m_rawOrientation = 1;
+    QString m_rawDate;
 };
 
 // Writing pictures with metadata.

@@ -3,6 +3,9 @@
 #include "Event.h"
 #include "GraphicsContext.h"
 #include "View.h"
+#include "Window.h"
+
+#include <QPen>
 
 #include <QPainterPath>
 
@@ -15,6 +18,28 @@ constexpr double ImageTitleGap = 3.0;
 bool isCheckLike(ButtonType type)
 {
     return type == SwitchButton || type == RadioButton;
+}
+
+// Whether what lies behind the control is dark: the window's background colour, or the middle of its
+// background picture. Without a window the program's dark look is assumed.
+bool darkBehind(const View *view)
+{
+    const Window *window = view ? view->window() : nullptr;
+    if (!window)
+        return true;
+    QColor behind = window->backgroundColor();
+    const QImage pattern = window->backgroundPattern();
+    if (!pattern.isNull())
+        behind = pattern.pixelColor(pattern.width() / 2, pattern.height() / 2);
+    else if (!behind.isValid())
+        behind = window->palette().window().color();
+    return behind.alpha() < 128 || behind.lightnessF() < 0.5;
+}
+
+// A point of a rectangle given as fractions from its left and its visual bottom, whatever the flip.
+QPointF at(const QRectF &r, bool flipped, double u, double v)
+{
+    return QPointF(r.x() + u * r.width(), flipped ? r.bottom() - v * r.height() : r.top() + v * r.height());
 }
 
 } // namespace
@@ -131,7 +156,7 @@ bool ButtonCell::showsAlternate() const
 QSizeF ButtonCell::cellSize() const
 {
     const QSizeF text = m_title.isEmpty() ? QSizeF() : font().sizeOfString(m_title);
-    const QSizeF picture = (image().isNull() || m_imagePosition == NoImage) ? QSizeF() : image().size();
+    const QSizeF picture = m_imagePosition == NoImage ? QSizeF() : pictureSize();
     double w = 0, h = 0;
     if (m_imagePosition == ImageAbove || m_imagePosition == ImageBelow) {
         w = std::max(text.width(), picture.width());
@@ -150,7 +175,7 @@ QSizeF ButtonCell::cellSize() const
 QRectF ButtonCell::imageRectForBounds(const QRectF &bounds) const
 {
     const QRectF r = drawingRectForBounds(bounds);
-    const QSizeF s = image().isNull() ? QSizeF() : image().size();
+    const QSizeF s = pictureSize();
     const double cy = r.center().y() - s.height() / 2;
     const double cx = r.center().x() - s.width() / 2;
     // "Above" is towards the top of the screen whatever the view's flip.
@@ -229,7 +254,9 @@ void ButtonCell::drawInteriorWithFrame(const QRectF &frame, View *controlView)
     if (m_transparent)
         return;
     const Image shown = (showsAlternate() && !m_alternateImage.isNull()) ? m_alternateImage : image();
-    if (m_imagePosition != NoImage && !shown.isNull())
+    if (drawsStateIndicator())
+        drawStateIndicator(imageRectForBounds(frame), controlView);
+    else if (m_imagePosition != NoImage && !shown.isNull())
         drawImage(shown, imageRectForBounds(frame), controlView);
     if (m_imagePosition != ImageOnly) {
         const QString text = (showsAlternate() && !m_alternateTitle.isEmpty()) ? m_alternateTitle : m_title;
@@ -246,11 +273,98 @@ void ButtonCell::drawImage(const Image &image, const QRectF &frame, View *contro
     drawn.drawInRect(frame, QRectF(), CompositingOperation::SourceOver, isEnabled() ? 1.0 : 0.5);
 }
 
-void ButtonCell::drawTitle(const QString &title, const QRectF &frame, View *)
+void ButtonCell::drawTitle(const QString &title, const QRectF &frame, View *controlView)
 {
     const TextAlignment align
         = alignment() == TextAlignment::Natural && !isCheckLike(m_buttonType) ? TextAlignment::Center : alignment();
-    drawCellText(title, font(), textColor(), align, frame);
+    QColor colour = textColor();
+    // Check boxes and radio buttons stand on the window itself, not on a bezel: their titles follow it.
+    if (isCheckLike(m_buttonType) && darkBehind(controlView))
+        colour = isEnabled() ? QColor(235, 235, 235) : QColor(235, 235, 235, 110);
+    drawCellText(title, font(), colour, align, frame);
+}
+
+// --- State indicator of check boxes and radio buttons
+
+bool ButtonCell::drawsStateIndicator() const
+{
+    return isCheckLike(m_buttonType) && m_imagePosition != NoImage && image().isNull() && m_alternateImage.isNull();
+}
+
+QSizeF ButtonCell::pictureSize() const
+{
+    if (!image().isNull())
+        return image().size();
+    return drawsStateIndicator() ? QSizeF(StateIndicatorSide, StateIndicatorSide) : QSizeF();
+}
+
+void ButtonCell::drawStateIndicator(const QRectF &frame, View *controlView)
+{
+    GraphicsContext *context = GraphicsContext::currentContext();
+    if (!context || frame.isEmpty())
+        return;
+    const bool flipped = controlView && controlView->isFlipped();
+    const bool marked = state() != OffState;
+    const bool pressed = isHighlighted();
+    const QRectF box = frame.adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath outline;
+    if (m_buttonType == RadioButton)
+        outline.addEllipse(box);
+    else
+        outline.addRoundedRect(box, 3.0, 3.0);
+
+    context->saveState();
+    if (!isEnabled())
+        context->setAlpha(0.4);
+    // A light glassy box on the dark windows; blue when marked, brighter while pressed. The gradient runs
+    // from the visual top down.
+    QColor top, bottom, edge;
+    if (marked) {
+        top = pressed ? QColor(120, 175, 245) : QColor(88, 148, 228);
+        bottom = pressed ? QColor(80, 135, 215) : QColor(48, 103, 190);
+        edge = QColor(22, 55, 115);
+    } else {
+        top = pressed ? QColor(255, 255, 255, 110) : QColor(255, 255, 255, 60);
+        bottom = pressed ? QColor(255, 255, 255, 70) : QColor(255, 255, 255, 22);
+        edge = QColor(0, 0, 0, 150);
+    }
+    context->drawLinearGradient(outline, {{0.0, top}, {1.0, bottom}}, -90);
+    context->setStrokeColor(edge);
+    context->strokePath(outline, 1.0);
+    // A faint inner rim keeps the box visible on dark backgrounds.
+    QPainterPath rim;
+    const QRectF inner = box.adjusted(1, 1, -1, -1);
+    if (m_buttonType == RadioButton)
+        rim.addEllipse(inner);
+    else
+        rim.addRoundedRect(inner, 2.0, 2.0);
+    context->setStrokeColor(QColor(255, 255, 255, marked ? 70 : 110));
+    context->strokePath(rim, 1.0);
+
+    context->setFillColor(Qt::white);
+    context->setStrokeColor(Qt::white);
+    const QRectF r = frame;
+    if (state() == MixedState) {
+        const double h = 2.0;
+        context->fillRect(QRectF(r.x() + 3.5, r.center().y() - h / 2, r.width() - 7, h));
+    } else if (marked && m_buttonType == RadioButton) {
+        QPainterPath dot;
+        dot.addEllipse(r.center(), r.width() * 0.2, r.height() * 0.2);
+        context->fillPath(dot);
+    } else if (marked) {
+        QPainterPath check;
+        check.moveTo(at(r, flipped, 0.24, 0.52));
+        check.lineTo(at(r, flipped, 0.43, 0.30));
+        check.lineTo(at(r, flipped, 0.77, 0.74));
+        QPen pen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        context->drawCustom(r, [&](QPainter &p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(check);
+        });
+    }
+    context->restoreState();
 }
 
 } // namespace platform

@@ -77,8 +77,15 @@ public:
     virtual void drawBezelWithFrame(const QRectF &frame, View *controlView);
     virtual void drawImage(const Image &image, const QRectF &frame, View *controlView);
     virtual void drawTitle(const QString &title, const QRectF &frame, View *controlView);
+    // Check boxes and radio buttons without an image of their own draw this box or circle, showing the
+    // state (on, off, mixed), the press and whether the button is enabled.
+    virtual void drawStateIndicator(const QRectF &frame, View *controlView);
+    bool drawsStateIndicator() const;
+    static constexpr double StateIndicatorSide = 14.0;
 
 private:
+    QSizeF pictureSize() const;
+
     QString m_title;
     QString m_alternateTitle;
     Image m_alternateImage;

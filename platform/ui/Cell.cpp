@@ -4,6 +4,7 @@
 #include "GraphicsContext.h"
 #include "View.h"
 
+#include <QFontMetricsF>
 #include <QPainterPath>
 
 namespace platform {
@@ -303,7 +304,12 @@ void drawCellText(const QString &text, const Font &font, const QColor &colour, T
     }
     const double lineHeight = font.lineHeight();
     const QRectF line(rect.x(), rect.center().y() - lineHeight / 2, rect.width(), lineHeight);
-    AttributedString(text, attributes).drawInRect(line);
+    // A text wider than its place ends in an ellipsis rather than being cut through a letter.
+    const QFontMetricsF metrics(font.qfont());
+    const QString shown = metrics.horizontalAdvance(text) > rect.width()
+        ? metrics.elidedText(text, Qt::ElideRight, rect.width())
+        : text;
+    AttributedString(shown, attributes).drawInRect(line);
 }
 
 } // namespace platform

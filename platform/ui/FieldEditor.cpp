@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 
 namespace platform {
 
@@ -39,7 +40,17 @@ FieldEditor::~FieldEditor()
 Window *FieldEditor::liveWindow() const
 {
     // While the window is being destroyed its own members are gone: it no longer answers as a Window.
-    return qobject_cast<Window *>(static_cast<QObject *>(m_window.data()));
+    return qobject_cast<Window *>(m_window.data());
+}
+
+View *FieldEditor::editedView() const
+{
+    return qobject_cast<View *>(m_view.data());
+}
+
+QLineEdit *FieldEditor::lineEdit() const
+{
+    return qobject_cast<QLineEdit *>(m_lineEdit.data());
 }
 
 void FieldEditor::handBackFirstResponder()
@@ -50,18 +61,28 @@ void FieldEditor::handBackFirstResponder()
 
 bool FieldEditor::beginEditing(View *view, FieldEditorClient *client, const QRectF &rect, const QString &text)
 {
-    if (!view || !client || view->window() != m_window)
+    Window *window = liveWindow();
+    if (!view || !client || !window || view->window() != window)
         return false;
     if (isEditing() && !endEditing(OtherTextMovement))
         return false;
-    if (!m_lineEdit) {
-        m_lineEdit = new QLineEdit(m_window);
-        m_lineEdit->hide();
-        m_lineEdit->installEventFilter(this);
-        connect(m_lineEdit, &QLineEdit::textEdited, this, [this] {
+    QLineEdit *edit = lineEdit();
+    if (!edit) {
+        edit = new QLineEdit(window);
+        edit->hide();
+        // The control under the editor keeps showing its own field: the editor adds no border and no
+        // background of its own.
+        edit->setFrame(false);
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        edit->setPalette(palette);
+        edit->setAutoFillBackground(false);
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textEdited, this, [this] {
             if (m_client)
                 m_client->fieldEditorTextDidChange(*this);
         });
+        m_lineEdit = edit;
     }
     // A view that goes away while edited takes the editing with it, silently.
     m_viewGone = connect(view, &QObject::destroyed, this, [this] {
@@ -71,14 +92,14 @@ bool FieldEditor::beginEditing(View *view, FieldEditorClient *client, const QRec
     m_view = view;
     m_client = client;
     m_original = text;
-    m_lineEdit->setParent(view);
-    m_lineEdit->setGeometry(view->rectToQt(rect).toAlignedRect());
-    m_lineEdit->setReadOnly(false);
-    m_lineEdit->setText(text);
-    m_lineEdit->selectAll();
-    m_lineEdit->show();
-    m_lineEdit->setFocus(Qt::OtherFocusReason);
-    m_window->makeFirstResponder(this);
+    edit->setParent(view);
+    edit->setGeometry(view->rectToQt(rect).toAlignedRect());
+    edit->setReadOnly(false);
+    edit->setText(text);
+    edit->selectAll();
+    edit->show();
+    edit->setFocus(Qt::OtherFocusReason);
+    window->makeFirstResponder(this);
     return true;
 }
 
@@ -88,7 +109,7 @@ bool FieldEditor::endEditing(TextMovement movement)
         return true;
     if (!m_client->fieldEditorShouldEndEditing(*this))
         return false;
-    finish(m_lineEdit->text(), movement, true);
+    finish(string(), movement, true);
     return true;
 }
 
@@ -116,10 +137,12 @@ void FieldEditor::finish(const QString &text, TextMovement movement, bool handBa
     m_view = nullptr;
     disconnect(m_viewGone);
     m_ending = true;
-    m_lineEdit->hide();
-    // Kept by the window between editings, so it outlives the views it was laid over.
-    if (Window *window = liveWindow())
-        m_lineEdit->setParent(window);
+    if (QLineEdit *edit = lineEdit()) {
+        edit->hide();
+        // Kept by the window between editings, so it outlives the views it was laid over.
+        if (Window *window = liveWindow())
+            edit->setParent(window);
+    }
     if (handBackResponder)
         handBackFirstResponder();
     m_ending = false;
@@ -133,36 +156,38 @@ bool FieldEditor::resignFirstResponder()
     if (!m_client->fieldEditorShouldEndEditing(*this))
         return false;
     // Another responder is taking over: the window is already handing the first responder on.
-    finish(m_lineEdit->text(), OtherTextMovement, false);
+    finish(string(), OtherTextMovement, false);
     return true;
 }
 
 void FieldEditor::setEditable(bool editable)
 {
-    if (m_lineEdit)
-        m_lineEdit->setReadOnly(!editable);
+    if (QLineEdit *edit = lineEdit())
+        edit->setReadOnly(!editable);
 }
 
 QString FieldEditor::string() const
 {
-    return m_lineEdit ? m_lineEdit->text() : QString();
+    const QLineEdit *edit = lineEdit();
+    return edit ? edit->text() : QString();
 }
 
 void FieldEditor::setString(const QString &text)
 {
-    if (m_lineEdit)
-        m_lineEdit->setText(text);
+    if (QLineEdit *edit = lineEdit())
+        edit->setText(text);
 }
 
 void FieldEditor::offerCompletion(const QString &completion)
 {
-    if (!m_lineEdit)
+    QLineEdit *edit = lineEdit();
+    if (!edit)
         return;
-    const QString typed = m_lineEdit->text();
-    if (completion.size() <= typed.size() || m_lineEdit->cursorPosition() != typed.size())
+    const QString typed = edit->text();
+    if (completion.size() <= typed.size() || edit->cursorPosition() != typed.size())
         return;
-    m_lineEdit->setText(completion);
-    m_lineEdit->setSelection(int(completion.size()), int(typed.size() - completion.size()));
+    edit->setText(completion);
+    edit->setSelection(int(completion.size()), int(typed.size() - completion.size()));
 }
 
 bool FieldEditor::handleKey(int key, Qt::KeyboardModifiers modifiers)
@@ -201,7 +226,7 @@ bool FieldEditor::handleKey(int key, Qt::KeyboardModifiers modifiers)
 
 bool FieldEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_lineEdit || !isEditing())
+    if (watched != m_lineEdit.data() || !isEditing())
         return false;
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);

@@ -67,13 +67,13 @@ public:
     bool isEditing() const { return m_client != nullptr; }
     // A selectable text that may not be edited is shown read-only.
     void setEditable(bool editable);
-    View *editedView() const { return m_view; }
+    View *editedView() const;
     QString string() const;
     void setString(const QString &text);
     // Replaces the text after the caret by `completion`'s tail and selects that tail, so typing on
     // replaces it. Used by completing controls.
     void offerCompletion(const QString &completion);
-    QLineEdit *lineEdit() const { return m_lineEdit; }
+    QLineEdit *lineEdit() const;
 
     // The window makes another responder first: the editing ends.
     bool acceptsFirstResponder() const override { return true; }
@@ -89,10 +89,13 @@ private:
     Window *liveWindow() const;
     void handBackFirstResponder();
 
-    QPointer<Window> m_window;
-    QPointer<View> m_view;
+    // Kept as plain objects and cast with qobject_cast only: the window, the view and the line edit
+    // can be reached while they are being destroyed (the window deleting its views, a widget losing
+    // focus in its destructor), when they no longer are what a static downcast would claim.
+    QPointer<QObject> m_window;
+    QPointer<QObject> m_view;
     FieldEditorClient *m_client = nullptr;
-    QPointer<QLineEdit> m_lineEdit;
+    QPointer<QObject> m_lineEdit;
     QMetaObject::Connection m_viewGone;
     QString m_original;
     bool m_ending = false;

@@ -8,7 +8,7 @@ void ClipView::setDocumentView(View *view)
 {
     if (m_documentView == view)
         return;
-    if (m_documentView)
+    if (m_documentView && m_documentView->superview() == this)
         m_documentView->removeFromSuperview();
     m_documentView = view;
     if (view) {
@@ -50,6 +50,28 @@ ScrollView::ScrollView(const QRectF &frame)
     , m_clipView(new ClipView(QRectF(QPointF(0, 0), frame.size())))
 {
     addSubview(m_clipView);
+}
+
+void ScrollView::setContentView(ClipView *clipView)
+{
+    if (!clipView || clipView == m_clipView)
+        return;
+    ClipView *old = m_clipView;
+    // A clip view that brings a document of its own lets the old document go with the old clip view.
+    QPointer<View> document = clipView->documentView() ? nullptr : old->documentView();
+    const QPointF scrolled = old->bounds().topLeft();
+    if (document)
+        old->setDocumentView(nullptr);
+    // The new clip view takes the old one's place in the subview order, under the scrollers.
+    addSubviewPositioned(clipView, Below, old);
+    m_clipView = clipView;
+    old->removeFromSuperview();
+    delete old;
+    tile();
+    if (document) {
+        clipView->setDocumentView(document);
+        clipView->scrollToPoint(scrolled);
+    }
 }
 
 void ScrollView::tile()

@@ -38,6 +38,9 @@ public:
     explicit ScrollView(const QRectF &frame = QRectF());
 
     ClipView *contentView() const { return m_clipView; }
+    // Puts another clip view in place of the current one, which is destroyed; the document view moves
+    // into the new clip view unless that one brings its own. The scroll view takes ownership.
+    virtual void setContentView(ClipView *clipView);
     View *documentView() const { return m_clipView->documentView(); }
     void setDocumentView(View *view) { m_clipView->setDocumentView(view); }
     QRectF documentVisibleRect() const { return m_clipView->documentVisibleRect(); }

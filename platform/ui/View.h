@@ -54,8 +54,10 @@ public:
     Window *window() const;
 
     // --- Geometry
-    QRectF frame() const { return m_frame; }
-    void setFrame(const QRectF &frame);
+    // Subclasses may override both: autoresizing, setFrameOrigin() and setFrameSize() go through
+    // setFrame(), and the superview's layout asks frame().
+    virtual QRectF frame() const { return m_frame; }
+    virtual void setFrame(const QRectF &frame);
     void setFrameOrigin(const QPointF &origin);
     void setFrameSize(const QSizeF &size);
     QRectF bounds() const { return QRectF(m_boundsOrigin, m_frame.size()); }

@@ -11,9 +11,13 @@
 #include "WindowDrag.h"
 #include "WindowShadow.h"
 
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include <functional>
 
@@ -91,6 +95,16 @@ void Window::applyQtGeometry()
 
 void Window::setFrame(const QRectF &frame, bool display)
 {
+    applyFrame(frame, display);
+}
+
+void Window::setFrame(const QRectF &frame, bool display, bool)
+{
+    setFrame(frame, display);
+}
+
+void Window::applyFrame(const QRectF &frame, bool display)
+{
     QRectF f = frame;
     f.setWidth(std::max(f.width(), m_minSize.width()));
     f.setHeight(std::max(f.height(), m_minSize.height()));
@@ -121,7 +135,8 @@ void Window::setFrame(const QRectF &frame, bool display)
 
 void Window::setFrameOrigin(const QPointF &origin)
 {
-    setFrame(QRectF(origin, m_frame.size()), false);
+    if (origin != m_frame.topLeft())
+        setFrame(QRectF(origin, m_frame.size()), false);
 }
 
 void Window::setContentSize(const QSizeF &size)
@@ -151,10 +166,19 @@ QPointF Window::mouseLocationOutsideOfEventStream() const
     return convertScreenToBase(Application::shared().mouseLocation());
 }
 
+bool Window::windowSystemState(Qt::WindowState state) const
+{
+    // The window handle learns a new state before the geometry that comes with it arrives.
+    const QWindow *handle = windowHandle();
+    return (handle ? handle->windowStates() : windowState()) & state;
+}
+
 void Window::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    if (m_applyingGeometry)
+    // A maximised or minimised window's geometry is the window manager's; zoom() and miniaturize() decide.
+    if (m_applyingGeometry || m_applyingState || windowSystemState(Qt::WindowMaximized)
+        || windowSystemState(Qt::WindowMinimized))
         return;
     // The window system moved us: the frame follows, and so do the child windows.
     const QRectF actual = Screen::fromQtGlobal(QRectF(geometry()));
@@ -172,7 +196,9 @@ void Window::moveEvent(QMoveEvent *event)
 void Window::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_applyingGeometry)
+    updateShape();
+    if (m_applyingGeometry || m_applyingState || windowSystemState(Qt::WindowMaximized)
+        || windowSystemState(Qt::WindowMinimized))
         return;
     if (geometry::toPixels(Screen::toQtGlobal(m_frame)).size() == size())
         return;
@@ -182,7 +208,7 @@ void Window::resizeEvent(QResizeEvent *event)
         proposed = m_delegate->windowWillResize(this, proposed);
     const QRectF actual = Screen::fromQtGlobal(QRectF(geometry()));
     const double top = actual.y() + actual.height();
-    setFrame(QRectF(actual.x(), top - proposed.height(), proposed.width(), proposed.height()), false);
+    applyFrame(QRectF(actual.x(), top - proposed.height(), proposed.width(), proposed.height()), false);
     applyQtGeometry();
 }
 
@@ -192,12 +218,14 @@ void Window::setBackgroundColor(const QColor &color)
 {
     m_backgroundColor = color;
     m_pattern = QImage();
+    updateShape();
     update();
 }
 
 void Window::setBackgroundPattern(const QImage &tile)
 {
     m_pattern = tile;
+    updateShape();
     update();
 }
 
@@ -247,10 +275,78 @@ void Window::setLevel(int level)
     applyFlags();
 }
 
+void Window::setWindowKind(WindowKind kind)
+{
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    applyFlags();
+}
+
+void Window::setShapedByBackground(bool on)
+{
+    m_shapedByBackground = on;
+    updateShape();
+}
+
+void Window::updateShape()
+{
+    // Only a picture made for the window's present size says what its shape is.
+    if (!m_shapedByBackground || m_pattern.isNull() || !m_pattern.hasAlphaChannel() || m_pattern.size() != size()) {
+        if (!mask().isEmpty())
+            clearMask();
+        return;
+    }
+    // Every pixel that shows anything stays, so soft edges keep their blend where a compositor is running.
+    const QImage alpha = m_pattern.convertToFormat(QImage::Format_ARGB32);
+    QImage shape(alpha.size(), QImage::Format_MonoLSB);
+    shape.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    shape.fill(0);
+    for (int y = 0; y < alpha.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(alpha.constScanLine(y));
+        for (int x = 0; x < alpha.width(); ++x) {
+            if (qAlpha(line[x]) > 0)
+                shape.setPixel(x, y, 1);
+        }
+    }
+    setMask(QBitmap::fromImage(shape));
+}
+
+void Window::updateTransientParent()
+{
+    // A child window belongs to its parent for the window manager: it stays above it, goes with it and
+    // gets no place of its own.
+    if (!m_parentWindow) {
+        if (QWindow *handle = windowHandle())
+            handle->setTransientParent(nullptr);
+        return;
+    }
+    m_parentWindow->winId();
+    winId();
+    if (windowHandle() && m_parentWindow->windowHandle())
+        windowHandle()->setTransientParent(m_parentWindow->windowHandle());
+}
+
 void Window::applyFlags()
 {
-    Qt::WindowFlags flags = Qt::Window;
-    if (!(m_styleMask & TitledWindowMask))
+    Qt::WindowFlags flags;
+    switch (m_kind) {
+    case DocumentWindowKind:
+        flags = Qt::Window;
+        break;
+    case PanelWindowKind:
+        flags = Qt::Tool;
+        break;
+    case ToolTipWindowKind:
+        flags = Qt::ToolTip;
+        break;
+    case DecorationWindowKind:
+        flags = Qt::Tool | Qt::WindowDoesNotAcceptFocus;
+        break;
+    }
+    setAttribute(Qt::WA_ShowWithoutActivating, m_kind != DocumentWindowKind);
+    // Bubbles and decorations never carry the window manager's frame, whatever style they copy.
+    if (!(m_styleMask & TitledWindowMask) || m_kind == ToolTipWindowKind || m_kind == DecorationWindowKind)
         flags |= Qt::FramelessWindowHint;
     if (m_ignoresMouse)
         flags |= Qt::WindowTransparentForInput;
@@ -261,6 +357,8 @@ void Window::applyFlags()
     const bool shown = QWidget::isVisible();
     setWindowFlags(flags);
     applyQtGeometry();
+    if (m_parentWindow)
+        updateTransientParent();
     if (shown)
         QWidget::show();
 }
@@ -387,6 +485,7 @@ void Window::addChildWindow(Window *child, OrderingMode place)
     else
         m_children.append({child, side});
     child->m_parentWindow = this;
+    child->updateTransientParent();
     if (isVisible()) {
         child->QWidget::show();
         restackChildren();
@@ -396,8 +495,10 @@ void Window::addChildWindow(Window *child, OrderingMode place)
 void Window::removeChildWindow(Window *child)
 {
     m_children.removeIf([child](const Child &c) { return c.window == child || !c.window; });
-    if (child && child->m_parentWindow == this)
+    if (child && child->m_parentWindow == this) {
         child->m_parentWindow = nullptr;
+        child->updateTransientParent();
+    }
 }
 
 QList<Window *> Window::childWindows() const
@@ -438,9 +539,106 @@ void Window::closeWindow()
 
 void Window::closeEvent(QCloseEvent *event)
 {
-    // The window manager asks; the delegate decides, and we hide instead of letting Qt delete.
+    // The window manager asks; the delegate and closeWindow() decide, and we hide instead of letting Qt
+    // delete.
     event->ignore();
     performClose();
+}
+
+// --- Zooming and miniaturising
+
+QRectF Window::standardFrame() const
+{
+    const QVector<Screen> screens = Screen::screens();
+    const QPointF centre = m_frame.center();
+    for (const Screen &screen : screens) {
+        if (screen.frame().contains(centre))
+            return screen.visibleFrame();
+    }
+    return Screen::mainScreen().visibleFrame();
+}
+
+bool Window::isZoomed() const
+{
+    const QRectF standard = standardFrame();
+    // A minimum size larger than the screen still counts as filling it.
+    return (m_styleMask & ResizableWindowMask) && !standard.isEmpty()
+        && m_frame == QRectF(standard.topLeft(), standard.size().expandedTo(m_minSize));
+}
+
+void Window::zoom()
+{
+    if (!(m_styleMask & ResizableWindowMask))
+        return;
+    if (isZoomed()) {
+        if (m_userFrame.isValid() && m_userFrame != m_frame)
+            setFrame(m_userFrame, true);
+        return;
+    }
+    const QRectF standard = standardFrame();
+    if (standard.isEmpty())
+        return;
+    m_userFrame = m_frame;
+    setFrame(standard, true);
+}
+
+void Window::miniaturize()
+{
+    if (isMiniaturized() || !isVisible())
+        return;
+    applyWindowState(windowState() | Qt::WindowMinimized);
+    if (m_delegate)
+        m_delegate->windowDidMiniaturize(this);
+    post("NSWindowDidMiniaturizeNotification", this);
+}
+
+void Window::deminiaturize()
+{
+    if (isMiniaturized())
+        applyWindowState(windowState() & ~Qt::WindowMinimized);
+}
+
+bool Window::isMiniaturized() const
+{
+    return windowState() & Qt::WindowMinimized;
+}
+
+// While the window changes its own state, and until the window system's answer to it has passed, the
+// state changes and the geometry that come with them are the window's own.
+void Window::applyWindowState(Qt::WindowStates states)
+{
+    const bool before = m_applyingState;
+    m_applyingState = true;
+    setWindowState(states);
+    m_applyingState = before;
+}
+
+void Window::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || m_applyingState)
+        return;
+    // The window manager's maximise and minimise buttons: its state is taken back, and the window zooms
+    // or miniaturises as its class says (which may be not at all).
+    const Qt::WindowStates old = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+    const Qt::WindowStates now = windowState();
+    const bool maximised = (now & Qt::WindowMaximized) && !(old & Qt::WindowMaximized);
+    const bool minimised = (now & Qt::WindowMinimized) && !(old & Qt::WindowMinimized);
+    if (!maximised && !minimised)
+        return;
+    applyWindowState(now & ~(maximised ? Qt::WindowMaximized : Qt::WindowMinimized));
+    // The window system answers the state taken back with geometry of its own choosing; until that has
+    // passed, the frame stays the window's, and then the window's frame is put back on the screen.
+    m_applyingState = true;
+    QTimer::singleShot(0, this, [this] {
+        m_applyingState = false;
+        applyQtGeometry();
+    });
+    applyQtGeometry();
+    if (maximised)
+        zoom();
+    else
+        miniaturize();
 }
 
 // --- Display

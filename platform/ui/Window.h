@@ -34,6 +34,7 @@ public:
     virtual void windowDidResize(Window *) { }
     virtual void windowDidBecomeKey(Window *) { }
     virtual void windowDidResignKey(Window *) { }
+    virtual void windowDidMiniaturize(Window *) { }
 };
 
 // A top-level window with the platform's geometry: its frame is in screen coordinates (origin at the
@@ -55,6 +56,14 @@ public:
     };
     enum Level { NormalWindowLevel = 0, FloatingWindowLevel = 3, ModalPanelWindowLevel = 8, StatusWindowLevel = 25 };
     enum OrderingMode { Below = -1, Out = 0, Above = 1 };
+    // What the window manager is told the window is. Only documents get a task-bar entry and are
+    // activated when shown; the others are activated only by makeKeyWindow().
+    enum WindowKind {
+        DocumentWindowKind, // an ordinary window
+        PanelWindowKind, // a floating panel or popup over its parent; may take keys
+        ToolTipWindowKind, // a bubble placed exactly where the program puts it
+        DecorationWindowKind, // a shadow, darkening or animation layer: never focused
+    };
 
     explicit Window(const QRectF &contentRect, unsigned styleMask = TitledWindowMask);
     ~Window() override;
@@ -65,21 +74,26 @@ public:
     void setContentView(View *view);
 
     // --- Geometry
+    // Every change of the frame made by the program, including moves and the child windows following
+    // their parent, goes through setFrame(), so subclasses see them all. Moves and resizes made by the
+    // window system (the user dragging the border) set the frame directly and reach the delegate.
     QRectF frame() const { return m_frame; }
-    void setFrame(const QRectF &frame, bool display = true);
+    virtual void setFrame(const QRectF &frame, bool display = true);
+    // The animated form; the window itself takes the new frame in one step.
+    virtual void setFrame(const QRectF &frame, bool display, bool animate);
     void setFrameOrigin(const QPointF &origin);
     void setContentSize(const QSizeF &size);
     // Where the window is on the screen now (also after the window system moved it).
     QRectF liveFrame() const;
     QSizeF minSize() const { return m_minSize; }
-    void setMinSize(const QSizeF &size) { m_minSize = size; }
+    virtual void setMinSize(const QSizeF &size) { m_minSize = size; }
     QPointF convertBaseToScreen(const QPointF &point) const;
     QPointF convertScreenToBase(const QPointF &point) const;
     QPointF mouseLocationOutsideOfEventStream() const;
 
     // --- Look
     QColor backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(const QColor &color);
+    virtual void setBackgroundColor(const QColor &color);
     // A pattern colour: the image is tiled from the window's bottom-left corner.
     void setBackgroundPattern(const QImage &tile);
     QImage backgroundPattern() const { return m_pattern; }
@@ -95,6 +109,12 @@ public:
     void setIgnoresMouseEvents(bool ignores);
     int level() const { return m_level; }
     void setLevel(int level);
+    WindowKind windowKind() const { return m_kind; }
+    void setWindowKind(WindowKind kind);
+    // Cuts the window to the non-transparent pixels of its background picture, so that rounded windows
+    // show no black corners on a desktop without a compositor.
+    bool isShapedByBackground() const { return m_shapedByBackground; }
+    void setShapedByBackground(bool on);
     bool isMovableByWindowBackground() const { return m_movableByBackground; }
     void setMovableByWindowBackground(bool on) { m_movableByBackground = on; }
 
@@ -106,8 +126,8 @@ public:
     bool isVisible() const;
     virtual bool canBecomeKeyWindow() const;
     virtual bool canBecomeMainWindow() const;
-    void makeKeyWindow();
-    void makeMainWindow();
+    virtual void makeKeyWindow();
+    virtual void makeMainWindow();
     bool isKeyWindow() const;
     bool isMainWindow() const;
 
@@ -117,9 +137,19 @@ public:
     QList<Window *> childWindows() const;
     Window *parentWindow() const { return m_parentWindow; }
 
-    // --- Closing
-    void performClose();
-    void closeWindow();
+    // --- Closing, zooming, miniaturising. The window manager's buttons come here too: its close
+    // button through performClose(), its maximise and minimise buttons through zoom() and
+    // miniaturize(), so an override that refuses them keeps the window as it is.
+    virtual void performClose();
+    virtual void closeWindow();
+    // Toggles a resizable window between the frame the user gave it and the standard frame: the
+    // visible frame of the screen the window is on.
+    virtual void zoom();
+    bool isZoomed() const;
+    QRectF standardFrame() const;
+    virtual void miniaturize();
+    void deminiaturize();
+    bool isMiniaturized() const;
 
     WindowDelegate *delegate() const { return m_delegate; }
     void setDelegate(WindowDelegate *delegate) { m_delegate = delegate; }
@@ -157,6 +187,7 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -168,12 +199,17 @@ private:
     friend class View;
 
     void applyQtGeometry();
+    void applyFrame(const QRectF &frame, bool display);
+    void applyWindowState(Qt::WindowStates states);
+    bool windowSystemState(Qt::WindowState state) const;
     void applyFlags();
     void markDirty(const QRegion &qtRegion);
     void mouseMovedTo(const QPointF &basePoint, const Event &event);
     void mouseLeftWindow();
     bool dragsWindow(const Event &event);
     void updateOwnShadow();
+    void updateShape();
+    void updateTransientParent();
     void moveChildren(const QPointF &delta);
     void restackChildren();
 
@@ -190,7 +226,11 @@ private:
     bool m_movableByBackground = false;
     bool m_acceptsMouseMoved = false;
     int m_level = NormalWindowLevel;
+    WindowKind m_kind = DocumentWindowKind;
+    bool m_shapedByBackground = false;
     bool m_applyingGeometry = false;
+    bool m_applyingState = false;
+    QRectF m_userFrame; // the frame to go back to when a zoomed window is zoomed again
     QRegion m_dirty;
     int m_displayCount = 0;
     WindowDelegate *m_delegate = nullptr;

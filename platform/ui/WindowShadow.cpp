@@ -16,7 +16,7 @@ const QColor kShadowColour(0, 0, 0, 128);
 
 WindowShadow::WindowShadow(Window *window)
     : QWidget(nullptr,
-              Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus
                   | Qt::NoDropShadowWindowHint)
     , m_window(window)
 {

@@ -93,28 +93,90 @@ QImage framePiece(bool selected, const char *where)
     return frame.copy(left, top, 8, 8);
 }
 
-// The program's icon: a round face in a photo frame.
-QImage appIcon()
+// The program's icon, drawn for its size: a photo (a white card on a deep blue tile) with two people in
+// it, the nearer one inside the amber corner marks that say "a face was found here". Below 40 pixels the
+// second person and the card's shadow go, and the marks and the person grow, so the picture still reads.
+QImage appIcon(int size)
 {
-    QImage image = canvas(128, 128);
+    QImage image = canvas(size, size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 8, 0, 120);
-    sky.setColorAt(0, QColor(88, 153, 222));
-    sky.setColorAt(1, QColor(36, 78, 150));
-    p.setPen(QPen(QColor(245, 245, 240), 6));
-    p.setBrush(sky);
-    p.drawRoundedRect(QRectF(10, 10, 108, 108), 12, 12);
+    p.scale(size / 128.0, size / 128.0);
+    const bool small = size < 40;
+
+    // The tile: a rounded square with a soft top light.
+    const QRectF tile = small ? QRectF(2, 2, 124, 124) : QRectF(6, 6, 116, 116);
+    QLinearGradient deep(0, tile.top(), 0, tile.bottom());
+    deep.setColorAt(0, QColor(54, 112, 214));
+    deep.setColorAt(1, QColor(28, 52, 128));
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(250, 212, 160));
-    p.drawEllipse(QRectF(36, 28, 56, 64));
-    p.setBrush(QColor(60, 40, 30));
-    p.drawEllipse(QRectF(50, 50, 8, 9));
-    p.drawEllipse(QRectF(70, 50, 8, 9));
-    p.setPen(QPen(QColor(150, 60, 50), 3, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(deep);
+    p.drawRoundedRect(tile, 26, 26);
+
+    // The photo: a white card, a little turned, with a sky-to-meadow picture.
+    p.save();
+    p.translate(64, 66);
+    p.rotate(small ? 0 : -6);
+    const QRectF card = small ? QRectF(-50, -46, 100, 92) : QRectF(-42, -38, 84, 76);
+    if (!small) {
+        p.setBrush(QColor(0, 0, 0, 70));
+        p.drawRoundedRect(card.translated(0, 4), 6, 6);
+    }
+    p.setBrush(QColor(250, 250, 248));
+    p.drawRoundedRect(card, small ? 8 : 6, small ? 8 : 6);
+    const double border = small ? 8 : 6;
+    const QRectF picture = card.adjusted(border, border, -border, -border);
+    QLinearGradient sky(0, picture.top(), 0, picture.bottom());
+    sky.setColorAt(0, QColor(150, 205, 245));
+    sky.setColorAt(1, QColor(205, 232, 250));
+    p.setBrush(sky);
+    p.drawRect(picture);
+    p.setClipRect(picture);
+
+    // People: a head and shoulders each, the far one first.
+    const auto person = [&](QPointF head, double r, const QColor &body, const QColor &skin) {
+        p.setBrush(body);
+        p.drawEllipse(QRectF(head.x() - r * 1.9, head.y() + r * 1.05, r * 3.8, r * 3.6));
+        p.setBrush(skin);
+        p.drawEllipse(head, r, r * 1.1);
+    };
+    QPointF face;
+    double r;
+    if (small) {
+        face = QPointF(0, -4);
+        r = 15;
+        person(face, r, QColor(40, 70, 140), QColor(240, 190, 150));
+    } else {
+        person(QPointF(17, -6), 9.5, QColor(90, 150, 95), QColor(205, 150, 115));
+        face = QPointF(-10, -4);
+        r = 12;
+        person(face, r, QColor(40, 70, 140), QColor(240, 190, 150));
+    }
+    p.setClipping(false);
+
+    // The found face: four amber corner marks around it.
+    const double half = r * 1.75;
+    const QRectF mark(face.x() - half, face.y() - half * 1.05, half * 2, half * 2.1);
+    const double arm = half * 0.55;
+    QPen pen(QColor(255, 184, 28), small ? 7 : 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(50, 58, 28, 20), 200 * 16, 140 * 16);
+    for (const QPointF &corner : {mark.topLeft(), mark.topRight(), mark.bottomRight(), mark.bottomLeft()}) {
+        const double dx = corner.x() < face.x() ? arm : -arm;
+        const double dy = corner.y() < face.y() ? arm : -arm;
+        QPainterPath bracket;
+        bracket.moveTo(corner.x() + dx, corner.y());
+        bracket.lineTo(corner);
+        bracket.lineTo(corner.x(), corner.y() + dy);
+        p.drawPath(bracket);
+    }
+    p.restore();
     return image;
+}
+
+QImage appIcon()
+{
+    return appIcon(128);
 }
 
 // A red badge with a white rim: a circle, or a pill for longer numbers, at the top of an image whose
@@ -154,9 +216,16 @@ std::vector<Artwork> makeTable()
         {QStringLiteral("queued2"), [] { return label(QStringLiteral("Queued")); }},
         {QStringLiteral("imageloading"), [] { return label(QStringLiteral("Loading")); }},
         {QStringLiteral("imagenotfound"), [] { return label(QStringLiteral("Picture not found")); }},
-        {QStringLiteral("icon"), appIcon},
-        {QStringLiteral("NSApplicationIcon"), appIcon},
+        {QStringLiteral("icon"), [] { return appIcon(); }},
+        {QStringLiteral("NSApplicationIcon"), [] { return appIcon(); }},
         {QStringLiteral("icon_badge"), [] { return badge(60, 60, 90); }},
+        {QStringLiteral("icon_16"), [] { return appIcon(16); }},
+        {QStringLiteral("icon_24"), [] { return appIcon(24); }},
+        {QStringLiteral("icon_32"), [] { return appIcon(32); }},
+        {QStringLiteral("icon_48"), [] { return appIcon(48); }},
+        {QStringLiteral("icon_64"), [] { return appIcon(64); }},
+        {QStringLiteral("icon_256"), [] { return appIcon(256); }},
+        {QStringLiteral("icon_512"), [] { return appIcon(512); }},
         {QStringLiteral("badge"), [] { return badge(28, 28, 36); }},
         {QStringLiteral("badge3"), [] { return badge(36, 28, 36); }},
         {QStringLiteral("badge4"), [] { return badge(44, 28, 36); }},

@@ -44,6 +44,8 @@ int main(int argc, char **argv)
         setEnv("QT_QPA_PLATFORM", "offscreen");
     setEnv("CORVANE_RESOURCES", CORVANE_BUILD_RESOURCES);
 
+    // GL views share their textures, as the program's do (set before the application object).
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     return RUN_ALL_TESTS();

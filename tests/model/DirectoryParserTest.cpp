@@ -31,9 +31,9 @@ QStringList relative(const QString &root, const QStringList &paths)
 TEST(DirectoryParserTest, FindsPicturesInTreesInNameOrder)
 {
     const QString root = testsupport::makeTempDir();
-    for (const char *name :
-         {"b.jpg", "a.jpg", "notes.txt", "sub/B.JPG", "sub/z.png", "x/Thumbs/t.jpg", "x/Thumbs/deeper/d.jpg",
-          "x/thumbs/kept.jpg", "Corvane Library.vrklib/Photo/Thumb/1.jpg", "noext", "album.jpg/inner.png"})
+    for (const char *name : {"b.jpg", "a.jpg", "notes.txt", "sub/B.JPG", "sub/z.png", "c.dng", "sub/raw.NEF",
+                             "sub/raw.xmp", "x/Thumbs/t.jpg", "x/Thumbs/deeper/d.jpg", "x/thumbs/kept.jpg",
+                             "Corvane Library.vrklib/Photo/Thumb/1.jpg", "noext", "album.jpg/inner.png"})
         touch(root + QLatin1Char('/') + QLatin1String(name));
     // A link to a folder above is not followed (it would loop), and a link to a picture is a picture.
     ASSERT_EQ(::symlink(QFile::encodeName(root).constData(), QFile::encodeName(root + "/sub/loop").constData()), 0);
@@ -41,8 +41,8 @@ TEST(DirectoryParserTest, FindsPicturesInTreesInNameOrder)
 
     // A folder with a picture extension is an item too, as the platform's image types would take it.
     EXPECT_EQ(relative(root, DirectoryParser::parsePath(root)),
-              (QStringList {"a.jpg", "album.jpg", "album.jpg/inner.png", "b.jpg", "sub/B.JPG", "sub/link.jpg",
-                            "sub/z.png", "x/Thumbs/deeper/d.jpg", "x/thumbs/kept.jpg"}));
+              (QStringList {"a.jpg", "album.jpg", "album.jpg/inner.png", "b.jpg", "c.dng", "sub/B.JPG", "sub/link.jpg",
+                            "sub/raw.NEF", "sub/z.png", "x/Thumbs/deeper/d.jpg", "x/thumbs/kept.jpg"}));
 }
 
 TEST(DirectoryParserTest, SinglePathsAndUnreadableFolders)

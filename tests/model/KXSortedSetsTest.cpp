@@ -64,7 +64,8 @@ TEST(KXSortedSets, ArchiveAsCountedSetsAndSortAfterDecoding)
     const QVariantMap entry = objects[archive["$top"].toMap()["names"].value<platform::Uid>().value].toMap();
     const QVariantMap cls = objects[entry["$class"].value<platform::Uid>().value].toMap();
     EXPECT_EQ(cls["$classes"].toList().value(1), QVariant("NSCountedSet"));
-    EXPECT_EQ(entry["NS.objects"].toList().size(), 3); // each member once per time it was added
+    EXPECT_EQ(entry["NS.count"].toInt(), 2); // the distinct members, each with its count
+    EXPECT_EQ(entry["NS.count0"].toInt() + entry["NS.count1"].toInt(), 3);
 
     KeyedUnarchiver unarchiver(data);
     const auto namesBack = decodeKXMutableSortedSetForKey(unarchiver, "names");

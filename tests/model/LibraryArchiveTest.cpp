@@ -2,6 +2,7 @@
 // face results, the iPhoto merge, saving and reopening; old and newer archives; a save killed half-way.
 #include "ImageSource.h"
 #include "KeyedArchiver.h"
+#include "PropertyList.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -220,5 +221,117 @@ TEST_F(LibraryArchiveTest, AKillDuringASaveLeavesThePreviousLibrary)
         const ToolRun run = kxlibrary({"dump", lib});
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, before);
+    }
+}
+
+TEST_F(LibraryArchiveTest, UndatedPhotosOfEveryImportShareOneNeedDatesEvent)
+{
+    const QString root = testsupport::makeTempDir();
+    const QString lib = root + QStringLiteral("/Test.vrklib");
+    ASSERT_EQ(kxlibrary({"create", lib}).status, 0);
+    for (int run = 0; run < 3; ++run) {
+        const QString pictures = root + QStringLiteral("/import%1").arg(run);
+        QDir().mkpath(pictures);
+        writePicture(pictures + "/undated.jpg", QColor(run * 80, 0, 0), "");
+        writePicture(pictures + "/dated.jpg", Qt::green, QStringLiteral("2007:06:2%1 10:00:00").arg(run));
+        ASSERT_EQ(kxlibrary({"import", lib, pictures}).status, 0); // each import in a process of its own
+    }
+    const QString dump = kxlibrary({"dump", lib}).out;
+    EXPECT_EQ(dump.count(QLatin1String("|Need Dates|")), 1) << dump.toStdString();
+    for (const QString &line : dump.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("|Need Dates|"))) {
+            EXPECT_EQ(line.section(QLatin1String("photos="), 1).split(QLatin1Char(',')).size(), 3)
+                << line.toStdString();
+        }
+    }
+}
+
+// The face-image thread of a loaded library must end before the application object: dumping the library,
+// whose box 3 still waits for its face image, ends cleanly every time.
+TEST_F(LibraryArchiveTest, ToolsEndCleanlyWhileFaceImagesAreStillBeingMade)
+{
+    const QString lib = testsupport::makeTempDir() + QStringLiteral("/Test.vrklib");
+    QDir().mkpath(lib);
+    ASSERT_TRUE(QFile::copy(testsupport::fixturePath("library/CurrentLayout.xml"), lib + "/Corvane.data"));
+    for (int run = 0; run < 5; ++run) {
+        const ToolRun dump = kxlibrary({"dump", lib});
+        ASSERT_EQ(dump.status, 0) << dump.err.toStdString();
+    }
+}
+
+TEST_F(LibraryArchiveTest, APackageWhoseFoldersAreLinksIsRefusedAndNothingOutsideChanges)
+{
+    const QString root = testsupport::makeTempDir();
+    const QString other = root + QStringLiteral("/Other.vrklib");
+    ASSERT_EQ(kxlibrary({"create", other}).status, 0);
+    QFile otherFile(other + "/Corvane.data");
+    ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
+    const QByteArray otherLibrary = otherFile.readAll();
+    otherFile.close();
+    const QString pictures = root + QStringLiteral("/pictures");
+    QDir().mkpath(pictures);
+    writePicture(pictures + "/a.jpg", Qt::red, "2007:06:30 10:00:00");
+
+    for (const char *folder : {"Backup", "Photo/Thumb", "Photo/Original", "Tag"}) {
+        SCOPED_TRACE(folder);
+        const QString lib = root + QStringLiteral("/Test-%1.vrklib").arg(QString::fromLatin1(folder).replace('/', '-'));
+        ASSERT_EQ(kxlibrary({"create", lib}).status, 0);
+        const QString link = lib + u'/' + QLatin1String(folder);
+        QDir(link).removeRecursively();
+        ASSERT_TRUE(QFile::link(other, link));
+        for (const QStringList &command : {QStringList {"save", lib}, QStringList {"import", lib, pictures}}) {
+            const ToolRun run = kxlibrary(command);
+            EXPECT_EQ(run.status, 1) << command.join(' ').toStdString();
+            EXPECT_TRUE(run.err.contains(QLatin1String(folder))) << run.err.toStdString();
+        }
+        EXPECT_EQ(QDir(other).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList {"Corvane.data"});
+        ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(otherFile.readAll(), otherLibrary);
+        otherFile.close();
+    }
+}
+
+// Libraries whose archive nests entries without end: refused with an error, the file left as it was.
+TEST_F(LibraryArchiveTest, ALibraryWhoseEntriesNestWithoutEndIsRefused)
+{
+    QFile fixture(testsupport::fixturePath("library/CurrentLayout.xml"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray good = fixture.readAll();
+    const int count = int(platform::PropertyList::fromData(good).toMap().value("$objects").toList().size());
+    const auto uid = [](int n) {
+        return QByteArray("<dict><key>CF$UID</key><integer>%1</integer></dict>").replace("%1", QByteArray::number(n));
+    };
+    const QByteArray photos = "<key>Photos</key>" + uid(29);
+    ASSERT_TRUE(good.contains(photos));
+    QByteArray chain;
+    const int links = 50000;
+    for (int i = 0; i < links; ++i)
+        chain += "<array>" + uid(count + i + 1) + "</array>\n";
+    chain += "<array/>\n";
+    const struct
+    {
+        const char *name;
+        QByteArray entries;
+    } cases[] = {
+        {"array holding itself", "<array>" + uid(count) + "</array>\n"},
+        {"long chain of arrays", chain},
+    };
+    const int closing = int(good.lastIndexOf("\t</array>"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString lib = testsupport::makeTempDir() + QStringLiteral("/Test.vrklib");
+        QDir().mkpath(lib);
+        const QByteArray hostile
+            = QByteArray(good).insert(closing, c.entries).replace(photos, "<key>Photos</key>" + uid(count));
+        QFile file(lib + "/Corvane.data");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(hostile);
+        file.close();
+        for (const char *command : {"dump", "save"}) {
+            const ToolRun run = kxlibrary({command, lib});
+            EXPECT_EQ(run.status, 1) << command << run.err.toStdString();
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), hostile);
     }
 }

@@ -2,9 +2,11 @@
 // identifier arrays) and in the layout of old archives (the related records themselves).
 #include "LibraryFixture.h"
 
+#include "ArchivePlaceholder.h"
 #include "Dates.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
+#include "LibraryArchive.h"
 #include "LibraryFolders.h"
 
 namespace {
@@ -435,3 +437,57 @@ TEST_F(ObjectManagerArchive, BadIdentifiersAreDropped)
 }
 
 } // namespace
+
+namespace {
+
+// Stands for the slideshow engine's settings record, whose class the library does not know.
+struct SlideshowSettings : platform::Codable
+{
+    explicit SlideshowSettings(QString n = {})
+        : name(std::move(n))
+    { }
+    QString className() const override { return QStringLiteral("CorvaneTestSlideshow"); }
+    void encodeWithCoder(platform::KeyedArchiver &coder) const override { coder.encodeObject(name, "Name"); }
+    void initWithCoder(platform::KeyedUnarchiver &coder) override { name = coder.decodeString("Name"); }
+    QString name;
+};
+
+QString placeholderName(const platform::CodablePtr &object)
+{
+    const auto placeholder = std::dynamic_pointer_cast<platform::ArchivePlaceholder>(object);
+    if (!placeholder)
+        return {};
+    for (const auto &field : placeholder->fields())
+        if (field.key == QLatin1String("Name"))
+            return field.value.value.toString();
+    return {};
+}
+
+} // namespace
+
+TEST_F(ObjectManagerArchive, SavedSlideshowsAreReachableByIndexAndKeptUnchangedAcrossSaves)
+{
+    ObjectManager &m = manager();
+    m.appendSlideshow(std::make_shared<SlideshowSettings>("Summer"));
+    m.appendSlideshow(std::make_shared<SlideshowSettings>("Winter"));
+    EXPECT_TRUE(m.replaceSlideshowAtIndex(1, std::make_shared<SlideshowSettings>("Spring")));
+    for (int index : {-1, 2})
+        EXPECT_FALSE(m.replaceSlideshowAtIndex(index, std::make_shared<SlideshowSettings>("Lost")));
+    EXPECT_FALSE(m.replaceSlideshowAtIndex(0, nullptr));
+    EXPECT_EQ(std::dynamic_pointer_cast<SlideshowSettings>(m.slideshowForIndex(1))->name, "Spring");
+    EXPECT_EQ(m.slideshowForIndex(-1), nullptr);
+    EXPECT_EQ(m.slideshowForIndex(2), nullptr);
+
+    // Read back without the engine: opaque, in order, and written again as they were.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QString error;
+        ASSERT_TRUE(LibraryArchive::save(libraryDir, &error)) << error.toStdString();
+        ObjectManager::resetSharedManager();
+        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        ASSERT_EQ(manager().slideshows().size(), 2);
+        EXPECT_EQ(placeholderName(manager().slideshowForIndex(0)), "Summer");
+        EXPECT_EQ(placeholderName(manager().slideshowForIndex(1)), "Spring");
+        EXPECT_EQ(manager().slideshowForIndex(1)->className(), "CorvaneTestSlideshow");
+    }
+}

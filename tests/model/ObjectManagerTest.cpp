@@ -3,12 +3,19 @@
 #include "UserDefaults.h"
 
 #include "LibraryFolders.h"
+#include "LibraryPictureServices.h"
+#include "LibraryShellHooks.h"
+#include "ModelServices.h"
+#include "ShellHooks.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPainterPath>
 #include <QThread>
 
+#include <cmath>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -403,6 +410,80 @@ TEST_F(ObjectManagerTest, ClosingTheLibraryFreesEveryRecord)
     EXPECT_TRUE(photo.expired());
     EXPECT_TRUE(tag.expired());
     EXPECT_TRUE(group.expired());
+}
+
+TEST_F(ObjectManagerTest, BoxOutlineIsTheRoundedFaceRectangle)
+{
+    BoxPtr box = addBox(addPhoto("p"));
+    box->setFaceScaleRect(QRectF(0.25, 0.5, 0.25, 0.25));
+    const QPainterPath path = box->bezierPathWithPhotoRect(QRectF(10, 20, 200, 100));
+    EXPECT_EQ(path.boundingRect(), QRectF(60, 70, 50, 25));
+    EXPECT_TRUE(path.contains(QPointF(85, 82))); // the middle
+    EXPECT_FALSE(path.contains(QPointF(60.5, 70.5))); // the corner is rounded off
+}
+
+// A slideshow's title card is a photo of its own kind: whatever asks a photo for its pictures gets the card's.
+TEST_F(ObjectManagerTest, APhotoOfAnotherKindAnswersItsOwnIdentifierAndPictures)
+{
+    struct TitleCard : Photo
+    {
+        double objectId() const override { return 2147483647.0; }
+        KXImage image() override { return imageForMaxSize(1280); }
+        KXImage thumb() override { return imageForMaxSize(403); }
+        KXImage imageForMaxSize(float size) override
+        {
+            return KXImage(platform::Image(QSizeF(size, std::floor(size * 0.4f))));
+        }
+    };
+    const PhotoPtr card = std::make_shared<TitleCard>();
+    EXPECT_EQ(card->objectId(), 2147483647.0);
+    EXPECT_EQ(card->image().size(), QSizeF(1280, 512));
+    EXPECT_EQ(card->fsImageIsAnimating(false).size(), QSizeF(403, 161));
+    EXPECT_EQ(card->rotatedImageForMaxSize(100).size(), QSizeF(100, 40));
+}
+
+// The face-image thread reads a photo's path and metadata while the main thread may fill them.
+TEST_F(ObjectManagerTest, APhotosFileStateIsReadSafelyFromTwoThreads)
+{
+    for (int round = 0; round < 20; ++round) {
+        PhotoPtr photo = addPhoto(QStringLiteral("p%1").arg(round));
+        photo->setMetadata(nullptr);
+        std::thread worker([&] {
+            for (int i = 0; i < 50; ++i)
+                photo->imageInfo();
+        });
+        for (int i = 0; i < 50; ++i) {
+            photo->imagePath();
+            EXPECT_TRUE(photo->metadata());
+            photo->setLastKnownImageFileName(QStringLiteral("x.jpg"));
+        }
+        worker.join();
+    }
+}
+
+TEST_F(ObjectManagerTest, ARequiredServiceLeftUninstalledIsReportedNotIgnored)
+{
+    static QStringList missing;
+    missing.clear();
+    ModelServices::setMissingServiceHandlerForTesting([](const QString &service) { missing << service; });
+    PictureServices::install(nullptr);
+    PictureServices::current(); // before start-up: the quiet default of tests and tools
+    EXPECT_TRUE(missing.isEmpty());
+
+    ModelServices::setProductionServicesRequiredForTesting(true);
+    PictureServices::current();
+    ShellHooks::current();
+    LibraryShellHooks::current();
+    EXPECT_EQ(missing.size(), 3) << missing.join(", ").toStdString();
+    missing.clear();
+    ModelServices::installProductionServices();
+    PictureServices::current(); // now the library's own
+    EXPECT_NE(dynamic_cast<LibraryPictureServices *>(&PictureServices::current()), nullptr);
+    EXPECT_TRUE(missing.isEmpty());
+
+    ModelServices::setProductionServicesRequiredForTesting(false);
+    ModelServices::setMissingServiceHandlerForTesting(nullptr);
+    PictureServices::install(&pictures);
 }
 
 } // namespace

@@ -5,19 +5,27 @@
 #include "BitmapFastArchive.h"
 #include "Box.h"
 #include "Event.h"
+#include "GraphicsContext.h"
 #include "IPhotoLibrary.h"
 #include "IPhotoRoll.h"
 #include "KXDataDictionary.h"
+#include "KXImageAdditions.h"
 #include "LibraryFolders.h"
 #include "LibraryPictureServices.h"
 #include "Photo.h"
 #include "PictureFixtures.h"
+#include "Tag.h"
 #include "TestSupport.h"
 
 #include "Dates.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace graphicstest;
 
@@ -207,4 +215,98 @@ TEST_F(RecordImagesTest, IPhotoImagesAndRollsBecomePhotosAndEvents)
     EXPECT_EQ(photo->event(), summer);
     // The old-style roll's key image is not in the library: no key photo.
     EXPECT_FALSE(Event::eventWithIPhotoRoll(*library.rolls().value(2.0))->keyPhoto());
+}
+
+TEST_F(RecordImagesTest, TagPictureComesFromItsKeyBoxFirstBoxDefaultImageOrTheEmptyTag)
+{
+    PhotoPtr photo = photoOfPicture();
+    // Left column: red above blue; right column: green above yellow.
+    BoxPtr left = Box::createWithFaceScaleRect(QRectF(0.1, 0.3, 0.2, 0.4), photo);
+    BoxPtr right = Box::createWithFaceScaleRect(QRectF(0.6, 0.3, 0.2, 0.4), photo);
+    for (const BoxPtr &box : {left, right}) {
+        manager().addBoxToPhoto(box, photo);
+        box->createImage();
+    }
+    const auto topColour = [](const platform::Image &image) {
+        const QImage pixels = pixelsOf(image);
+        return QByteArray(colourName(pixels, pixels.width() / 2, 2));
+    };
+    QImage chosen(20, 10, QImage::Format_ARGB32);
+    chosen.fill(Qt::blue);
+
+    TagPtr tag = addTag(QStringLiteral("Anna"), {});
+    EXPECT_EQ(tag->image().size(), QSizeF(128, 128)); // the empty-tag picture
+    tag->setDefaultImage(chosen);
+    EXPECT_EQ(topColour(tag->image()), "blue");
+    manager().addBoxesToTag({right, left}, tag);
+    EXPECT_EQ(topColour(tag->image()), "green"); // the first box
+    tag->setKeyBox(left);
+    EXPECT_EQ(topColour(tag->image()), "red");
+    EXPECT_EQ(topColour(tag->flippedImage()), "blue"); // upside down for flipped views
+
+    // A key box with nothing left to show does not leave the tag blank.
+    QFile::remove(left->imagePath());
+    manager().fastBoxGridThumbnails()->removeAllData();
+    QFile::remove(photo->imagePath());
+    EXPECT_EQ(tag->image().size(), QSizeF(20, 10));
+}
+
+TEST_F(RecordImagesTest, FastGridImagesAndTagFramesComeFromTheManager)
+{
+    PhotoPtr photo = photoOfPicture();
+    const KXImage fast = manager().fastPhotoGridThumbnailImageForPhoto(photo);
+    EXPECT_EQ(fast.size(), QSizeF(48, 36));
+    EXPECT_STREQ(colourName(pixelsOf(fast), 5, 5), "red");
+    BoxPtr box = Box::createWithFaceScaleRect(QRectF(0.1, 0.3, 0.2, 0.4), photo);
+    manager().addBoxToPhoto(box, photo);
+    EXPECT_TRUE(manager().fastBoxGridThumbnailImageForBox(box).isNull()); // no face image yet
+    box->createImage();
+    EXPECT_FALSE(manager().fastBoxGridThumbnailImageForBox(box).isNull());
+
+    // The manager keeps the unselected tag frames: a second draw at the same width uses the first frame.
+    const platform::Image face = platform::Image::fromQImage(quadrants(60, 60));
+    const auto drawTag = [&] {
+        graphicstest::render(80, 80, true, [&](platform::GraphicsContext &) {
+            drawTagInRect(face, QRectF(10, 10, 60, 60), false, false, false, true);
+        });
+        return manager().overlayImageForSize(66);
+    };
+    const platform::Image first = drawTag();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(drawTag().isSameObject(first));
+}
+
+TEST_F(RecordImagesTest, AThumbnailStoreThatCannotBeOpenedCostsOnlyTheFastImages)
+{
+    const QString store = ObjectManager::fastPhotoGridThumbnailsPersistentStoreFilePath();
+    // Another library's store, which a link in this package must never reach.
+    const QString elsewhere = writeFile(testsupport::makeTempDir(QStringLiteral("elsewhere")), "target", "other");
+    const struct
+    {
+        const char *what;
+        std::function<void()> make;
+    } cases[] = {
+        {"folder", [&] { QDir().mkpath(store); }},
+        {"symbolic link", [&] { QFile::link(elsewhere, store); }},
+        {"fifo", [&] { ::mkfifo(QFile::encodeName(store).constData(), 0600); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectManager::resetSharedManager();
+        QDir(store).removeRecursively();
+        QFile::remove(store);
+        c.make();
+        manager().setFastPhotoGridThumbnailsPersistentStoreCommitAllowed(true);
+        PhotoPtr photo = photoOfPicture(); // makes the thumbnail and tries the fast image
+        EXPECT_TRUE(QFile::exists(photo->aliasThumbPath()));
+        EXPECT_TRUE(manager().photos().containsObject(photo));
+        EXPECT_NO_THROW(manager().fastPhotoGridThumbnailImageForPhoto(photo)); // at most from memory
+        manager().setFastPhotoGridThumbnailsPersistentStoreCommitAllowed(false);
+        manager().setFastPhotoGridThumbnailsPersistentStoreCommitAllowed(true);
+        QFile other(elsewhere);
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        EXPECT_EQ(other.readAll(), QByteArray("other")); // never written through the link
+    }
+    QDir(store).removeRecursively();
+    QFile::remove(store);
 }

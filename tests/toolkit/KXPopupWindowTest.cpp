@@ -9,6 +9,9 @@
 #include <Screen.h>
 #include <View.h>
 
+#include <QCoreApplication>
+#include <QWindow>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,12 +107,17 @@ TEST_F(PopupTest, ParentIsBlockedWhileThePopupIsOpen)
     parent.sendEvent(click);
     EXPECT_EQ(content->clicks, before);
     EXPECT_FALSE(parent.canBecomeKeyWindow());
-    parent.close();
+    // The window manager's close, maximise and minimise buttons do nothing meanwhile.
+    const QRectF frame = parent.frame();
+    parent.windowHandle()->close();
+    parent.windowHandle()->showMaximized();
+    parent.windowHandle()->showMinimized();
+    QCoreApplication::processEvents();
     parent.zoom();
-    parent.miniaturize();
     EXPECT_TRUE(parent.isVisible());
-    EXPECT_EQ(parent.zoomCount(), 0);
-    EXPECT_EQ(parent.miniaturizeCount(), 0);
+    EXPECT_FALSE(parent.isMiniaturized());
+    EXPECT_EQ(parent.frame(), frame);
+    EXPECT_EQ(parent.currentPopupWindow(), &popup);
 
     // The click that activates the application still arrives.
     platform::Application::shared().setActiveForTesting(false);

@@ -107,6 +107,18 @@ TEST_F(ColumnTest, RightColumnMayRunPastANarrowWindow)
     EXPECT_GT(right->frame().right(), 600);
 }
 
+TEST_F(ColumnTest, ShrinkingTheWindowKeepsTheRightColumnAtItsMinimum)
+{
+    right->setAutoresizingMask(platform::View::ViewWidthSizable | platform::View::ViewHeightSizable);
+    window.orderFront();
+    // The user drags the window's edge: 300 points narrower would leave the right column 100 wide.
+    window.resize(700, 600);
+    EXPECT_DOUBLE_EQ(window.frame().width(), 700);
+    EXPECT_DOUBLE_EQ(right->frame().width(), 141);
+    window.resize(1100, 600);
+    EXPECT_DOUBLE_EQ(right->frame().width(), 541);
+}
+
 TEST_F(ColumnTest, BottomStripsAndSharingViewFollowTheBoundary)
 {
     // current view, left width -> bottom strip x and width, bottom-right width, sharing x, text hidden

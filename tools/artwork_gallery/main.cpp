@@ -77,6 +77,8 @@ QSize shownSize(const QImage &image)
 
 int main(int argc, char **argv)
 {
+    // The sheet is drawn offscreen: no display is needed.
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: artwork_gallery OUTDIR\n");

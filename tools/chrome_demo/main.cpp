@@ -1,9 +1,16 @@
-// Builds a skeleton of the main window (the polished frame, the breadcrumb bar with its buttons and rating
-// stars, both columns with the handle between them, the bottom strips, an alert bar under the header) with a
-// popup open over it, and saves what the screen shows:
+// Builds a skeleton of the main window (the polished frame, the view switch and search field of its top bar,
+// the breadcrumb bar with its buttons and rating stars, both columns with the handle between them, the bottom
+// strips, an alert bar under the header) with a popup open over it, and saves what an X screen shows: the demo
+// runs itself under Xvfb when there is no display. It also saves the breadcrumb bar in each of its states,
+// the tagging progress bar, the garage door at three heights, and an overlay window and a HUD panel with
+// controls as the screen shows them:
 //     chrome_demo OUTDIR
 #include <Button.h>
 #include <ButtonCell.h>
+#include <HUDButton.h>
+#include <HUDLabel.h>
+#include <HUDPopUpButton.h>
+#include <HUDTextField.h>
 #include <Image.h>
 #include <KXAlertBar.h>
 #include <KXAlertBarController.h>
@@ -12,7 +19,10 @@
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
 #include <KXButton.h>
+#include <KXGarageDoorBackgroundView.h>
+#include <KXHUDWindow.h>
 #include <KXLeftColumn.h>
+#include <KXOverlayWindow.h>
 #include <KXPopupWindow.h>
 #include <KXProgressView.h>
 #include <KXRatingView.h>
@@ -22,12 +32,17 @@
 #include <KXShellHooks.h>
 #include <Photo.h>
 #include <PolishedWindow.h>
+#include <Screen.h>
+#include <TextField.h>
 #include <View.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPainter>
+#include <QProcess>
+#include <QScreen>
 
 #include <cstdio>
 
@@ -99,8 +114,14 @@ class DemoShell : public KXShellHooks
 public:
     KXBreadCrumbView *breadCrumb = nullptr;
     std::shared_ptr<Photo> photo = Photo::create();
+    // 0 photo grid, 1 single photo, 2 face grid, 3 tagger, 4 trash
+    int view = 1;
 
-    bool isSingleImageView() const override { return true; }
+    bool isPhotoView() const override { return view == 0; }
+    bool isSingleImageView() const override { return view == 1; }
+    bool isBoxView() const override { return view == 2; }
+    bool isTaggerView() const override { return view == 3; }
+    bool isTrashView() const override { return view == 4; }
     bool activeViewHasContent() const override { return true; }
     bool trashButtonEnabled() const override { return true; }
     QString singlePhotoName() const override { return QStringLiteral("Harbour at dusk"); }
@@ -194,26 +215,185 @@ KXRightColumn *rightColumn(double x, double height)
     return right;
 }
 
-bool saveScreen(platform::Window &window, KXPopupWindow &popup, const QString &path)
+// Lets the X server map and draw what was just shown (a tool, not a test: it may wait a little).
+void settle()
 {
-    // What the screen shows: the darkened window over its black window, the popup over both.
-    QImage shot(int(W), int(H), QImage::Format_ARGB32_Premultiplied);
-    shot.fill(Qt::black);
-    {
-        QPainter p(&shot);
-        p.setOpacity(window.alphaValue());
-        p.drawPixmap(0, 0, window.grab());
-        p.setOpacity(popup.alphaValue());
-        const QPointF offset = popup.frame().topLeft() - window.frame().topLeft();
-        p.drawPixmap(QPointF(offset.x(), H - offset.y() - popup.frame().height()), popup.grab());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 400)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// What the screen shows over a window's place, with a margin around it, whatever windows make it up.
+bool saveScreen(const platform::Window &window, double margin, const QString &path)
+{
+    settle();
+    const QRect area = QRectF(platform::Screen::toQtGlobal(window.frame()))
+                           .adjusted(-margin, -margin, margin, margin)
+                           .toAlignedRect();
+    const QPixmap shot
+        = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    return !shot.isNull() && shot.save(path);
+}
+
+// Views drawn one under another on a dark sheet, each with its caption.
+bool saveSheet(const QList<std::pair<QString, QImage>> &rows, const QString &path)
+{
+    int width = 0, height = 8;
+    for (const auto &row : rows) {
+        width = std::max(width, row.second.width() + 16);
+        height += row.second.height() + 26;
     }
-    return shot.save(path);
+    QImage sheet(std::max(width, 200), height, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(QColor(70, 70, 72));
+    QPainter p(&sheet);
+    int y = 8;
+    for (const auto &row : rows) {
+        drawText(p, QRectF(8, y, width - 16, 16), row.first, 11, Qt::AlignLeft | Qt::AlignVCenter);
+        p.drawImage(8, y + 18, row.second);
+        y += row.second.height() + 26;
+    }
+    p.end();
+    return sheet.save(path);
+}
+
+QImage picture(platform::View *view)
+{
+    return view->grab().toImage();
+}
+
+// The top bar: the view switch on its bed at the left, the view-mode menu and the search field at the right.
+void topBar(platform::View *content)
+{
+    const double y = H - TopBar + (TopBar - 30) / 2;
+    auto *bed = new KXBackgroundView(QRectF(12, y, 168, 30));
+    bed->setLeftImage(art("background_switch_left"));
+    bed->setBackgroundImage(art("background_switch_middle"));
+    bed->setRightImage(art("background_switch_right"));
+    bed->addSubview(new DrawnView(QRectF(14, 0, 70, 30), [](QPainter &p, const QRectF &b) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(255, 255, 255, 40));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(b.adjusted(0, 4, 0, -4), 6, 6);
+        drawText(p, b, QObject::tr("Photos"), 12);
+    }));
+    bed->addSubview(new DrawnView(QRectF(84, 0, 70, 30),
+                                  [](QPainter &p, const QRectF &b) { drawText(p, b, QObject::tr("Faces"), 12); }));
+    content->addSubview(bed);
+    auto *viewMode = new KXButton(QRectF(W - 260, H - TopBar + (TopBar - 22) / 2, 34, 22));
+    viewMode->setImage(art("button_view_mode"));
+    content->addSubview(viewMode);
+    auto *search = new platform::TextField(QRectF(W - 214, H - TopBar + (TopBar - 22) / 2, 200, 22));
+    search->setPlaceholderString(QObject::tr("Search"));
+    content->addSubview(search);
+}
+
+// The breadcrumb bar in each of its states, with the view the shell would have active then.
+QList<std::pair<QString, QImage>> breadCrumbStates(DemoShell &shell, KXBreadCrumbView *bar)
+{
+    static const int views[10] = {0, 1, 2, 3, 4, 1, 3, 0, 1, 1};
+    static const char *names[10] = {"0 photo grid",
+                                    "1 single photo",
+                                    "2 face grid",
+                                    "3 single photo in the tagger",
+                                    "4 trash",
+                                    "5 single photo, file missing",
+                                    "6 tagger, file missing",
+                                    "7 photo grid while searching",
+                                    "8 single photo while searching",
+                                    "9 file missing while searching"};
+    QList<std::pair<QString, QImage>> rows;
+    for (int s = 0; s < 10; ++s) {
+        shell.view = views[s];
+        bar->setCurrentState(s);
+        bar->orientButtons();
+        rows.append({QString::fromLatin1(names[s]), picture(bar)});
+    }
+    shell.view = 1;
+    bar->setCurrentState(1);
+    bar->orientButtons();
+    return rows;
+}
+
+QList<std::pair<QString, QImage>> progressAndGarageDoor()
+{
+    QList<std::pair<QString, QImage>> rows;
+    KXProgressView progress(QRectF(0, 0, 220, 18));
+    QVariantList max, current;
+    for (int i = 0; i < 10; ++i)
+        max.append(i);
+    for (int i = 0; i < 4; ++i)
+        current.append(i);
+    for (const auto &[label, untagged] :
+         {std::pair {"tagging progress: 6 of 10", 4}, {"tagging progress: 0 of 0", -1}}) {
+        progress.setMax(untagged < 0 ? QVariantList() : max);
+        progress.setCurrent(untagged < 0 ? QVariantList() : current);
+        rows.append({QString::fromLatin1(label), picture(&progress)});
+    }
+    for (double height : {44.0, 80.0, 130.0}) {
+        KXGarageDoorBackgroundView door(QRectF(0, 0, 520, height));
+        door.setBackgroundImage(art("garage_door"));
+        rows.append({QStringLiteral("garage door, %1 points high").arg(height), picture(&door)});
+    }
+    return rows;
+}
+
+// An overlay window and a HUD panel with controls in it, shown on the screen.
+bool saveFloatingWindows(const QString &outDir)
+{
+    KXOverlayWindow overlay(QRectF(80, 300, 300, 180));
+    overlay.contentView()->addSubview(new DrawnView(QRectF(0, 0, 300, 180), [](QPainter &p, const QRectF &b) {
+        drawText(p, b, QObject::tr("Drop photos here"), 14);
+    }));
+    overlay.orderFront();
+    bool ok = saveScreen(overlay, 24, outDir + QStringLiteral("/chrome_overlay_window.png"));
+    overlay.orderOut();
+
+    KXHUDWindow hud(QRectF(80, 240, 300, 220));
+    hud.setTitle(QObject::tr("Edit Tag"));
+    hud.setDisplayTitle(true);
+    hud.addCloseWidget();
+    platform::View *c = hud.contentView();
+    c->addSubview(new HUDLabel(QRectF(16, 150, 80, 18), QObject::tr("Name:")));
+    auto *name = new HUDTextField(QRectF(100, 148, 180, 22));
+    name->setStringValue(QStringLiteral("Anna Lindqvist"));
+    c->addSubview(name);
+    c->addSubview(new HUDLabel(QRectF(16, 112, 80, 18), QObject::tr("Group:")));
+    auto *group = new HUDPopUpButton(QRectF(100, 108, 180, 22));
+    group->addItemsWithTitles({QObject::tr("Family"), QObject::tr("Friends")});
+    c->addSubview(group);
+    auto *share = new HUDButton(QRectF(16, 70, 264, 22), QObject::tr("Share photos of this person"));
+    share->setButtonType(platform::SwitchButton);
+    share->setState(platform::OnState);
+    c->addSubview(share);
+    c->addSubview(new HUDButton(QRectF(180, 16, 100, 24), QObject::tr("Done")));
+    hud.orderFront();
+    ok = saveScreen(hud, 24, outDir + QStringLiteral("/chrome_hud_panel.png")) && ok;
+    hud.orderOut();
+    return ok;
+}
+
+// Without a display the demo runs itself again under a private X server of its own.
+int runUnderXvfb(int argc, char **argv)
+{
+    QStringList args {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
+                      QString::fromLocal8Bit(argv[0])};
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    qputenv("CHROME_DEMO_UNDER_XVFB", "1");
+    const int code = QProcess::execute(QStringLiteral("xvfb-run"), args);
+    if (code < 0)
+        std::fprintf(stderr, "chrome_demo needs a display or xvfb-run\n");
+    return code < 0 ? 1 : code;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qgetenv("CHROME_DEMO_UNDER_XVFB") != "1")
+        return runUnderXvfb(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: chrome_demo OUTDIR\n");
@@ -255,6 +435,7 @@ int main(int argc, char **argv)
     right->setResizeStripes(stripes);
     left->setOutlets({stripes, right, bottomStrip, bottomRight, previewButton, nullptr, nullptr});
 
+    topBar(content);
     shell.breadCrumb = breadCrumb(content);
     // Dragging the handle 40 points to the right lays out the columns and re-orients the breadcrumb bar.
     stripes->updateFrameOriginWithDeltaX(40);
@@ -276,13 +457,20 @@ int main(int argc, char **argv)
     QApplication::processEvents();
 
     const QString path = outDir + QStringLiteral("/chrome_demo.png");
-    const bool saved = saveScreen(window, popup, path);
+    bool saved = saveScreen(window, 0, path);
     popup.closeWithAnimation(false);
+    saved
+        = saveSheet(breadCrumbStates(shell, shell.breadCrumb), outDir + QStringLiteral("/chrome_breadcrumb_states.png"))
+        && saved;
+    saved
+        = saveSheet(progressAndGarageDoor(), outDir + QStringLiteral("/chrome_progress_and_garage_door.png")) && saved;
+    window.orderOut();
+    saved = saveFloatingWindows(outDir) && saved;
     KXShellHooks::setShared(nullptr);
     if (!saved) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::fprintf(stderr, "cannot write the pictures into %s\n", qPrintable(outDir));
         return 1;
     }
-    std::printf("%s\n", qPrintable(path));
+    std::printf("%s and the chrome_*.png beside it\n", qPrintable(path));
     return 0;
 }

@@ -17,8 +17,10 @@
 #include "KXStringAdditions.h"
 #include "LibraryArchive.h"
 #include "LibraryFolders.h"
-#include "LibraryPictureServices.h"
+#include "LibraryShellHooks.h"
+#include "ModelServices.h"
 #include "ObjectManager.h"
+#include "ShellHooks.h"
 #include "Utilities.h"
 
 #include <QCoreApplication>
@@ -43,6 +45,8 @@ int fail(const QString &message)
 bool openLibrary(const QString &dir, bool mustExist, QString *error)
 {
     LibraryFolders::setLibraryDir(QDir(dir).absolutePath());
+    if (!LibraryFolders::packageFoldersAreSafe(dir, error))
+        return false;
     for (const QString &folder : {LibraryFolders::originalDir(), LibraryFolders::thumbDir(), LibraryFolders::iconDir()})
         QDir().mkpath(folder);
     switch (LibraryArchive::load(dir, error)) {
@@ -155,7 +159,13 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("usage: kxlibrary create|import|faces|iphoto|dump|save DIR [...]"));
     const QString command = args[0];
     const QString dir = args[1];
-    LibraryPictureServices::install();
+    ModelServices::installProductionServices();
+    FaceDetectionAdapter::install();
+    // The tool has no application shell: its hooks are the plain ones, installed as the shell's would be.
+    static ShellHooks shellHooks;
+    static LibraryShellHooks libraryShellHooks;
+    ShellHooks::install(&shellHooks);
+    LibraryShellHooks::install(&libraryShellHooks);
     QString error;
     if (command == QLatin1String("create")) {
         if (QFileInfo::exists(LibraryArchive::libraryFilePath(dir)))

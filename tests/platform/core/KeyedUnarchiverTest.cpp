@@ -127,12 +127,11 @@ TEST(KeyedUnarchiver, MalformedArchivesGiveAnErrorAndNoCrash)
                            "<key>$objects</key>";
     deepPlist += QByteArray("<array>").repeated(400);
 
-    // Arrays each holding the next one twice: 60 small entries that would expand to 2^60 values.
-    QVariantList doubling {QStringLiteral("$null")};
-    for (int i = 1; i <= 60; ++i)
-        doubling.append(QVariantMap {{"NS.objects", QVariantList {uid(i + 1), uid(i + 1)}}, {"$class", uid(62)}});
-    doubling.append(QStringLiteral("leaf"));
-    doubling.append(arrayClass);
+    // Plain lists as entries, each holding the next: far deeper than any library nests.
+    QVariantList plainChain {QStringLiteral("$null")};
+    for (int i = 1; i < 100000; ++i)
+        plainChain.append(QVariantList {uid(i + 1)});
+    plainChain.append(QVariantList {});
 
     QVariantMap noTop = keyedArchive({QStringLiteral("$null")});
     noTop.remove("$top");
@@ -171,14 +170,61 @@ TEST(KeyedUnarchiver, MalformedArchivesGiveAnErrorAndNoCrash)
                            QVariantMap {{"NS.objects", QVariantList {uid(1)}}, {"$class", uid(2)}}, arrayClass}))},
         {"members that are not a list",
          xml(keyedArchive({QStringLiteral("$null"), QVariantMap {{"NS.objects", 3}, {"$class", uid(2)}}, arrayClass}))},
+        {"plain list that holds itself", xml(keyedArchive({QStringLiteral("$null"), QVariantList {uid(1)}}))},
         {"objects nested too deep", xml(keyedArchive(chain))},
-        {"entries that refer to each other over and over", xml(keyedArchive(doubling))},
+        {"plain lists nested too deep", xml(keyedArchive(plainChain))},
         {"property list nested too deep", deepPlist},
     };
     for (const auto &c : cases) {
         QString error;
         EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(c.bytes, &error).isValid()) << c.name;
         EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}
+
+// An entry named by many references is made at most twice and then shared, so what an archive costs to
+// read follows its size, not the number of paths through it.
+TEST(KeyedUnarchiver, EntriesNamedManyTimesAreShared)
+{
+    const QVariantMap arrayClass = classEntry("NSArray", {"NSArray", "NSObject"});
+    // Arrays each holding the next one twice: 60 small entries that would expand to 2^60 values.
+    QVariantList doubling {QStringLiteral("$null")};
+    for (int i = 1; i <= 60; ++i)
+        doubling.append(QVariantMap {{"NS.objects", QVariantList {uid(i + 1), uid(i + 1)}}, {"$class", uid(62)}});
+    doubling.append(QStringLiteral("leaf"));
+    doubling.append(arrayClass);
+    // One long text named by 20000 references, plainly and as a string object.
+    const QString text = QString(5000, QChar(0x263A));
+    QVariantList many;
+    for (int i = 0; i < 20000; ++i)
+        many.append(uid(i % 2 ? 3 : 4));
+    const QVariantList named {QStringLiteral("$null"),
+                              QVariantMap {{"NS.objects", many}, {"$class", uid(2)}},
+                              arrayClass,
+                              text,
+                              QVariantMap {{"NS.string", uid(3)}, {"$class", uid(5)}},
+                              classEntry("NSString", {"NSString", "NSObject"})};
+
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        const auto encoded = [&](const QVariantList &objects) {
+            return binary ? PropertyList::toBinary(keyedArchive(objects)) : xml(keyedArchive(objects));
+        };
+        QString error;
+        QVariant value = KeyedUnarchiver::unarchiveObjectWithData(encoded(doubling), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        for (int level = 1; level < 60; ++level)
+            value = value.toList().value(1);
+        EXPECT_EQ(value.toList(), (QVariantList {"leaf", "leaf"}));
+
+        const QVariantList texts = KeyedUnarchiver::unarchiveObjectWithData(encoded(named), &error).toList();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_EQ(texts.size(), 20000);
+        EXPECT_EQ(texts.last().toString(), text);
+        QSet<const QChar *> copies;
+        for (const QVariant &v : texts)
+            copies.insert(v.toString().constData());
+        EXPECT_LE(copies.size(), 4);
     }
 }
 

@@ -189,6 +189,70 @@ TEST(PropertyList, MalformedInputGivesAnErrorAndNoCrash)
     }
 }
 
+namespace {
+
+// A binary list by hand: object 0 an array of `references` references to object 1, a long text.
+QByteArray binaryListSharingOneText(const QString &text, int references, bool utf16)
+{
+    QByteArray out("bplist00");
+    const auto length = [&](quint8 marker, quint32 n) {
+        out += char(marker | 0x0F);
+        out += char(0x12); // a 4-byte integer follows
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char((n >> shift) & 0xFF);
+    };
+    QList<quint32> offsets {quint32(out.size())};
+    length(0xA0, quint32(references));
+    out += QByteArray(references, '\x01');
+    offsets << quint32(out.size());
+    if (utf16) {
+        length(0x60, quint32(text.size()));
+        for (QChar c : text)
+            out += char(c.unicode() >> 8), out += char(c.unicode() & 0xFF);
+    } else {
+        length(0x50, quint32(text.size()));
+        out += text.toLatin1();
+    }
+    const quint32 table = quint32(out.size());
+    for (quint32 offset : offsets)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char((offset >> shift) & 0xFF);
+    QByteArray trailer(32, '\0');
+    trailer[6] = 4; // offset size
+    trailer[7] = 1; // reference size
+    trailer[15] = 2; // two objects
+    for (int i = 0; i < 4; ++i)
+        trailer[28 + i] = char((table >> (24 - 8 * i)) & 0xFF);
+    return out + trailer;
+}
+
+} // namespace
+
+// One object of a binary list named by many references is read once and shared, whatever its encoding.
+TEST(PropertyList, ATextNamedByManyReferencesIsReadOnce)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+        bool utf16;
+    } cases[] = {
+        {"ascii", QString(4000, QLatin1Char('a')), false},
+        {"latin-1", QString(4000, QChar(0xE9)), false},
+        {"utf-16", QString(4000, QChar(0x263A)), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const QVariantList list
+            = PropertyList::fromData(binaryListSharingOneText(c.text, 60000, c.utf16), &error).toList();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_EQ(list.size(), 60000);
+        EXPECT_EQ(list.last().toString(), c.text);
+        EXPECT_EQ(list.first().toString().constData(), list.last().toString().constData());
+    }
+}
+
 // Python's own reader checks that what we write is a well-formed property list for other tools.
 TEST(PropertyList, PythonReadsTheXmlWeWrite)
 {

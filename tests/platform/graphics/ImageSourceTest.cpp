@@ -1,12 +1,19 @@
 #include "PictureFixtures.h"
 
+#include <Image.h>
 #include <ImageSource.h>
 #include <TestSupport.h>
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <future>
+#include <optional>
+
 #include <QVariantList>
+#include <sys/stat.h>
 
 using namespace platform;
 using namespace graphicstest;
@@ -87,6 +94,42 @@ TEST(ImageSource, ReadingNeverWritesThePictureFile)
     source.properties();
     source.createThumbnail(10);
     EXPECT_EQ(QFileInfo(path).lastModified(), before);
+}
+
+// A FIFO named like a picture used to block the reader until a writer came, and a link to /dev/zero was
+// read until memory ran out. Each read runs on a worker: if it blocks, the FIFO's writing side is opened
+// to let it go, and the case fails instead of hanging the run.
+TEST(ImageSource, SpecialFilesAreRefusedAtOnce)
+{
+    const QString folder = testsupport::makeTempDir();
+    const QString fifo = folder + "/fifo.jpg";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", folder + "/zero.jpg"));
+    ASSERT_TRUE(QDir(folder).mkdir("folder.jpg"));
+    const QString picture = writeFile(folder, "real.jpg", taggedJpeg(1));
+    ASSERT_TRUE(QFile::link(picture, folder + "/link.jpg"));
+
+    const auto withinSeconds = [&](const std::function<bool()> &read) {
+        auto result = std::async(std::launch::async, read);
+        if (result.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+            return std::optional<bool>(result.get());
+        QFile writer(fifo);
+        (void)writer.open(QIODevice::WriteOnly);
+        writer.close();
+        result.wait();
+        return std::optional<bool>();
+    };
+    for (const char *name : {"fifo.jpg", "zero.jpg", "folder.jpg"}) {
+        const QString path = folder + "/" + name;
+        QString error;
+        EXPECT_EQ(withinSeconds([&] { return ImageSource::createWithPath(path, &error).isNull(); }), true) << name;
+        EXPECT_TRUE(error.contains("not a regular file")) << name << ": " << qPrintable(error);
+        EXPECT_EQ(withinSeconds([&] { return Image::imageWithContentsOfFile(path).isNull(); }), true) << name;
+        EXPECT_EQ(withinSeconds([&] { return Image::imageByReferencingFile(path).toQImage().isNull(); }), true) << name;
+    }
+    // A link to a picture is still read.
+    EXPECT_EQ(ImageSource::createWithPath(folder + "/link.jpg").pixelSize(), QSize(40, 30));
+    EXPECT_EQ(Image::imageWithContentsOfFile(folder + "/link.jpg").toQImage().size(), QSize(40, 30));
 }
 
 TEST(ImageDestination, JpegCarriesExifAndIptcButNoOrientationOrMakerNote)

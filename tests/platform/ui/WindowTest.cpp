@@ -3,6 +3,11 @@
 #include "NotificationCenter.h"
 #include "UiTestSupport.h"
 
+#include <QCoreApplication>
+#include <QWindow>
+
+#include <functional>
+
 using namespace platform;
 
 TEST_F(UiTest, ScreensReportFramesFromTheBottomLeftOfTheMainScreen)
@@ -75,6 +80,76 @@ TEST_F(UiTest, ClosingAsksTheDelegateAndResizingGoesThroughIt)
     window.performClose();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(delegate.log, (QStringList {"willResize", "willClose"}));
+}
+
+// The window manager's close, maximise and minimise buttons reach the window's own overridable members, so a
+// window that refuses them stays as it is; zooming toggles between the user's frame and the screen.
+TEST_F(UiTest, WindowManagerButtonsGoThroughCloseZoomAndMiniaturize)
+{
+    struct Guarded : Window
+    {
+        using Window::Window;
+        bool refuse = true;
+        QStringList log;
+        void closeWindow() override
+        {
+            log << "close";
+            if (!refuse)
+                Window::closeWindow();
+        }
+        void zoom() override
+        {
+            log << "zoom";
+            if (!refuse)
+                Window::zoom();
+        }
+        void miniaturize() override
+        {
+            log << "miniaturize";
+            if (!refuse)
+                Window::miniaturize();
+        }
+    };
+    const QRectF userFrame(100, 100, 300, 200);
+    Guarded window(userFrame,
+                   Window::TitledWindowMask | Window::ClosableWindowMask | Window::MiniaturizableWindowMask
+                       | Window::ResizableWindowMask);
+    window.orderFront();
+    QWindow *handle = window.windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const auto wm = [&](const std::function<void()> &press) {
+        press();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+
+    wm([&] { handle->showMaximized(); });
+    wm([&] { handle->showMinimized(); });
+    wm([&] { handle->close(); });
+    EXPECT_EQ(window.log, (QStringList {"zoom", "miniaturize", "close"}));
+    EXPECT_EQ(window.frame(), userFrame);
+    EXPECT_EQ(window.liveFrame(), userFrame);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMiniaturized());
+    EXPECT_FALSE(window.isZoomed());
+
+    window.refuse = false;
+    wm([&] { handle->showMaximized(); });
+    EXPECT_EQ(window.frame(), QRectF(0, 0, 1000, 800));
+    EXPECT_TRUE(window.isZoomed());
+    window.zoom();
+    EXPECT_EQ(window.frame(), userFrame);
+    EXPECT_FALSE(window.isZoomed());
+    wm([&] { handle->showMinimized(); });
+    EXPECT_TRUE(window.isMiniaturized());
+    window.deminiaturize();
+    wm([&] { handle->close(); });
+    EXPECT_FALSE(window.isVisible());
+
+    // A window that cannot be resized does not zoom.
+    Window fixed(userFrame, Window::TitledWindowMask);
+    fixed.zoom();
+    EXPECT_EQ(fixed.frame(), userFrame);
 }
 
 TEST_F(UiTest, WindowPropertiesAndKeyState)

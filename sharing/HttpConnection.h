@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Clock.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class HttpConnectionDelegate;
+class HttpFormRequest;
+class QSslSocket;
+
+// One persistent HTTP/1.1 connection to one host and port, TLS with certificate checks when the scheme
+// is https. Requests are written one at a time in the order they were given; each waits at most the
+// request time-out for its reply. Replies may carry a Content-Length or a chunked body and are limited in
+// size. Events reach the delegate on the thread that owns the connection.
+class HttpConnection : public std::enable_shared_from_this<HttpConnection>
+{
+public:
+    enum class State { Idle, Connecting, Open, Closed };
+
+    // A connection for the endpoint's scheme, host and port, not yet connected; null with the reason in
+    // `error` when the endpoint cannot be served (no host, a scheme other than http and https, or plain
+    // http to a host that is not this machine).
+    static std::shared_ptr<HttpConnection> create(const QUrl &endpoint, QString *error);
+    ~HttpConnection();
+    HttpConnection(const HttpConnection &) = delete;
+    HttpConnection &operator=(const HttpConnection &) = delete;
+
+    void setDelegate(HttpConnectionDelegate *delegate) { m_delegate = delegate; }
+    // The trust settings for https (tests add their own authority); the system's by default.
+    void setSslConfiguration(const QSslConfiguration &configuration) { m_sslConfiguration = configuration; }
+    void setRequestTimeout(double seconds) { m_timeoutSeconds = seconds; }
+    void setMaximumReplyBytes(qsizetype bytes) { m_maxReplyBytes = bytes; }
+
+    QString host() const { return m_url.host(); }
+    quint16 port() const { return m_port; }
+    bool isSecure() const { return m_secure; }
+    State state() const { return m_state; }
+    bool isConnected() const { return m_state == State::Open; }
+
+    // Starts connecting unless the connection is open or already connecting.
+    void connect();
+    // Closes after what was written; reports the close.
+    void disconnect();
+    // Closes at once; reports the close when the connection was open.
+    void forceDisconnect();
+    // Queues the request; it is written once the connection is open and the replies before it are in.
+    void sendRequest(const std::shared_ptr<HttpFormRequest> &request);
+    // Requests written or queued and not yet answered.
+    int outstandingRequests() const { return int(m_queue.size()); }
+
+private:
+    HttpConnection(const QUrl &url, quint16 port, bool secure);
+
+    void socketConnected();
+    void socketError(const QString &message);
+    void socketDisconnected();
+    void readReply();
+    bool parseReply(bool *complete, QString *error);
+    void writeNext();
+    void startTimer(const QString &message);
+    void stopTimer();
+    void closeWithError(const QString &error);
+    void releaseSocket();
+
+    QUrl m_url;
+    quint16 m_port = 0;
+    bool m_secure = false;
+    State m_state = State::Idle;
+    HttpConnectionDelegate *m_delegate = nullptr;
+    QSslConfiguration m_sslConfiguration;
+    QSslSocket *m_socket = nullptr;
+    double m_timeoutSeconds = 120.0;
+    qsizetype m_maxReplyBytes = 32 * 1024 * 1024;
+    platform::Clock::TimerId m_timer = 0;
+
+    QList<std::shared_ptr<HttpFormRequest>> m_queue; // the first is written when m_writing is set
+    bool m_writing = false;
+
+    // The reply being read.
+    QByteArray m_buffer;
+    int m_code = 0;
+    bool m_headersDone = false;
+    bool m_chunked = false;
+    bool m_closeAfterReply = false;
+    qint64 m_contentLength = -1;
+    QByteArray m_body;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "PictureSource.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Photos read from picture files (the movie renderer's jobs, the render tool, tests), with the file's
+// orientation applied and no faces.
+class FilePictureSource : public PictureSource
+{
+public:
+    explicit FilePictureSource(const QStringList &paths);
+
+    int count() const override { return int(m_paths.size()); }
+    QImage picture(int index, int maxPixelSize) const override;
+    QSize pixelSize(int index) const override;
+    const QStringList &paths() const { return m_paths; }
+
+private:
+    QStringList m_paths;
+};

@@ -1,0 +1,144 @@
+#include "Slideshow.h"
+
+#include <KeyedArchiver.h>
+#include <KeyedUnarchiver.h>
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace {
+
+const QString kName = QStringLiteral("SlideshowName");
+const QString kDisplayType = QStringLiteral("DisplayType");
+const QString kTransitionType = QStringLiteral("TransitionType");
+const QString kMultiImageAxis = QStringLiteral("MultiImageAxis");
+const QString kMultiImageDirection = QStringLiteral("MultiImageDirection");
+const QString kDisplayLength = QStringLiteral("DisplayLength");
+const QString kTransitionLength = QStringLiteral("TransitionLength");
+const QString kUseRandomTransition = QStringLiteral("UseRandomTransition");
+const QString kPanAndScan = QStringLiteral("PanAndScan");
+const QString kMultiImageLength = QStringLiteral("MultiImageLength");
+const QString kUpdateInterval = QStringLiteral("UpdateInterval");
+
+float atLeast(float value, float minimum)
+{
+    return std::isnan(value) ? minimum : std::max(value, minimum);
+}
+
+// The number under a key as the platform's intValue/floatValue/boolValue would read it; 0 when absent.
+double number(const QVariantMap &dictionary, const QString &key)
+{
+    const QVariant value = dictionary.value(key);
+    bool ok = false;
+    const double result = value.toDouble(&ok);
+    return ok ? result : 0.0;
+}
+
+} // namespace
+
+void Slideshow::registerCodableClass()
+{
+    platform::registerCodableClass<Slideshow>(QStringLiteral("Slideshow"));
+}
+
+void Slideshow::setDisplayLength(float seconds)
+{
+    m_displayLength = atLeast(seconds, kMinimumDisplayLength);
+}
+
+void Slideshow::setTransitionLength(float seconds)
+{
+    m_transitionLength = atLeast(seconds, kMinimumTransitionLength);
+}
+
+void Slideshow::setMultiImageLength(float seconds)
+{
+    m_multiImageLength = atLeast(seconds, kMinimumMultiImageLength);
+}
+
+void Slideshow::setUpdateInterval(float seconds)
+{
+    m_updateInterval = atLeast(seconds, kMinimumUpdateInterval);
+}
+
+QVariantMap Slideshow::parametersAsDictionary() const
+{
+    QVariantMap dictionary;
+    dictionary.insert(kName, m_slideshowName);
+    dictionary.insert(kDisplayType, m_slideshowDisplayType);
+    dictionary.insert(kTransitionType, m_transitionType);
+    dictionary.insert(kMultiImageAxis, m_multiImageAxis);
+    dictionary.insert(kMultiImageDirection, m_multiImageDirection);
+    dictionary.insert(kDisplayLength, m_displayLength);
+    dictionary.insert(kTransitionLength, m_transitionLength);
+    dictionary.insert(kUseRandomTransition, m_useRandomTransition);
+    dictionary.insert(kPanAndScan, m_panAndScan);
+    dictionary.insert(kMultiImageLength, m_multiImageLength);
+    dictionary.insert(kUpdateInterval, m_updateInterval);
+    return dictionary;
+}
+
+std::shared_ptr<Slideshow> Slideshow::slideshowFromDictionary(const QVariantMap &dictionary)
+{
+    auto record = std::make_shared<Slideshow>();
+    const QVariant name = dictionary.value(kName);
+    record->setSlideshowName(name.typeId() == QMetaType::QString ? name.toString() : QString());
+    record->setSlideshowDisplayType(qint32(number(dictionary, kDisplayType)));
+    record->setTransitionType(qint32(number(dictionary, kTransitionType)));
+    record->setMultiImageAxis(qint32(number(dictionary, kMultiImageAxis)));
+    record->setMultiImageDirection(qint32(number(dictionary, kMultiImageDirection)));
+    record->setDisplayLength(float(number(dictionary, kDisplayLength)));
+    record->setTransitionLength(float(number(dictionary, kTransitionLength)));
+    record->setUseRandomTransition(number(dictionary, kUseRandomTransition) != 0);
+    record->setPanAndScan(number(dictionary, kPanAndScan) != 0);
+    record->setMultiImageLength(float(number(dictionary, kMultiImageLength)));
+    record->setUpdateInterval(float(number(dictionary, kUpdateInterval)));
+    return record;
+}
+
+QString Slideshow::displayTypeName(int type)
+{
+    switch (type) {
+    case 0:
+        return QCoreApplication::translate("Slideshow", "Single Image");
+    case 1:
+        return QCoreApplication::translate("Slideshow", "Multiple Image");
+    case 2:
+        return QCoreApplication::translate("Slideshow", "Cover Flow");
+    case 3:
+        return QCoreApplication::translate("Slideshow", "Mosaic");
+    default:
+        return QString();
+    }
+}
+
+void Slideshow::encodeWithCoder(platform::KeyedArchiver &coder) const
+{
+    coder.encodeString(m_slideshowName, kName);
+    coder.encodeInt32(m_slideshowDisplayType, kDisplayType);
+    coder.encodeInt32(m_transitionType, kTransitionType);
+    coder.encodeInt32(m_multiImageAxis, kMultiImageAxis);
+    coder.encodeInt32(m_multiImageDirection, kMultiImageDirection);
+    coder.encodeFloat(m_displayLength, kDisplayLength);
+    coder.encodeFloat(m_transitionLength, kTransitionLength);
+    coder.encodeBool(m_useRandomTransition, kUseRandomTransition);
+    coder.encodeBool(m_panAndScan, kPanAndScan);
+    coder.encodeFloat(m_multiImageLength, kMultiImageLength);
+    coder.encodeFloat(m_updateInterval, kUpdateInterval);
+}
+
+void Slideshow::initWithCoder(platform::KeyedUnarchiver &coder)
+{
+    m_slideshowName = coder.decodeString(kName);
+    m_slideshowDisplayType = coder.decodeInt32(kDisplayType);
+    m_transitionType = coder.decodeInt32(kTransitionType);
+    m_multiImageAxis = coder.decodeInt32(kMultiImageAxis);
+    m_multiImageDirection = coder.decodeInt32(kMultiImageDirection);
+    m_displayLength = coder.decodeFloat(kDisplayLength);
+    m_transitionLength = coder.decodeFloat(kTransitionLength);
+    m_useRandomTransition = coder.decodeBool(kUseRandomTransition);
+    m_panAndScan = coder.decodeBool(kPanAndScan);
+    m_multiImageLength = coder.decodeFloat(kMultiImageLength);
+    m_updateInterval = coder.decodeFloat(kUpdateInterval);
+}

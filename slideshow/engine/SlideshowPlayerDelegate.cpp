@@ -1,0 +1,8 @@
+#include "SlideshowPlayerDelegate.h"
+
+#include "SlideshowController.h"
+
+void SlideshowPlayerDelegate::menuItemPlay(SlideshowController &player)
+{
+    player.stopSlideshow();
+}

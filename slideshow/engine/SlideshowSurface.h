@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QSize>
+
+// What a display type needs of the surface that a show is drawn on: its size, the camera and projection,
+// the previous/next buttons, the GL context, and a frame drawn when asked. The on-screen slideshow view
+// and the movie renderer's headless surface are the two kinds; the frame itself (clear, projection,
+// scene graph) is drawn here the same way for both.
+class SlideshowSurface
+{
+public:
+    virtual ~SlideshowSurface() = default;
+
+    // The drawing size in pixels; a size of 0 becomes 800 x 600 first.
+    void screenWidth(float *width, float *height);
+    void setDesiredSize(float width, float height);
+    // The width of the surface's frame, which tells the small previews (under 200) apart.
+    virtual float frameWidth() const { return m_desiredWidth; }
+
+    void setCameraPositionWithXYZ(float x, float y, float z);
+    void cameraPositionWithXYZ(float *x, float *y, float *z) const;
+    int projectionMode() const { return m_projectionMode; }
+    void setProjectionMode(int mode) { m_projectionMode = mode; }
+    void setUpdateInterval(float seconds) { m_updateInterval = seconds; }
+    float updateInterval() const { return m_updateInterval; }
+
+    virtual void setNavButtonsEnabled(bool enabled) { m_navButtonsEnabled = enabled; }
+    bool navButtonsEnabled() const { return m_navButtonsEnabled; }
+
+    // Width over height of the display that shows the slideshow.
+    virtual double screenRatio() const;
+    // 2 x distance x tan(angle / 2): the height that a view covers at that distance.
+    static double screenHeightInLocalUnits(double angle, double distance);
+    // The field of view (degrees) of the perspective projection for a height in pixels.
+    static double fieldOfViewForHeight(double height);
+
+    virtual bool makeContextCurrent() = 0;
+    // The player asks for a frame after each tick.
+    virtual void setNeedsDisplay() { }
+    // The show has ended: let go of the context's objects and close whatever shows the surface.
+    virtual void closeSlideshow() { }
+
+    // The GL state the engine's frames expect (blending, depth test, alpha test, texturing), on the
+    // current context.
+    void prepareOpenGL(bool multisample = false);
+    // Clears and draws the scene graph with the surface's projection, on the current context.
+    void drawScene();
+
+protected:
+    float m_desiredWidth = 0;
+    float m_desiredHeight = 0;
+    float m_cameraX = 0, m_cameraY = 0, m_cameraZ = -15;
+    int m_projectionMode = 1;
+    bool m_navButtonsEnabled = true;
+    float m_updateInterval = 1.0f / 60.0f;
+};

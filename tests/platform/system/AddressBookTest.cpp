@@ -1,0 +1,180 @@
+#include "AddressBook.h"
+#include "AddressBookConstants.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A contacts folder made of the fixture cards.
+class AddressBookTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = testsupport::makeTempDir("contacts");
+        const QDir fixtures(testsupport::fixturePath("contacts"));
+        for (const QString &name : fixtures.entryList({"*.vcf"}, QDir::Files))
+            QFile::copy(fixtures.filePath(name), folder + "/" + name);
+        original = snapshot();
+    }
+
+    QHash<QString, QByteArray> snapshot() const
+    {
+        QHash<QString, QByteArray> files;
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            files.insert(name, readFile(folder + "/" + name));
+        return files;
+    }
+
+    PersonPtr personNamed(AddressBook &book, const QString &first)
+    {
+        const QList<PersonPtr> found
+            = book.peopleMatchingSearchElement(SearchElement::searchElementForProperty(kABFirstNameProperty, first));
+        return found.size() == 1 ? found.first() : nullptr;
+    }
+
+    QString folder;
+    QHash<QString, QByteArray> original;
+};
+
+TEST_F(AddressBookTest, ReadsTheFolderAndReportsWhatItCannotRead)
+{
+    AddressBook book(folder);
+    QStringList names;
+    for (const PersonPtr &person : book.people())
+        names.append(person->valueForProperty(kABLastNameProperty).toString() + "/"
+                     + person->valueForProperty(kABFirstNameProperty).toString());
+    EXPECT_EQ(names, (QStringList {"/Andrea", "Östlund/Ängel", "Berg/Anna", "Jörgensen/Björn", "Lindqvist/"}));
+    ASSERT_EQ(book.problems().size(), 1);
+    EXPECT_TRUE(book.problems().first().startsWith("broken.vcf: ")) << qPrintable(book.problems().first());
+
+    QStringList groups;
+    for (const PersonGroupPtr &group : book.groups())
+        groups.append(group->name() + ":" + QString::number(group->members().size()));
+    EXPECT_EQ(groups, (QStringList {"Choir:2", "Family:1"}));
+    EXPECT_EQ(personNamed(book, "Anna")->parentGroups().size(), 2);
+
+    // Conjunctions, and any entry of a multi-value.
+    const SearchElement annaByMail = SearchElement::searchElementForConjunction(
+        {SearchElement::searchElementForProperty(kABFirstNameProperty, "Anna"),
+         SearchElement::searchElementForProperty(kABEmailProperty, "anna.berg@choir.example")});
+    EXPECT_EQ(book.peopleMatchingSearchElement(annaByMail).size(), 1);
+    const SearchElement wrongCase = SearchElement::searchElementForConjunction(
+        {SearchElement::searchElementForProperty(kABFirstNameProperty, "anna")});
+    EXPECT_TRUE(book.peopleMatchingSearchElement(wrongCase).isEmpty());
+
+    // Reading changes nothing on disk.
+    EXPECT_EQ(snapshot(), original);
+}
+
+TEST_F(AddressBookTest, SaveWritesOnlyTheCardsThatChanged)
+{
+    AddressBook book(folder);
+    const PersonPtr andrea = personNamed(book, "Andrea");
+    MultiValue emails;
+    emails.addValue("andrea@example.org", kABEmailHomeLabel);
+    andrea->setValueForProperty(QVariant::fromValue(emails), kABEmailProperty);
+
+    const PersonPtr added = Person::create();
+    added->setValueForProperty(QStringLiteral("Nils"), kABFirstNameProperty);
+    ASSERT_TRUE(book.addRecord(added));
+    EXPECT_FALSE(book.addRecord(added));
+    const PersonGroupPtr team = PersonGroup::create("Team");
+    ASSERT_TRUE(book.addRecord(team));
+    team->addMember(added);
+
+    QString error;
+    ASSERT_TRUE(book.save(&error)) << qPrintable(error);
+    EXPECT_FALSE(book.hasUnsavedChanges());
+
+    QHash<QString, QByteArray> now = snapshot();
+    const QByteArray andreaCard = now.take("andrea.vcf");
+    EXPECT_EQ(
+        andreaCard,
+        original.value("andrea.vcf").replace("END:VCARD", "EMAIL;TYPE=INTERNET,HOME:andrea@example.org\r\nEND:VCARD"));
+    const QString addedName = QFileInfo(added->filePath()).fileName();
+    EXPECT_EQ(addedName, added->uniqueId() + ".vcf");
+    const QByteArray addedCard = now.take(addedName);
+    EXPECT_TRUE(addedCard.contains("N:;Nils;;;\r\n"));
+    EXPECT_TRUE(addedCard.contains("CATEGORIES:Team\r\n"));
+    QHash<QString, QByteArray> untouched = original;
+    untouched.remove("andrea.vcf");
+    EXPECT_EQ(now, untouched);
+
+    // Another book on the folder reads the same.
+    AddressBook again(folder);
+    EXPECT_EQ(again.people().size(), 6);
+    ASSERT_TRUE(personNamed(again, "Nils"));
+    EXPECT_EQ(personNamed(again, "Nils")->parentGroupNames(), QStringList {"Team"});
+}
+
+TEST_F(AddressBookTest, ANewCardsFileNameNeverComesFromItsContent)
+{
+    AddressBook book(folder);
+    const PersonPtr stranger = Person::fromVCardRepresentation(
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ek;Olle;;;\r\nUID:../../outside\r\nEND:VCARD\r\n");
+    ASSERT_TRUE(stranger);
+    ASSERT_TRUE(book.addRecord(stranger));
+    ASSERT_TRUE(book.save());
+    EXPECT_EQ(QFileInfo(stranger->filePath()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    EXPECT_NE(QFileInfo(stranger->filePath()).fileName(), "outside.vcf");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/../../outside.vcf"));
+}
+
+TEST_F(AddressBookTest, CardsItCannotWriteFaithfullyAreLeftAloneAndReported)
+{
+    AddressBook book(folder);
+    const PersonPtr bjorn = personNamed(book, "Björn");
+    const PersonPtr anna = personNamed(book, "Anna");
+    bjorn->setValueForProperty(QStringLiteral("changed"), kABNoteProperty);
+    anna->setValueForProperty(QStringLiteral("changed"), kABNoteProperty);
+    // Another program rewrites Anna's card meanwhile.
+    const QByteArray theirs = original.value("anna-berg.vcf").replace("Sings alto", "Sings soprano");
+    writeFile(folder + "/anna-berg.vcf", theirs);
+
+    QString error;
+    EXPECT_FALSE(book.save(&error));
+    EXPECT_TRUE(error.contains("bjorn.vcf was not changed: the card is a vCard 2.1 card")) << qPrintable(error);
+    EXPECT_TRUE(error.contains("anna-berg.vcf was not changed: another program changed it")) << qPrintable(error);
+    EXPECT_EQ(readFile(folder + "/bjorn.vcf"), original.value("bjorn.vcf"));
+    EXPECT_EQ(readFile(folder + "/anna-berg.vcf"), theirs);
+    // The changes are given up, and the book reads the folder again.
+    EXPECT_FALSE(book.hasUnsavedChanges());
+    EXPECT_TRUE(personNamed(book, "Anna")->valueForProperty(kABNoteProperty).toString().startsWith("Sings soprano"));
+}
+
+TEST_F(AddressBookTest, CardsAddedByOthersAreSeenAtTheNextSearch)
+{
+    AddressBook book(folder);
+    EXPECT_FALSE(personNamed(book, "Olle"));
+    writeFile(folder + "/olle.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ek;Olle;;;\r\nEND:VCARD\r\n");
+    // A link, a sub-folder and a huge file are never read.
+    QFile::link(folder + "/olle.vcf", folder + "/link.vcf");
+    QDir(folder).mkdir("sub.vcf");
+    writeFile(folder + "/huge.vcf", QByteArray(VCard::kMaximumBytes + 1, 'x'));
+    EXPECT_TRUE(personNamed(book, "Olle"));
+    EXPECT_EQ(book.problems().filter("huge.vcf").size(), 1);
+}
+
+} // namespace

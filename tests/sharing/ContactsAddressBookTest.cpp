@@ -1,0 +1,215 @@
+#include "ContactsFixture.h"
+
+#include "KXPersonAdditions.h"
+
+#include <AddressBookConstants.h>
+#include <Group.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace platform;
+
+namespace {
+
+using ContactsAddressBookTest = ContactsFixture;
+
+QStringList namesOf(const QList<PersonPtr> &people)
+{
+    QStringList names;
+    for (const PersonPtr &person : people)
+        names.append(fullName(*person));
+    return names;
+}
+
+// The cards that are new since the fixture folder was made.
+QStringList newCards(const QHash<QString, QByteArray> &now, const QHash<QString, QByteArray> &before)
+{
+    QStringList names;
+    for (auto it = now.begin(); it != now.end(); ++it)
+        if (!before.contains(it.key()))
+            names.append(it.key());
+    return names;
+}
+
+TEST_F(ContactsAddressBookTest, TheImportFillsTheStoreAndTheCompletions)
+{
+    manager().importFromAddressBook();
+    // Lindqvist has no first name; Andrea has no last name.
+    EXPECT_EQ(namesOf(manager().contacts()), (QStringList {"Andrea", "Ängel Östlund", "Anna Berg", "Björn Jörgensen"}));
+    auto set = [&](ContactsManager::Completion which) { return *manager().completionSet(which)->sortedArray(); };
+    EXPECT_EQ(set(ContactsManager::Emails),
+              (QStringList {"angel@example.org", "anna.berg@choir.example", "anna@example.org"}));
+    // Only the built-in mobile label counts, not the custom "mobile".
+    EXPECT_EQ(set(ContactsManager::Mobiles), (QStringList {"+45 20 44 44 44", "+46 70 111 11 11"}));
+    EXPECT_EQ(set(ContactsManager::Streets), (QStringList {"Sommarvägen 3", "Storgatan 1"}));
+    EXPECT_EQ(set(ContactsManager::States), QStringList {"Uppland"});
+    // Group names: once per person who is in the group, then once more for every group.
+    EXPECT_EQ(manager().contactGroups()->countForObject("Choir"), 2);
+    EXPECT_EQ(manager().contactGroups()->countForObject("Family"), 2);
+    EXPECT_EQ(manager().groupsInAddressBook().size(), 2);
+    EXPECT_EQ(groups(*manager().contactForKey("Anna Berg")), (QStringList {"Choir", "Family"}));
+    EXPECT_EQ(snapshot(), original);
+}
+
+TEST_F(ContactsAddressBookTest, SearchesSplitTheNameTheirOwnWay)
+{
+    book->addRecord([] {
+        const PersonPtr maria = Person::create();
+        setFirstName(*maria, "Anna");
+        setLastName(*maria, "Maria Berg");
+        return maria;
+    }());
+    const struct
+    {
+        const char *what;
+        QList<PersonPtr> found;
+        QStringList expected;
+    } cases[] = {
+        {"by name: first word and the rest",
+         manager().findContactInAddressBookUsingName(" Anna Maria Berg "),
+         {"Anna Maria Berg"}},
+        {"by tag: first and last word",
+         manager().findContactInAddressBookUsingTag(makeTag({"Anna Maria Berg", {}, {}, {}, "", {}})),
+         {"Anna Berg"}},
+        {"by tag: the e-mail narrows a one-word name",
+         manager().findContactInAddressBookUsingTag(makeTag({"Anna", {"anna@example.org"}, {}, {}, "", {}})),
+         {"Anna Berg"}},
+        {"by tag: a one-word name alone",
+         manager().findContactInAddressBookUsingTag(makeTag({"Anna", {}, {}, {}, "", {}})),
+         {"Anna Berg", "Anna Maria Berg"}},
+        {"by tag: a one-word name with an e-mail of nobody falls back to the first name",
+         manager().findContactInAddressBookUsingTag(makeTag({"Andrea", {"nobody@example.org"}, {}, {}, "", {}})),
+         {"Andrea"}},
+        {"by tag: name and e-mail",
+         manager().findContactInAddressBookUsingTag(
+             makeTag({"Anna Berg", {"anna.berg@choir.example"}, {}, {}, "", {}})),
+         {"Anna Berg"}},
+        {"case counts", manager().findContactInAddressBookUsingName("anna berg"), {}},
+        {"no name", manager().findContactInAddressBookUsingName(""), {}},
+        {"blanks only", manager().findContactInAddressBookUsingName("   "), {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(namesOf(c.found), c.expected) << c.what;
+}
+
+TEST_F(ContactsAddressBookTest, ExportWritesOneNewCardWithTheTagsGroups)
+{
+    const TagPtr tag = makeTag({"Nils Holm",
+                                {"nils@example.org", "holm@example.org"},
+                                {"+46 9"},
+                                {"Byvägen 2", "", "", "", "Sweden"},
+                                "neighbour",
+                                {"Choir", "Neighbours"}});
+    manager().exportToAddressBook(tag);
+    const QHash<QString, QByteArray> now = snapshot();
+    const QStringList added = newCards(now, original);
+    ASSERT_EQ(added.size(), 1);
+    const QByteArray card = now.value(added.first());
+    for (const char *line : {"N:Holm;Nils;;;", "FN:Nils Holm", "EMAIL;TYPE=INTERNET,HOME:nils@example.org",
+                             "EMAIL;TYPE=INTERNET,HOME:holm@example.org", "TEL;TYPE=CELL:+46 9",
+                             "ADR;TYPE=HOME:;;Byvägen 2;;;;Sweden", "NOTE:neighbour", "CATEGORIES:Choir,Neighbours"})
+        EXPECT_TRUE(card.contains(QByteArray(line) + "\r\n")) << line;
+    QHash<QString, QByteArray> others = now;
+    others.remove(added.first());
+    EXPECT_EQ(others, original);
+    // The export does not touch the store.
+    EXPECT_TRUE(manager().contacts().isEmpty());
+}
+
+TEST_F(ContactsAddressBookTest, UpdateAddsWhatThePersonLacksAndChangesNothingElse)
+{
+    const TagPtr before = makeTag({"Anna Berg", {"anna@example.org"}, {}, {"Sommarvägen 3"}, "", {}});
+    const TagPtr after = makeTag({"Anna Berg",
+                                  {"ANNA@example.org", "anna.berg@choir.example"},
+                                  {"+46 70 222 22 22", "+46 70 111 11 11"},
+                                  {"Sommarvägen 5", "Öregrund", "Uppland", "742 42", "Sweden"},
+                                  "",
+                                  {"Family", "Orchestra"}});
+    manager().updateAddressBookContactFromTag(before, after);
+    const QByteArray card = this->card("anna-berg.vcf");
+    const QByteArray was = original.value("anna-berg.vcf");
+    QList<QByteArray> added, removed;
+    for (const QByteArray &line : card.split('\n'))
+        if (!was.split('\n').contains(line))
+            added.append(line.trimmed());
+    for (const QByteArray &line : was.split('\n'))
+        if (!card.split('\n').contains(line))
+            removed.append(line.trimmed());
+    // The e-mail differing in case is new; the custom "mobile" number counts as a mobile already; the second
+    // address (the one with the previous street) changes; a new group is made and joined.
+    EXPECT_EQ(added,
+              (QList<QByteArray> {"ADR;TYPE=HOME:;;Sommarvägen 5;Öregrund;Uppland;742 42;Sweden",
+                                  "CATEGORIES:Family,Choir,Orchestra", "EMAIL;TYPE=INTERNET,HOME:ANNA@example.org"}));
+    EXPECT_EQ(removed,
+              (QList<QByteArray> {"ADR;TYPE=HOME:;;Sommarvägen 3;Öregrund;Uppland;742 42;Sweden",
+                                  "CATEGORIES:Family,Choir"}));
+    QHash<QString, QByteArray> others = snapshot();
+    others.remove("anna-berg.vcf");
+    QHash<QString, QByteArray> othersBefore = original;
+    othersBefore.remove("anna-berg.vcf");
+    EXPECT_EQ(others, othersBefore);
+
+    // Nobody matches: the edited tag is exported.
+    manager().updateAddressBookContactFromTag(makeTag({"Ivar", {}, {}, {}, "", {}}),
+                                              makeTag({"Ivar Ask", {}, {}, {}, "", {}}));
+    EXPECT_EQ(newCards(snapshot(), original).size(), 1);
+}
+
+TEST_F(ContactsAddressBookTest, StoreEditsNeverReachTheAddressBook)
+{
+    manager().importFromAddressBook();
+    const TagPtr anna = makeTag({"Anna Berg", {"anna@example.org"}, {}, {}, "", {}});
+    manager().updateTag(anna, makeTag({"Anna Berg", {"changed@example.org"}, {}, {}, "edited in the tag", {}}));
+    EXPECT_EQ(notes(*manager().contactForKey("Anna Berg")), "edited in the tag");
+    // A later address-book operation saves the book: Anna's card stays as it was.
+    manager().exportToAddressBook(makeTag({"Olle Ek", {}, {}, {}, "", {}}));
+    EXPECT_EQ(card("anna-berg.vcf"), original.value("anna-berg.vcf"));
+}
+
+TEST_F(ContactsAddressBookTest, PicturesGoOnlyToNamedContactsOfTheStore)
+{
+    manager().importFromAddressBook();
+    const TagPtr andrea = makeTag({"Andrea", {}, {}, {}, "", {}});
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    andrea->setDefaultImage(picture);
+
+    // No name: the console is told and nothing changes.
+    const TagPtr unnamed = makeTag({"", {}, {}, {}, "", {}});
+    unnamed->setDefaultImage(picture);
+    testing::internal::CaptureStderr();
+    manager().setAddressBookImageWithTag(unnamed);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("*** No contact in AB found...Image not saved..."),
+              std::string::npos);
+    // A name that is no contact of the store: nothing either.
+    const TagPtr stranger = makeTag({"Lindqvist", {}, {}, {}, "", {}});
+    stranger->setDefaultImage(picture);
+    manager().setAddressBookImageWithTag(stranger);
+    EXPECT_EQ(snapshot(), original);
+
+    manager().setAddressBookImageWithTag(andrea);
+    const QByteArray card = this->card("andrea.vcf");
+    EXPECT_TRUE(card.contains("PHOTO;ENCODING=b;TYPE=JPEG:")) << card.constData();
+    EXPECT_FALSE(book->people().isEmpty());
+    const PersonPtr person = manager().findContactInAddressBookUsingName("Andrea").value(0);
+    ASSERT_TRUE(person);
+    EXPECT_EQ(QImage::fromData(person->imageData()).size(), QSize(4, 4));
+}
+
+TEST_F(ContactsAddressBookTest, AnAddressBookThatCannotBeWrittenLosesNothing)
+{
+    const QString blocked = folder + "/not-a-folder";
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    AddressBook unwritable(blocked + "/contacts");
+    manager().setAddressBook(&unwritable);
+    testing::internal::CaptureStderr();
+    manager().exportToAddressBook(makeTag({"Nils Holm", {}, {}, {}, "", {}}));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be saved"), std::string::npos);
+    EXPECT_TRUE(unwritable.people().isEmpty());
+    EXPECT_FALSE(unwritable.hasUnsavedChanges());
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+#include "ContactsFixture.h"
+
+#include "KXPersonAdditions.h"
+
+#include <AddressBookConstants.h>
+#include <Group.h>
+#include <KeyedArchiver.h>
+#include <KeyedUnarchiver.h>
+#include <ObjectManager.h>
+
+using namespace platform;
+
+namespace {
+
+using ContactsManagerTest = ContactsFixture;
+
+QStringList sorted(const std::shared_ptr<KXMutableSortedSet> &set)
+{
+    return set ? *set->sortedArray() : QStringList();
+}
+
+TEST_F(ContactsManagerTest, EveryWayOfMakingTheManagerAnswersTheOneInstance)
+{
+    EXPECT_EQ(&ContactsManager::sharedManager(), ContactsManager::sharedInstance().get());
+    ContactsManager::registerArchiveClass();
+    EXPECT_EQ(CodableRegistry::factory("ContactsManager")().get(), ContactsManager::sharedInstance().get());
+    // Nothing exists before the import or decoding.
+    EXPECT_FALSE(manager().contactNames());
+    EXPECT_TRUE(manager().contactNamesForString("a").isEmpty());
+}
+
+TEST_F(ContactsManagerTest, CompletionIgnoresCaseAndDiacriticsInSortedOrder)
+{
+    manager().setContacts({});
+    for (const char *name : {"Brian", "anna", "Andrea", "Ängel", "Ånund", "Dan"})
+        manager().completionSet(ContactsManager::Names)->addObject(QString::fromUtf8(name));
+    const struct
+    {
+        QString typed;
+        QStringList expected;
+    } cases[] = {
+        {"an", {"Andrea", "anna", "Ängel", "Ånund"}},
+        {"ÅN", {"Andrea", "anna", "Ängel", "Ånund"}},
+        {"ång", {"Ängel"}},
+        {"bri", {"Brian"}},
+        {"x", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(manager().contactNamesForString(c.typed), c.expected) << qPrintable(c.typed);
+}
+
+TEST_F(ContactsManagerTest, GroupCompletionOffersTheLibraryGroupsWithoutCountingThem)
+{
+    ContactsHooks::install(&manager());
+    manager().importFromAddressBook();
+    ObjectManager::sharedManager().addGroupToLibrary(Group::createWithName("Friends"));
+    const auto groups = manager().contactGroups();
+    EXPECT_EQ(groups->countForObject("Friends"), 1);
+    EXPECT_EQ(manager().contactGroupsForString("f"), (QStringList {"Family", "Friends"}));
+    EXPECT_EQ(manager().contactGroupsForString("f"), (QStringList {"Family", "Friends"}));
+    EXPECT_EQ(groups->countForObject("Friends"), 1);
+    // The library removing the group once takes its name out of the set.
+    manager().removeContactGroup("Friends");
+    EXPECT_FALSE(groups->containsObject("Friends"));
+}
+
+TEST_F(ContactsManagerTest, NameComponentsKeepTheRestTogether)
+{
+    const struct
+    {
+        QString text;
+        std::optional<QStringList> expected;
+    } cases[] = {
+        {"  Anna Maria Berg  ", QStringList {"Anna", "Maria Berg"}},
+        {"Anna", QStringList {"Anna"}},
+        {"Anna  Berg", QStringList {"Anna", " Berg"}},
+        {"", QStringList {""}},
+        {QString(), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ContactsManager::getNameComponentsFromFullName(c.text), c.expected) << qPrintable(c.text);
+}
+
+TEST_F(ContactsManagerTest, ATagBecomesAContactUnderItsFirstAndLastWord)
+{
+    const TagPtr anna = makeTag({"Anna Maria Berg",
+                                 {"anna@example.org", "berg@example.org"},
+                                 {"+46 1"},
+                                 {"Storgatan 1", "Uppsala", "", "753 20", ""},
+                                 "alto",
+                                 {}});
+    manager().addContactFromTag(anna);
+    const PersonPtr contact = manager().contactForKey("Anna Berg");
+    ASSERT_TRUE(contact);
+    EXPECT_FALSE(manager().findContactUsingTag(anna)); // the key is not the tag's name
+    EXPECT_EQ(emailsForLabel(*contact, "home"), (QStringList {"anna@example.org", "berg@example.org"}));
+    EXPECT_EQ(emailDicts(*contact)->first().toMap().value("label"), "home");
+    EXPECT_EQ(phoneNumbersForLabel(*contact, "mobile"), QStringList {"+46 1"});
+    EXPECT_EQ(phoneNumbers(*contact).first().toMap().value("label"), "mobile");
+    EXPECT_EQ(notes(*contact), "alto");
+    EXPECT_EQ(sorted(manager().completionSet(ContactsManager::Streets)), QStringList {"Storgatan 1"});
+    EXPECT_EQ(sorted(manager().completionSet(ContactsManager::States)), QStringList());
+    EXPECT_EQ(sorted(manager().completionSet(ContactsManager::Emails)),
+              (QStringList {"anna@example.org", "berg@example.org"}));
+
+    manager().addContactFromTag(makeTag({"Cher", {}, {}, {}, {}, {}}));
+    EXPECT_TRUE(manager().findContactUsingTag(makeTag({"Cher", {}, {}, {}, {}, {}})));
+    manager().addContactFromTag(makeTag({"   ", {"x@example.org"}, {}, {}, {}, {}}));
+    EXPECT_EQ(manager().contacts().size(), 2);
+    EXPECT_EQ(sorted(manager().contactNames()), (QStringList {"Anna Berg", "Cher"}));
+}
+
+TEST_F(ContactsManagerTest, EditsOfATagReachItsContact)
+{
+    const TagFields before {"Cher", {"old@example.org"}, {"+1"}, {"Old St", "A", "B", "C", "D"}, "", {}};
+    const struct
+    {
+        const char *what;
+        TagFields after;
+        QStringList emails; // value/label
+        QStringList streets;
+    } cases[] = {
+        {"the previous first e-mail is replaced, its label kept",
+         {"Cher", {"new@example.org", "second@example.org"}, {"+1"}, {}, "", {}},
+         {"new@example.org/home"},
+         {"Old St"}},
+        {"an e-mail the contact does not hold is added with the home label",
+         {"Cher", {"new@example.org"}, {"+1"}, {}, "", {}},
+         {"old@example.org/home", "new@example.org/" + kABHomeLabel},
+         {"Old St"}},
+        {"an incomplete address leaves the addresses alone",
+         {"Cher", {}, {}, {"New St", "A", "B", "", "D"}, "", {}},
+         {"old@example.org/home"},
+         {"Old St"}},
+        {"a complete address updates the one with the previous street",
+         {"Cher", {}, {}, {"New St", "A2", "B2", "C2", "D2"}, "", {}},
+         {"old@example.org/home"},
+         {"New St"}},
+    };
+    for (const auto &c : cases) {
+        manager().resetForTesting();
+        const TagPtr previous = makeTag(before);
+        manager().addContactFromTag(previous);
+        TagPtr edited = makeTag(c.after);
+        // The second case's previous tag had another first e-mail than the contact holds.
+        if (QString(c.what).startsWith("an e-mail"))
+            previous->setEmails({"unrelated@example.org"});
+        manager().updateTag(previous, edited);
+        const PersonPtr contact = manager().contactForKey("Cher");
+        ASSERT_TRUE(contact) << c.what;
+        QStringList emails;
+        for (const QVariant &entry : emailDicts(*contact).value_or(QVariantList()))
+            emails.append(entry.toMap().value("value").toString() + "/" + entry.toMap().value("label").toString());
+        EXPECT_EQ(emails, c.emails) << c.what;
+        QStringList streets;
+        for (const QVariant &entry : addresses(*contact))
+            streets.append(street(entry.toMap().value("value").toMap()));
+        EXPECT_EQ(streets, c.streets) << c.what;
+    }
+    // A tag without a contact whose edited name already has one changes nothing.
+    manager().resetForTesting();
+    manager().addContactFromTag(makeTag({"Dana", {"dana@example.org"}, {}, {}, "", {}}));
+    manager().updateTag(makeTag({"Nobody", {}, {}, {}, "", {}}),
+                        makeTag({"Dana", {"new@example.org"}, {}, {}, "", {}}));
+    EXPECT_EQ(emails(*manager().contactForKey("Dana")), QStringList {"dana@example.org"});
+    EXPECT_EQ(manager().contacts().size(), 1);
+}
+
+TEST_F(ContactsManagerTest, UpdateContactFeedsEveryHomeAddress)
+{
+    const PersonPtr person = Person::create();
+    setFullName(*person, "Eva Ek");
+    addAddress(*person, {{kABAddressStreetKey, "One St"}, {kABAddressCityKey, "Town"}}, 2, "home");
+    addAddress(*person, {{kABAddressStreetKey, "Two St"}}, 0);
+    addAddress(*person, {{kABAddressStreetKey, "Work St"}}, 1);
+    addPhoneNumber(*person, "+1", 2);
+    addPhoneNumber(*person, "+2", 0);
+    manager().updateContact(person);
+    EXPECT_EQ(manager().contactForKey("Eva Ek"), person);
+    EXPECT_EQ(sorted(manager().completionSet(ContactsManager::Streets)), (QStringList {"One St", "Two St"}));
+    EXPECT_EQ(sorted(manager().completionSet(ContactsManager::Cities)), QStringList {"Town"});
+    EXPECT_EQ(sorted(manager().completionSet(ContactsManager::Mobiles)), QStringList {"+1"});
+}
+
+TEST_F(ContactsManagerTest, TheArchiveMergesIntoWhatTheImportFound)
+{
+    ContactsManager::registerArchiveClass();
+    manager().importFromAddressBook();
+    manager().addContactFromTag(makeTag({"Cher", {"cher@example.org"}, {}, {}, "from a tag", {}}));
+    const PersonPtr anna = manager().contactForKey("Anna Berg");
+    ASSERT_TRUE(anna);
+    setNotes(*anna, "archived note");
+    QString error;
+    const QByteArray archive = KeyedArchiver::archivedDataWithRootObject(ContactsManager::sharedInstance(), &error);
+    ASSERT_FALSE(archive.isEmpty()) << qPrintable(error);
+
+    // The next launch: the import runs first, then the archive is read into the same instance.
+    manager().resetForTesting();
+    manager().setAddressBook(book.get());
+    manager().importFromAddressBook();
+    manager().completionSet(ContactsManager::Names)->addObject("Typed Only");
+    int noticed = 0;
+    const ObserverToken token
+        = manager().observe(ContactsManager::ContactNamesKey, [&](const KeyValueChange &) { ++noticed; });
+    const QVariant root = KeyedUnarchiver::unarchiveObjectWithData(archive, &error);
+    ASSERT_EQ(objectFromVariant<ContactsManager>(root).get(), ContactsManager::sharedInstance().get())
+        << qPrintable(error);
+
+    EXPECT_EQ(notes(*manager().contactForKey("Anna Berg")), "archived note");
+    EXPECT_EQ(notes(*manager().contactForKey("Cher")), "from a tag");
+    EXPECT_EQ(sorted(manager().contactNames()),
+              (QStringList {"Andrea", "Anna Berg", "Björn Jörgensen", "Cher", "Typed Only", "Ängel Östlund"}));
+    EXPECT_EQ(manager().contactNames()->countForObject("Anna Berg"), 2);
+    EXPECT_EQ(noticed, 1);
+    // Group members from the archive join the imported groups once.
+    const PersonGroupPtr choir = manager().findGroupUsingName("Choir");
+    ASSERT_TRUE(choir);
+    EXPECT_EQ(choir->members().size(), 2);
+    // Decoding wrote nothing to the address book.
+    EXPECT_EQ(snapshot(), original);
+}
+
+TEST_F(ContactsManagerTest, DamagedArchiveEntriesAreSkipped)
+{
+    ContactsManager::registerArchiveClass();
+    // An archive written by hand: a readable card, an unreadable one, a value of the wrong kind, a group
+    // without a name and one with a broken member.
+    class Forged : public Codable
+    {
+    public:
+        QString className() const override { return "ContactsManager"; }
+        void encodeWithCoder(KeyedArchiver &coder) const override
+        {
+            coder.encodeObject(QVariantList {QByteArray("BEGIN:VCARD\r\nN:Ok;Olle;;;\r\nEND:VCARD\r\n"),
+                                             QByteArray("BEGIN:VCARD\r\nN:Broken"), QString("not data"),
+                                             QByteArray(9 << 20, 'x')},
+                               "Contacts");
+            coder.encodeObject(
+                QVariantList {QVariantMap {{"Members", QVariantList {}}}, QString("x"),
+                              QVariantMap {{"Name", "Team"}, {"Members", QVariantList {QByteArray("junk"), 7}}}},
+                "Groups");
+            coder.encodeObject(QString("not a set"), "ContactNames");
+        }
+        void initWithCoder(KeyedUnarchiver &) override { }
+    };
+    QString error;
+    const QByteArray archive = KeyedArchiver::archivedDataWithRootObject(std::make_shared<Forged>(), &error);
+    ASSERT_FALSE(archive.isEmpty()) << qPrintable(error);
+    KeyedUnarchiver::unarchiveObjectWithData(archive, &error);
+    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    EXPECT_EQ(manager().contacts().size(), 1);
+    EXPECT_TRUE(manager().contactForKey("Olle Ok"));
+    ASSERT_EQ(manager().groupsInAddressBook().size(), 1);
+    EXPECT_TRUE(manager().groupsInAddressBook().first()->members().isEmpty());
+    EXPECT_TRUE(manager().contactNames());
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// The engine's drawing, read back from the headless GL host (no X server needed).
+#include "SlideshowTestSupport.h"
+
+#include <GradientPanel.h>
+#include <RotateTransition.h>
+#include <SceneGraph.h>
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+using namespace slideshowtest;
+
+namespace {
+
+// A surface of the size with the orthographic, pixel-sized projection and an empty scene.
+std::shared_ptr<OffscreenSlideshowSurface> surface(int width = 64, int height = 48, int projectionMode = 0)
+{
+    auto s = std::make_shared<OffscreenSlideshowSurface>(QSize(width, height));
+    if (s->isValid()) {
+        s->setProjectionMode(projectionMode);
+        s->makeContextCurrent();
+    }
+    SceneGraph::sharedManager().clearRenderingQueue();
+    return s;
+}
+
+void expectNear(QRgb actual, QRgb expected, int tolerance = 2)
+{
+    EXPECT_NEAR(qRed(actual), qRed(expected), tolerance) << std::hex << actual << " vs " << expected;
+    EXPECT_NEAR(qGreen(actual), qGreen(expected), tolerance) << std::hex << actual << " vs " << expected;
+    EXPECT_NEAR(qBlue(actual), qBlue(expected), tolerance) << std::hex << actual << " vs " << expected;
+    EXPECT_NEAR(qAlpha(actual), qAlpha(expected), tolerance) << std::hex << actual << " vs " << expected;
+}
+
+QRgb drawAlone(OffscreenSlideshowSurface &s, const std::shared_ptr<RenderObject> &object, int x, int y)
+{
+    SceneGraph::sharedManager().clearRenderingQueue();
+    SceneGraph::sharedManager().addRenderObject(object);
+    s.renderFrame();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    return s.host().readPixel(x, y);
+}
+
+} // namespace
+
+TEST(EnginePixels, GradientCornersFollowTheCornerNumbering)
+{
+    auto s = surface();
+    ASSERT_TRUE(s->isValid()) << qPrintable(s->errorString());
+    auto panel = std::make_shared<GradientPanel>(
+        QRectF(0, 0, 64, 48),
+        GradientPanel::colorDictionary({{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}}}));
+    SceneGraph::sharedManager().addPreRenderObject(panel);
+    s->renderFrame();
+    const QImage frame = s->readFrame(); // top row first
+    expectNear(frame.pixel(0, 47), qRgba(255, 0, 0, 255), 8); // corner 1, bottom left
+    expectNear(frame.pixel(63, 47), qRgba(0, 255, 0, 255), 8); // corner 2, bottom right
+    expectNear(frame.pixel(63, 0), qRgba(0, 0, 255, 255), 8); // corner 3, top right
+    expectNear(frame.pixel(0, 0), qRgba(255, 255, 255, 255), 8);
+}
+
+TEST(EnginePixels, UploadFormatsAndTheOverLimitPath)
+{
+    auto s = surface();
+    ASSERT_TRUE(s->isValid());
+    struct Case
+    {
+        const char *name;
+        QImage picture;
+        QRgb expected;
+    };
+    QImage translucent(10, 10, QImage::Format_RGBA8888);
+    translucent.fill(QColor(0, 0, 255, 128));
+    QImage grey(3, 5, QImage::Format_Grayscale8);
+    grey.fill(200);
+    QImage greyAlpha(4, 4, QImage::Format_ARGB32);
+    greyAlpha.fill(QColor(100, 100, 100, 255));
+    const Case cases[] = {
+        {"rgb", solid(10, 10, QColor(0, 200, 0)), qRgba(0, 200, 0, 255)},
+        {"odd-row rgb", solid(7, 3, QColor(200, 0, 0)), qRgba(200, 0, 0, 255)},
+        // Over black: the texture's alpha blends it.
+        {"rgba", translucent, qRgba(0, 0, 128, 64)},
+        {"luminance", grey, qRgba(200, 200, 200, 255)},
+        {"grey with alpha", greyAlpha, qRgba(100, 100, 100, 255)},
+    };
+    for (const Case &c : cases) {
+        auto sprite = std::make_shared<QVTSprite>(64, 48, c.picture);
+        ASSERT_TRUE(sprite->texture()) << c.name;
+        expectNear(drawAlone(*s, sprite, 32, 24), c.expected);
+    }
+
+    // Beyond the texture limit the picture is scaled down by mipmap building, never refused.
+    GLTexture::setMaxTextureSizeForTesting(16);
+    auto wide = std::make_shared<QVTSprite>(64, 48, solid(64, 4, QColor(0, 0, 200)));
+    GLTexture::setMaxTextureSizeForTesting(0);
+    ASSERT_TRUE(wide->texture());
+    expectNear(drawAlone(*s, wide, 32, 24), qRgba(0, 0, 200, 255));
+
+    // Two live textures never share a name; the name goes back to GL when the last sprite lets go.
+    auto one = std::make_shared<QVTSprite>(4, 4, solid(2, 2, Qt::red));
+    auto two = std::make_shared<QVTSprite>(4, 4, solid(2, 2, Qt::red));
+    EXPECT_NE(one->textureID(), two->textureID());
+    const quint32 name = one->textureID();
+    auto shared = one->texture();
+    one.reset();
+    EXPECT_TRUE(glIsTexture(name));
+    shared.reset();
+    EXPECT_FALSE(glIsTexture(name));
+}
+
+TEST(EnginePixels, AHalfFadeBlendsWithWhatIsBehind)
+{
+    auto s = surface();
+    ASSERT_TRUE(s->isValid());
+    auto sprite = std::make_shared<QVTSprite>(64, 48, solid(8, 8, QColor(255, 0, 0)));
+    sprite->setAlpha(0.5f);
+    expectNear(drawAlone(*s, sprite, 32, 24), qRgba(128, 0, 0, 64), 1);
+}
+
+TEST(EnginePixels, TheRotationShowsOnlyTheFaceTurnedToTheCamera)
+{
+    auto s = surface(64, 48, 1);
+    ASSERT_TRUE(s->isValid());
+    auto red = std::make_shared<QVTSprite>(24, 24, solid(8, 8, QColor(255, 0, 0)));
+    auto blue = std::make_shared<QVTSprite>(24, 24, solid(8, 8, QColor(0, 0, 255)));
+    auto rotate = std::make_shared<RotateTransition>();
+    rotate->setAxis(1);
+    ScriptedRandom random({0}); // direction 1
+    rotate->setImage1(red, blue);
+    rotate->updateTransition(0);
+    expectNear(drawAlone(*s, rotate, 32, 24), qRgba(255, 0, 0, 255));
+    rotate->updateTransition(1);
+    expectNear(drawAlone(*s, rotate, 32, 24), qRgba(0, 0, 255, 255));
+}
+
+TEST(EnginePixels, OneFrameOfEachDisplayType)
+{
+    struct Case
+    {
+        int displayType;
+        int ticks;
+        QPoint probe; // in GL's coordinates
+        QRgb expected;
+    };
+    const QRgb photo = qRgba(200, 40, 40, 255);
+    // 320 x 240: wide enough for the full-size cover-flow quads (narrower surfaces are previews).
+    const Case cases[] = {
+        {0, 1, {160, 120}, photo}, // the first photo, full height
+        {2, 2, {160, 120}, photo}, // the first picture of the row, turned, near the centre
+        {1, 150, {160, 120}, photo}, // the first thumbnail drifting across the middle
+        {3, 160, {160, 120}, photo}, // the assembled mosaic
+    };
+    for (const Case &c : cases) {
+        ScriptedRandom random({}, 20); // thumbnails start at x -20, y 0
+        FakeTime time;
+        auto s = surface(320, 240);
+        ASSERT_TRUE(s->isValid());
+        SlideshowController player(recordsWith(c.displayType));
+        player.setSlideshowPhotos(
+            std::make_shared<MemoryPictureSource>(std::vector<QImage> {solid(64, 48, QColor(200, 40, 40))}));
+        player.setSlideshowView(s);
+        player.initSlideshowByType(0);
+        tick(player, time, c.ticks);
+        s->renderFrame();
+        SCOPED_TRACE(c.displayType);
+        expectNear(s->host().readPixel(c.probe.x(), c.probe.y()), c.expected, 6);
+        player.stopSlideshow();
+    }
+}

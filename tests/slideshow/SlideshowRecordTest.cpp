@@ -1,0 +1,122 @@
+#include <KeyedArchiver.h>
+#include <KeyedUnarchiver.h>
+#include <PlistXmlWriter.h>
+#include <Slideshow.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+void expectFields(const Slideshow &s, const QString &name, int type, int transition, int axis, int direction,
+                  float display, float transitionLength, bool random, bool pan, float multi, float update)
+{
+    EXPECT_EQ(s.slideshowName(), name);
+    EXPECT_EQ(s.slideshowDisplayType(), type);
+    EXPECT_EQ(s.transitionType(), transition);
+    EXPECT_EQ(s.multiImageAxis(), axis);
+    EXPECT_EQ(s.multiImageDirection(), direction);
+    EXPECT_FLOAT_EQ(s.displayLength(), display);
+    EXPECT_FLOAT_EQ(s.transitionLength(), transitionLength);
+    EXPECT_EQ(s.useRandomTransition(), random);
+    EXPECT_EQ(s.panAndScan(), pan);
+    EXPECT_FLOAT_EQ(s.multiImageLength(), multi);
+    EXPECT_FLOAT_EQ(s.updateInterval(), update);
+}
+
+} // namespace
+
+TEST(Slideshow, DefaultsAndTheMinimumsOfTheFloatSetters)
+{
+    Slideshow fresh;
+    expectFields(fresh, QStringLiteral("Default"), 0, 1, 0, 0, 5.0f, 5.0f, false, false, 10.0f, 0.016666668f);
+
+    struct Case
+    {
+        void (Slideshow::*set)(float);
+        float (Slideshow::*get)() const;
+        float value;
+        float stored;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {&Slideshow::setDisplayLength, &Slideshow::displayLength, 0.5f, 1.0f},
+        {&Slideshow::setDisplayLength, &Slideshow::displayLength, 2.5f, 2.5f},
+        {&Slideshow::setDisplayLength, &Slideshow::displayLength, nan, 1.0f},
+        {&Slideshow::setTransitionLength, &Slideshow::transitionLength, -3.0f, 1.0f},
+        {&Slideshow::setMultiImageLength, &Slideshow::multiImageLength, 3.0f, 5.0f},
+        {&Slideshow::setMultiImageLength, &Slideshow::multiImageLength, nan, 5.0f},
+        {&Slideshow::setUpdateInterval, &Slideshow::updateInterval, 0.01f, 0.016666668f},
+        {&Slideshow::setUpdateInterval, &Slideshow::updateInterval, 0.5f, 0.5f},
+    };
+    for (const Case &c : cases) {
+        Slideshow s;
+        (s.*c.set)(c.value);
+        EXPECT_FLOAT_EQ((s.*c.get)(), c.stored) << c.value;
+    }
+    // Integer setters store values unchecked.
+    fresh.setMultiImageDirection(-1);
+    EXPECT_EQ(fresh.multiImageDirection(), -1);
+}
+
+TEST(Slideshow, DictionaryRoundTripAndTheEmptyDictionary)
+{
+    Slideshow s;
+    s.setSlideshowName(QStringLiteral("Holiday"));
+    s.setSlideshowDisplayType(3);
+    s.setTransitionType(7);
+    s.setMultiImageAxis(1);
+    s.setMultiImageDirection(2);
+    s.setDisplayLength(3.5f);
+    s.setTransitionLength(2.0f);
+    s.setUseRandomTransition(true);
+    s.setPanAndScan(true);
+    s.setMultiImageLength(12.0f);
+    s.setUpdateInterval(0.04f);
+    const QVariantMap dictionary = s.parametersAsDictionary();
+    EXPECT_EQ(dictionary.size(), 11);
+    EXPECT_EQ(dictionary.value(QStringLiteral("DisplayType")).typeId(), QMetaType::Int);
+    EXPECT_EQ(dictionary.value(QStringLiteral("DisplayLength")).typeId(), QMetaType::Float);
+    EXPECT_EQ(dictionary.value(QStringLiteral("PanAndScan")).typeId(), QMetaType::Bool);
+    const auto back = Slideshow::slideshowFromDictionary(dictionary);
+    expectFields(*back, QStringLiteral("Holiday"), 3, 7, 1, 2, 3.5f, 2.0f, true, true, 12.0f, 0.04f);
+
+    const auto empty = Slideshow::slideshowFromDictionary({});
+    expectFields(*empty, QString(), 0, 0, 0, 0, 1.0f, 1.0f, false, false, 5.0f, 0.016666668f);
+    EXPECT_TRUE(empty->slideshowName().isNull());
+}
+
+TEST(Slideshow, ArchiveKeepsStoredValuesAndSurvivesWrongTypes)
+{
+    Slideshow::registerCodableClass();
+    auto s = std::make_shared<Slideshow>();
+    s->setSlideshowName(QStringLiteral("Slow"));
+    s->setTransitionType(4);
+    const QByteArray data = platform::KeyedArchiver::archivedDataWithRootObject(s);
+    ASSERT_FALSE(data.isEmpty());
+    const QString xml = QString::fromUtf8(data);
+    for (const char *key :
+         {"SlideshowName", "DisplayType", "TransitionType", "MultiImageAxis", "MultiImageDirection", "DisplayLength",
+          "TransitionLength", "UseRandomTransition", "PanAndScan", "MultiImageLength", "UpdateInterval"})
+        EXPECT_TRUE(xml.contains(QStringLiteral("<key>%1</key>").arg(QLatin1String(key)))) << key;
+
+    // A display length below the setter's minimum, as some other writer stored it, reads back as stored.
+    QString edited = xml;
+    const QString stored = QStringLiteral("<key>DisplayLength</key>\n\t\t\t<real>5</real>");
+    ASSERT_TRUE(edited.contains(stored)) << qPrintable(xml);
+    edited.replace(stored, QStringLiteral("<key>DisplayLength</key>\n\t\t\t<real>0.5</real>"));
+    auto back = platform::KeyedUnarchiver::unarchiveObjectOfClass<Slideshow>(edited.toUtf8());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->slideshowName(), QStringLiteral("Slow"));
+    EXPECT_EQ(back->transitionType(), 4);
+    EXPECT_FLOAT_EQ(back->displayLength(), 0.5f);
+
+    // A value of the wrong kind reads as absent: no crash, a zero that the player guards against.
+    edited.replace(QStringLiteral("<key>TransitionLength</key>\n\t\t\t<real>5</real>"),
+                   QStringLiteral("<key>TransitionLength</key>\n\t\t\t<string>long</string>"));
+    back = platform::KeyedUnarchiver::unarchiveObjectOfClass<Slideshow>(edited.toUtf8());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->transitionLength(), 0.0f);
+}

@@ -1,0 +1,157 @@
+// The on-screen slideshow view under an X display (the test runner starts Xvfb).
+#include "OnScreenPlatform.h"
+#include "SlideshowTestSupport.h"
+
+#include <SlideshowView.h>
+
+#include <Event.h>
+#include <ManualClock.h>
+#include <NotificationCenter.h>
+#include <Screen.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <cstdlib>
+
+using namespace slideshowtest;
+
+namespace {
+
+struct Posted
+{
+    Posted()
+    {
+        for (const QString &name : {SlideshowNotifications::Pause, SlideshowNotifications::DidStop,
+                                    SlideshowNotifications::Prev, SlideshowNotifications::Next})
+            tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+                name, nullptr, [this](const platform::Notification &n) {
+                    names.append(n.name);
+                    objects.push_back(n.object);
+                }));
+    }
+    QStringList names;
+    std::vector<const void *> objects;
+    std::vector<platform::ObserverToken> tokens;
+};
+
+void releaseKey(QWidget &widget, int key, bool autoRepeat = false)
+{
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
+    QApplication::sendEvent(&widget, &release);
+}
+
+} // namespace
+
+TEST(SlideshowView, RefusesRotatedDisplaysAndMeasuresTheFieldOfView)
+{
+    EXPECT_NEAR(SlideshowSurface::fieldOfViewForHeight(900), 71.5, 0.05);
+    PlainSurface unsized(0, 0);
+    float w, h;
+    unsized.screenWidth(&w, &h);
+    EXPECT_EQ(QSizeF(w, h), QSizeF(800, 600));
+
+    platform::Screen::setQtScreenGeometriesForTesting({QRect(0, 0, 1920, 1200)});
+    EXPECT_TRUE(SlideshowView::ableToRunSlideshow());
+    platform::Screen::setQtScreenGeometriesForTesting({});
+}
+
+TEST(SlideshowView, FullScreenBarFadesKeysPostAndEscapeClosesTheShow)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the on-screen view needs an X display (the test runner "
+                        "starts Xvfb)";
+    platform::ManualClock clock;
+    platform::ManualClock::Installer installed(clock);
+    Posted posted;
+
+    auto view = std::make_shared<SlideshowView>(800, 600, true, false);
+    QPointF mouse(400, 300); // away from the bottom band
+    view->setCursorProvider([&] { return mouse; });
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->isFullScreen());
+
+    // A player plays on the view; the frames come through the widget's own
+    // context.
+    FakeTime time;
+    SlideshowController player(recordsWith(0));
+    player.setSlideshowPhotos(photos(3, QSize(64, 48)));
+    player.setSlideshowView(view);
+    player.initSlideshowByType(0);
+    tick(player, time, 1);
+    const QImage frame = view->grabFramebuffer();
+    ASSERT_FALSE(frame.isNull());
+    const QColor centre = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    EXPECT_GT(centre.red() + centre.green() + centre.blue(), 60) << "the photo should fill the centre";
+
+    // The bar shows fully from the start, stays for 3 s, then fades out over 18
+    // frames.
+    view->updateButtonFading();
+    EXPECT_FLOAT_EQ(view->barAlpha(), 1.0f);
+    clock.advance(SlideshowView::kBarTimeout);
+    int frames = 0;
+    while (view->barAlpha() > 0 && frames < 100) {
+        view->updateButtonFading();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 18);
+    EXPECT_FALSE(view->navOnScreen());
+
+    // Moving the mouse fades it in again.
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &move);
+    view->updateButtonFading();
+    view->updateButtonFading();
+    EXPECT_GT(view->barAlpha(), 0.0f); // from just below 0, one step per frame
+    EXPECT_TRUE(view->navOnScreen());
+
+    // Space pauses (held keys post once); the arrows do nothing while paused.
+    releaseKey(*view, Qt::Key_Space, true);
+    EXPECT_TRUE(posted.names.isEmpty());
+    releaseKey(*view, Qt::Key_Space);
+    EXPECT_EQ(posted.names, QStringList({SlideshowNotifications::Pause}));
+    EXPECT_EQ(posted.objects.back(), static_cast<SlideshowSurface *>(view.get()));
+    EXPECT_TRUE(view->paused());
+    EXPECT_TRUE(player.paused());
+    releaseKey(*view, Qt::Key_Right);
+    EXPECT_EQ(posted.names.size(), 1);
+
+    // Escape unpauses and stops: the player closes the window.
+    releaseKey(*view, Qt::Key_Escape);
+    EXPECT_EQ(
+        posted.names,
+        QStringList({SlideshowNotifications::Pause, SlideshowNotifications::Pause, SlideshowNotifications::DidStop}));
+    EXPECT_FALSE(player.running());
+    EXPECT_FALSE(view->isVisible());
+}
+
+TEST(SlideshowView, ButtonMasksAndPresses)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the on-screen view needs an X display (the test runner "
+                        "starts Xvfb)";
+    platform::ManualClock clock;
+    platform::ManualClock::Installer installed(clock);
+    Posted posted;
+    SlideshowView view(800, 600, false, false);
+    const double cx = 400;
+    EXPECT_EQ(view.buttonAtPoint({cx - 2, 65}), SlideshowView::PauseButton);
+    EXPECT_EQ(view.buttonAtPoint({cx - 104, 61}), SlideshowView::SaveButton);
+    EXPECT_EQ(view.buttonAtPoint({cx + 104, 61}), SlideshowView::ExitButton);
+    EXPECT_EQ(view.buttonAtPoint({cx + 53, 67}), SlideshowView::NextButton);
+    EXPECT_EQ(view.buttonAtPoint({cx, 300}), SlideshowView::NoButton);
+
+    // Disabled arrows cannot be clicked.
+    view.setNavButtonsEnabled(false);
+    EXPECT_EQ(view.buttonAtPoint({cx + 53, 67}), SlideshowView::NoButton);
+
+    // A click at the pause button's centre posts the pause.
+    view.mouseDownAt({cx - 2, 65});
+    EXPECT_EQ(view.buttonPressed(), SlideshowView::PauseButton);
+    view.mouseUp();
+    EXPECT_EQ(posted.names, QStringList({SlideshowNotifications::Pause}));
+    EXPECT_EQ(view.buttonPressed(), SlideshowView::NoButton);
+}

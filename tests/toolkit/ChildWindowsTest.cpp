@@ -1,0 +1,102 @@
+#include "DarkWindow.h"
+#include "KXHUDWindow.h"
+#include "KXPopupWindow.h"
+#include "KXPopupWindowParentWindow.h"
+#include "KXViewShadow.h"
+#include "MAAttachedWindow.h"
+#include "NSWindowDarken.h"
+
+#include <Application.h>
+#include <Screen.h>
+#include <View.h>
+
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ChildWindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::Screen::setQtScreenGeometriesForTesting({QRect(0, 0, 1000, 800)});
+        platform::Application::shared().setActiveForTesting(true);
+        parent.orderFront();
+    }
+    void TearDown() override
+    {
+        platform::Application::shared().setActiveForTesting(std::nullopt);
+        platform::Screen::setQtScreenGeometriesForTesting({});
+    }
+    KXPopupWindowParentWindow parent {QRectF(100, 100, 400, 300)};
+};
+
+// The windows that belong to another one are transient for it, get no task-bar entry and are not
+// activated by being shown; only the ones that may take keys accept focus.
+TEST_F(ChildWindowsTest, ChildWindowsBelongToTheirParentForTheWindowManager)
+{
+    KXPopupWindow popup(QRectF(0, 0, 100, 50));
+    ASSERT_TRUE(popup.openWithParentWindow(&parent, false));
+    openDarkWindow(&parent);
+    auto *shadowed = new platform::View(QRectF(10, 10, 100, 40));
+    parent.contentView()->addSubview(shadowed);
+    KXViewShadow shadow(true, shadowed, 8.0, 0.0, false);
+    shadow.show();
+    auto *bubbleContent = new platform::View(QRectF(0, 0, 60, 30));
+    std::unique_ptr<MAAttachedWindow> bubble
+        = MAAttachedWindow::initWithView(bubbleContent, QPointF(50, 50), &parent, MAAttachedWindow::SideBelow, 0);
+    parent.addChildWindow(bubble.get(), platform::Window::Above);
+
+    struct Row
+    {
+        const char *name;
+        platform::Window *window;
+        Qt::WindowType type;
+        bool takesFocus;
+    };
+    const Row rows[] = {
+        {"popup", &popup, Qt::Tool, true},
+        {"dark window", darkWindowOf(&parent), Qt::Tool, false},
+        {"view shadow", &shadow, Qt::Tool, false},
+        {"bubble", bubble.get(), Qt::ToolTip, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.window, nullptr);
+        EXPECT_EQ(row.window->windowType(), row.type);
+        EXPECT_TRUE(row.window->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(!(row.window->windowFlags() & Qt::WindowDoesNotAcceptFocus), row.takesFocus);
+        EXPECT_TRUE(row.window->testAttribute(Qt::WA_ShowWithoutActivating));
+        ASSERT_NE(row.window->windowHandle(), nullptr);
+        EXPECT_EQ(row.window->windowHandle()->transientParent(), parent.windowHandle());
+    }
+    EXPECT_EQ(parent.windowType(), Qt::Window);
+    EXPECT_FALSE(parent.testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // Taken out of the parent, a window is on its own again.
+    shadow.hide();
+    EXPECT_EQ(shadow.windowHandle()->transientParent(), nullptr);
+    popup.closeWithAnimation(false);
+}
+
+// A HUD panel's rounded corners are cut out of the window itself, for desktops without a compositor.
+TEST_F(ChildWindowsTest, RoundedWindowsAreCutToTheirShape)
+{
+    KXHUDWindow hud(QRectF(200, 200, 240, 160));
+    hud.orderFront();
+    EXPECT_EQ(hud.windowType(), Qt::Tool);
+    const QRegion shape = hud.mask();
+    ASSERT_FALSE(shape.isEmpty());
+    EXPECT_TRUE(shape.contains(QPoint(120, 80)));
+    EXPECT_FALSE(shape.contains(QPoint(0, 159)));
+    EXPECT_FALSE(shape.contains(QPoint(239, 159)));
+
+    // The shape follows a new size.
+    hud.setFrame(QRectF(200, 200, 300, 200), true, false);
+    EXPECT_TRUE(hud.mask().contains(QPoint(280, 100)));
+    EXPECT_FALSE(hud.mask().contains(QPoint(299, 199)));
+}
+
+} // namespace

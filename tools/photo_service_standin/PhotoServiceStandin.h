@@ -1,0 +1,145 @@
+#pragma once
+
+#include "StandinHttpMessage.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// A loopback stand-in of the photo web service for tests and demos. It speaks HTTP/1.1 with keep-alive on
+// 127.0.0.1, answers the REST commands from state it keeps by identifier, checks the API key, the
+// signature and the signed-in user of every request, logs every request in order, and can be told to
+// misbehave in the ways a real service or network does.
+class PhotoServiceStandin : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct LoggedFile
+    {
+        QString fieldName;
+        QString fileName;
+        QByteArray contentType;
+        qsizetype bytes = 0;
+        QSize pixels; // empty when the part is no picture
+    };
+    struct LogEntry
+    {
+        int connection = 0;
+        QString command; // "crash" for the crash endpoint
+        QList<QPair<QString, QString>> fields;
+        QList<LoggedFile> files;
+        bool signatureValid = false;
+    };
+
+    PhotoServiceStandin(const QString &apiKey, const QString &signingSecret, QObject *parent = nullptr);
+    ~PhotoServiceStandin() override;
+
+    // Listens on 127.0.0.1; port 0 picks a free port.
+    bool listen(quint16 port = 0);
+    quint16 port() const { return m_port; }
+    // Serves https with this certificate and key from now on.
+    void setTlsIdentity(const QSslCertificate &certificate, const QSslKey &key);
+
+    // Accounts that can sign in.
+    void addAccount(const QString &email, const QString &password);
+
+    const QList<LogEntry> &log() const { return m_log; }
+    QStringList commands() const;
+    void clearLog() { m_log.clear(); }
+    // The decoded EXIF text of each media.exif_upload, in order.
+    const QStringList &exifTexts() const { return m_exifTexts; }
+    // The body of each crash report posted.
+    const QList<QByteArray> &crashReports() const { return m_crashReports; }
+    int connectionsAccepted() const { return m_connections; }
+
+    // Fault switches.
+    void setRefuseConnections(bool refuse);
+    void setHttpStatusForCommand(const QString &command, int status);
+    void setFailureForCommand(const QString &command, const QStringList &errorNames);
+    // The body sent instead of the reply (not XML, huge, deeply nested...).
+    void setRawReplyForCommand(const QString &command, const QByteArray &body);
+    void setNoReplyForCommand(const QString &command);
+    // Sends half of the reply to the command, then closes.
+    void setCutReplyForCommand(const QString &command);
+    // Closes each connection after answering this many requests on it (0: never).
+    void setCloseAfterRequests(int count) { m_closeAfter = count; }
+    void setReplyDelay(int milliseconds) { m_delayMs = milliseconds; }
+    void forgetMedia(const QString &mediaId);
+    void forgetTag(const QString &tagId);
+    void setCrashStatus(int status) { m_crashStatus = status; }
+    void clearFaults();
+
+private:
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body;
+    };
+    struct Media
+    {
+        QString owner;
+        QStringList tags;
+        QStringList boxes;
+    };
+    struct TagState
+    {
+        QString owner;
+        QString person;
+        QStringList places;
+        QStringList media;
+        QStringList icons;
+    };
+
+    void acceptConnections();
+    void readFrom(QTcpSocket *socket);
+    void handle(QTcpSocket *socket, const StandinHttpMessage &message);
+    void send(QTcpSocket *socket, const Reply &reply, bool cut);
+    Reply answer(const StandinHttpMessage &message, LogEntry &entry);
+    Reply answerCommand(const QString &command, const StandinHttpMessage &message);
+    bool signatureIsValid(const QString &command, const StandinHttpMessage &message) const;
+    static Reply success(const QString &content = QString());
+    static Reply failure(const QString &message, const QStringList &errorNames, const QString &value = QString());
+    QString newId(const QString &prefix);
+
+    QString m_apiKey;
+    QString m_secret;
+    QTcpServer *m_server = nullptr;
+    quint16 m_port = 0;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    int m_connections = 0;
+    int m_nextId = 1;
+
+    QHash<QString, QString> m_passwords; // e-mail → password
+    QHash<QString, QString> m_userIds; // e-mail → user id
+    QHash<QString, QString> m_userKeys; // user key → user id
+    QHash<QString, QString> m_ticketState; // ticket → "issued", "authenticated", "redeemed"
+    QHash<QString, QString> m_ticketUser; // ticket → e-mail
+    QHash<QString, Media> m_media;
+    QHash<QString, TagState> m_tags;
+    QHash<QString, QString> m_persons; // person id → xml
+
+    QList<LogEntry> m_log;
+    QStringList m_exifTexts;
+    QList<QByteArray> m_crashReports;
+
+    bool m_refuse = false;
+    QHash<QString, int> m_statusFor;
+    QHash<QString, QStringList> m_failFor;
+    QHash<QString, QByteArray> m_rawFor;
+    QSet<QString> m_silentFor;
+    QSet<QString> m_cutFor;
+    int m_closeAfter = 0;
+    int m_delayMs = 0;
+    int m_crashStatus = 200;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// One HTTP request as the stand-in reads it, with its form fields and file parts decoded.
+struct StandinHttpMessage
+{
+    struct FilePart
+    {
+        QString fieldName;
+        QString fileName;
+        QByteArray contentType;
+        QByteArray data;
+    };
+
+    QByteArray method;
+    QByteArray path;
+    QByteArray contentType;
+    QByteArray body;
+    QList<QPair<QString, QString>> fields;
+    QList<FilePart> files;
+
+    // Takes one whole request off the front of the buffer; false while it is incomplete. A malformed
+    // request sets `error`.
+    static bool take(QByteArray &buffer, StandinHttpMessage *message, QString *error);
+    QString field(const QString &name) const;
+    bool hasField(const QString &name) const;
+
+private:
+    void decodeForm();
+    void decodeMultipart(const QByteArray &boundary);
+};
