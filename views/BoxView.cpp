@@ -91,31 +91,12 @@ platform::Image BoxView::resizedBoxOverlayImage()
 
 void BoxView::drawRect(const QRectF &dirtyRect)
 {
-    if (m_inDrawRect)
-        return;
-    m_inDrawRect = true;
-    struct Clear
-    {
-        bool &flag;
-        ~Clear() { flag = false; }
-    } clear {m_inDrawRect};
-
-    ensureLayoutForDrawing();
-    KXPhotoView::drawRect(dirtyRect);
-    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
-    if (!context || photoCount() == 0)
-        return;
-    const bool fullQuality = !(isBusy() && m_allowFastImages);
-    const GridGeometry::IndexRange range = photoIndexRangeForRect(dirtyRect);
-    context->setImageInterpolation(platform::ImageInterpolation::None);
     m_fastCount = 0;
-    m_cache.beginPass();
-    for (qsizetype i = range.location; i <= range.location + range.length && i < photoCount(); ++i)
-        drawBoxAtIndex(i, fullQuality);
-    m_cache.endPass();
-    if (m_fastCount > 0)
-        scheduleFullQualityPass();
-    drawTagAssignBox();
+    drawCellsInTwoSpeeds(dirtyRect, m_cache, [this](qsizetype index, bool fullQuality) {
+        const int fastBefore = m_fastCount;
+        drawBoxAtIndex(index, fullQuality);
+        return m_fastCount > fastBefore;
+    });
 }
 
 void BoxView::drawBoxAtIndex(qsizetype index, bool fullQuality)

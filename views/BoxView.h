@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FullQualityThumbCache.h"
 #include "KXPhotoView.h"
 
 #include <Menu.h>
@@ -62,7 +61,6 @@ private:
     platform::Image m_fullSizeBoxOverlayImage;
     platform::Image m_resizedBoxOverlayImage;
     double m_resizedBoxOverlayImageSize = 0;
-    bool m_inDrawRect = false;
     int m_fastCount = 0;
     std::shared_ptr<platform::Menu> m_menu;
 };

@@ -26,11 +26,7 @@ QStringList BoxViewDelegate::pasteboardDragTypesForPhotoView(MUPhotoView *)
 QVariant BoxViewDelegate::photoViewPasteboardDataForPhotosAtIndexesDataType(MUPhotoView *grid, const IndexSet &indexes,
                                                                             const QString &)
 {
-    QVariantList ids;
-    for (qsizetype index : indexes)
-        if (auto box = std::dynamic_pointer_cast<Box>(grid->itemAtIndex(index)))
-            ids.append(box->boxId());
-    return ids;
+    return objectIdsOf(grid->itemsAtIndexes(indexes));
 }
 
 void BoxViewDelegate::photoViewDoubleClickOnPhotoAtIndex(MUPhotoView *, qsizetype)

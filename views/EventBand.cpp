@@ -54,14 +54,19 @@ QPainterPath roundedPath(const QRectF &b, double r, bool tl, bool tr, bool br, b
     return path;
 }
 
+QPainterPath discAt(const QPointF &corner, double r)
+{
+    QPainterPath disc;
+    disc.addEllipse(corner, r, r);
+    return disc;
+}
+
 // The r x r square at a corner less the quarter disc centred on that corner.
 QPainterPath filletPath(const QPointF &corner, double r, bool topLeft)
 {
     QPainterPath square;
     square.addRect(topLeft ? QRectF(corner, QSizeF(r, r)) : QRectF(corner - QPointF(r, r), QSizeF(r, r)));
-    QPainterPath disc;
-    disc.addEllipse(corner, r, r);
-    return square.subtracted(disc);
+    return square.subtracted(discAt(corner, r));
 }
 
 QPainterPath filletArc(const QPointF &corner, double r, bool topLeft)
@@ -85,10 +90,12 @@ QPainterPath EventBand::fillPath(const QRectF &g, const Piece &p)
 {
     QPainterPath path
         = roundedPath(p.band, Radius, p.roundTopLeft, p.roundTopRight, p.roundBottomRight, p.roundBottomLeft);
+    // An inner corner's square is not filled whole: the quarter disc about the corner stays empty, so that
+    // the band steps from one row to the next along a concave curve.
     if (p.filletTopLeft)
-        path = path.united(filletPath(g.topLeft(), Radius, true));
+        path = path.subtracted(discAt(g.topLeft(), Radius)).united(filletPath(g.topLeft(), Radius, true));
     if (p.filletBottomRight)
-        path = path.united(filletPath(g.bottomRight(), Radius, false));
+        path = path.subtracted(discAt(g.bottomRight(), Radius)).united(filletPath(g.bottomRight(), Radius, false));
     return path;
 }
 

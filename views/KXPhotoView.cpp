@@ -2,7 +2,6 @@
 
 #include "KXTextTaggingView.h"
 #include "SpeedDialSlots.h"
-#include "TagImages.h"
 #include "ViewsShellHooks.h"
 
 #include <GraphicsContext.h>
@@ -80,7 +79,9 @@ QRectF KXPhotoView::unrotatedPhotoRectForIndex(qsizetype index) const
     if (!item || index >= photoCount())
         return QRectF();
     QSizeF size(photoSize(), photoSize());
-    if (auto photo = std::dynamic_pointer_cast<Photo>(item))
+    // A picture that never decoded has no proportions: it keeps a square cell rather than none.
+    if (auto photo = std::dynamic_pointer_cast<Photo>(item);
+        photo && std::isfinite(photo->aspectRatio()) && photo->aspectRatio() > 0)
         size = QSizeF(photoSize() * photo->aspectRatio(), photoSize());
     return GridGeometry::floored(GridGeometry::centeredRect(gridRectForIndex(index), scaledPhotoSizeForSize(size)));
 }
@@ -137,6 +138,36 @@ void KXPhotoView::drawRect(const QRectF &)
     }
 }
 
+void KXPhotoView::drawCellsInTwoSpeeds(const QRectF &dirtyRect, FullQualityThumbCache &cache,
+                                       const std::function<bool(qsizetype, bool)> &drawCell)
+{
+    if (m_inDrawRect)
+        return;
+    m_inDrawRect = true;
+    struct Clear
+    {
+        bool &flag;
+        ~Clear() { flag = false; }
+    } clear {m_inDrawRect};
+
+    ensureLayoutForDrawing();
+    KXPhotoView::drawRect(dirtyRect);
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    if (!context || photoCount() == 0)
+        return;
+    const bool fullQuality = !(isBusy() && m_allowFastImages);
+    const GridGeometry::IndexRange range = photoIndexRangeForRect(dirtyRect);
+    context->setImageInterpolation(platform::ImageInterpolation::None);
+    int fast = 0;
+    cache.beginPass();
+    for (qsizetype i = range.location; i <= range.location + range.length && i < photoCount(); ++i)
+        fast += drawCell(i, fullQuality) ? 1 : 0;
+    cache.endPass();
+    if (fast > 0)
+        scheduleFullQualityPass();
+    drawTagAssignBox();
+}
+
 void KXPhotoView::drawBoxesForPhoto(const PhotoPtr &photo, const QRectF &photoRect)
 {
     platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
@@ -170,7 +201,7 @@ void KXPhotoView::drawTagAssignBox()
     context->fillPath(path);
     // A slot whose tag is gone draws the box alone.
     if (TagPtr tag = m_tagThatWasJustTagged.lock())
-        drawTagInRect(tagImage(tag), GridGeometry::centeredRect(box, QSizeF(60, 60)), false, true, true, true);
+        drawTagInRect(tag->image(), GridGeometry::centeredRect(box, QSizeF(60, 60)), false, true, true, true);
 }
 
 // --- Two speeds
@@ -199,6 +230,9 @@ void KXPhotoView::scheduleFullQualityPass()
 
 void KXPhotoView::drawFullQualityThumbs()
 {
+    // A step run directly takes the place of a pending one: one timer per purpose.
+    platform::Clock::current().cancel(m_fullQualityTimer);
+    m_fullQualityTimer = 0;
     const QRectF visible = visibleRect();
     const QRectF top = gridRectForIndex(std::max<qsizetype>(0, gridIndexForPoint(visible.topLeft())));
     ++m_fullQualityRows;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FullQualityThumbCache.h"
 #include "KXTextTaggingView.h"
 #include "MUPhotoView.h"
 #include "TaggingController.h"
@@ -105,6 +106,12 @@ public:
 
 protected:
     void drawRect(const QRectF &dirtyRect) override;
+    // One drawing pass of the photo and face grids: the base's background, every cell of the dirty
+    // rectangle at the speed the moment allows (drawCell(index, fullQuality) answers whether it drew a
+    // stored small picture), then the tag-assign box. A pass that drew small pictures schedules the
+    // full-quality one. A pass started while one is under way draws nothing.
+    void drawCellsInTwoSpeeds(const QRectF &dirtyRect, FullQualityThumbCache &cache,
+                              const std::function<bool(qsizetype index, bool fullQuality)> &drawCell);
     void drawBoxesForPhoto(const PhotoPtr &photo, const QRectF &photoRect);
     void drawTagAssignBox();
     // The library's box selection changed (only while this grid is the current view).
@@ -132,6 +139,7 @@ private:
     TaggingController *m_tagViewDelegate = nullptr;
     QPointer<KXTextTaggingView> m_textTaggingView;
     bool m_displayingTextTagging = false;
+    bool m_inDrawRect = false;
     platform::Clock::TimerId m_fullQualityTimer = 0;
     int m_fullQualityRows = 0;
     bool m_shouldDrawTagAssignBox = false;

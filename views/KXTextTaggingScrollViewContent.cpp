@@ -1,5 +1,6 @@
 #include "KXTextTaggingScrollViewContent.h"
 
+#include <BitmapContext.h>
 #include <Image.h>
 #include <KXImageAdditions.h>
 
@@ -19,13 +20,20 @@ QFont rowFont(bool bold)
 // The icon rendered at the size it is drawn, as the tag thumbnails are drawn (flipped image, frame).
 QImage renderedIcon(const QImage &icon, int side)
 {
-    QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    platform::GraphicsContext context(&out, true);
-    platform::GraphicsContext::setCurrentContext(&context);
+    const platform::BitmapImageRep bitmap = startBitmapContextWithSize(QSizeF(side, side));
     drawTagInRect(platform::Image::fromQImage(icon), QRectF(0, 0, side, side), false, true, false, true);
-    platform::GraphicsContext::setCurrentContext(nullptr);
-    return out;
+    return endBitmapContextAndCreateImage(bitmap).toQImage();
+}
+
+// The list is flipped; its pieces are composited upright, whatever the flip.
+platform::Image uprightImageNamed(const QString &name)
+{
+    platform::Image image = platform::Image::imageNamed(name);
+    if (!image)
+        return image;
+    image = image.copy();
+    image.setFlipped(true);
+    return image;
 }
 
 } // namespace
@@ -86,7 +94,7 @@ void KXTextTaggingScrollViewContent::drawRect(const QRectF &)
     for (int i = first; i < std::min(count, first + 3); ++i)
         if (i != m_selection)
             drawRow(i, i - first, count);
-    const platform::Image highlight = platform::Image::imageNamed(QStringLiteral("quicksilver_selected"));
+    const platform::Image highlight = uprightImageNamed(QStringLiteral("quicksilver_selected"));
     if (highlight) {
         // Lower-left corner at the given point: in these top-down coordinates the image rises above it.
         const double bottom = 72.0 + RowHeight * m_slot + m_timerOffset;
@@ -118,6 +126,6 @@ void KXTextTaggingScrollViewContent::drawRow(int index, int row, int count)
     if (index < m_tagImages.size())
         p.drawImage(iconRect, renderedIcon(m_tagImages.at(index), int(iconRect.width())));
     if (index != count - 1 && row != 2)
-        if (platform::Image divider = platform::Image::imageNamed(QStringLiteral("quicksilver_persondivider")))
+        if (platform::Image divider = uprightImageNamed(QStringLiteral("quicksilver_persondivider")))
             divider.drawAtPoint(QPointF(28, y + 50));
 }

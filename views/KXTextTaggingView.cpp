@@ -1,9 +1,9 @@
 #include "KXTextTaggingView.h"
 
 #include "TTNewTag.h"
-#include "TagImages.h"
 #include "ViewsShellHooks.h"
 
+#include <BitmapContext.h>
 #include <KXImageAdditions.h>
 #include <ObjectManager.h>
 
@@ -17,15 +17,10 @@ constexpr double BottomBand = 30.0;
 
 QImage iconFor(const platform::Image &image)
 {
-    QImage icon(64, 64, QImage::Format_ARGB32_Premultiplied);
-    icon.fill(Qt::transparent);
-    if (!image)
-        return icon;
-    platform::GraphicsContext context(&icon, true);
-    platform::GraphicsContext::setCurrentContext(&context);
-    drawTagInRect(image, QRectF(0, 0, 64, 64), false, false, false, true);
-    platform::GraphicsContext::setCurrentContext(nullptr);
-    return icon;
+    const platform::BitmapImageRep bitmap = startBitmapContextWithSize(QSizeF(64, 64));
+    if (image)
+        drawTagInRect(image, QRectF(0, 0, 64, 64), false, false, false, true);
+    return endBitmapContextAndCreateImage(bitmap).toQImage();
 }
 
 } // namespace
@@ -75,7 +70,7 @@ bool KXTextTaggingView::setTypingText(const QString &text)
         const QString name = entry.isNewTag() ? TTNewTag::name() : entry.tag->name();
         m_searchVal = name.left(text.size());
         list->addString({name.left(text.size()), name.mid(text.size())});
-        list->addImage(iconFor(entry.isNewTag() ? TTNewTag::image() : tagImage(entry.tag)));
+        list->addImage(iconFor(entry.isNewTag() ? TTNewTag::image() : entry.tag->image()));
     }
     const int below = n - (list->selection() - list->slot()) - 3;
     m_downArrowsShown = below > 0;

@@ -228,9 +228,11 @@ void MUPhotoView::placeInScrollView(platform::ScrollView *scrollView)
     m_scrollView = scrollView;
     if (!scrollView)
         return;
-    if (auto *kx = qobject_cast<KXScrollView *>(scrollView))
+    if (auto *kx = qobject_cast<KXScrollView *>(scrollView)) {
+        // The grid is always as wide as the clip view: nothing to scroll sideways.
+        kx->setHasHorizontalScroller(false);
         kx->setDocumentView(this);
-    else
+    } else
         scrollView->setDocumentView(this);
     setFrame(QRectF(0, 0, scrollView->contentSize().width(), frame().height()));
     m_clipConnection = connect(scrollView->contentView(), &platform::View::frameDidChange, this,
@@ -420,8 +422,13 @@ bool MUPhotoView::isPhotoSelectedAtIndex(qsizetype index) const
 
 MUPhotoView::Items MUPhotoView::selectedPhotos() const
 {
+    return itemsAtIndexes(m_selection);
+}
+
+MUPhotoView::Items MUPhotoView::itemsAtIndexes(const IndexSet &indexes) const
+{
     Items items;
-    for (qsizetype index : m_selection)
+    for (qsizetype index : indexes)
         if (Item item = itemAtIndex(index))
             items.append(item);
     return items;

@@ -99,6 +99,8 @@ public:
     const IndexSet &selectedPhotoIndexes() const { return m_selection; }
     virtual bool isPhotoSelectedAtIndex(qsizetype index) const;
     Items selectedPhotos() const;
+    // The items at the indexes, in index order, skipping indexes past the end.
+    Items itemsAtIndexes(const IndexSet &indexes) const;
     virtual void selectNone();
     virtual void selectAll();
     QVariant valueForKey(const QString &key) const override;

@@ -4,6 +4,7 @@
 #include "ViewsShellHooks.h"
 
 #include <Badger.h>
+#include <BitmapContext.h>
 #include <DragService.h>
 #include <Event.h>
 #include <GraphicsContext.h>
@@ -91,32 +92,13 @@ double PhotoView::bookmarkScrollY(qsizetype index) const
 
 void PhotoView::drawRect(const QRectF &dirtyRect)
 {
-    if (m_inDrawRect)
-        return;
-    m_inDrawRect = true;
-    struct Clear
-    {
-        bool &flag;
-        ~Clear() { flag = false; }
-    } clear {m_inDrawRect};
-
-    ensureLayoutForDrawing();
-    KXPhotoView::drawRect(dirtyRect);
-    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
-    if (!context || photoCount() == 0)
-        return;
-    const bool fullQuality = !(isBusy() && m_allowFastImages);
-    const GridGeometry::IndexRange range = photoIndexRangeForRect(dirtyRect);
-    context->setImageInterpolation(platform::ImageInterpolation::None);
     m_sortByEvent = sortedByEvent();
     m_stats = {};
-    m_cache.beginPass();
-    for (qsizetype i = range.location; i <= range.location + range.length && i < photoCount(); ++i)
-        drawPhotoAtIndex(i, fullQuality);
-    m_cache.endPass();
-    if (m_stats.fast > 0)
-        scheduleFullQualityPass();
-    drawTagAssignBox();
+    drawCellsInTwoSpeeds(dirtyRect, m_cache, [this](qsizetype index, bool fullQuality) {
+        const int fastBefore = m_stats.fast;
+        drawPhotoAtIndex(index, fullQuality);
+        return m_stats.fast > fastBefore;
+    });
 }
 
 void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
@@ -173,6 +155,10 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
         ++m_stats.missing;
     }
     context->restoreState();
+    // Neither picture (one that does not decode, or a fast store without the entry): the cell shows that
+    // its picture is on its way rather than an empty frame. A missing file gets its own overlay below.
+    if (!full && fast.isNull() && photo->cachedImageExists())
+        Utilities::drawImageLoadingOverlayInRect(drawn);
 
     Utilities::drawPhotoOutlineForRect(drawn, selected);
     if (photo->cachedImageExists() && photo->faceDetected())
@@ -319,16 +305,11 @@ void PhotoView::mouseDraggedTo(const QPointF &point)
     QSizeF size = scaledPhotoSizeForSize(picture ? picture.size() : QSizeF(photoSize(), photoSize()));
     if (photo->rotation() % 2 == 1)
         size.transpose();
-    QImage dragImage(int(size.width()) + 12, int(size.height()) + 10, QImage::Format_ARGB32_Premultiplied);
-    dragImage.fill(Qt::transparent);
-    {
-        platform::GraphicsContext context(&dragImage, true);
-        platform::GraphicsContext::setCurrentContext(&context);
-        if (picture)
-            drawInRect(picture, QRectF(QPointF(0, 0), size), QRectF(), platform::CompositingOperation::Copy, 0.6f,
-                       photo->rotatedDegrees(), rounded(), false, platform::Shadow(), false, 0, QColor());
-        platform::GraphicsContext::setCurrentContext(nullptr);
-    }
+    const platform::BitmapImageRep bitmap = startBitmapContextWithSize(size + QSizeF(12, 10));
+    if (picture)
+        drawInRect(picture, QRectF(QPointF(0, 0), size), QRectF(), platform::CompositingOperation::Copy, 0.6f,
+                   photo->rotatedDegrees(), rounded(), false, platform::Shadow(), false, 0, QColor());
+    QImage dragImage = endBitmapContextAndCreateImage(bitmap).toQImage();
     if (selection.size() > 1) {
         platform::Image badged = platform::Image::fromQImage(dragImage);
         Badger::addBadgeToImage(badged, QString::number(selection.size()));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FullQualityThumbCache.h"
 #include "KXPhotoView.h"
 
 #include <Menu.h>
@@ -67,7 +66,6 @@ private:
 
     bool m_areBoxesSelected = false;
     double m_phoobarPadding = KXGridViewPadding;
-    bool m_inDrawRect = false;
     bool m_sortByEvent = false;
     FullQualityThumbCache m_cache;
     PassStats m_stats;

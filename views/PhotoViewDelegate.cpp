@@ -52,11 +52,7 @@ QStringList PhotoViewDelegate::pasteboardDragTypesForPhotoView(MUPhotoView *)
 QVariant PhotoViewDelegate::photoViewPasteboardDataForPhotosAtIndexesDataType(MUPhotoView *grid,
                                                                               const IndexSet &indexes, const QString &)
 {
-    QVariantList ids;
-    for (qsizetype index : indexes)
-        if (auto item = grid->itemAtIndex(index))
-            ids.append(item->objectId());
-    return ids;
+    return objectIdsOf(grid->itemsAtIndexes(indexes));
 }
 
 void PhotoViewDelegate::photoViewDoubleClickOnPhotoAtIndex(MUPhotoView *, qsizetype)

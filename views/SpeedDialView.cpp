@@ -1,7 +1,6 @@
 #include "SpeedDialView.h"
 
 #include "SpeedDialSlots.h"
-#include "TagImages.h"
 
 #include <GraphicsContext.h>
 #include <KXImageAdditions.h>
@@ -109,6 +108,6 @@ void SpeedDialView::drawRect(const QRectF &)
         }
         // A slot whose tag left the library shows nothing.
         if (auto tag = std::dynamic_pointer_cast<Tag>(ObjectManager::sharedManager().tagForId(double(ids.at(i)))))
-            drawTagInRect(tagImage(tag), square, false, true, true, true);
+            drawTagInRect(tag->image(), square, false, true, true, true);
     }
 }

@@ -1,6 +1,5 @@
 #include "TrashView.h"
 
-#include "TagImages.h"
 #include "ViewsShellHooks.h"
 
 #include <GraphicsContext.h>
@@ -35,7 +34,7 @@ platform::Image TrashView::itemImage(const Item &item) const
     if (auto photo = std::dynamic_pointer_cast<Photo>(item))
         return photo->thumb();
     if (auto tag = std::dynamic_pointer_cast<Tag>(item))
-        return tagImage(tag);
+        return tag->image();
     if (auto box = std::dynamic_pointer_cast<Box>(item))
         return box->image();
     return {};

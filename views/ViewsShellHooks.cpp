@@ -1,6 +1,9 @@
 #include "ViewsShellHooks.h"
 
+#include <EventSounds.h>
 #include <UserDefaults.h>
+
+#include <QApplication>
 
 #include <atomic>
 
@@ -31,10 +34,15 @@ void ViewsShellHooks::install(ViewsShellHooks *hooks)
     installed() = hooks;
 }
 
+void ViewsShellHooks::beep()
+{
+    QApplication::beep();
+}
+
 void ViewsShellHooks::playSoundIfEnabled(const QString &name)
 {
     if (soundsOn())
-        current().playSound(name);
+        platform::EventSounds::shared().play(name);
 }
 
 void ViewsShellHooks::beepIfEnabled()

@@ -17,8 +17,8 @@ class View;
 
 // What the grids, the popup and the speed dial ask of the application controller beyond the chrome's
 // questions (KXShellHooks) and the library's (ShellHooks). The shell installs its controller at start-up;
-// without one every query answers "no" (the redraw switch and the mixed-selection test answer "yes") and
-// every command does nothing.
+// without one every query answers "no" (the redraw switch and the mixed-selection test answer "yes"), the
+// beep is the desktop's and every command does nothing.
 class ViewsShellHooks
 {
 public:
@@ -37,9 +37,8 @@ public:
     virtual bool singlePhotoIsSelected() const { return false; }
     virtual bool mainWindowIsVisible() const { return false; }
 
-    // Feedback: a named sound of the program's resources, and the system beep.
-    virtual void playSound(const QString &name) { (void)name; }
-    virtual void beep() { }
+    // The system beep (the named feedback sounds go through the event-sound service).
+    virtual void beep();
 
     // View switching and the workers.
     virtual void showPhotoSingleImageView() { }
@@ -76,7 +75,7 @@ public:
     static ViewsShellHooks &current();
     static void install(ViewsShellHooks *hooks);
 
-    // "KXPrefSoundCheckBox" on: the sound plays.
+    // "KXPrefSoundCheckBox" on: the named sound plays through the event-sound service, or the beep sounds.
     static void playSoundIfEnabled(const QString &name);
     static void beepIfEnabled();
 };

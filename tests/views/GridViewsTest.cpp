@@ -10,6 +10,7 @@
 #include <Pasteboard.h>
 #include <PhotoView.h>
 #include <PhotoViewDelegate.h>
+#include <ShellHooks.h>
 #include <TrashView.h>
 #include <Window.h>
 
@@ -173,6 +174,19 @@ TEST_F(ScrolledGrid, FastPicturesWhileScrollingThenFullQualityAfterATenthOfASeco
     EXPECT_GT(grid->cachedFullQualityThumbForPhotoId(qint64(grid->itemAtIndex(0)->objectId())).size().width(), 0);
 }
 
+TEST_F(ScrolledGrid, AFullQualityStepRunAtOnceTakesThePlaceOfThePendingOne)
+{
+    grid->setPhotosArray(itemsOf(pictures(40)));
+    scrollView->verticalScroller()->setCurrentlyScrolling(true);
+    const int before = clock.pendingTimers();
+    grid->display();
+    ASSERT_EQ(clock.pendingTimers(), before + 1) << "the full-quality pass is due";
+    scrollView->verticalScroller()->setCurrentlyScrolling(false);
+    grid->drawFullQualityThumbs();
+    // One timer per purpose: a second one would outlive the grid, which cancels only the one it knows.
+    EXPECT_EQ(clock.pendingTimers(), before + 1);
+}
+
 TEST_F(ScrolledGrid, ScrollingComesToRestOnRowsExceptAtTheBottom)
 {
     grid->setPhotosArray(itemsOf(pictures(60, QSize(40, 60))));
@@ -232,22 +246,31 @@ TEST_F(Grids, FaceBoxesAreOutlinedBySelectionAndName)
 TEST_F(Grids, EventBandsUnderTheEventSort)
 {
     defaults().setObject(QStringLiteral("Event"), QStringLiteral("KXCurrentPhotoSort"));
-    const auto photos = pictures(3);
-    auto event = Event::create();
-    event->setEventId(manager().nextObjectId());
-    manager().addEventToLibrary(event);
-    for (const auto &photo : photos)
-        photo->setEvent(event);
-    PhotoView grid(QRectF(0, 0, 700, 400));
+    // Three columns: event A is cell 0; event B runs from cell 1 into the second row (cells 1 to 4), so
+    // cell 4 steps back under cell 1 with a concave corner at its top left.
+    const auto photos = pictures(5);
+    QList<EventPtr> events;
+    for (int e = 0; e < 2; ++e) {
+        events.append(Event::create());
+        events.last()->setEventId(manager().nextObjectId());
+        manager().addEventToLibrary(events.last());
+    }
+    for (int i = 0; i < photos.size(); ++i)
+        photos[i]->setEvent(events[i == 0 ? 0 : 1]);
+    PhotoView grid(QRectF(0, 0, 700, 500));
     grid.setPhotosArray(itemsOf(photos));
+    ASSERT_EQ(grid.columns(), 3);
     const QImage image = render(grid);
-    const QRectF first = grid.gridRectForIndex(0), last = grid.gridRectForIndex(2);
-    // The grid draws no background: what the band covers is not black.
-    auto near = [&](QPointF p) { return image.pixelColor(p.toPoint()) != QColor(Qt::black); };
-    EXPECT_TRUE(near(first.topLeft() + QPointF(10, 20))) << "inside the band near the top-left corner";
-    EXPECT_FALSE(near(first.topLeft() + QPointF(1, 1))) << "outside the rounded corner";
-    EXPECT_TRUE(near(last.bottomRight() - QPointF(10, 20)));
-    EXPECT_FALSE(near(last.bottomRight() - QPointF(2, 2)));
+    // The grid draws no background: what a band covers is not black.
+    auto covered = [&](QPointF p) { return image.pixelColor(p.toPoint()) != QColor(Qt::black); };
+    const QRectF first = grid.gridRectForIndex(0), last = grid.gridRectForIndex(4);
+    EXPECT_TRUE(covered(first.topLeft() + QPointF(10, 20))) << "inside the band near the top-left corner";
+    EXPECT_FALSE(covered(first.topLeft() + QPointF(1, 1))) << "outside the rounded corner";
+    EXPECT_TRUE(covered(last.bottomRight() - QPointF(10, 20)));
+    EXPECT_FALSE(covered(last.bottomRight() - QPointF(2, 2)));
+    // The concave corner: empty right at the corner, filled beyond the quarter circle.
+    EXPECT_FALSE(covered(last.topLeft() + QPointF(1.5, 1.5))) << "inside the fillet's circle";
+    EXPECT_TRUE(covered(last.topLeft() + QPointF(6.5, 6.5))) << "the fillet itself";
 }
 
 TEST_F(Grids, PhotoGridMouseKeepsPhotosAndBoxesApart)
@@ -310,18 +333,32 @@ TEST_F(Grids, DragsCarryPhotoIdentifiersWithACountBadge)
 
 TEST_F(Grids, DroppedFilesImportOnlyWhileNoImportRuns)
 {
+    struct Importing : ShellHooks
+    {
+        bool running = false;
+        bool importRunning() const override { return running; }
+    } importing;
+    ShellHooks::install(&importing);
     PhotoView grid;
     PhotoViewDelegate controller(&grid, &tagger);
     const QString folder = testsupport::makeTempDir(QStringLiteral("drop"));
     QFile(folder + "/a.jpg").open(QIODevice::WriteOnly);
     auto board = std::make_shared<platform::Pasteboard>();
     board->declareTypes({platform::Pasteboard::filenamesType});
-    board->setPropertyList(QVariantList {folder, folder + "/a.jpg", QStringLiteral("relative/b.jpg")},
+    // A file that is gone by the time of the drop is not imported.
+    board->setPropertyList(QVariantList {folder, folder + "/a.jpg", folder + "/gone.jpg"},
                            platform::Pasteboard::filenamesType);
     platform::DraggingInfo info(board, platform::DragOperationCopy);
     EXPECT_EQ(controller.draggingEntered(info), unsigned(platform::DragOperationCopy));
     EXPECT_TRUE(controller.performDragOperation(info));
     EXPECT_EQ(shell.calls, QStringList {"import " + folder + "," + folder + "/a.jpg"});
+
+    importing.running = true;
+    EXPECT_EQ(controller.draggingEntered(info), unsigned(platform::DragOperationNone));
+    EXPECT_FALSE(controller.prepareForDragOperation(info));
+    EXPECT_TRUE(controller.performDragOperation(info)) << "accepted and ignored";
+    EXPECT_EQ(shell.calls.size(), 1);
+    ShellHooks::install(nullptr);
 }
 
 TEST_F(Grids, DeletingFacesIsOneUndoableStep)

@@ -30,7 +30,8 @@ TEST(SpeedDialView, HoveredSlotsIncludingTheFarEdges)
     EXPECT_EQ(SpeedDialView::hoveredSlot(QPointF(150, 150), size), 5);
     EXPECT_EQ(SpeedDialView::hoveredSlot(QPointF(300, 300), size), 9); // on the edge: still the last square
     EXPECT_EQ(SpeedDialView::hoveredSlot(QPointF(0, 299.9), size), 7);
-    EXPECT_EQ(SpeedDialView::slotRect(4, size), QRectF(100, 100, 92, 92));
+    // Squares of (300 - 22) / 3 = 92 whole points, 11 apart: the middle one starts at 92 + 11.
+    EXPECT_EQ(SpeedDialView::slotRect(4, size), QRectF(103, 103, 92, 92));
 }
 
 class SpeedDialDrop : public GridTest

@@ -2,12 +2,15 @@
 
 #include "LibraryFixture.h"
 
+#include <EventSounds.h>
 #include <KXPhotoView.h>
 #include <ManualClock.h>
 #include <TaggingController.h>
 #include <UserDefaults.h>
 #include <ViewsShellHooks.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -21,7 +24,7 @@ struct RecordingTagger : TaggingController
     void selectTagInTagGrid(const TagPtr &tag) override { calls << "select " + (tag ? tag->name() : "-"); }
 };
 
-// The shell as the views see it, recording sounds and commands.
+// The shell as the views see it, recording commands and (through the event-sound service) sounds.
 struct RecordingShell : ViewsShellHooks
 {
     QStringList calls;
@@ -29,7 +32,6 @@ struct RecordingShell : ViewsShellHooks
     bool mixedSelection = false;
     platform::View *currentView() const override { return current; }
     bool allSelectedPhotosEitherExistOrDontExist() const override { return !mixedSelection; }
-    void playSound(const QString &name) override { calls << "sound " + name; }
     void beep() override { calls << QStringLiteral("beep"); }
     void showPhotoSingleImageView() override { calls << QStringLiteral("showPhotoSingle"); }
     void showBoxSingleImageView() override { calls << QStringLiteral("showBoxSingle"); }
@@ -50,12 +52,17 @@ protected:
         LibraryFixture::SetUp();
         ViewsShellHooks::install(&shell);
         defaults().setBool(true, QStringLiteral("KXPrefSoundCheckBox"));
+        platform::EventSounds::shared().setPlayerForTesting([this](const QString &path) {
+            shell.calls << "sound " + QFileInfo(path).completeBaseName();
+            return true;
+        });
     }
     void TearDown() override
     {
         for (const char *key : {"KXPrefSoundCheckBox", "SD_TagIds", "KXCurrentShowFaces", "KXCurrentPhotoSort"})
             defaults().removeObjectForKey(QString::fromLatin1(key));
         ViewsShellHooks::install(nullptr);
+        platform::EventSounds::shared().setPlayerForTesting({});
         LibraryFixture::TearDown();
     }
     static platform::UserDefaults &defaults() { return platform::UserDefaults::standardUserDefaults(); }
@@ -67,6 +74,7 @@ protected:
         photo->setAspectRatio(float(size.width()) / float(size.height()));
         QImage thumb(size, QImage::Format_RGB32);
         thumb.fill(colour);
+        QDir().mkpath(QFileInfo(photo->thumbPath()).path());
         thumb.save(photo->thumbPath(), "JPG");
         photo->thumbExists();
         photo->imageExists();

@@ -41,6 +41,15 @@ QByteArray jpegTakenAt(const QImage &image, const QString &date)
         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) { exif["Exif.Photo.DateTimeOriginal"] = stamp; });
 }
 
+// A face's unit rectangle on the picture as drawn, for the picture turned by a rotation code (clockwise
+// quarter turns): boxes are kept in the turned picture's coordinates.
+QRectF turned(QRectF rect, int rotation)
+{
+    for (int i = 0; i < rotation; ++i)
+        rect = QRectF(1.0 - rect.y() - rect.height(), rect.x(), rect.height(), rect.width());
+    return rect;
+}
+
 void waitForFaceImages()
 {
     QElapsedTimer timer;
@@ -65,6 +74,7 @@ FixtureLibrary FixtureLibrary::build(const QString &folder)
 
     const QSize sizes[] = {QSize(300, 200), QSize(180, 240), QSize(240, 240), QSize(375, 150)};
     const QColor colours[] = {QColor(70, 110, 150), QColor(150, 90, 60), QColor(80, 130, 80), QColor(130, 80, 130)};
+    // Three days months apart, the photos of a day minutes apart: three events.
     const char *days[] = {"2009:07:04", "2009:09:12", "2010:01:01"};
     const int perEvent[] = {7, 11, 9};
     QList<double> ids;
@@ -75,7 +85,7 @@ FixtureLibrary FixtureLibrary::build(const QString &folder)
             QFile file(path);
             file.open(QIODevice::WriteOnly);
             file.write(jpegTakenAt(picture(sizes[number % 4], colours[event], number),
-                                   QStringLiteral("%1 1%2:%3:00").arg(days[event]).arg(i % 10).arg(10 + i)));
+                                   QStringLiteral("%1 12:%2:00").arg(days[event]).arg(10 + i)));
             file.close();
             PhotoPtr photo = Photo::createWithPath(path);
             if (!photo)
@@ -100,7 +110,7 @@ FixtureLibrary FixtureLibrary::build(const QString &folder)
     for (int i = 0; i < fixture.photos.size(); ++i) {
         const PhotoPtr &photo = fixture.photos[i];
         photo->setFaceDetected(true);
-        BoxPtr box = Box::createWithFaceScaleRect(QRectF(0.53, 0.12, 0.24, 0.36), photo);
+        BoxPtr box = Box::createWithFaceScaleRect(turned(QRectF(0.53, 0.12, 0.24, 0.36), photo->rotation()), photo);
         library.addBoxToPhoto(box, photo);
         boxes.append(box);
         if (i % 3 == 0)
@@ -111,11 +121,13 @@ FixtureLibrary FixtureLibrary::build(const QString &folder)
     library.createImagesForBoxes(boxes);
     waitForFaceImages();
 
-    // Trash: two photos and a tag.
+    // Trash: two photos and a tag with a face.
     library.movePhotosToTrash({fixture.photos.takeLast(), fixture.photos.takeLast()});
     TagPtr gone = Tag::createWithBoxes({});
     gone->setName(QStringLiteral("Old Friend"));
     library.addTagToLibrary(gone);
+    const BoxPtr face = fixture.untaggedBoxes.takeFirst();
+    library.addBoxToTag(face, gone);
     library.moveTagToTrash(gone);
 
     // A photo whose file is gone, and a picture that does not decode.

@@ -19,8 +19,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 
@@ -55,14 +57,22 @@ template<class Grid> struct Shown
         settle();
     }
     ~Shown() { shell.current = nullptr; }
+    // Runs the event loop until the grid's timers are done (the picture-size change settles after
+    // 0.2 s, the full-quality pass follows 0.1 s after a fast one).
     static void settle()
     {
-        for (int i = 0; i < 5; ++i)
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 500) {
             QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
     }
-    void save(const QString &path)
+    // `settled`: after the grid's timers have run; otherwise at once, as the user sees it mid-scroll.
+    void save(const QString &path, bool settled = true)
     {
-        settle();
+        if (settled)
+            settle();
         grid->display();
         window.contentView()->grab().save(path);
         std::printf("%s\n", qPrintable(path));
@@ -138,21 +148,32 @@ int main(int argc, char **argv)
     {
         Shown<PhotoView> shown(photos, 160);
         shown.scrollView->verticalScroller()->setCurrentlyScrolling(true);
-        shown.grid->scrollPoint(QPointF(0, 180));
-        shown.save(out + "/photo_grid_scrolling_fast.png");
+        shown.grid->scrollPoint(QPointF(0, 420));
+        shown.save(out + "/photo_grid_scrolling_fast.png", false);
         shown.scrollView->verticalScroller()->setCurrentlyScrolling(false);
         shown.grid->drawFullQualityThumbs();
         shown.save(out + "/photo_grid_full_quality.png");
     }
     {
-        Shown<BoxView> shown(itemsOf(fixture.untaggedBoxes), 120);
+        // What the face view lists: the faces waiting for a name, not in the trash.
+        MUPhotoView::Items waiting;
+        for (const BoxPtr &box : fixture.untaggedBoxes)
+            if (!box->isTagged() && !box->trash())
+                waiting.append(box);
+        Shown<BoxView> shown(waiting, 120);
         shown.grid->mouseDownAt(shown.grid->photoRectForIndex(1).center(), 0, 1);
         shown.grid->mouseDownAt(shown.grid->photoRectForIndex(3).center(), platform::CommandKeyMask, 1);
         shown.save(out + "/face_grid_selection.png");
         library.clearSelectedBoxes();
     }
     {
-        Shown<TrashView> shown(itemsOf(library.trash().allObjects()), 140);
+        // What the trash view lists: the trashed photos, and the trashed tags that still have faces.
+        MUPhotoView::Items trashed;
+        for (const auto &record : library.trash().allObjects())
+            if (std::dynamic_pointer_cast<Photo>(record)
+                || (std::dynamic_pointer_cast<Tag>(record) && std::static_pointer_cast<Tag>(record)->boxCount() > 0))
+                trashed.append(record);
+        Shown<TrashView> shown(trashed, 140);
         shown.grid->setSelectionIndexes({0});
         shown.save(out + "/trash_grid.png");
     }
