@@ -1,0 +1,279 @@
+// Naming faces from the keyboard: the speed-dial record, the digit keys, the type-to-tag popup and where it
+// opens.
+#include "ViewsTestSupport.h"
+
+#include <BoxView.h>
+#include <KXTextTaggingView.h>
+#include <ObjectManager.h>
+#include <Pasteboard.h>
+#include <SpeedDialSlots.h>
+#include <SpeedDialView.h>
+
+using namespace platform::keycode;
+
+TEST(SpeedDialSlots, StoredRecordIsNormalised)
+{
+    const QVariantList nine = {5, -1, 7.0, -1, -1, -1, -1, -1, 12};
+    EXPECT_EQ(SpeedDialSlots::normalized(nine), QList<qint64>({5, -1, 7, -1, -1, -1, -1, -1, 12}));
+    const QVariantList shortAndWrong = {3, QStringLiteral("4"), 2.5, QVariant(), 8};
+    EXPECT_EQ(SpeedDialSlots::normalized(shortAndWrong), QList<qint64>({3, -1, -1, -1, 8, -1, -1, -1, -1}));
+    EXPECT_EQ(SpeedDialSlots::normalized(QStringLiteral("not a list")), QList<qint64>(9, -1));
+    EXPECT_EQ(SpeedDialSlots::slotForKeyCode(Digit3), 2);
+    EXPECT_EQ(SpeedDialSlots::slotForKeyCode(Keypad9), 8);
+    EXPECT_EQ(SpeedDialSlots::slotForKeyCode(Digit0), -1);
+}
+
+TEST(SpeedDialView, HoveredSlotsIncludingTheFarEdges)
+{
+    const QSizeF size(300, 300);
+    EXPECT_EQ(SpeedDialView::hoveredSlot(QPointF(250, 10), size), 3); // top right
+    EXPECT_EQ(SpeedDialView::hoveredSlot(QPointF(150, 150), size), 5);
+    EXPECT_EQ(SpeedDialView::hoveredSlot(QPointF(300, 300), size), 9); // on the edge: still the last square
+    EXPECT_EQ(SpeedDialView::hoveredSlot(QPointF(0, 299.9), size), 7);
+    // Squares of (300 - 22) / 3 = 92 whole points, 11 apart: the middle one starts at 92 + 11.
+    EXPECT_EQ(SpeedDialView::slotRect(4, size), QRectF(103, 103, 92, 92));
+}
+
+class SpeedDialDrop : public GridTest
+{
+protected:
+    std::unique_ptr<platform::DraggingInfo> dragOf(const QVariantList &ids)
+    {
+        auto board = std::make_shared<platform::Pasteboard>();
+        board->declareTypes({platform::Pasteboard::tagType});
+        board->setPropertyList(ids, platform::Pasteboard::tagType);
+        return std::make_unique<platform::DraggingInfo>(board, platform::DragOperationCopy);
+    }
+    // Drags over the point of a 300 x 300 dial and drops.
+    bool drop(SpeedDialView &dial, const QVariantList &ids, QPointF point)
+    {
+        auto info = dragOf(ids);
+        info->setDraggingLocation(dial.convertPointToView(point, nullptr));
+        dial.draggingEntered(*info);
+        dial.draggingUpdated(*info);
+        return dial.prepareForDragOperation(*info) && dial.performDragOperation(*info);
+    }
+};
+
+TEST_F(SpeedDialDrop, OneKnownTagFillsTheHoveredSlot)
+{
+    TagPtr anna = addTag(QStringLiteral("Anna"), {});
+    TagPtr bert = addTag(QStringLiteral("Bert"), {});
+    SpeedDialView dial(QRectF(0, 0, 300, 300));
+    ASSERT_TRUE(drop(dial, {anna->tagId()}, QPointF(250, 10)));
+    QList<qint64> expected(9, -1);
+    expected[2] = qint64(anna->tagId());
+    EXPECT_EQ(SpeedDialSlots::tagIds(), expected);
+    // Stored as whole numbers.
+    EXPECT_EQ(defaults().arrayForKey(QStringLiteral("SD_TagIds")).at(2).typeId(), QMetaType::LongLong);
+
+    ASSERT_TRUE(drop(dial, {bert->tagId()}, QPointF(299, 10))); // the same square, from its far edge
+    expected[2] = qint64(bert->tagId());
+    EXPECT_EQ(SpeedDialSlots::tagIds(), expected);
+
+    EXPECT_FALSE(drop(dial, {anna->tagId(), bert->tagId()}, QPointF(10, 10))); // two tags
+    EXPECT_FALSE(drop(dial, {4242.0}, QPointF(10, 10))); // not in the library
+    EXPECT_FALSE(drop(dial, {QStringLiteral("1")}, QPointF(10, 10))); // not a number
+    EXPECT_EQ(SpeedDialSlots::tagIds(), expected);
+}
+
+// The face grid with three untagged faces selected from, a popup and the recording tagger.
+class KeyRouting : public GridTest
+{
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        anna = addTag(QStringLiteral("Anna"),
+                      {addBox(addPicture("a1")), addBox(addPicture("a2")), addBox(addPicture("a3"))});
+        andrew = addTag(QStringLiteral("Andrew"), {});
+        for (int i = 0; i < 7; ++i)
+            manager().addBoxToTag(addBox(addPicture(QStringLiteral("w%1").arg(i))), andrew);
+        PhotoPtr photo = addPicture("faces");
+        for (int i = 0; i < 3; ++i)
+            faces.append(addBox(photo, 0.1 + 0.3 * i));
+        grid = std::make_unique<BoxView>(QRectF(0, 0, 600, 400));
+        popup = new KXTextTaggingView();
+        grid->setTextTaggingView(popup);
+        grid->setTagViewDelegate(&tagger);
+        MUPhotoView::Items items;
+        for (const auto &box : faces)
+            items.append(box);
+        grid->setPhotosArray(items);
+        shell.current = grid.get();
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        GridTest::TearDown();
+    }
+    void selectFirstFace() { grid->mouseDownAt(grid->photoRectForIndex(0).center(), 0, 1); }
+
+    TagPtr anna, andrew;
+    QList<BoxPtr> faces;
+    std::unique_ptr<BoxView> grid;
+    KXTextTaggingView *popup = nullptr;
+};
+
+TEST_F(KeyRouting, DigitKeysTagThroughTheirSlot)
+{
+    QVariantList slotIds(9, -1);
+    slotIds[2] = anna->tagId();
+    slotIds[3] = 999.0; // a tag that left the library
+    defaults().setObject(slotIds, QStringLiteral("SD_TagIds"));
+    selectFirstFace();
+
+    grid->keyDown(key(Keypad3, QStringLiteral("3")));
+    EXPECT_EQ(tagger.calls, QStringList {"tag Anna"});
+    EXPECT_TRUE(grid->shouldDrawTagAssignBox());
+    clock.advance(1.5);
+    EXPECT_FALSE(grid->shouldDrawTagAssignBox());
+
+    // An empty slot, and a slot whose tag is gone, type the digit: nothing starts with it, so no popup.
+    grid->keyDown(key(Digit1, QStringLiteral("1")));
+    grid->keyDown(key(Digit4, QStringLiteral("4")));
+    EXPECT_EQ(tagger.calls, QStringList {"tag Anna"});
+    EXPECT_FALSE(grid->displayingTextTagging());
+}
+
+TEST_F(KeyRouting, TypingOpensThePopupAndReturnTagsTheChosenRow)
+{
+    grid->keyDown(key(A, QStringLiteral("a")));
+    EXPECT_FALSE(grid->displayingTextTagging()) << "no face selected: the key passes on";
+
+    selectFirstFace();
+    grid->keyDown(key(A, QStringLiteral("a")));
+    ASSERT_TRUE(grid->displayingTextTagging());
+    grid->keyDown(key(N, QStringLiteral("n")));
+    EXPECT_EQ(popup->typingText(), QStringLiteral("An"));
+    // Most faces first.
+    EXPECT_EQ(popup->alternateTagsContent()->tagNames().at(0).plain(), QStringLiteral("Andrew"));
+    EXPECT_EQ(popup->alternateTagsContent()->tagNames().at(1).typed, QStringLiteral("An"));
+    EXPECT_EQ(popup->alternateTagsContent()->tagNames().at(1).rest, QStringLiteral("na"));
+
+    grid->keyDown(key(DownArrow, QString()));
+    grid->keyDown(key(Return, QStringLiteral("\r")));
+    EXPECT_EQ(tagger.calls, QStringList {"tag Anna"});
+    EXPECT_FALSE(grid->displayingTextTagging());
+    EXPECT_TRUE(popup->isHidden());
+}
+
+TEST_F(KeyRouting, PopupKeysBackspaceEscapeAndTheNewTagEntry)
+{
+    selectFirstFace();
+    grid->keyDown(key(N, QStringLiteral("n")));
+    ASSERT_TRUE(grid->displayingTextTagging());
+    EXPECT_EQ(popup->selectedTagName(), QStringLiteral("New Tag..."));
+    grid->keyDown(key(Return, QStringLiteral("\r")));
+    EXPECT_EQ(tagger.calls, QStringList({"last -", "new tag"}));
+
+    grid->keyDown(key(A, QStringLiteral("a")));
+    grid->keyDown(key(N, QStringLiteral("n")));
+    grid->keyDown(key(Delete, QString()));
+    EXPECT_EQ(popup->typingText(), QStringLiteral("A"));
+    grid->keyDown(key(Delete, QString()));
+    EXPECT_FALSE(grid->displayingTextTagging()) << "deleting the last letter closes the popup";
+
+    grid->keyDown(key(A, QStringLiteral("a")));
+    grid->keyDown(key(Escape, QString()));
+    EXPECT_FALSE(grid->displayingTextTagging());
+    EXPECT_EQ(tagger.calls.size(), 2);
+}
+
+TEST_F(KeyRouting, KeysAreDroppedWhileOnlyFacesOfMissingPhotosAreSelected)
+{
+    pictures.missing << faces.first()->photo()->objectId();
+    faces.first()->photo()->imageExists();
+    QVariantList slotIds(9, -1);
+    slotIds[0] = anna->tagId();
+    defaults().setObject(slotIds, QStringLiteral("SD_TagIds"));
+    selectFirstFace();
+    grid->keyDown(key(Digit1, QStringLiteral("1")));
+    grid->keyDown(key(A, QStringLiteral("a")));
+    EXPECT_TRUE(tagger.calls.isEmpty());
+    EXPECT_FALSE(grid->displayingTextTagging());
+}
+
+TEST(TextTaggingPlacement, UnderTheFaceInsideTheGrid)
+{
+    const QSizeF popup(320, 196);
+    const QRectF bounds(0, 0, 1000, 3000), visible(0, 500, 1000, 800);
+    struct Case
+    {
+        const char *what;
+        QRectF box;
+        QPointF mouse;
+        QRectF placed;
+    };
+    const Case cases[] = {
+        {"centred under the face", QRectF(400, 600, 80, 80), {}, QRectF(280, 680, 320, 196)},
+        {"at the right edge, moved left", QRectF(900, 600, 80, 80), {}, QRectF(680, 680, 320, 196)},
+        {"near the left edge, at 0", QRectF(10, 600, 40, 40), {}, QRectF(0, 640, 320, 196)},
+        {"outside the visible part: centred in it", QRectF(400, 100, 80, 80), {}, QRectF(340, 802, 320, 196)},
+        {"no face clicked: above the mouse", QRectF(), QPointF(50, 900), QRectF(340, 689, 320, 196)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(KXPhotoView::textTaggingFrame(popup, c.box, bounds, visible, c.mouse), c.placed) << c.what;
+}
+
+class Popup : public GridTest
+{
+protected:
+    void addTags(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            addTag(QStringLiteral("Carla %1").arg(i), {});
+    }
+};
+
+TEST_F(Popup, ListsHeightsAndTheCountBelow)
+{
+    KXTextTaggingView popup;
+    EXPECT_FALSE(popup.setTypingText(QString()));
+    EXPECT_TRUE(popup.setTypingText(QStringLiteral("new t")));
+    EXPECT_EQ(popup.alternateTagsContent()->tagCount(), 1);
+    EXPECT_EQ(popup.frame().height(), 116);
+    EXPECT_FALSE(popup.setTypingText(QStringLiteral("New Tag...s")));
+    EXPECT_EQ(popup.typingTextCell(), QStringLiteral("new t")) << "a refused text changes nothing";
+
+    addTags(2);
+    EXPECT_TRUE(popup.setTypingText(QStringLiteral("c")));
+    EXPECT_EQ(popup.frame().height(), 156);
+    addTags(5);
+    EXPECT_TRUE(popup.setTypingText(QStringLiteral("c")));
+    EXPECT_EQ(popup.frame().height(), 196);
+    EXPECT_EQ(popup.moreSuggestionsLabel(), QStringLiteral("4 MORE SUGGESTIONS"));
+    for (int i = 0; i < 3; ++i) {
+        popup.goDown();
+        clock.advance(0.1);
+    }
+    EXPECT_EQ(popup.alternateTagsContent()->slot(), 2);
+    EXPECT_EQ(popup.alternateTagsContent()->selection(), 3);
+    EXPECT_EQ(popup.moreSuggestionsLabel(), QStringLiteral("3 MORE SUGGESTIONS"));
+    popup.goUp();
+    EXPECT_EQ(popup.alternateTagsContent()->slot(), 1);
+}
+
+TEST_F(Popup, RefusalBeepsOnlyWithSoundsOn)
+{
+    KXTextTaggingView popup;
+    EXPECT_FALSE(popup.setTypingText(QStringLiteral("x")));
+    defaults().setBool(false, QStringLiteral("KXPrefSoundCheckBox"));
+    EXPECT_FALSE(popup.setTypingText(QStringLiteral("x")));
+    EXPECT_EQ(shell.calls, QStringList {"beep"});
+}
+
+TEST_F(Popup, HighlightComesToRestAfterFourTicks)
+{
+    addTags(3);
+    KXTextTaggingView popup;
+    ASSERT_TRUE(popup.setTypingText(QStringLiteral("c")));
+    popup.goDown();
+    KXTextTaggingScrollViewContent *list = popup.alternateTagsContent();
+    EXPECT_EQ(list->timerOffset(), -40.0);
+    clock.advance(0.025 * 3);
+    EXPECT_NE(list->timerOffset(), 0.0);
+    clock.advance(0.025);
+    EXPECT_EQ(list->timerOffset(), 0.0);
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}

@@ -1,0 +1,333 @@
+#include "BoxView.h"
+
+#include "KXTextTaggingView.h"
+#include "ViewsShellHooks.h"
+
+#include <GraphicsContext.h>
+#include <KXShellHooks.h>
+#include <ObjectManager.h>
+#include <Utilities.h>
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QtMath>
+
+namespace {
+
+const QString BoxClickSound = QStringLiteral("box_click");
+
+} // namespace
+
+BoxView::BoxView(const QRectF &frame)
+    : KXPhotoView(frame)
+    , m_fullSizeBoxOverlayImage(platform::Image::imageNamed(QStringLiteral("box_overlay")))
+{
+    m_outlined = false;
+    m_rounded = true;
+    setSpacing(20.0, 20.0);
+    setEmptyImage(platform::Image::imageNamed(QStringLiteral("message_no_faces")));
+}
+
+platform::Image BoxView::itemImage(const Item &item) const
+{
+    if (auto box = std::dynamic_pointer_cast<Box>(item))
+        return box->image();
+    return {};
+}
+
+BoxPtr BoxView::boxAt(qsizetype index) const
+{
+    return std::dynamic_pointer_cast<Box>(itemAtIndex(index));
+}
+
+void BoxView::setPhotosArray(const Items &items)
+{
+    if (items == photosArray())
+        return;
+    KXPhotoView::setPhotosArray(items);
+    scrollPoint(QPointF(0, 0));
+    redrawVisibleRect();
+}
+
+QRectF BoxView::photoRectForIndex(qsizetype index) const
+{
+    return MUPhotoView::photoRectForIndex(index);
+}
+
+QRectF BoxView::adjustScroll(const QRectF &proposed) const
+{
+    if (proposed.y() + proposed.height() == frame().height())
+        return proposed;
+    const qsizetype index = std::max<qsizetype>(
+        0, gridIndexForPoint(QPointF(proposed.x() + gridSize().width() / 2, proposed.y() + gridSize().height() / 2)));
+    const QRectF cell = gridRectForIndex(index);
+    return QRectF(cell.x(), cell.y() - KXGridViewPadding, proposed.width(), proposed.height());
+}
+
+double BoxView::bookmarkScrollY(qsizetype index) const
+{
+    return gridRectForIndex(index).y() - KXGridViewPadding;
+}
+
+// --- Drawing
+
+platform::Image BoxView::resizedBoxOverlayImage()
+{
+    if (m_resizedBoxOverlayImage && m_resizedBoxOverlayImageSize == photoSize())
+        return m_resizedBoxOverlayImage;
+    const int side = std::max(1, int(photoSize()));
+    QImage scaled(side, side, QImage::Format_ARGB32_Premultiplied);
+    scaled.fill(Qt::transparent);
+    if (m_fullSizeBoxOverlayImage) {
+        QPainter p(&scaled);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QRectF(0, 0, side, side), m_fullSizeBoxOverlayImage.toQImage());
+    }
+    m_resizedBoxOverlayImage = platform::Image::fromQImage(scaled);
+    m_resizedBoxOverlayImageSize = photoSize();
+    return m_resizedBoxOverlayImage;
+}
+
+void BoxView::drawRect(const QRectF &dirtyRect)
+{
+    m_fastCount = 0;
+    drawCellsInTwoSpeeds(dirtyRect, m_cache, [this](qsizetype index, bool fullQuality) {
+        const int fastBefore = m_fastCount;
+        drawBoxAtIndex(index, fullQuality);
+        return m_fastCount > fastBefore;
+    });
+}
+
+void BoxView::drawBoxAtIndex(qsizetype index, bool fullQuality)
+{
+    BoxPtr box = boxAt(index);
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    if (!box || box->trash() || !context)
+        return;
+    const QRectF cell = photoRectForIndex(index);
+    PhotoPtr photo = box->photo();
+    const bool exists = photo && photo->cachedImageExists();
+    const double radius = cell.width() * 0.0666667 + 2.0;
+    QPainterPath clip;
+    clip.addRoundedRect(cell, radius, radius);
+
+    const qint64 boxId = qint64(box->objectId());
+    platform::Image full = m_cache.imageForId(boxId);
+    QImage fast;
+    if (fullQuality && !full)
+        full = photoAtIndex(index);
+    else if (!full)
+        if (const platform::BitmapImageRep rep = objectManager().fastBoxGridThumbnailBitmapImageRepForBox(box))
+            fast = rep.image();
+    if (full)
+        m_cache.store(boxId, full);
+
+    context->saveState();
+    context->clipToPath(clip);
+    if (full || !fast.isNull()) {
+        context->drawImage(full ? full.toQImage() : fast, true, cell, QRectF(), platform::CompositingOperation::Copy,
+                           1.0);
+        if (!full)
+            ++m_fastCount;
+        if (!exists)
+            Utilities::drawImageNotFoundOverlayInRect(cell);
+    } else {
+        Utilities::drawImageLoadingOverlayInRect(cell);
+    }
+    context->restoreState();
+
+    if (isPhotoSelectedAtIndex(index)) {
+        QPainterPath ring;
+        ring.addRoundedRect(cell.adjusted(-2, -2, 2, 2), radius, radius);
+        context->drawCustom(cell.adjusted(-6, -6, 6, 6), [&](QPainter &p) {
+            QPen pen(selectionColor(), 4.0);
+            pen.setDashPattern({10.0 / 4.0, 5.0 / 4.0});
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(ring);
+        });
+        context->setFillColor(QColor::fromRgbF(0, 0, 0, 0.5f));
+        context->fillPath(ring);
+        if (exists)
+            drawSelectedBoxTextForRect(cell);
+    }
+    if (platform::Image overlay = resizedBoxOverlayImage())
+        context->drawImage(overlay.toQImage(), true, cell, QRectF(), platform::CompositingOperation::SourceOver, 1.0);
+}
+
+void BoxView::drawSelectedBoxTextForRect(const QRectF &rect)
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setBold(true);
+    font.setPixelSize(std::max(1, int(rect.height() * 0.25)));
+    context->drawCustom(rect.adjusted(-4, -4, 4, 4), [&](QPainter &p) {
+        p.setFont(font);
+        p.setPen(QColor::fromRgbF(0, 0, 0, 0.75f));
+        p.drawText(rect.translated(2, 2), Qt::AlignCenter, readyToTagText());
+        p.setPen(QColor::fromRgbF(1, 1, 1, 0.8f));
+        p.drawText(rect, Qt::AlignCenter, readyToTagText());
+    });
+}
+
+// --- Mouse: the cells and the library's boxes change together
+
+void BoxView::mouseDownAt(const QPointF &point, unsigned flags, int clickCount)
+{
+    const bool command = flags & platform::CommandKeyMask;
+    const bool shift = flags & platform::ShiftKeyMask;
+    m_lastClickCount = clickCount;
+    m_mouseDown = true;
+    m_mouseDownPoint = m_mouseCurrentPoint = point;
+    const qsizetype i = gridIndexForPoint(point);
+    IndexSet selection = selectionIndexes();
+    const QRectF cell = i >= 0 && i < photoCount() ? photoRectForIndex(i) : QRectF();
+    if (cell.isNull() || !cell.contains(point)) {
+        if (!command) {
+            m_potentialDragDrop = false;
+            m_clickedBoxRect = QRectF();
+            objectManager().clearSelectedBoxes();
+            selection.clear();
+        }
+        setSelectionIndexes(selection);
+        return;
+    }
+    m_potentialDragDrop = true;
+    m_clickedBoxRect = cell;
+    const BoxPtr box = boxAt(i);
+    if (command) {
+        if (selection.contains(i)) {
+            selection.removeOne(i);
+            deselectBox(box);
+        } else {
+            selection = GridSelection::united(selection, {i});
+            selectBox(box, cell);
+        }
+    } else if (shift) {
+        objectManager().clearSelectedBoxes();
+        if (selection.isEmpty()) {
+            selection = {i};
+            selectBox(box, cell);
+        } else {
+            selection = GridSelection::united(
+                selection, GridSelection::range(std::min(i, selection.last()), std::max(i, selection.last())));
+            setSelectionIndexes(selection);
+            selectBoxesOfCells(selection);
+        }
+    } else if (!selection.contains(i)) {
+        objectManager().clearSelectedBoxes();
+        selection = {i};
+        selectBox(box, cell);
+    }
+    setSelectionIndexes(selection);
+}
+
+void BoxView::selectBoxesOfCells(const IndexSet &cells)
+{
+    QList<BoxPtr> boxes;
+    for (qsizetype index : cells)
+        if (BoxPtr box = boxAt(index))
+            boxes.append(box);
+    objectManager().selectBoxes(boxes);
+}
+
+void BoxView::mouseUpAt(const QPointF &point, unsigned flags)
+{
+    m_mouseDown = false;
+    const int clicks = m_lastClickCount;
+    m_lastClickCount = 1;
+    if (clicks == 2 && !(flags & platform::CommandKeyMask) && !objectManager().selectedBoxes().isEmpty()) {
+        setCursor(Qt::ArrowCursor);
+        if (MUPhotoViewDelegate *d = delegate())
+            d->photoViewDoubleClickOnPhotoAtIndex(this, gridIndexForPoint(point));
+    }
+}
+
+bool BoxView::showsMenuForPoint(const QPointF &point, unsigned flags)
+{
+    mouseDownAt(point, flags, 1);
+    m_mouseDown = false;
+    return !objectManager().selectedBoxesOfExistingPhotos().isEmpty();
+}
+
+void BoxView::rightMouseDown(const platform::Event &event)
+{
+    if (showsMenuForPoint(pointForEvent(event), event.modifierFlags()) && m_menu)
+        platform::Menu::popUpContextMenu(*m_menu, event, this);
+}
+
+// --- Keys
+
+bool BoxView::typingAllowed() const
+{
+    return true;
+}
+
+void BoxView::keyDown(const platform::Event &event)
+{
+    if (event.keyCode() == platform::keycode::Escape && !displayingTextTagging()) {
+        if (!objectManager().selectedBoxes().isEmpty())
+            selectNone();
+        return;
+    }
+    // Keys reach the faces only while faces of existing photos are selected, never a mix with missing ones.
+    if (objectManager().selectedBoxesOfExistingPhotos().isEmpty()
+        || !objectManager().allSelectedBoxesHavePhotosThatEitherExistOrDontExist())
+        return;
+    KXPhotoView::keyDown(event);
+}
+
+void BoxView::selectAll()
+{
+    if (photoCount() == 0)
+        return;
+    const IndexSet all = GridSelection::range(0, photoCount() - 1);
+    setSelectionIndexes(all);
+    selectBoxesOfCells(all);
+}
+
+void BoxView::performMove(GridSelection::Move move)
+{
+    const GridSelection::MoveResult result = GridSelection::faceMove(move, selectionIndexes(), photoCount(), columns());
+    if (!result.changed)
+        return;
+    using Move = GridSelection::Move;
+    const bool plain = move == Move::Left || move == Move::Right || move == Move::Up || move == Move::Down
+        || move == Move::BeginningOfLine || move == Move::EndOfLine;
+    setSelectionIndexes(result.selection);
+    if (result.selection.isEmpty()) {
+        objectManager().clearSelectedBoxes();
+    } else if (plain) {
+        objectManager().clearSelectedBoxes();
+        if (BoxPtr box = boxAt(result.selection.first()))
+            selectBox(box, photoRectForIndex(result.selection.first()));
+    } else {
+        selectBoxesOfCells(result.selection);
+    }
+    if (result.scrollTo == GridSelection::ScrollToTop)
+        scrollPoint(QPointF(0, 0));
+    else if (result.scrollTo >= 0)
+        scrollRectToVisible(gridRectForIndex(result.scrollTo));
+}
+
+void BoxView::deleteBackward()
+{
+    if (!selectionIndexes().isEmpty())
+        removePhotosAtIndexes(selectionIndexes());
+    redrawVisibleRect();
+}
+
+void BoxView::resetCursorRects()
+{
+    if (!objectManager().selectedBoxes().isEmpty())
+        addCursorRect(bounds(), cursorForHoldingTags(true));
+}
+
+void BoxView::selectedBoxesChanged()
+{
+    discardCursorRects();
+    resetCursorRects();
+    if (objectManager().selectedBoxes().isEmpty())
+        hideTextTagging();
+}

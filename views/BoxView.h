@@ -1,0 +1,66 @@
+#pragma once
+
+#include "KXPhotoView.h"
+
+#include <Menu.h>
+
+// The face grid: one rounded face picture per face still waiting for a name. Its selection of cells is the
+// library's selection of boxes at every step: a click, a key or a menu that changes one changes the other.
+// It starts no drags; the faces are named with the digit keys, by typing or through the menu.
+class BoxView : public KXPhotoView
+{
+    Q_OBJECT
+
+public:
+    static constexpr double KXFastBoxMaxSize = 48.0;
+
+    explicit BoxView(const QRectF &frame = QRectF());
+
+    double sizeToUseFastImages() const override { return KXFastBoxMaxSize + 10.0; }
+    double topPadding() const override { return KXGridViewPadding; }
+    void setPhotosArray(const Items &items) override;
+    QRectF photoRectForIndex(qsizetype index) const override;
+    QRectF adjustScroll(const QRectF &proposedVisibleRect) const override;
+    platform::Image cachedFullQualityThumbForBoxId(qint64 boxId) const { return m_cache.imageForId(boxId); }
+
+    void mouseDownAt(const QPointF &point, unsigned modifierFlags, int clickCount) override;
+    void mouseDraggedTo(const QPointF &) override { }
+    void mouseUpAt(const QPointF &point, unsigned modifierFlags) override;
+    void rightMouseDown(const platform::Event &event) override;
+    // Selects as a click does; answers whether the grid's menu shows.
+    bool showsMenuForPoint(const QPointF &point, unsigned modifierFlags);
+    void setMenu(std::shared_ptr<platform::Menu> menu) { m_menu = std::move(menu); }
+
+    void keyDown(const platform::Event &event) override;
+    void selectAll() override;
+    void performMove(GridSelection::Move move) override;
+    void deleteBackward() override;
+    void resetCursorRects() override;
+
+    // The frame overlay scaled to the cell, made once per picture size.
+    platform::Image resizedBoxOverlayImage();
+    // The text shown over a selected face whose photo exists.
+    static QString readyToTagText() { return QStringLiteral("Ready\nto\nTag"); }
+
+    int lastPassFastCount() const { return m_fastCount; }
+
+protected:
+    void drawRect(const QRectF &dirtyRect) override;
+    platform::Image itemImage(const Item &item) const override;
+    double bookmarkScrollY(qsizetype index) const override;
+    void selectedBoxesChanged() override;
+    bool typingAllowed() const override;
+
+private:
+    void drawBoxAtIndex(qsizetype index, bool fullQuality);
+    void drawSelectedBoxTextForRect(const QRectF &rect);
+    BoxPtr boxAt(qsizetype index) const;
+    void selectBoxesOfCells(const IndexSet &cells);
+
+    FullQualityThumbCache m_cache;
+    platform::Image m_fullSizeBoxOverlayImage;
+    platform::Image m_resizedBoxOverlayImage;
+    double m_resizedBoxOverlayImageSize = 0;
+    int m_fastCount = 0;
+    std::shared_ptr<platform::Menu> m_menu;
+};

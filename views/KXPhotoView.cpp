@@ -1,0 +1,526 @@
+#include "KXPhotoView.h"
+
+#include "KXTextTaggingView.h"
+#include "SpeedDialSlots.h"
+#include "ViewsShellHooks.h"
+
+#include <GraphicsContext.h>
+#include <KXImageAdditions.h>
+#include <KXScrollView.h>
+#include <ObjectManager.h>
+#include <Pasteboard.h>
+#include <UserDefaults.h>
+
+#include <QPixmap>
+#include <QtMath>
+
+namespace {
+
+const QString ShowFacesKey = QStringLiteral("KXCurrentShowFaces");
+
+} // namespace
+
+KXPhotoView::KXPhotoView(const QRectF &frame)
+    : MUPhotoView(frame)
+    , m_selectionColor(QColor::fromRgbF(1.0f, 205.0f / 255.0f, 0.0f, 1.0f))
+    , m_faceBoxColor(QColor::fromRgbF(210.0f / 255.0f, 49.0f / 255.0f, 21.0f / 255.0f, 1.0f))
+    , m_tagColor(QColor::fromRgbF(127.0f / 255.0f, 246.0f / 255.0f, 29.0f / 255.0f, 0.4f))
+    , m_emptyImage(platform::Image::imageNamed(QStringLiteral("message_no_photos")))
+{
+    MUPhotoView::setPhotoSize(200.0);
+    m_selectedBoxesToken = objectManager().observe(ObjectManager::SelectedBoxesKey, [this](const auto &) {
+        if (isCurrentView())
+            selectedBoxesChanged();
+    });
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    m_drawBoxes = defaults.boolForKey(ShowFacesKey);
+    m_showFacesToken = defaults.observe(ShowFacesKey, [this](const auto &) {
+        setDrawBoxes(platform::UserDefaults::standardUserDefaults().boolForKey(ShowFacesKey));
+    });
+}
+
+KXPhotoView::~KXPhotoView()
+{
+    platform::Clock::current().cancel(m_fullQualityTimer);
+}
+
+ObjectManager &KXPhotoView::objectManager() const
+{
+    return ObjectManager::sharedManager();
+}
+
+void KXPhotoView::setTextTaggingView(KXTextTaggingView *popup)
+{
+    m_textTaggingView = popup;
+    if (popup)
+        popup->setHidden(true);
+}
+
+void KXPhotoView::setDrawBoxes(bool draw)
+{
+    if (draw == m_drawBoxes)
+        return;
+    changeValueForKey(QStringLiteral("drawBoxes"), [&] { m_drawBoxes = draw; });
+    redrawVisibleRect();
+}
+
+bool KXPhotoView::isCurrentView() const
+{
+    return ViewsShellHooks::current().currentView() == this;
+}
+
+void KXPhotoView::selectedBoxesChanged() { }
+
+// --- Geometry
+
+QRectF KXPhotoView::unrotatedPhotoRectForIndex(qsizetype index) const
+{
+    const Item item = itemAtIndex(index);
+    if (!item || index >= photoCount())
+        return QRectF();
+    QSizeF size(photoSize(), photoSize());
+    // A picture that never decoded has no proportions: it keeps a square cell rather than none.
+    if (auto photo = std::dynamic_pointer_cast<Photo>(item);
+        photo && std::isfinite(photo->aspectRatio()) && photo->aspectRatio() > 0)
+        size = QSizeF(photoSize() * photo->aspectRatio(), photoSize());
+    return GridGeometry::floored(GridGeometry::centeredRect(gridRectForIndex(index), scaledPhotoSizeForSize(size)));
+}
+
+QRectF KXPhotoView::photoRectForIndex(qsizetype index) const
+{
+    const QRectF rect = unrotatedPhotoRectForIndex(index);
+    auto photo = std::dynamic_pointer_cast<Photo>(itemAtIndex(index));
+    if (!photo || rect.isNull())
+        return rect;
+    return GridGeometry::rotatedRect(rect, photo->rotation());
+}
+
+QRectF KXPhotoView::textTaggingFrame(const QSizeF &size, const QRectF &box, const QRectF &bounds, const QRectF &visible,
+                                     const QPointF &mouseDownPoint)
+{
+    const double w = size.width(), h = size.height();
+    if (box.isNull())
+        return QRectF((bounds.width() - w) / 2.0, mouseDownPoint.y() - h - 15.0, w, h);
+    double x = std::max(0.0, box.center().x() - w / 2.0);
+    double y = std::max(KXGridViewPadding, box.y() + box.height());
+    if (x + w > bounds.right())
+        x = bounds.right() - w;
+    if (y + h > bounds.bottom())
+        y = bounds.bottom() - h;
+    const QRectF placed(x, y, w, h);
+    if (!visible.contains(placed))
+        return GridGeometry::centeredRect(visible, size);
+    return placed;
+}
+
+// --- Drawing
+
+void KXPhotoView::drawRect(const QRectF &)
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    if (!context)
+        return;
+    if (photoCount() == 0) {
+        if (m_emptyImage) {
+            const QSizeF size = m_emptyImage.size();
+            const QRectF b = bounds();
+            const QRectF target(std::ceil(b.x() + (b.width() - size.width()) / 2.0),
+                                std::ceil(b.y() + (b.height() - size.height()) / 2.0), size.width(), size.height());
+            platform::Image flipped = m_emptyImage.copy();
+            flipped.setFlipped(true);
+            flipped.drawInRect(target, QRectF(), platform::CompositingOperation::SourceOver, 1.0);
+        }
+        return;
+    }
+    if (m_drawBackground && backgroundColor().isValid()) {
+        context->setFillColor(backgroundColor());
+        context->fillRect(visibleRect());
+    }
+}
+
+void KXPhotoView::drawCellsInTwoSpeeds(const QRectF &dirtyRect, FullQualityThumbCache &cache,
+                                       const std::function<bool(qsizetype, bool)> &drawCell)
+{
+    if (m_inDrawRect)
+        return;
+    m_inDrawRect = true;
+    struct Clear
+    {
+        bool &flag;
+        ~Clear() { flag = false; }
+    } clear {m_inDrawRect};
+
+    ensureLayoutForDrawing();
+    KXPhotoView::drawRect(dirtyRect);
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    if (!context || photoCount() == 0)
+        return;
+    const bool fullQuality = !(isBusy() && m_allowFastImages);
+    const GridGeometry::IndexRange range = photoIndexRangeForRect(dirtyRect);
+    context->setImageInterpolation(platform::ImageInterpolation::None);
+    int fast = 0;
+    cache.beginPass();
+    for (qsizetype i = range.location; i <= range.location + range.length && i < photoCount(); ++i)
+        fast += drawCell(i, fullQuality) ? 1 : 0;
+    cache.endPass();
+    if (fast > 0)
+        scheduleFullQualityPass();
+    drawTagAssignBox();
+}
+
+void KXPhotoView::drawBoxesForPhoto(const PhotoPtr &photo, const QRectF &photoRect)
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    if (!m_drawBoxes || !photo || !photo->hasBoxes() || !context)
+        return;
+    for (const BoxPtr &box : photo->boxes()) {
+        if (!box || box->trash())
+            continue;
+        QPainterPath path;
+        path.addRoundedRect(box->faceRectWithPhotoRect(photoRect), KXRoundRectRadius, KXRoundRectRadius);
+        if (objectManager().containsSelectedBox(box))
+            context->setStrokeColor(m_selectionColor);
+        else if (box->isTagged())
+            context->setStrokeColor(m_tagColor);
+        else
+            context->setStrokeColor(m_faceBoxColor);
+        context->strokePath(path, KXOutlineWidth);
+    }
+}
+
+void KXPhotoView::drawTagAssignBox()
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    if (!m_shouldDrawTagAssignBox || !context)
+        return;
+    // Centred in what the user sees: a grid many screens tall would put its middle out of sight.
+    const QRectF box = GridGeometry::centeredRect(visibleRect(), QSizeF(80, 80));
+    QPainterPath path;
+    path.addRoundedRect(box, 20, 20);
+    context->setFillColor(QColor::fromRgbF(0, 0, 0, 0.6f));
+    context->fillPath(path);
+    // A slot whose tag is gone draws the box alone.
+    if (TagPtr tag = m_tagThatWasJustTagged.lock())
+        drawTagInRect(tag->image(), GridGeometry::centeredRect(box, QSizeF(60, 60)), false, true, true, true);
+}
+
+// --- Two speeds
+
+bool KXPhotoView::isBusy() const
+{
+    return scrollViewIsScrolling() || !isDonePhotoResizing();
+}
+
+bool KXPhotoView::useFastImages() const
+{
+    if (photoSize() <= sizeToUseFastImages())
+        return true;
+    return m_allowFastImages && isBusy();
+}
+
+void KXPhotoView::scheduleFullQualityPass()
+{
+    m_fullQualityRows = 0;
+    platform::Clock::current().cancel(m_fullQualityTimer);
+    m_fullQualityTimer = platform::Clock::current().schedule(FullQualityDelay, [this] {
+        m_fullQualityTimer = 0;
+        drawFullQualityThumbs();
+    });
+}
+
+void KXPhotoView::drawFullQualityThumbs()
+{
+    // A step run directly takes the place of a pending one: one timer per purpose.
+    platform::Clock::current().cancel(m_fullQualityTimer);
+    m_fullQualityTimer = 0;
+    const QRectF visible = visibleRect();
+    const QRectF top = gridRectForIndex(std::max<qsizetype>(0, gridIndexForPoint(visible.topLeft())));
+    ++m_fullQualityRows;
+    const QRectF strip(top.x(), top.y(), visible.width(), m_fullQualityRows * top.height());
+    m_allowFastImages = false;
+    if (!isDonePhotoResizing())
+        display();
+    else
+        displayRect(strip);
+    m_allowFastImages = true;
+    if (strip.bottom() < visible.bottom() && m_fullQualityRows < 100000)
+        m_fullQualityTimer = platform::Clock::current().schedule(FullQualityStep, [this] {
+            m_fullQualityTimer = 0;
+            drawFullQualityThumbs();
+        });
+}
+
+void KXPhotoView::kxScrollerEndedScrolling(KXScroller *scroller)
+{
+    MUPhotoView::kxScrollerEndedScrolling(scroller);
+    setNeedsDisplay(true);
+}
+
+void KXPhotoView::scrollWheel(const platform::Event &event)
+{
+    if (auto *kx = qobject_cast<KXScrollView *>(enclosingScrollView()))
+        kx->verticalScroller()->temporarilyScrolling();
+    if (platform::View *up = superview())
+        up->scrollWheel(event);
+}
+
+void KXPhotoView::setPhotoSize(double size)
+{
+    const QRectF visible = visibleRect();
+    const QPointF centre(visible.x() + std::floor(visible.width() / 2), visible.y() + std::floor(visible.height() / 2));
+    qsizetype anchor = gridIndexForPoint(centre);
+    const IndexSet selection = selectionIndexes();
+    if (!selection.isEmpty() && gridRectForIndex(selection.first()).intersects(visible))
+        anchor = selection.first();
+    MUPhotoView::setPhotoSize(size);
+    if (columns() > 0 && anchor >= 0) {
+        const QRectF cell = gridRectForIndex(anchor);
+        scrollPoint(QPointF(cell.x(), std::floor(cell.y() - (visible.height() - gridSize().height()) / 2)));
+    }
+    startPhotoResizing();
+}
+
+// --- Face boxes
+
+void KXPhotoView::selectBox(const BoxPtr &box, const QRectF &photoRect)
+{
+    if (!box || objectManager().containsSelectedBox(box))
+        return;
+    objectManager().selectBox(box);
+    ViewsShellHooks::playSoundIfEnabled(QStringLiteral("box_click"));
+    setNeedsDisplayInRect(photoRect);
+}
+
+void KXPhotoView::deselectBox(const BoxPtr &box)
+{
+    if (!box || !objectManager().containsSelectedBox(box))
+        return;
+    objectManager().deselectBox(box);
+    ViewsShellHooks::playSoundIfEnabled(QStringLiteral("box_click"));
+}
+
+void KXPhotoView::selectNone()
+{
+    objectManager().clearSelectedBoxes();
+    MUPhotoView::selectNone();
+}
+
+// --- Deletion and commands
+
+void KXPhotoView::deleteBackward()
+{
+    const QList<BoxPtr> boxes = objectManager().selectedBoxes();
+    if (!boxes.isEmpty())
+        removeBoundingBoxes(boxes);
+    else if (!selectionIndexes().isEmpty())
+        removePhotosAtIndexes(selectionIndexes());
+    redrawVisibleRect();
+}
+
+void KXPhotoView::removeBoundingBoxes(const QList<BoxPtr> &boxes)
+{
+    if (MUPhotoViewDelegate *d = delegate()) {
+        const QList<BoxPtr> removed = d->photoViewWillRemoveBoundingBoxes(this, boxes);
+        d->photoViewDidRemoveBoundingBoxes(this, removed);
+    }
+    objectManager().clearSelectedBoxes();
+}
+
+void KXPhotoView::removePhotosAtIndexes(const IndexSet &indexes)
+{
+    MUPhotoViewDelegate *d = delegate();
+    const IndexSet removed
+        = d ? GridSelection::normalized(d->photoViewWillRemovePhotosAtIndexes(this, indexes)) : IndexSet();
+    IndexSet kept;
+    for (qsizetype index : selectionIndexes())
+        if (!removed.contains(index))
+            kept.append(index);
+    setSelectionIndexes(kept);
+    if (d)
+        d->photoViewDidRemovePhotosAtIndexes(this, removed);
+}
+
+void KXPhotoView::copy()
+{
+    QVariantList paths;
+    for (const Item &item : selectedPhotos()) {
+        if (auto photo = std::dynamic_pointer_cast<Photo>(item))
+            paths.append(photo->imagePath());
+        else if (auto box = std::dynamic_pointer_cast<Box>(item))
+            paths.append(box->imagePath());
+    }
+    platform::Pasteboard &board = platform::Pasteboard::general();
+    board.declareTypes({platform::Pasteboard::filenamesType});
+    board.setPropertyList(paths, platform::Pasteboard::filenamesType);
+}
+
+std::optional<bool> KXPhotoView::validateMenuItem(const QString &action) const
+{
+    if (action == QLatin1String("cut:") || action == QLatin1String("paste:"))
+        return false;
+    if (action == QLatin1String("copy:") || action == QLatin1String("selectNone:"))
+        return !selectionIndexes().isEmpty();
+    if (action == QLatin1String("selectAll:"))
+        return selectionIndexes().size() != photoCount();
+    return std::nullopt;
+}
+
+QCursor KXPhotoView::cursorForHoldingTags(bool holding)
+{
+    if (!holding)
+        return QCursor(Qt::ArrowCursor);
+    const platform::Image image = platform::Image::imageNamed(QStringLiteral("cursor_holding_tags"));
+    if (!image)
+        return QCursor(Qt::ArrowCursor);
+    return QCursor(QPixmap::fromImage(image.toQImage()), 4, 4);
+}
+
+// --- Keys
+
+void KXPhotoView::keyDown(const platform::Event &event)
+{
+    using namespace platform::keycode;
+    if (m_displayingTextTagging) {
+        handlePopupKey(event);
+        return;
+    }
+    const QString characters = event.characters();
+    if (characters.size() != 1) {
+        interpretKeyEvent(event);
+        return;
+    }
+    const unsigned short code = event.keyCode();
+    if (code == Space) {
+        MUPhotoViewDelegate *d = delegate();
+        const QList<BoxPtr> boxes = objectManager().selectedBoxes();
+        if (d && !selectionIndexes().isEmpty())
+            d->photoViewDoubleClickOnPhotoAtIndex(this, selectionIndexes().first());
+        else if (d && !boxes.isEmpty())
+            d->photoViewDoubleClickOnBoundingBox(this, boxes.first());
+        return;
+    }
+    if (code == Delete || code == ForwardDelete) {
+        deleteBackward();
+        return;
+    }
+    const int slot = SpeedDialSlots::slotForKeyCode(code);
+    if (slot >= 0) {
+        const qint64 tagId = SpeedDialSlots::tagIds().at(slot);
+        // A slot whose tag left the library reads like an empty one: the digit is typed.
+        if (tagId != SpeedDialSlots::EmptySlot && std::dynamic_pointer_cast<Tag>(objectManager().tagForId(tagId))) {
+            tagWithSlot(tagId);
+            return;
+        }
+    }
+    if (objectManager().selectedBoxes().isEmpty() || code > 46 || !typingAllowed() || !m_textTaggingView) {
+        interpretKeyEvent(event);
+        return;
+    }
+    m_textTaggingView->setSelection(0);
+    m_textTaggingView->setSlot(0);
+    if (!m_textTaggingView->setTypingText(m_textTaggingView->typingText() + characters.left(1))) {
+        interpretKeyEvent(event);
+        return;
+    }
+    const QRectF placed = textTaggingFrame(m_textTaggingView->frame().size(), m_clickedBoxRect, bounds(), visibleRect(),
+                                           mouseDownPoint());
+    if (m_textTaggingView->superview() != this)
+        addSubview(m_textTaggingView);
+    m_textTaggingView->setFrame(placed);
+    m_textTaggingView->setHidden(false);
+    m_displayingTextTagging = true;
+}
+
+bool KXPhotoView::typingAllowed() const
+{
+    return true;
+}
+
+void KXPhotoView::tagWithSlot(qint64 tagId)
+{
+    TagPtr tag = std::dynamic_pointer_cast<Tag>(objectManager().tagForId(tagId));
+    if (m_tagViewDelegate)
+        m_tagViewDelegate->processSelectedBoxesForTag(tag);
+    m_shouldDrawTagAssignBox = true;
+    m_tagThatWasJustTagged = tag;
+    QPointer<KXPhotoView> self(this);
+    platform::Clock::current().schedule(TagAssignBoxSeconds, [self] {
+        if (self)
+            self->closeTagAssignBox();
+    });
+    redrawVisibleRect();
+}
+
+void KXPhotoView::closeTagAssignBox()
+{
+    m_shouldDrawTagAssignBox = false;
+    redrawVisibleRect();
+}
+
+bool KXPhotoView::handlePopupKey(const platform::Event &event)
+{
+    using namespace platform::keycode;
+    KXTextTaggingView *popup = m_textTaggingView;
+    if (!popup) {
+        m_displayingTextTagging = false;
+        return false;
+    }
+    switch (event.keyCode()) {
+    case Delete:
+    case ForwardDelete: {
+        const QString text = popup->typingText();
+        if (text.size() <= 1) {
+            hideTextTagging();
+        } else {
+            popup->setSelection(0);
+            popup->setSlot(0);
+            popup->setTypingText(text.left(text.size() - 1));
+        }
+        return true;
+    }
+    case Escape:
+        hideTextTagging();
+        return true;
+    case Return:
+    case KeypadEnter: {
+        const auto entry = popup->selectedEntry();
+        if (m_tagViewDelegate && entry) {
+            if (entry->isNewTag()) {
+                m_tagViewDelegate->setLastTagSelected(nullptr);
+                m_tagViewDelegate->processSelectedBoxes();
+            } else {
+                m_tagViewDelegate->processSelectedBoxesForTag(entry->tag);
+            }
+        }
+        hideTextTagging();
+        return true;
+    }
+    case UpArrow:
+        popup->goUp();
+        return true;
+    case DownArrow:
+        popup->goDown();
+        return true;
+    default:
+        break;
+    }
+    const QString characters = event.characters();
+    if (objectManager().selectedBoxes().isEmpty() || characters.isEmpty())
+        return false;
+    popup->setSelection(0);
+    popup->setSlot(0);
+    popup->setTypingText(popup->typingText() + characters.left(1));
+    return true;
+}
+
+void KXPhotoView::hideTextTagging()
+{
+    if (!m_displayingTextTagging)
+        return;
+    if (m_textTaggingView) {
+        m_textTaggingView->resetVal();
+        m_textTaggingView->setHidden(true);
+    }
+    m_displayingTextTagging = false;
+    display();
+}

@@ -1,0 +1,131 @@
+#include "KXTextTaggingScrollViewContent.h"
+
+#include <BitmapContext.h>
+#include <Image.h>
+#include <KXImageAdditions.h>
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace {
+
+QFont rowFont(bool bold)
+{
+    QFont font(bold ? QStringLiteral("Helvetica Neue Bold") : QStringLiteral("Helvetica Neue"));
+    font.setPixelSize(22);
+    font.setBold(bold);
+    return font;
+}
+
+// The icon rendered at the size it is drawn, as the tag thumbnails are drawn (flipped image, frame).
+QImage renderedIcon(const QImage &icon, int side)
+{
+    const platform::BitmapImageRep bitmap = startBitmapContextWithSize(QSizeF(side, side));
+    drawTagInRect(platform::Image::fromQImage(icon), QRectF(0, 0, side, side), false, true, false, true);
+    return endBitmapContextAndCreateImage(bitmap).toQImage();
+}
+
+// The list is flipped; its pieces are composited upright, whatever the flip.
+platform::Image uprightImageNamed(const QString &name)
+{
+    platform::Image image = platform::Image::imageNamed(name);
+    if (!image)
+        return image;
+    image = image.copy();
+    image.setFlipped(true);
+    return image;
+}
+
+} // namespace
+
+KXTextTaggingScrollViewContent::KXTextTaggingScrollViewContent(const QRectF &frame)
+    : View(frame)
+{ }
+
+KXTextTaggingScrollViewContent::~KXTextTaggingScrollViewContent()
+{
+    platform::Clock::current().cancel(m_animationTimer);
+}
+
+void KXTextTaggingScrollViewContent::clearNames()
+{
+    m_tagNames.clear();
+    m_tagImages.clear();
+}
+
+void KXTextTaggingScrollViewContent::setSelection(int selection)
+{
+    if (selection >= 0 && selection < tagCount())
+        m_selection = selection;
+}
+
+void KXTextTaggingScrollViewContent::setSlot(int slot)
+{
+    if (slot < 0 || slot > 2 || slot >= tagCount() || slot == m_slot)
+        return;
+    // The highlight starts a row away and slides to its resting place in four ticks.
+    m_timerOffset = slot > m_slot ? -RowHeight : RowHeight;
+    m_step = slot > m_slot ? 11.0 : -11.0;
+    m_slot = slot;
+    platform::Clock::current().cancel(m_animationTimer);
+    m_animationTimer = platform::Clock::current().schedule(HighlightTick, [this] { timerFired(); });
+}
+
+void KXTextTaggingScrollViewContent::timerFired()
+{
+    m_timerOffset += m_step;
+    m_animationTimer = 0;
+    if ((m_step > 0 && m_timerOffset >= 0) || (m_step < 0 && m_timerOffset <= 0))
+        m_timerOffset = 0.0;
+    else
+        m_animationTimer = platform::Clock::current().schedule(HighlightTick, [this] { timerFired(); });
+    display();
+}
+
+QString KXTextTaggingScrollViewContent::selectedTagName() const
+{
+    return m_selection >= 0 && m_selection < tagCount() ? m_tagNames.at(m_selection).plain() : QString();
+}
+
+void KXTextTaggingScrollViewContent::drawRect(const QRectF &)
+{
+    const int first = firstVisible();
+    const int count = tagCount();
+    for (int i = first; i < std::min(count, first + 3); ++i)
+        if (i != m_selection)
+            drawRow(i, i - first, count);
+    const platform::Image highlight = uprightImageNamed(QStringLiteral("quicksilver_selected"));
+    if (highlight) {
+        // Lower-left corner at the given point: in these top-down coordinates the image rises above it.
+        const double bottom = 72.0 + RowHeight * m_slot + m_timerOffset;
+        highlight.drawInRect(QRectF(0, bottom - 74.0, 292, 74), QRectF(0, 0, 292, 74),
+                             platform::CompositingOperation::SourceOver, 1.0);
+    }
+    if (m_selection >= first && m_selection < count)
+        drawRow(m_selection, m_slot, count);
+}
+
+void KXTextTaggingScrollViewContent::drawRow(int index, int row, int count)
+{
+    QPainter &p = *currentPainter();
+    const double y = RowHeight * row;
+    const Name &name = m_tagNames.at(index);
+    // Two plain runs: the tag's name is never read as markup.
+    const QFont bold = rowFont(true), plain = rowFont(false);
+    const double ascent = QFontMetricsF(bold).ascent();
+    p.setFont(bold);
+    p.setPen(Qt::yellow);
+    p.drawText(QPointF(73, y + 17 + ascent), name.typed);
+    const double typedWidth = QFontMetricsF(bold).horizontalAdvance(name.typed);
+    p.setFont(plain);
+    p.setPen(Qt::white);
+    p.drawText(QPointF(73 + typedWidth, y + 17 + ascent), name.rest);
+
+    const bool large = index == m_selection && m_timerOffset == 0.0;
+    const QRectF iconRect = large ? QRectF(28, y + 10, 40, 40) : QRectF(33, y + 16, 30, 30);
+    if (index < m_tagImages.size())
+        p.drawImage(iconRect, renderedIcon(m_tagImages.at(index), int(iconRect.width())));
+    if (index != count - 1 && row != 2)
+        if (platform::Image divider = uprightImageNamed(QStringLiteral("quicksilver_persondivider")))
+            divider.drawAtPoint(QPointF(28, y + 50));
+}

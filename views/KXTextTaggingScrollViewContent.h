@@ -1,0 +1,62 @@
+#pragma once
+
+#include <Clock.h>
+#include <View.h>
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+
+// The suggestion rows of the type-to-tag popup: three visible rows of 40 points, a highlight that slides
+// between them, the selected row drawn on top.
+class KXTextTaggingScrollViewContent : public platform::View
+{
+    Q_OBJECT
+
+public:
+    static constexpr double RowHeight = 40.0;
+    static constexpr double HighlightTick = 0.025;
+
+    // One suggestion's text: the typed part (drawn bold and yellow) and the rest (plain and white).
+    struct Name
+    {
+        QString typed;
+        QString rest;
+        QString plain() const { return typed + rest; }
+    };
+
+    explicit KXTextTaggingScrollViewContent(const QRectF &frame = QRectF());
+    ~KXTextTaggingScrollViewContent() override;
+    bool isFlipped() const override { return true; }
+
+    void clearNames();
+    void addString(const Name &name) { m_tagNames.append(name); }
+    void addImage(const QImage &image) { m_tagImages.append(image); }
+    int tagCount() const { return int(m_tagNames.size()); }
+    const QList<Name> &tagNames() const { return m_tagNames; }
+    int selection() const { return m_selection; }
+    void setSelection(int selection);
+    int slot() const { return m_slot; }
+    void setSlot(int slot);
+    double timerOffset() const { return m_timerOffset; }
+    QString selectedTagName() const;
+    // The first visible suggestion.
+    int firstVisible() const { return std::max(0, m_selection - m_slot); }
+
+protected:
+    void drawRect(const QRectF &dirtyRect) override;
+
+private:
+    void drawRow(int index, int row, int count);
+    void timerFired();
+
+    QList<Name> m_tagNames;
+    QList<QImage> m_tagImages;
+    int m_selection = 0;
+    int m_slot = 0;
+    platform::Clock::TimerId m_animationTimer = 0;
+    double m_timerOffset = 0.0;
+    double m_step = 0.0;
+};

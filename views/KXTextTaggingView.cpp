@@ -1,0 +1,153 @@
+#include "KXTextTaggingView.h"
+
+#include "TTNewTag.h"
+#include "ViewsShellHooks.h"
+
+#include <BitmapContext.h>
+#include <KXImageAdditions.h>
+#include <ObjectManager.h>
+
+#include <QCoreApplication>
+#include <QPainter>
+
+namespace {
+
+constexpr double TextBand = 46.0;
+constexpr double BottomBand = 30.0;
+
+QImage iconFor(const platform::Image &image)
+{
+    const platform::BitmapImageRep bitmap = startBitmapContextWithSize(QSizeF(64, 64));
+    if (image)
+        drawTagInRect(image, QRectF(0, 0, 64, 64), false, false, false, true);
+    return endBitmapContextAndCreateImage(bitmap).toQImage();
+}
+
+} // namespace
+
+KXTextTaggingView::KXTextTaggingView(const QRectF &frame)
+    : View(frame)
+    , m_alternateTagsContent(new KXTextTaggingScrollViewContent())
+{
+    // Keeps its distance to the top of its superview.
+    setAutoresizingMask(ViewMinYMargin);
+    addSubview(m_alternateTagsContent);
+    layoutList();
+}
+
+double KXTextTaggingView::heightForCount(int count)
+{
+    return count <= 1 ? 116.0 : count == 2 ? 156.0 : 196.0;
+}
+
+void KXTextTaggingView::layoutList()
+{
+    const double h = frame().height();
+    m_alternateTagsContent->setFrame(QRectF(0, BottomBand - 10, frame().width(), h - TextBand - BottomBand + 10));
+}
+
+bool KXTextTaggingView::setTypingText(const QString &text)
+{
+    QList<Entry> entries;
+    if (!text.isEmpty()) {
+        for (const TagPtr &tag : ObjectManager::sharedManager().tagsWhoseNameStartWith(text))
+            entries.append({tag});
+        if (QStringLiteral("NEW TAG...").startsWith(text.toUpper()))
+            entries.append({nullptr});
+    }
+    if (entries.isEmpty()) {
+        ViewsShellHooks::beepIfEnabled();
+        return false;
+    }
+    m_typingTextCell = text;
+    m_entries = entries;
+    KXTextTaggingScrollViewContent *list = m_alternateTagsContent;
+    list->clearNames();
+    const int n = int(entries.size());
+    setFrameSize(QSizeF(frame().width(), heightForCount(n)));
+    layoutList();
+    for (const Entry &entry : entries) {
+        const QString name = entry.isNewTag() ? TTNewTag::name() : entry.tag->name();
+        m_searchVal = name.left(text.size());
+        list->addString({name.left(text.size()), name.mid(text.size())});
+        list->addImage(iconFor(entry.isNewTag() ? TTNewTag::image() : entry.tag->image()));
+    }
+    const int below = n - (list->selection() - list->slot()) - 3;
+    m_downArrowsShown = below > 0;
+    m_moreSuggestionsLabel = below > 0 ? QCoreApplication::translate("KXTextTaggingView", "%i MORE SUGGESTIONS")
+                                             .replace(QStringLiteral("%i"), QString::number(below))
+                                       : QString();
+    setNeedsDisplay(true);
+    list->setNeedsDisplay(true);
+    return true;
+}
+
+void KXTextTaggingView::resetVal()
+{
+    m_searchVal.clear();
+    m_typingTextCell.clear();
+    m_alternateTagsContent->setSelection(0);
+    m_alternateTagsContent->setSlot(0);
+}
+
+void KXTextTaggingView::goUp()
+{
+    m_alternateTagsContent->setSlot(m_alternateTagsContent->slot() - 1);
+    m_alternateTagsContent->setSelection(m_alternateTagsContent->selection() - 1);
+    m_alternateTagsContent->setNeedsDisplay(true);
+    setTypingText(m_searchVal);
+}
+
+void KXTextTaggingView::goDown()
+{
+    m_alternateTagsContent->setSlot(m_alternateTagsContent->slot() + 1);
+    m_alternateTagsContent->setSelection(m_alternateTagsContent->selection() + 1);
+    m_alternateTagsContent->setNeedsDisplay(true);
+    setTypingText(m_searchVal);
+}
+
+std::optional<KXTextTaggingView::Entry> KXTextTaggingView::selectedEntry() const
+{
+    const int selection = m_alternateTagsContent->selection();
+    if (selection < 0 || selection >= m_entries.size())
+        return std::nullopt;
+    return m_entries.at(selection);
+}
+
+void KXTextTaggingView::drawRect(const QRectF &)
+{
+    const double w = frame().width(), h = frame().height();
+    auto piece = [](const char *name, const QRectF &rect) {
+        if (platform::Image image = platform::Image::imageNamed(QString::fromLatin1(name)))
+            image.drawInRect(rect, QRectF(), platform::CompositingOperation::SourceOver, 1.0);
+    };
+    piece("quicksilver_top", QRectF(14, h - 46, w - 20, 46));
+    piece("quicksilver_bottom", QRectF(14, 0, w - 20, 36));
+    piece("quicksilver_midrepeat", QRectF(14, 36, w - 20, h - 82));
+
+    // The typed text, the count of suggestions below the visible rows and the arrows (unflipped view: the
+    // painter's rows run top-down, so place by the Qt rectangle).
+    QPainter &p = *currentPainter();
+    p.save();
+    p.resetTransform();
+    const QRectF qt(0, 0, w, h);
+    QFont font(QStringLiteral("Helvetica Neue Bold"));
+    font.setPixelSize(20);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(30, 8, w - 50, TextBand - 12), Qt::AlignLeft | Qt::AlignVCenter, m_typingTextCell);
+    if (m_downArrowsShown) {
+        QFont small(QStringLiteral("Helvetica Neue"));
+        small.setPixelSize(10);
+        p.setFont(small);
+        p.setPen(QColor(255, 255, 255, 200));
+        p.drawText(QRectF(0, qt.height() - BottomBand + 4, w, BottomBand - 10), Qt::AlignCenter,
+                   m_moreSuggestionsLabel);
+        p.setBrush(QColor(255, 255, 255, 200));
+        p.setPen(Qt::NoPen);
+        for (double x : {40.0, w - 50})
+            p.drawPolygon(QPolygonF({QPointF(x, h - 20), QPointF(x + 10, h - 20), QPointF(x + 5, h - 13)}));
+    }
+    p.restore();
+}

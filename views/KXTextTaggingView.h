@@ -1,0 +1,61 @@
+#pragma once
+
+#include "KXTextTaggingScrollViewContent.h"
+
+#include <Tag.h>
+#include <View.h>
+
+#include <optional>
+
+// The type-to-tag popup: the text typed so far, the tags whose names begin with it (most faces first) and
+// an entry for a new tag, three rows at a time. It only shows and keeps the list; the view that owns it
+// feeds it the keys and tags the chosen entry.
+class KXTextTaggingView : public platform::View
+{
+    Q_OBJECT
+
+public:
+    static constexpr double Width = 320.0;
+
+    // A suggestion: a tag of the library, or the new-tag entry (no tag).
+    struct Entry
+    {
+        TagPtr tag;
+        bool isNewTag() const { return !tag; }
+    };
+
+    explicit KXTextTaggingView(const QRectF &frame = QRectF(0, 0, Width, 196));
+
+    // Fills the list for the text; false, with a beep and nothing changed, when nothing matches.
+    bool setTypingText(const QString &text);
+    QString typingText() const { return m_searchVal; }
+    void resetVal();
+    void goUp();
+    void goDown();
+    void setSelection(int selection) { m_alternateTagsContent->setSelection(selection); }
+    void setSlot(int slot) { m_alternateTagsContent->setSlot(slot); }
+    QString selectedTagName() const { return m_alternateTagsContent->selectedTagName(); }
+    // The chosen suggestion itself, so that two tags of one name are told apart.
+    std::optional<Entry> selectedEntry() const;
+
+    KXTextTaggingScrollViewContent *alternateTagsContent() const { return m_alternateTagsContent; }
+    QString typingTextCell() const { return m_typingTextCell; }
+    QString moreSuggestionsLabel() const { return m_moreSuggestionsLabel; }
+    bool downArrowsShown() const { return m_downArrowsShown; }
+
+    // The panel's height for a number of suggestions.
+    static double heightForCount(int count);
+
+protected:
+    void drawRect(const QRectF &dirtyRect) override;
+
+private:
+    void layoutList();
+
+    KXTextTaggingScrollViewContent *m_alternateTagsContent;
+    QString m_typingTextCell;
+    QString m_moreSuggestionsLabel;
+    bool m_downArrowsShown = false;
+    QString m_searchVal;
+    QList<Entry> m_entries;
+};

@@ -1,0 +1,428 @@
+#include "PhotoView.h"
+
+#include "EventBand.h"
+#include "ViewsShellHooks.h"
+
+#include <Badger.h>
+#include <BitmapContext.h>
+#include <DragService.h>
+#include <Event.h>
+#include <GraphicsContext.h>
+#include <KXImageAdditions.h>
+#include <KXShellHooks.h>
+#include <ObjectManager.h>
+#include <Pasteboard.h>
+#include <UserDefaults.h>
+#include <Utilities.h>
+
+#include <QPainter>
+#include <QtMath>
+
+namespace {
+
+const QString PhotoClickSound = QStringLiteral("photo_click");
+
+PhotoPtr photoOf(const MUPhotoView::Item &item)
+{
+    return std::dynamic_pointer_cast<Photo>(item);
+}
+
+bool sortedByEvent()
+{
+    return platform::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("KXCurrentPhotoSort"))
+        == QLatin1String("Event");
+}
+
+} // namespace
+
+PhotoView::PhotoView(const QRectF &frame)
+    : KXPhotoView(frame)
+{
+    m_ownSelectionToken = observe(QStringLiteral("selectedPhotoIndexes"), [this](const auto &) {
+        if (isCurrentView())
+            KXShellHooks::shared().orientBreadCrumbView();
+    });
+}
+
+platform::Image PhotoView::itemImage(const Item &item) const
+{
+    if (PhotoPtr photo = photoOf(item))
+        return photo->thumb();
+    return {};
+}
+
+bool PhotoView::isPhotoSelectedAtIndex(qsizetype index) const
+{
+    return !m_areBoxesSelected && selectedPhotoIndexes().contains(index);
+}
+
+// --- Layout
+
+double PhotoView::smallestAspectRatioFrom(qsizetype first, qsizetype count) const
+{
+    double smallest = GridGeometry::NoAspectRatio;
+    for (qsizetype i = first; i < std::min(first + count, photoCount()); ++i)
+        if (PhotoPtr photo = photoOf(itemAtIndex(i)))
+            smallest = std::min<double>(smallest, photo->rotatedAspectRatio());
+    return smallest;
+}
+
+void PhotoView::updateTopPadding()
+{
+    m_phoobarPadding = GridGeometry::landscapePadding(photoSize(), smallestAspectRatioFrom(0, columns()));
+}
+
+QRectF PhotoView::adjustScroll(const QRectF &proposed) const
+{
+    if (proposed.y() + proposed.height() == frame().height())
+        return proposed;
+    const qsizetype index = std::max<qsizetype>(
+        0, gridIndexForPoint(QPointF(proposed.x() + gridSize().width() / 2, proposed.y() + gridSize().height() / 2)));
+    const double cellTop = gridRectForIndex(index).y();
+    const double padding = GridGeometry::landscapePadding(photoSize(), smallestAspectRatioFrom(index, columns()));
+    return QRectF(0, cellTop - padding, proposed.width(), proposed.height());
+}
+
+double PhotoView::bookmarkScrollY(qsizetype index) const
+{
+    return gridRectForIndex(index).y() - KXGridViewPadding;
+}
+
+// --- Drawing
+
+void PhotoView::drawRect(const QRectF &dirtyRect)
+{
+    m_sortByEvent = sortedByEvent();
+    m_stats = {};
+    drawCellsInTwoSpeeds(dirtyRect, m_cache, [this](qsizetype index, bool fullQuality) {
+        const int fastBefore = m_stats.fast;
+        drawPhotoAtIndex(index, fullQuality);
+        return m_stats.fast > fastBefore;
+    });
+}
+
+void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
+{
+    PhotoPtr photo = photoOf(itemAtIndex(index));
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    if (!photo || !context)
+        return;
+    const QRectF unrotated = unrotatedPhotoRectForIndex(index);
+    const QRectF drawn = photoRectForIndex(index);
+    const bool selected = isPhotoSelectedAtIndex(index);
+    const qint64 photoId = qint64(photo->objectId());
+
+    platform::Image full = m_cache.imageForId(photoId);
+    QImage fast;
+    if (fullQuality && !full)
+        full = photoAtIndex(index);
+    else if (!full) {
+        const platform::BitmapImageRep rep = objectManager().fastPhotoGridThumbnailBitmapImageRepForPhoto(photo);
+        if (rep)
+            fast = rep.image();
+    }
+    if (full)
+        m_cache.store(photoId, full);
+
+    if (m_sortByEvent)
+        drawEventOutlineForIndex(index, gridRectForIndex(index));
+
+    context->saveState();
+    const int code = photo->rotation();
+    if (code != 0) {
+        // Turned about the picture's centre: code n is n clockwise quarter turns on the screen.
+        const QPointF c = unrotated.center();
+        context->concat(QTransform().translate(c.x(), c.y()).rotate(90.0 * code).translate(-c.x(), -c.y()));
+    }
+    if (selected) {
+        context->saveState();
+        const QRectF grown = unrotated.adjusted(-7, -7, 7, 7);
+        QPainterPath clip;
+        clip.addRoundedRect(grown, 6.0, 6.0);
+        context->clipToPath(clip);
+        Utilities::drawSelectionGradientForRect(grown);
+        context->setStrokeColor(QColor::fromRgbF(1, 1, 1, 0.5f));
+        context->strokePath(clip);
+        context->restoreState();
+    }
+    if (full) {
+        context->drawImage(full.toQImage(), true, unrotated, QRectF(), platform::CompositingOperation::Copy, 1.0);
+        ++m_stats.full;
+    } else if (!fast.isNull()) {
+        context->drawImage(fast, true, unrotated, QRectF(), platform::CompositingOperation::Copy, 1.0);
+        ++m_stats.fast;
+    } else {
+        ++m_stats.missing;
+    }
+    context->restoreState();
+    // Neither picture (one that does not decode, or a fast store without the entry): the cell shows that
+    // its picture is on its way rather than an empty frame. A missing file gets its own overlay below.
+    if (!full && fast.isNull() && photo->cachedImageExists())
+        Utilities::drawImageLoadingOverlayInRect(drawn);
+
+    Utilities::drawPhotoOutlineForRect(drawn, selected);
+    if (photo->cachedImageExists() && photo->faceDetected())
+        drawBoxesForPhoto(photo, drawn);
+    photo->drawOverlayForPhotoRect(drawn);
+}
+
+void PhotoView::drawEventOutlineForIndex(qsizetype index, const QRectF &gridRect)
+{
+    PhotoPtr photo = photoOf(itemAtIndex(index));
+    EventPtr event = photo ? photo->event() : nullptr;
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    if (!event || !context)
+        return;
+    // A photo without an event counts as another event.
+    auto eventAt = [this](qsizetype j) {
+        PhotoPtr other = photoOf(itemAtIndex(j));
+        return other ? other->event() : EventPtr();
+    };
+    EventBand::Neighbours n;
+    n.columns = std::max<qsizetype>(1, columns());
+    n.index = index;
+    n.count = photoCount();
+    n.sameEventId = [&](qsizetype j) {
+        EventPtr other = eventAt(j);
+        return other && other->eventId() == event->eventId();
+    };
+    n.sameEvent = [&](qsizetype j) { return eventAt(j).get() == event.get(); };
+    const EventBand::Piece piece = EventBand::pieceForCell(gridRect, n);
+    context->saveState();
+    context->setFillColor(event->fillColor());
+    context->fillPath(EventBand::fillPath(gridRect, piece));
+    context->setStrokeColor(event->strokeColor());
+    context->strokePath(EventBand::strokePath(gridRect, piece), 1.0);
+    context->restoreState();
+}
+
+void PhotoView::setNeedsDisplayForPhoto(const PhotoPtr &photo)
+{
+    const GridGeometry::IndexRange visible = photoIndexRangeForRect(visibleRect());
+    const qsizetype last = visible.location + visible.length;
+    if (!photo || photoCount() == 0 || last >= photoCount())
+        return;
+    for (qsizetype i = visible.location; i <= last; ++i)
+        if (itemAtIndex(i).get() == photo.get())
+            setNeedsDisplayInRect(gridRectForIndex(i));
+}
+
+// --- Mouse
+
+BoxPtr PhotoView::clickedBox(qsizetype index, const QPointF &point) const
+{
+    PhotoPtr photo = photoOf(itemAtIndex(index));
+    if (!photo || !photo->hasBoxes() || !drawBoxes() || !photo->cachedImageExists())
+        return nullptr;
+    return photo->boxForPoint(point, photoRectForIndex(index));
+}
+
+void PhotoView::mouseDownAt(const QPointF &point, unsigned flags, int clickCount)
+{
+    const bool command = flags & platform::CommandKeyMask;
+    const bool shift = flags & platform::ShiftKeyMask;
+    m_lastClickCount = clickCount;
+    m_mouseDown = true;
+    m_mouseDownPoint = m_mouseCurrentPoint = point;
+    const qsizetype i = gridIndexForPoint(point);
+    IndexSet selection = selectionIndexes();
+    const bool inside = i >= 0 && i < photoCount() && photoRectForIndex(i).adjusted(-2, -2, 2, 2).contains(point);
+    if (!inside) {
+        if (!command) {
+            m_areBoxesSelected = false;
+            m_potentialDragDrop = false;
+            objectManager().clearSelectedBoxes();
+            selection.clear();
+        }
+        setSelectionIndexes(selection);
+        return;
+    }
+    m_potentialDragDrop = true;
+    const BoxPtr box = clickedBox(i, point);
+    m_clickedBoxRect = box ? box->iconRectWithPhotoRect(photoRectForIndex(i)) : QRectF();
+    const bool photosSelected = !selection.isEmpty() && !m_areBoxesSelected;
+    if (box && !(command && photosSelected)) {
+        if (!m_areBoxesSelected) {
+            selection.clear();
+            setSelectionIndexes(selection);
+            m_areBoxesSelected = true;
+        }
+        if (command) {
+            if (objectManager().containsSelectedBox(box))
+                deselectBox(box);
+            else
+                selectBox(box, photoRectForIndex(i));
+        } else if (!objectManager().containsSelectedBox(box)) {
+            objectManager().clearSelectedBoxes();
+            selectBox(box, photoRectForIndex(i));
+        }
+        setSelectionIndexes(selection);
+        redrawVisibleRect();
+        return;
+    }
+    if (command) {
+        if (!m_areBoxesSelected) {
+            ViewsShellHooks::playSoundIfEnabled(PhotoClickSound);
+            selection = GridSelection::toggled(selection, i);
+        }
+    } else {
+        if (m_areBoxesSelected) {
+            objectManager().clearSelectedBoxes();
+            selection.clear();
+            m_areBoxesSelected = false;
+        }
+        if (shift) {
+            selection = selection.isEmpty()
+                ? IndexSet {i}
+                : GridSelection::united(
+                    selection, GridSelection::range(std::min(i, selection.last()), std::max(i, selection.last())));
+        } else if (!selection.contains(i)) {
+            selection = {i};
+            ViewsShellHooks::playSoundIfEnabled(PhotoClickSound);
+        }
+    }
+    setSelectionIndexes(selection);
+    redrawVisibleRect();
+}
+
+void PhotoView::mouseDraggedTo(const QPointF &point)
+{
+    m_mouseCurrentPoint = point;
+    const QPointF moved = point - m_mouseDownPoint;
+    if (std::abs(moved.x()) < 5 && std::abs(moved.y()) < 5)
+        return;
+    if (!m_potentialDragDrop || !delegate() || m_areBoxesSelected)
+        return;
+    const qsizetype index = gridIndexForPoint(m_mouseDownPoint);
+    if (clickedBox(index, m_mouseDownPoint))
+        return;
+    PhotoPtr photo = photoOf(itemAtIndex(index));
+    const IndexSet selection = selectionIndexes();
+    if (!photo || selection.isEmpty())
+        return;
+    m_potentialDragDrop = false;
+    const platform::Image picture = photoAtIndex(index);
+    QSizeF size = scaledPhotoSizeForSize(picture ? picture.size() : QSizeF(photoSize(), photoSize()));
+    if (photo->rotation() % 2 == 1)
+        size.transpose();
+    const platform::BitmapImageRep bitmap = startBitmapContextWithSize(size + QSizeF(12, 10));
+    if (picture)
+        drawInRect(picture, QRectF(QPointF(0, 0), size), QRectF(), platform::CompositingOperation::Copy, 0.6f,
+                   photo->rotatedDegrees(), rounded(), false, platform::Shadow(), false, 0, QColor());
+    QImage dragImage = endBitmapContextAndCreateImage(bitmap).toQImage();
+    if (selection.size() > 1) {
+        platform::Image badged = platform::Image::fromQImage(dragImage);
+        Badger::addBadgeToImage(badged, QString::number(selection.size()));
+        dragImage = badged.toQImage();
+    }
+    const QStringList types = delegate()->pasteboardDragTypesForPhotoView(this);
+    if (types.isEmpty())
+        return;
+    auto pasteboard = std::make_shared<platform::Pasteboard>();
+    pasteboard->declareTypes(types);
+    pasteboard->setPropertyList(
+        delegate()->photoViewPasteboardDataForPhotosAtIndexesDataType(this, selection, QString()), types.first());
+    const QRectF rect = photoRectForIndex(index);
+    platform::DragService::shared().dragImage(dragImage, QPointF(rect.x(), rect.y() + rect.height()), QSizeF(0, 0),
+                                              pasteboard, this, true);
+}
+
+void PhotoView::mouseUpAt(const QPointF &point, unsigned)
+{
+    m_mouseDown = false;
+    const int clicks = m_lastClickCount;
+    m_lastClickCount = 1;
+    MUPhotoViewDelegate *d = delegate();
+    if (clicks != 2 || !d)
+        return;
+    const IndexSet selection = selectionIndexes();
+    if (!m_areBoxesSelected && selection.size() == 1) {
+        d->photoViewDoubleClickOnPhotoAtIndex(this, selection.first());
+        setSelectionIndexes({});
+    } else if (!m_areBoxesSelected && selection.size() > 1) {
+        d->photoViewDoubleClickOnPhotoAtIndex(this, gridIndexForPoint(point));
+    } else if (!objectManager().selectedBoxes().isEmpty()) {
+        d->photoViewDoubleClickOnBoundingBox(this, objectManager().selectedBoxes().first());
+    }
+}
+
+PhotoView::MenuKind PhotoView::menuKindForPoint(const QPointF &point, unsigned flags)
+{
+    mouseDownAt(point, flags, 1);
+    m_mouseDown = false;
+    const qsizetype i = gridIndexForPoint(point);
+    if (i < 0 || i >= photoCount() || !photoRectForIndex(i).contains(point))
+        return MenuKind::None;
+    if (BoxPtr box = clickedBox(i, point))
+        return box->isTagged() ? MenuKind::Tag : MenuKind::Box;
+    if (!ViewsShellHooks::current().allSelectedPhotosEitherExistOrDontExist())
+        return MenuKind::None;
+    PhotoPtr photo = photoOf(itemAtIndex(i));
+    return photo && photo->cachedImageExists() ? MenuKind::Photo : MenuKind::PhotoImageNotFound;
+}
+
+void PhotoView::setMenus(std::shared_ptr<platform::Menu> photoMenu,
+                         std::shared_ptr<platform::Menu> photoMenuImageNotFound,
+                         std::shared_ptr<platform::Menu> boxMenu, std::shared_ptr<platform::Menu> tagMenu)
+{
+    m_photoMenu = std::move(photoMenu);
+    m_photoMenuImageNotFound = std::move(photoMenuImageNotFound);
+    m_boxMenu = std::move(boxMenu);
+    m_tagMenu = std::move(tagMenu);
+}
+
+std::shared_ptr<platform::Menu> PhotoView::menuForKind(MenuKind kind) const
+{
+    switch (kind) {
+    case MenuKind::Photo:
+        return m_photoMenu;
+    case MenuKind::PhotoImageNotFound:
+        return m_photoMenuImageNotFound;
+    case MenuKind::Box:
+        return m_boxMenu;
+    case MenuKind::Tag:
+        return m_tagMenu;
+    case MenuKind::None:
+        break;
+    }
+    return nullptr;
+}
+
+void PhotoView::rightMouseDown(const platform::Event &event)
+{
+    if (std::shared_ptr<platform::Menu> menu
+        = menuForKind(menuKindForPoint(pointForEvent(event), event.modifierFlags())))
+        platform::Menu::popUpContextMenu(*menu, event, this);
+}
+
+// --- Keys, cursor, observation
+
+void PhotoView::keyDown(const platform::Event &event)
+{
+    if (event.keyCode() == platform::keycode::Escape && !displayingTextTagging()) {
+        if (!objectManager().selectedBoxes().isEmpty()) {
+            objectManager().clearSelectedBoxes();
+            redrawVisibleRect();
+        }
+        return;
+    }
+    KXPhotoView::keyDown(event);
+}
+
+void PhotoView::resetCursorRects()
+{
+    if (!objectManager().selectedBoxesOfExistingPhotos().isEmpty())
+        addCursorRect(bounds(), cursorForHoldingTags(true));
+}
+
+void PhotoView::selectedBoxesChanged()
+{
+    discardCursorRects();
+    resetCursorRects();
+    if (objectManager().selectedBoxes().isEmpty()) {
+        if (m_areBoxesSelected)
+            m_areBoxesSelected = false;
+        hideTextTagging();
+    }
+    redrawVisibleRect();
+}

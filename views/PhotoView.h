@@ -1,0 +1,74 @@
+#pragma once
+
+#include "KXPhotoView.h"
+
+#include <Menu.h>
+
+// The main photo grid: each photo drawn turned by its rotation with its face boxes and overlay, joined to
+// its event's band under the "Event" sort. A click selects photos or, on a drawn face box, face boxes (the
+// library's selection): never both. Photos drag out as a list of identifiers.
+class PhotoView : public KXPhotoView
+{
+    Q_OBJECT
+
+public:
+    static constexpr double KXFastPhotoMaxSize = 48.0;
+
+    enum class MenuKind { None, Photo, PhotoImageNotFound, Box, Tag };
+
+    explicit PhotoView(const QRectF &frame = QRectF());
+
+    double sizeToUseFastImages() const override { return KXFastPhotoMaxSize + 15.0; }
+    double topPadding() const override { return m_phoobarPadding; }
+    bool isPhotoSelectedAtIndex(qsizetype index) const override;
+    bool areBoxesSelected() const { return m_areBoxesSelected; }
+    QRectF adjustScroll(const QRectF &proposedVisibleRect) const override;
+
+    platform::Image cachedFullQualityThumbForPhotoId(qint64 photoId) const { return m_cache.imageForId(photoId); }
+    void setNeedsDisplayForPhoto(const PhotoPtr &photo);
+
+    void mouseDownAt(const QPointF &point, unsigned modifierFlags, int clickCount) override;
+    void mouseDraggedTo(const QPointF &point) override;
+    void mouseUpAt(const QPointF &point, unsigned modifierFlags) override;
+    void rightMouseDown(const platform::Event &event) override;
+    // Selects what lies under the point as a click does, then names the menu to show.
+    MenuKind menuKindForPoint(const QPointF &point, unsigned modifierFlags);
+    // The four context menus, built by the controller.
+    void setMenus(std::shared_ptr<platform::Menu> photoMenu, std::shared_ptr<platform::Menu> photoMenuImageNotFound,
+                  std::shared_ptr<platform::Menu> boxMenu, std::shared_ptr<platform::Menu> tagMenu);
+    std::shared_ptr<platform::Menu> menuForKind(MenuKind kind) const;
+
+    void keyDown(const platform::Event &event) override;
+    void resetCursorRects() override;
+
+    // Counts of the last drawing pass (for tests and the benchmark).
+    struct PassStats
+    {
+        int fast = 0;
+        int full = 0;
+        int missing = 0;
+    };
+    PassStats lastPassStats() const { return m_stats; }
+
+protected:
+    void drawRect(const QRectF &dirtyRect) override;
+    platform::Image itemImage(const Item &item) const override;
+    double bookmarkScrollY(qsizetype index) const override;
+    void selectedBoxesChanged() override;
+
+private:
+    void updateTopPadding() override;
+    void drawPhotoAtIndex(qsizetype index, bool fullQuality);
+    void drawEventOutlineForIndex(qsizetype index, const QRectF &gridRect);
+    BoxPtr clickedBox(qsizetype index, const QPointF &point) const;
+    double smallestAspectRatioFrom(qsizetype first, qsizetype count) const;
+    void observeOwnSelection();
+
+    bool m_areBoxesSelected = false;
+    double m_phoobarPadding = KXGridViewPadding;
+    bool m_sortByEvent = false;
+    FullQualityThumbCache m_cache;
+    PassStats m_stats;
+    std::shared_ptr<platform::Menu> m_photoMenu, m_photoMenuImageNotFound, m_boxMenu, m_tagMenu;
+    platform::ObserverToken m_ownSelectionToken;
+};

@@ -1,0 +1,316 @@
+#include "PhotoViewDelegate.h"
+
+#include "PhotoView.h"
+#include "ViewsShellHooks.h"
+
+#include <KXShellHooks.h>
+#include <MainThread.h>
+#include <ObjectManager.h>
+#include <Pasteboard.h>
+#include <ShellHooks.h>
+#include <UserDefaults.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+ObjectManager &library()
+{
+    return ObjectManager::sharedManager();
+}
+
+bool importRunning()
+{
+    return ShellHooks::current().importRunning();
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("PhotoViewDelegate", text);
+}
+
+} // namespace
+
+PhotoViewDelegate::PhotoViewDelegate(PhotoView *grid, TaggingController *tagViewDelegate)
+    : m_photoGrid(grid)
+    , m_tagViewDelegate(tagViewDelegate)
+{ }
+
+// --- Grid protocol
+
+unsigned PhotoViewDelegate::photoViewDraggingSourceOperationMaskForLocal(MUPhotoView *, bool)
+{
+    return platform::DragOperationCopy;
+}
+
+QStringList PhotoViewDelegate::pasteboardDragTypesForPhotoView(MUPhotoView *)
+{
+    return {platform::Pasteboard::photoType};
+}
+
+QVariant PhotoViewDelegate::photoViewPasteboardDataForPhotosAtIndexesDataType(MUPhotoView *grid,
+                                                                              const IndexSet &indexes, const QString &)
+{
+    return objectIdsOf(grid->itemsAtIndexes(indexes));
+}
+
+void PhotoViewDelegate::photoViewDoubleClickOnPhotoAtIndex(MUPhotoView *, qsizetype)
+{
+    ViewsShellHooks::current().showPhotoSingleImageView();
+}
+
+IndexSet PhotoViewDelegate::photoViewWillRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &indexes)
+{
+    return indexes;
+}
+
+void PhotoViewDelegate::photoViewDidRemovePhotosAtIndexes(MUPhotoView *grid, const IndexSet &indexes)
+{
+    QList<PhotoPtr> photos;
+    for (qsizetype index : indexes)
+        if (auto photo = std::dynamic_pointer_cast<Photo>(grid->itemAtIndex(index)))
+            photos.append(photo);
+    if (!photos.isEmpty())
+        library().movePhotosToTrash(photos);
+}
+
+QList<BoxPtr> PhotoViewDelegate::photoViewWillRemoveBoundingBoxes(MUPhotoView *, const QList<BoxPtr> &boxes)
+{
+    library().removeBoxesFromPhotos(library().selectedBoxes());
+    return boxes;
+}
+
+// --- Drops from the file manager
+
+unsigned PhotoViewDelegate::draggingEntered(const platform::DraggingInfo &)
+{
+    return importRunning() ? platform::DragOperationNone : platform::DragOperationCopy;
+}
+
+unsigned PhotoViewDelegate::draggingUpdated(const platform::DraggingInfo &info)
+{
+    return draggingEntered(info);
+}
+
+bool PhotoViewDelegate::prepareForDragOperation(const platform::DraggingInfo &)
+{
+    return !importRunning();
+}
+
+bool PhotoViewDelegate::performDragOperation(const platform::DraggingInfo &info)
+{
+    const platform::Pasteboard &board = info.draggingPasteboard();
+    if (importRunning() || !board.types().contains(platform::Pasteboard::filenamesType))
+        return true;
+    // Local files only, passed on as a list of paths.
+    QStringList paths;
+    for (const QVariant &entry : board.propertyListForType(platform::Pasteboard::filenamesType).toList()) {
+        const QString path = entry.toString();
+        if (entry.typeId() == QMetaType::QString && QFileInfo(path).isAbsolute() && QFileInfo::exists(path))
+            paths.append(path);
+    }
+    if (!paths.isEmpty())
+        ViewsShellHooks::current().loadFromHD(paths);
+    return true;
+}
+
+// --- Menus
+
+std::shared_ptr<platform::Menu> PhotoViewDelegate::makeMenu(const QList<QPair<QString, QString>> &titledActions)
+{
+    auto menu = std::make_shared<platform::Menu>();
+    for (const auto &[title, action] : titledActions) {
+        if (action.isEmpty()) {
+            menu->addItem(platform::MenuItem::separatorItem());
+            continue;
+        }
+        auto item = std::make_shared<platform::MenuItem>(
+            title, [this, action](platform::MenuItem *sender) { perform(action, sender ? sender->tag() : 0); });
+        item->setRepresentedObject(action);
+        item->setTarget(this);
+        menu->addItem(item);
+    }
+    return menu;
+}
+
+void PhotoViewDelegate::buildMenus()
+{
+    if (!m_photoGrid)
+        return;
+    auto photoMenu = makeMenu({{tr("Show Full Size"), QStringLiteral("menuItemShowFullSize:")},
+                               {tr("Show in File Manager"), QStringLiteral("menuItemShowFile:")},
+                               {tr("Show Related Photos"), QStringLiteral("menuItemShowRelated:")},
+                               {QString(), QString()},
+                               {tr("Rotate Clockwise"), QStringLiteral("menuItemRotateClockwise:")},
+                               {tr("Rotate Counter-Clockwise"), QStringLiteral("menuItemRotateCounterClockwise:")},
+                               {tr("Untag Photos"), QStringLiteral("menuItemUntagPhotos:")},
+                               {tr("Find Faces"), QStringLiteral("menuItemFaceDetectPhoto:")},
+                               {tr("Skip Finding Faces"), QStringLiteral("menuItemDequeueFaceDetectPhoto:")},
+                               {QString(), QString()},
+                               {tr("Move to Trash"), QStringLiteral("menuItemDeletePhoto:")}});
+    auto rating = std::make_shared<platform::Menu>(tr("Rating"));
+    for (int stars = 0; stars <= 3; ++stars) {
+        auto item = std::make_shared<platform::MenuItem>(
+            stars == 0 ? tr("None") : QString(stars, QChar(0x2605)), [this](platform::MenuItem *sender) {
+                perform(QStringLiteral("menuItemSetRating:"), sender ? sender->tag() : 0);
+            });
+        item->setTag(stars);
+        item->setRepresentedObject(QStringLiteral("menuItemSetRating:"));
+        item->setTarget(this);
+        rating->addItem(item);
+    }
+    auto ratingItem = std::make_shared<platform::MenuItem>(tr("Rating"));
+    ratingItem->setSubmenu(rating);
+    photoMenu->insertItem(ratingItem, 4);
+    auto missingMenu = makeMenu({{tr("Locate Photo..."), QStringLiteral("menuItemLocateLostPhoto:")},
+                                 {tr("Remove from Library"), QStringLiteral("menuItemRemoveLostPhoto:")}});
+    auto boxMenu = makeMenu({{tr("Name This Face..."), QStringLiteral("menuItemAddNewTag:")},
+                             {tr("Show Photo Full Size"), QStringLiteral("menuItemShowPhotoFullSize:")},
+                             {QString(), QString()},
+                             {tr("Delete Face"), QStringLiteral("menuItemDeleteBox:")}});
+    auto tagMenu = makeMenu({{tr("Tag Info"), QStringLiteral("menuItemTagInfo:")},
+                             {tr("Show Photo Full Size"), QStringLiteral("menuItemShowPhotoFullSize:")},
+                             {tr("Untag Face"), QStringLiteral("menuItemUntagBox:")},
+                             {QString(), QString()},
+                             {tr("Delete Face"), QStringLiteral("menuItemDeleteBox:")}});
+    m_photoGrid->setMenus(photoMenu, missingMenu, boxMenu, tagMenu);
+}
+
+QList<PhotoPtr> PhotoViewDelegate::photosSelected() const
+{
+    return KXShellHooks::shared().photosSelected();
+}
+
+QList<PhotoPtr> PhotoViewDelegate::gridSelectedPhotos() const
+{
+    QList<PhotoPtr> photos;
+    if (m_photoGrid)
+        for (const auto &item : m_photoGrid->selectedPhotos())
+            if (auto photo = std::dynamic_pointer_cast<Photo>(item))
+                photos.append(photo);
+    return photos;
+}
+
+PhotoPtr PhotoViewDelegate::firstGridPhoto() const
+{
+    const QList<PhotoPtr> photos = gridSelectedPhotos();
+    return photos.isEmpty() ? nullptr : photos.first();
+}
+
+void PhotoViewDelegate::perform(const QString &action, int senderTag)
+{
+    ViewsShellHooks &shell = ViewsShellHooks::current();
+    const QList<BoxPtr> boxes = library().selectedBoxes();
+    if (action == QLatin1String("menuItemTagInfo:")) {
+        if (boxes.size() == 1 && boxes.first()->isTagged()) {
+            if (m_tagViewDelegate)
+                m_tagViewDelegate->selectTagInTagGrid(boxes.first()->tag());
+            shell.menuItemTagInfo();
+        }
+    } else if (action == QLatin1String("menuItemAddNewTag:")) {
+        if (m_tagViewDelegate)
+            m_tagViewDelegate->processSelectedBoxes();
+    } else if (action == QLatin1String("menuItemUntagPhotos:")) {
+        library().untagPhotos(photosSelected());
+        if (platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("KXPrefUndoAlertsCheckBox")))
+            platform::MainThread::performOnNextTurn([] {
+                ViewsShellHooks::current().showAlertWithType(QStringLiteral("KXAlertSpecificTypeUntagPhotosUndo"), {});
+            });
+    } else if (action == QLatin1String("menuItemSetRating:")) {
+        shell.menuItemSetRating(senderTag);
+    } else if (action == QLatin1String("menuItemRotateClockwise:")) {
+        shell.menuItemRotateClockwise();
+    } else if (action == QLatin1String("menuItemRotateCounterClockwise:")) {
+        shell.menuItemRotateCounterClockwise();
+    } else if (action == QLatin1String("menuItemShowFullSize:")
+               || action == QLatin1String("menuItemShowPhotoFullSize:")) {
+        shell.showPhotoSingleImageView();
+    } else if (action == QLatin1String("menuItemUntagBox:")) {
+        if (!boxes.isEmpty() && boxes.first()->isTagged())
+            library().removeBoxFromTag(boxes.first(), boxes.first()->tag(), nullptr);
+    } else if (action == QLatin1String("menuItemDeletePhoto:")) {
+        const QList<PhotoPtr> photos = gridSelectedPhotos();
+        if (!photos.isEmpty())
+            library().movePhotosToTrash(photos);
+    } else if (action == QLatin1String("menuItemDeleteBox:")) {
+        if (m_photoGrid)
+            m_photoGrid->deleteBackward();
+    } else if (action == QLatin1String("menuItemFaceDetectPhoto:")) {
+        for (const PhotoPtr &photo : photosSelected()) {
+            if (photo->faceDetected())
+                photo->setFaceDetected(false);
+            if (!library().faceDetectQueue().contains(photo))
+                library().faceDetectQueue().append(photo);
+        }
+        if (m_photoGrid)
+            m_photoGrid->redrawVisibleRect();
+        if (!ShellHooks::current().facialDetectionRunning())
+            shell.detectFacesInBackground();
+    } else if (action == QLatin1String("menuItemDequeueFaceDetectPhoto:")) {
+        for (const PhotoPtr &photo : photosSelected())
+            if (!photo->faceDetected())
+                photo->setFaceDetected(true);
+        if (m_photoGrid)
+            m_photoGrid->redrawVisibleRect();
+    } else if (action == QLatin1String("menuItemLocateLostPhoto:")) {
+        if (shell.singlePhotoIsSelected())
+            if (PhotoPtr photo = firstGridPhoto())
+                shell.locateLostPhoto(photo);
+    } else if (action == QLatin1String("menuItemRemoveLostPhoto:")) {
+        if (shell.singlePhotoIsSelected())
+            if (PhotoPtr photo = firstGridPhoto())
+                library().deletePhotoFromLibrary(photo);
+    } else if (action == QLatin1String("menuItemShowRelated:")) {
+        if (PhotoPtr photo = firstGridPhoto()) {
+            shell.appendTagsToVisualSearch(photo->tags().allObjects());
+        }
+    } else if (action == QLatin1String("menuItemShowFile:")) {
+        if (PhotoPtr photo = firstGridPhoto())
+            shell.selectFileInFileManager(photo->imagePath());
+    }
+}
+
+bool PhotoViewDelegate::validate(const QString &action) const
+{
+    const ViewsShellHooks &shell = ViewsShellHooks::current();
+    const QList<BoxPtr> boxes = shell.boxesSelected();
+    const QList<BoxPtr> libraryBoxes = library().selectedBoxes();
+    if (action == QLatin1String("menuItemTagInfo:"))
+        return shell.singleBoxIsSelected() && !boxes.isEmpty() && boxes.first()->isTagged();
+    if (action == QLatin1String("menuItemAddNewTag:") || action == QLatin1String("menuItemDeleteBox:"))
+        return shell.boxesAreSelected();
+    if (action == QLatin1String("menuItemUntagPhotos:"))
+        return !photosSelected().isEmpty();
+    if (action == QLatin1String("menuItemSetRating:") || action == QLatin1String("menuItemRotateClockwise:")
+        || action == QLatin1String("menuItemRotateCounterClockwise:"))
+        return shell.validateMenuItem(action);
+    if (action == QLatin1String("menuItemShowFile:") || action == QLatin1String("menuItemShowFullSize:")
+        || action == QLatin1String("menuItemShowRelated:") || action == QLatin1String("menuItemLocateLostPhoto:")
+        || action == QLatin1String("menuItemRemoveLostPhoto:"))
+        return shell.singlePhotoIsSelected();
+    if (action == QLatin1String("menuItemShowPhotoFullSize:")) {
+        if (!shell.boxesAreSelected() || libraryBoxes.isEmpty())
+            return false;
+        const PhotoPtr first = libraryBoxes.first()->photo();
+        return std::all_of(libraryBoxes.begin(), libraryBoxes.end(),
+                           [&](const BoxPtr &box) { return box->photo() == first; });
+    }
+    if (action == QLatin1String("menuItemUntagBox:"))
+        return shell.singleBoxIsSelected() && !libraryBoxes.isEmpty() && libraryBoxes.first()->isTagged();
+    if (action == QLatin1String("menuItemDeletePhoto:"))
+        return shell.photosAreSelected();
+    const QList<PhotoPtr> photos = photosSelected();
+    if (action == QLatin1String("menuItemFaceDetectPhoto:"))
+        return std::any_of(photos.begin(), photos.end(), [](const PhotoPtr &photo) {
+            return photo->faceDetected() || !library().faceDetectQueue().contains(photo);
+        });
+    if (action == QLatin1String("menuItemDequeueFaceDetectPhoto:"))
+        return std::any_of(photos.begin(), photos.end(), [](const PhotoPtr &photo) { return !photo->faceDetected(); });
+    return shell.mainWindowIsVisible();
+}
+
+bool PhotoViewDelegate::validateMenuItem(platform::MenuItem *item)
+{
+    return item && validate(item->representedObject().toString());
+}

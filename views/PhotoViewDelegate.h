@@ -1,0 +1,56 @@
+#pragma once
+
+#include "MUPhotoViewDelegate.h"
+#include "TaggingController.h"
+
+#include <ActionTarget.h>
+#include <Menu.h>
+#include <MenuItem.h>
+#include <Photo.h>
+
+#include <QPointer>
+
+class PhotoView;
+
+// The photo grid's controller: what its drags carry, what a double click and the Delete key mean, picture
+// files dropped from the file manager, and the actions of the grid's four context menus with their
+// validation. It keeps no state; every action reads the selection when it runs.
+class PhotoViewDelegate : public MUPhotoViewDelegate, public platform::ActionTarget
+{
+public:
+    PhotoViewDelegate(PhotoView *grid, TaggingController *tagViewDelegate);
+
+    // The grid's four context menus, made once.
+    void buildMenus();
+
+    // Grid protocol.
+    unsigned photoViewDraggingSourceOperationMaskForLocal(MUPhotoView *, bool) override;
+    QStringList pasteboardDragTypesForPhotoView(MUPhotoView *) override;
+    QVariant photoViewPasteboardDataForPhotosAtIndexesDataType(MUPhotoView *, const IndexSet &indexes,
+                                                               const QString &type) override;
+    void photoViewDoubleClickOnPhotoAtIndex(MUPhotoView *, qsizetype) override;
+    IndexSet photoViewWillRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &indexes) override;
+    void photoViewDidRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &indexes) override;
+    QList<BoxPtr> photoViewWillRemoveBoundingBoxes(MUPhotoView *, const QList<BoxPtr> &boxes) override;
+
+    // Picture files and folders dropped from the file manager.
+    unsigned draggingEntered(const platform::DraggingInfo &info) override;
+    unsigned draggingUpdated(const platform::DraggingInfo &info) override;
+    bool prepareForDragOperation(const platform::DraggingInfo &info) override;
+    bool performDragOperation(const platform::DraggingInfo &info) override;
+
+    // The menu actions, by the name the menus carry (e.g. "menuItemUntagPhotos:"); the rating's value is
+    // the sender's tag.
+    void perform(const QString &action, int senderTag = 0);
+    bool validate(const QString &action) const;
+    bool validateMenuItem(platform::MenuItem *item) override;
+
+private:
+    std::shared_ptr<platform::Menu> makeMenu(const QList<QPair<QString, QString>> &titledActions);
+    QList<PhotoPtr> photosSelected() const;
+    QList<PhotoPtr> gridSelectedPhotos() const;
+    PhotoPtr firstGridPhoto() const;
+
+    QPointer<PhotoView> m_photoGrid;
+    TaggingController *m_tagViewDelegate;
+};

@@ -1,0 +1,55 @@
+#include "SpeedDialSlots.h"
+
+#include <Event.h>
+#include <UserDefaults.h>
+
+#include <QtMath>
+
+QList<qint64> SpeedDialSlots::normalized(const QVariant &stored)
+{
+    QList<qint64> ids(SlotCount, EmptySlot);
+    if (stored.typeId() != QMetaType::QVariantList)
+        return ids;
+    const QVariantList list = stored.toList();
+    for (int i = 0; i < std::min<int>(SlotCount, int(list.size())); ++i) {
+        const QVariant &entry = list.at(i);
+        const int type = entry.typeId();
+        const bool number = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double
+            || type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Float;
+        if (!number)
+            continue;
+        const double value = entry.toDouble();
+        if (std::isfinite(value) && value == std::floor(value) && value >= -1 && value < 9.0e15)
+            ids[i] = qint64(value);
+    }
+    return ids;
+}
+
+QList<qint64> SpeedDialSlots::tagIds()
+{
+    return normalized(platform::UserDefaults::standardUserDefaults().objectForKey(key()));
+}
+
+bool SpeedDialSlots::setTagIdForSlot(int slot, qint64 tagId)
+{
+    if (slot < 0 || slot >= SlotCount)
+        return false;
+    QList<qint64> ids = tagIds();
+    ids[slot] = tagId;
+    QVariantList stored;
+    for (qint64 id : ids)
+        stored.append(id);
+    return platform::UserDefaults::standardUserDefaults().setObject(stored, key());
+}
+
+int SpeedDialSlots::slotForKeyCode(unsigned short keyCode)
+{
+    using namespace platform::keycode;
+    static const unsigned short digits[] = {Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9};
+    static const unsigned short keypad[]
+        = {Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9};
+    for (int i = 0; i < SlotCount; ++i)
+        if (digits[i] == keyCode || keypad[i] == keyCode)
+            return i;
+    return -1;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QVariant>
+
+// The nine speed-dial slots, kept in the user defaults under "SD_TagIds": entry n - 1 holds the identifier of
+// the tag for digit key n, -1 for an empty slot.
+class SpeedDialSlots
+{
+public:
+    SpeedDialSlots() = delete;
+
+    static constexpr int SlotCount = 9;
+    static constexpr qint64 EmptySlot = -1;
+    static QString key() { return QStringLiteral("SD_TagIds"); }
+
+    // The stored record made sound: cut or padded to nine entries, anything but a whole number read as -1.
+    static QList<qint64> normalized(const QVariant &stored);
+    static QList<qint64> tagIds();
+    // Replaces one slot (0 to 8) and stores the whole record again; out-of-range slots change nothing.
+    static bool setTagIdForSlot(int slot, qint64 tagId);
+    // The slot of a digit key (main row or keypad), or -1 for other keys.
+    static int slotForKeyCode(unsigned short keyCode);
+};
