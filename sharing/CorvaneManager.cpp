@@ -526,7 +526,7 @@ void CorvaneManager::manualSharePhotos(const QList<std::shared_ptr<Photo>> &phot
 
 void CorvaneManager::saveArchiveNow()
 {
-    // Photos just queued survive a crash before their upload finishes.
+    // Photos just queued, or just uploaded, survive a crash before their share finishes.
     SharingShellHooks::current().saveArchives(SharingShellHooks::SharingArchiveMask, false);
 }
 
@@ -776,6 +776,11 @@ void CorvaneManager::finishCurrentAndStop()
     // true until some later queue change.
     if (m_autoUploadInProgress || m_manualUploadInProgress)
         m_finishCurrentAndStop = true;
+}
+
+void CorvaneManager::mediaUploaded()
+{
+    saveArchiveNow();
 }
 
 bool CorvaneManager::sharingInProgress() const

@@ -124,6 +124,9 @@ public:
     void clearAutoShareQueue();
     void finishCurrentAndStop();
     bool sharingInProgress() const;
+    // A photo has reached the service: the archive is saved at once, so that a crash from now on refreshes
+    // the photo instead of uploading it again.
+    void mediaUploaded();
     bool autoUploadInProgress() const { return m_autoUploadInProgress; }
     bool manualUploadInProgress() const { return m_manualUploadInProgress; }
 

@@ -208,6 +208,8 @@ void CorvaneStateMachine::uploadMediaCallback(const ReplyPtr &reply)
         return;
     }
     m_mediaObject->copyDataFrom(*media);
+    if (const auto manager = CorvaneManager::existingInstance())
+        manager->mediaUploaded();
     uploadExifData();
 }
 

@@ -34,6 +34,7 @@ TEST_F(SharingManagerTest, AbruptStopsAtEveryCommandBoundaryLoseNoPhoto)
     int budget = 1;
     int stops = 0;
     int stopsInsideUpload = 0;
+    QSet<QString> inFlightAtAStop; // file names of photos whose upload was cut short
     for (int restart = 0; restart < 400; ++restart) {
         CorvaneManager &manager = startManager();
         if (manager.manualShareQueue().isEmpty())
@@ -46,8 +47,10 @@ TEST_F(SharingManagerTest, AbruptStopsAtEveryCommandBoundaryLoseNoPhoto)
         }));
         if (manager.manualShareQueue().isEmpty())
             break;
-        if (machineCommands().last() == QLatin1String("media.upload"))
+        if (standin.log().last().command == QLatin1String("media.upload")) {
             ++stopsInsideUpload;
+            inFlightAtAStop.insert(standin.log().last().files.value(0).fileName);
+        }
         budget = manager.manualShareQueue().size() < queuedAtStart ? 1 : budget + 1;
         crashManager();
         ++stops;
@@ -59,8 +62,8 @@ TEST_F(SharingManagerTest, AbruptStopsAtEveryCommandBoundaryLoseNoPhoto)
     ASSERT_GT(stops, 50);
     EXPECT_GE(stopsInsideUpload, 10);
 
-    // Every photo is on the service, shared with its address; only a photo whose run was cut short went up
-    // more than once.
+    // Every photo is on the service, shared with its address; only a photo whose upload was in flight at a
+    // stop went up more than once (the service has no key to drop a repeat).
     QHash<QString, int> uploadsOfFile;
     QSet<QString> sharedMedia;
     for (const auto &entry : standin.log()) {
@@ -78,8 +81,11 @@ TEST_F(SharingManagerTest, AbruptStopsAtEveryCommandBoundaryLoseNoPhoto)
         EXPECT_EQ(media->emailsSharedWith().allObjects(), QStringList {"friend@example.org"}) << i;
         const int uploads = uploadsOfFile.value(QStringLiteral("photo%1.jpg").arg(i));
         EXPECT_GE(uploads, 1) << i;
-        if (uploads > 1)
+        if (uploads > 1) {
             ++repeated;
+            EXPECT_TRUE(inFlightAtAStop.contains(QStringLiteral("photo%1.jpg").arg(i)))
+                << i << ": uploaded again though its upload was never cut short";
+        }
     }
     std::cout << "abrupt stops: " << stops << " (" << stopsInsideUpload << " inside a media upload); photos that "
               << "reached the service more than once: " << repeated << " of " << photos.size() << std::endl;

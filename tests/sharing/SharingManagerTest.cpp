@@ -105,7 +105,7 @@ TEST_F(SharingManagerTest, RegistrationSignsInAndAManualShareSendsEveryCommandOf
     EXPECT_EQ(shell.sharingAlertTotal, 1);
     ASSERT_TRUE(shell.sharingAlertQueue);
     EXPECT_TRUE(shell.sharingAlertQueue->isEmpty()) << "the alert follows the live queue";
-    EXPECT_EQ(shell.saves, 2) << "when the photo was queued and when it was shared";
+    EXPECT_EQ(shell.saves, 3) << "when the photo was queued, uploaded and shared";
 
     // The archive holds the shared state, for the user alone, and never the user key.
     const QString archive = ManagerArchive::pathInLibrary(CorvaneManager::ArchiveFileName);
