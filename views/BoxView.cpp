@@ -118,8 +118,7 @@ void BoxView::drawBoxAtIndex(qsizetype index, bool fullQuality)
     if (fullQuality && !full)
         full = photoAtIndex(index);
     else if (!full)
-        if (const platform::BitmapImageRep rep = objectManager().fastBoxGridThumbnailBitmapImageRepForBox(box))
-            fast = rep.image();
+        fast = fastImage(boxId, [&] { return objectManager().fastBoxGridThumbnailBitmapImageRepForBox(box); });
     if (full)
         m_cache.store(boxId, full);
 

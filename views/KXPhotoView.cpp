@@ -168,6 +168,27 @@ void KXPhotoView::drawCellsInTwoSpeeds(const QRectF &dirtyRect, FullQualityThumb
     drawTagAssignBox();
 }
 
+void KXPhotoView::setPhotosArray(const Items &items)
+{
+    if (items != photosArray())
+        m_fastImages.clear();
+    MUPhotoView::setPhotosArray(items);
+}
+
+QImage KXPhotoView::fastImage(qint64 identifier, const std::function<platform::BitmapImageRep()> &fetch)
+{
+    if (const QImage *kept = m_fastImages.object(identifier))
+        return *kept;
+    const platform::BitmapImageRep rep = fetch();
+    if (!rep)
+        return {};
+    auto *image = new QImage(rep.image().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    const qsizetype cost = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
+    const QImage copy = *image;
+    m_fastImages.insert(identifier, image, cost);
+    return copy;
+}
+
 void KXPhotoView::drawBoxesForPhoto(const PhotoPtr &photo, const QRectF &photoRect)
 {
     platform::GraphicsContext *context = platform::GraphicsContext::currentContext();

@@ -11,6 +11,7 @@
 #include <Photo.h>
 #include <Tag.h>
 
+#include <QCache>
 #include <QColor>
 #include <QCursor>
 #include <QPointer>
@@ -77,6 +78,8 @@ public:
     void kxScrollerEndedScrolling(KXScroller *scroller) override;
     void scrollWheel(const platform::Event &event) override;
 
+    void setPhotosArray(const Items &items) override;
+
     // Keeps the first selected cell in view (else the centre cell) in the middle of the view.
     void setPhotoSize(double size) override;
 
@@ -113,6 +116,10 @@ protected:
     void drawCellsInTwoSpeeds(const QRectF &dirtyRect, FullQualityThumbCache &cache,
                               const std::function<bool(qsizetype index, bool fullQuality)> &drawCell);
     void drawBoxesForPhoto(const PhotoPtr &photo, const QRectF &photoRect);
+    // A record's small stored picture, ready to draw: read from the library's store once and kept (within
+    // a bound) until the content changes, so that a scroll step reads the store only for the cells it
+    // uncovers.
+    QImage fastImage(qint64 identifier, const std::function<platform::BitmapImageRep()> &fetch);
     void drawTagAssignBox();
     // The library's box selection changed (only while this grid is the current view).
     virtual void selectedBoxesChanged();
@@ -140,6 +147,7 @@ private:
     QPointer<KXTextTaggingView> m_textTaggingView;
     bool m_displayingTextTagging = false;
     bool m_inDrawRect = false;
+    QCache<qint64, QImage> m_fastImages {16 * 1024}; // cost in KiB
     platform::Clock::TimerId m_fullQualityTimer = 0;
     int m_fullQualityRows = 0;
     bool m_shouldDrawTagAssignBox = false;

@@ -116,11 +116,8 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
     QImage fast;
     if (fullQuality && !full)
         full = photoAtIndex(index);
-    else if (!full) {
-        const platform::BitmapImageRep rep = objectManager().fastPhotoGridThumbnailBitmapImageRepForPhoto(photo);
-        if (rep)
-            fast = rep.image();
-    }
+    else if (!full)
+        fast = fastImage(photoId, [&] { return objectManager().fastPhotoGridThumbnailBitmapImageRepForPhoto(photo); });
     if (full)
         m_cache.store(photoId, full);
 

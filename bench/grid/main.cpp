@@ -153,6 +153,12 @@ int main(int argc, char **argv)
         return timer.nsecsElapsed() / 1e6;
     };
 
+    // The picture-size change settles 0.2 s after the last change; the full-quality pass comes after.
+    QElapsedTimer settle;
+    settle.start();
+    while (!grid->isDonePhotoResizing() && settle.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
     // One full-quality pass at the top.
     QList<double> full;
     for (int i = 0; i < 5; ++i)
