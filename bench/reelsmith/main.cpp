@@ -1,0 +1,195 @@
+// Renders and encodes a two-minute multiple-image movie (3,601 frames at 640 x 480) from twenty
+// 12-megapixel photos for device 1, with the real renderer controller on a private session bus, and runs
+// the peer: the ffmpeg program encoding as many already-rendered frames from a pipe with the same
+// settings and preset. Run it under dbus-run-session:
+//   dbus-run-session -- build/bin/reelsmith_bench [WORKFOLDER]
+// The peer's frames are 150 frames of our own movie, decoded once and sent round in turn.
+#include <AppController.h>
+#include <Compressor.h>
+#include <ImageSource.h>
+#include <MovieJobProtocol.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <fstream>
+
+using namespace MovieJobProtocol;
+
+namespace {
+
+constexpr int kPhotos = 20;
+constexpr int kFrames = 3601;
+
+QStringList makePhotos(const QString &folder)
+{
+    QStringList paths;
+    QRandomGenerator random(7);
+    for (int i = 0; i < kPhotos; ++i) {
+        const QString path = QStringLiteral("%1/photo-%2.jpg").arg(folder).arg(i, 2, 10, QLatin1Char('0'));
+        paths << path;
+        if (QFileInfo::exists(path))
+            continue;
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        QLinearGradient gradient(0, 0, 4000, 3000);
+        gradient.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 200, 230));
+        gradient.setColorAt(1, QColor::fromHsv(int(random.bounded(360)), 180, 90));
+        painter.fillRect(photo.rect(), gradient);
+        for (int shape = 0; shape < 60; ++shape) {
+            painter.setBrush(QColor::fromHsv(int(random.bounded(360)), 160, 200));
+            painter.drawEllipse(QPointF(random.bounded(4000), random.bounded(3000)), 100 + random.bounded(400),
+                                100 + random.bounded(400));
+        }
+        painter.end();
+        photo.save(path, "JPEG", 90);
+    }
+    return paths;
+}
+
+double loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double load = 0;
+    file >> load;
+    return load;
+}
+
+// Our renderer, driven over the bus as the program drives it: the time from the job to the finished movie.
+double renderOurs(const QStringList &photos, const QString &movie)
+{
+    platform::DistributedNotificationCenter rendererCenter(
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-renderer")),
+        QStringLiteral("bench"));
+    platform::DistributedNotificationCenter program(
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-program")),
+        QStringLiteral("bench"));
+    AppController renderer(rendererCenter);
+    renderer.setAllowedOutputFolder(QFileInfo(movie).absolutePath());
+    renderer.start();
+    bool done = false;
+    QString failure;
+    program.addObserver(RendererSender, [&](const platform::DistributedNotification &notice) {
+        if (notice.name == QuickTimeDone)
+            done = true;
+        if (notice.name == JobFailed) {
+            failure = notice.userInfo.value(ErrorKey).toString();
+            done = true;
+        }
+    });
+    MovieJob job;
+    job.filename = movie;
+    job.slideshow = std::make_shared<Slideshow>();
+    job.slideshow->setSlideshowDisplayType(1);
+    job.photoFilenames = photos;
+    job.device = 1;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    program.postNotification(ProcessImages, ProgramSender, jobUserInfo(job));
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double seconds = elapsed.nsecsElapsed() / 1e9;
+    if (!failure.isEmpty())
+        std::fprintf(stderr, "the renderer failed: %s\n", qPrintable(failure));
+    return failure.isEmpty() ? seconds : -1;
+}
+
+double encodePeer(const QString &ours, const QString &peerMovie)
+{
+    // 150 rendered frames, decoded once before the clock starts.
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), ours, QStringLiteral("-vf"),
+                  QStringLiteral("select=not(mod(n\\,24))"), QStringLiteral("-vsync"), QStringLiteral("0"),
+                  QStringLiteral("-frames:v"), QStringLiteral("150"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                  QStringLiteral("-pix_fmt"), QStringLiteral("rgba"), QStringLiteral("-")});
+    decode.waitForFinished(-1);
+    const QByteArray frames = decode.readAllStandardOutput();
+    const int count = int(frames.size() / Compressor::kFrameBytes);
+    if (count == 0)
+        return -1;
+
+    QProcess peer;
+    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    peer.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"),
+                QStringLiteral("error"),
+                QStringLiteral("-y"),
+                QStringLiteral("-f"),
+                QStringLiteral("rawvideo"),
+                QStringLiteral("-pix_fmt"),
+                QStringLiteral("rgba"),
+                QStringLiteral("-s"),
+                QStringLiteral("640x480"),
+                QStringLiteral("-r"),
+                QStringLiteral("30"),
+                QStringLiteral("-i"),
+                QStringLiteral("-"),
+                QStringLiteral("-c:v"),
+                QStringLiteral("libx264"),
+                QStringLiteral("-preset"),
+                QString::fromLatin1(Compressor::kPreset),
+                QStringLiteral("-profile:v"),
+                QStringLiteral("baseline"),
+                QStringLiteral("-bf"),
+                QStringLiteral("0"),
+                QStringLiteral("-g"),
+                QStringLiteral("150"),
+                QStringLiteral("-b:v"),
+                QStringLiteral("5000k"),
+                peerMovie});
+    if (!peer.waitForStarted())
+        return -1;
+    for (int i = 0; i < kFrames; ++i) {
+        peer.write(frames.constData() + qsizetype(i % count) * Compressor::kFrameBytes, Compressor::kFrameBytes);
+        while (peer.bytesToWrite() > 8 * Compressor::kFrameBytes)
+            peer.waitForBytesWritten(-1);
+    }
+    while (peer.bytesToWrite() > 0)
+        peer.waitForBytesWritten(-1);
+    peer.closeWriteChannel();
+    peer.waitForFinished(-1);
+    return elapsed.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    platform::initializeImageIO();
+    const QString folder = app.arguments().value(1, QDir::homePath() + QStringLiteral("/reelsmith-bench"));
+    QDir().mkpath(folder);
+    std::printf("making %d photos of 12 megapixels in %s\n", kPhotos, qPrintable(folder));
+    const QStringList photos = makePhotos(folder);
+
+    const QString ours = folder + QStringLiteral("/ours.m4v");
+    const QString peer = folder + QStringLiteral("/peer.mp4");
+    QFile::remove(ours);
+    std::printf("load average before: %.2f\n", loadAverage());
+    const double renderSeconds = renderOurs(photos, ours);
+    if (renderSeconds < 0)
+        return 1;
+    const double loadBetween = loadAverage();
+    const double peerSeconds = encodePeer(ours, peer);
+    if (peerSeconds < 0) {
+        std::fprintf(stderr, "the ffmpeg peer did not run\n");
+        return 1;
+    }
+    std::printf("Reelsmith render + encode + export: %.2f s for %d frames (%.1f frames/s, %.2fx real time)\n",
+                renderSeconds, kFrames, kFrames / renderSeconds, 120.0 / renderSeconds);
+    std::printf("ffmpeg peer encode from a pipe:      %.2f s (%.1f frames/s)\n", peerSeconds, kFrames / peerSeconds);
+    std::printf("ratio ours / peer: %.2f (goal at most 1.3)\n", renderSeconds / peerSeconds);
+    std::printf("load average after ours: %.2f, after the peer: %.2f\n", loadBetween, loadAverage());
+    return 0;
+}

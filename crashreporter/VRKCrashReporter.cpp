@@ -1,0 +1,312 @@
+#include "VRKCrashReporter.h"
+
+#include <CrashHook.h>
+#include <KXOS.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double kStillOpenPollSeconds = 0.5;
+constexpr double kSettleSeconds = 3.0;
+constexpr double kResultSeconds = 2.0;
+
+// Birth time where the file system keeps it, else the modification time; links are not followed. Answers
+// an invalid date for anything but a regular file.
+QDateTime fileDate(const QString &path)
+{
+    struct statx info
+    {
+    };
+    const QByteArray name = QFile::encodeName(path);
+    if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_BTIME | STATX_MTIME, &info) != 0
+        || !S_ISREG(info.stx_mode))
+        return {};
+    // The oldest systems dated their logs by modification only.
+    const bool birthTime
+        = (info.stx_mask & STATX_BTIME) && !KXOS::isAtMostVersion(QString::fromLatin1(KXOS_VersionTiger));
+    const auto stamp = birthTime ? info.stx_btime : info.stx_mtime;
+    return QDateTime::fromMSecsSinceEpoch(qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000);
+}
+
+} // namespace
+
+VRKCrashReporter::VRKCrashReporter(int originalDialogType, const QUrl &serverAddress, QObject *parent)
+    : QObject(parent)
+    , m_originalDialogType(originalDialogType)
+    , m_serverAddress(serverAddress)
+    , m_crashLogFolder(QString::fromLocal8Bit(kx_crash_log_folder()))
+    , m_quit([] { QCoreApplication::quit(); })
+    , m_stillOpen(&VRKCrashReporter::CorvaneIsStillOpen)
+{
+    buildWindow();
+}
+
+VRKCrashReporter::~VRKCrashReporter()
+{
+    if (m_timer)
+        platform::Clock::current().cancel(m_timer);
+    delete m_window;
+}
+
+void VRKCrashReporter::buildWindow()
+{
+    m_window = new QWidget;
+    m_window->setWindowTitle(tr("Corvane Crash Reporter"));
+    auto *message = new QLabel(tr("Corvane quit unexpectedly. Would you like to send the crash report so that "
+                                  "the problem can be fixed?"));
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    m_progressIndicator = new QProgressBar;
+    m_progressIndicator->setRange(0, 0);
+    m_progressIndicator->hide();
+    m_sendingCrashReportTextField = new QLabel(tr("Sending crash report..."));
+    m_sendingCrashReportTextField->setTextFormat(Qt::PlainText);
+    m_sendingCrashReportTextField->hide();
+    m_sendButton = new QPushButton(tr("Send"));
+    m_sendButton->setDefault(true);
+    m_quitButton = new QPushButton(tr("Quit"));
+    connect(m_sendButton, &QPushButton::clicked, this, &VRKCrashReporter::sendCrashReport);
+    connect(m_quitButton, &QPushButton::clicked, this, &VRKCrashReporter::quit);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_progressIndicator, 1);
+    buttons->addWidget(m_sendingCrashReportTextField);
+    buttons->addStretch();
+    buttons->addWidget(m_quitButton);
+    buttons->addWidget(m_sendButton);
+    auto *layout = new QVBoxLayout(m_window);
+    layout->addWidget(message);
+    layout->addLayout(buttons);
+    m_window->resize(460, 120);
+}
+
+void VRKCrashReporter::awakeFromNib()
+{
+    waitForProgramToQuit();
+}
+
+void VRKCrashReporter::waitForProgramToQuit()
+{
+    auto &clock = platform::Clock::current();
+    if (m_stillOpen && m_stillOpen()) {
+        m_timer = clock.schedule(kStillOpenPollSeconds, [this] {
+            m_timer = 0;
+            waitForProgramToQuit();
+        });
+        return;
+    }
+    // The program has gone: give the log a moment to be complete.
+    m_timer = clock.schedule(kSettleSeconds, [this] {
+        m_timer = 0;
+        lookForLog();
+    });
+}
+
+void VRKCrashReporter::lookForLog()
+{
+    m_crashReportFilePath = crashReportPath(m_crashLogFolder, platform::Clock::current().now());
+    kx_set_crash_reporter_dialog_type(m_originalDialogType);
+    if (m_crashReportFilePath.isEmpty()) {
+        quit();
+        return;
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+int VRKCrashReporter::dialogTypeFromArguments(const QStringList &arguments)
+{
+    return arguments.isEmpty() ? KX_CRASH_REPORTER_DIALOG_TYPE_NONE
+                               : kx_crash_reporter_dialog_type_from_string(arguments.first().toUtf8().constData());
+}
+
+QString VRKCrashReporter::programPath()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/corvane"));
+}
+
+bool VRKCrashReporter::CorvaneIsStillOpen()
+{
+    const QString program = programPath();
+    const uid_t me = ::getuid();
+    const QString self = QString::number(::getpid());
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        entry.toInt(&numeric);
+        if (!numeric || entry == self)
+            continue;
+        struct stat info
+        {
+        };
+        const QByteArray folder = QFile::encodeName(QStringLiteral("/proc/") + entry);
+        if (::stat(folder.constData(), &info) != 0 || info.st_uid != me)
+            continue;
+        QString executable = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(entry));
+        executable.remove(QStringLiteral(" (deleted)"));
+        if (executable == program)
+            return true;
+    }
+    return false;
+}
+
+QString VRKCrashReporter::crashReportPath(const QString &folder, const QDateTime &now)
+{
+    const QDateTime earliest = now.addSecs(-kFreshLogSeconds);
+    QString newest;
+    QDateTime newestDate;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Unsorted);
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1Char('.')) || !name.contains(QLatin1String("Corvane")))
+            continue;
+        const QString path = QStringLiteral("%1/%2").arg(folder, name);
+        const QDateTime date = fileDate(path);
+        if (!date.isValid() || date < earliest)
+            continue;
+        if (newest.isEmpty() || date > newestDate) {
+            newest = path;
+            newestDate = date;
+        }
+    }
+    return newest;
+}
+
+QByteArray VRKCrashReporter::readCrashLog(const QString &path, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return QByteArray();
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fail(tr("The crash report cannot be read."));
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(tr("The crash report cannot be read."));
+    }
+    if (info.st_size > kMaximumLogBytes) {
+        ::close(fd);
+        return fail(tr("The crash report is too large to send."));
+    }
+    QByteArray text;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(chunk, got);
+        if (text.size() > kMaximumLogBytes)
+            break;
+    }
+    ::close(fd);
+    if (text.size() > kMaximumLogBytes)
+        return fail(tr("The crash report is too large to send."));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(text);
+    if (text.contains('\0') || utf8.hasError() || text.isEmpty())
+        return fail(tr("The crash report is not text."));
+    Q_UNUSED(decoded);
+    return text;
+}
+
+bool VRKCrashReporter::isAcceptableServerAddress(const QUrl &address)
+{
+    if (!address.isValid() || address.host().isEmpty())
+        return false;
+    if (address.scheme() == QLatin1String("https"))
+        return true;
+    if (address.scheme() != QLatin1String("http"))
+        return false;
+    const QString host = address.host();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
+void VRKCrashReporter::sendCrashReport()
+{
+    QString error;
+    const QByteArray log = readCrashLog(m_crashReportFilePath, &error);
+    if (log.isEmpty() && !QFileInfo::exists(m_crashReportFilePath)) {
+        quit();
+        return;
+    }
+    m_progressIndicator->show();
+    m_sendingCrashReportTextField->show();
+    m_sendButton->setEnabled(false);
+    m_quitButton->setEnabled(false);
+    if (!error.isEmpty()) {
+        showResult(error);
+        return;
+    }
+    if (!isAcceptableServerAddress(m_serverAddress)) {
+        showResult(tr("Failed to send! The crash address must use https."));
+        return;
+    }
+    m_window->repaint();
+    showResult(post(log) ? tr("Sent, thanks!") : tr("Failed to send!"));
+}
+
+bool VRKCrashReporter::post(const QByteArray &log)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(m_serverAddress);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setTransferTimeout(kTransferTimeoutMs);
+    // Form-encoded, so that "&", "+" and "%" in the log reach the server as they are.
+    QNetworkReply *reply = network.post(request, QByteArrayLiteral("data=") + log.toPercentEncoding());
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool sent
+        = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 && !reply->readAll().isEmpty();
+    reply->deleteLater();
+    return sent;
+}
+
+void VRKCrashReporter::showResult(const QString &text)
+{
+    m_progressIndicator->hide();
+    m_sendingCrashReportTextField->setText(text);
+    m_sendingCrashReportTextField->show();
+    m_timer = platform::Clock::current().schedule(kResultSeconds, [this] {
+        m_timer = 0;
+        quit();
+    });
+}
+
+void VRKCrashReporter::quit()
+{
+    if (m_quit)
+        m_quit();
+}

@@ -1,0 +1,344 @@
+#include "AppController.h"
+
+#include "DeviceExporter.h"
+
+#include <MainThread.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace MovieJobProtocol;
+
+AppController::AppController(platform::DistributedNotificationCenter &center, QObject *parent)
+    : QObject(parent)
+    , m_center(center)
+    , m_allowedOutputFolder(QDir::homePath())
+{
+    for (QByteArray &frame : m_frameStorage) {
+        frame = QByteArray(Compressor::kFrameBytes, '\0');
+        m_emptyFrames.push_back(&frame);
+    }
+    m_observer = m_center.addObserver(
+        ProgramSender, [this](const platform::DistributedNotification &notice) { messageReceiver(notice); });
+}
+
+AppController::~AppController()
+{
+    m_center.removeObserver(m_observer);
+    stopWorker();
+    stopStatusTimer();
+    if (m_shutdownTimer)
+        platform::Clock::current().cancel(m_shutdownTimer);
+}
+
+void AppController::start()
+{
+    if (!m_worker.joinable() && m_threadRunning)
+        m_worker = std::thread([this] { processSlideshowQueue(); });
+}
+
+void AppController::stopWorker()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_threadRunning = false;
+        m_userCancelled = true;
+    }
+    m_wake.notify_all();
+    if (m_worker.joinable()) {
+        // The worker may be waiting for the main thread: let it finish what it asked for.
+        while (!m_processingComplete) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        m_worker.join();
+    }
+}
+
+int AppController::queuedJobs() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_unprocessed.size());
+}
+
+// --- Notices ---------------------------------------------------------------------------------------------------
+
+void AppController::messageReceiver(const platform::DistributedNotification &notice)
+{
+    if (notice.name == AreYouAlive)
+        m_center.postNotification(Available, RendererSender);
+    else if (notice.name == ProcessImages)
+        processImages(notice.userInfo);
+    else if (notice.name == NotificationInterval)
+        setNotificationInterval(notice.userInfo);
+    else if (notice.name == Status)
+        fireStatusUpdate();
+    else if (notice.name == Cancel)
+        cancel();
+}
+
+void AppController::postJobFailed(const QString &filename, const QString &error)
+{
+    std::fprintf(stderr, "Reelsmith: %s: %s\n", qPrintable(filename), qPrintable(error));
+    m_center.postNotification(JobFailed, RendererSender, {{FilenameKey, filename}, {ErrorKey, error}});
+}
+
+QString AppController::validateJob(const MovieJob &job) const
+{
+    const QFileInfo movie(job.filename);
+    if (!movie.isAbsolute() || QDir::cleanPath(job.filename) != job.filename)
+        return QStringLiteral("the movie path is not a clean absolute path");
+    if (movie.exists() && !movie.isFile())
+        return QStringLiteral("the movie path names something that is not a file");
+    const QFileInfo folder(movie.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("the movie's folder does not exist");
+    const QString allowed = QFileInfo(m_allowedOutputFolder).canonicalFilePath();
+    const QString canonicalFolder = folder.canonicalFilePath();
+    if (allowed.isEmpty() || (canonicalFolder != allowed && !canonicalFolder.startsWith(allowed + QLatin1Char('/'))))
+        return QStringLiteral("the movie path is outside the user's folders");
+    for (const QString &path : job.photoFilenames) {
+        const QFileInfo picture(path);
+        if (!picture.isAbsolute() || !picture.isFile())
+            return QStringLiteral("the picture %1 does not exist").arg(path);
+        QImageReader reader(path);
+        if (!reader.canRead())
+            return QStringLiteral("the file %1 is not a picture").arg(path);
+    }
+    return QString();
+}
+
+void AppController::processImages(const QVariantMap &userInfo)
+{
+    QString error;
+    const std::optional<MovieJob> job = jobFromUserInfo(userInfo, &error);
+    if (job && error.isEmpty())
+        error = validateJob(*job);
+    const QString filename = userInfo.value(FilenameKey).typeId() == QMetaType::QString
+        ? userInfo.value(FilenameKey).toString()
+        : QString();
+    if (!error.isEmpty()) {
+        postJobFailed(filename, error);
+        armShutdownCheck();
+        return;
+    }
+    auto object = std::make_shared<QuickTimeObject>(job->slideshow, job->filename, job->photoFilenames, job->device);
+    object->setShowPreviewWindow(job->showPreviewWindow);
+    {
+        std::lock_guard lock(m_mutex);
+        // The same movie asked for again (a repeated notice) is made once.
+        const auto same = [&](const std::shared_ptr<QuickTimeObject> &other) {
+            return other && other->filename() == object->filename();
+        };
+        const bool duplicate = std::any_of(m_unprocessed.begin(), m_unprocessed.end(), same)
+            || (!m_processingComplete && same(m_currentQuickTimeObject));
+        if (!duplicate)
+            m_unprocessed.push_back(object);
+    }
+    m_wake.notify_all();
+    armShutdownCheck();
+}
+
+void AppController::setNotificationInterval(const QVariantMap &userInfo)
+{
+    const std::optional<double> interval = numberValue(userInfo, IntervalKey);
+    if (!interval)
+        return;
+    m_statusInterval = *interval >= 0.5 ? float(*interval) : 0.0f;
+    m_center.postNotification(NotificationSet, RendererSender, {{NewIntervalKey, double(m_statusInterval)}});
+    stopStatusTimer();
+    if (m_statusInterval > 0)
+        scheduleStatusTimer();
+}
+
+void AppController::scheduleStatusTimer()
+{
+    m_notificationTimer = platform::Clock::current().schedule(m_statusInterval, [this] {
+        m_notificationTimer = 0;
+        scheduleStatusTimer();
+        fireStatusUpdate();
+    });
+}
+
+void AppController::stopStatusTimer()
+{
+    if (m_notificationTimer)
+        platform::Clock::current().cancel(m_notificationTimer);
+    m_notificationTimer = 0;
+}
+
+void AppController::cancel()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_userCancelled = true;
+        m_unprocessed.clear();
+        m_threadRunning = false;
+    }
+    m_wake.notify_all();
+    if (m_shutdownTimer)
+        platform::Clock::current().cancel(m_shutdownTimer);
+    m_shutdownTimer = 0;
+    m_center.postNotification(ProcessingDone, RendererSender);
+}
+
+void AppController::armShutdownCheck()
+{
+    if (!m_shutdownTimer)
+        m_shutdownTimer = platform::Clock::current().schedule(kShutdownCheckSeconds, [this] {
+            m_shutdownTimer = 0;
+            shutdown();
+        });
+}
+
+void AppController::shutdown()
+{
+    bool idle = false;
+    {
+        std::lock_guard lock(m_mutex);
+        idle = m_processingComplete && m_unprocessed.empty();
+        if (idle)
+            m_threadRunning = false;
+    }
+    if (idle) {
+        m_wake.notify_all();
+        m_center.postNotification(ProcessingDone, RendererSender);
+        return;
+    }
+    armShutdownCheck();
+}
+
+MovieStatus AppController::currentStatus() const
+{
+    MovieStatus status;
+    std::lock_guard lock(m_mutex);
+    if (m_currentQuickTimeObject) {
+        status.filename = m_currentQuickTimeObject->filename();
+        status.numberOfPhotos = quint32(m_currentQuickTimeObject->imageFiles().size());
+    }
+    status.framesEncoded = m_numFramesEncoded;
+    status.estimatedTotalFrames = m_estimatedTotalFrames;
+    status.playTime = playTime(m_estimatedTotalFrames);
+    status.estimatedEncodeTime = estimatedEncodeTime(m_renderTimes, m_estimatedTotalFrames, m_numFramesEncoded);
+    status.encodeStatus = quint32(m_encodeStatus);
+    return status;
+}
+
+void AppController::fireStatusUpdate()
+{
+    m_center.postNotification(StatusReport, RendererSender, statusUserInfo(currentStatus()));
+}
+
+// --- The movie, on the main thread -----------------------------------------------------------------------------
+
+bool AppController::createNewQuickTimeMovie(QuickTimeObject &job)
+{
+    m_encodeStatus = Rendering;
+    m_numFramesEncoded = 0;
+    m_cumulativeTime = 0;
+    m_jobFailed = false;
+    m_jobError.clear();
+    QString error;
+    if (!job.createPass1File(&error)
+        || !m_compressor.setUpOutputMovie(job.filenamePass1(),
+                                          Compressor::averageDataRateForDevice(job.saveDeviceType()), &error)) {
+        job.removePass1File();
+        m_encodeStatus = Done;
+        postJobFailed(job.filename(), error);
+        return false;
+    }
+    return true;
+}
+
+void AppController::addFrame()
+{
+    QByteArray *frame = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_finishedFrames.empty())
+            return;
+        frame = m_finishedFrames.front();
+        m_finishedFrames.pop_front();
+    }
+    if (!m_jobFailed && m_compressor.isOpen()) {
+        if (m_compressor.compressFrame(reinterpret_cast<const unsigned char *>(frame->constData()))) {
+            ++m_numFramesEncoded;
+            m_cumulativeTime += kUpdateFreq;
+        } else {
+            m_jobError = m_compressor.lastError();
+            m_jobFailed = true;
+        }
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_emptyFrames.push_back(frame);
+    }
+    m_wake.notify_all();
+}
+
+void AppController::abandonMovie(QuickTimeObject &job)
+{
+    m_compressor.abandonOutputMovie();
+    job.removePass1File();
+    if (m_jobFailed)
+        postJobFailed(job.filename(), m_jobError);
+    m_encodeStatus = Done;
+}
+
+void AppController::saveMovie(QuickTimeObject &job)
+{
+    const bool timerWasRunning = m_notificationTimer != 0;
+    stopStatusTimer();
+    m_encodeStatus = Finishing;
+    fireStatusUpdate();
+
+    QString error;
+    bool done = m_compressor.finishOutputMovie(&error);
+    if (done && !job.useTwoPassConversion()) {
+        // The movie was written beside its place: put it there in one step.
+        done = ::rename(QFile::encodeName(job.filenamePass1()).constData(),
+                        QFile::encodeName(job.filename()).constData())
+            == 0;
+        if (done)
+            job.forgetPass1File();
+        else
+            error = QStringLiteral("cannot put the movie at %1").arg(job.filename());
+    }
+    if (done && job.useTwoPassConversion()) {
+        m_encodeStatus = Exporting;
+        fireStatusUpdate();
+        done = DeviceExporter::exportMovie(job.filenamePass1(), job.filenamePass2(), &error);
+        if (done) {
+            job.forgetPass1File();
+        } else {
+            // The rendered movie is kept beside the chosen path rather than lost with the export.
+            const QFileInfo target(job.filename());
+            QString kept
+                = target.absolutePath() + QLatin1Char('/') + target.completeBaseName() + QStringLiteral(".mov");
+            for (int n = 2; QFileInfo::exists(kept) && n < 1000; ++n)
+                kept = target.absolutePath() + QLatin1Char('/') + target.completeBaseName()
+                    + QStringLiteral(" %1.mov").arg(n);
+            if (!QFileInfo::exists(kept) && QFile::copy(job.filenamePass1(), kept))
+                error += QStringLiteral("; the rendered movie was kept as %1").arg(kept);
+        }
+    }
+    job.removePass1File();
+    if (done)
+        m_center.postNotification(QuickTimeDone, RendererSender);
+    else
+        postJobFailed(job.filename(), error);
+    m_encodeStatus = Done;
+    fireStatusUpdate();
+    bool another = false;
+    {
+        std::lock_guard lock(m_mutex);
+        another = !m_unprocessed.empty();
+    }
+    if (timerWasRunning && another && m_statusInterval > 0)
+        scheduleStatusTimer();
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Compressor.h"
+#include "QuickTimeObject.h"
+
+#include <Clock.h>
+#include <DistributedNotificationCenter.h>
+#include <MovieJobProtocol.h>
+
+#include <QByteArray>
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class OffscreenSlideshowSurface;
+
+// The movie renderer's controller: it answers the program's notices, queues movie jobs, renders the
+// current job frame by frame on its worker thread (which owns the GL context), has the frames compressed
+// on the main thread, finishes and exports the movie, reports status, and stops its worker once it has
+// been idle with an empty queue at a shutdown check; the program then ends the process.
+//
+// Every job is checked when it arrives (types, an output path in the user's folders, pictures that are
+// readable picture files, known device and display types); a refused job is answered with SHJobFailed and
+// never queued. The worker sleeps on a condition while there is nothing to do.
+class AppController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kFrameBufferCount = 2;
+    static constexpr double kShutdownCheckSeconds = 5.0;
+    static constexpr float kUpdateFreq = 1.0f / 30.0f;
+    static constexpr float kMovieDuration = 120.0f;
+
+    // Observes the centre; call start() to run the worker.
+    explicit AppController(platform::DistributedNotificationCenter &center, QObject *parent = nullptr);
+    ~AppController() override;
+
+    void start();
+    // Stops and joins the worker (the process is ending).
+    void stopWorker();
+
+    // Where the movie path of a job may lie: the user's home unless tests name another folder.
+    void setAllowedOutputFolder(const QString &folder) { m_allowedOutputFolder = folder; }
+    // Why a job would be refused (empty when it is acceptable): paths and files, on this file system.
+    QString validateJob(const MovieJobProtocol::MovieJob &job) const;
+
+    // --- State, for the status and tests
+    float statusInterval() const { return m_statusInterval; }
+    int encodeStatus() const { return m_encodeStatus; }
+    bool threadRunning() const { return m_threadRunning; }
+    bool processingComplete() const { return m_processingComplete; }
+    int queuedJobs() const;
+    MovieJobProtocol::MovieStatus currentStatus() const;
+    void fireStatusUpdate();
+
+    // The renderer's end test of one frame step, before the frame is drawn: `framesDrawn` frames exist and
+    // `cumulativeTime` seconds of movie are made.
+    static bool slideshowEnded(int displayType, bool panAndScan, int imageDisplayCount, int pictureCount,
+                               float cumulativeTime, quint32 framesDrawn, quint32 estimatedFrames);
+
+private:
+    void messageReceiver(const platform::DistributedNotification &notice);
+    void processImages(const QVariantMap &userInfo);
+    void setNotificationInterval(const QVariantMap &userInfo);
+    void cancel();
+    void shutdown();
+    void armShutdownCheck();
+    void scheduleStatusTimer();
+    void stopStatusTimer();
+    void postJobFailed(const QString &filename, const QString &error);
+
+    // Main thread, at the worker's request.
+    bool createNewQuickTimeMovie(QuickTimeObject &job);
+    void addFrame();
+    void saveMovie(QuickTimeObject &job);
+    void abandonMovie(QuickTimeObject &job);
+
+    // The worker (AppControllerSlideshowProcessor.cpp).
+    void processSlideshowQueue();
+    void renderJob(const std::shared_ptr<QuickTimeObject> &job, OffscreenSlideshowSurface *surface);
+    QByteArray *takeEmptyFrame();
+
+    platform::DistributedNotificationCenter &m_center;
+    platform::DistributedNotificationCenter::ObserverId m_observer = 0;
+    QString m_allowedOutputFolder;
+    Compressor m_compressor;
+
+    // Guarded by m_mutex.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::shared_ptr<QuickTimeObject>> m_unprocessed;
+    std::shared_ptr<QuickTimeObject> m_currentQuickTimeObject;
+    std::vector<QByteArray *> m_emptyFrames;
+    std::deque<QByteArray *> m_finishedFrames;
+    std::vector<float> m_renderTimes;
+    quint32 m_estimatedTotalFrames = 0;
+
+    QByteArray m_frameStorage[kFrameBufferCount];
+    std::thread m_worker;
+    std::atomic<bool> m_threadRunning {true};
+    std::atomic<bool> m_processingComplete {true};
+    std::atomic<bool> m_userCancelled {false};
+    // The compressor failed on the current job: the worker ends it as a cancelled one.
+    std::atomic<bool> m_jobFailed {false};
+    std::atomic<quint32> m_numFramesEncoded {0};
+
+    // Main thread only.
+    float m_statusInterval = 0;
+    platform::Clock::TimerId m_notificationTimer = 0;
+    platform::Clock::TimerId m_shutdownTimer = 0;
+    int m_encodeStatus = MovieJobProtocol::Done;
+    float m_cumulativeTime = 0;
+    QString m_jobError;
+};

@@ -1,0 +1,153 @@
+// The worker of the movie renderer: it owns the GL context, plays each job's slideshow with a frame clock
+// of 1/30 s per frame, reads every frame back into one of the two frame buffers and hands it to the main
+// thread for compression. While the main thread compresses one frame the worker draws the next; it waits
+// only when both buffers are taken.
+#include "AppController.h"
+
+#include <FilePictureSource.h>
+#include <MainThread.h>
+#include <OffscreenSlideshowSurface.h>
+#include <SlideshowController.h>
+#include <SlideshowRecords.h>
+#include <Timer.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <GL/gl.h>
+
+using namespace MovieJobProtocol;
+
+bool AppController::slideshowEnded(int displayType, bool panAndScan, int imageDisplayCount, int pictureCount,
+                                   float cumulativeTime, quint32 framesDrawn, quint32 estimatedFrames)
+{
+    switch (displayType) {
+    case SlideshowController::SingleImage:
+        // Pan and scan counts no pictures: its movie is as long as the estimate says.
+        if (panAndScan)
+            return framesDrawn >= estimatedFrames;
+        [[fallthrough]];
+    case SlideshowController::Mosaic:
+        // A picture that never comes on screen must not make the movie endless: twice the estimate at most.
+        return imageDisplayCount >= pictureCount || framesDrawn >= 2 * quint64(estimatedFrames) + 300;
+    case SlideshowController::MultipleImage:
+    case SlideshowController::CoverFlow:
+        return cumulativeTime >= kMovieDuration;
+    default:
+        return true;
+    }
+}
+
+QByteArray *AppController::takeEmptyFrame()
+{
+    std::unique_lock lock(m_mutex);
+    m_wake.wait(lock, [this] { return !m_emptyFrames.empty() || m_userCancelled || m_jobFailed; });
+    if (m_userCancelled || m_jobFailed)
+        return nullptr;
+    QByteArray *frame = m_emptyFrames.front();
+    m_emptyFrames.erase(m_emptyFrames.begin());
+    return frame;
+}
+
+void AppController::processSlideshowQueue()
+{
+    QThread::currentThread()->setPriority(QThread::LowPriority);
+    auto surface = std::make_shared<OffscreenSlideshowSurface>(QSize(Compressor::kWidth, Compressor::kHeight));
+    const QString glError = surface->isValid() ? QString() : surface->errorString();
+    for (;;) {
+        std::shared_ptr<QuickTimeObject> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return !m_threadRunning || !m_unprocessed.empty(); });
+            if (!m_threadRunning)
+                break;
+            m_processingComplete = false;
+            job = m_unprocessed.front();
+            m_unprocessed.pop_front();
+            m_currentQuickTimeObject = job;
+            m_estimatedTotalFrames = estimatedTotalFrames(*job->slideshow(), int(job->imageFiles().size()));
+            m_renderTimes.clear();
+        }
+        if (!glError.isEmpty()) {
+            platform::MainThread::performAndWait(
+                [&] { postJobFailed(job->filename(), QStringLiteral("no OpenGL: %1").arg(glError)); });
+        } else if (platform::MainThread::performAndWait([&] { return createNewQuickTimeMovie(*job); })) {
+            renderJob(job, surface.get());
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_renderTimes.clear();
+        }
+        m_processingComplete = true;
+    }
+    if (surface->isValid())
+        surface->makeContextCurrent();
+    surface.reset();
+}
+
+void AppController::renderJob(const std::shared_ptr<QuickTimeObject> &job, OffscreenSlideshowSurface *surface)
+{
+    const auto records = std::make_shared<SlideshowRecordList>();
+    records->append(job->slideshow());
+    const int pictureCount = int(job->imageFiles().size());
+    const int displayType = job->slideshow()->slideshowDisplayType();
+    const bool panAndScan = displayType == SlideshowController::SingleImage && job->slideshow()->panAndScan()
+        && job->slideshow()->transitionType() == 1;
+    quint32 estimate = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        estimate = m_estimatedTotalFrames;
+    }
+
+    // The engine takes its time from the frames alone.
+    double frameClock = 0;
+    Timer::setTimeSource([&frameClock] { return frameClock; });
+    std::shared_ptr<SlideshowSurface> view(std::shared_ptr<SlideshowSurface>(), surface);
+    SlideshowController player(records);
+    player.setSlideshowPhotos(std::make_shared<FilePictureSource>(job->imageFiles()));
+    player.setSlideshowView(view);
+    player.setTimeInterval(0);
+    player.initSlideshowByType(0);
+
+    float cumulativeTime = 0;
+    quint32 framesDrawn = 0;
+    bool cancelled = false;
+    for (;;) {
+        if (slideshowEnded(displayType, panAndScan, player.imageDisplayCount(), pictureCount, cumulativeTime,
+                           framesDrawn, estimate))
+            break;
+        QByteArray *frame = takeEmptyFrame();
+        if (!frame) {
+            cancelled = true;
+            break;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        frameClock += double(kUpdateFreq);
+        player.updateSlideshow();
+        surface->renderFrame();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, Compressor::kWidth, Compressor::kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame->data());
+        ++framesDrawn;
+        cumulativeTime += kUpdateFreq;
+        {
+            std::lock_guard lock(m_mutex);
+            m_renderTimes.push_back(float(clock.nsecsElapsed() / 1000000));
+            m_finishedFrames.push_back(frame);
+        }
+        platform::MainThread::performAsync([this] { addFrame(); });
+    }
+    player.stopSlideshow();
+    Timer::setTimeSource({});
+
+    // The frames handed over are compressed before the movie is finished (the main thread runs them in order).
+    if (cancelled || m_userCancelled || m_jobFailed)
+        platform::MainThread::performAndWait([&] { abandonMovie(*job); });
+    else
+        platform::MainThread::performAndWait([&] {
+            if (m_jobFailed)
+                abandonMovie(*job);
+            else
+                saveMovie(*job);
+        });
+}

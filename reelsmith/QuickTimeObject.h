@@ -1,0 +1,50 @@
+#pragma once
+
+#include <Slideshow.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// One movie job of the renderer. A device export is rendered first into a private temporary movie
+// (pass 1) and then exported to the movie path (pass 2); without a device the movie is rendered into a
+// temporary file beside the movie path and renamed into place once complete. Either way the movie path
+// only ever holds a complete movie.
+class QuickTimeObject
+{
+public:
+    QuickTimeObject(std::shared_ptr<Slideshow> slideshow, const QString &filename, const QStringList &imageFiles,
+                    int deviceType);
+    ~QuickTimeObject();
+    QuickTimeObject(const QuickTimeObject &) = delete;
+    QuickTimeObject &operator=(const QuickTimeObject &) = delete;
+
+    // The movie path.
+    const QString &filename() const { return m_filename; }
+    const std::shared_ptr<Slideshow> &slideshow() const { return m_slideshow; }
+    const QStringList &imageFiles() const { return m_imageFiles; }
+    int saveDeviceType() const { return m_saveDeviceType; }
+    bool useTwoPassConversion() const { return m_saveDeviceType != 2; }
+    bool showPreviewWindow() const { return m_showPreviewWindow; }
+    void setShowPreviewWindow(bool show) { m_showPreviewWindow = show; }
+
+    // Where the frames are written: empty until createPass1File() made the file (exclusively, under a
+    // unique name, in the private temporary folder or beside the movie).
+    const QString &filenamePass1() const { return m_filenamePass1; }
+    // The export's destination: the movie path for device exports, empty otherwise.
+    QString filenamePass2() const { return useTwoPassConversion() ? m_filename : QString(); }
+    bool createPass1File(QString *error);
+    // Deletes the pass-1 file (a cancelled or failed job); it is forgotten either way.
+    void removePass1File();
+    // The pass-1 file now lives elsewhere (renamed into place, or deleted by the export).
+    void forgetPass1File() { m_filenamePass1.clear(); }
+
+private:
+    std::shared_ptr<Slideshow> m_slideshow;
+    QString m_filename;
+    QStringList m_imageFiles;
+    int m_saveDeviceType = 0;
+    bool m_showPreviewWindow = false;
+    QString m_filenamePass1;
+};

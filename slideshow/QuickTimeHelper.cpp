@@ -1,0 +1,288 @@
+#include "QuickTimeHelper.h"
+
+#include <Bundle.h>
+#include <DesktopNotices.h>
+#include <Slideshow.h>
+#include <UserDefaults.h>
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cmath>
+
+using namespace MovieJobProtocol;
+
+namespace {
+
+constexpr int kProgressSteps = 1000;
+
+QLabel *plainLabel(const QString &text = QString())
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+QuickTimeHelper &QuickTimeHelper::sharedManager()
+{
+    static QuickTimeHelper *shared = nullptr;
+    if (!shared) {
+        shared = new QuickTimeHelper(
+            platform::DistributedNotificationCenter::defaultCenter(),
+            platform::Bundle::mainBundle().pathForAuxiliaryExecutable(QStringLiteral("Reelsmith")));
+    }
+    shared->showAndReset();
+    return *shared;
+}
+
+QuickTimeHelper::QuickTimeHelper(platform::DistributedNotificationCenter &center, const QString &rendererPath,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_center(center)
+    , m_rendererPath(rendererPath)
+{
+    buildWindow();
+    m_observer = m_center.addObserver(
+        RendererSender, [this](const platform::DistributedNotification &notice) { messageReceived(notice); });
+}
+
+QuickTimeHelper::~QuickTimeHelper()
+{
+    m_center.removeObserver(m_observer);
+    stopWaiting();
+    if (m_slideshowHelper) {
+        m_slideshowHelper->terminate();
+        m_slideshowHelper->waitForFinished(1000);
+    }
+    delete m_qtProgWindow;
+}
+
+void QuickTimeHelper::buildWindow()
+{
+    m_qtProgWindow = new QWidget;
+    m_qtProgWindow->setWindowTitle(tr("Exporting Movie"));
+    m_saveFilename = plainLabel();
+    m_savePath = plainLabel();
+    m_numPhotos = plainLabel();
+    m_playLength = plainLabel();
+    m_encodeTimeRemaining = plainLabel();
+    m_messageField = plainLabel();
+    m_messageField->setWordWrap(true);
+    m_qtProgress = new QProgressBar;
+    m_qtProgress->setTextVisible(false);
+    m_cancelButton = new QPushButton(tr("Cancel"));
+    connect(m_cancelButton, &QPushButton::clicked, this, &QuickTimeHelper::cancelMovie);
+
+    auto *fields = new QGridLayout;
+    const std::pair<QString, QLabel *> rows[] = {{tr("File:"), m_saveFilename},
+                                                 {tr("Folder:"), m_savePath},
+                                                 {tr("Photos:"), m_numPhotos},
+                                                 {tr("Length:"), m_playLength},
+                                                 {tr("Time left:"), m_encodeTimeRemaining}};
+    int row = 0;
+    for (const auto &[title, field] : rows) {
+        fields->addWidget(plainLabel(title), row, 0, Qt::AlignRight);
+        fields->addWidget(field, row++, 1);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cancelButton);
+    auto *layout = new QVBoxLayout(m_qtProgWindow);
+    layout->addLayout(fields);
+    layout->addWidget(m_qtProgress);
+    layout->addWidget(m_messageField);
+    layout->addLayout(buttons);
+    m_qtProgWindow->resize(420, 200);
+    showAndReset();
+}
+
+void QuickTimeHelper::showAndReset()
+{
+    m_saveFilename->clear();
+    m_savePath->clear();
+    m_numPhotos->setText(QStringLiteral("0"));
+    m_playLength->setText(QStringLiteral("00:00:00"));
+    m_encodeTimeRemaining->setText(QStringLiteral("00:00:00"));
+    m_messageField->clear();
+    setIndeterminate(false);
+    m_qtProgress->setValue(0);
+    m_qtProgWindow->show();
+    m_qtProgWindow->raise();
+}
+
+void QuickTimeHelper::setIndeterminate(bool indeterminate)
+{
+    m_indeterminate = indeterminate;
+    m_qtProgress->setRange(0, indeterminate ? 0 : kProgressSteps);
+}
+
+void QuickTimeHelper::encodeSlideshowToFile(const QString &path, const Slideshow &slideshow, const QStringList &photos)
+{
+    auto &defaults = platform::UserDefaults::standardUserDefaults();
+    MovieJob job;
+    job.filename = path;
+    job.slideshow = std::make_shared<Slideshow>(slideshow);
+    job.photoFilenames = photos;
+    job.device = int(defaults.integerForKey(QStringLiteral("KXSavedSlideshowDevice")));
+    job.showPreviewWindow = defaults.boolForKey(QStringLiteral("KXShowQuickTimePreview"));
+    m_toEncode = jobUserInfo(job);
+    m_jobSent = false;
+    m_launches = 0;
+    m_messageField->clear();
+    sendAliveNotification();
+}
+
+void QuickTimeHelper::sendAliveNotification()
+{
+    m_relaunchDelay = 0;
+    m_center.postNotification(AreYouAlive, ProgramSender);
+    auto &clock = platform::Clock::current();
+    if (m_slideshowHelperTimeout)
+        clock.cancel(m_slideshowHelperTimeout);
+    m_slideshowHelperTimeout = clock.schedule(kAnswerTimeoutSeconds, [this] {
+        m_slideshowHelperTimeout = 0;
+        slideshowTimedOut();
+    });
+}
+
+void QuickTimeHelper::slideshowTimedOut()
+{
+    if (m_launches >= kMaximumLaunches) {
+        showFailure(tr("The movie renderer does not answer. The movie was not made."));
+        return;
+    }
+    if (m_rendererPath.isEmpty() || !QFileInfo(m_rendererPath).isExecutable()) {
+        showFailure(tr("The movie renderer Reelsmith is missing. The movie was not made."));
+        return;
+    }
+    ++m_launches;
+    if (!m_slideshowHelper || m_slideshowHelper->state() == QProcess::NotRunning) {
+        delete m_slideshowHelper;
+        m_slideshowHelper = new QProcess(this);
+        m_slideshowHelper->setProgram(m_rendererPath);
+        m_slideshowHelper->setArguments({});
+        m_slideshowHelper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_slideshowHelper->start();
+    }
+    m_relaunchDelay = platform::Clock::current().schedule(kRelaunchDelaySeconds, [this] { sendAliveNotification(); });
+}
+
+void QuickTimeHelper::showFailure(const QString &text)
+{
+    stopWaiting();
+    m_toEncode.reset();
+    m_messageField->setText(text);
+}
+
+void QuickTimeHelper::stopWaiting()
+{
+    auto &clock = platform::Clock::current();
+    if (m_slideshowHelperTimeout)
+        clock.cancel(m_slideshowHelperTimeout);
+    if (m_relaunchDelay)
+        clock.cancel(m_relaunchDelay);
+    m_slideshowHelperTimeout = 0;
+    m_relaunchDelay = 0;
+}
+
+void QuickTimeHelper::closeAndEndRenderer()
+{
+    // A failure stays on screen until the user closes the window.
+    if (m_messageField->text().isEmpty())
+        m_qtProgWindow->hide();
+    if (m_slideshowHelper)
+        m_slideshowHelper->terminate();
+    m_toEncode.reset();
+    m_jobSent = false;
+}
+
+void QuickTimeHelper::cancelMovie()
+{
+    if (waitingForRenderer() || !m_toEncode) {
+        // Nothing was handed over: stop asking and close at once.
+        stopWaiting();
+        m_messageField->clear();
+        closeAndEndRenderer();
+        return;
+    }
+    m_center.postNotification(Cancel, ProgramSender);
+}
+
+void QuickTimeHelper::messageReceived(const platform::DistributedNotification &notice)
+{
+    // The renderer this program started speaks for itself; others are not listened to meanwhile.
+    if (m_slideshowHelper && m_slideshowHelper->state() != QProcess::NotRunning
+        && notice.senderPid != uint(m_slideshowHelper->processId()))
+        return;
+    if (notice.name == Available) {
+        if (!waitingForRenderer())
+            return;
+        stopWaiting();
+        m_center.postNotification(NotificationInterval, ProgramSender, {{IntervalKey, double(kStatusInterval)}});
+        m_center.postNotification(ProcessImages, ProgramSender, *m_toEncode);
+        m_jobSent = true;
+    } else if (notice.name == QuickTimeDone) {
+        platform::DesktopNotices::shared().notify(tr("Corvane QuickTime Generation"),
+                                                  tr("QuickTime slideshow generation is complete!"));
+    } else if (notice.name == ProcessingDone) {
+        closeAndEndRenderer();
+    } else if (notice.name == StatusReport) {
+        showStatus(notice.userInfo);
+    } else if (notice.name == JobFailed) {
+        const QVariant error = notice.userInfo.value(ErrorKey);
+        if (error.typeId() == QMetaType::QString)
+            m_messageField->setText(tr("The movie could not be made: %1").arg(error.toString().left(500)));
+    }
+}
+
+void QuickTimeHelper::showStatus(const QVariantMap &userInfo)
+{
+    const std::optional<MovieStatus> status = statusFromUserInfo(userInfo);
+    if (!status)
+        return;
+    const QFileInfo movie(status->filename);
+    m_saveFilename->setText(movie.fileName());
+    m_savePath->setText(status->filename.isEmpty() ? QString() : movie.path());
+    m_numPhotos->setText(QString::number(status->numberOfPhotos));
+    m_playLength->setText(status->playTime);
+    m_encodeTimeRemaining->setText(status->estimatedEncodeTime);
+    switch (status->encodeStatus) {
+    case Rendering: {
+        // No estimate yet: an empty bar rather than a quotient that is no number.
+        const double fraction = status->estimatedTotalFrames > 0
+            ? std::min(1.0, double(status->framesEncoded) / double(status->estimatedTotalFrames))
+            : 0.0;
+        setIndeterminate(false);
+        m_qtProgress->setValue(int(std::lround(fraction * kProgressSteps)));
+        break;
+    }
+    case Finishing:
+        m_encodeTimeRemaining->setText(QStringLiteral("00:00:00:00"));
+        setIndeterminate(true);
+        break;
+    case Exporting:
+        if (!m_indeterminate) {
+            m_encodeTimeRemaining->setText(QStringLiteral("00:00:00:00"));
+            setIndeterminate(true);
+        }
+        break;
+    case Done:
+        if (m_indeterminate) {
+            m_encodeTimeRemaining->setText(QStringLiteral("00:00:00:00"));
+            setIndeterminate(false);
+            m_qtProgress->setValue(kProgressSteps);
+        }
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <Clock.h>
+#include <DistributedNotificationCenter.h>
+#include <MovieJobProtocol.h>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+class QLabel;
+class QProcess;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+class Slideshow;
+
+// The program's side of movie export: a small progress window that makes sure the movie renderer runs
+// (starting it when it does not answer), hands it the job, shows its progress, announces the finished
+// movie on the desktop and, when the renderer has nothing left to do, closes and ends the renderer.
+//
+// The renderer is started at most kMaximumLaunches times per export, and only while the one it started
+// before is not running; after that the window says that the renderer does not answer. A job is sent
+// once per export, however many answers arrive. Cancel while still waiting for the renderer stops the
+// waiting and closes the window at once. Statuses are taken only from the renderer this program started,
+// when it started one.
+class QuickTimeHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr double kAnswerTimeoutSeconds = 3.0;
+    static constexpr double kRelaunchDelaySeconds = 1.0;
+    static constexpr int kMaximumLaunches = 3;
+    static constexpr float kStatusInterval = 0.5f;
+
+    // The shared instance (the session bus, the renderer beside the program), shown and reset.
+    static QuickTimeHelper &sharedManager();
+
+    QuickTimeHelper(platform::DistributedNotificationCenter &center, const QString &rendererPath,
+                    QObject *parent = nullptr);
+    ~QuickTimeHelper() override;
+
+    // Shows the window with empty fields and an empty bar (what every later sharedManager() does).
+    void showAndReset();
+    // Starts an export of the pictures with the settings into the movie path; the device and the preview
+    // flag come from the user's defaults ("KXSavedSlideshowDevice", "KXShowQuickTimePreview").
+    void encodeSlideshowToFile(const QString &path, const Slideshow &slideshow, const QStringList &photos);
+    // The Cancel button.
+    void cancelMovie();
+
+    // Outlets of the progress window.
+    QWidget *qtProgWindow() const { return m_qtProgWindow; }
+    QLabel *saveFilename() const { return m_saveFilename; }
+    QLabel *savePath() const { return m_savePath; }
+    QLabel *numPhotos() const { return m_numPhotos; }
+    QLabel *playLength() const { return m_playLength; }
+    QProgressBar *qtProgress() const { return m_qtProgress; }
+    QLabel *encodeTimeRemaining() const { return m_encodeTimeRemaining; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    // What went wrong, for the user (empty while all is well).
+    QLabel *messageField() const { return m_messageField; }
+
+    bool progressIsIndeterminate() const { return m_indeterminate; }
+    int launchCount() const { return m_launches; }
+    bool waitingForRenderer() const { return m_toEncode.has_value() && !m_jobSent; }
+
+private:
+    void buildWindow();
+    void sendAliveNotification();
+    void slideshowTimedOut();
+    void messageReceived(const platform::DistributedNotification &notice);
+    void showStatus(const QVariantMap &userInfo);
+    void showFailure(const QString &text);
+    void stopWaiting();
+    void closeAndEndRenderer();
+    void setIndeterminate(bool indeterminate);
+
+    platform::DistributedNotificationCenter &m_center;
+    platform::DistributedNotificationCenter::ObserverId m_observer = 0;
+    QString m_rendererPath;
+
+    QWidget *m_qtProgWindow = nullptr;
+    QLabel *m_saveFilename = nullptr;
+    QLabel *m_savePath = nullptr;
+    QLabel *m_numPhotos = nullptr;
+    QLabel *m_playLength = nullptr;
+    QProgressBar *m_qtProgress = nullptr;
+    QLabel *m_encodeTimeRemaining = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QLabel *m_messageField = nullptr;
+
+    platform::Clock::TimerId m_slideshowHelperTimeout = 0;
+    platform::Clock::TimerId m_relaunchDelay = 0;
+    std::optional<QVariantMap> m_toEncode;
+    bool m_jobSent = false;
+    int m_launches = 0;
+    bool m_indeterminate = false;
+    QProcess *m_slideshowHelper = nullptr;
+};

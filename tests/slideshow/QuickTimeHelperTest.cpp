@@ -1,0 +1,271 @@
+#include <ManualClock.h>
+#include <MovieJobProtocol.h>
+#include <QuickTimeHelper.h>
+#include <Slideshow.h>
+#include <UserDefaults.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace MovieJobProtocol;
+using platform::DistributedNotification;
+using platform::DistributedNotificationCenter;
+
+namespace {
+
+// Test processes share the session bus: each talks on a channel of its own.
+QString busScope()
+{
+    return QStringLiteral("test%1").arg(QCoreApplication::applicationPid());
+}
+
+// A renderer that only speaks the protocol: it records what the program posts and answers when told to.
+class FakeRenderer
+{
+public:
+    FakeRenderer()
+        : m_center(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-renderer")),
+                   busScope())
+    {
+        m_center.addObserver(ProgramSender, [this](const DistributedNotification &notice) { heard.push_back(notice); });
+    }
+    void post(const QString &name, const QVariantMap &info = {})
+    {
+        m_center.postNotification(name, RendererSender, info);
+    }
+    int count(const QString &name) const
+    {
+        return int(std::count_if(heard.begin(), heard.end(), [&](const auto &n) { return n.name == name; }));
+    }
+    QStringList names() const
+    {
+        QStringList list;
+        for (const auto &notice : heard)
+            list << notice.name;
+        return list;
+    }
+
+    std::vector<DistributedNotification> heard;
+
+private:
+    DistributedNotificationCenter m_center;
+};
+
+// Lets the bus deliver: turns the event loop until the condition holds (or, without one, for a moment).
+bool settle(const std::function<bool()> &condition = {}, int limitMs = 10000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const int limit = condition ? limitMs : 150;
+    while (elapsed.elapsed() < limit) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (condition && condition())
+            return true;
+    }
+    return !condition || condition();
+}
+
+QVariantMap status(quint32 encoded, quint32 total, quint32 state)
+{
+    MovieStatus s;
+    s.filename = QStringLiteral("/home/u/Movies/holiday.m4v");
+    s.numberOfPhotos = 12;
+    s.framesEncoded = encoded;
+    s.estimatedTotalFrames = total;
+    s.playTime = playTime(total);
+    s.estimatedEncodeTime = timeStringWithSeconds(42);
+    s.encodeStatus = state;
+    return statusUserInfo(s);
+}
+
+class MovieExport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::UserDefaults::standardUserDefaults().setInteger(1, QStringLiteral("KXSavedSlideshowDevice"));
+        record.setSlideshowDisplayType(2);
+    }
+
+    platform::ManualClock clock;
+    platform::ManualClock::Installer installer {clock};
+    DistributedNotificationCenter programCenter {
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("program")), busScope()};
+    FakeRenderer renderer;
+    Slideshow record;
+    const QStringList photos = {QStringLiteral("/home/u/a.jpg"), QStringLiteral("/home/u/b.jpg")};
+};
+
+} // namespace
+
+// With the renderer running: one question, the job right after the answer, and never a second job
+// however many answers come; done and processing-done close the window.
+TEST_F(MovieExport, SendsTheJobOnceToARunningRenderer)
+{
+    QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
+    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/holiday.m4v"), record, photos);
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
+    renderer.post(Available);
+    ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
+    // A late answer to the same question sends nothing more.
+    renderer.post(Available);
+    clock.advance(10.0);
+    settle();
+    EXPECT_EQ(renderer.names(), (QStringList {AreYouAlive, NotificationInterval, ProcessImages}));
+    EXPECT_EQ(helper.launchCount(), 0);
+    EXPECT_EQ(renderer.heard[1].userInfo.value(IntervalKey), QVariant(0.5));
+    QString error;
+    const auto job = jobFromUserInfo(renderer.heard[2].userInfo, &error);
+    ASSERT_TRUE(job) << qPrintable(error);
+    EXPECT_EQ(job->filename, QStringLiteral("/home/u/Movies/holiday.m4v"));
+    EXPECT_EQ(job->photoFilenames, photos);
+    EXPECT_EQ(job->device, 1);
+    EXPECT_FALSE(job->showPreviewWindow);
+    EXPECT_EQ(job->slideshow->slideshowDisplayType(), 2);
+
+    // Without a notification service the notice goes nowhere, quietly.
+    renderer.post(QuickTimeDone);
+    settle();
+    EXPECT_TRUE(helper.qtProgWindow()->isVisible());
+    renderer.post(ProcessingDone);
+    ASSERT_TRUE(settle([&] { return !helper.qtProgWindow()->isVisible(); }));
+}
+
+// Without an answer the renderer is started 3 s after the question and asked again 1 s later, a bounded
+// number of times; then the window says so. A missing renderer program is said at the first time-out.
+TEST_F(MovieExport, StartsASilentRendererABoundedNumberOfTimes)
+{
+    QuickTimeHelper helper(programCenter, QStringLiteral("/bin/true"));
+    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/holiday.mov"), record, photos);
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
+    clock.advance(2.5);
+    EXPECT_EQ(helper.launchCount(), 0);
+    clock.advance(0.5);
+    EXPECT_EQ(helper.launchCount(), 1);
+    clock.advance(0.5);
+    settle();
+    EXPECT_EQ(renderer.count(AreYouAlive), 1);
+    clock.advance(0.5);
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 2; }));
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(1.0);
+        settle([] { return false; }, 20);
+    }
+    EXPECT_EQ(helper.launchCount(), QuickTimeHelper::kMaximumLaunches);
+    EXPECT_EQ(renderer.count(AreYouAlive), QuickTimeHelper::kMaximumLaunches + 1);
+    EXPECT_FALSE(helper.messageField()->text().isEmpty());
+    EXPECT_EQ(renderer.count(ProcessImages), 0);
+
+    QuickTimeHelper missing(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
+    missing.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/holiday.mov"), record, photos);
+    clock.advance(3.0);
+    EXPECT_EQ(missing.launchCount(), 0);
+    EXPECT_TRUE(missing.messageField()->text().contains(QStringLiteral("missing")));
+    // The message stays until the user closes the window.
+    EXPECT_TRUE(missing.qtProgWindow()->isVisible());
+    missing.cancelButton()->click();
+    EXPECT_FALSE(missing.qtProgWindow()->isVisible());
+}
+
+// A job that the renderer refuses is reported in the window, which stays open after the renderer ends.
+TEST_F(MovieExport, ReportsARefusedJob)
+{
+    QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
+    helper.encodeSlideshowToFile(QStringLiteral("/etc/holiday.mov"), record, photos);
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
+    renderer.post(Available);
+    ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
+    renderer.post(JobFailed,
+                  {{FilenameKey, QStringLiteral("/etc/holiday.mov")},
+                   {ErrorKey, QStringLiteral("the movie path is outside the user's folders")}});
+    renderer.post(JobFailed, {{ErrorKey, 5}});
+    renderer.post(ProcessingDone);
+    settle();
+    EXPECT_TRUE(helper.messageField()->text().contains(QStringLiteral("outside the user's folders")));
+    EXPECT_TRUE(helper.qtProgWindow()->isVisible());
+    helper.cancelButton()->click();
+    EXPECT_FALSE(helper.qtProgWindow()->isVisible());
+}
+
+// Cancel while waiting for the renderer closes at once and stops asking; once the job is out it asks the
+// renderer to stop and the window stays until the renderer says it is done.
+TEST_F(MovieExport, CancelsWhileWaitingAndAfterTheJobWasSent)
+{
+    QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
+    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/a.mov"), record, photos);
+    helper.cancelButton()->click();
+    EXPECT_FALSE(helper.qtProgWindow()->isVisible());
+    clock.advance(10.0);
+    settle();
+    EXPECT_EQ(renderer.names(), QStringList {AreYouAlive});
+
+    helper.showAndReset();
+    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/b.mov"), record, photos);
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 2; }));
+    renderer.post(Available);
+    ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
+    helper.cancelButton()->click();
+    ASSERT_TRUE(settle([&] { return renderer.count(Cancel) == 1; }));
+    EXPECT_TRUE(helper.qtProgWindow()->isVisible());
+    renderer.post(ProcessingDone);
+    ASSERT_TRUE(settle([&] { return !helper.qtProgWindow()->isVisible(); }));
+}
+
+// The status drives the fields and the bar; a status with wrong types is refused; a new export resets.
+TEST_F(MovieExport, ShowsTheRenderersStatus)
+{
+    QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
+    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/holiday.m4v"), record, photos);
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
+    QProgressBar *bar = helper.qtProgress();
+
+    struct Step
+    {
+        QVariantMap status;
+        bool indeterminate;
+        int value; // of 1000, when determinate
+        const char *timeLeft;
+    };
+    const Step steps[] = {
+        {status(150, 600, Rendering), false, 250, "00:00:00:42"}, {status(0, 0, Rendering), false, 0, "00:00:00:42"},
+        {status(600, 600, Finishing), true, 0, "00:00:00:00"},    {status(600, 600, Exporting), true, 0, "00:00:00:42"},
+        {status(600, 600, Done), false, 1000, "00:00:00:00"},     {status(600, 600, Done), false, 1000, "00:00:00:42"},
+        {status(600, 600, 7), false, 1000, "00:00:00:42"},
+    };
+    int index = 0;
+    for (const Step &step : steps) {
+        renderer.post(StatusReport, step.status);
+        ASSERT_TRUE(settle([&] {
+            return helper.encodeTimeRemaining()->text() == QLatin1String(step.timeLeft)
+                && helper.progressIsIndeterminate() == step.indeterminate;
+        })) << index;
+        if (!step.indeterminate) {
+            EXPECT_EQ(bar->value(), step.value) << index;
+        }
+        ++index;
+    }
+    EXPECT_EQ(helper.saveFilename()->text(), QStringLiteral("holiday.m4v"));
+    EXPECT_EQ(helper.savePath()->text(), QStringLiteral("/home/u/Movies"));
+    EXPECT_EQ(helper.numPhotos()->text(), QStringLiteral("12"));
+    EXPECT_EQ(helper.playLength()->text(), QStringLiteral("00:00:00:20"));
+
+    QVariantMap wrong = status(300, 600, Rendering);
+    wrong.insert(FramesEncodedKey, QStringLiteral("300"));
+    renderer.post(StatusReport, wrong);
+    settle();
+    EXPECT_EQ(bar->value(), 1000);
+
+    helper.showAndReset();
+    EXPECT_EQ(helper.saveFilename()->text(), QString());
+    EXPECT_EQ(helper.numPhotos()->text(), QStringLiteral("0"));
+    EXPECT_EQ(helper.playLength()->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(helper.encodeTimeRemaining()->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(helper.progressIsIndeterminate());
+}
