@@ -16,6 +16,7 @@
 #include <UserDefaults.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace {
 
@@ -30,7 +31,12 @@ AppController::AppController()
     m_remote = std::make_unique<platform::RemoteControl>(this);
     m_remote->startListening();
     sharedInstance = this;
-    m_writer = replaceFileAtomically;
+    // The contacts' and the sharing service's archives hold other people's names and addresses: for the user alone.
+    m_writer = [](const QString &path, const QByteArray &bytes, QString *error) {
+        const QString name = QFileInfo(path).fileName();
+        const bool personal = name == QLatin1String("Contacts.data") || name == QLatin1String("CorvaneManager.data");
+        return replaceFileAtomically(path, bytes, error, personal ? 0600u : 0644u);
+    };
     m_services.contacts = std::make_unique<ContactsService>();
     m_services.sharing = std::make_unique<SharingService>();
     m_services.presentation = std::make_unique<PresentationService>();
