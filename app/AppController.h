@@ -70,6 +70,8 @@ public:
     static constexpr double PreloadInterval = 300.0;
     static constexpr int DriftThreshold = 100;
     static constexpr int SavingPanelPhotoThreshold = 2000;
+    // How long a quit waits for a running upload before it saves regardless.
+    static constexpr double UploadWaitAtQuit = 30.0;
 
     // Writes an archive file; the program's writes a temporary file and renames it over the path.
     using ArchiveWriter = std::function<bool(const QString &path, const QByteArray &bytes, QString *error)>;

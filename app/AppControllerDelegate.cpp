@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 
 #include <Application.h>
+#include <Clock.h>
 #include <EventSounds.h>
 #include <Group.h>
 #include <MainThread.h>
@@ -28,11 +29,14 @@ bool AppController::applicationShouldTerminate()
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window->isVisible())
             window->hide();
-    // Let the running upload finish; its callbacks keep arriving while the loop turns.
+    // Let the running upload finish; its callbacks keep arriving while the loop turns. A stalled network
+    // must not keep the user's changes from being saved: after a while the archives are written anyway.
     SharingService &sharing = *m_services.sharing;
     if (sharing.sharingInProgress()) {
         sharing.finishCurrentAndStop();
-        while (sharing.sharingInProgress()) {
+        const platform::Clock &clock = platform::Clock::current();
+        const double deadline = clock.monotonicSeconds() + UploadWaitAtQuit;
+        while (sharing.sharingInProgress() && clock.monotonicSeconds() < deadline) {
             QEventLoop loop;
             QTimer::singleShot(50, &loop, &QEventLoop::quit);
             loop.exec();

@@ -51,6 +51,10 @@ void KXAlertBarController::removeAlertBarFromQueue(const std::shared_ptr<KXAlert
     }
     if (m_delegate)
         m_delegate->alertBarWasRemovedFromQueue(bar.get());
+    // A bar out of the queue may still have a time-out pending; it must not call back into a controller
+    // that may be gone by then.
+    if (bar->alertBarController() == this)
+        bar->setAlertBarController(nullptr);
 }
 
 void KXAlertBarController::insertAlertBarAsCurrentAlertBar(const std::shared_ptr<KXAlertBar> &bar)
@@ -93,6 +97,8 @@ std::shared_ptr<KXAlertBar> KXAlertBarController::makeCurrentAlertBar(const std:
     else
         m_alertBarQueue.prepend(bar);
     fadeBetweenClosingAlertBar(old.get(), bar.get());
+    if (replace && old->alertBarController() == this)
+        old->setAlertBarController(nullptr);
     return old;
 }
 

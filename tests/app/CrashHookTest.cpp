@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <csignal>
@@ -70,6 +71,8 @@ protected:
         reporter = writeFakeReporter(folder);
         QDir(QString::fromLocal8Bit(kx_crash_log_folder())).removeRecursively();
         QDir().mkpath(QString::fromLocal8Bit(kx_crash_log_folder()));
+        // The settings folder, which the program's settings make, in this test's own fresh home.
+        QDir().mkpath(QFileInfo(QString::fromLocal8Bit(kx_crash_reporter_setting_path())).path());
         ASSERT_EQ(kx_set_crash_reporter_dialog_type(KX_CRASH_REPORTER_DIALOG_TYPE_DEVELOPER), 0);
     }
 
@@ -146,6 +149,7 @@ TEST(CrashHookSetting, TypeNamesAreExact)
 TEST(CrashHookSetting, ReadsTheSettingFileAndCutsLongValues)
 {
     const QString path = QString::fromLocal8Bit(kx_crash_reporter_setting_path());
+    QDir().mkpath(QFileInfo(path).path());
     const auto write = [&](const QByteArray &value) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -1,0 +1,159 @@
+// Quitting, the remote control and the contact token fields.
+#include "ShellFixture.h"
+
+#include <Group.h>
+#include <ReplaceFile.h>
+
+#include <QFileInfo>
+
+namespace {
+
+// A sharing service whose upload ends after a number of checks, or never.
+struct Upload
+{
+    platform::ManualClock *clock = nullptr;
+    int checksLeft = 0;
+    bool stalled = false;
+    QStringList events;
+};
+
+class FakeSharing : public SharingService
+{
+public:
+    explicit FakeSharing(Upload &upload)
+        : m_upload(upload)
+    { }
+    bool sharingInProgress() const override
+    {
+        if (m_upload.stalled) {
+            m_upload.clock->advance(5);
+            return true;
+        }
+        return m_upload.checksLeft-- > 0;
+    }
+    void finishCurrentAndStop() override { m_upload.events << QStringLiteral("finish upload"); }
+
+private:
+    Upload &m_upload;
+};
+
+class FakePresentation : public PresentationService
+{
+public:
+    void sendRemoteButtonToFullScreen(int button, bool, platform::RemoteControl *) override
+    {
+        received << QStringLiteral("full screen %1").arg(button);
+    }
+    void sendRemoteButtonToSlideshow(int button, bool, platform::RemoteControl *) override
+    {
+        received << QStringLiteral("slideshow %1").arg(button);
+    }
+    QStringList received;
+};
+
+class FakeContacts : public ContactsService
+{
+public:
+    QStringList completionsForString(int fieldTag, const QString &text) const override
+    {
+        return {QStringLiteral("%1:%2").arg(fieldTag).arg(text)};
+    }
+    void addKnownValue(int fieldTag, const QString &value) override
+    {
+        known << QStringLiteral("%1:%2").arg(fieldTag).arg(value);
+    }
+    QStringList known;
+};
+
+} // namespace
+
+class DelegateTest : public ShellFixture
+{
+};
+
+TEST_F(DelegateTest, QuitLetsARunningUploadEndThenSavesEveryArchive)
+{
+    const struct
+    {
+        const char *name;
+        int checks;
+        bool stalled;
+    } rows[] = {{"no upload", 0, false}, {"upload ending after three checks", 3, false}, {"stalled upload", 0, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        writeLibrary(1);
+        setDefault(QStringLiteral("KXManaged"), true);
+        start();
+        Upload upload {&clock, row.checks, row.stalled, {}};
+        controller->services().sharing = std::make_unique<FakeSharing>(upload);
+        controller->setArchiveWriterForTesting([&](const QString &path, const QByteArray &bytes, QString *error) {
+            upload.events << QFileInfo(path).fileName();
+            return replaceFileAtomically(path, bytes, error);
+        });
+        const double before = clock.monotonicSeconds();
+        controller->applicationShouldTerminate();
+
+        QStringList expected = {QStringLiteral("Corvane.data"), QStringLiteral("Contacts.data"),
+                                QStringLiteral("SlideshowManager.data"), QStringLiteral("CorvaneManager.data")};
+        if (row.checks || row.stalled)
+            expected.prepend(QStringLiteral("finish upload"));
+        EXPECT_EQ(upload.events, expected);
+        EXPECT_LE(upload.checksLeft, 0) << "the archives were written before the upload ended";
+        if (row.stalled) {
+            EXPECT_GE(clock.monotonicSeconds() - before, AppController::UploadWaitAtQuit);
+            EXPECT_LE(clock.monotonicSeconds() - before, AppController::UploadWaitAtQuit + 5);
+        }
+    }
+}
+
+TEST_F(DelegateTest, RemoteButtonsGoToTheComponentThatOwnsTheRemote)
+{
+    start();
+    auto presentation = std::make_unique<FakePresentation>();
+    FakePresentation &fake = *presentation;
+    controller->services().presentation = std::move(presentation);
+    const struct
+    {
+        int view;
+        QStringList received;
+    } rows[] = {{0, {QStringLiteral("full screen 16")}}, {1, {QStringLiteral("slideshow 16")}}, {-1, {}}, {2, {}}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.view);
+        fake.received.clear();
+        controller->setCurrentRemoteView(row.view);
+        EXPECT_EQ(controller->sendRemoteButtonEvent(16, true, nullptr), !row.received.isEmpty());
+        EXPECT_EQ(fake.received, row.received);
+    }
+}
+
+TEST_F(DelegateTest, TokenFieldsCompleteFromTheContactsAndRememberWhatWasTyped)
+{
+    start();
+    auto contacts = std::make_unique<FakeContacts>();
+    FakeContacts &fake = *contacts;
+    controller->services().contacts = std::move(contacts);
+    for (int tag : {0, 2, 3, 4, 5, 6, 7, 8}) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(controller->tokenFieldCompletions(tag, QStringLiteral("an")),
+                  QStringList {QStringLiteral("%1:an").arg(tag)});
+        const QVariant object = controller->tokenFieldRepresentedObject(tag, QStringLiteral("Anna"));
+        EXPECT_EQ(object.toString(), QStringLiteral("Anna"));
+        EXPECT_EQ(controller->tokenFieldDisplayString(tag, object), QStringLiteral("Anna"));
+        EXPECT_EQ(fake.known.last(), QStringLiteral("%1:Anna").arg(tag));
+    }
+    // An unknown field neither completes nor keeps anything.
+    fake.known.clear();
+    EXPECT_TRUE(controller->tokenFieldCompletions(9, QStringLiteral("an")).isEmpty());
+    EXPECT_FALSE(controller->tokenFieldRepresentedObject(9, QStringLiteral("Anna")).isValid());
+    EXPECT_TRUE(fake.known.isEmpty());
+
+    // A new group name makes one temporary group; typing it again finds the same one.
+    const QVariant first = controller->tokenFieldRepresentedObject(1, QStringLiteral("Family"));
+    const QVariant second = controller->tokenFieldRepresentedObject(1, QStringLiteral("Family"));
+    ASSERT_TRUE(first.value<GroupPtr>());
+    EXPECT_EQ(first.value<GroupPtr>(), second.value<GroupPtr>());
+    EXPECT_EQ(controller->tokenFieldDisplayString(1, first), QStringLiteral("Family"));
+    EXPECT_TRUE(fake.known.isEmpty());
+}
