@@ -138,6 +138,8 @@ double encodePeer(const QString &ours, const QString &peerMovie)
                 QStringLiteral("libx264"),
                 QStringLiteral("-preset"),
                 QString::fromLatin1(Compressor::kPreset),
+                QStringLiteral("-pix_fmt"),
+                QStringLiteral("yuv420p"),
                 QStringLiteral("-profile:v"),
                 QStringLiteral("baseline"),
                 QStringLiteral("-bf"),
