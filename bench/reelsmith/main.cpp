@@ -138,6 +138,8 @@ double encodePeer(const QString &ours, const QString &peerMovie)
                 QStringLiteral("libx264"),
                 QStringLiteral("-preset"),
                 QString::fromLatin1(Compressor::kPreset),
+                QStringLiteral("-pix_fmt"),
+                QStringLiteral("yuv420p"),
                 QStringLiteral("-profile:v"),
                 QStringLiteral("baseline"),
                 QStringLiteral("-bf"),
@@ -181,13 +183,14 @@ int main(int argc, char **argv)
     if (renderSeconds < 0)
         return 1;
     const double loadBetween = loadAverage();
+    std::printf("Reelsmith render + encode + export: %.2f s for %d frames (%.1f frames/s, %.2fx real time)\n",
+                renderSeconds, kFrames, kFrames / renderSeconds, 120.0 / renderSeconds);
+    std::fflush(stdout);
     const double peerSeconds = encodePeer(ours, peer);
     if (peerSeconds < 0) {
         std::fprintf(stderr, "the ffmpeg peer did not run\n");
         return 1;
     }
-    std::printf("Reelsmith render + encode + export: %.2f s for %d frames (%.1f frames/s, %.2fx real time)\n",
-                renderSeconds, kFrames, kFrames / renderSeconds, 120.0 / renderSeconds);
     std::printf("ffmpeg peer encode from a pipe:      %.2f s (%.1f frames/s)\n", peerSeconds, kFrames / peerSeconds);
     std::printf("ratio ours / peer: %.2f (goal at most 1.3)\n", renderSeconds / peerSeconds);
     std::printf("load average after ours: %.2f, after the peer: %.2f\n", loadBetween, loadAverage());
