@@ -1,6 +1,7 @@
 #include "AppController.h"
 
 #include "AlertRecord.h"
+#include "MainViewsHooks.h"
 #include "MainWindow.h"
 #include "ManagerArchive.h"
 
@@ -60,6 +61,7 @@ AppController::~AppController()
         platform::MainThread::cancelDelayedPerform(m_preloadTimer);
     m_observations.clear();
     m_undoObservation.reset();
+    m_viewsHooks.reset();
     platform::DesktopNotices::shared().setClickHandler(nullptr);
     m_alertBarController.reset();
     ShellHooks::install(nullptr);
@@ -89,6 +91,7 @@ void AppController::awakeFromNib(MainWindow *window)
     m_viewReturnFromTrash = QStringLiteral("Photo Grid");
     validateFileSystem();
     wireWindow();
+    wireGrids();
     observeLibrary();
     scheduleTimers();
     platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {

@@ -30,6 +30,7 @@
 class AlertExtraInfo;
 class KXAlertBar;
 class KXAlertBarController;
+class MainViewsHooks;
 class MainWindow;
 class ManagerArchive;
 namespace platform {
@@ -130,6 +131,9 @@ public:
     void switchMainView();
     void toggleTrashMode();
     void selectMainTab(int tab);
+    // The grids of the main window with their controllers, fed from the library.
+    void wireGrids();
+    MainViewsHooks *viewsHooks() const { return m_viewsHooks.get(); }
 
     // --- Saving
     static QString libraryDir();
@@ -231,6 +235,7 @@ private:
     quint32 m_unreadableArchives = 0; // manager archives that failed to load are never written over
     bool m_mayWriteLibrary = false; // only once a library was opened (never over one that failed to load)
     QString m_viewReturnFromTrash = QStringLiteral("Photo Grid");
+    std::unique_ptr<MainViewsHooks> m_viewsHooks;
     int m_currentRemoteView = -1;
 
     std::atomic<bool> m_importRunning {false};

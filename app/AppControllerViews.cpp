@@ -3,6 +3,7 @@
 #include "AppController.h"
 
 #include "MainTabView.h"
+#include "MainViewsHooks.h"
 #include "MainWindow.h"
 
 #include <KXBreadCrumbView.h>
@@ -79,8 +80,16 @@ void AppController::selectMainTab(int tab)
         m_window->mainTabView->selectTabViewItemAtIndex(tab);
 }
 
+void AppController::wireGrids()
+{
+    m_viewsHooks = std::make_unique<MainViewsHooks>(this);
+    m_viewsHooks->reloadGrids();
+}
+
 void AppController::switchMainView()
 {
+    if (m_viewsHooks)
+        m_viewsHooks->reloadGrids();
     const QString view = currentView();
     for (const ViewPlace &place : ViewPlaces) {
         if (view != place.name)

@@ -3,6 +3,10 @@
 #include "MainTabView.h"
 #include "PlaceholderView.h"
 
+#include <BoxView.h>
+#include <PhotoView.h>
+#include <TrashView.h>
+
 #include <Button.h>
 #include <Image.h>
 #include <ImageView.h>
@@ -33,6 +37,9 @@ namespace {
 using platform::View;
 
 constexpr double LeftColumnShare = 0.62, FilmstripHeight = 110.0, SearchTrayHeight = 150.0;
+// The grids' picture size until the zoom sliders set theirs.
+constexpr double GridPhotoSize = 120.0;
+const QColor GridBackground(38, 38, 38);
 
 platform::Image art(const char *name)
 {
@@ -177,7 +184,10 @@ View *MainWindow::gridTab(KXScrollView **scrollView, View *grid)
     (*scrollView)->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     grid->setAutoresizingMask(View::ViewWidthSizable);
     grid->setFrameSize(area.size());
-    (*scrollView)->setDocumentView(grid);
+    if (auto *photoGrid = qobject_cast<MUPhotoView *>(grid))
+        photoGrid->placeInScrollView(*scrollView);
+    else
+        (*scrollView)->setDocumentView(grid);
     item->addSubview(*scrollView);
     return item;
 }
@@ -358,14 +368,22 @@ void MainWindow::buildSavingWindow()
 
 // --- The views later work builds. Each is made here and nowhere else.
 
+template<class Grid> static Grid *makeGrid(const QRectF &frame)
+{
+    auto *grid = new Grid(frame);
+    grid->setBackgroundColor(GridBackground);
+    grid->setPhotoSize(GridPhotoSize);
+    return grid;
+}
+
 View *MainWindow::makePhotoView(const QRectF &frame)
 {
-    return new PlaceholderView(frame, tr("Photo grid"));
+    return makeGrid<PhotoView>(frame);
 }
 
 View *MainWindow::makeBoxView(const QRectF &frame)
 {
-    return new PlaceholderView(frame, tr("Face grid"));
+    return makeGrid<BoxView>(frame);
 }
 
 View *MainWindow::makeTagView(const QRectF &frame)
@@ -375,7 +393,9 @@ View *MainWindow::makeTagView(const QRectF &frame)
 
 View *MainWindow::makeTrashView(const QRectF &frame)
 {
-    return new PlaceholderView(frame, tr("Trash"));
+    auto *grid = makeGrid<TrashView>(frame);
+    grid->buildMenus();
+    return grid;
 }
 
 View *MainWindow::makeSinglePhotoView(const QRectF &frame, bool tagger)

@@ -1,0 +1,78 @@
+// The main window's grids: what each lists of the library, how they follow its changes, and what the
+// grids learn of the program through their hooks.
+#include "ShellFixture.h"
+
+#include "MainTabView.h"
+
+#include <BoxView.h>
+#include <KXScrollView.h>
+#include <PhotoView.h>
+#include <TrashView.h>
+#include <ViewsShellHooks.h>
+
+#include <QCoreApplication>
+
+class GridsTest : public ShellFixture
+{
+public:
+    qsizetype listed(platform::View *grid) const { return static_cast<MUPhotoView *>(grid)->photoCount(); }
+};
+
+TEST_F(GridsTest, TheGridsListTheLibraryAndFollowItsChanges)
+{
+    // Three photos with a face each; the first face has a name, so two wait for one.
+    writeLibrary(3, 1, true);
+    start();
+    ASSERT_EQ(controller->startOutcome(), AppController::StartOutcome::RestoredView);
+    ASSERT_NE(qobject_cast<PhotoView *>(window->photoView), nullptr);
+    ASSERT_NE(qobject_cast<BoxView *>(window->boxView), nullptr);
+    ASSERT_NE(qobject_cast<TrashView *>(window->trashView), nullptr);
+    EXPECT_EQ(listed(window->photoView), 3);
+    EXPECT_EQ(listed(window->boxView), 2);
+    EXPECT_EQ(listed(window->trashView), 0);
+    // The grids sit in their scroll views as wide as the clip view.
+    EXPECT_EQ(window->photoScrollView->documentView(), window->photoView);
+    EXPECT_GT(window->photoView->frame().width(), 0.0);
+
+    ObjectManager &library = ObjectManager::sharedManager();
+    const PhotoPtr trashed = *library.photos().begin();
+    library.movePhotoToTrash(trashed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(window->photoView), 2);
+    EXPECT_EQ(listed(window->trashView), 1);
+    library.removePhotoFromTrash(trashed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(window->photoView), 3);
+    EXPECT_EQ(listed(window->trashView), 0);
+}
+
+TEST_F(GridsTest, HooksAnswerTheActiveGridAndTheSelections)
+{
+    writeLibrary(3, 1);
+    start();
+    ViewsShellHooks &hooks = ViewsShellHooks::current();
+    EXPECT_EQ(hooks.currentView(), window->photoView);
+    controller->toggleTrashMode();
+    EXPECT_EQ(hooks.currentView(), window->trashView);
+    controller->toggleTrashMode();
+    EXPECT_EQ(hooks.currentView(), window->photoView);
+
+    auto *photos = static_cast<PhotoView *>(window->photoView);
+    EXPECT_FALSE(hooks.photosAreSelected());
+    photos->setSelectionIndexes({1});
+    EXPECT_TRUE(hooks.photosAreSelected());
+    EXPECT_TRUE(hooks.singlePhotoIsSelected());
+    photos->setSelectionIndexes({0, 2});
+    EXPECT_FALSE(hooks.singlePhotoIsSelected());
+
+    EXPECT_FALSE(hooks.boxesAreSelected());
+    const BoxPtr box = *ObjectManager::sharedManager().boxes().begin();
+    ObjectManager::sharedManager().selectBox(box);
+    EXPECT_TRUE(hooks.boxesAreSelected());
+    EXPECT_TRUE(hooks.singleBoxIsSelected());
+    EXPECT_EQ(hooks.boxesSelected(), QList<BoxPtr> {box});
+
+    // Gone with the controller: the grids fall back to answering "no".
+    controller.reset();
+    EXPECT_EQ(ViewsShellHooks::current().currentView(), nullptr);
+}
