@@ -242,8 +242,10 @@ TEST_F(MovieExport, ShowsTheRenderersStatus)
     for (const Step &step : steps) {
         renderer.post(StatusReport, step.status);
         ASSERT_TRUE(settle([&] {
+            // The bar too: a step may leave the texts as the step before left them.
             return helper.encodeTimeRemaining()->text() == QLatin1String(step.timeLeft)
-                && helper.progressIsIndeterminate() == step.indeterminate;
+                && helper.progressIsIndeterminate() == step.indeterminate
+                && (step.indeterminate || bar->value() == step.value);
         })) << index;
         if (!step.indeterminate) {
             EXPECT_EQ(bar->value(), step.value) << index;
