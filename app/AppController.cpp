@@ -1,19 +1,28 @@
 #include "AppController.h"
 
 #include "AlertRecord.h"
+#include "ContactsManagerService.h"
 #include "MainViewsHooks.h"
 #include "MainWindow.h"
-#include "ManagerArchive.h"
+#include "ManagerArchiveAdapter.h"
+#include "SharingManagerService.h"
 
 #include <Application.h>
+#include <ContactsArchive.h>
+#include <ContactsManager.h>
+#include <CorvaneManager.h>
 #include <DesktopNotices.h>
 #include <Image.h>
 #include <ImageView.h>
 #include <KXAlertBarController.h>
 #include <KXButton.h>
+#include <KeyedArchiver.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
+#include <PrivateArchiveFile.h>
 #include <ReplaceFile.h>
+#include <SlideshowHooks.h>
+#include <SlideshowManager.h>
 #include <UserDefaults.h>
 
 #include <QCoreApplication>
@@ -38,16 +47,11 @@ AppController::AppController()
         const bool personal = name == QLatin1String("Contacts.data") || name == QLatin1String("CorvaneManager.data");
         return replaceFileAtomically(path, bytes, error, personal ? 0600u : 0644u);
     };
-    m_services.contacts = std::make_unique<ContactsService>();
-    m_services.sharing = std::make_unique<SharingService>();
+    m_services.contacts = std::make_unique<ContactsManagerService>();
+    m_services.sharing = std::make_unique<SharingManagerService>();
     m_services.presentation = std::make_unique<PresentationService>();
     m_services.preferences = std::make_unique<PreferencesService>();
-    m_services.contactsArchive
-        = std::make_unique<EmptyManagerArchive>(QStringLiteral("ContactsManager"), QStringLiteral("Contacts.data"));
-    m_services.slideshowArchive = std::make_unique<EmptyManagerArchive>(QStringLiteral("SlideshowManager"),
-                                                                        QStringLiteral("SlideshowManager.data"));
-    m_services.sharingArchive = std::make_unique<EmptyManagerArchive>(QStringLiteral("CorvaneManager"),
-                                                                      QStringLiteral("CorvaneManager.data"));
+    installManagers();
     ShellHooks::install(this);
     LibraryShellHooks::install(this);
     KXShellHooks::setShared(this);
@@ -66,9 +70,53 @@ AppController::~AppController()
     m_alertBarController.reset();
     ShellHooks::install(nullptr);
     LibraryShellHooks::install(nullptr);
+    if (&SlideshowHooks::current() == &SlideshowManager::sharedManager())
+        SlideshowHooks::install(nullptr);
     KXShellHooks::setShared(nullptr);
     if (sharedInstance == this)
         sharedInstance = nullptr;
+}
+
+void AppController::installManagers()
+{
+    // Smart slideshows hear of the library's tags from the start. The contacts manager is installed here, filled
+    // from the address book when the window wakes and merged with its archive once the library is open, so
+    // archived contacts win over imported ones. The sharing manager is made only after the library has loaded
+    // (its archive names library records) and reads its archive itself.
+    SlideshowManager::registerCodableClasses();
+    SlideshowHooks::install(&SlideshowManager::sharedManager());
+    ContactsManager::install();
+    m_services.slideshowArchive = std::make_unique<ManagerArchiveAdapter>(
+        SlideshowManager::ArchiveFileName,
+        [](QString *error) { return SlideshowManager::sharedManager().archivedData(error); },
+        [](const QByteArray &bytes, QString *error) {
+            return SlideshowManager::sharedManager().loadFromData(bytes, error);
+        });
+    m_services.contactsArchive = std::make_unique<ManagerArchiveAdapter>(
+        ContactsArchive::ArchiveFileName,
+        [](QString *error) {
+            return platform::KeyedArchiver::archivedDataWithRootObject(ContactsManager::sharedInstance(), error);
+        },
+        [](const QByteArray &bytes, QString *error) {
+            // Decoding answers the one instance: the archive merges into what the import put there.
+            const QVariant root = PrivateArchiveFile::decodeRoot(bytes, error);
+            if (root.isValid() && !platform::objectFromVariant<ContactsManager>(root)) {
+                if (error)
+                    *error = tr("the archive holds no contacts");
+                return false;
+            }
+            return root.isValid();
+        });
+    m_services.sharingArchive = std::make_unique<ManagerArchiveAdapter>(
+        CorvaneManager::ArchiveFileName,
+        [](QString *error) {
+            return platform::KeyedArchiver::archivedDataWithRootObject(CorvaneManager::sharedInstance(), error);
+        },
+        [](const QByteArray &, QString *error) {
+            if (error)
+                *error = tr("the sharing manager reads its archive when it is made");
+            return false;
+        });
 }
 
 AppController *AppController::sharedAppController()

@@ -220,6 +220,7 @@ private:
     void finishOpening();
     void scheduleAutosave();
     bool writeArchive(const QString &filename, const QByteArray &bytes);
+    void installManagers();
 
     MainWindow *m_window = nullptr;
     Services m_services;

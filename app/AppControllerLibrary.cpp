@@ -8,6 +8,7 @@
 
 #include <AlertPanel.h>
 #include <Button.h>
+#include <CorvaneManager.h>
 #include <KXButton.h>
 #include <KXProgressView.h>
 #include <LibraryArchive.h>
@@ -150,6 +151,7 @@ void AppController::finishOpening()
             m_unreadableArchives |= bit;
         }
     }
+    CorvaneManager::install();
     saveLibraryStats();
 
     const ObjectManager &library = ObjectManager::sharedManager();

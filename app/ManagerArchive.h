@@ -16,18 +16,3 @@ public:
     // Fills the manager from an archive; false (with a reason) when the archive is not one of its own.
     virtual bool loadArchivedData(const QByteArray &bytes, QString *error) = 0;
 };
-
-// A manager that is not built yet: its archive holds an empty root object of the manager's class, which
-// is what the real manager writes when it has nothing to keep.
-class EmptyManagerArchive : public ManagerArchive
-{
-public:
-    EmptyManagerArchive(const QString &className, const QString &filename);
-    QString archiveFilename() const override { return m_filename; }
-    QByteArray archivedData(QString *error) const override;
-    bool loadArchivedData(const QByteArray &bytes, QString *error) override;
-
-private:
-    QString m_className;
-    QString m_filename;
-};

@@ -1,7 +1,7 @@
 #include "ContactsArchive.h"
 
 #include "ContactsManager.h"
-#include "ManagerArchive.h"
+#include "PrivateArchiveFile.h"
 
 bool ContactsArchive::startUp(QString *error)
 {
@@ -9,10 +9,10 @@ bool ContactsArchive::startUp(QString *error)
     ContactsManager &contacts = ContactsManager::sharedManager();
     contacts.importFromAddressBook();
     // Decoding answers the one instance, so the archive merges into what the import put there.
-    return ManagerArchive::load(ArchiveFileName, nullptr, error) != ManagerArchive::LoadResult::Failed;
+    return PrivateArchiveFile::load(ArchiveFileName, nullptr, error) != PrivateArchiveFile::LoadResult::Failed;
 }
 
 bool ContactsArchive::save(QString *error)
 {
-    return ManagerArchive::save(ContactsManager::sharedInstance(), ArchiveFileName, error);
+    return PrivateArchiveFile::save(ContactsManager::sharedInstance(), ArchiveFileName, error);
 }

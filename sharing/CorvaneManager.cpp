@@ -7,9 +7,9 @@
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "MainThread.h"
-#include "ManagerArchive.h"
 #include "ObjectManager.h"
 #include "Photo.h"
+#include "PrivateArchiveFile.h"
 #include "SecretUserKeyStore.h"
 #include "ServiceSettings.h"
 #include "SharingAccount.h"
@@ -93,10 +93,11 @@ std::shared_ptr<CorvaneManager> CorvaneManager::sharedInstance()
     registerArchiveClasses();
     QVariant root;
     QString error;
-    const auto result = ManagerArchive::load(ArchiveFileName, &root, &error);
-    if (result == ManagerArchive::LoadResult::Loaded)
+    const auto result = PrivateArchiveFile::load(ArchiveFileName, &root, &error);
+    if (result == PrivateArchiveFile::LoadResult::Loaded)
         instance = platform::objectFromVariant<CorvaneManager>(root);
-    if (result == ManagerArchive::LoadResult::Failed || (result == ManagerArchive::LoadResult::Loaded && !instance))
+    if (result == PrivateArchiveFile::LoadResult::Failed
+        || (result == PrivateArchiveFile::LoadResult::Loaded && !instance))
         qWarning("Sharing: %s; sharing starts afresh",
                  qPrintable(error.isEmpty() ? tr("no manager in the archive") : error));
     if (!instance)
@@ -151,7 +152,7 @@ bool CorvaneManager::saveArchive(QString *error)
     const auto instance = instanceSlot();
     if (!instance)
         return true; // never made: nothing changed since the file was written
-    return ManagerArchive::save(instance, ArchiveFileName, error);
+    return PrivateArchiveFile::save(instance, ArchiveFileName, error);
 }
 
 CorvaneManager::CorvaneManager()

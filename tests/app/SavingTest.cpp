@@ -1,7 +1,11 @@
 // Saving the package's archives: what is due, the order, the Backup folder, the panel and autosave.
 #include "ShellFixture.h"
 
+#include <ContactsManager.h>
+#include <CorvaneManager.h>
+#include <PrivateArchiveFile.h>
 #include <ReplaceFile.h>
+#include <SlideshowManager.h>
 
 #include <QDir>
 #include <QFile>
@@ -125,6 +129,42 @@ TEST_F(SavingTest, ShutdownWritesTheFourArchivesInOrderThroughBackup)
     for (const QString &name : AllFour)
         EXPECT_TRUE(QFileInfo(packageFile(name)).isFile()) << qPrintable(name);
     EXPECT_TRUE(QDir(packageFile(QStringLiteral("Backup"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(SavingTest, TheManagersArchivesSurviveARestart)
+{
+    startRecording();
+    const TagPtr anna = ObjectManager::sharedManager().tags().first();
+    ContactsManager::sharedManager().addContactFromTag(anna);
+    ASSERT_TRUE(ContactsManager::sharedManager().contactForKey(QStringLiteral("Anna")));
+    SlideshowManager::sharedManager().searchPerformed({anna});
+    ASSERT_FALSE(SlideshowManager::sharedManager().searchTimeSeries().dataPoints().isEmpty());
+    ASSERT_TRUE(CorvaneManager::existingInstance()) << "made once the library is open";
+    controller->applicationShouldTerminate();
+
+    // Each file is its own manager's archive.
+    for (const auto &[name, className] :
+         {std::pair {"Contacts.data", "ContactsManager"}, std::pair {"SlideshowManager.data", "SlideshowManager"},
+          std::pair {"CorvaneManager.data", "CorvaneManager"}}) {
+        SCOPED_TRACE(name);
+        QString error;
+        const auto root = platform::objectFromVariant<platform::Codable>(
+            PrivateArchiveFile::decodeRoot(readPackageFile(QString::fromLatin1(name)), &error));
+        ASSERT_TRUE(root) << qPrintable(error);
+        EXPECT_EQ(root->className(), QLatin1String(className));
+    }
+
+    // A new process: fresh managers, and the library read again.
+    controller.reset();
+    window.reset();
+    ContactsManager::sharedManager().resetForTesting();
+    SlideshowManager::resetSharedManager();
+    CorvaneManager::resetSharedManagerForTesting();
+    ObjectManager::resetSharedManager();
+    start();
+    EXPECT_TRUE(ContactsManager::sharedManager().contactForKey(QStringLiteral("Anna")));
+    EXPECT_FALSE(SlideshowManager::sharedManager().searchTimeSeries().dataPoints().isEmpty());
+    EXPECT_TRUE(CorvaneManager::existingInstance());
 }
 
 TEST_F(SavingTest, AFailedWriteKeepsTheOldFileAndIsTriedAgain)

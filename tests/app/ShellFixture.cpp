@@ -4,9 +4,12 @@
 
 #include <AlertPanel.h>
 #include <AnimationPacing.h>
+#include <ContactsManager.h>
+#include <CorvaneManager.h>
 #include <KXPopupWindow.h>
 #include <LibraryArchive.h>
 #include <LibraryFolders.h>
+#include <SlideshowManager.h>
 #include <UserDefaults.h>
 
 #include <QCoreApplication>
@@ -44,6 +47,10 @@ void ShellFixture::TearDown()
 {
     controller.reset();
     window.reset();
+    // The managers live for the process: each test starts on empty ones.
+    CorvaneManager::resetSharedManagerForTesting();
+    SlideshowManager::resetSharedManager();
+    ContactsManager::sharedManager().resetForTesting();
     ObjectManager::resetSharedManager();
     platform::Clock::setCurrentForTesting(nullptr);
     platform::AnimationPacing::setSleeperForTesting(nullptr);

@@ -3,7 +3,7 @@
 #include "ContactsArchive.h"
 #include "ContactsFixture.h"
 #include "LibraryFolders.h"
-#include "ManagerArchive.h"
+#include "PrivateArchiveFile.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -26,7 +26,7 @@ protected:
         LibraryFolders::setLibraryDir(QString());
         ContactsFixture::TearDown();
     }
-    QString archivePath() const { return ManagerArchive::pathInLibrary(ContactsArchive::ArchiveFileName); }
+    QString archivePath() const { return PrivateArchiveFile::pathInLibrary(ContactsArchive::ArchiveFileName); }
 };
 
 } // namespace

@@ -4,11 +4,11 @@
 
 #include "Box.h"
 #include "CorvaneStateMachine.h"
-#include "ManagerArchive.h"
 #include "ManualClock.h"
 #include "NotificationCenter.h"
 #include "ObjectManager.h"
 #include "Photo.h"
+#include "PrivateArchiveFile.h"
 #include "SharingAccount.h"
 #include "Tag.h"
 #include "VRKLookupTable.h"
@@ -108,7 +108,7 @@ TEST_F(SharingManagerTest, RegistrationSignsInAndAManualShareSendsEveryCommandOf
     EXPECT_EQ(shell.saves, 3) << "when the photo was queued, uploaded and shared";
 
     // The archive holds the shared state, for the user alone, and never the user key.
-    const QString archive = ManagerArchive::pathInLibrary(CorvaneManager::ArchiveFileName);
+    const QString archive = PrivateArchiveFile::pathInLibrary(CorvaneManager::ArchiveFileName);
     struct stat info
     {
     };
@@ -170,7 +170,7 @@ TEST_F(SharingManagerTest, FailuresEndTheRunTheWayTheUserIsTold)
             EXPECT_EQ(notices.texts.value(0), QLatin1String("Error: unable to contact 127.0.0.1"));
         }
         crashManager();
-        QFile::remove(ManagerArchive::pathInLibrary(CorvaneManager::ArchiveFileName));
+        QFile::remove(PrivateArchiveFile::pathInLibrary(CorvaneManager::ArchiveFileName));
     }
 }
 
@@ -310,7 +310,7 @@ TEST_F(SharingManagerTest, AStopPendingEndsWhenTheRunningUploadEnds)
         ASSERT_TRUE(waitUntil([&] { return !manager.sharingInProgress(); }));
         EXPECT_EQ(manager.autoShareQueue().size(), fails ? 2 : 1) << "the next upload did not start";
         crashManager();
-        QFile::remove(ManagerArchive::pathInLibrary(CorvaneManager::ArchiveFileName));
+        QFile::remove(PrivateArchiveFile::pathInLibrary(CorvaneManager::ArchiveFileName));
     }
 }
 
@@ -375,7 +375,7 @@ TEST_F(SharingManagerTest, AccountChecksAndReasons)
 
 TEST_F(SharingManagerTest, UnreadableArchiveGivesAFreshManagerAndIsKeptAside)
 {
-    const QString path = ManagerArchive::pathInLibrary(CorvaneManager::ArchiveFileName);
+    const QString path = PrivateArchiveFile::pathInLibrary(CorvaneManager::ArchiveFileName);
     for (const QByteArray &bytes :
          {QByteArray("not an archive"), QByteArray("<?xml version=\"1.0\"?><plist><dict>"), QByteArray(4096, '\0')}) {
         QFile file(path);

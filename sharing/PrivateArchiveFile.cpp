@@ -1,4 +1,4 @@
-#include "ManagerArchive.h"
+#include "PrivateArchiveFile.h"
 
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
@@ -20,17 +20,18 @@ namespace {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("ManagerArchive", text);
+    return QCoreApplication::translate("PrivateArchiveFile", text);
 }
 
 } // namespace
 
-QString ManagerArchive::pathInLibrary(const QString &fileName)
+QString PrivateArchiveFile::pathInLibrary(const QString &fileName)
 {
     return QDir(LibraryFolders::libraryDir()).absoluteFilePath(fileName);
 }
 
-bool ManagerArchive::save(const std::shared_ptr<platform::Codable> &manager, const QString &fileName, QString *error)
+bool PrivateArchiveFile::save(const std::shared_ptr<platform::Codable> &manager, const QString &fileName,
+                              QString *error)
 {
     const QString libraryDir = LibraryFolders::libraryDir();
     if (!LibraryFolders::packageFoldersAreSafe(libraryDir, error))
@@ -60,7 +61,23 @@ bool ManagerArchive::save(const std::shared_ptr<platform::Codable> &manager, con
     return true;
 }
 
-ManagerArchive::LoadResult ManagerArchive::load(const QString &fileName, QVariant *root, QString *error)
+QVariant PrivateArchiveFile::decodeRoot(const QByteArray &bytes, QString *reason)
+{
+    platform::KeyedUnarchiver unarchiver(bytes);
+    const QVariant decoded = unarchiver.decodeObject(QLatin1String(platform::KeyedArchiver::kRootKey));
+    QString why;
+    if (unarchiver.hasError())
+        why = unarchiver.errorString();
+    else if (!decoded.isValid())
+        why = tr("the file holds no root object");
+    if (why.isEmpty())
+        return decoded;
+    if (reason)
+        *reason = why;
+    return {};
+}
+
+PrivateArchiveFile::LoadResult PrivateArchiveFile::load(const QString &fileName, QVariant *root, QString *error)
 {
     const QString path = pathInLibrary(fileName);
     if (!QFileInfo::exists(path))
@@ -68,14 +85,8 @@ ManagerArchive::LoadResult ManagerArchive::load(const QString &fileName, QVarian
     QByteArray bytes;
     QString reason;
     QVariant decoded;
-    if (platform::readWholeFile(path, bytes, &reason)) {
-        platform::KeyedUnarchiver unarchiver(bytes);
-        decoded = unarchiver.decodeObject(QLatin1String(platform::KeyedArchiver::kRootKey));
-        if (unarchiver.hasError())
-            reason = unarchiver.errorString();
-        else if (!decoded.isValid())
-            reason = tr("the file holds no root object");
-    }
+    if (platform::readWholeFile(path, bytes, &reason))
+        decoded = decodeRoot(bytes, &reason);
     if (!reason.isEmpty()) {
         const QString aside = path + QStringLiteral(".unreadable");
         QFile::remove(aside);

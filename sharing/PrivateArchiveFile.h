@@ -11,7 +11,7 @@
 // "Contacts.data"): keyed archives whose root object, under "root", is the manager. They hold other people's
 // names and addresses, so they are written for the user alone (mode 0600), first into the package's "Backup"
 // folder and then renamed over the copy in the library folder: a crash leaves the old archive or the new one.
-class ManagerArchive
+class PrivateArchiveFile
 {
 public:
     static QString pathInLibrary(const QString &fileName);
@@ -19,6 +19,9 @@ public:
     // False (with a reason) when the archive could not be written; the previous file is then untouched.
     static bool save(const std::shared_ptr<platform::Codable> &manager, const QString &fileName,
                      QString *error = nullptr);
+
+    // The root object of an archive's bytes; invalid (with the reason) when they hold none.
+    static QVariant decodeRoot(const QByteArray &bytes, QString *reason);
 
     enum class LoadResult { Loaded, NoFile, Failed };
     // The decoded root object. A file that cannot be read is reported (Failed, with the reason) and moved

@@ -1,0 +1,8 @@
+#include "ContactsManagerService.h"
+
+#include <ContactsManager.h>
+
+void ContactsManagerService::importFromAddressBook()
+{
+    ContactsManager::sharedManager().importFromAddressBook();
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "ShellServices.h"
+
+// The shell's contacts: the contacts manager, which the start-up fills from the address book.
+class ContactsManagerService : public ContactsService
+{
+public:
+    void importFromAddressBook() override;
+};

@@ -1,0 +1,21 @@
+#include "SharingManagerService.h"
+
+#include <CorvaneManager.h>
+
+bool SharingManagerService::sharingInProgress() const
+{
+    const auto manager = CorvaneManager::existingInstance();
+    return manager && manager->sharingInProgress();
+}
+
+void SharingManagerService::finishCurrentAndStop()
+{
+    if (const auto manager = CorvaneManager::existingInstance())
+        manager->finishCurrentAndStop();
+}
+
+void SharingManagerService::clearManualShareQueue()
+{
+    if (const auto manager = CorvaneManager::existingInstance())
+        manager->clearManualShareQueue();
+}
