@@ -115,7 +115,7 @@ private:
     float m_statusInterval = 0;
     platform::Clock::TimerId m_notificationTimer = 0;
     platform::Clock::TimerId m_shutdownTimer = 0;
-    int m_encodeStatus = MovieJobProtocol::Done;
+    std::atomic<int> m_encodeStatus {MovieJobProtocol::Done};
     float m_cumulativeTime = 0;
     QString m_jobError;
 };

@@ -65,6 +65,8 @@ void AppController::processSlideshowQueue()
             job = m_unprocessed.front();
             m_unprocessed.pop_front();
             m_currentQuickTimeObject = job;
+            // A status report between here and the movie's creation speaks of this job: it is being rendered.
+            m_encodeStatus = MovieJobProtocol::Rendering;
             m_estimatedTotalFrames = estimatedTotalFrames(*job->slideshow(), int(job->imageFiles().size()));
             m_renderTimes.clear();
         }
