@@ -52,6 +52,9 @@ bool KXPopupWindow::openWithParentWindow(KXPopupWindowParentWindow *parent, bool
     openDarkWindow(parent);
     setWindowAlphaValues(0, animate);
     updateWindowPositionsAndSizes();
+    // The panel is what the content draws; the clear rest of the window is cut away, so that its rounded
+    // corners show no black on a desktop without a compositor.
+    setShapedByContent(true);
     makeKeyAndOrderFront();
     return true;
 }

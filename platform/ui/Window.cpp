@@ -289,16 +289,33 @@ void Window::setShapedByBackground(bool on)
     updateShape();
 }
 
+void Window::setShapedByContent(bool on)
+{
+    m_shapedByContent = on;
+    updateShape();
+}
+
 void Window::updateShape()
 {
     // Only a picture made for the window's present size says what its shape is.
-    if (!m_shapedByBackground || m_pattern.isNull() || !m_pattern.hasAlphaChannel() || m_pattern.size() != size()) {
+    QImage picture;
+    if (m_shapedByContent && !size().isEmpty()) {
+        if (!mask().isEmpty())
+            clearMask(); // drawn unclipped, so that the shape may grow as well as shrink
+        picture = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    } else if (m_shapedByBackground && !m_pattern.isNull() && m_pattern.hasAlphaChannel()
+               && m_pattern.size() == size()) {
+        picture = m_pattern;
+    }
+    if (picture.isNull()) {
         if (!mask().isEmpty())
             clearMask();
         return;
     }
     // Every pixel that shows anything stays, so soft edges keep their blend where a compositor is running.
-    const QImage alpha = m_pattern.convertToFormat(QImage::Format_ARGB32);
+    const QImage alpha = picture.convertToFormat(QImage::Format_ARGB32);
     QImage shape(alpha.size(), QImage::Format_MonoLSB);
     shape.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     shape.fill(0);

@@ -115,6 +115,10 @@ public:
     // show no black corners on a desktop without a compositor.
     bool isShapedByBackground() const { return m_shapedByBackground; }
     void setShapedByBackground(bool on);
+    // The same for a clear window whose views draw its body (a popup's rounded panel): the window is cut to
+    // what they draw at its present size, now and whenever its size changes.
+    bool isShapedByContent() const { return m_shapedByContent; }
+    void setShapedByContent(bool on);
     bool isMovableByWindowBackground() const { return m_movableByBackground; }
     void setMovableByWindowBackground(bool on) { m_movableByBackground = on; }
 
@@ -228,6 +232,7 @@ private:
     int m_level = NormalWindowLevel;
     WindowKind m_kind = DocumentWindowKind;
     bool m_shapedByBackground = false;
+    bool m_shapedByContent = false;
     bool m_applyingGeometry = false;
     bool m_applyingState = false;
     QRectF m_userFrame; // the frame to go back to when a zoomed window is zoomed again

@@ -10,11 +10,29 @@
 #include <Screen.h>
 #include <View.h>
 
+#include <QPainter>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// A dark panel with rounded corners on a clear window, as the program's popups draw themselves.
+class RoundedPanel : public platform::View
+{
+public:
+    using platform::View::View;
+
+protected:
+    void drawRect(const QRectF &) override
+    {
+        QPainter &p = *currentPainter();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(20, 20, 20));
+        p.drawRoundedRect(bounds(), 12, 12);
+    }
+};
 
 class ChildWindowsTest : public ::testing::Test
 {
@@ -97,6 +115,18 @@ TEST_F(ChildWindowsTest, RoundedWindowsAreCutToTheirShape)
     hud.setFrame(QRectF(200, 200, 300, 200), true, false);
     EXPECT_TRUE(hud.mask().contains(QPoint(280, 100)));
     EXPECT_FALSE(hud.mask().contains(QPoint(299, 199)));
+
+    // A popup is clear and its content draws the rounded panel: the window is cut to what the content draws.
+    KXPopupWindow popup(QRectF(0, 0, 200, 100));
+    popup.setContentView(new RoundedPanel(QRectF(0, 0, 200, 100)));
+    ASSERT_TRUE(popup.openWithParentWindow(&parent, false));
+    const QRegion popupShape = popup.mask();
+    ASSERT_FALSE(popupShape.isEmpty());
+    EXPECT_TRUE(popupShape.contains(QPoint(100, 50)));
+    EXPECT_TRUE(popupShape.contains(QPoint(100, 1)));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 99), QPoint(199, 99)})
+        EXPECT_FALSE(popupShape.contains(corner)) << corner.x() << "," << corner.y();
+    popup.closeWithAnimation(false);
 }
 
 } // namespace
