@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "ManagerArchiveAdapter.h"
 #include "SharingManagerService.h"
+#include "ShellSharingHooks.h"
 
 #include <Application.h>
 #include <ContactsArchive.h>
@@ -52,6 +53,8 @@ AppController::AppController()
     m_services.presentation = std::make_unique<PresentationService>();
     m_services.preferences = std::make_unique<PreferencesService>();
     installManagers();
+    m_sharingHooks = std::make_unique<ShellSharingHooks>(*this);
+    SharingShellHooks::install(m_sharingHooks.get());
     ShellHooks::install(this);
     LibraryShellHooks::install(this);
     KXShellHooks::setShared(this);
@@ -70,6 +73,8 @@ AppController::~AppController()
     m_alertBarController.reset();
     ShellHooks::install(nullptr);
     LibraryShellHooks::install(nullptr);
+    if (&SharingShellHooks::current() == m_sharingHooks.get())
+        SharingShellHooks::install(nullptr);
     if (&SlideshowHooks::current() == &SlideshowManager::sharedManager())
         SlideshowHooks::install(nullptr);
     KXShellHooks::setShared(nullptr);

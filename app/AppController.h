@@ -31,6 +31,7 @@ class AlertExtraInfo;
 class KXAlertBar;
 class KXAlertBarController;
 class MainViewsHooks;
+class ShellSharingHooks;
 class MainWindow;
 class ManagerArchive;
 namespace platform {
@@ -237,6 +238,7 @@ private:
     bool m_mayWriteLibrary = false; // only once a library was opened (never over one that failed to load)
     QString m_viewReturnFromTrash = QStringLiteral("Photo Grid");
     std::unique_ptr<MainViewsHooks> m_viewsHooks;
+    std::unique_ptr<ShellSharingHooks> m_sharingHooks;
     int m_currentRemoteView = -1;
 
     std::atomic<bool> m_importRunning {false};

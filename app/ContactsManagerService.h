@@ -7,4 +7,6 @@ class ContactsManagerService : public ContactsService
 {
 public:
     void importFromAddressBook() override;
+    QStringList completionsForString(int fieldTag, const QString &text) const override;
+    void addKnownValue(int fieldTag, const QString &value) override;
 };

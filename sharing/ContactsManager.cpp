@@ -200,6 +200,18 @@ QStringList ContactsManager::completionsForString(Completion which, const QStrin
     return matches;
 }
 
+void ContactsManager::addKnownValue(Completion which, const QString &value)
+{
+    static const QString keys[CompletionCount]
+        = {ContactNamesKey,  ContactGroupsKey, ContactEmailsKey, ContactMobilesKey, ContactStreetsKey,
+           ContactCitiesKey, ContactStatesKey, ContactZipsKey,   ContactCountrysKey};
+    const QString text = value.trimmed();
+    if (which < 0 || which >= CompletionCount || text.isEmpty()
+        || (m_sets[which] && m_sets[which]->containsObject(text)))
+        return;
+    changeValueForKey(keys[which], [&] { set(which).addObject(text); });
+}
+
 // --- Contacts from tags ---------------------------------------------------------------------------------------
 
 QImage ContactsManager::contactImageForTag(const Tag &tag)

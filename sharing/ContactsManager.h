@@ -88,6 +88,9 @@ public:
     QStringList contactStatesForString(const QString &text) { return completionsForString(States, text); }
     QStringList contactZipsForString(const QString &text) { return completionsForString(Zips, text); }
     QStringList contactCountrysForString(const QString &text) { return completionsForString(Countrys, text); }
+    // Remembers a value the user typed into a contact field, so that it is offered the next time. Blank text is
+    // not kept.
+    void addKnownValue(Completion which, const QString &value);
 
     // --- Contacts from tags --------------------------------------------------------------------------------
     void addContactFromTag(const TagPtr &tag);

@@ -8,6 +8,7 @@
 #include <KXAlertBarView.h>
 #include <KXBreadCrumbView.h>
 #include <KXScrollView.h>
+#include <SharingShellHooks.h>
 #include <UndoManager.h>
 
 #include <QCoreApplication>
@@ -167,6 +168,19 @@ TEST_F(AlertPolicyTest, SharingProgressCountsPhotos)
     controller->didAddPhotosToShareQueueWhileAlreadySharing(5);
     controller->updateSharingAlertProgressWithAlertBar(controller->alertBarController()->currentAlertBar());
     EXPECT_EQ(currentView()->text(), QStringLiteral("Sharing photo 6 of 15..."));
+}
+
+TEST_F(AlertPolicyTest, TheSharingManagersAlertsReachTheAlertBar)
+{
+    SharingShellHooks &hooks = SharingShellHooks::current();
+    EXPECT_FALSE(hooks.hasQueuedAlertWithSpecificType(AlertType::SharingPhotos));
+    hooks.showAlertWithType(AlertType::SharingPhotos,
+                            {{AlertKey::TotalNumberOfPhotosToShare, 4}, {AlertKey::PhotosToBeShared, 4}});
+    EXPECT_TRUE(hooks.hasQueuedAlertWithSpecificType(AlertType::SharingPhotos));
+    hooks.didAddPhotosToShareQueueWhileAlreadySharing(2);
+    hooks.updateSharingAlertProgress();
+    EXPECT_EQ(currentView()->text(), QStringLiteral("Sharing photo 3 of 6..."));
+    EXPECT_EQ(queue(), QStringList {QStringLiteral("SharingPhotos")});
 }
 
 TEST_F(AlertPolicyTest, TheFirstBarMakesRoomAndTheLastGivesItBack)

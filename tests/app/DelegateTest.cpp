@@ -157,3 +157,16 @@ TEST_F(DelegateTest, TokenFieldsCompleteFromTheContactsAndRememberWhatWasTyped)
     EXPECT_EQ(controller->tokenFieldDisplayString(1, first), QStringLiteral("Family"));
     EXPECT_TRUE(fake.known.isEmpty());
 }
+
+TEST_F(DelegateTest, AnAddressTypedOnceIsOfferedTheNextTime)
+{
+    start();
+    const QString address = QStringLiteral("\u00e9lise@example.org");
+    EXPECT_TRUE(controller->tokenFieldCompletions(2, QStringLiteral("el")).isEmpty());
+    EXPECT_EQ(controller->tokenFieldRepresentedObject(2, address).toString(), address);
+    controller->tokenFieldRepresentedObject(2, QStringLiteral("   "));
+    // Case and accents are ignored; the value stays in its own field's list and blank text is not kept.
+    EXPECT_EQ(controller->tokenFieldCompletions(2, QStringLiteral("EL")), QStringList {address});
+    EXPECT_TRUE(controller->tokenFieldCompletions(5, QStringLiteral("el")).isEmpty());
+    EXPECT_EQ(controller->tokenFieldCompletions(2, QString()), QStringList {address});
+}

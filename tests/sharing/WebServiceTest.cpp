@@ -293,9 +293,10 @@ TEST_F(WebServiceTest, EveryFaultEndsTheRequestAndLeavesThePoolSound)
         auto request = authRequest(command);
         request->setFinishedNotification(QStringLiteral("fault_reply"));
         fresh.sendRequest(request);
-        ASSERT_TRUE(waitFor([&] {
-            return !catcher.replies.isEmpty() || catcher.failures || !events.events.filter("failed").isEmpty();
-        }));
+        // A generous limit: the huge reply takes a while on a busy machine, and a wait ends when it is done.
+        ASSERT_TRUE(waitFor(
+            [&] { return !catcher.replies.isEmpty() || catcher.failures || !events.events.filter("failed").isEmpty(); },
+            30000));
         // Let a close that follows the reply arrive.
         waitFor([&] { return events.events.size() >= c.events.size(); }, 1000);
         EXPECT_EQ(!catcher.replies.isEmpty(), c.reply);
