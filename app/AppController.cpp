@@ -2,6 +2,9 @@
 
 #include "AlertRecord.h"
 #include "ContactsManagerService.h"
+#include "FaceDetectionDriver.h"
+#include "IPhotoSynchronisationDriver.h"
+#include "ImportDriver.h"
 #include "MainViewsHooks.h"
 #include "MainWindow.h"
 #include "ManagerArchiveAdapter.h"
@@ -55,6 +58,12 @@ AppController::AppController()
     installManagers();
     m_sharingHooks = std::make_unique<ShellSharingHooks>(*this);
     SharingShellHooks::install(m_sharingHooks.get());
+    m_faceDetectionDriver = std::make_unique<FaceDetectionDriver>(*this);
+    m_importDriver = std::make_unique<ImportDriver>(*this, *m_faceDetectionDriver);
+    m_iPhotoDriver = std::make_unique<IPhotoSynchronisationDriver>(*this, *m_faceDetectionDriver);
+    openImportPanel = [this] { m_importDriver->showImportSheet(); };
+    startFaceDetection = [this] { m_faceDetectionDriver->detectFacesInBackground(); };
+    startIPhotoSynchronisation = [this] { m_iPhotoDriver->synchWithIPhotoInBackground(); };
     ShellHooks::install(this);
     LibraryShellHooks::install(this);
     KXShellHooks::setShared(this);

@@ -28,6 +28,9 @@
 #include <vector>
 
 class AlertExtraInfo;
+class FaceDetectionDriver;
+class IPhotoSynchronisationDriver;
+class ImportDriver;
 class KXAlertBar;
 class KXAlertBarController;
 class MainViewsHooks;
@@ -122,6 +125,11 @@ public:
     std::function<void()> startIPhotoSynchronisation = [] {};
     std::function<void()> preloadThumbnailsForScrolling;
 
+    // --- The import, iPhoto synchronisation and face-detection workers
+    ImportDriver &importDriver() const { return *m_importDriver; }
+    IPhotoSynchronisationDriver &iPhotoSynchronisationDriver() const { return *m_iPhotoDriver; }
+    FaceDetectionDriver &faceDetectionDriver() const { return *m_faceDetectionDriver; }
+
     // --- Main views
     QString currentView() const;
     bool isPhotoView() const override;
@@ -184,6 +192,8 @@ public:
     // --- Flags
     bool importRunning() const override { return m_importRunning; }
     void setImportRunning(bool running) { m_importRunning = running; }
+    // Sets the import flag unless it is set already; true when this caller set it.
+    bool claimImportRunning() { return !m_importRunning.exchange(true); }
     bool synchRunning() const { return m_synchRunning; }
     void setSynchRunning(bool running) { m_synchRunning = running; }
     bool facialDetectionRunning() const override { return m_facialDetectionRunning; }
@@ -225,6 +235,9 @@ private:
 
     MainWindow *m_window = nullptr;
     Services m_services;
+    std::unique_ptr<FaceDetectionDriver> m_faceDetectionDriver;
+    std::unique_ptr<ImportDriver> m_importDriver;
+    std::unique_ptr<IPhotoSynchronisationDriver> m_iPhotoDriver;
     std::unique_ptr<KXAlertBarController> m_alertBarController;
     std::unique_ptr<platform::RemoteControl> m_remote;
     std::vector<platform::ObserverToken> m_observations;

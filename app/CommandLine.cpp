@@ -15,6 +15,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                     "Once the program is idle, write a picture of the screen to FILE, then quit."),
         QStringLiteral("FILE"));
     parser.addOption(screenshot);
+    const QCommandLineOption importFolder(
+        QStringLiteral("import"),
+        QCoreApplication::translate("CommandLine",
+                                    "Import the pictures in FOLDER into the library, as the Import command does."),
+        QStringLiteral("FOLDER"));
+    parser.addOption(importFolder);
 
     CommandLine result;
     if (!parser.parse(arguments)) {
@@ -36,5 +42,6 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         return result;
     }
     result.screenshotPath = parser.value(screenshot);
+    result.importFolder = parser.value(importFolder);
     return result;
 }

@@ -6,9 +6,12 @@
 // The program's command-line options, read in this one place (README.md lists them):
 //   --screenshot FILE   once the main window shows and the program is idle, write a picture of the screen to
 //                       FILE, then quit through the normal shutdown, as Quit from the menu does.
+//   --import FOLDER     once the library is open, import FOLDER as the user's import does; a screenshot then
+//                       waits until the import and its face detection have finished.
 struct CommandLine
 {
     QString screenshotPath;
+    QString importFolder;
 
     // False with a message for the user (the usage when asked for help).
     bool ok = true;

@@ -1,6 +1,8 @@
 #include "MainViewsHooks.h"
 
 #include "AppController.h"
+#include "FaceDetectionDriver.h"
+#include "ImportDriver.h"
 #include "MainTabView.h"
 #include "MainWindow.h"
 
@@ -172,4 +174,14 @@ bool MainViewsHooks::mainWindowIsVisible() const
 {
     MainWindow *window = m_controller->mainWindow();
     return window && window->isVisible();
+}
+
+void MainViewsHooks::detectFacesInBackground()
+{
+    m_controller->faceDetectionDriver().detectFacesInBackground();
+}
+
+void MainViewsHooks::loadFromHD(const QStringList &paths)
+{
+    m_controller->importDriver().importPaths(paths);
 }

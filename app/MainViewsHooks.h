@@ -35,6 +35,8 @@ public:
     bool singleBoxIsSelected() const override;
     bool singlePhotoIsSelected() const override;
     bool mainWindowIsVisible() const override;
+    void detectFacesInBackground() override;
+    void loadFromHD(const QStringList &paths) override;
 
     // Hands each grid what it lists now.
     void reloadGrids();

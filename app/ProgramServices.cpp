@@ -1,5 +1,7 @@
 #include "ProgramServices.h"
 
+#include "ImportThumbnails.h"
+
 #include <FaceDetectionAdapter.h>
 #include <ModelServices.h>
 #include <UserDefaults.h>
@@ -11,5 +13,6 @@ void installProgramServices()
     // The library's archive classes, picture services and value transformers; from here on the model
     // insists on the hooks the shell installs (the application controller does, when it is made).
     ModelServices::installProductionServices();
+    ImportThumbnails::install();
     FaceDetectionAdapter::install();
 }

@@ -46,12 +46,12 @@ bool Screenshot::saveScreen(const QString &path)
     return shot.save(path, "PNG");
 }
 
-void Screenshot::takeWhenIdle(AppController *controller, const QString &path)
+void Screenshot::takeWhenIdle(AppController *controller, const QString &path, std::function<bool()> alsoWaitFor)
 {
     auto *poll = new QTimer(qApp);
     poll->setInterval(PollMilliseconds);
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, controller, path] {
-        if (!ready(controller))
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, controller, path, alsoWaitFor] {
+        if (!ready(controller) || (alsoWaitFor && !QApplication::activeModalWidget() && !alsoWaitFor()))
             return;
         poll->stop();
         poll->deleteLater();

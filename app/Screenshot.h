@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class AppController;
 
 // Writes a picture of the screen once the program has opened its library and is idle, then quits through
@@ -10,7 +12,8 @@ class AppController;
 class Screenshot
 {
 public:
-    static void takeWhenIdle(AppController *controller, const QString &path);
+    // `alsoWaitFor`, when given, holds the picture back until it answers true (work the caller started).
+    static void takeWhenIdle(AppController *controller, const QString &path, std::function<bool()> alsoWaitFor = {});
     // What the screen shows now: the whole screen where the window system lets us read it, else the
     // program's own visible windows, each at its place.
     static bool saveScreen(const QString &path);

@@ -3,6 +3,7 @@
 #include "AppController.h"
 #include "CommandLine.h"
 #include "CrashHook.h"
+#include "ImportOnLaunch.h"
 #include "MainWindow.h"
 #include "ProgramServices.h"
 #include "Screenshot.h"
@@ -70,7 +71,12 @@ int main(int argc, char **argv)
     MainWindow window(initialFrame());
     controller.awakeFromNib(&window);
     window.makeKeyAndOrderFront();
+    if (!options.importFolder.isEmpty())
+        ImportOnLaunch::start(&controller, options.importFolder);
     if (!options.screenshotPath.isEmpty())
-        Screenshot::takeWhenIdle(&controller, options.screenshotPath);
+        Screenshot::takeWhenIdle(
+            &controller, options.screenshotPath,
+            options.importFolder.isEmpty() ? std::function<bool()>()
+                                           : [&controller] { return ImportOnLaunch::finished(&controller); });
     return app.exec();
 }

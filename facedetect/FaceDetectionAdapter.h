@@ -28,6 +28,10 @@ public:
     // What the detector reads of the photo, noted for the result. Any thread.
     FaceDetectionPhoto photoForDetection(const std::shared_ptr<Photo> &photo);
 
+    // A detection started through photoForDetection whose result will never be handed on (the run was
+    // cancelled): forgets the rotation it started from. Any thread.
+    void detectionAbandoned(double photoId) { takeStartRotation(photoId); }
+
     double nextObjectId() override;
     // Main thread.
     void detectionCompleteForPhoto(double photoId, const QVariantList &boxes) override;

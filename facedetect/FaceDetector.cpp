@@ -164,15 +164,21 @@ void FaceDetector::detectFacesInPhoto(const FaceDetectionPhoto &photo)
         qWarning() << "Face detection: no object manager to hand the result to";
         return;
     }
+    const QVariantList boxes = facesInPhoto(photo, *host);
+    asyncPerformSelectorOnMainThread(host, &FaceDetectionHost::detectionCompleteForPhoto, photo.photoId, boxes);
+}
+
+QVariantList FaceDetector::facesInPhoto(const FaceDetectionPhoto &photo, FaceDetectionHost &host)
+{
     QVariantList boxes;
     const std::shared_ptr<const Cascades> loaded = cascades();
     if (!loaded->detection.empty() && QFileInfo(photo.imagePath).isFile()) {
         const cv::Mat image = WorkingImage::toBgr(WorkingImage::uprightImage(photo.imagePath, photo.rotation));
         HaarError error;
         if (!image.empty())
-            boxes = facesInWorkingImage(image, *loaded, *host, &error);
+            boxes = facesInWorkingImage(image, *loaded, host, &error);
         if (error.failed())
             qWarning().noquote() << "Face detection failed:" << error.toString();
     }
-    asyncPerformSelectorOnMainThread(host, &FaceDetectionHost::detectionCompleteForPhoto, photo.photoId, boxes);
+    return boxes;
 }

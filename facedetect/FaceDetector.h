@@ -34,6 +34,9 @@ public:
     // the object manager's detectionCompleteForPhoto on the main thread, without waiting for it. Called on
     // the detection worker thread, one photo at a time or several at once.
     static void detectFacesInPhoto(const FaceDetectionPhoto &photo);
+    // The face dictionaries of one photo without the hand-off: empty when the cascades or the picture
+    // cannot be read. Any thread; callers that run several detections at once hand the results on themselves.
+    static QVariantList facesInPhoto(const FaceDetectionPhoto &photo, FaceDetectionHost &host);
 
     // The face dictionaries for one working image (8-bit, three channels in blue-green-red order), taking
     // one fresh identifier per kept face from the host. Empty, with *error set, after a scan failure.

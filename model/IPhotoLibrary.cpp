@@ -103,7 +103,9 @@ QString IPhotoLibrary::albumDataPath(const QString &homeDir, const QString &conf
         = QDir(homeDir).absoluteFilePath(QStringLiteral("Library/Preferences/com.apple.iPhoto.plist"));
     if (QFileInfo(preferences).isFile()) {
         const QVariantMap map = platform::PropertyList::readFile(preferences, nullptr, nullptr, {64, 1 << 24}).toMap();
-        const QString root = IPhotoPhoto::string(map, QStringLiteral("RootDirectory"));
+        QString root = IPhotoPhoto::string(map, QStringLiteral("RootDirectory"));
+        if (root == QLatin1String("~") || root.startsWith(QLatin1String("~/")))
+            root = QDir(homeDir).absolutePath() + root.mid(1); // iPhoto writes it with the home as "~"
         if (!root.isEmpty() && QDir::isAbsolutePath(root) && !root.contains(QChar(0)))
             return QDir(QDir::cleanPath(root)).absoluteFilePath(fileName);
     }

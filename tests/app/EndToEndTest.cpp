@@ -130,6 +130,33 @@ TEST_F(EndToEndTest, ASecondStartOpensTheLibraryOfTheFirst)
     EXPECT_TRUE(backupFiles().isEmpty());
 }
 
+TEST_F(EndToEndTest, ImportingTheFaceFixturesFindsTheAstronautsFace)
+{
+    const QString shot = root + QStringLiteral("/imported.png");
+    ASSERT_EQ(run({QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces")),
+                   QStringLiteral("--screenshot"), shot}),
+              0);
+    EXPECT_TRUE(output.contains(shot));
+    const QImage picture(shot);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(distinctColours(picture), 100) << "the grid shows the photos";
+
+    // Three photos; the astronaut's has one face, waiting for a name.
+    LibraryFolders::setLibraryDir(package);
+    ObjectManager::resetSharedManager();
+    QString error;
+    ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
+    ObjectManager &library = ObjectManager::sharedManager();
+    EXPECT_EQ(library.photos().count(), 3);
+    ASSERT_EQ(library.boxes().count(), 1);
+    EXPECT_FALSE((*library.boxes().begin())->isTagged());
+    for (const PhotoPtr &photo : library.photos())
+        EXPECT_TRUE(photo->faceDetected());
+    EXPECT_TRUE(library.faceDetectQueue().isEmpty());
+    ObjectManager::resetSharedManager();
+    LibraryFolders::setLibraryDir(QString());
+}
+
 TEST_F(EndToEndTest, ACrashWritesACrashLog)
 {
     QProcess program;

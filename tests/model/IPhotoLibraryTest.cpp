@@ -117,4 +117,10 @@ TEST(IPhotoLibraryTest, FindsTheAlbumFileThroughASettingOrThePreferences)
                 "<string>/Volumes/Other/iPhoto Library</string></dict></plist>");
     prefs.close();
     EXPECT_EQ(IPhotoLibrary::albumDataPath(home), QStringLiteral("/Volumes/Other/iPhoto Library/AlbumData.xml"));
+    // iPhoto names a folder in the home folder with "~".
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    prefs.write("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>RootDirectory</key>"
+                "<string>~/Elsewhere/Lib</string></dict></plist>");
+    prefs.close();
+    EXPECT_EQ(IPhotoLibrary::albumDataPath(home), home + QStringLiteral("/Elsewhere/Lib/AlbumData.xml"));
 }

@@ -1,0 +1,263 @@
+#include "FaceDetectionDriver.h"
+
+#include "AlertRecord.h"
+#include "AppController.h"
+#include "ImportProgress.h"
+#include "MainViewsHooks.h"
+#include "MainWindow.h"
+
+#include <FaceDetectionAdapter.h>
+#include <FaceDetector.h>
+#include <Image.h>
+#include <ImageView.h>
+#include <KXAlertBar.h>
+#include <KXAlertBarView.h>
+#include <MainThread.h>
+#include <NSImageViewAnimated.h>
+#include <ObjectManager.h>
+#include <ShellHooks.h>
+#include <View.h>
+
+#include <QThread>
+
+#include <algorithm>
+#include <optional>
+
+#include <future>
+#include <unistd.h>
+
+using platform::MainThread;
+
+namespace {
+
+std::shared_ptr<AlertExtraInfo> extraInfoOf(const std::shared_ptr<KXAlertBar> &bar)
+{
+    return bar ? bar->userInfo().value<AlertRecord>().extraInfo : nullptr;
+}
+
+void redrawPhotoGrid(AppController &controller)
+{
+    if (MainWindow *window = controller.mainWindow(); window && window->photoView)
+        window->photoView->setNeedsDisplay(true);
+}
+
+} // namespace
+
+// A photo whose faces are being looked for (or have been) ahead of its turn.
+struct FaceDetectionDriver::Ahead
+{
+    PhotoPtr photo;
+    double photoId = 0.0;
+    std::shared_future<QVariantList> faces;
+};
+
+FaceDetectionDriver::FaceDetectionDriver(AppController &controller)
+    : m_controller(controller)
+{
+    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    m_finder = [](const FaceDetectionPhoto &photo) {
+        FaceDetectionHost *host = FaceDetector::objectManager();
+        return host ? FaceDetector::facesInPhoto(photo, *host) : QVariantList();
+    };
+    markLibraryDue = [this] { ImportProgress::markLibraryDue(m_controller); };
+}
+
+FaceDetectionDriver::~FaceDetectionDriver()
+{
+    m_pool.waitForDone();
+}
+
+void FaceDetectionDriver::detectFacesInBackground()
+{
+    if (m_rotationTimer) {
+        MainThread::cancelDelayedPerform(m_rotationTimer);
+        m_rotationTimer = 0;
+    }
+    if (m_controller.importRunning() || m_controller.facialDetectionRunning())
+        return;
+    ++m_busy; // from now, so that nobody sees the run neither started nor ended
+    MainThread::startDetachedThread([this] {
+        detectFaces();
+        --m_busy;
+    });
+}
+
+void FaceDetectionDriver::cancelFaceDetection()
+{
+    Q_ASSERT(!MainThread::isMainThread());
+    m_controller.closeAlertsOfSpecificAlertType(AlertType::DetectingFaces);
+    while (m_controller.facialDetectionRunning())
+        ::usleep(CancelPollMicroseconds);
+}
+
+void FaceDetectionDriver::detectFaces()
+{
+    Q_ASSERT(!MainThread::isMainThread());
+    ++m_busy;
+    // A run already going is stopped: only the ending steps run here, and they take its flag away.
+    if (!m_controller.facialDetectionRunning()) {
+        const bool started = startRun();
+        MainThread::performAndWait([this] { redrawPhotoGrid(m_controller); });
+        ObjectManager::sharedManager().setFastBoxGridThumbnailsPersistentStoreCommitAllowed(false);
+        if (started)
+            runQueue();
+        ObjectManager::sharedManager().setFastBoxGridThumbnailsPersistentStoreCommitAllowed(true);
+    }
+    finishRun();
+    --m_busy;
+}
+
+// Raises the alert and the flag in one step on the main thread, so that of two runs started at the same
+// moment only one goes.
+bool FaceDetectionDriver::startRun()
+{
+    return MainThread::performAndWait([this] {
+        QList<PhotoPtr> &queue = ObjectManager::sharedManager().faceDetectQueue();
+        if (queue.isEmpty() || m_controller.facialDetectionRunning())
+            return false;
+        sortQueue(queue);
+        auto extra = std::make_shared<AlertExtraInfo>();
+        extra->setValue(AlertKey::TotalNumberOfPhotosToProcess, qulonglong(queue.size()));
+        extra->setValue(AlertKey::NumberOfDetectedFaces, qulonglong(0));
+        extra->setValue(AlertKey::CancelAction, false);
+        m_controller.showAlertWithType(AlertType::DetectingFaces, extra);
+        m_controller.facialDetectionStarted();
+        return true;
+    });
+}
+
+void FaceDetectionDriver::runQueue()
+{
+    ObjectManager &library = ObjectManager::sharedManager();
+    FaceDetectionAdapter &adapter = FaceDetectionAdapter::shared();
+    // Enough photos ahead to keep every thread of the pool busy while one result is handed on.
+    const int window = 2 * std::max(1, m_pool.maxThreadCount());
+    QList<Ahead> ahead;
+    const auto indexAhead = [&ahead](const PhotoPtr &photo) {
+        for (int i = 0; i < ahead.size(); ++i)
+            if (ahead[i].photo == photo)
+                return i;
+        return -1;
+    };
+    int sinceSave = 0;
+    bool cancelled = false;
+    while (!cancelled) {
+        // On the main thread: the head of the queue, and the photos behind it that need a detection and are
+        // not under way yet (what the detector reads of them is taken here, as they are now).
+        PhotoPtr head;
+        QList<std::pair<PhotoPtr, FaceDetectionPhoto>> toStart;
+        MainThread::performAndWait([&] {
+            const QList<PhotoPtr> &queue = library.faceDetectQueue();
+            if (queue.isEmpty() || !m_controller.facialDetectionRunning())
+                return;
+            head = queue.first();
+            for (int i = 0; i < queue.size() && i < window; ++i) {
+                const PhotoPtr &photo = queue[i];
+                const bool started = indexAhead(photo) >= 0
+                    || std::any_of(toStart.begin(), toStart.end(), [&](const auto &s) { return s.first == photo; });
+                if (!started && photo->imageExists() && !photo->faceDetected())
+                    toStart.append({photo, adapter.photoForDetection(photo)});
+            }
+        });
+        for (const auto &[photo, read] : toStart) {
+            auto task = std::make_shared<std::packaged_task<QVariantList()>>(
+                [finder = m_finder, read = read] { return finder(read); });
+            ahead.append({photo, read.photoId, task->get_future().share()});
+            m_pool.start([task] { (*task)(); });
+        }
+        if (!head)
+            break;
+
+        // The head's result (none when it needed no detection), handed on in queue order.
+        const int index = indexAhead(head);
+        std::optional<Ahead> done;
+        if (index >= 0) {
+            done = ahead.takeAt(index);
+            done->faces.wait();
+        }
+        cancelled = MainThread::performAndWait([&] {
+            if (done) {
+                // Marked as done meanwhile (the user took it off the queue): the result is not wanted.
+                if (done->photo->faceDetected())
+                    adapter.detectionAbandoned(done->photoId);
+                else
+                    adapter.detectionCompleteForPhoto(done->photoId, done->faces.get());
+            }
+            QList<PhotoPtr> &queue = library.faceDetectQueue();
+            if (!queue.isEmpty() && queue.first() == head)
+                queue.removeFirst();
+            if (m_controller.isPhotoView())
+                ShellHooks::current().setNeedsDisplayForPhoto(head);
+            const auto extra = extraInfoOf(m_controller.queuedAlertWithSpecificType(AlertType::DetectingFaces));
+            const bool stop = !extra || extra->cancelRequested();
+            if (queue.isEmpty() || stop) {
+                auto found = std::make_shared<AlertExtraInfo>();
+                found->setValue(AlertKey::NumberOfDetectedFaces,
+                                extra ? extra->value(AlertKey::NumberOfDetectedFaces) : QVariant(qulonglong(0)));
+                m_controller.showAlertWithType(AlertType::FoundFaces, found);
+                if (m_controller.isPhotoView())
+                    redrawPhotoGrid(m_controller);
+            }
+            return stop;
+        });
+        if (++sinceSave >= PhotosBetweenSaves) {
+            sinceSave = 0;
+            markLibraryDue();
+            library.setFastBoxGridThumbnailsPersistentStoreCommitAllowed(true);
+            library.setFastBoxGridThumbnailsPersistentStoreCommitAllowed(false);
+        }
+        MainThread::wakeUp();
+    }
+    waitForPool(ahead);
+}
+
+// Photos looked at ahead that the run never reached stay queued for the next run; their results are dropped.
+void FaceDetectionDriver::waitForPool(QList<Ahead> &ahead)
+{
+    for (Ahead &entry : ahead) {
+        entry.faces.wait();
+        FaceDetectionAdapter::shared().detectionAbandoned(entry.photoId);
+    }
+    ahead.clear();
+}
+
+void FaceDetectionDriver::finishRun()
+{
+    MainThread::performAndWait([this] {
+        if (!m_controller.importRunning()) {
+            m_controller.closeActiveAlertIfOfSpecificAlertType(AlertType::ImportingPhotos);
+            m_controller.closeActiveAlertIfOfSpecificAlertType(AlertType::SynchingPhotos);
+        }
+    });
+    if (!m_controller.facialDetectionRunning())
+        return;
+    markLibraryDue();
+    MainThread::performAndWait([this] {
+        m_controller.facialDetectionEnded();
+        updateFaceModeImage();
+    });
+}
+
+void FaceDetectionDriver::updateFaceModeImage()
+{
+    MainWindow *window = m_controller.mainWindow();
+    if (!window || !window->faceModeImage)
+        return;
+    platform::ImageView *image = window->faceModeImage;
+    const bool faceViewShows = m_controller.isBoxView() || m_controller.isTaggerView();
+    if (m_controller.untaggedFaceCount() > 0 && !faceViewShows) {
+        QList<QImage> frames;
+        for (int i = 0; i <= 10; ++i)
+            frames.append(platform::Image::imageNamed(QStringLiteral("rocker_faces_off_pulse_%1").arg(i)).toQImage());
+        setFrameImages(image, frames);
+        setRefreshRate(image, 0.1);
+        setLoops(image, true);
+        setLoopsBackAndForth(image, true);
+        setAnimate(image, true);
+        return;
+    }
+    setAnimate(image, false);
+    image->setImage(platform::Image::imageNamed(faceViewShows ? QStringLiteral("rocker_faces_on")
+                                                              : QStringLiteral("rocker_faces_off_pulse_0"))
+                        .toQImage());
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <Clock.h>
+#include <FaceDetectionHost.h>
+#include <Photo.h>
+
+#include <QList>
+#include <QThreadPool>
+#include <QVariantList>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+class AppController;
+
+// Works the library's face-detection queue: raises the "Detecting faces" alert, hands each photo's faces to
+// the library in queue order, stops on Cancel or when its alert is gone, reports the faces found and keeps
+// the library due for saving. Only one run goes at a time.
+//
+// The detector itself runs ahead of the hand-off in a pool of one thread per core: while the result of the
+// photo at the head of the queue is handed to the library on the main thread, the next photos are already
+// being looked at. Results still reach the library one by one and in queue order, exactly as if the photos
+// were detected one at a time; those a cancelled run never reaches are dropped.
+class FaceDetectionDriver
+{
+public:
+    // Finds the faces of one photo; called on the pool's threads. The program's uses FaceDetector.
+    using FaceFinder = std::function<QVariantList(const FaceDetectionPhoto &photo)>;
+
+    explicit FaceDetectionDriver(AppController &controller);
+    ~FaceDetectionDriver();
+
+    // The run itself, on the calling thread (never the main thread: it waits for it).
+    void detectFaces();
+    // Main thread: forgets a pending rotation timer, then starts a run on a thread of its own unless an
+    // import, a synchronisation or a run is going.
+    void detectFacesInBackground();
+    // Closes the detecting alert, which stops a running run after its current photo, and waits until it has
+    // ended. From the import and synchronisation workers only.
+    void cancelFaceDetection();
+    // Main thread: the face-mode image pulses while faces wait for a name and no face view shows.
+    void updateFaceModeImage();
+
+    void setRotationTimer(platform::Clock::TimerId timer) { m_rotationTimer = timer; }
+    platform::Clock::TimerId rotationTimer() const { return m_rotationTimer; }
+
+    // Whether a thread is inside detectFaces (its own, or an import's or synchronisation's).
+    bool busy() const { return m_busy.load() > 0; }
+
+    void setFaceFinder(FaceFinder finder) { m_finder = std::move(finder); }
+    int poolSize() const { return m_pool.maxThreadCount(); }
+    void setPoolSize(int threads) { m_pool.setMaxThreadCount(threads); }
+
+    // Puts the queue into the photo grid's order (main thread). The queue already follows the grid while
+    // the grid lists photos in the order they were added.
+    std::function<void(QList<PhotoPtr> &queue)> sortQueue = [](QList<PhotoPtr> &) {};
+    // Marks the library archive due; the program's sets the controller's saving mask.
+    std::function<void()> markLibraryDue;
+
+    static constexpr int PhotosBetweenSaves = 100;
+    static constexpr unsigned long CancelPollMicroseconds = 50000;
+
+private:
+    struct Ahead;
+    bool startRun();
+    void runQueue();
+    void finishRun();
+    void waitForPool(QList<Ahead> &ahead);
+
+    AppController &m_controller;
+    FaceFinder m_finder;
+    QThreadPool m_pool;
+    platform::Clock::TimerId m_rotationTimer = 0;
+    std::atomic<int> m_busy {0};
+};

@@ -1,0 +1,197 @@
+#include "IPhotoSynchronisationDriver.h"
+
+#include "AlertRecord.h"
+#include "AppController.h"
+#include "FaceDetectionDriver.h"
+#include "ImportProgress.h"
+#include "MainViewsHooks.h"
+
+#include <AlertPanel.h>
+#include <IPhotoLibrary.h>
+#include <KXAlertBar.h>
+#include <KXAlertBarController.h>
+#include <KXAlertBarView.h>
+#include <KXStringAdditions.h>
+#include <MainThread.h>
+#include <ObjectManager.h>
+#include <UserDefaults.h>
+#include <View.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+using platform::MainThread;
+
+const QString IPhotoSynchronisationDriver::LibraryFolderKey = QStringLiteral("KXPrefIPhotoLibraryFolder");
+const QString IPhotoSynchronisationDriver::LibModDateKey = QStringLiteral("KXiPhotoLibModDate");
+
+namespace {
+
+platform::UserDefaults &defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("AppController", text);
+}
+
+// A file that parsed but whose image list is missing or was not taken in whole is a reader failure, not an
+// iPhoto without photos: nothing may be trashed because of it.
+bool readCompletely(const IPhotoLibrary &library)
+{
+    if (!library.isValid())
+        return false;
+    const QVariant images = library.library().value(QStringLiteral("Master Image List"));
+    if (images.typeId() != QMetaType::QVariantMap)
+        return false;
+    return images.toMap().isEmpty() || !library.photos().isEmpty();
+}
+
+} // namespace
+
+IPhotoSynchronisationDriver::IPhotoSynchronisationDriver(AppController &controller, FaceDetectionDriver &faces)
+    : m_controller(controller)
+    , m_faces(faces)
+{
+    markLibraryDue = [this] { ImportProgress::markLibraryDue(m_controller); };
+}
+
+QString IPhotoSynchronisationDriver::iPhotoAlbumDataPath()
+{
+    return IPhotoLibrary::albumDataPath(QDir::homePath(), defaults().stringForKey(LibraryFolderKey));
+}
+
+int IPhotoSynchronisationDriver::majorVersion(const QString &versionText)
+{
+    // The leading number, so that a version 10 is not read as 1.
+    int digits = 0;
+    while (digits < versionText.size() && digits < 9 && versionText.at(digits).isDigit())
+        ++digits;
+    return digits ? versionText.left(digits).toInt() : 0;
+}
+
+void IPhotoSynchronisationDriver::synchWithIPhotoInBackground(bool force)
+{
+    MainThread::startDetachedThread([this, force] { synchWithIPhoto(force); });
+}
+
+void IPhotoSynchronisationDriver::synchWithIPhoto(bool force)
+{
+    Q_ASSERT(!MainThread::isMainThread());
+    // Claimed for the whole run, so that no import starts in the middle of it.
+    if (!m_controller.claimImportRunning())
+        return;
+    ++m_busy;
+    const bool libraryWasEmpty
+        = MainThread::performAndWait([] { return ObjectManager::sharedManager().photos().isEmpty(); });
+    const QString albumData = iPhotoAlbumDataPath();
+    const QDateTime fileDate = QFileInfo(albumData).lastModified(); // of the file a link points to
+    const QDateTime storedDate = defaults().objectForKey(LibModDateKey).toDateTime();
+    const bool unchanged
+        = !libraryWasEmpty && fileDate.isValid() && storedDate.isValid() && !force && fileDate <= storedDate;
+    if (!unchanged)
+        merge(albumData, fileDate, libraryWasEmpty);
+
+    MainThread::performAndWait([this] {
+        if (MainViewsHooks *hooks = m_controller.viewsHooks())
+            if (platform::View *view = hooks->currentView())
+                view->setNeedsDisplay(true);
+        m_controller.setSynchRunning(false);
+        m_controller.setImportRunning(false);
+    });
+    m_faces.detectFaces();
+    --m_busy;
+}
+
+void IPhotoSynchronisationDriver::refuseVersion(const QDateTime &fileDate)
+{
+    MainThread::performAndWait([] {
+        platform::AlertPanel panel;
+        panel.setMessageText(tr("iPhoto Version Incompatible"));
+        panel.setInformativeText(tr("Corvane can only synchronize with iPhoto version 6 or greater."));
+        panel.addButtonWithTitle(tr("OK"));
+        panel.runModal();
+    });
+    if (fileDate.isValid())
+        defaults().setObject(fileDate, LibModDateKey);
+}
+
+bool IPhotoSynchronisationDriver::merge(const QString &albumData, const QDateTime &fileDate, bool libraryWasEmpty)
+{
+    const IPhotoLibrary iPhoto(albumData);
+    const QList<IPhotoPhotoPtr> photos = iPhoto.sortedPhotos();
+    if (libraryWasEmpty)
+        MainThread::performAndWait([this] { m_controller.switchMainView(); });
+    if (majorVersion(iPhoto.applicationVersion()) <= 5) {
+        refuseVersion(fileDate);
+        return false;
+    }
+    if (!readCompletely(iPhoto)) {
+        qWarning().noquote() << "iPhoto's library was not synchronised:" << albumData << iPhoto.errorString();
+        return false;
+    }
+
+    ObjectManager &library = ObjectManager::sharedManager();
+    QSet<QString> seenGuids;
+    bool cancelled = false;
+    if (!photos.isEmpty()) {
+        MainThread::performAndWait([&] {
+            m_controller.setSynchRunning(true);
+            sortPhotosByObjectId();
+            if (libraryWasEmpty)
+                showFirstGuideStep();
+        });
+        auto extra = std::make_shared<AlertExtraInfo>();
+        extra->setValue(AlertKey::CancelAction, false);
+        m_controller.showAlertWithType(AlertType::SynchingPhotos, extra);
+        m_faces.cancelFaceDetection();
+
+        // Progress and cancel only when our bar is the one shown.
+        std::shared_ptr<KXAlertBar> bar = MainThread::performAndWait([this]() -> std::shared_ptr<KXAlertBar> {
+            KXAlertBarController *bars = m_controller.alertBarController();
+            if (!bars || bars->alertBarQueue().isEmpty())
+                return nullptr;
+            const std::shared_ptr<KXAlertBar> current = bars->alertBarQueue().first();
+            return current->userInfo().value<AlertRecord>().type == AlertType::SynchingPhotos ? current : nullptr;
+        });
+        const std::shared_ptr<AlertExtraInfo> cancel = bar ? bar->userInfo().value<AlertRecord>().extraInfo : nullptr;
+        const qsizetype photoCount = ImportProgress::enterBulkMode();
+        ImportProgress progress(bar, int(photos.size()), photoCount,
+                                ImportProgress::libraryHooks(markLibraryDue, [this] { updateStatusText(); }));
+        for (int index = 0; index < photos.size(); ++index) {
+            willMergePhoto(index);
+            const IPhotoPhoto &image = *photos[index];
+            seenGuids.insert(image.guid());
+            if (isValidFileOrAlias(image.imagePath()))
+                MainThread::performAndWait([&] {
+                    m_controller.setKvoRedrawEnabled(false);
+                    library.mergeIPhotoPhoto(image);
+                    m_controller.setKvoRedrawEnabled(true);
+                });
+            if (progress.atProgressStep() && cancel && cancel->cancelRequested()) {
+                cancelled = true;
+                break;
+            }
+            MainThread::performAndWait([&] { progress.itemHandled(library.photos().count()); });
+            progress.itemFinished();
+            MainThread::wakeUp();
+        }
+        ImportProgress::leaveBulkMode();
+        MainThread::performAndWait([&] {
+            library.mergeIPhotoRolls(iPhoto.rolls().values());
+            sortPhotos();
+        });
+    }
+    // A cancelled run moves nothing to the trash (not even what iPhoto dropped: the next run, which reads the
+    // file again, does that), and stores no date.
+    if (cancelled)
+        return false;
+    defaults().setObject(fileDate, LibModDateKey);
+    MainThread::performAndWait([&] { library.moveAppropriateIPhotoPhotosToTrash(seenGuids); });
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class AppController;
+class FaceDetectionDriver;
+
+// Keeps a library in iPhoto mode in step with iPhoto's library: reads its "AlbumData.xml" when it changed
+// since the last completed synchronisation (or when the library is empty), merges every photo whose picture
+// is there and every roll, moves the photos iPhoto no longer has to the trash, and then runs face detection
+// on its own thread. Progress and Cancel as for an import.
+class IPhotoSynchronisationDriver
+{
+public:
+    IPhotoSynchronisationDriver(AppController &controller, FaceDetectionDriver &faces);
+
+    // Where "AlbumData.xml" is: in the folder the setting "KXPrefIPhotoLibraryFolder" names when it is set,
+    // else in the library folder named by iPhoto's preferences file under the home folder.
+    static QString iPhotoAlbumDataPath();
+    // iPhoto's major version from its version text ("6.0.5" gives 6); 0 without one.
+    static int majorVersion(const QString &versionText);
+
+    // Main thread: starts the worker on a thread of its own.
+    void synchWithIPhotoInBackground(bool force = false);
+    // The worker's body, on the calling thread. force reads iPhoto's file even when it has not changed.
+    void synchWithIPhoto(bool force = false);
+
+    bool busy() const { return m_busy.load() > 0; }
+
+    // What other parts of the shell do for the synchronisation, main thread; each does nothing until it is
+    // connected.
+    std::function<void()> sortPhotosByObjectId = [] {};
+    std::function<void()> sortPhotos = [] {};
+    std::function<void()> updateStatusText = [] {};
+    std::function<void()> showFirstGuideStep = [] {};
+    std::function<void()> markLibraryDue;
+    // Called on the worker before each iPhoto photo is merged (tests hold the worker here).
+    std::function<void(int index)> willMergePhoto = [](int) {};
+
+    static const QString LibraryFolderKey;
+    static const QString LibModDateKey;
+
+private:
+    bool merge(const QString &albumData, const QDateTime &fileDate, bool libraryWasEmpty);
+    void refuseVersion(const QDateTime &fileDate);
+
+    AppController &m_controller;
+    FaceDetectionDriver &m_faces;
+    std::atomic<int> m_busy {0};
+};

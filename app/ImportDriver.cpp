@@ -1,0 +1,293 @@
+#include "ImportDriver.h"
+
+#include "AlertRecord.h"
+#include "AppController.h"
+#include "FaceDetectionDriver.h"
+#include "ImportProgress.h"
+#include "ImportThumbnails.h"
+#include "MainViewsHooks.h"
+#include "MainWindow.h"
+
+#include <DirectoryParser.h>
+#include <KXAlertBar.h>
+#include <KXAlertBarView.h>
+#include <KXStringAdditions.h>
+#include <LibraryFolders.h>
+#include <MainThread.h>
+#include <ObjectManager.h>
+#include <OpenPanel.h>
+#include <UserDefaults.h>
+#include <Utilities.h>
+#include <View.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QThread>
+
+#include <any>
+
+#include <future>
+
+using platform::MainThread;
+
+namespace {
+
+// What the worker needs of a picture, read ahead of its turn: its photo, or none when the file is no
+// readable picture.
+PhotoPtr preparePhoto(const QString &path)
+{
+    if (path.isEmpty() || !Utilities::validImageAtPath(path))
+        return nullptr;
+    PhotoPtr photo = Photo::createWithPath(path);
+    if (ImportThumbnails *thumbnails = ImportThumbnails::installed())
+        thumbnails->prepare(photo);
+    return photo;
+}
+
+// A photo made ahead but never added leaves no file behind in the package.
+void discardPhoto(const PhotoPtr &photo)
+{
+    if (!photo)
+        return;
+    if (ImportThumbnails *thumbnails = ImportThumbnails::installed())
+        thumbnails->discard(photo);
+    QFile::remove(photo->aliasImagePath());
+    QFile::remove(photo->aliasThumbPath());
+}
+
+QString picturesFolder()
+{
+    return QDir::home().absoluteFilePath(QStringLiteral("Pictures"));
+}
+
+} // namespace
+
+struct ImportDriver::Prepared
+{
+    std::shared_future<PhotoPtr> photo;
+};
+
+ImportDriver::ImportDriver(AppController &controller, FaceDetectionDriver &faces)
+    : m_controller(controller)
+    , m_faces(faces)
+{
+    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    markLibraryDue = [this] { ImportProgress::markLibraryDue(m_controller); };
+    showFirstGuideStep = [this] {
+        auto &defaults = platform::UserDefaults::standardUserDefaults();
+        const QString seen = QStringLiteral("SeenGettingStarted");
+        if (defaults.boolForKey(seen))
+            return;
+        defaults.setBool(true, seen);
+        m_controller.services().preferences->showGuideStep(0);
+    };
+}
+
+ImportDriver::~ImportDriver()
+{
+    m_pool.waitForDone();
+}
+
+void ImportDriver::showImportSheet()
+{
+    MainWindow *window = m_controller.mainWindow();
+    // Kept until the next panel: it must outlive its end handler.
+    m_panel = std::make_unique<platform::OpenPanel>();
+    m_panel->setCanChooseDirectories(true);
+    m_panel->setCanChooseFiles(true);
+    m_panel->setAllowsMultipleSelection(true);
+    m_panel->beginSheetForDirectory(picturesFolder(), QString(), DirectoryParser::imageFileTypes(), window,
+                                    [this](platform::OpenPanel *chosen, int code, const std::any &) {
+                                        if (code == platform::SavePanel::OKButton)
+                                            importSheetDidEnd(chosen->filenames());
+                                    });
+}
+
+void ImportDriver::importSheetDidEnd(const QStringList &paths)
+{
+    if (!paths.isEmpty()) {
+        if (m_controller.facialDetectionRunning())
+            m_controller.closeAlertsOfSpecificAlertType(AlertType::DetectingFaces);
+        importPaths(paths);
+    }
+    m_controller.switchMainView();
+}
+
+void ImportDriver::importPaths(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    // The flag is claimed here, before the worker starts, so that two quick requests never start two workers
+    // on one queue.
+    if (!m_controller.claimImportRunning()) {
+        MainThread::startDetachedThread([this, paths] { addPathsToLoad(paths); });
+        return;
+    }
+    ++m_busy;
+    MainThread::startDetachedThread([this, paths] {
+        loadFromHD(paths, true);
+        --m_busy;
+    });
+}
+
+void ImportDriver::addPathsToLoad(const QStringList &paths)
+{
+    QStringList files;
+    for (const QString &file : DirectoryParser::parsePaths(paths)) {
+        const QString resolved = resolveAlias(file);
+        if (!resolved.isEmpty())
+            files.append(resolved);
+    }
+    if (files.isEmpty())
+        return;
+    QMutexLocker locker(&m_queueLock);
+    m_pathsToLoad.append(files);
+}
+
+QStringList ImportDriver::pathsToLoad() const
+{
+    QMutexLocker locker(&m_queueLock);
+    return m_pathsToLoad;
+}
+
+QString ImportDriver::pathAt(int index, int *count) const
+{
+    QMutexLocker locker(&m_queueLock);
+    *count = int(m_pathsToLoad.size());
+    return index < m_pathsToLoad.size() ? m_pathsToLoad.at(index) : QString();
+}
+
+void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
+{
+    Q_ASSERT(!MainThread::isMainThread());
+    addPathsToLoad(paths);
+    if (!claimed && !m_controller.claimImportRunning())
+        return; // the running worker takes the new paths
+    ++m_busy;
+    int queued = 0;
+    pathAt(0, &queued);
+    if (queued > 0) {
+        MainThread::performAndWait([this] { sortPhotosByObjectId(); });
+        auto extra = std::make_shared<AlertExtraInfo>();
+        extra->setValue(AlertKey::CancelAction, false);
+        m_controller.showAlertWithType(AlertType::ImportingPhotos, extra);
+        m_faces.cancelFaceDetection();
+        const bool libraryWasEmpty
+            = MainThread::performAndWait([] { return ObjectManager::sharedManager().photos().isEmpty(); });
+        if (libraryWasEmpty)
+            MainThread::performAndWait([this] { showFirstGuideStep(); });
+        importQueue();
+    }
+    MainThread::performAndWait([this] {
+        if (MainViewsHooks *hooks = m_controller.viewsHooks())
+            if (platform::View *view = hooks->currentView())
+                view->setNeedsDisplay(true);
+        if (previewRevealShown())
+            processSlideshowTemplates();
+        m_controller.setImportRunning(false);
+    });
+    // The importing alert stays until the detection replaces it with its own, or closes it at its end.
+    m_faces.detectFaces();
+    --m_busy;
+}
+
+void ImportDriver::importQueue()
+{
+    ObjectManager &library = ObjectManager::sharedManager();
+    // The bar may be gone already; the import then runs without progress and cannot be cancelled.
+    const std::shared_ptr<KXAlertBar> bar = m_controller.queuedAlertWithSpecificType(AlertType::ImportingPhotos);
+    const std::shared_ptr<AlertExtraInfo> extra = bar ? bar->userInfo().value<AlertRecord>().extraInfo : nullptr;
+
+    const qsizetype photoCount = ImportProgress::enterBulkMode();
+    int count = 0;
+    pathAt(0, &count);
+    ImportProgress progress(bar, count, photoCount,
+                            ImportProgress::libraryHooks(markLibraryDue, [this] { updateStatusText(); }));
+
+    // Pictures are read ahead, in queue order, by the pool.
+    const int window = 2 * std::max(1, m_pool.maxThreadCount());
+    QList<Prepared> ahead;
+    int nextToPrepare = 0;
+    QList<double> newPhotoIds;
+    for (int index = 0;; ++index) {
+        pathAt(index, &count);
+        if (index >= count)
+            break;
+        progress.setTotal(count);
+        willImportFile(index);
+        for (; nextToPrepare < count && nextToPrepare < index + window; ++nextToPrepare) {
+            int unused = 0;
+            auto task = std::make_shared<std::packaged_task<PhotoPtr()>>(
+                [file = pathAt(nextToPrepare, &unused)] { return preparePhoto(file); });
+            ahead.append({task->get_future().share()});
+            m_pool.start([task] { (*task)(); });
+        }
+        const PhotoPtr photo = ahead.takeFirst().photo.get();
+        MainThread::performAndWait([&] {
+            if (photo) {
+                m_controller.setKvoRedrawEnabled(false);
+                library.addPhotoToLibrary(photo);
+                m_controller.setKvoRedrawEnabled(true);
+                if (library.photos().containsObject(photo))
+                    newPhotoIds.append(photo->objectId());
+                else
+                    discardPhoto(photo); // not taken (its picture went away meanwhile)
+            }
+            progress.itemHandled(library.photos().count());
+        });
+        progress.itemFinished();
+        const bool cancelled = extra && extra->cancelRequested();
+        MainThread::wakeUp();
+        if (cancelled)
+            break;
+    }
+    {
+        // Paths not handled are dropped.
+        QMutexLocker locker(&m_queueLock);
+        m_pathsToLoad.clear();
+    }
+    for (Prepared &entry : ahead)
+        discardPhoto(entry.photo.get());
+
+    ImportProgress::leaveBulkMode();
+    if (!newPhotoIds.isEmpty()) {
+        MainThread::performAndWait([&] { library.detectEventsForPhotos(newPhotoIds); });
+        // Also an import of a single picture is saved with the next autosave.
+        markLibraryDue();
+    }
+    MainThread::performAndWait([&] {
+        library.undoManager().enableUndoRegistration();
+        sortPhotos();
+    });
+}
+
+void ImportDriver::consolidateLibrary()
+{
+    // The trash counts too: its photos may be put back, and they need their files then.
+    const ObjectManager &library = ObjectManager::sharedManager();
+    QList<PhotoPtr> photos;
+    for (const PhotoPtr &photo : library.photos())
+        photos.append(photo);
+    for (const RecordPtr &record : library.trash())
+        if (auto photo = std::dynamic_pointer_cast<Photo>(record))
+            photos.append(photo);
+    QSet<QString> originals, thumbs, faces;
+    for (const PhotoPtr &photo : photos) {
+        originals.insert(QFileInfo(photo->aliasImagePath()).fileName());
+        thumbs.insert(QFileInfo(photo->aliasThumbPath()).fileName());
+        for (const BoxPtr &box : photo->boxes())
+            faces.insert(QFileInfo(box->imagePath()).fileName());
+    }
+    const std::pair<QString, const QSet<QString> *> folders[] = {{LibraryFolders::originalDir(), &originals},
+                                                                 {LibraryFolders::thumbDir(), &thumbs},
+                                                                 {LibraryFolders::iconDir(), &faces}};
+    for (const auto &[folder, expected] : folders) {
+        // Only what lies directly in the folder; a link is removed itself, never what it points to.
+        const QDir dir(folder);
+        for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden))
+            if (!expected->contains(entry.fileName()) && (entry.isSymLink() || !entry.isDir()))
+                QFile::remove(entry.absoluteFilePath());
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <Photo.h>
+
+#include <QList>
+#include <QMutex>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class AppController;
+class FaceDetectionDriver;
+namespace platform {
+class OpenPanel;
+}
+
+// Brings pictures into the library: the paths the user chose in the import panel or dropped on the photo
+// grid are searched for picture files, and one worker adds a photo for each readable picture on the main
+// thread, reports progress in the "Importing photos" alert (whose Cancel stops it after the current file),
+// has events made for the new photos and then runs face detection on its own thread. Paths that arrive while
+// it runs join its queue.
+//
+// Reading a picture (checking that it decodes, its properties, its thumbnail) runs ahead of the worker in a
+// pool of one thread per core; photos still enter the library one by one, in queue order. Photos prepared
+// ahead of a cancel never enter it, and the files made for them are removed.
+class ImportDriver
+{
+public:
+    ImportDriver(AppController &controller, FaceDetectionDriver &faces);
+    ~ImportDriver();
+
+    // Opens the import panel as a sheet on the main window; the chosen paths are imported.
+    void showImportSheet();
+    // The end of the import panel: a running detection stops, the paths are imported, and the stored main
+    // view shows. Main thread.
+    void importSheetDidEnd(const QStringList &paths);
+    // Imports the paths: starts the worker, or hands them to the one running. Main thread.
+    void importPaths(const QStringList &paths);
+    // Expands the paths into picture files and queues them. Any thread.
+    void addPathsToLoad(const QStringList &paths);
+    // The worker's body, on the calling thread. A worker started by importPaths has already claimed the
+    // running flag (claimed); any other caller returns at once while an import runs.
+    void loadFromHD(const QStringList &paths, bool claimed = false);
+    // Removes the files of the package that no photo or face of the library (the trash included) names.
+    void consolidateLibrary();
+
+    // Whether a worker is between its start and the end of its face detection.
+    bool busy() const { return m_busy.load() > 0; }
+    QStringList pathsToLoad() const;
+    int poolSize() const { return m_pool.maxThreadCount(); }
+    void setPoolSize(int threads) { m_pool.setMaxThreadCount(threads); }
+
+    // What other parts of the shell do for the import, main thread; each does nothing until it is connected.
+    std::function<void()> sortPhotosByObjectId = [] {};
+    std::function<void()> sortPhotos = [] {};
+    std::function<void()> updateStatusText = [] {};
+    std::function<bool()> previewRevealShown = [] { return false; };
+    std::function<void()> processSlideshowTemplates = [] {};
+    // The first step of the getting-started guide, once.
+    std::function<void()> showFirstGuideStep;
+    // Marks the library archive due; the program's sets the controller's saving mask.
+    std::function<void()> markLibraryDue;
+    // Called on the worker before each file is looked at (tests hold the worker here).
+    std::function<void(int index)> willImportFile = [](int) {};
+
+private:
+    struct Prepared;
+    void importQueue();
+    QString pathAt(int index, int *count) const;
+
+    AppController &m_controller;
+    FaceDetectionDriver &m_faces;
+    QThreadPool m_pool;
+    std::unique_ptr<platform::OpenPanel> m_panel;
+    mutable QMutex m_queueLock;
+    QStringList m_pathsToLoad;
+    std::atomic<int> m_busy {0};
+};

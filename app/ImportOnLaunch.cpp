@@ -1,0 +1,65 @@
+#include "ImportOnLaunch.h"
+
+#include "AppController.h"
+#include "FaceDetectionDriver.h"
+#include "ImportDriver.h"
+#include "MainWindow.h"
+
+#include <KXButton.h>
+#include <ObjectManager.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr int PollMilliseconds = 100;
+// Set once the import has been asked for (or the library could not be opened).
+bool importRequested = false;
+
+} // namespace
+
+void ImportOnLaunch::start(AppController *controller, const QString &folder)
+{
+    const QStringList paths {QFileInfo(folder).absoluteFilePath()};
+    // The import panel's answer is the folder.
+    controller->openImportPanel = [controller, paths] { controller->importDriver().importSheetDidEnd(paths); };
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(PollMilliseconds);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, controller, paths] {
+        switch (controller->startOutcome()) {
+        case AppController::StartOutcome::Pending:
+            return;
+        case AppController::StartOutcome::LibrarySetup:
+            controller->setManager(controller->mainWindow()->managedLibraryButton);
+            if (!controller->importRunning()) // the library had photos in its trash: no panel was asked for
+                controller->importDriver().importSheetDidEnd(paths);
+            break;
+        case AppController::StartOutcome::RestoredView:
+            controller->importDriver().importSheetDidEnd(paths);
+            break;
+        case AppController::StartOutcome::QuitWithoutSaving:
+            break;
+        }
+        importRequested = true;
+        poll->stop();
+        poll->deleteLater();
+    });
+    poll->start();
+}
+
+bool ImportOnLaunch::finished(AppController *controller)
+{
+    if (controller->startOutcome() == AppController::StartOutcome::QuitWithoutSaving)
+        return true;
+    if (!importRequested || controller->importRunning() || controller->importDriver().busy()
+        || controller->facialDetectionRunning() || controller->faceDetectionDriver().busy())
+        return false;
+    for (const BoxPtr &box : ObjectManager::sharedManager().boxes())
+        if (box->imageBeingCreated())
+            return false;
+    return true;
+}

@@ -1,0 +1,301 @@
+// Importing 200 photos of 4000 x 3000 pixels (JPEGs with EXIF dates) into a fresh library through the program's
+// own import driver: the time until the last thumbnail is in the grid, the time until face detection has ended,
+// and the peak memory. In the same run, on the same files, the two peers decode their own input:
+// vipsthumbnail --size 256, one process per core over its share of the files, and OpenCV's
+// CascadeClassifier::detectMultiScale (the cascade and settings of bench/facedetect) on 640-pixel working
+// images, one process per core. Each part runs in a process of its own, so that its peak memory is its own.
+//   import_bench [--files N] [--keep DIR]
+#include <AppController.h>
+#include <FaceDetector.h>
+#include <ImportOnLaunch.h>
+#include <MainWindow.h>
+#include <ObjectManager.h>
+#include <ProgramServices.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int Width = 4000;
+constexpr int Height = 3000;
+
+double peakMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// A picture that compresses like a photograph: soft colour blocks with grain, and a few light ovals.
+QImage picture(int index)
+{
+    QImage image(Width, Height, QImage::Format_RGB32);
+    quint32 seed = 0x9e3779b9u * quint32(index + 1);
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    QPainter p(&image);
+    for (int y = 0; y < Height; y += 250)
+        for (int x = 0; x < Width; x += 250)
+            p.fillRect(x, y, 250, 250, QColor::fromHsv(int(next() % 360), 90, 120 + int(next() % 120)));
+    p.setBrush(QColor(230, 190, 160));
+    for (int i = 0; i < 3; ++i)
+        p.drawEllipse(int(next() % 3400), int(next() % 2400), 300, 400);
+    p.end();
+    for (int y = 0; y < Height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < Width; ++x) {
+            const int n = int(next() & 15) - 8;
+            const QRgb c = row[x];
+            row[x] = qRgb(std::clamp(qRed(c) + n, 0, 255), std::clamp(qGreen(c) + n, 0, 255),
+                          std::clamp(qBlue(c) + n, 0, 255));
+        }
+    }
+    return image;
+}
+
+void writePicture(const QString &path, int index)
+{
+    picture(index).save(path, "jpeg", 90);
+    auto image = Exiv2::ImageFactory::open(path.toStdString());
+    image->readMetadata();
+    Exiv2::ExifData exif = image->exifData();
+    // Four outings a week apart, a photo a minute.
+    exif["Exif.Photo.DateTimeOriginal"] = QStringLiteral("2012:05:%1 10:%2:00")
+                                              .arg(1 + 7 * (index / 50), 2, 10, QLatin1Char('0'))
+                                              .arg(index % 50, 2, 10, QLatin1Char('0'))
+                                              .toStdString();
+    image->setExifData(exif);
+    image->writeMetadata();
+}
+
+int generate(const QString &folder, int files)
+{
+    QDir().mkpath(folder);
+    std::atomic<int> next {0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < std::max(1, QThread::idealThreadCount()); ++t)
+        threads.emplace_back([&] {
+            for (int i = next++; i < files; i = next++) {
+                const QString path = QStringLiteral("%1/photo%2.jpg").arg(folder).arg(i, 3, 10, QLatin1Char('0'));
+                if (!QFile::exists(path))
+                    writePicture(path, i);
+            }
+        });
+    for (auto &thread : threads)
+        thread.join();
+    return 0;
+}
+
+// The OpenCV peer over its share of the files.
+int openCvPeer(const QStringList &files)
+{
+    cv::setNumThreads(1);
+    cv::CascadeClassifier peer;
+    if (!peer.load(CORVANE_HAARCASCADE_DIR "/haarcascade_frontalface_alt.xml"))
+        return 1;
+    int faces = 0;
+    for (const QString &file : files) {
+        const cv::Mat reduced = cv::imread(file.toStdString(), cv::IMREAD_REDUCED_COLOR_4);
+        if (reduced.empty())
+            return 1;
+        const double scale = 640.0 / std::max(reduced.cols, reduced.rows);
+        cv::Mat working, grey;
+        cv::resize(reduced, working, cv::Size(), scale, scale, cv::INTER_AREA);
+        cv::cvtColor(working, grey, cv::COLOR_BGR2GRAY);
+        std::vector<cv::Rect> found;
+        const cv::Size minSize(int(float(grey.cols * FaceDetector::MinSizeFraction)),
+                               int(float(grey.rows * FaceDetector::MinSizeFraction)));
+        peer.detectMultiScale(grey, found, FaceDetector::ScaleFactor, 1, 0, minSize);
+        faces += int(found.size());
+    }
+    std::printf("%d\n", faces);
+    return 0;
+}
+
+// Ours: the program's controller and main window (offscreen) on a fresh home, importing the folder as
+// "--import" does.
+int ours(int argc, char **argv, const QString &folder)
+{
+    QApplication app(argc, argv);
+    installProgramServices();
+    AppController controller;
+    MainWindow window(QRectF(0, 0, 1180, 740));
+    controller.awakeFromNib(&window);
+    window.makeKeyAndOrderFront();
+    QElapsedTimer clock;
+    clock.start();
+    ImportOnLaunch::start(&controller, folder);
+    double thumbnails = -1.0;
+    qsizetype detectedAtThumbnails = 0;
+    bool started = false;
+    while (!ImportOnLaunch::finished(&controller) || !started) {
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+        started = started || controller.importRunning();
+        if (started && thumbnails < 0 && !controller.importRunning()) {
+            thumbnails = double(clock.nsecsElapsed()) / 1e9;
+            for (const PhotoPtr &photo : ObjectManager::sharedManager().photos())
+                detectedAtThumbnails += photo->faceDetected() ? 1 : 0;
+        }
+    }
+    const double detection = double(clock.nsecsElapsed()) / 1e9;
+    std::printf("%d %.3f %.3f %.1f %lld %d\n", ObjectManager::sharedManager().photos().count(), thumbnails, detection,
+                peakMegabytes(), qlonglong(detectedAtThumbnails), ObjectManager::sharedManager().boxes().count());
+    std::fflush(stdout);
+    std::_Exit(0); // the figures are out; the shutdown's saving is not part of the import
+}
+
+struct Run
+{
+    double seconds = 0.0;
+    QStringList outputs;
+};
+
+// Runs the processes at once and waits for all of them.
+Run runAll(const QList<std::pair<QString, QStringList>> &commands, const QProcessEnvironment &env = {})
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const auto &[program, arguments] : commands) {
+        auto process = std::make_unique<QProcess>();
+        if (!env.isEmpty())
+            process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(program, arguments);
+        processes.push_back(std::move(process));
+    }
+    Run run;
+    for (auto &process : processes) {
+        process->waitForFinished(-1);
+        if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
+            std::fprintf(stderr, "%s failed\n", qPrintable(process->program()));
+        run.outputs << QString::fromLocal8Bit(process->readAllStandardOutput()).trimmed();
+    }
+    run.seconds = double(clock.nsecsElapsed()) / 1e9;
+    return run;
+}
+
+QList<QStringList> shares(const QStringList &files, int parts)
+{
+    QList<QStringList> result(parts);
+    for (int i = 0; i < files.size(); ++i)
+        result[i % parts] << files[i];
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QStringList args = [&] {
+        QStringList list;
+        for (int i = 1; i < argc; ++i)
+            list << QString::fromLocal8Bit(argv[i]);
+        return list;
+    }();
+    if (args.value(0) == QLatin1String("--generate"))
+        return generate(args.value(1), args.value(2).toInt());
+    if (args.value(0) == QLatin1String("--opencv-peer"))
+        return openCvPeer(args.mid(1));
+    if (args.value(0) == QLatin1String("--ours")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return ours(argc, argv, args.value(1));
+    }
+
+    int files = 200;
+    QString keep;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--files"))
+            files = std::max(1, args.value(++i).toInt());
+        else if (args[i] == QLatin1String("--keep"))
+            keep = args.value(++i);
+    }
+    QTemporaryDir scratch;
+    const QString inputs = keep.isEmpty() ? scratch.path() + QStringLiteral("/inputs") : keep;
+    const QString self = QString::fromLocal8Bit(argv[0]);
+    std::printf("making %d JPEGs of %d x %d in %s ...\n", files, Width, Height, qPrintable(inputs));
+    std::fflush(stdout);
+    runAll({{self, {QStringLiteral("--generate"), inputs, QString::number(files)}}});
+    QStringList paths;
+    for (const QString &name : QDir(inputs).entryList({QStringLiteral("photo*.jpg")}, QDir::Files, QDir::Name))
+        paths << QDir(inputs).absoluteFilePath(name);
+    paths = paths.mid(0, files);
+    const int cores = std::max(1, QThread::idealThreadCount());
+
+    // Warm the file cache for everyone alike.
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            file.readAll();
+    }
+
+    QList<std::pair<QString, QStringList>> vips;
+    const QString thumbs = scratch.path() + QStringLiteral("/vips");
+    QDir().mkpath(thumbs);
+    for (const QStringList &share : shares(paths, cores))
+        vips.append({QStringLiteral("vipsthumbnail"),
+                     QStringList {QStringLiteral("--size"), QStringLiteral("256"), QStringLiteral("-o"),
+                                  thumbs + QStringLiteral("/%s.jpg")}
+                         + share});
+    const Run vipsRun = runAll(vips);
+
+    QList<std::pair<QString, QStringList>> openCv;
+    for (const QStringList &share : shares(paths, cores))
+        openCv.append({self, QStringList {QStringLiteral("--opencv-peer")} + share});
+    const Run openCvRun = runAll(openCv);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = scratch.path() + QStringLiteral("/home");
+    for (const char *sub : {"", "/config", "/data", "/state", "/cache"})
+        QDir().mkpath(home + QLatin1String(sub));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    const Run oursRun = runAll({{self, {QStringLiteral("--ours"), inputs}}}, env);
+    const QStringList figures = oursRun.outputs.value(0).split(QLatin1Char(' '));
+    if (figures.size() < 6) {
+        std::fprintf(stderr, "the import did not report its figures\n");
+        return 1;
+    }
+
+    const double peers = vipsRun.seconds + openCvRun.seconds;
+    const double whole = figures[2].toDouble();
+    std::printf("%d cores, %lld photos\n", cores, qlonglong(paths.size()));
+    std::printf("vipsthumbnail --size 256, %d processes     %8.2f s\n", cores, vipsRun.seconds);
+    std::printf("OpenCV detectMultiScale 640 px, %d procs   %8.2f s\n", cores, openCvRun.seconds);
+    std::printf("peers together                              %8.2f s\n", peers);
+    std::printf("ours: %s photos; last thumbnail %s s (detected by then: %s); detection ended %s s; peak %s MB; "
+                "%s faces\n",
+                qPrintable(figures[0]), qPrintable(figures[1]), qPrintable(figures[4]), qPrintable(figures[2]),
+                qPrintable(figures[3]), qPrintable(figures[5]));
+    std::printf("ours / peers: %.2f (goal at most 1.5)\n", whole / peers);
+    return 0;
+}

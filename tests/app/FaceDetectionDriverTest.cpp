@@ -1,0 +1,144 @@
+// Working the face-detection queue: results in queue order although found in parallel, the alerts, saving
+// marks, Cancel, and the requests that must not start a run.
+#include "WorkerTestSupport.h"
+
+#include <FaceDetectionDriver.h>
+#include <ImportDriver.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+class FaceDetectionDriverTest : public WorkerFixture
+{
+protected:
+    void SetUp() override
+    {
+        WorkerFixture::SetUp();
+        start();
+        driver().markLibraryDue = [this] { ++dueMarks; };
+    }
+
+    FaceDetectionDriver &driver() { return controller->faceDetectionDriver(); }
+
+    // Runs the driver on a thread of its own, as the program does, and waits for it.
+    bool runDriver()
+    {
+        std::atomic<bool> done {false};
+        platform::MainThread::startDetachedThread([&] {
+            driver().detectFaces();
+            done = true;
+        });
+        return spinUntil([&] { return done.load(); });
+    }
+
+    QList<PhotoPtr> addPhotos(int n)
+    {
+        QList<PhotoPtr> photos;
+        for (int i = 0; i < n; ++i)
+            photos.append(addPhoto(QStringLiteral("p%1").arg(i)));
+        return photos;
+    }
+
+    std::atomic<int> dueMarks {0};
+};
+
+TEST_F(FaceDetectionDriverTest, HandsResultsOnInQueueOrderAndMarksTheLibraryDueEveryHundredPhotos)
+{
+    driver().setPoolSize(4);
+    const QList<PhotoPtr> photos = addPhotos(250);
+    QHash<double, int> position;
+    for (int i = 0; i < photos.size(); ++i)
+        position.insert(photos[i]->objectId(), i);
+    // Every other photo has a face whose x tells its place; early photos take longest, so the pool finishes
+    // them out of order.
+    driver().setFaceFinder([&](const FaceDetectionPhoto &photo) {
+        const int index = position.value(photo.photoId);
+        noteAlert();
+        if (index % 8 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (index % 2)
+            return QVariantList();
+        return QVariantList {QVariantMap {{QStringLiteral("xScale"), index / 1000.0},
+                                          {QStringLiteral("yScale"), 0.2},
+                                          {QStringLiteral("wScale"), 0.1},
+                                          {QStringLiteral("hScale"), 0.1}}};
+    });
+    ASSERT_TRUE(runDriver());
+
+    ObjectManager &library = ObjectManager::sharedManager();
+    EXPECT_TRUE(library.faceDetectQueue().isEmpty());
+    QList<double> order;
+    for (const BoxPtr &box : library.boxes())
+        order.append(std::round(box->faceScaleRect().x() * 1000.0));
+    ASSERT_EQ(order.size(), 125);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "faces were handed on out of queue order";
+    for (const PhotoPtr &photo : photos)
+        EXPECT_TRUE(photo->faceDetected());
+    EXPECT_EQ(dueMarks.load(), 3); // after photos 100 and 200, and at the end
+    EXPECT_EQ(alertTypes, QStringList {AlertType::DetectingFaces});
+    EXPECT_EQ(currentAlert(), std::pair(AlertType::FoundFaces, QStringLiteral("Detected 125 faces!")));
+    EXPECT_FALSE(controller->facialDetectionRunning());
+}
+
+TEST_F(FaceDetectionDriverTest, CancelStopsAfterTheCurrentPhotoAndKeepsTheRestQueued)
+{
+    driver().setPoolSize(4);
+    const QList<PhotoPtr> photos = addPhotos(20);
+    std::atomic<int> seen {0};
+    driver().setFaceFinder([&](const FaceDetectionPhoto &) {
+        if (++seen == 3)
+            pressCancel(AlertType::DetectingFaces);
+        return QVariantList {QVariantMap {{QStringLiteral("xScale"), 0.1},
+                                          {QStringLiteral("yScale"), 0.2},
+                                          {QStringLiteral("wScale"), 0.1},
+                                          {QStringLiteral("hScale"), 0.1}}};
+    });
+    ASSERT_TRUE(runDriver());
+
+    ObjectManager &library = ObjectManager::sharedManager();
+    const int handled = int(photos.size() - library.faceDetectQueue().size());
+    EXPECT_GE(handled, 1);
+    EXPECT_LT(handled, 20);
+    // Only the photos taken off the queue carry a result; what the pool found ahead of them is dropped.
+    for (int i = 0; i < photos.size(); ++i)
+        EXPECT_EQ(photos[i]->faceDetected(), i < handled) << i;
+    EXPECT_EQ(library.boxes().count(), handled);
+    EXPECT_EQ(library.faceDetectQueue().first(), photos[handled]);
+    EXPECT_EQ(currentAlert(),
+              std::pair(AlertType::FoundFaces,
+                        handled == 1 ? QStringLiteral("Detected 1 face!")
+                                     : QStringLiteral("Detected %1 faces!").arg(handled)));
+    EXPECT_FALSE(controller->facialDetectionRunning());
+}
+
+TEST_F(FaceDetectionDriverTest, AnEmptyQueueRaisesNoAlertAndMarksNothing)
+{
+    ASSERT_TRUE(runDriver());
+    EXPECT_TRUE(currentAlert().first.isEmpty());
+    EXPECT_EQ(dueMarks.load(), 0);
+}
+
+TEST_F(FaceDetectionDriverTest, NoRunStartsInTheBackgroundWhileAnImportRuns)
+{
+    addPhotos(2);
+    bool fired = false;
+    driver().setRotationTimer(platform::MainThread::performAfterDelay(3.0, [&] { fired = true; }));
+    controller->setImportRunning(true);
+    driver().detectFacesInBackground();
+    EXPECT_EQ(driver().rotationTimer(), 0u);
+    EXPECT_FALSE(driver().busy());
+    clock.advance(5.0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fired);
+    EXPECT_EQ(ObjectManager::sharedManager().faceDetectQueue().size(), 2);
+
+    controller->setImportRunning(false);
+    driver().detectFacesInBackground();
+    ASSERT_TRUE(spinUntil([this] { return !driver().busy() && !controller->facialDetectionRunning(); }));
+    EXPECT_TRUE(ObjectManager::sharedManager().faceDetectQueue().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+// Importing folders: what enters the library, the alerts on the way, Cancel, requests that overlap, and the
+// handing over to face detection.
+#include "WorkerTestSupport.h"
+
+#include "TestSupport.h"
+
+#include <FaceDetectionAdapter.h>
+#include <FaceDetectionDriver.h>
+#include <FaceDetector.h>
+#include <ImportDriver.h>
+#include <LibraryFolders.h>
+#include <PictureFixtures.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <unistd.h>
+
+namespace {
+
+QVariantMap faceAt(double x)
+{
+    return {{QStringLiteral("xScale"), x},
+            {QStringLiteral("yScale"), 0.2},
+            {QStringLiteral("wScale"), 0.1},
+            {QStringLiteral("hScale"), 0.1}};
+}
+
+// A small JPEG taken at the given date ("2007:06:30 14:05:09").
+void writePicture(const QString &path, const char *date)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    const QByteArray jpeg = graphicstest::withMetadata(
+        graphicstest::encode(graphicstest::quadrants(16, 12), "jpeg"),
+        [date](Exiv2::ExifData &exif, Exiv2::IptcData &) { exif["Exif.Photo.DateTimeOriginal"] = date; });
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class ImportDriverTest : public WorkerFixture
+{
+protected:
+    void SetUp() override
+    {
+        WorkerFixture::SetUp();
+        start();
+        faces().setFaceFinder([this](const FaceDetectionPhoto &) {
+            ++detections;
+            noteAlert();
+            return QVariantList {faceAt(0.1)};
+        });
+        importer().willImportFile = [this](int) { noteAlert(); };
+    }
+
+    ImportDriver &importer() { return controller->importDriver(); }
+    FaceDetectionDriver &faces() { return controller->faceDetectionDriver(); }
+
+    // n pictures in the folder, taken on the day a minute apart.
+    QString pictures(const QString &name, int n, const char *day = "2007:06:30")
+    {
+        const QString folder = testsupport::makeTempDir(name);
+        for (int i = 0; i < n; ++i)
+            writePicture(folder + QStringLiteral("/p%1.jpg").arg(i, 3, 10, QLatin1Char('0')),
+                         QStringLiteral("%1 10:%2:00")
+                             .arg(QLatin1String(day))
+                             .arg(i % 60, 2, 10, QLatin1Char('0'))
+                             .toLatin1()
+                             .constData());
+        return folder;
+    }
+
+    bool importAndWait(const QStringList &paths)
+    {
+        importer().importPaths(paths);
+        return spinUntil([this] { return !importer().busy(); });
+    }
+
+    // The number of photos of each event that has any, smallest first.
+    static QList<qsizetype> eventSizes()
+    {
+        QList<qsizetype> sizes;
+        for (const EventPtr &event : ObjectManager::sharedManager().events())
+            if (!event->photos().isEmpty())
+                sizes.append(event->photos().count());
+        std::sort(sizes.begin(), sizes.end());
+        return sizes;
+    }
+
+    static int entriesIn(const QString &folder)
+    {
+        return int(QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden).size());
+    }
+
+    std::atomic<int> detections {0};
+};
+
+TEST_F(ImportDriverTest, ImportsEveryPictureOnceSkipsJunkAndHandsOverToDetection)
+{
+    // Nested folders, junk that is no picture, a "Thumbs" folder and a folder that links back to its parent.
+    const QString folder = pictures(QStringLiteral("summer"), 6);
+    const QString winter = folder + QStringLiteral("/later/winter");
+    for (int i = 0; i < 4; ++i)
+        writePicture(winter + QStringLiteral("/w%1.jpg").arg(i),
+                     QStringLiteral("2009:01:01 10:0%1:00").arg(i).toLatin1().constData());
+    writeFile(folder + QStringLiteral("/notes.txt"), "not a picture");
+    writeFile(folder + QStringLiteral("/broken.jpg"), QByteArray("\xff\xd8\xff\xe0", 4));
+    writePicture(folder + QStringLiteral("/Thumbs/small.jpg"), "2007:06:30 10:00:00");
+    ASSERT_EQ(::symlink("..", qPrintable(winter + QStringLiteral("/loop"))), 0);
+
+    ASSERT_TRUE(importAndWait({folder}));
+
+    ObjectManager &library = ObjectManager::sharedManager();
+    EXPECT_EQ(library.photos().count(), 10);
+    QSet<QString> files;
+    for (const PhotoPtr &photo : library.photos())
+        files.insert(QFileInfo(photo->imagePath()).canonicalFilePath());
+    EXPECT_EQ(files.size(), 10) << "a picture was imported twice";
+    EXPECT_EQ(entriesIn(LibraryFolders::originalDir()), 10);
+    // The two dates, years apart, make two events.
+    EXPECT_EQ(eventSizes(), (QList<qsizetype> {4, 6}));
+
+    // Importing, then detecting, then what was found.
+    EXPECT_EQ(detections.load(), 10);
+    EXPECT_EQ(alertTypes, (QStringList {AlertType::ImportingPhotos, AlertType::DetectingFaces}));
+    EXPECT_EQ(currentAlert(), std::pair(AlertType::FoundFaces, QStringLiteral("Detected 10 faces!")));
+    EXPECT_TRUE(library.faceDetectQueue().isEmpty());
+    EXPECT_FALSE(controller->importRunning());
+    EXPECT_FALSE(controller->facialDetectionRunning());
+    EXPECT_TRUE(controller->needsSavingMask() & AppController::LibraryArchiveBit);
+    EXPECT_TRUE(importer().pathsToLoad().isEmpty());
+}
+
+TEST_F(ImportDriverTest, CancelKeepsThePhotosAddedAndLeavesNothingOfTheRest)
+{
+    importer().setPoolSize(4); // pictures are read ahead of the cancel
+    const QString folder = pictures(QStringLiteral("many"), 30);
+    importer().willImportFile = [this](int index) {
+        if (index == 3)
+            pressCancel(AlertType::ImportingPhotos);
+    };
+    ASSERT_TRUE(importAndWait({folder}));
+
+    ObjectManager &library = ObjectManager::sharedManager();
+    EXPECT_EQ(library.photos().count(), 4);
+    EXPECT_EQ(entriesIn(LibraryFolders::originalDir()), 4) << "files of photos that were never added";
+    EXPECT_EQ(entriesIn(LibraryFolders::thumbDir()), 0);
+    EXPECT_EQ(eventSizes(), QList<qsizetype> {4});
+    EXPECT_EQ(detections.load(), 4);
+    EXPECT_TRUE(importer().pathsToLoad().isEmpty());
+}
+
+TEST_F(ImportDriverTest, ARequestWhileImportingJoinsTheRunningImport)
+{
+    const QString first = pictures(QStringLiteral("first"), 5);
+    const QString second = pictures(QStringLiteral("second"), 5, "2009:01:01");
+    // The worker waits at its first picture until the second request has queued its paths.
+    std::atomic<bool> release {false};
+    importer().willImportFile = [&](int index) {
+        while (index == 0 && !release)
+            ::usleep(1000);
+    };
+    importer().importPaths({first});
+    importer().importPaths({second});
+    ASSERT_TRUE(spinUntil([&] { return importer().pathsToLoad().size() == 10; }));
+    release = true;
+    ASSERT_TRUE(spinUntil([this] { return !importer().busy(); }));
+
+    EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 10);
+    EXPECT_EQ(entriesIn(LibraryFolders::originalDir()), 10);
+    EXPECT_EQ(detections.load(), 10);
+}
+
+TEST_F(ImportDriverTest, AFolderWithoutPicturesAddsNothingButStillRunsDetection)
+{
+    const QString folder = testsupport::makeTempDir(QStringLiteral("junk"));
+    writeFile(folder + QStringLiteral("/a.jpg"), "text in disguise");
+    writeFile(folder + QStringLiteral("/b.txt"), "text");
+    PhotoPtr waiting = addPhoto(QStringLiteral("waiting")); // queued for detection before the import
+    ASSERT_TRUE(importAndWait({folder, folder + QStringLiteral("/gone")}));
+
+    EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 1);
+    EXPECT_TRUE(eventSizes().isEmpty());
+    EXPECT_TRUE(waiting->faceDetected());
+    EXPECT_EQ(detections.load(), 1);
+}
+
+TEST_F(ImportDriverTest, TheRealDetectorFindsTheAstronautsFace)
+{
+    faces().setFaceFinder([](const FaceDetectionPhoto &photo) {
+        return FaceDetector::facesInPhoto(photo, FaceDetectionAdapter::shared());
+    });
+    ASSERT_TRUE(importAndWait({testsupport::fixturePath(QStringLiteral("faces"))}));
+
+    QMap<QString, qsizetype> boxes;
+    for (const PhotoPtr &photo : ObjectManager::sharedManager().photos())
+        boxes.insert(QFileInfo(photo->imagePath()).fileName(), qsizetype(photo->boxes().count()));
+    EXPECT_EQ(boxes,
+              (QMap<QString, qsizetype> {{QStringLiteral("astronaut.png"), 1},
+                                         {QStringLiteral("chelsea.png"), 0},
+                                         {QStringLiteral("coffee.png"), 0}}));
+    EXPECT_EQ(currentAlert().second, QStringLiteral("Detected 1 face!"));
+}
+
+TEST_F(ImportDriverTest, ConsolidatingKeepsTheFilesOfTrashedPhotos)
+{
+    ASSERT_TRUE(importAndWait({pictures(QStringLiteral("c"), 3)}));
+    ObjectManager &library = ObjectManager::sharedManager();
+    const PhotoPtr trashed = *library.photos().begin();
+    library.movePhotoToTrash(trashed);
+    writeFile(LibraryFolders::originalDir() + QStringLiteral("/999999.jpg"), "left over");
+    const QString outside = testsupport::makeTempDir(QStringLiteral("outside")) + QStringLiteral("/keep.jpg");
+    writeFile(outside, "the user's");
+    ASSERT_EQ(::symlink(qPrintable(outside), qPrintable(LibraryFolders::iconDir() + QStringLiteral("/link.jpg"))), 0);
+
+    importer().consolidateLibrary();
+
+    EXPECT_EQ(entriesIn(LibraryFolders::originalDir()), 3);
+    EXPECT_TRUE(QFileInfo::exists(trashed->aliasImagePath()));
+    EXPECT_FALSE(QFileInfo(LibraryFolders::iconDir() + QStringLiteral("/link.jpg")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside)) << "a link was followed";
+}
+
+} // namespace
