@@ -23,6 +23,8 @@ EzView::EzView(const QRectF &frame)
     setSpacing(Spacing, Spacing);
     MUPhotoView::setPhotoSize(KXTagVSSize);
     setEmptyImage({});
+    // The grid engine sized the view for its own cells meanwhile; a tray keeps the frame it was given.
+    setFrameSize(frame.size());
 }
 
 void EzView::setTagDelegate(GenericTagDelegate *tags)
@@ -43,6 +45,7 @@ void EzView::tagsChanged()
             items.append(tag);
     if (items != photosArray())
         setPhotosArray(items);
+    updateGridAndFrame();
     setNeedsDisplay(true);
 }
 
@@ -66,10 +69,15 @@ platform::Image EzView::itemImage(const Item &item) const
 
 GridGeometry::Layout EzView::computeLayout() const
 {
-    double clipHeight = -1;
+    // Outside a scroll view the tray keeps the height it was given.
+    double clipHeight = frame().height() + 1;
     if (platform::ScrollView *scrollView = enclosingScrollView())
         clipHeight = scrollView->contentSize().height();
-    return TagView::tagLayout(frame().width(), photoCount(), KXTagVSSize, Spacing, false, clipHeight, nullptr);
+    GridGeometry::Layout layout
+        = TagView::tagLayout(frame().width(), photoCount(), KXTagVSSize, Spacing, false, clipHeight, nullptr);
+    if (!enclosingScrollView())
+        layout.frameHeight = frame().height();
+    return layout;
 }
 
 void EzView::applyLayout(const GridGeometry::Layout &layout)
@@ -191,6 +199,7 @@ void EzView::mouseDraggedTo(const QPointF &point)
     if (!m_mouseDown || !m_potentialDragDrop || !m_tags || (std::abs(moved.x()) < 5 && std::abs(moved.y()) < 5))
         return;
     if (!m_draggingOut) {
+        // The drag carries no data: the tray follows the mouse itself.
         m_draggingOut = true;
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     }

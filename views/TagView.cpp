@@ -183,6 +183,14 @@ void TagView::applyLayout(const GridGeometry::Layout &layout)
     int extra = 0;
     tagLayout(frame().width(), photoCount(), photoSize(), photoHorizontalSpacing(), m_showNames, -1, &extra);
     setExtraSpace(extra);
+    resetTrackingRect();
+}
+
+void TagView::resetTrackingRect()
+{
+    if (m_trackingRect)
+        removeTrackingRect(m_trackingRect);
+    m_trackingRect = addTrackingRect(bounds(), this, QVariant(), false);
 }
 
 platform::Image TagView::itemImage(const Item &item) const

@@ -74,6 +74,8 @@ public:
     void mouseMoved(const platform::Event &event) override;
     void mouseEntered(const platform::Event &event) override;
     void mouseExited(const platform::Event &event) override;
+    // One tracking rectangle over the whole grid, renewed when the grid changes size.
+    void resetTrackingRect();
     void keyDown(const platform::Event &event) override;
     void deleteBackward() override;
     void selectNone() override;
@@ -128,6 +130,7 @@ private:
 
     double m_textSize = 10.0;
     bool m_showNames = false;
+    int m_trackingRect = 0;
     int m_hoveredIndex = -1;
     int m_editInPlaceIndex = -1;
     std::weak_ptr<Tag> m_editedTag;
