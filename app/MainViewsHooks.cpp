@@ -5,13 +5,19 @@
 #include "ImportDriver.h"
 #include "MainTabView.h"
 #include "MainWindow.h"
+#include "TagContactsService.h"
 
 #include <BoxView.h>
 #include <BoxViewDelegate.h>
+#include <EzView.h>
+#include <GenericTagDelegate.h>
+#include <KXTextTaggingView.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <PhotoView.h>
 #include <PhotoViewDelegate.h>
+#include <TagView.h>
+#include <TagViewDelegate.h>
 #include <TrashView.h>
 
 #include <QPointer>
@@ -33,13 +39,14 @@ MainViewsHooks::MainViewsHooks(AppController *controller)
         m_photoGrid = qobject_cast<PhotoView *>(window->photoView);
         m_boxGrid = qobject_cast<BoxView *>(window->boxView);
     }
+    buildTagging();
     if (m_photoGrid) {
-        m_photoController = std::make_unique<PhotoViewDelegate>(m_photoGrid, nullptr);
+        m_photoController = std::make_unique<PhotoViewDelegate>(m_photoGrid, m_tagController.get());
         m_photoController->buildMenus();
         m_photoGrid->setDelegate(m_photoController.get());
     }
     if (m_boxGrid) {
-        m_boxController = std::make_unique<BoxViewDelegate>(m_boxGrid, nullptr);
+        m_boxController = std::make_unique<BoxViewDelegate>(m_boxGrid, m_tagController.get());
         m_boxController->buildMenu();
         m_boxGrid->setDelegate(m_boxController.get());
     }
@@ -59,6 +66,32 @@ MainViewsHooks::~MainViewsHooks()
         m_photoGrid->setDelegate(nullptr);
     if (m_boxGrid)
         m_boxGrid->setDelegate(nullptr);
+    for (KXPhotoView *grid : std::initializer_list<KXPhotoView *> {m_photoGrid, m_boxGrid})
+        if (grid)
+            grid->setTagViewDelegate(nullptr);
+    if (m_tagGrid)
+        m_tagGrid->setDelegate(nullptr);
+}
+
+void MainViewsHooks::buildTagging()
+{
+    MainWindow *window = m_controller->mainWindow();
+    m_contacts = std::make_unique<TagContactsService>();
+    m_tagGrid = window ? qobject_cast<TagView *>(window->tagView) : nullptr;
+    m_tagController = std::make_unique<TagViewDelegate>(m_tagGrid);
+    m_searchTags = std::make_unique<GenericTagDelegate>();
+    QPointer<EzView> tray = window ? qobject_cast<EzView *>(window->vSearchView) : nullptr;
+    if (tray)
+        tray->setTagDelegate(m_searchTags.get());
+    if (m_tagGrid)
+        m_tagGrid->setVisualSearchTray([tray] { return tray.data(); });
+    // The faces are named by typing into the popup, by the digit keys and by a click on a tag.
+    for (KXPhotoView *grid : std::initializer_list<KXPhotoView *> {m_photoGrid, m_boxGrid}) {
+        if (!grid)
+            continue;
+        grid->setTagViewDelegate(m_tagController.get());
+        grid->setTextTaggingView(new KXTextTaggingView());
+    }
 }
 
 void MainViewsHooks::scheduleReload()
@@ -79,7 +112,10 @@ void MainViewsHooks::reloadGrids()
     if (!window)
         return;
     const ObjectManager &library = ObjectManager::sharedManager();
-    MUPhotoView::Items photos, faces, trash;
+    MUPhotoView::Items photos, faces, trash, tags;
+    for (const TagPtr &tag : library.tags())
+        if (!tag->trash())
+            tags.append(tag);
     for (const PhotoPtr &photo : library.photos())
         if (!photo->trash())
             photos.append(photo);
@@ -93,8 +129,8 @@ void MainViewsHooks::reloadGrids()
         else if (auto tag = std::dynamic_pointer_cast<Tag>(record); tag && tag->boxCount() > 0)
             trash.append(record);
     }
-    const std::pair<platform::View *, const MUPhotoView::Items *> grids[]
-        = {{window->photoView, &photos}, {window->boxView, &faces}, {window->trashView, &trash}};
+    const std::pair<platform::View *, const MUPhotoView::Items *> grids[] = {
+        {window->photoView, &photos}, {window->boxView, &faces}, {window->trashView, &trash}, {window->tagView, &tags}};
     for (const auto &[view, items] : grids)
         if (auto *grid = qobject_cast<MUPhotoView *>(view); grid && grid->photosArray() != *items)
             grid->setPhotosArray(*items);
@@ -115,6 +151,27 @@ platform::View *MainViewsHooks::currentView() const
     default:
         return nullptr;
     }
+}
+
+bool MainViewsHooks::isPhotoView() const
+{
+    MainWindow *window = m_controller->mainWindow();
+    return window && currentView() == window->photoView;
+}
+
+bool MainViewsHooks::isBoxView() const
+{
+    MainWindow *window = m_controller->mainWindow();
+    return window && currentView() == window->boxView;
+}
+
+bool MainViewsHooks::isSingleImageView() const
+{
+    MainWindow *window = m_controller->mainWindow();
+    if (!window)
+        return false;
+    const int tab = window->mainTabView->indexOfSelectedTabViewItem();
+    return tab == MainWindow::SinglePhotoTab || tab == MainWindow::TaggerTab;
 }
 
 bool MainViewsHooks::kvoRedrawEnabled() const

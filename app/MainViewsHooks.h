@@ -13,8 +13,12 @@
 class AppController;
 class BoxView;
 class BoxViewDelegate;
+class GenericTagDelegate;
 class PhotoView;
 class PhotoViewDelegate;
+class TagContactsService;
+class TagView;
+class TagViewDelegate;
 
 // What the grids ask of the program: which grid is the active main view, whether the main window shows, and
 // what is selected. It also keeps the three grids of the main window fed with the library's photos, the
@@ -37,11 +41,20 @@ public:
     bool mainWindowIsVisible() const override;
     void detectFacesInBackground() override;
     void loadFromHD(const QStringList &paths) override;
+    bool isPhotoView() const override;
+    bool isBoxView() const override;
+    bool isSingleImageView() const override;
+
+    // Every naming of faces goes through it.
+    TagViewDelegate *tagViewDelegate() const { return m_tagController.get(); }
+    // The people in the visual-search tray; its tagsChanged() signal tells when they change.
+    GenericTagDelegate *visualSearchTags() const { return m_searchTags.get(); }
 
     // Hands each grid what it lists now.
     void reloadGrids();
 
 private:
+    void buildTagging();
     // Coalesces the library's changes (announced on any thread) into one reload on the main thread.
     void scheduleReload();
     QList<PhotoPtr> selectedPhotos() const;
@@ -51,6 +64,10 @@ private:
     QPointer<BoxView> m_boxGrid;
     std::unique_ptr<PhotoViewDelegate> m_photoController;
     std::unique_ptr<BoxViewDelegate> m_boxController;
+    QPointer<TagView> m_tagGrid;
+    std::unique_ptr<TagContactsService> m_contacts;
+    std::unique_ptr<TagViewDelegate> m_tagController;
+    std::unique_ptr<GenericTagDelegate> m_searchTags;
     std::vector<platform::ObserverToken> m_observations;
     std::atomic<bool> m_reloadQueued {false};
 };

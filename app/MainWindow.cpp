@@ -4,7 +4,9 @@
 #include "PlaceholderView.h"
 
 #include <BoxView.h>
+#include <EzView.h>
 #include <PhotoView.h>
+#include <TagView.h>
 #include <TrashView.h>
 
 #include <Button.h>
@@ -273,7 +275,7 @@ void MainWindow::buildRightColumn()
     tagScrollView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     tagView = makeTagView(QRectF(QPointF(), gridArea.size()));
     tagView->setAutoresizingMask(View::ViewWidthSizable);
-    tagScrollView->setDocumentView(tagView);
+    static_cast<TagView *>(tagView)->placeInScrollView(tagScrollView);
     rightColumn->addSubview(tagScrollView);
     rightColumn->addSubview(tray);
 }
@@ -388,7 +390,7 @@ View *MainWindow::makeBoxView(const QRectF &frame)
 
 View *MainWindow::makeTagView(const QRectF &frame)
 {
-    return new PlaceholderView(frame, tr("Tag grid"), QColor(34, 34, 34));
+    return new TagView(frame);
 }
 
 View *MainWindow::makeTrashView(const QRectF &frame)
@@ -410,5 +412,7 @@ View *MainWindow::makeFilmstrip(const QRectF &frame)
 
 View *MainWindow::makeSearchTray(const QRectF &frame)
 {
-    return new PlaceholderView(frame, tr("Drag tags here to search"), QColor(0, 0, 0, 60));
+    auto *tray = new EzView(frame);
+    tray->setEmptyTagString(tr("Drag tags here to search"));
+    return tray;
 }

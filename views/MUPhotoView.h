@@ -155,8 +155,8 @@ protected:
     // The y to which a bookmark's row scrolls (the photo and face grids leave their padding above it).
     virtual double bookmarkScrollY(qsizetype index) const;
     // Applies a computed layout; answers the frame height wanted.
-    GridGeometry::Layout computeLayout() const;
-    void applyLayout(const GridGeometry::Layout &layout);
+    virtual GridGeometry::Layout computeLayout() const;
+    virtual void applyLayout(const GridGeometry::Layout &layout);
     // Lays out when the stored layout is stale; never resizes during drawing.
     void ensureLayoutForDrawing();
     void setNeedsLayout() { m_layoutStale = true; }

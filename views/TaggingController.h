@@ -17,3 +17,12 @@ public:
     // Selects the tag in the tag grid (before its editor opens).
     virtual void selectTagInTagGrid(const TagPtr &tag) = 0;
 };
+
+// A main view that moves on by itself once faces were named with an existing tag (the single-photo view
+// goes to the next face), where the grids just clear their selection.
+class TagOperationListener
+{
+public:
+    virtual ~TagOperationListener() = default;
+    virtual void tagOperationCompleted() = 0;
+};

@@ -26,6 +26,10 @@ public:
 
     // The grid of the active main view, or null.
     virtual platform::View *currentView() const { return nullptr; }
+    // Which kind of main view is in front.
+    virtual bool isPhotoView() const { return false; }
+    virtual bool isBoxView() const { return false; }
+    virtual bool isSingleImageView() const { return false; }
     // Off while the library adds face-detection results in bulk.
     virtual bool kvoRedrawEnabled() const { return true; }
     // The selected photos' files all exist, or all are missing.

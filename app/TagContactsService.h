@@ -1,0 +1,17 @@
+#pragma once
+
+#include <TagContactsHooks.h>
+
+// Naming tags with the user's contacts: the contacts manager and its address book behind the tag grid.
+// Installed for the views while it lives.
+class TagContactsService : public TagContactsHooks
+{
+public:
+    TagContactsService();
+    ~TagContactsService() override;
+
+    QStringList contactNamesForString(const QString &text) const override;
+    std::optional<Person> addressBookPersonNamed(const QString &fullName) const override;
+    bool addressBookHasPersonForTag(const Tag &tag) const override;
+    void exportToAddressBook(const Tag &tag) override;
+};

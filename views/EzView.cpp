@@ -1,0 +1,251 @@
+#include "EzView.h"
+
+#include "GenericTagDelegate.h"
+#include "TagView.h"
+
+#include <AttributedString.h>
+#include <Font.h>
+#include <GraphicsContext.h>
+#include <KXImageAdditions.h>
+#include <Utilities.h>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+
+EzView::EzView(const QRectF &frame)
+    : KXPhotoView(frame)
+{
+    m_outlined = false;
+    m_drawBackground = false;
+    m_rounded = true;
+    setSpacing(Spacing, Spacing);
+    MUPhotoView::setPhotoSize(KXTagVSSize);
+    setEmptyImage({});
+    // The grid engine sized the view for its own cells meanwhile; a tray keeps the frame it was given.
+    setFrameSize(frame.size());
+}
+
+void EzView::setTagDelegate(GenericTagDelegate *tags)
+{
+    QObject::disconnect(m_tagsConnection);
+    m_tags = tags;
+    setDelegate(tags);
+    if (tags)
+        m_tagsConnection = connect(tags, &GenericTagDelegate::tagsChanged, this, [this] { tagsChanged(); });
+    tagsChanged();
+}
+
+void EzView::tagsChanged()
+{
+    Items items;
+    if (m_tags)
+        for (const TagPtr &tag : m_tags->tags())
+            items.append(tag);
+    if (items != photosArray())
+        setPhotosArray(items);
+    updateGridAndFrame();
+    setNeedsDisplay(true);
+}
+
+void EzView::setEmptyTagString(const QString &text)
+{
+    m_emptyTagString = text;
+    setNeedsDisplay(true);
+}
+
+void EzView::setIgnoresClicks(bool ignore)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, ignore);
+}
+
+platform::Image EzView::itemImage(const Item &item) const
+{
+    if (auto tag = std::dynamic_pointer_cast<Tag>(item))
+        return tag->image();
+    return {};
+}
+
+GridGeometry::Layout EzView::computeLayout() const
+{
+    // Outside a scroll view the tray keeps the height it was given.
+    double clipHeight = frame().height() + 1;
+    if (platform::ScrollView *scrollView = enclosingScrollView())
+        clipHeight = scrollView->contentSize().height();
+    GridGeometry::Layout layout
+        = TagView::tagLayout(frame().width(), photoCount(), KXTagVSSize, Spacing, false, clipHeight, nullptr);
+    if (!enclosingScrollView())
+        layout.frameHeight = frame().height();
+    return layout;
+}
+
+void EzView::applyLayout(const GridGeometry::Layout &layout)
+{
+    MUPhotoView::applyLayout(layout);
+    int extra = 0;
+    TagView::tagLayout(frame().width(), photoCount(), KXTagVSSize, Spacing, false, -1, &extra);
+    setExtraSpace(extra);
+}
+
+QRectF EzView::photoRectForIndex(qsizetype index) const
+{
+    return GridGeometry::centeredRect(gridRectForIndex(index), QSizeF(KXTagVSSize, KXTagVSSize)).toAlignedRect();
+}
+
+void EzView::drawRect(const QRectF &)
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    if (!context)
+        return;
+    ensureLayoutForDrawing();
+    const QRectF all = bounds();
+    const qsizetype last = gridIndexForPoint(QPointF(all.right() - 1, all.bottom() - 1));
+    for (qsizetype i = photoCount(); i <= last; ++i) {
+        if (gridRectForIndex(i).right() > all.right() + 0.5)
+            continue;
+        QPainterPath slot;
+        slot.addRoundedRect(photoRectForIndex(i), KXRoundRectRadius, KXRoundRectRadius);
+        context->drawCustom(slot.boundingRect().adjusted(-1, -1, 1, 1), [&](QPainter &painter) {
+            QPen pen(Qt::lightGray, 1.0);
+            pen.setDashPattern({7, 2});
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.strokePath(slot, pen);
+        });
+    }
+    if (photoCount() == 0) {
+        if (m_emptyTagString.isEmpty())
+            return;
+        platform::TextAttributes attributes;
+        attributes.font = platform::Font::boldSystemFontOfSize(14);
+        attributes.foregroundColor = QColor::fromRgbF(1, 1, 1, 0.9f);
+        attributes.alignment = Qt::AlignHCenter;
+        const platform::AttributedString text(m_emptyTagString, attributes);
+        const QSizeF size = text.size();
+        const QRectF frameRect(0, 0, all.width(), all.height());
+        QPainterPath pill;
+        pill.addRoundedRect(QRectF((frameRect.width() - size.width()) / 2 - 20,
+                                   (frameRect.height() - size.height()) / 2 - 4, size.width() + 40, size.height() + 8),
+                            13, 13);
+        context->setFillColor(QColor::fromRgbF(0, 0, 0, 0.6f));
+        context->fillPath(pill);
+        context->saveState();
+        context->setShadow(platform::Shadow {Qt::black, QSizeF(0, -1), 1});
+        text.drawInRect(
+            QRectF(pill.boundingRect().x(), pill.boundingRect().y() + 4, pill.boundingRect().width(), size.height()));
+        context->restoreState();
+        return;
+    }
+    const GridGeometry::IndexRange range = photoIndexRangeForRect(all);
+    for (qsizetype i = range.location; i <= range.location + range.length && i < photoCount(); ++i) {
+        const QRectF icon = photoRectForIndex(i);
+        const bool selected = isPhotoSelectedAtIndex(i);
+        if (selected) {
+            QPainterPath ring;
+            ring.setFillRule(Qt::OddEvenFill);
+            ring.addRoundedRect(gridRectForIndex(i).adjusted(1, 1, -1, -1), KXRoundRectRadius + 2,
+                                KXRoundRectRadius + 2);
+            ring.addRoundedRect(icon, KXRoundRectRadius, KXRoundRectRadius);
+            context->saveState();
+            context->clipToPath(ring);
+            Utilities::drawSelectionGradientForRect(ring.boundingRect());
+            context->restoreState();
+            context->setStrokeColor(QColor(255, 255, 255, 128));
+            context->strokePath(ring, 1.0);
+        }
+        const platform::Image image = photoAtIndex(i);
+        if (!image || image.size().isEmpty() || image.size() == QSizeF(1, 1))
+            continue;
+        drawTagInRect(image, icon, selected, true, true, true);
+    }
+}
+
+void EzView::mouseDownAt(const QPointF &point, unsigned modifierFlags, int clickCount)
+{
+    m_lastClickCount = clickCount;
+    m_mouseDown = true;
+    m_mouseDownPoint = m_mouseCurrentPoint = point;
+    const qsizetype index = gridIndexForPoint(point);
+    IndexSet selection = selectionIndexes();
+    m_potentialDragDrop = false;
+    if (index >= 0 && index < photoCount() && photoRectForIndex(index).contains(point)) {
+        if (modifierFlags & platform::CommandKeyMask) {
+            if (selection.contains(index))
+                selection.removeAll(index);
+            else
+                selection.append(index);
+        } else if (modifierFlags & platform::ShiftKeyMask) {
+            const qsizetype last = selection.isEmpty() ? index : selection.last();
+            for (qsizetype i = std::min(index, last); i <= std::max(index, last); ++i)
+                if (!selection.contains(i))
+                    selection.append(i);
+        } else if (!selection.contains(index)) {
+            selection = {index};
+        }
+        m_potentialDragDrop = true;
+    } else if (!(modifierFlags & platform::ShiftKeyMask)) {
+        selection.clear();
+    }
+    std::sort(selection.begin(), selection.end());
+    setSelectionIndexes(selection);
+}
+
+// A drag out of the tray carries nothing anyone could take: the tray follows the mouse itself and decides
+// by where the button goes up.
+void EzView::mouseDraggedTo(const QPointF &point)
+{
+    m_mouseCurrentPoint = point;
+    const QPointF moved = point - m_mouseDownPoint;
+    if (!m_mouseDown || !m_potentialDragDrop || !m_tags || (std::abs(moved.x()) < 5 && std::abs(moved.y()) < 5))
+        return;
+    if (!m_draggingOut) {
+        // The drag carries no data: the tray follows the mouse itself.
+        m_draggingOut = true;
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    const bool inside = bounds().contains(point);
+    QGuiApplication::changeOverrideCursor(inside ? QCursor(Qt::ArrowCursor) : QCursor(Qt::ForbiddenCursor));
+}
+
+void EzView::mouseUpAt(const QPointF &point, unsigned)
+{
+    m_mouseDown = false;
+    if (m_draggingOut) {
+        m_draggingOut = false;
+        QGuiApplication::restoreOverrideCursor();
+        dragOutEndedAt(convertPointToView(point, superview()));
+    }
+    setNeedsDisplay(true);
+}
+
+void EzView::dragOutEndedAt(const QPointF &pointInSuperview)
+{
+    if (frame().adjusted(-DragOutMargin, -DragOutMargin, DragOutMargin, DragOutMargin).contains(pointInSuperview))
+        return;
+    for (qsizetype i = 0; i < selectionIndexes().size(); ++i)
+        showPoof(pointInSuperview);
+    deleteBackward();
+}
+
+void EzView::showPoof(const QPointF &pointInSuperview)
+{
+    platform::View *parent = superview();
+    if (!parent || !isVisible())
+        return;
+    // A small cloud that grows and fades where the tag was let go.
+    auto *poof = new QLabel(parent);
+    poof->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QPointF at = parent->rectToQt(QRectF(pointInSuperview, QSizeF(0, 0))).topLeft();
+    poof->setGeometry(QRect(QPoint(int(at.x() - KXTagVSSize / 2), int(at.y() - KXTagVSSize / 2)),
+                            QSize(int(KXTagVSSize), int(KXTagVSSize))));
+    poof->setStyleSheet(QStringLiteral("background: rgba(255,255,255,120); border-radius: 20px;"));
+    poof->show();
+    QTimer::singleShot(250, poof, &QObject::deleteLater);
+}
+
+void EzView::deleteBackward()
+{
+    if (!selectionIndexes().isEmpty())
+        removePhotosAtIndexes(selectionIndexes());
+    setNeedsDisplay(true);
+}

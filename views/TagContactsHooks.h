@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Tag;
+
+// What naming a tag asks of the user's contacts. The program installs the contacts manager behind it at
+// start-up; without one no name completes and no person is found.
+class TagContactsHooks
+{
+public:
+    // A person of the address book as naming fills a tag from it.
+    struct Person
+    {
+        QStringList groups;
+        QStringList mobiles;
+        QStringList emails;
+        bool hasHomeAddress = false;
+        QString street, city, state, zip, country;
+        QString note;
+    };
+
+    virtual ~TagContactsHooks() = default;
+
+    // The known contact names that begin with the text (case and diacritics ignored), sorted.
+    virtual QStringList contactNamesForString(const QString &text) const
+    {
+        (void)text;
+        return {};
+    }
+    // The first address-book person of that full name.
+    virtual std::optional<Person> addressBookPersonNamed(const QString &fullName) const
+    {
+        (void)fullName;
+        return std::nullopt;
+    }
+    // Whether the address book holds a person for the tag (its name and first e-mail address).
+    virtual bool addressBookHasPersonForTag(const Tag &tag) const
+    {
+        (void)tag;
+        return false;
+    }
+    // Adds a new address-book person made from the tag.
+    virtual void exportToAddressBook(const Tag &tag) { (void)tag; }
+
+    static TagContactsHooks &current();
+    static void install(TagContactsHooks *hooks);
+};

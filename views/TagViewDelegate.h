@@ -1,0 +1,96 @@
+#pragma once
+
+#include "MUPhotoViewDelegate.h"
+#include "TaggingController.h"
+
+#include <ObserverToken.h>
+#include <Tag.h>
+
+#include <QPointer>
+
+#include <functional>
+
+class TagView;
+
+// The tag grid's controller and the one place where faces get their names: the library's selected boxes
+// join the remembered tag in one undoable step, or a new tag made from them enters the library (after the
+// new-tag sheet, when the user wants to be asked). It also takes what is dropped on the tag grid (photos
+// onto a tag, tags onto a tag to merge them or between tags to move them) and moves removed tags to the
+// trash.
+class TagViewDelegate : public MUPhotoViewDelegate, public TaggingController
+{
+public:
+    // The new-tag sheet's answers.
+    enum NewTagReturnCode { Cancelled = 0, Accepted = 1, SimilarNamesFound = 2, Merged = 3, Kept = 4 };
+    // Opens the new-tag sheet for the tag; the sheet ends with newTagSheetDidEnd().
+    using NewTagSheet = std::function<void(const TagPtr &tag, TagViewDelegate *delegate)>;
+    // Shows a step of the getting-started guide.
+    using GuideStep = std::function<void(int step)>;
+
+    explicit TagViewDelegate(TagView *tagView);
+    ~TagViewDelegate() override;
+
+    TagView *tagView() const { return m_tagView; }
+    void setNewTagSheet(NewTagSheet sheet) { m_newTagSheet = std::move(sheet); }
+    void setGuideStep(GuideStep guide) { m_guideStep = std::move(guide); }
+
+    // --- Tagging
+    void setLastTagSelected(const TagPtr &tag) override { m_lastTagSelected = tag; }
+    TagPtr lastTagSelected() const { return m_lastTagSelected; }
+    void setLastTagCreated(const TagPtr &tag) { m_lastTagCreated = tag; }
+    TagPtr lastTagCreated() const { return m_lastTagCreated; }
+    void processSelectedBoxes() override;
+    void processSelectedBoxesForTag(const TagPtr &tag) override;
+    void selectTagInTagGrid(const TagPtr &tag) override;
+    // Answers the flag and clears it.
+    bool tagWasJustCreated();
+    void setTagWasJustCreated(bool created) { m_tagWasJustCreated = created; }
+    int insertBetween() const { return m_insertBetween; }
+    void newTagSheetDidEnd(int returnCode);
+
+    // "All", then the names of the library's groups in ascending order.
+    static QStringList groupNames();
+
+    // --- The grid
+    unsigned photoViewDraggingSourceOperationMaskForLocal(MUPhotoView *, bool) override;
+    QStringList pasteboardDragTypesForPhotoView(MUPhotoView *) override;
+    QVariant photoViewPasteboardDataForPhotosAtIndexesDataType(MUPhotoView *view, const IndexSet &indexes,
+                                                               const QString &type) override;
+    void photoViewDoubleClickOnPhotoAtIndex(MUPhotoView *, qsizetype) override;
+    IndexSet photoViewWillRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &indexes) override;
+    void photoViewDidRemovePhotosAtIndexes(MUPhotoView *view, const IndexSet &indexes) override;
+    // The cell selected once the cells of `removed` left a grid that now shows `remaining` cells; -1 for none.
+    static qsizetype selectionAfterRemoval(const IndexSet &removed, qsizetype remaining);
+
+    // --- Drops on the tag grid
+    unsigned draggingEntered(const platform::DraggingInfo &info) override;
+    unsigned draggingUpdated(const platform::DraggingInfo &info) override;
+    bool prepareForDragOperation(const platform::DraggingInfo &info) override;
+    bool performDragOperation(const platform::DraggingInfo &info) override;
+
+    // The library position that the grid's gap before cell `gap` stands for while the grid may show only
+    // some of the tags: before the tag shown there, or after the last shown tag.
+    qsizetype libraryIndexForGap(qsizetype gap) const;
+
+    // --- Context-menu commands
+    void menuItemTagInfo();
+    void menuItemViewPhotos();
+    void menuItemDeleteTag();
+    void menuItemAddToAddressBook();
+    bool validateMenuItem(const QString &action) const;
+
+private:
+    void refreshCurrentView();
+    static void showUnnamedContactAlert();
+    void showGuideTips();
+    TagPtr dropTarget(const platform::DraggingInfo &info) const;
+    unsigned dragOperationFor(const platform::DraggingInfo &info) const;
+
+    QPointer<TagView> m_tagView;
+    TagPtr m_lastTagSelected;
+    TagPtr m_lastTagCreated;
+    int m_insertBetween = -1;
+    bool m_tagWasJustCreated = false;
+    NewTagSheet m_newTagSheet;
+    GuideStep m_guideStep;
+};
