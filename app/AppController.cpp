@@ -5,6 +5,7 @@
 #include "MainViewsHooks.h"
 #include "MainWindow.h"
 #include "ManagerArchiveAdapter.h"
+#include "MenuCommands.h"
 #include "SharingManagerService.h"
 
 #include <Application.h>
@@ -51,6 +52,7 @@ AppController::AppController()
     m_services.sharing = std::make_unique<SharingManagerService>();
     m_services.presentation = std::make_unique<PresentationService>();
     m_services.preferences = std::make_unique<PreferencesService>();
+    m_services.import = std::make_unique<ImportService>();
     installManagers();
     ShellHooks::install(this);
     LibraryShellHooks::install(this);
@@ -65,6 +67,7 @@ AppController::~AppController()
         platform::MainThread::cancelDelayedPerform(m_preloadTimer);
     m_observations.clear();
     m_undoObservation.reset();
+    m_menuCommands.reset();
     m_viewsHooks.reset();
     platform::DesktopNotices::shared().setClickHandler(nullptr);
     m_alertBarController.reset();
@@ -140,6 +143,8 @@ void AppController::awakeFromNib(MainWindow *window)
     validateFileSystem();
     wireWindow();
     wireGrids();
+    m_menuCommands = std::make_unique<MenuCommands>(this);
+    m_menuCommands->installMenuBar(window);
     observeLibrary();
     scheduleTimers();
     platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {

@@ -33,6 +33,7 @@ class KXAlertBarController;
 class MainViewsHooks;
 class MainWindow;
 class ManagerArchive;
+class MenuCommands;
 namespace platform {
 class Control;
 class UndoManager;
@@ -93,6 +94,7 @@ public:
         std::unique_ptr<SharingService> sharing;
         std::unique_ptr<PresentationService> presentation;
         std::unique_ptr<PreferencesService> preferences;
+        std::unique_ptr<ImportService> import;
         // The contacts, smart-slideshow and sharing managers' archives, by mask bit.
         std::unique_ptr<ManagerArchive> contactsArchive;
         std::unique_ptr<ManagerArchive> slideshowArchive;
@@ -134,6 +136,9 @@ public:
     // The grids of the main window with their controllers, fed from the library.
     void wireGrids();
     MainViewsHooks *viewsHooks() const { return m_viewsHooks.get(); }
+
+    // --- Menus: the commands of the menu bar and their validation (MenuCommands.cpp)
+    MenuCommands *menuCommands() const { return m_menuCommands.get(); }
 
     // --- Saving
     static QString libraryDir();
@@ -237,6 +242,7 @@ private:
     bool m_mayWriteLibrary = false; // only once a library was opened (never over one that failed to load)
     QString m_viewReturnFromTrash = QStringLiteral("Photo Grid");
     std::unique_ptr<MainViewsHooks> m_viewsHooks;
+    std::unique_ptr<MenuCommands> m_menuCommands;
     int m_currentRemoteView = -1;
 
     std::atomic<bool> m_importRunning {false};

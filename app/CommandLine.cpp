@@ -15,6 +15,13 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                     "Once the program is idle, write a picture of the screen to FILE, then quit."),
         QStringLiteral("FILE"));
     parser.addOption(screenshot);
+    const QCommandLineOption show(
+        QStringLiteral("show"),
+        QCoreApplication::translate("CommandLine",
+                                    "Once the program is idle, open WHAT: \"about\" or \"menu:NAME\" (a menu of the "
+                                    "menu bar)."),
+        QStringLiteral("WHAT"));
+    parser.addOption(show);
 
     CommandLine result;
     if (!parser.parse(arguments)) {
@@ -36,5 +43,6 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         return result;
     }
     result.screenshotPath = parser.value(screenshot);
+    result.show = parser.value(show);
     return result;
 }

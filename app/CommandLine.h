@@ -6,9 +6,11 @@
 // The program's command-line options, read in this one place (README.md lists them):
 //   --screenshot FILE   once the main window shows and the program is idle, write a picture of the screen to
 //                       FILE, then quit through the normal shutdown, as Quit from the menu does.
+//   --show WHAT         once the program is idle, open a window, sheet or menu (ShowCommand lists them).
 struct CommandLine
 {
     QString screenshotPath;
+    QString show;
 
     // False with a message for the user (the usage when asked for help).
     bool ok = true;

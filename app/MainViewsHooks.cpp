@@ -3,6 +3,7 @@
 #include "AppController.h"
 #include "MainTabView.h"
 #include "MainWindow.h"
+#include "MenuCommands.h"
 
 #include <BoxView.h>
 #include <BoxViewDelegate.h>
@@ -12,6 +13,7 @@
 #include <PhotoViewDelegate.h>
 #include <TrashView.h>
 
+#include <QHash>
 #include <QPointer>
 
 namespace {
@@ -172,4 +174,63 @@ bool MainViewsHooks::mainWindowIsVisible() const
 {
     MainWindow *window = m_controller->mainWindow();
     return window && window->isVisible();
+}
+
+void MainViewsHooks::menuItemTagInfo()
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemTagInfo();
+}
+
+void MainViewsHooks::menuItemSetRating(int rating)
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemSetRating(rating);
+}
+
+void MainViewsHooks::menuItemRotateClockwise()
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemRotateClockwise();
+}
+
+void MainViewsHooks::menuItemRotateCounterClockwise()
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemRotateCounterClockwise();
+}
+
+void MainViewsHooks::menuItemRemoveFromTrash()
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemRemoveFromTrash();
+}
+
+void MainViewsHooks::menuItemEmptyFromTrash()
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemEmptyFromTrash();
+}
+
+void MainViewsHooks::menuItemEmptyTrash()
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemEmptyTrash();
+}
+
+bool MainViewsHooks::validateMenuItem(const QString &action) const
+{
+    static const QHash<QString, MenuCommand> commands = {
+        {QStringLiteral("menuItemSetRating:"), MenuCommand::SetRating},
+        {QStringLiteral("menuItemRotateClockwise:"), MenuCommand::RotateClockwise},
+        {QStringLiteral("menuItemRotateCounterClockwise:"), MenuCommand::RotateCounterClockwise},
+        {QStringLiteral("menuItemTagInfo:"), MenuCommand::TagInfo},
+        {QStringLiteral("menuItemRemoveFromTrash:"), MenuCommand::RemoveFromTrash},
+        {QStringLiteral("menuItemEmptyFromTrash:"), MenuCommand::EmptyFromTrash},
+        {QStringLiteral("menuItemEmptyTrash:"), MenuCommand::EmptyTrash},
+    };
+    const auto it = commands.constFind(action);
+    if (it == commands.constEnd() || !m_controller->menuCommands())
+        return ViewsShellHooks::validateMenuItem(action);
+    return m_controller->menuCommands()->validate(it.value()).enabled;
 }

@@ -36,6 +36,16 @@ public:
     bool singlePhotoIsSelected() const override;
     bool mainWindowIsVisible() const override;
 
+    // The grids' menu commands, sent on to the menu bar's commands.
+    void menuItemTagInfo() override;
+    void menuItemSetRating(int rating) override;
+    void menuItemRotateClockwise() override;
+    void menuItemRotateCounterClockwise() override;
+    void menuItemRemoveFromTrash() override;
+    void menuItemEmptyFromTrash() override;
+    void menuItemEmptyTrash() override;
+    bool validateMenuItem(const QString &action) const override;
+
     // Hands each grid what it lists now.
     void reloadGrids();
 

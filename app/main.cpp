@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "ProgramServices.h"
 #include "Screenshot.h"
+#include "ShowCommand.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -65,11 +66,18 @@ int main(int argc, char **argv)
         return options.helpRequested ? 0 : 2;
     }
 
+    if (!options.show.isEmpty() && !ShowCommand::isKnown(options.show)) {
+        std::fprintf(stderr, "corvane: --show knows %s\n", qPrintable(ShowCommand::kinds().join(QStringLiteral(", "))));
+        return 2;
+    }
+
     installProgramServices();
     AppController controller;
     MainWindow window(initialFrame());
     controller.awakeFromNib(&window);
     window.makeKeyAndOrderFront();
+    if (!options.show.isEmpty())
+        ShowCommand::showWhenReady(&controller, options.show);
     if (!options.screenshotPath.isEmpty())
         Screenshot::takeWhenIdle(&controller, options.screenshotPath);
     return app.exec();
