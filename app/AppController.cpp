@@ -8,6 +8,7 @@
 #include "MainViewsHooks.h"
 #include "MainWindow.h"
 #include "ManagerArchiveAdapter.h"
+#include "MenuCommands.h"
 #include "SharingManagerService.h"
 #include "ShellSharingHooks.h"
 
@@ -55,6 +56,7 @@ AppController::AppController()
     m_services.sharing = std::make_unique<SharingManagerService>();
     m_services.presentation = std::make_unique<PresentationService>();
     m_services.preferences = std::make_unique<PreferencesService>();
+    m_services.import = std::make_unique<ImportService>();
     installManagers();
     m_sharingHooks = std::make_unique<ShellSharingHooks>(*this);
     SharingShellHooks::install(m_sharingHooks.get());
@@ -77,6 +79,7 @@ AppController::~AppController()
         platform::MainThread::cancelDelayedPerform(m_preloadTimer);
     m_observations.clear();
     m_undoObservation.reset();
+    m_menuCommands.reset();
     m_viewsHooks.reset();
     platform::DesktopNotices::shared().setClickHandler(nullptr);
     m_alertBarController.reset();
@@ -154,6 +157,8 @@ void AppController::awakeFromNib(MainWindow *window)
     validateFileSystem();
     wireWindow();
     wireGrids();
+    m_menuCommands = std::make_unique<MenuCommands>(this);
+    m_menuCommands->installMenuBar(window);
     observeLibrary();
     scheduleTimers();
     platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {

@@ -37,6 +37,7 @@ class MainViewsHooks;
 class ShellSharingHooks;
 class MainWindow;
 class ManagerArchive;
+class MenuCommands;
 namespace platform {
 class Control;
 class UndoManager;
@@ -97,6 +98,7 @@ public:
         std::unique_ptr<SharingService> sharing;
         std::unique_ptr<PresentationService> presentation;
         std::unique_ptr<PreferencesService> preferences;
+        std::unique_ptr<ImportService> import;
         // The contacts, smart-slideshow and sharing managers' archives, by mask bit.
         std::unique_ptr<ManagerArchive> contactsArchive;
         std::unique_ptr<ManagerArchive> slideshowArchive;
@@ -143,6 +145,9 @@ public:
     // The grids of the main window with their controllers, fed from the library.
     void wireGrids();
     MainViewsHooks *viewsHooks() const { return m_viewsHooks.get(); }
+
+    // --- Menus: the commands of the menu bar and their validation (MenuCommands.cpp)
+    MenuCommands *menuCommands() const { return m_menuCommands.get(); }
 
     // --- Saving
     static QString libraryDir();
@@ -252,6 +257,7 @@ private:
     QString m_viewReturnFromTrash = QStringLiteral("Photo Grid");
     std::unique_ptr<MainViewsHooks> m_viewsHooks;
     std::unique_ptr<ShellSharingHooks> m_sharingHooks;
+    std::unique_ptr<MenuCommands> m_menuCommands;
     int m_currentRemoteView = -1;
 
     std::atomic<bool> m_importRunning {false};

@@ -21,6 +21,13 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                     "Import the pictures in FOLDER into the library, as the Import command does."),
         QStringLiteral("FOLDER"));
     parser.addOption(importFolder);
+    const QCommandLineOption show(
+        QStringLiteral("show"),
+        QCoreApplication::translate("CommandLine",
+                                    "Once the program is idle, open WHAT: \"about\" or \"menu:NAME\" (a menu of the "
+                                    "menu bar)."),
+        QStringLiteral("WHAT"));
+    parser.addOption(show);
 
     CommandLine result;
     if (!parser.parse(arguments)) {
@@ -43,5 +50,6 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     }
     result.screenshotPath = parser.value(screenshot);
     result.importFolder = parser.value(importFolder);
+    result.show = parser.value(show);
     return result;
 }

@@ -8,10 +8,12 @@
 //                       FILE, then quit through the normal shutdown, as Quit from the menu does.
 //   --import FOLDER     once the library is open, import FOLDER as the user's import does; a screenshot then
 //                       waits until the import and its face detection have finished.
+//   --show WHAT         once the program is idle, open a window, sheet or menu (ShowCommand lists them).
 struct CommandLine
 {
     QString screenshotPath;
     QString importFolder;
+    QString show;
 
     // False with a message for the user (the usage when asked for help).
     bool ok = true;

@@ -6,6 +6,7 @@
 #include "MainTabView.h"
 #include "MainWindow.h"
 #include "TagContactsService.h"
+#include "MenuCommands.h"
 
 #include <BoxView.h>
 #include <BoxViewDelegate.h>
@@ -20,6 +21,7 @@
 #include <TagViewDelegate.h>
 #include <TrashView.h>
 
+#include <QHash>
 #include <QPointer>
 
 namespace {
@@ -241,4 +243,63 @@ void MainViewsHooks::detectFacesInBackground()
 void MainViewsHooks::loadFromHD(const QStringList &paths)
 {
     m_controller->importDriver().importPaths(paths);
+}
+
+void MainViewsHooks::menuItemTagInfo()
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemTagInfo();
+}
+
+void MainViewsHooks::menuItemSetRating(int rating)
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemSetRating(rating);
+}
+
+void MainViewsHooks::menuItemRotateClockwise()
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemRotateClockwise();
+}
+
+void MainViewsHooks::menuItemRotateCounterClockwise()
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemRotateCounterClockwise();
+}
+
+void MainViewsHooks::menuItemRemoveFromTrash()
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemRemoveFromTrash();
+}
+
+void MainViewsHooks::menuItemEmptyFromTrash()
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemEmptyFromTrash();
+}
+
+void MainViewsHooks::menuItemEmptyTrash()
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemEmptyTrash();
+}
+
+bool MainViewsHooks::validateMenuItem(const QString &action) const
+{
+    static const QHash<QString, MenuCommand> commands = {
+        {QStringLiteral("menuItemSetRating:"), MenuCommand::SetRating},
+        {QStringLiteral("menuItemRotateClockwise:"), MenuCommand::RotateClockwise},
+        {QStringLiteral("menuItemRotateCounterClockwise:"), MenuCommand::RotateCounterClockwise},
+        {QStringLiteral("menuItemTagInfo:"), MenuCommand::TagInfo},
+        {QStringLiteral("menuItemRemoveFromTrash:"), MenuCommand::RemoveFromTrash},
+        {QStringLiteral("menuItemEmptyFromTrash:"), MenuCommand::EmptyFromTrash},
+        {QStringLiteral("menuItemEmptyTrash:"), MenuCommand::EmptyTrash},
+    };
+    const auto it = commands.constFind(action);
+    if (it == commands.constEnd() || !m_controller->menuCommands())
+        return ViewsShellHooks::validateMenuItem(action);
+    return m_controller->menuCommands()->validate(it.value()).enabled;
 }

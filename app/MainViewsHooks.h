@@ -50,6 +50,16 @@ public:
     // The people in the visual-search tray; its tagsChanged() signal tells when they change.
     GenericTagDelegate *visualSearchTags() const { return m_searchTags.get(); }
 
+    // The grids' menu commands, sent on to the menu bar's commands.
+    void menuItemTagInfo() override;
+    void menuItemSetRating(int rating) override;
+    void menuItemRotateClockwise() override;
+    void menuItemRotateCounterClockwise() override;
+    void menuItemRemoveFromTrash() override;
+    void menuItemEmptyFromTrash() override;
+    void menuItemEmptyTrash() override;
+    bool validateMenuItem(const QString &action) const override;
+
     // Hands each grid what it lists now.
     void reloadGrids();
 

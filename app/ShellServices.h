@@ -1,5 +1,8 @@
 #pragma once
 
+#include <Photo.h>
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -50,6 +53,24 @@ public:
         (void)button, (void)pressedDown, (void)remote;
     }
     virtual void setPreviewRevealShown(bool shown, bool animate) { (void)shown, (void)animate; }
+    virtual bool previewRevealShown() const { return false; }
+    // Starts or stops stepping through the preview's current photo set.
+    virtual void setPreviewRunning(bool running) { (void)running; }
+
+    // The slideshow: `slideshowType` indexes the saved slideshow settings ("KXDefaultSlideshow").
+    virtual bool slideshowRunning() const { return false; }
+    // No, after telling the user why, when a slideshow cannot be shown on this display.
+    virtual bool ableToRunSlideshow() { return true; }
+    virtual void startSlideshow(const QList<PhotoPtr> &photos, int startIndex, int slideshowType)
+    {
+        (void)photos, (void)startIndex, (void)slideshowType;
+    }
+    virtual void stopSlideshow() { }
+
+    // The full-screen browser, on the current view's photos.
+    virtual bool fullScreenDisplayed() const { return false; }
+    virtual void enableFullScreenMode() { }
+    virtual void closeFullScreenMode() { }
 };
 
 // The preferences window and the getting-started guide.
@@ -61,4 +82,16 @@ public:
     virtual bool preferencesWindowVisible() const { return false; }
     virtual bool guideShown() const { return false; }
     virtual void showGuideStep(int step) { (void)step; }
+    // The guide's sign-in step alone.
+    virtual void showLoginStepOnly() { }
+    virtual void showPreferencesWindow() { }
+};
+
+// The import worker: a running import takes more paths, otherwise a new one starts on a thread of its own.
+class ImportService
+{
+public:
+    virtual ~ImportService() = default;
+    virtual void loadFromHD(const QStringList &paths) { (void)paths; }
+    virtual void addPathsToLoad(const QStringList &paths) { (void)paths; }
 };

@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "ProgramServices.h"
 #include "Screenshot.h"
+#include "ShowCommand.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -66,6 +67,11 @@ int main(int argc, char **argv)
         return options.helpRequested ? 0 : 2;
     }
 
+    if (!options.show.isEmpty() && !ShowCommand::isKnown(options.show)) {
+        std::fprintf(stderr, "corvane: --show knows %s\n", qPrintable(ShowCommand::kinds().join(QStringLiteral(", "))));
+        return 2;
+    }
+
     installProgramServices();
     AppController controller;
     MainWindow window(initialFrame());
@@ -73,6 +79,8 @@ int main(int argc, char **argv)
     window.makeKeyAndOrderFront();
     if (!options.importFolder.isEmpty())
         ImportOnLaunch::start(&controller, options.importFolder);
+    if (!options.show.isEmpty())
+        ShowCommand::showWhenReady(&controller, options.show);
     if (!options.screenshotPath.isEmpty())
         Screenshot::takeWhenIdle(
             &controller, options.screenshotPath,

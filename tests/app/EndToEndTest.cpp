@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
@@ -65,6 +66,30 @@ protected:
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
+    // A library of three photos, managed by the program, left by an earlier run.
+    void writeManagedLibrary()
+    {
+        LibraryFolders::setLibraryDir(package);
+        ObjectManager::resetSharedManager();
+        QDir().mkpath(package + QStringLiteral("/Photo/Original"));
+        for (const char *name : {"Harbour", "Lighthouse", "Dunes"}) {
+            const QString picture
+                = root + QStringLiteral("/home/Pictures/") + QLatin1String(name) + QStringLiteral(".jpg");
+            QImage image(8, 6, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            ASSERT_TRUE(image.save(picture, "JPEG"));
+            PhotoPtr photo = Photo::createWithPath(picture);
+            photo->setCaption(QLatin1String(name));
+            ObjectManager::sharedManager().addPhotoToLibrary(photo);
+        }
+        ASSERT_TRUE(LibraryArchive::save(package));
+        ObjectManager::resetSharedManager();
+        LibraryFolders::setLibraryDir(QString());
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setBool(true, QStringLiteral("KXManaged"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+
     QStringList backupFiles() const { return QDir(package + QStringLiteral("/Backup")).entryList(QDir::Files); }
 
     QString root;
@@ -100,25 +125,7 @@ TEST_F(EndToEndTest, FirstStartMakesTheLibraryAndShutdownWritesItsArchives)
 
 TEST_F(EndToEndTest, ASecondStartOpensTheLibraryOfTheFirst)
 {
-    // A library of three photos, managed by the program, left by an earlier run.
-    LibraryFolders::setLibraryDir(package);
-    ObjectManager::resetSharedManager();
-    QDir().mkpath(package + QStringLiteral("/Photo/Original"));
-    for (const char *name : {"Harbour", "Lighthouse", "Dunes"}) {
-        const QString picture = root + QStringLiteral("/home/Pictures/") + QLatin1String(name) + QStringLiteral(".jpg");
-        QImage image(8, 6, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        ASSERT_TRUE(image.save(picture, "JPEG"));
-        PhotoPtr photo = Photo::createWithPath(picture);
-        photo->setCaption(QLatin1String(name));
-        ObjectManager::sharedManager().addPhotoToLibrary(photo);
-    }
-    ASSERT_TRUE(LibraryArchive::save(package));
-    ObjectManager::resetSharedManager();
-    LibraryFolders::setLibraryDir(QString());
-    platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
-    settings.setBool(true, QStringLiteral("KXManaged"));
-    ASSERT_TRUE(settings.synchronize());
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
 
     ASSERT_EQ(run({QStringLiteral("--screenshot"), root + QStringLiteral("/second.png")}), 0);
     const QByteArray library = [&] {
@@ -183,4 +190,49 @@ TEST_F(EndToEndTest, BadOptionsAreRefused)
     EXPECT_EQ(run({QStringLiteral("--no-such-option")}), 2);
     EXPECT_EQ(run({QStringLiteral("--help")}), 0);
     EXPECT_TRUE(output.contains(QStringLiteral("--screenshot")));
+}
+
+TEST_F(EndToEndTest, KeyEquivalentsReachTheirCommands)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        GTEST_SKIP() << "needs xdotool (scripts/setup installs it)";
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    auto send = [&](const QStringList &arguments) {
+        QProcess tool;
+        tool.start(xdotool, arguments);
+        tool.waitForFinished(10000);
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    };
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), QStringList());
+    ASSERT_TRUE(program.waitForStarted());
+    QString window;
+    for (int i = 0; i < 600 && window.isEmpty(); ++i) {
+        window = send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                       QStringLiteral("^Corvane$")})
+                     .section(u'\n', 0, 0);
+        if (window.isEmpty())
+            QThread::msleep(100);
+    }
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    // Ctrl+T switches to the faces; the setting is written on the next turn of the program's event loop.
+    const QString settingsFile = root + QStringLiteral("/config/Corvane/Corvane.plist");
+    auto storedView = [&] {
+        platform::UserDefaults settings(settingsFile);
+        return settings.stringForKey(QStringLiteral("KXCurrentActiveView"));
+    };
+    send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+t")});
+    for (int i = 0; i < 100 && storedView() != QLatin1String("Box Grid"); ++i)
+        QThread::msleep(100);
+    EXPECT_EQ(storedView(), QStringLiteral("Box Grid"));
+    // Ctrl+Q quits through the normal shutdown, which writes the library.
+    send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo(package + QStringLiteral("/Corvane.data")).isFile());
 }

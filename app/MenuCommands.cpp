@@ -1,0 +1,783 @@
+// The menu group of the application controller: what each command of the menu bar does.
+#include "MenuCommands.h"
+
+#include "AboutWindowController.h"
+#include "AlertRecord.h"
+#include "AppController.h"
+#include "KeywordExportScript.h"
+#include "MainMenu.h"
+#include "MainTabView.h"
+#include "MainWindow.h"
+
+#include <AlertPanel.h>
+#include <Button.h>
+#include <DirectoryParser.h>
+#include <DisplayFade.h>
+#include <KXBreadCrumbView.h>
+#include <MainThread.h>
+#include <MenuItem.h>
+#include <ObjectManager.h>
+#include <OpenPanel.h>
+#include <SlideshowManager.h>
+#include <UndoManager.h>
+#include <UserDefaults.h>
+#include <ViewsShellHooks.h>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+const QString ActiveViewKey = QStringLiteral("KXCurrentActiveView");
+const QString ActiveTaggerViewKey = QStringLiteral("KXCurrentActiveTaggerView");
+const QString ShowFacesKey = QStringLiteral("KXCurrentShowFaces");
+const QString ShowTagDetailsKey = QStringLiteral("KXCurrentShowTagDetails");
+const QString TagSizeKey = QStringLiteral("KXCurrentTagSize");
+const QString PhotoSortKey = QStringLiteral("KXCurrentPhotoSort");
+const QString PhotoSortOrderKey = QStringLiteral("KXCurrentPhotoSortOrder");
+const QString SearchTypeKey = QStringLiteral("KXCurrentSearchType");
+const QString EnableHandHoldingKey = QStringLiteral("EnableHandHolding");
+const QString HandTagVKey = QStringLiteral("Hand_TagV");
+const QString EnableSharingKey = QStringLiteral("KXCSEnableSharingCheckBox");
+const QString DefaultSlideshowKey = QStringLiteral("KXDefaultSlideshow");
+
+enum GridKind { PhotoGrid, TrashGrid };
+
+platform::UserDefaults &defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MenuCommands", text);
+}
+
+QString undoTitle(const QString &prefix, const QString &name)
+{
+    return name.isEmpty() ? prefix : prefix + u' ' + name;
+}
+
+} // namespace
+
+int MenuSender::tag() const
+{
+    if (item)
+        return item->tag();
+    if (button)
+        return button->tag();
+    return 0;
+}
+
+int MenuSender::state() const
+{
+    if (item)
+        return item->state();
+    if (button)
+        return button->state();
+    return 0;
+}
+
+MenuCommands::MenuCommands(AppController *controller)
+    : m_controller(controller)
+{
+    hooks.detectFacesInBackground = [] { ViewsShellHooks::current().detectFacesInBackground(); };
+    hooks.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    hooks.showAbout = [] { AboutWindowController::aboutController()->showWindow(); };
+}
+
+MenuCommands::~MenuCommands()
+{
+    if (m_rotationTimer)
+        platform::MainThread::cancelDelayedPerform(m_rotationTimer);
+}
+
+void MenuCommands::installMenuBar(MainWindow *window)
+{
+    m_menu = std::make_unique<MainMenu>(this);
+    m_menu->install(window);
+}
+
+// --- Dispatch
+
+void MenuCommands::perform(MenuCommand command, const MenuSender &sender)
+{
+    using C = MenuCommand;
+    const int tag = sender.tag();
+    switch (command) {
+    case C::About:
+        return menuItemAbout();
+    case C::Preferences:
+        return menuItemPreferences();
+    case C::ImportToLibrary:
+        return menuItemImportToLibrary();
+    case C::ExportMetadataToiPhoto:
+        return menuItemExportMetadataToiPhoto();
+    case C::Undo:
+        return menuItemUndo();
+    case C::Redo:
+        return menuItemRedo();
+    case C::ShareSelectedPhotos:
+        return menuItemShareSelectedPhotos(sender);
+    case C::TagInfo:
+        return menuItemTagInfo();
+    case C::TagGroups:
+        return menuItemTagGroups(sender);
+    case C::SpeedDialSetup:
+        return menuItemSpeedDialSetup();
+    case C::Close:
+        return close();
+    case C::FaceBoxes:
+        return menuItemFaceBoxes();
+    case C::Trash:
+        return menuItemTrash(sender);
+    case C::SingleImage:
+        return menuItemSingleImage();
+    case C::TagSize:
+        return menuItemTagSize(tag);
+    case C::TagDetails:
+        return menuItemTagDetails();
+    case C::SortPhotos:
+        return menuItemSortPhotos(tag);
+    case C::SortOrder:
+        return menuItemSortOrder(tag);
+    case C::TaggingMode:
+        return menuItemTaggingMode();
+    case C::SearchType:
+        return menuItemSearchType(tag);
+    case C::RearrangeTagsByName:
+        return menuItemRearrangeTagsByName();
+    case C::RearrangeTagsByPopularity:
+        return menuItemRearrangeTagsByPopularity();
+    case C::RemoveFromTrash:
+        return menuItemRemoveFromTrash();
+    case C::EmptyTrash:
+        return menuItemEmptyTrash();
+    case C::EmptyFromTrash:
+        return menuItemEmptyFromTrash();
+    case C::FullScreen:
+        return menuItemFullScreen(sender);
+    case C::Preview:
+        return menuItemPreview();
+    case C::Play:
+        return menuItemPlay(sender);
+    case C::SetRating:
+        return menuItemSetRating(tag);
+    case C::RotateClockwise:
+        return menuItemRotateClockwise();
+    case C::RotateCounterClockwise:
+        return menuItemRotateCounterClockwise();
+    case C::Help:
+        return openHelpPage(QStringLiteral("/help/desktop/"));
+    case C::VideoTutorials:
+        return openHelpPage(QStringLiteral("/help/videos/"));
+    case C::KeyboardShortcuts:
+        return openHelpPage(QStringLiteral("/help/desktop/keyboard-shortcuts/"));
+    case C::ServiceAndSupport:
+        return openHelpPage(QStringLiteral("/help/feedback/desktop/"));
+    // Print is never enabled; photo info and new smart slideshow do nothing; the smart-slideshow sheet and the
+    // transitions are never enabled either.
+    case C::CheckUpdates:
+    case C::Print:
+    case C::PhotoInfo:
+    case C::NewSmartSlideshow:
+    case C::SmartSlideshows:
+    case C::Transitions:
+        return;
+    }
+}
+
+// --- Application, file and edit commands
+
+void MenuCommands::menuItemAbout()
+{
+    if (hooks.showAbout)
+        hooks.showAbout();
+}
+
+void MenuCommands::menuItemPreferences()
+{
+    m_controller->services().preferences->showPreferencesWindow();
+}
+
+void MenuCommands::menuItemImportToLibrary()
+{
+    if (m_importSheetIsOpen)
+        return; // the panel is open already
+    m_importPanel = std::make_unique<platform::OpenPanel>();
+    m_importPanel->setCanChooseDirectories(true);
+    m_importPanel->setCanChooseFiles(true);
+    m_importPanel->setAllowsMultipleSelection(true);
+    m_importSheetIsOpen = true;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    m_importPanel->beginSheetForDirectory(
+        QDir(pictures).exists() ? pictures : QDir::homePath(), QString(), DirectoryParser::imageFileTypes(),
+        m_controller->mainWindow(),
+        [this](platform::OpenPanel *panel, int code, const std::any &) { importSheetDidEnd(panel, code); });
+}
+
+void MenuCommands::importSheetDidEnd(platform::OpenPanel *panel, int returnCode)
+{
+    m_importSheetIsOpen = false;
+    if (returnCode != platform::OpenPanel::OKButton || !panel)
+        return;
+    const QStringList paths = panel->filenames();
+    if (!paths.isEmpty()) {
+        // A running detection stops at its next photo once its bar is gone; the import runs it again after.
+        if (m_controller->facialDetectionRunning())
+            m_controller->closeAlertsOfSpecificAlertType(AlertType::DetectingFaces);
+        ImportService &import = *m_controller->services().import;
+        if (m_controller->importRunning())
+            import.addPathsToLoad(paths);
+        else
+            import.loadFromHD(paths);
+    }
+    m_controller->switchMainView();
+}
+
+void MenuCommands::menuItemExportMetadataToiPhoto()
+{
+    // The scripts (KeywordExportScript) need the photo application, which does not exist on this system.
+    platform::AlertPanel::runAlertPanel(tr("Export Metadata to iPhoto"),
+                                        tr("iPhoto is not available on this computer, so no keywords were exported."),
+                                        tr("OK"));
+}
+
+void MenuCommands::menuItemUndo()
+{
+    ObjectManager::sharedManager().undoManager().undo();
+}
+
+void MenuCommands::menuItemRedo()
+{
+    ObjectManager::sharedManager().undoManager().redo();
+}
+
+void MenuCommands::menuItemShareSelectedPhotos(const MenuSender &sender)
+{
+    MainWindow *window = m_controller->mainWindow();
+    if (!defaults().boolForKey(EnableSharingKey)) {
+        if (window && window->shareButton)
+            window->shareButton->setState(0);
+        m_controller->services().preferences->showLoginStepOnly();
+        return;
+    }
+    if (hooks.toggleSharingTray)
+        hooks.toggleSharingTray(sender.kind == MenuSender::Self);
+}
+
+void MenuCommands::menuItemTagInfo()
+{
+    if (hooks.showTagEditor)
+        hooks.showTagEditor();
+}
+
+void MenuCommands::menuItemTagGroups(const MenuSender &sender)
+{
+    if (hooks.showGroupSheet)
+        hooks.showGroupSheet(sender);
+}
+
+void MenuCommands::menuItemSpeedDialSetup()
+{
+    if (hooks.showSpeedDial)
+        hooks.showSpeedDial(true);
+}
+
+void MenuCommands::close()
+{
+    if (hooks.showSpeedDial)
+        hooks.showSpeedDial(false);
+}
+
+// --- View options
+
+void MenuCommands::menuItemFaceBoxes()
+{
+    defaults().setBool(!defaults().boolForKey(ShowFacesKey), ShowFacesKey);
+}
+
+void MenuCommands::menuItemTrash(const MenuSender &sender)
+{
+    MainWindow *window = m_controller->mainWindow();
+    if (sender.kind != MenuSender::Button && window && window->trashButton)
+        window->trashButton->setState(window->trashButton->state() ? 0 : 1);
+    m_controller->toggleTrashMode();
+}
+
+void MenuCommands::menuItemSingleImage()
+{
+    ViewsShellHooks::current().showPhotoSingleImageView();
+}
+
+void MenuCommands::menuItemTagSize(int tag)
+{
+    const QString size = MenuValidation::tagSizeForTag(tag);
+    if (size.isEmpty() || defaults().stringForKey(TagSizeKey) == size)
+        return;
+    defaults().setObject(size, TagSizeKey);
+    if (hooks.redrawTagView)
+        hooks.redrawTagView();
+}
+
+void MenuCommands::menuItemTagDetails()
+{
+    defaults().setBool(!defaults().boolForKey(ShowTagDetailsKey), ShowTagDetailsKey);
+    if (hooks.hideEditInPlace)
+        hooks.hideEditInPlace();
+}
+
+void MenuCommands::menuItemSortPhotos(int tag)
+{
+    const QString sort = MenuValidation::photoSortForTag(tag);
+    if (sort.isEmpty() || defaults().stringForKey(PhotoSortKey) == sort)
+        return;
+    defaults().setObject(sort, PhotoSortKey);
+    if (hooks.sortPhotos)
+        hooks.sortPhotos();
+}
+
+void MenuCommands::menuItemSortOrder(int tag)
+{
+    const QString order = MenuValidation::sortOrderForTag(tag);
+    if (order.isEmpty() || defaults().stringForKey(PhotoSortOrderKey) == order)
+        return;
+    defaults().setObject(order, PhotoSortOrderKey);
+    if (hooks.sortPhotos)
+        hooks.sortPhotos();
+}
+
+void MenuCommands::menuItemTaggingMode()
+{
+    const QString view = m_controller->currentView();
+    if (view == QLatin1String("Photo Grid") || view == QLatin1String("Photo Single")) {
+        QString tagger = defaults().stringForKey(ActiveTaggerViewKey);
+        if (tagger != QLatin1String("Box Grid") && tagger != QLatin1String("Box Single"))
+            tagger = QStringLiteral("Box Grid");
+        defaults().setObject(tagger, ActiveViewKey);
+        if (defaults().boolForKey(EnableHandHoldingKey) && !defaults().boolForKey(HandTagVKey)) {
+            defaults().setBool(true, HandTagVKey);
+            m_controller->services().preferences->showGuideStep(2);
+        }
+    } else if (view == QLatin1String("Box Grid") || view == QLatin1String("Box Single")) {
+        defaults().setObject(QStringLiteral("Photo Grid"), ActiveViewKey);
+    }
+    m_controller->switchMainView();
+}
+
+void MenuCommands::menuItemSearchType(int tag)
+{
+    defaults().setObject(MenuValidation::searchTypeForTag(tag), SearchTypeKey);
+    if (hooks.renewSearch)
+        hooks.renewSearch();
+}
+
+void MenuCommands::menuItemRearrangeTagsByName()
+{
+    ObjectManager &library = ObjectManager::sharedManager();
+    ObjectManager::TagList tags = library.tags();
+    std::stable_sort(tags.begin(), tags.end(),
+                     [](const TagPtr &a, const TagPtr &b) { return a->compareByName(*b) < 0; });
+    library.willChangeValueForKey(ObjectManager::TagsKey);
+    library.setTags(tags);
+    library.didChangeValueForKey(ObjectManager::TagsKey);
+}
+
+void MenuCommands::menuItemRearrangeTagsByPopularity()
+{
+    ObjectManager &library = ObjectManager::sharedManager();
+    ObjectManager::TagList tags = library.tags();
+    std::stable_sort(tags.begin(), tags.end(),
+                     [](const TagPtr &a, const TagPtr &b) { return a->compareByIconCount(*b) < 0; });
+    library.willChangeValueForKey(ObjectManager::TagsKey);
+    library.setTags(tags);
+    library.didChangeValueForKey(ObjectManager::TagsKey);
+}
+
+// --- Trash
+
+MUPhotoView *MenuCommands::grid(int which) const
+{
+    MainWindow *window = m_controller->mainWindow();
+    if (!window)
+        return nullptr;
+    return qobject_cast<MUPhotoView *>(which == TrashGrid ? window->trashView : window->photoView);
+}
+
+void MenuCommands::leaveTrashModeWhenEmpty()
+{
+    if (ObjectManager::sharedManager().trash().isEmpty() && m_controller->isTrashView())
+        menuItemTrash({});
+}
+
+void MenuCommands::menuItemRemoveFromTrash()
+{
+    MUPhotoView *trash = grid(TrashGrid);
+    if (!trash)
+        return;
+    ObjectManager &library = ObjectManager::sharedManager();
+    for (const RecordPtr &record : trash->selectedPhotos()) {
+        if (auto photo = std::dynamic_pointer_cast<Photo>(record))
+            library.removePhotoFromTrash(photo);
+        else if (auto tag = std::dynamic_pointer_cast<Tag>(record))
+            library.removeTagFromTrash(tag, -1);
+    }
+    leaveTrashModeWhenEmpty();
+}
+
+void MenuCommands::deleteFromLibrary(const QList<RecordPtr> &records)
+{
+    ObjectManager &library = ObjectManager::sharedManager();
+    ObjectManager::PhotoList photos;
+    ObjectManager::TagList tags;
+    for (const RecordPtr &record : records) {
+        if (auto photo = std::dynamic_pointer_cast<Photo>(record))
+            photos.append(photo);
+        else if (auto tag = std::dynamic_pointer_cast<Tag>(record))
+            tags.append(tag);
+    }
+    if (photos.isEmpty() && tags.isEmpty())
+        return;
+    platform::UndoManager &undo = library.undoManager();
+    if (!photos.isEmpty())
+        library.deletePhotosFromLibrary(photos);
+    if (!tags.isEmpty()) {
+        undo.disableUndoRegistration();
+        library.deleteTagsFromLibrary(tags);
+        undo.enableUndoRegistration();
+    }
+    // Earlier steps (moving to the trash, tagging, rotating) still name the deleted records; undoing one would
+    // bring back a record whose files are gone. The library's steps all work on the library itself, so they go.
+    undo.removeAllActionsWithTarget(&library);
+}
+
+void MenuCommands::menuItemEmptyTrash()
+{
+    QList<RecordPtr> records;
+    for (const RecordPtr &record : ObjectManager::sharedManager().trash())
+        records.append(record);
+    deleteFromLibrary(records);
+    leaveTrashModeWhenEmpty();
+}
+
+void MenuCommands::menuItemEmptyFromTrash()
+{
+    if (MUPhotoView *trash = grid(TrashGrid))
+        deleteFromLibrary(trash->selectedPhotos());
+    leaveTrashModeWhenEmpty();
+}
+
+// --- Presentation
+
+void MenuCommands::fadeOut()
+{
+    platform::DisplayFade *fade = m_fade;
+    if (!fade) {
+        if (!m_ownFade)
+            m_ownFade = std::make_unique<platform::DisplayFade>();
+        fade = m_ownFade.get();
+    }
+    m_fade = fade;
+    fade->acquireReservation(FadeReservation);
+    fade->fadeToBlack(FadeDuration);
+}
+
+void MenuCommands::fadeIn()
+{
+    if (!m_fade)
+        return;
+    m_fade->fadeFromBlack(FadeDuration);
+    m_fade->releaseReservation();
+}
+
+void MenuCommands::menuItemFullScreen(const MenuSender &sender)
+{
+    if (!(m_controller->isPhotoView() || m_controller->isSingleImageView()))
+        return;
+    MUPhotoView *photos = grid(PhotoGrid);
+    if (!photos || photos->photoCount() == 0)
+        return;
+    PresentationService &presentation = *m_controller->services().presentation;
+    auto invert = [](platform::Button *button) {
+        if (button)
+            button->setState(button->state() ? 0 : 1);
+    };
+    fadeOut();
+    if (presentation.slideshowRunning()) {
+        presentation.stopSlideshow();
+        presentation.enableFullScreenMode();
+        invert(playButton);
+    } else if (sender.kind == MenuSender::Button) {
+        if (sender.state())
+            presentation.enableFullScreenMode();
+        else
+            presentation.closeFullScreenMode();
+    } else if (sender.kind == MenuSender::FullScreenController) {
+        presentation.closeFullScreenMode();
+        invert(fullscreenButton);
+    } else {
+        invert(fullscreenButton);
+        if (fullscreenButton ? fullscreenButton->state() != 0 : !presentation.fullScreenDisplayed())
+            presentation.enableFullScreenMode();
+        else
+            presentation.closeFullScreenMode();
+    }
+    fadeIn();
+}
+
+std::optional<MenuCommands::SlideshowPhotos> MenuCommands::slideshowPhotosForGrid(const MUPhotoView::Items &items,
+                                                                                  const QList<qsizetype> &selection)
+{
+    auto photosOf = [](const MUPhotoView::Items &records) {
+        QList<PhotoPtr> photos;
+        for (const RecordPtr &record : records)
+            if (auto photo = std::dynamic_pointer_cast<Photo>(record))
+                photos.append(photo);
+        return photos;
+    };
+    SlideshowPhotos show;
+    if (selection.size() <= 1) {
+        show.photos = photosOf(items);
+        if (selection.size() == 1)
+            show.startIndex
+                = int(std::clamp<qsizetype>(selection.first(), 0, std::max<qsizetype>(items.size() - 1, 0)));
+    } else {
+        QList<qsizetype> ordered = selection;
+        std::sort(ordered.begin(), ordered.end());
+        MUPhotoView::Items chosen;
+        for (qsizetype index : ordered)
+            if (index >= 0 && index < items.size())
+                chosen.append(items.at(index));
+        show.photos = photosOf(chosen);
+    }
+    if (show.photos.size() < 2)
+        return std::nullopt;
+    return show;
+}
+
+std::optional<MenuCommands::SlideshowPhotos> MenuCommands::slideshowPhotos() const
+{
+    if (m_controller->currentView() == QLatin1String("Photo Single")) {
+        if (!hooks.filmstrip)
+            return std::nullopt;
+        const auto [objects, index] = hooks.filmstrip();
+        if (objects.size() < 2)
+            return std::nullopt;
+        return SlideshowPhotos {objects, std::clamp(index, 0, int(objects.size()) - 1)};
+    }
+    MUPhotoView *photos = grid(PhotoGrid);
+    if (!photos)
+        return std::nullopt;
+    return slideshowPhotosForGrid(photos->photosArray(), photos->selectionIndexes());
+}
+
+void MenuCommands::startOrStopSlideshow(const MenuSender &sender)
+{
+    PresentationService &presentation = *m_controller->services().presentation;
+    const bool stop = (sender.kind == MenuSender::Button && sender.state() == 0)
+        || (sender.kind == MenuSender::Item && sender.state() != 0) || sender.kind == MenuSender::SlideshowController;
+    if (stop) {
+        presentation.stopSlideshow();
+        return;
+    }
+    if (!presentation.ableToRunSlideshow())
+        return;
+    if (const auto show = slideshowPhotos())
+        presentation.startSlideshow(show->photos, show->startIndex, int(defaults().integerForKey(DefaultSlideshowKey)));
+}
+
+void MenuCommands::menuItemPlay(const MenuSender &sender)
+{
+    PresentationService &presentation = *m_controller->services().presentation;
+    MUPhotoView *photos = grid(PhotoGrid);
+    const bool photoViewShowing = m_controller->isPhotoView() || m_controller->isSingleImageView();
+    if (!photoViewShowing || !photos || photos->photoCount() == 0) {
+        if (sender.kind == MenuSender::SlideshowController) {
+            fadeOut();
+            presentation.stopSlideshow();
+            fadeIn();
+        }
+        return;
+    }
+    fadeOut();
+    startOrStopSlideshow(sender);
+    fadeIn();
+    if (presentation.fullScreenDisplayed()) {
+        presentation.closeFullScreenMode();
+        if (fullscreenButton)
+            fullscreenButton->setState(fullscreenButton->state() ? 0 : 1);
+    }
+}
+
+void MenuCommands::menuItemPreview()
+{
+    PresentationService &presentation = *m_controller->services().presentation;
+    SlideshowManager &manager = SlideshowManager::sharedManager();
+    const bool shown = presentation.previewRevealShown();
+    if (!shown && manager.photoSetQueue().isEmpty())
+        manager.processTemplatesAndStartPlaying(true);
+    presentation.setPreviewRevealShown(!shown, true);
+    if (shown)
+        presentation.setPreviewRunning(false);
+}
+
+// --- Photos
+
+QList<PhotoPtr> MenuCommands::selectedPhotos() const
+{
+    QList<PhotoPtr> photos;
+    if (m_controller->isSingleImageView()) {
+        if (hooks.singleViewPhoto)
+            if (PhotoPtr photo = hooks.singleViewPhoto())
+                photos.append(photo);
+        return photos;
+    }
+    if (m_controller->currentView() != QLatin1String("Photo Grid"))
+        return photos;
+    if (MUPhotoView *photoGrid = grid(PhotoGrid))
+        for (const RecordPtr &record : photoGrid->selectedPhotos())
+            if (auto photo = std::dynamic_pointer_cast<Photo>(record))
+                photos.append(photo);
+    return photos;
+}
+
+void MenuCommands::menuItemSetRating(int rating)
+{
+    const QList<PhotoPtr> photos = selectedPhotos();
+    if (photos.isEmpty())
+        return;
+    for (const PhotoPtr &photo : photos)
+        photo->setRating(std::clamp(rating, 0, 3));
+    if (MainWindow *window = m_controller->mainWindow()) {
+        window->breadCrumbView->orientButtons();
+        if (platform::View *view = ViewsShellHooks::current().currentView())
+            view->setNeedsDisplay(true);
+    }
+}
+
+void MenuCommands::rotateSelectedPhotos(bool clockwise)
+{
+    const QList<PhotoPtr> photos = selectedPhotos();
+    if (photos.isEmpty())
+        return;
+    for (const PhotoPtr &photo : photos)
+        photo->setRotation(clockwise ? rotatedClockwise(photo->rotation())
+                                     : rotatedCounterClockwise(photo->rotation()));
+    if (MainWindow *window = m_controller->mainWindow()) {
+        if (platform::View *view = ViewsShellHooks::current().currentView()) {
+            view->discardCursorRects();
+            view->resetCursorRects();
+            view->setNeedsDisplay(true);
+        }
+        if (m_controller->currentView() == QLatin1String("Photo Single") && window->photoFilmstrip)
+            window->photoFilmstrip->setNeedsDisplay(true);
+    }
+    // Faces are found again once the user stops turning.
+    if (m_rotationTimer)
+        platform::MainThread::cancelDelayedPerform(m_rotationTimer);
+    m_rotationTimer = platform::MainThread::performAfterDelay(RotationDetectionDelay, [this] {
+        m_rotationTimer = 0;
+        if (hooks.detectFacesInBackground)
+            hooks.detectFacesInBackground();
+    });
+}
+
+void MenuCommands::menuItemRotateClockwise()
+{
+    rotateSelectedPhotos(true);
+}
+
+void MenuCommands::menuItemRotateCounterClockwise()
+{
+    rotateSelectedPhotos(false);
+}
+
+// --- Help
+
+void MenuCommands::openHelpPage(const QString &path)
+{
+    // The site's address is a setting: only a secure web address is opened, anything else is ignored.
+    QUrl base(defaults().stringForKey(HelpBaseAddressKey).trimmed());
+    if (!base.isValid() || base.scheme() != QLatin1String("https") || base.host().isEmpty()
+        || !base.userInfo().isEmpty())
+        return;
+    QString basePath = base.path();
+    while (basePath.endsWith(u'/'))
+        basePath.chop(1);
+    base.setPath(basePath + path);
+    base.setQuery(QString());
+    base.setFragment(QString());
+    if (hooks.openUrl)
+        hooks.openUrl(base);
+}
+
+// --- Validation
+
+std::optional<MenuCommand> MenuCommands::commandForItem(const platform::MenuItem *item) const
+{
+    return m_menu ? m_menu->commandForItem(item) : std::nullopt;
+}
+
+MenuValidation::State MenuCommands::snapshot() const
+{
+    MenuValidation::State s;
+    const AppController &c = *m_controller;
+    MainWindow *window = c.mainWindow();
+    ObjectManager &library = ObjectManager::sharedManager();
+    s.guideShown = m_controller->services().preferences->guideShown();
+    s.mainWindowVisible = window && window->isVisible() && !window->isMinimized();
+    s.importRunning = c.importRunning();
+    s.synchRunning = c.synchRunning();
+    s.facialDetectionRunning = c.facialDetectionRunning();
+    if (window) {
+        const int tab = window->mainTabView->indexOfSelectedTabViewItem();
+        s.libraryLoading = tab == MainWindow::LoadingTab || tab == MainWindow::LibrarySetupTab;
+    }
+    s.activeView = c.currentView();
+    s.iPhotoPhotosExist = !library.iPhotoMap().isEmpty();
+    s.tagCount = int(library.tags().size());
+    platform::UndoManager &undo = library.undoManager();
+    s.canUndo = undo.canUndo();
+    s.canRedo = undo.canRedo();
+    s.undoTitle = undoTitle(tr("Undo"), undo.undoActionName());
+    s.redoTitle = undoTitle(tr("Redo"), undo.redoActionName());
+    for (const PhotoPtr &photo : selectedPhotos())
+        s.selectedRatings.append(photo->rating());
+    s.tagsSelected = hooks.tagsAreSelected && hooks.tagsAreSelected();
+    if (MUPhotoView *photos = grid(PhotoGrid))
+        s.arrangedPhotoCount = int(photos->photoCount());
+    if (MUPhotoView *trash = grid(TrashGrid))
+        s.trashCount = int(trash->photoCount());
+    s.showFaces = defaults().boolForKey(ShowFacesKey);
+    s.showTagDetails = defaults().boolForKey(ShowTagDetailsKey);
+    s.tagSize = defaults().stringForKey(TagSizeKey);
+    s.photoSort = defaults().stringForKey(PhotoSortKey);
+    s.photoSortOrder = defaults().stringForKey(PhotoSortOrderKey);
+    s.searchType = defaults().stringForKey(SearchTypeKey);
+    return s;
+}
+
+MenuValidation::Result MenuCommands::validate(MenuCommand command, int tag) const
+{
+    return MenuValidation::validate(snapshot(), command, tag);
+}
+
+bool MenuCommands::validateMenuItem(platform::MenuItem *item)
+{
+    const std::optional<MenuCommand> command = commandForItem(item);
+    if (!command) {
+        MainWindow *window = m_controller->mainWindow();
+        return window && window->isVisible();
+    }
+    const MenuValidation::Result result = validate(*command, item->tag());
+    if (result.state)
+        item->setState(*result.state);
+    if (result.title)
+        item->setTitle(*result.title);
+    return result.enabled;
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "MenuCommand.h"
+#include "MenuValidation.h"
+
+#include <ActionTarget.h>
+#include <Clock.h>
+#include <MUPhotoView.h>
+#include <Photo.h>
+#include <Tag.h>
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppController;
+class MainMenu;
+class MainWindow;
+namespace platform {
+class Button;
+class DisplayFade;
+class MenuItem;
+class OpenPanel;
+} // namespace platform
+
+// Who sent a command: a menu item (its tag and state matter), a button of the main window (its state after the
+// click), the application controller itself, or the slideshow or full-screen controller asking to stop.
+struct MenuSender
+{
+    enum Kind { None, Item, Button, Self, SlideshowController, FullScreenController };
+    Kind kind = None;
+    platform::MenuItem *item = nullptr;
+    platform::Button *button = nullptr;
+
+    static MenuSender fromItem(platform::MenuItem *item) { return {Item, item, nullptr}; }
+    static MenuSender fromButton(platform::Button *button) { return {Button, nullptr, button}; }
+    int tag() const;
+    int state() const;
+};
+
+// The application controller's menu group: what each command of the menu bar does, and whether it may be chosen
+// now. Commands whose work another part of the program owns call it through the shell's services or the hooks
+// below, which stand for those parts until they are connected.
+class MenuCommands : public platform::ActionTarget
+{
+public:
+    static constexpr double RotationDetectionDelay = 3.0;
+    static constexpr double FadeReservation = 1.0, FadeDuration = 0.5;
+    inline static const QString HelpBaseAddressKey = QStringLiteral("KXHelpBaseAddress");
+
+    explicit MenuCommands(AppController *controller);
+    ~MenuCommands() override;
+
+    // Builds the menu bar and puts it into the window.
+    void installMenuBar(MainWindow *window);
+    MainMenu *mainMenu() const { return m_menu.get(); }
+
+    // The parts of the program that other work builds; each default does what the program does without it.
+    struct Hooks
+    {
+        std::function<void(bool closeAfterShare)> toggleSharingTray;
+        std::function<void()> showTagEditor;
+        std::function<void(const MenuSender &)> showGroupSheet;
+        std::function<void(bool show)> showSpeedDial;
+        std::function<void()> hideEditInPlace;
+        std::function<void()> sortPhotos;
+        // Runs the current search again (after the search type changed).
+        std::function<void()> renewSearch;
+        std::function<void()> redrawTagView;
+        std::function<bool()> tagsAreSelected;
+        // The photo the single-photo view shows (photo or tagger mode), and the photo filmstrip's objects with
+        // its index.
+        std::function<PhotoPtr()> singleViewPhoto;
+        std::function<std::pair<QList<PhotoPtr>, int>()> filmstrip;
+        std::function<void()> detectFacesInBackground;
+        std::function<void()> showAbout;
+        // Opens an address in the desktop's browser.
+        std::function<void(const QUrl &)> openUrl;
+    };
+    Hooks hooks;
+    // The main window's full-screen and play buttons, which send the same commands (none until they are built).
+    platform::Button *fullscreenButton = nullptr;
+    platform::Button *playButton = nullptr;
+    void setDisplayFade(platform::DisplayFade *fade) { m_fade = fade; }
+
+    // --- The commands
+    void perform(MenuCommand command, const MenuSender &sender = {});
+    void menuItemAbout();
+    void menuItemPreferences();
+    void menuItemImportToLibrary();
+    void importSheetDidEnd(platform::OpenPanel *panel, int returnCode);
+    void menuItemExportMetadataToiPhoto();
+    void menuItemUndo();
+    void menuItemRedo();
+    void menuItemShareSelectedPhotos(const MenuSender &sender);
+    void menuItemTagInfo();
+    void menuItemTagGroups(const MenuSender &sender);
+    void menuItemSpeedDialSetup();
+    void close();
+    void menuItemFaceBoxes();
+    void menuItemTrash(const MenuSender &sender);
+    void menuItemSingleImage();
+    void menuItemTagSize(int tag);
+    void menuItemTagDetails();
+    void menuItemSortPhotos(int tag);
+    void menuItemSortOrder(int tag);
+    void menuItemTaggingMode();
+    void menuItemSearchType(int tag);
+    void menuItemRearrangeTagsByName();
+    void menuItemRearrangeTagsByPopularity();
+    void menuItemRemoveFromTrash();
+    void menuItemEmptyTrash();
+    void menuItemEmptyFromTrash();
+    void menuItemFullScreen(const MenuSender &sender);
+    void menuItemPreview();
+    void menuItemPlay(const MenuSender &sender);
+    void menuItemSetRating(int rating);
+    void menuItemRotateClockwise();
+    void menuItemRotateCounterClockwise();
+    void openHelpPage(const QString &path);
+
+    bool importSheetIsOpen() const { return m_importSheetIsOpen; }
+    bool rotationTimerScheduled() const { return m_rotationTimer != 0; }
+
+    // --- Validation
+    bool validateMenuItem(platform::MenuItem *item) override;
+    // Validates one command as an item with `tag` would be.
+    MenuValidation::Result validate(MenuCommand command, int tag = 0) const;
+    MenuValidation::State snapshot() const;
+    // The command an item of the menu bar sends.
+    std::optional<MenuCommand> commandForItem(const platform::MenuItem *item) const;
+
+    // What a slideshow plays from a grid: all its photos from the first when nothing is selected, all from the
+    // selected one when one is, the selected photos in grid order when several are; nothing with fewer than two.
+    struct SlideshowPhotos
+    {
+        QList<PhotoPtr> photos;
+        int startIndex = 0;
+    };
+    static std::optional<SlideshowPhotos> slideshowPhotosForGrid(const MUPhotoView::Items &items,
+                                                                 const QList<qsizetype> &selection);
+    // A quarter turn of a rotation code.
+    static int rotatedClockwise(int code) { return code == 3 ? 0 : code + 1; }
+    static int rotatedCounterClockwise(int code) { return code == 0 ? 3 : code - 1; }
+    // Removes from the library for good: photos and tags, with nothing left in the undo stack that could bring a
+    // half-deleted record back.
+    static void deleteFromLibrary(const QList<RecordPtr> &records);
+
+private:
+    QList<PhotoPtr> selectedPhotos() const;
+    MUPhotoView *grid(int which) const;
+    void rotateSelectedPhotos(bool clockwise);
+    void leaveTrashModeWhenEmpty();
+    void fadeOut();
+    void fadeIn();
+    void startOrStopSlideshow(const MenuSender &sender);
+    std::optional<SlideshowPhotos> slideshowPhotos() const;
+
+    AppController *m_controller;
+    std::unique_ptr<MainMenu> m_menu;
+    platform::DisplayFade *m_fade = nullptr;
+    std::unique_ptr<platform::DisplayFade> m_ownFade;
+    std::unique_ptr<platform::OpenPanel> m_importPanel;
+    bool m_importSheetIsOpen = false;
+    platform::Clock::TimerId m_rotationTimer = 0;
+};

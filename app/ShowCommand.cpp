@@ -1,0 +1,75 @@
+#include "ShowCommand.h"
+
+#include "AboutWindowController.h"
+#include "AppController.h"
+#include "MainMenu.h"
+#include "MainWindow.h"
+#include "MenuCommands.h"
+
+#include <QApplication>
+#include <QMap>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int PollMilliseconds = 100;
+
+QMap<QString, ShowCommand::Handler> &handlers()
+{
+    static QMap<QString, ShowCommand::Handler> map = {
+        {QStringLiteral("about"),
+         [](AppController *, const QString &argument) {
+             if (!argument.isEmpty())
+                 return false;
+             AboutWindowController::aboutController()->showWindow();
+             return true;
+         }},
+        {QStringLiteral("menu"),
+         [](AppController *controller, const QString &argument) {
+             MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
+             return commands && commands->mainMenu() && commands->mainMenu()->openMenu(argument);
+         }},
+    };
+    return map;
+}
+
+} // namespace
+
+void ShowCommand::registerKind(const QString &kind, Handler handler)
+{
+    handlers().insert(kind, std::move(handler));
+}
+
+QStringList ShowCommand::kinds()
+{
+    return handlers().keys();
+}
+
+bool ShowCommand::isKnown(const QString &what)
+{
+    return handlers().contains(what.section(u':', 0, 0));
+}
+
+bool ShowCommand::show(AppController *controller, const QString &what)
+{
+    const auto it = handlers().constFind(what.section(u':', 0, 0));
+    return it != handlers().constEnd() && it.value()(controller, what.section(u':', 1));
+}
+
+void ShowCommand::showWhenReady(AppController *controller, const QString &what)
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(PollMilliseconds);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, controller, what] {
+        if (controller->startOutcome() == AppController::StartOutcome::Pending || !controller->mainWindow()
+            || !controller->mainWindow()->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!show(controller, what))
+            std::fprintf(stderr, "corvane: nothing to show for \"%s\"\n", qPrintable(what));
+    });
+    poll->start();
+}
