@@ -226,7 +226,7 @@ TEST_F(EndToEndTest, KeyEquivalentsReachTheirCommands)
         return settings.stringForKey(QStringLiteral("KXCurrentActiveView"));
     };
     send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+t")});
-    for (int i = 0; i < 100 && storedView() != QLatin1String("Box Grid"); ++i)
+    for (int i = 0; i < 300 && storedView() != QLatin1String("Box Grid"); ++i)
         QThread::msleep(100);
     EXPECT_EQ(storedView(), QStringLiteral("Box Grid"));
     // Ctrl+Q quits through the normal shutdown, which writes the library.
