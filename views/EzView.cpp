@@ -140,19 +140,8 @@ void EzView::drawRect(const QRectF &)
     for (qsizetype i = range.location; i <= range.location + range.length && i < photoCount(); ++i) {
         const QRectF icon = photoRectForIndex(i);
         const bool selected = isPhotoSelectedAtIndex(i);
-        if (selected) {
-            QPainterPath ring;
-            ring.setFillRule(Qt::OddEvenFill);
-            ring.addRoundedRect(gridRectForIndex(i).adjusted(1, 1, -1, -1), KXRoundRectRadius + 2,
-                                KXRoundRectRadius + 2);
-            ring.addRoundedRect(icon, KXRoundRectRadius, KXRoundRectRadius);
-            context->saveState();
-            context->clipToPath(ring);
-            Utilities::drawSelectionGradientForRect(ring.boundingRect());
-            context->restoreState();
-            context->setStrokeColor(QColor(255, 255, 255, 128));
-            context->strokePath(ring, 1.0);
-        }
+        if (selected)
+            TagView::drawSelectionRing(gridRectForIndex(i), 1, icon);
         const platform::Image image = photoAtIndex(i);
         if (!image || image.size().isEmpty() || image.size() == QSizeF(1, 1))
             continue;
@@ -169,24 +158,11 @@ void EzView::mouseDownAt(const QPointF &point, unsigned modifierFlags, int click
     IndexSet selection = selectionIndexes();
     m_potentialDragDrop = false;
     if (index >= 0 && index < photoCount() && photoRectForIndex(index).contains(point)) {
-        if (modifierFlags & platform::CommandKeyMask) {
-            if (selection.contains(index))
-                selection.removeAll(index);
-            else
-                selection.append(index);
-        } else if (modifierFlags & platform::ShiftKeyMask) {
-            const qsizetype last = selection.isEmpty() ? index : selection.last();
-            for (qsizetype i = std::min(index, last); i <= std::max(index, last); ++i)
-                if (!selection.contains(i))
-                    selection.append(i);
-        } else if (!selection.contains(index)) {
-            selection = {index};
-        }
+        selection = TagView::selectionForClick(selection, index, modifierFlags);
         m_potentialDragDrop = true;
     } else if (!(modifierFlags & platform::ShiftKeyMask)) {
         selection.clear();
     }
-    std::sort(selection.begin(), selection.end());
     setSelectionIndexes(selection);
 }
 

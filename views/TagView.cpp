@@ -275,19 +275,8 @@ void TagView::drawTagAtIndex(qsizetype index)
     const bool selected = isPhotoSelectedAtIndex(index);
     const bool hovered = m_hoveredIndex == index;
     const QRectF icon = photoRectForIndex(index);
-    if (selected) {
-        QPainterPath ring;
-        ring.setFillRule(Qt::OddEvenFill);
-        const QRectF outer = gridRectForIndex(index).adjusted(3, 3, -3, -3);
-        ring.addRoundedRect(outer, KXRoundRectRadius + 2, KXRoundRectRadius + 2);
-        ring.addRoundedRect(icon, KXRoundRectRadius, KXRoundRectRadius);
-        context->saveState();
-        context->clipToPath(ring);
-        Utilities::drawSelectionGradientForRect(ring.boundingRect());
-        context->restoreState();
-        context->setStrokeColor(QColor(255, 255, 255, 128));
-        context->strokePath(ring, 1.0);
-    }
+    if (selected)
+        drawSelectionRing(gridRectForIndex(index), 3, icon);
     if (m_showNames && index != m_editInPlaceIndex)
         drawName(index, selected, hovered);
     const platform::Image image = tag->image();
@@ -494,25 +483,10 @@ void TagView::mouseDownAt(const QPointF &point, unsigned modifierFlags, int clic
     if (m_hoveredIndex != -1 && facesSelected()) {
         selection.clear();
     } else if (onTag && photoRectForIndex(index).contains(point)) {
-        if (m_editInPlaceIndex == index) {
+        if (m_editInPlaceIndex == index)
             editInPlaceFinished();
-        } else if (modifierFlags & platform::CommandKeyMask) {
-            if (selection.contains(index))
-                selection.removeAll(index);
-            else
-                selection.append(index);
-        } else if (modifierFlags & platform::ShiftKeyMask) {
-            if (selection.isEmpty()) {
-                selection.append(index);
-            } else {
-                const qsizetype last = selection.last();
-                for (qsizetype i = std::min(index, last); i <= std::max(index, last); ++i)
-                    if (!selection.contains(i))
-                        selection.append(i);
-            }
-        } else if (!selection.contains(index)) {
-            selection = {index};
-        }
+        else
+            selection = selectionForClick(selection, index, modifierFlags);
         m_potentialDragDrop = true;
     } else if (onTag && m_showNames && gridRectForIndex(index).contains(point)) {
         setSelectionIndexes({index});
@@ -521,8 +495,41 @@ void TagView::mouseDownAt(const QPointF &point, unsigned modifierFlags, int clic
     } else if (!(modifierFlags & platform::ShiftKeyMask)) {
         selection.clear();
     }
-    std::sort(selection.begin(), selection.end());
     setSelectionIndexes(selection);
+}
+
+IndexSet TagView::selectionForClick(IndexSet selection, qsizetype index, unsigned modifierFlags)
+{
+    if (modifierFlags & platform::CommandKeyMask) {
+        if (selection.contains(index))
+            selection.removeAll(index);
+        else
+            selection.append(index);
+    } else if (modifierFlags & platform::ShiftKeyMask) {
+        const qsizetype last = selection.isEmpty() ? index : selection.last();
+        for (qsizetype i = std::min(index, last); i <= std::max(index, last); ++i)
+            if (!selection.contains(i))
+                selection.append(i);
+    } else if (!selection.contains(index)) {
+        selection = {index};
+    }
+    std::sort(selection.begin(), selection.end());
+    return selection;
+}
+
+void TagView::drawSelectionRing(const QRectF &cell, double inset, const QRectF &icon)
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addRoundedRect(cell.adjusted(inset, inset, -inset, -inset), KXRoundRectRadius + 2, KXRoundRectRadius + 2);
+    ring.addRoundedRect(icon, KXRoundRectRadius, KXRoundRectRadius);
+    context->saveState();
+    context->clipToPath(ring);
+    Utilities::drawSelectionGradientForRect(ring.boundingRect());
+    context->restoreState();
+    context->setStrokeColor(QColor(255, 255, 255, 128));
+    context->strokePath(ring, 1.0);
 }
 
 void TagView::mouseDraggedTo(const QPointF &point)

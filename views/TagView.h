@@ -43,6 +43,12 @@ public:
     // The text under a tag: a person with two or more words shows the first word and the last word's
     // initial ("Anna V."), anything else shows the whole name.
     static QString labelForTag(const Tag &tag);
+    // A click on the icon of cell `index`: the Command key toggles it, the Shift key adds the range from the
+    // last selected cell, a plain click selects it alone unless it is selected already. Answers ascending cells.
+    static IndexSet selectionForClick(IndexSet selection, qsizetype index, unsigned modifierFlags);
+    // The selected look of a tag cell: the ring between the cell inset by `inset` and the icon, filled with the
+    // selection gradient and edged in half-transparent white.
+    static void drawSelectionRing(const QRectF &cell, double inset, const QRectF &icon);
 
     explicit TagView(const QRectF &frame = QRectF());
     ~TagView() override;

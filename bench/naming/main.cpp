@@ -1,0 +1,204 @@
+// Naming faces on a library of 100,000 photos, 300,000 face boxes and 2,000 tags, with the real face grid and
+// tag grid offscreen: 50 faces picked up in the face grid are named by a click on a tag, then the naming is
+// undone. Each is timed from the click (or the undo) to the face grid and the tag grid drawn anew, with the
+// parts: the library's change, listing the faces still waiting for a name, and the two repaints. Also the
+// popup's suggestions for one typed letter among the 2,000 tags.
+//   bench_naming [--photos N]
+#include <BoxView.h>
+#include <KXScrollView.h>
+#include <KXTextTaggingView.h>
+#include <LibraryFolders.h>
+#include <ObjectManager.h>
+#include <PictureServices.h>
+#include <TagView.h>
+#include <TagViewDelegate.h>
+#include <UserDefaults.h>
+#include <ViewsShellHooks.h>
+#include <Window.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct BenchPictures : PictureServices
+{
+    bool isValidFileOrAlias(const QString &) const override { return true; }
+};
+
+struct BenchShell : ViewsShellHooks
+{
+    platform::View *current = nullptr;
+    platform::View *currentView() const override { return current; }
+};
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    QApplication app(argc, argv);
+    int photoCount = 100000;
+    const QStringList args = app.arguments();
+    if (args.size() > 2 && args[1] == QLatin1String("--photos"))
+        photoCount = args[2].toInt();
+    const int tagCount = 2000;
+
+    QTemporaryDir folder;
+    LibraryFolders::setLibraryDir(folder.path());
+    platform::UserDefaults::setStandardDomain(QStringLiteral("CorvaneNamingBench"));
+    platform::UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("KXPrefSoundCheckBox"));
+    platform::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("KXCurrentShowTagDetails"));
+    BenchPictures pictures;
+    PictureServices::install(&pictures);
+    BenchShell shell;
+    ViewsShellHooks::install(&shell);
+    ObjectManager &library = ObjectManager::sharedManager();
+
+    // The library: three faces per photo; the first faces named across 2,000 tags, the rest waiting.
+    QElapsedTimer timer;
+    timer.start();
+    library.setSilentMode(true);
+    QList<TagPtr> tags;
+    for (int t = 0; t < tagCount; ++t) {
+        TagPtr tag = Tag::createWithBoxes({});
+        tag->setName(QStringLiteral("%1 Person %2").arg(QChar(u'A' + t % 26)).arg(t));
+        library.addTagToLibrary(tag);
+        tags.append(tag);
+    }
+    int named = 0;
+    for (int i = 0; i < photoCount; ++i) {
+        PhotoPtr photo = Photo::createWithPath(folder.path() + QStringLiteral("/p%1.jpg").arg(i));
+        photo->setAspectRatio(1.5f);
+        library.addPhotoToLibrary(photo);
+        photo->imageExists();
+        for (int b = 0; b < 3; ++b) {
+            BoxPtr box = Box::createWithFaceScaleRect(QRectF(0.1 + 0.3 * b, 0.2, 0.2, 0.2), photo);
+            library.addBoxToPhoto(box, photo);
+            if (i % 3 == 0)
+                library.addBoxToTag(box, tags[named++ % tagCount]);
+        }
+    }
+    library.setSilentMode(false);
+    library.undoManager().removeAllActions();
+    std::printf("library: %d photos, %lld boxes, %d tags (%d named faces), made in %.1f s\n", photoCount,
+                qlonglong(library.boxes().count()), tagCount, named, timer.elapsed() / 1000.0);
+
+    platform::Window window(QRectF(0, 0, 1440, 900));
+    auto *faceScroll = new KXScrollView(QRectF(0, 0, 900, 900));
+    auto *faces = new BoxView(QRectF(0, 0, 885, 900));
+    auto *tagScroll = new KXScrollView(QRectF(900, 0, 540, 900));
+    auto *tagGrid = new TagView(QRectF(0, 0, 525, 900));
+    window.contentView()->addSubview(faceScroll);
+    window.contentView()->addSubview(tagScroll);
+    faces->placeInScrollView(faceScroll);
+    faces->setPhotoSize(120);
+    tagGrid->placeInScrollView(tagScroll);
+    TagViewDelegate controller(tagGrid);
+    faces->setTagViewDelegate(&controller);
+    shell.current = faces;
+    window.orderFront();
+
+    // What the program's reload does when the library announces a change.
+    auto listWaitingFaces = [&] {
+        MUPhotoView::Items waiting;
+        for (const BoxPtr &box : library.boxes())
+            if (!box->isTagged() && !box->trash())
+                waiting.append(box);
+        return waiting;
+    };
+    MUPhotoView::Items tagItems;
+    for (const TagPtr &tag : tags)
+        tagItems.append(tag);
+    tagGrid->setPhotosArray(tagItems);
+    faces->setPhotosArray(listWaitingFaces());
+    QCoreApplication::processEvents();
+
+    QImage target(1440, 900, QImage::Format_ARGB32_Premultiplied);
+    // The visible part, as a window repaint draws it.
+    auto repaint = [&](MUPhotoView *view) {
+        const QRegion visible(view->rectToQt(view->visibleRect()).toAlignedRect());
+        QElapsedTimer t;
+        t.start();
+        view->render(&target, QPoint(), visible, QWidget::DrawChildren);
+        return t.nsecsElapsed() / 1e6;
+    };
+    repaint(faces);
+    repaint(tagGrid);
+
+    QList<double> clicks, changes, lists, faceDraws, tagDraws, undos, undoChanges;
+    for (int round = 0; round < 10; ++round) {
+        // 50 faces picked up in the face grid.
+        QList<BoxPtr> picked;
+        for (qsizetype i = 0; i < 50; ++i)
+            picked.append(std::static_pointer_cast<Box>(faces->itemAtIndex(i + round * 50)));
+        library.selectBoxes(picked);
+        const QPointF onTag = tagGrid->photoRectForIndex(round).center();
+        tagGrid->updateHover(onTag, false);
+
+        QElapsedTimer all;
+        all.start();
+        library.undoManager().beginUndoGrouping();
+        tagGrid->mouseDownAt(onTag, 0, 1);
+        tagGrid->mouseUpAt(onTag, 0);
+        library.undoManager().endUndoGrouping();
+        changes.append(all.nsecsElapsed() / 1e6);
+        if (!picked.first()->isTagged() || picked.first()->tag() != tags[round])
+            std::printf("the click did not name the faces\n");
+        QElapsedTimer part;
+        part.start();
+        faces->setPhotosArray(listWaitingFaces());
+        lists.append(part.nsecsElapsed() / 1e6);
+        faceDraws.append(repaint(faces));
+        tagDraws.append(repaint(tagGrid));
+        clicks.append(all.nsecsElapsed() / 1e6);
+
+        all.restart();
+        library.undoManager().undo();
+        undoChanges.append(all.nsecsElapsed() / 1e6);
+        faces->setPhotosArray(listWaitingFaces());
+        repaint(faces);
+        repaint(tagGrid);
+        undos.append(all.nsecsElapsed() / 1e6);
+        if (picked.first()->isTagged())
+            std::printf("undo left the faces named\n");
+    }
+    std::printf("click on a tag to both grids drawn: %.2f ms median (library change %.2f, listing the waiting "
+                "faces %.2f, face grid %.2f, tag grid %.2f)\n",
+                median(clicks), median(changes), median(lists), median(faceDraws), median(tagDraws));
+    std::printf("undo to both grids drawn: %.2f ms median (library change %.2f)\n", median(undos), median(undoChanges));
+
+    KXTextTaggingView popup;
+    QList<double> suggestions;
+    for (QChar letter : QStringLiteral("ABCDEFGHIJ")) {
+        popup.setTypingText(QString());
+        QElapsedTimer t;
+        t.start();
+        popup.setTypingText(QString(letter));
+        suggestions.append(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("popup suggestions for one letter among %d tags: %.3f ms median\n", tagCount, median(suggestions));
+    std::printf("load average %.2f\n", loadAverage());
+    ViewsShellHooks::install(nullptr);
+    return 0;
+}
