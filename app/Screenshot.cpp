@@ -3,6 +3,8 @@
 #include "AppController.h"
 #include "MainWindow.h"
 
+#include <KXPhotoView.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -12,11 +14,15 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 constexpr int PollMilliseconds = 100;
-constexpr int SettleMilliseconds = 500;
+// Two quiet polls in a row: whatever a quiet moment queued (a repaint, a reload) has run by the second.
+constexpr int QuietPollsWanted = 2;
+// A window that never comes to rest is still shown, as it is then, rather than never.
+constexpr int MostPolls = 150;
 
 bool ready(AppController *controller)
 {
@@ -24,6 +30,24 @@ bool ready(AppController *controller)
         return true;
     return controller->startOutcome() != AppController::StartOutcome::Pending && controller->mainWindow()
         && controller->mainWindow()->isVisible();
+}
+
+// What the user would see is final: the main window has drawn, and every grid on screen has drawn its
+// pictures at full quality with nothing more under way (the small stored pictures of a scroll or resize
+// give way to the full ones a moment later).
+bool drawingSettled(AppController *controller)
+{
+    if (MainWindow *main = controller->mainWindow(); main && main->isVisible() && !QApplication::activeModalWidget()
+        && main->contentView() && main->contentView()->drawCount() == 0)
+        return false;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (const KXPhotoView *grid : window->findChildren<KXPhotoView *>())
+            if (grid->isVisible() && !grid->isDrawingSettled())
+                return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -50,22 +74,26 @@ void Screenshot::takeWhenIdle(AppController *controller, const QString &path, st
 {
     auto *poll = new QTimer(qApp);
     poll->setInterval(PollMilliseconds);
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, controller, path, alsoWaitFor] {
+    auto quiet = std::make_shared<int>(0);
+    auto polls = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, controller, path, alsoWaitFor, quiet, polls] {
         if (!ready(controller) || (alsoWaitFor && !QApplication::activeModalWidget() && !alsoWaitFor()))
             return;
+        *quiet = drawingSettled(controller) ? *quiet + 1 : 0;
+        if (*quiet < QuietPollsWanted && ++*polls < MostPolls)
+            return;
+        if (*quiet < QuietPollsWanted)
+            std::fprintf(stderr, "corvane: the window did not come to rest; the screenshot shows it as it is\n");
         poll->stop();
         poll->deleteLater();
-        // Give the window system a moment to draw what was just shown.
-        QTimer::singleShot(SettleMilliseconds, qApp, [controller, path] {
-            if (saveScreen(path))
-                std::printf("%s\n", qPrintable(path));
-            else
-                std::fprintf(stderr, "corvane: cannot write the screenshot %s\n", qPrintable(path));
-            std::fflush(stdout);
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                dialog->reject();
-            quitWhenOpened(controller);
-        });
+        if (saveScreen(path))
+            std::printf("%s\n", qPrintable(path));
+        else
+            std::fprintf(stderr, "corvane: cannot write the screenshot %s\n", qPrintable(path));
+        std::fflush(stdout);
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+        quitWhenOpened(controller);
     });
     poll->start();
 }

@@ -6,7 +6,8 @@
 
 class AppController;
 
-// Writes a picture of the screen once the program has opened its library and is idle, then quits through
+// Writes a picture of the screen once the program has opened its library and its grids show their
+// pictures at full quality with nothing more under way, then quits through
 // the normal shutdown. A panel open over the window (a start-up question) is in the picture too; it is
 // then dismissed as Escape would.
 class Screenshot

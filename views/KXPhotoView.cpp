@@ -18,6 +18,17 @@ namespace {
 
 const QString ShowFacesKey = QStringLiteral("KXCurrentShowFaces");
 
+bool hasNoTransparentPixel(const QImage &premultiplied)
+{
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(premultiplied.constScanLine(y));
+        for (int x = 0; x < premultiplied.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
+}
+
 } // namespace
 
 KXPhotoView::KXPhotoView(const QRectF &frame)
@@ -182,7 +193,14 @@ QImage KXPhotoView::fastImage(qint64 identifier, const std::function<platform::B
     const platform::BitmapImageRep rep = fetch();
     if (!rep)
         return {};
-    auto *image = new QImage(rep.image().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    // Stored pictures are opaque as a rule: held without an alpha channel they are copied straight
+    // into the cells, which is what the cells' "copy" drawing does with them anyway.
+    const QImage source = rep.image();
+    QImage converted
+        = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (converted.format() == QImage::Format_ARGB32_Premultiplied && hasNoTransparentPixel(converted))
+        converted = converted.convertToFormat(QImage::Format_RGB32);
+    auto *image = new QImage(std::move(converted));
     const qsizetype cost = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
     const QImage copy = *image;
     m_fastImages.insert(identifier, image, cost);
@@ -237,6 +255,11 @@ bool KXPhotoView::useFastImages() const
     if (photoSize() <= sizeToUseFastImages())
         return true;
     return m_allowFastImages && isBusy();
+}
+
+bool KXPhotoView::isDrawingSettled() const
+{
+    return drawCount() > 0 && m_fullQualityTimer == 0 && !isBusy() && !inLiveResize();
 }
 
 void KXPhotoView::scheduleFullQualityPass()

@@ -77,6 +77,9 @@ public:
     void drawFullQualityThumbs();
     void kxScrollerEndedScrolling(KXScroller *scroller) override;
     void scrollWheel(const platform::Event &event) override;
+    // Nothing on screen will change by itself any more: the grid has drawn, no scrolling or resizing is
+    // under way and no full-quality pass is waiting.
+    bool isDrawingSettled() const;
 
     void setPhotosArray(const Items &items) override;
 

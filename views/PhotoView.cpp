@@ -124,9 +124,10 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
     if (m_sortByEvent)
         drawEventOutlineForIndex(index, gridRectForIndex(index));
 
-    context->saveState();
+    // Only a turned picture changes the context's state.
     const int code = photo->rotation();
     if (code != 0) {
+        context->saveState();
         // Turned about the picture's centre: code n is n clockwise quarter turns on the screen.
         const QPointF c = unrotated.center();
         context->concat(QTransform().translate(c.x(), c.y()).rotate(90.0 * code).translate(-c.x(), -c.y()));
@@ -151,7 +152,8 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
     } else {
         ++m_stats.missing;
     }
-    context->restoreState();
+    if (code != 0)
+        context->restoreState();
     // Neither picture (one that does not decode, or a fast store without the entry): the cell shows that
     // its picture is on its way rather than an empty frame. A missing file gets its own overlay below.
     if (!full && fast.isNull() && photo->cachedImageExists())

@@ -194,8 +194,9 @@ int main(int argc, char **argv)
         peers.append(peerPaint());
     }
     const Stats step = summarise(steps), peer = summarise(peers);
-    std::printf("scroll step (fast pictures): %.3f ms mean, %.3f ms max; bare QPainter %.3f ms mean; ratio %.2f\n",
-                step.mean, step.max, peer.mean, step.mean / peer.mean);
+    std::printf("scroll step (fast pictures): %.3f ms mean, %.3f ms max; bare QPainter %.3f ms mean; ratio %.2f "
+                "(load average %.2f)\n",
+                step.mean, step.max, peer.mean, step.mean / peer.mean, loadAverage());
 
     // The whole grid, a row at a time.
     QList<double> all;

@@ -278,18 +278,48 @@ QBrush GraphicsContext::fillBrush() const
     return brush;
 }
 
-void GraphicsContext::paint(const QRectF &userBounds, CompositingOperation operation, qreal fraction,
-                            const std::function<void(QPainter &)> &draw)
+template<class Draw>
+void GraphicsContext::paint(const QRectF &userBounds, CompositingOperation operation, qreal fraction, PainterUse use,
+                            const Draw &draw)
+{
+    if (state().shadow) {
+        paintWithShadow(userBounds, operation, fraction, draw);
+        return;
+    }
+    QPainter &p = *m_painter;
+    const QPainter::CompositionMode mode = compositionMode(operation);
+    const qreal opacity = std::clamp(fraction, 0.0, 1.0) * state().alpha;
+    if (use == PainterUse::MayChange) {
+        p.save();
+        p.setCompositionMode(mode);
+        p.setOpacity(opacity);
+        draw(p);
+        p.restore();
+        return;
+    }
+    // A painter save and restore costs more than most of what the grids draw: set and put back the
+    // two settings that differ.
+    const QPainter::CompositionMode previousMode = p.compositionMode();
+    const qreal previousOpacity = p.opacity();
+    if (mode != previousMode)
+        p.setCompositionMode(mode);
+    if (opacity != previousOpacity)
+        p.setOpacity(opacity);
+    draw(p);
+    if (mode != previousMode)
+        p.setCompositionMode(previousMode);
+    if (opacity != previousOpacity)
+        p.setOpacity(previousOpacity);
+}
+
+template<class Draw>
+void GraphicsContext::paintWithShadow(const QRectF &userBounds, CompositingOperation operation, qreal fraction,
+                                      const Draw &draw)
 {
     QPainter &p = *m_painter;
     p.save();
     p.setCompositionMode(compositionMode(operation));
     p.setOpacity(std::clamp(fraction, 0.0, 1.0) * state().alpha);
-    if (!state().shadow) {
-        draw(p);
-        p.restore();
-        return;
-    }
     // The shape is drawn into a layer in device space; its alpha, blurred and tinted, is laid
     // underneath at the shadow's offset (y up, so the device offset's y is negated).
     const Shadow shadow = *state().shadow;
@@ -327,7 +357,7 @@ void GraphicsContext::paint(const QRectF &userBounds, CompositingOperation opera
 
 void GraphicsContext::drawCustom(const QRectF &userBounds, const std::function<void(QPainter &)> &draw)
 {
-    paint(userBounds, state().operation, 1.0, draw);
+    paint(userBounds, state().operation, 1.0, PainterUse::MayChange, draw);
 }
 
 void GraphicsContext::fillRect(const QRectF &rect)
@@ -338,13 +368,14 @@ void GraphicsContext::fillRect(const QRectF &rect)
 void GraphicsContext::fillRect(const QRectF &rect, CompositingOperation operation)
 {
     const QBrush brush = fillBrush();
-    paint(rect, operation, 1.0, [&](QPainter &p) { p.fillRect(rect, brush); });
+    paint(rect, operation, 1.0, PainterUse::Restores, [&](QPainter &p) { p.fillRect(rect, brush); });
 }
 
 void GraphicsContext::fillPath(const QPainterPath &path)
 {
     const QBrush brush = fillBrush();
-    paint(path.boundingRect(), state().operation, 1.0, [&](QPainter &p) { p.fillPath(path, brush); });
+    paint(path.boundingRect(), state().operation, 1.0, PainterUse::Restores,
+          [&](QPainter &p) { p.fillPath(path, brush); });
 }
 
 void GraphicsContext::strokePath(const QPainterPath &path)
@@ -357,23 +388,75 @@ void GraphicsContext::strokePath(const QPainterPath &path, qreal width)
     QPen pen(state().strokeColor, width);
     pen.setJoinStyle(Qt::MiterJoin);
     const QRectF bounds = path.boundingRect().adjusted(-width, -width, width, width);
-    paint(bounds, state().operation, 1.0, [&](QPainter &p) { p.strokePath(path, pen); });
+    paint(bounds, state().operation, 1.0, PainterUse::Restores, [&](QPainter &p) { p.strokePath(path, pen); });
 }
 
 void GraphicsContext::frameRect(const QRectF &rect, qreal width)
 {
     const QRectF inner = width >= 0 ? rect.adjusted(width, width, -width, -width) : rect;
     const QRectF outer = width >= 0 ? rect : rect.adjusted(width, width, -width, -width);
+    if (fillBandOnPixelGrid(outer, inner))
+        return;
     QPainterPath band;
     band.setFillRule(Qt::OddEvenFill);
     band.addRect(outer);
     if (inner.width() > 0 && inner.height() > 0)
         band.addRect(inner);
     const QBrush brush = fillBrush();
-    paint(outer, state().operation, 1.0, [&](QPainter &p) {
+    paint(outer, state().operation, 1.0, PainterUse::Restores, [&](QPainter &p) {
+        const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.fillPath(band, brush);
+        p.setRenderHint(QPainter::Antialiasing, antialiased);
     });
+}
+
+namespace {
+
+bool onPixelGrid(const QRectF &rect)
+{
+    auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
+    return whole(rect.left()) && whole(rect.top()) && whole(rect.right()) && whole(rect.bottom());
+}
+
+} // namespace
+
+bool GraphicsContext::fillBandOnPixelGrid(const QRectF &outer, const QRectF &inner)
+{
+    // The band without anti-aliasing covers exactly the pixels whose centres lie in the outer rectangle
+    // and not in the inner one. When both rectangles land on whole device pixels under a transformation
+    // that only moves and mirrors, that is up to four plain rectangles, which fill far faster than the
+    // band as a path. Shadows and patterns take the general way.
+    const QTransform t = m_painter->deviceTransform();
+    if (state().shadow || state().hasPattern || t.type() > QTransform::TxScale || std::abs(t.m11()) != 1.0
+        || std::abs(t.m22()) != 1.0 || outer.width() <= 0 || outer.height() <= 0)
+        return false;
+    const bool hollow = inner.width() > 0 && inner.height() > 0;
+    if (!onPixelGrid(t.mapRect(outer)) || (hollow && !onPixelGrid(t.mapRect(inner))))
+        return false;
+    QRectF pieces[4];
+    int count = 0;
+    if (!hollow || !outer.intersects(inner)) {
+        pieces[count++] = outer;
+    } else {
+        const QRectF middle = inner.intersected(outer);
+        pieces[count++] = QRectF(outer.left(), outer.top(), outer.width(), middle.top() - outer.top());
+        pieces[count++] = QRectF(outer.left(), middle.bottom(), outer.width(), outer.bottom() - middle.bottom());
+        pieces[count++] = QRectF(outer.left(), middle.top(), middle.left() - outer.left(), middle.height());
+        pieces[count++] = QRectF(middle.right(), middle.top(), outer.right() - middle.right(), middle.height());
+    }
+    const QColor colour = state().fillColor;
+    paint(outer, state().operation, 1.0, PainterUse::Restores, [&](QPainter &p) {
+        const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+        if (antialiased)
+            p.setRenderHint(QPainter::Antialiasing, false);
+        for (int i = 0; i < count; ++i)
+            if (pieces[i].width() > 0 && pieces[i].height() > 0)
+                p.fillRect(pieces[i], colour);
+        if (antialiased)
+            p.setRenderHint(QPainter::Antialiasing, true);
+    });
+    return true;
 }
 
 QPointF GraphicsContext::gradientDirection(qreal angleDegrees) const
@@ -400,7 +483,7 @@ void GraphicsContext::drawLinearGradient(const QPainterPath &path, const QGradie
     const QPointF centre = rect.center();
     QLinearGradient gradient(centre - dir * half, centre + dir * half);
     gradient.setStops(stops);
-    paint(rect, state().operation, 1.0, [&](QPainter &p) { p.fillPath(path, gradient); });
+    paint(rect, state().operation, 1.0, PainterUse::Restores, [&](QPainter &p) { p.fillPath(path, gradient); });
 }
 
 void GraphicsContext::drawImage(const QImage &pixels, bool imageFlipped, const QRectF &destination,
@@ -411,16 +494,20 @@ void GraphicsContext::drawImage(const QImage &pixels, bool imageFlipped, const Q
     const QRectF source = sourcePixels.isEmpty() ? QRectF(pixels.rect()) : sourcePixels;
     if (operation == CompositingOperation::Copy && fraction < 1.0) {
         // Copy replaces the destination: clear it, then lay the source over at its fraction.
-        paint(destination, CompositingOperation::Clear, 1.0,
+        paint(destination, CompositingOperation::Clear, 1.0, PainterUse::Restores,
               [&](QPainter &p) { p.fillRect(destination, Qt::transparent); });
         operation = CompositingOperation::SourceOver;
     }
-    paint(destination, operation, fraction, [&](QPainter &p) {
-        if (!imageFlipped) {
-            p.translate(0, destination.top() + destination.bottom());
-            p.scale(1, -1);
+    paint(destination, operation, fraction, PainterUse::Restores, [&](QPainter &p) {
+        if (imageFlipped) {
+            p.drawImage(destination, pixels, source);
+            return;
         }
+        const QTransform transform = p.worldTransform();
+        p.translate(0, destination.top() + destination.bottom());
+        p.scale(1, -1);
         p.drawImage(destination, pixels, source);
+        p.setWorldTransform(transform);
     });
 }
 
@@ -433,7 +520,7 @@ void GraphicsContext::drawText(const QString &text, const TextAttributes &attrib
     if (attributes.shadow)
         state().shadow = attributes.shadow;
     const Qt::Alignment horizontal = attributes.alignment & Qt::AlignHorizontal_Mask;
-    paint(rect, state().operation, 1.0, [&](QPainter &p) {
+    paint(rect, state().operation, 1.0, PainterUse::MayChange, [&](QPainter &p) {
         QRectF local = rect;
         if (!m_flipped) {
             // Text stands upright: below the rectangle's top edge, y runs down.

@@ -160,8 +160,17 @@ private:
     QBrush fillBrush() const;
     QTransform baseTransform() const;
     QPointF gradientDirection(qreal angleDegrees) const;
-    void paint(const QRectF &userBounds, CompositingOperation operation, qreal fraction,
-               const std::function<void(QPainter &)> &draw);
+    // How a drawing treats the painter: the context's own drawings put back what they change, so they
+    // run without a painter save; a caller's drawing may leave anything changed.
+    enum class PainterUse { Restores, MayChange };
+    template<class Draw>
+    void paint(const QRectF &userBounds, CompositingOperation operation, qreal fraction, PainterUse use,
+               const Draw &draw);
+    template<class Draw>
+    void paintWithShadow(const QRectF &userBounds, CompositingOperation operation, qreal fraction, const Draw &draw);
+    // Fills the band between two rectangles as whole device pixels when the transformation keeps
+    // rectangles on the pixel grid; answers false when it cannot.
+    bool fillBandOnPixelGrid(const QRectF &outer, const QRectF &inner);
 
     std::unique_ptr<QPainter> m_ownedPainter;
     QPainter *m_painter = nullptr;

@@ -185,6 +185,80 @@ TEST_F(EndToEndTest, ACrashWritesACrashLog)
     EXPECT_TRUE(log.readAll().contains("Signal: 11"));
 }
 
+// Where a colour covers the screenshot: the pixels near it and the rectangle around them.
+struct ColourPatch
+{
+    int pixels = 0;
+    QRect box;
+};
+
+ColourPatch findColour(const QImage &image, const QColor &colour)
+{
+    // JPEG and the small stored pictures move a pure colour a little.
+    constexpr int Tolerance = 48;
+    ColourPatch patch;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= Tolerance && std::abs(c.green() - colour.green()) <= Tolerance
+                && std::abs(c.blue() - colour.blue()) <= Tolerance) {
+                ++patch.pixels;
+                patch.box |= QRect(x, y, 1, 1);
+            }
+        }
+    return patch;
+}
+
+TEST_F(EndToEndTest, TheScreenshotShowsTheLibrarysPhotosInTheGrid)
+{
+#ifndef KXLIBRARY_PROGRAM
+    GTEST_SKIP() << "needs the kxlibrary tool";
+#else
+    // Three landscape photos of one colour each, imported as the library tool imports them.
+    const QString folder = root + QStringLiteral("/home/Pictures/Colours");
+    QDir().mkpath(folder);
+    const QList<QColor> colours = {QColor(230, 20, 20), QColor(20, 200, 40), QColor(30, 40, 220)};
+    for (int i = 0; i < colours.size(); ++i) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(colours[i]);
+        ASSERT_TRUE(image.save(folder + QStringLiteral("/colour%1.jpg").arg(i), "JPEG", 95));
+    }
+    for (const QStringList &arguments :
+         {QStringList {QStringLiteral("create"), package}, QStringList {QStringLiteral("import"), package, folder}}) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tool.start(QStringLiteral(KXLIBRARY_PROGRAM), arguments);
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << qPrintable(arguments.join(u' '));
+    }
+    platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+    settings.setBool(true, QStringLiteral("KXManaged"));
+    ASSERT_TRUE(settings.synchronize());
+
+    const QString shot = root + QStringLiteral("/grid.png");
+    ASSERT_EQ(run({QStringLiteral("--screenshot"), shot}), 0);
+    const QImage picture = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    QList<QRect> boxes;
+    for (const QColor &colour : colours) {
+        const ColourPatch patch = findColour(picture, colour);
+        SCOPED_TRACE(qPrintable(colour.name()));
+        // A whole picture of the photo's proportions (4:3), filled, at a grid cell's size: not a "loading"
+        // cell, not an empty grid.
+        ASSERT_GT(patch.pixels, 2000);
+        EXPECT_GE(patch.pixels, patch.box.width() * patch.box.height() * 9 / 10);
+        EXPECT_NEAR(double(patch.box.width()) / patch.box.height(), 4.0 / 3.0, 0.1);
+        boxes.append(patch.box);
+    }
+    // Side by side in one row of the grid.
+    for (const QRect &box : boxes) {
+        EXPECT_NEAR(box.top(), boxes.first().top(), 1);
+        EXPECT_NEAR(box.width(), boxes.first().width(), 2);
+    }
+#endif
+}
+
 TEST_F(EndToEndTest, BadOptionsAreRefused)
 {
     EXPECT_EQ(run({QStringLiteral("--no-such-option")}), 2);

@@ -166,11 +166,15 @@ TEST_F(ScrolledGrid, FastPicturesWhileScrollingThenFullQualityAfterATenthOfASeco
     EXPECT_GT(grid->lastPassStats().fast, 0);
     EXPECT_EQ(grid->lastPassStats().full, 0);
 
+    EXPECT_FALSE(grid->isDrawingSettled()) << "still scrolling";
+
     scrollView->verticalScroller()->setCurrentlyScrolling(false);
+    EXPECT_FALSE(grid->isDrawingSettled()) << "the full-quality pass is still due";
     clock.advance(0.1);
     EXPECT_GT(grid->lastPassStats().full, 0) << "the first strip of the full-quality pass";
     clock.advance(0.2);
     EXPECT_EQ(grid->lastPassStats().fast, 0);
+    EXPECT_TRUE(grid->isDrawingSettled()) << "every visible row at full quality";
     EXPECT_GT(grid->cachedFullQualityThumbForPhotoId(qint64(grid->itemAtIndex(0)->objectId())).size().width(), 0);
 }
 

@@ -165,6 +165,34 @@ TEST(GraphicsContext, FrameWithNegativeWidthLiesOutsideTheRectangle)
     }
 }
 
+TEST(GraphicsContext, FramesCoverTheSamePixelsAsTheirBandFilledAsAPath)
+{
+    // Frames on whole pixels are filled as rectangles, others as the band's path: both must give the
+    // band's own pixels, translucent colour included, in flipped and unflipped contexts.
+    const QColor colour(255, 0, 0, 128);
+    for (bool flipped : {false, true})
+        for (const QRectF &rect : {QRectF(3, 4, 10, 7), QRectF(2.5, 3, 9, 6.5), QRectF(5, 5, 3, 3)})
+            for (qreal width : {1.0, 2.0, -2.0}) {
+                const QImage framed = render(24, 24, flipped, [&](GraphicsContext &c) {
+                    c.setFillColor(colour);
+                    c.frameRect(rect, width);
+                });
+                const QImage filled = render(24, 24, flipped, [&](GraphicsContext &c) {
+                    const QRectF inner = width >= 0 ? rect.adjusted(width, width, -width, -width) : rect;
+                    const QRectF outer = width >= 0 ? rect : rect.adjusted(width, width, -width, -width);
+                    QPainterPath band;
+                    band.setFillRule(Qt::OddEvenFill);
+                    band.addRect(outer);
+                    if (inner.width() > 0 && inner.height() > 0)
+                        band.addRect(inner);
+                    c.setFillColor(colour);
+                    c.setShouldAntialias(false);
+                    c.fillPath(band);
+                });
+                EXPECT_TRUE(framed == filled) << flipped << " " << rect.x() << "," << rect.y() << " " << width;
+            }
+}
+
 TEST(GraphicsContext, StateStackRestoresTransformClipShadowAndColour)
 {
     const QImage image = render(20, 20, true, [](GraphicsContext &c) {
