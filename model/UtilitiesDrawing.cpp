@@ -2,12 +2,12 @@
 #include "Utilities.h"
 
 #include "BitmapContext.h"
-#include "EasingCurve.h"
 #include "GraphicsContextTransformRect.h"
 #include "ImageFlip.h"
 #include "KXImageAdditions.h"
 
 #include <AttributedString.h>
+#include <EasingCurve.h>
 #include <GraphicsContext.h>
 
 #include <QGuiApplication>
@@ -219,7 +219,7 @@ QSizeF Utilities::maxScreenResolution()
 
 float Utilities::arctanCurveFromStart(float start, float end, float progress)
 {
-    return arctanEasing(start, end, progress);
+    return platform::arctanCurveFromStart(start, end, progress);
 }
 
 void Utilities::systemVersionMajor(int *major, int *minor, int *bugfix)

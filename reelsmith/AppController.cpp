@@ -1,6 +1,7 @@
 #include "AppController.h"
 
 #include "DeviceExporter.h"
+#include "PreviewWindow.h"
 
 #include <MainThread.h>
 
@@ -243,12 +244,14 @@ bool AppController::createNewQuickTimeMovie(QuickTimeObject &job)
     m_cumulativeTime = 0;
     m_jobFailed = false;
     m_jobError.clear();
+    showPreviewWindow(job.showPreviewWindow());
     QString error;
     if (!job.createPass1File(&error)
         || !m_compressor.setUpOutputMovie(job.filenamePass1(),
                                           Compressor::averageDataRateForDevice(job.saveDeviceType()), &error)) {
         job.removePass1File();
         m_encodeStatus = Done;
+        showPreviewWindow(false);
         postJobFailed(job.filename(), error);
         return false;
     }
@@ -274,6 +277,8 @@ void AppController::addFrame()
             m_jobFailed = true;
         }
     }
+    if (m_previewWindow && m_previewWindow->isVisible())
+        m_previewWindow->showFrame(reinterpret_cast<const uchar *>(frame->constData()));
     {
         std::lock_guard lock(m_mutex);
         m_emptyFrames.push_back(frame);
@@ -288,6 +293,18 @@ void AppController::abandonMovie(QuickTimeObject &job)
     if (m_jobFailed)
         postJobFailed(job.filename(), m_jobError);
     m_encodeStatus = Done;
+    showPreviewWindow(false);
+}
+
+void AppController::showPreviewWindow(bool show)
+{
+    if (show && m_previewWindowEnabled) {
+        if (!m_previewWindow)
+            m_previewWindow = std::make_unique<PreviewWindow>(QSize(Compressor::kWidth, Compressor::kHeight));
+        m_previewWindow->present();
+    } else if (m_previewWindow) {
+        m_previewWindow->hide();
+    }
 }
 
 void AppController::saveMovie(QuickTimeObject &job)
@@ -299,6 +316,7 @@ void AppController::saveMovie(QuickTimeObject &job)
 
     QString error;
     bool done = m_compressor.finishOutputMovie(&error);
+    showPreviewWindow(false);
     if (done && !job.useTwoPassConversion()) {
         // The movie was written beside its place: put it there in one step.
         done = ::rename(QFile::encodeName(job.filenamePass1()).constData(),

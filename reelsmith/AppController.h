@@ -19,6 +19,7 @@
 #include <vector>
 
 class OffscreenSlideshowSurface;
+class PreviewWindow;
 
 // The movie renderer's controller: it answers the program's notices, queues movie jobs, renders the
 // current job frame by frame on its worker thread (which owns the GL context), has the frames compressed
@@ -46,6 +47,11 @@ public:
     // Stops and joins the worker (the process is ending).
     void stopWorker();
 
+    // With a display, a job that asks for it is watched in the render window while it is made; without
+    // one (the default) no window is ever made.
+    void setPreviewWindowEnabled(bool enabled) { m_previewWindowEnabled = enabled; }
+    PreviewWindow *previewWindow() const { return m_previewWindow.get(); }
+
     // Where the movie path of a job may lie: the user's home unless tests name another folder.
     void setAllowedOutputFolder(const QString &folder) { m_allowedOutputFolder = folder; }
     // Why a job would be refused (empty when it is acceptable): paths and files, on this file system.
@@ -62,8 +68,8 @@ public:
 
     // The renderer's end test of one frame step, before the frame is drawn: `framesDrawn` frames exist and
     // `cumulativeTime` seconds of movie are made.
-    static bool slideshowEnded(int displayType, bool panAndScan, int imageDisplayCount, int pictureCount,
-                               float cumulativeTime, quint32 framesDrawn, quint32 estimatedFrames);
+    static bool slideshowEnded(int displayType, int imageDisplayCount, int pictureCount, float cumulativeTime,
+                               quint32 framesDrawn, quint32 estimatedFrames);
 
 private:
     void messageReceiver(const platform::DistributedNotification &notice);
@@ -81,6 +87,8 @@ private:
     void addFrame();
     void saveMovie(QuickTimeObject &job);
     void abandonMovie(QuickTimeObject &job);
+    // Shows the render window for a job that asks for it, hides it otherwise.
+    void showPreviewWindow(bool show);
 
     // The worker (AppControllerSlideshowProcessor.cpp).
     void processSlideshowQueue();
@@ -118,4 +126,6 @@ private:
     std::atomic<int> m_encodeStatus {MovieJobProtocol::Done};
     float m_cumulativeTime = 0;
     QString m_jobError;
+    bool m_previewWindowEnabled = false;
+    std::unique_ptr<PreviewWindow> m_previewWindow;
 };

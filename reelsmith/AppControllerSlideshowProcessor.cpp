@@ -18,15 +18,11 @@
 
 using namespace MovieJobProtocol;
 
-bool AppController::slideshowEnded(int displayType, bool panAndScan, int imageDisplayCount, int pictureCount,
-                                   float cumulativeTime, quint32 framesDrawn, quint32 estimatedFrames)
+bool AppController::slideshowEnded(int displayType, int imageDisplayCount, int pictureCount, float cumulativeTime,
+                                   quint32 framesDrawn, quint32 estimatedFrames)
 {
     switch (displayType) {
-    case SlideshowController::SingleImage:
-        // Pan and scan counts no pictures: its movie is as long as the estimate says.
-        if (panAndScan)
-            return framesDrawn >= estimatedFrames;
-        [[fallthrough]];
+    case SlideshowController::SingleImage: // with or without pan and scan: the renderer's player counts both
     case SlideshowController::Mosaic:
         // A picture that never comes on screen must not make the movie endless: twice the estimate at most.
         return imageDisplayCount >= pictureCount || framesDrawn >= 2 * quint64(estimatedFrames) + 300;
@@ -53,6 +49,7 @@ void AppController::processSlideshowQueue()
 {
     QThread::currentThread()->setPriority(QThread::LowPriority);
     auto surface = std::make_shared<OffscreenSlideshowSurface>(QSize(Compressor::kWidth, Compressor::kHeight));
+    surface->setPerspectiveDepth(SlideshowSurface::kMovieDepth);
     const QString glError = surface->isValid() ? QString() : surface->errorString();
     for (;;) {
         std::shared_ptr<QuickTimeObject> job;
@@ -93,8 +90,6 @@ void AppController::renderJob(const std::shared_ptr<QuickTimeObject> &job, Offsc
     records->append(job->slideshow());
     const int pictureCount = int(job->imageFiles().size());
     const int displayType = job->slideshow()->slideshowDisplayType();
-    const bool panAndScan = displayType == SlideshowController::SingleImage && job->slideshow()->panAndScan()
-        && job->slideshow()->transitionType() == 1;
     quint32 estimate = 0;
     {
         std::lock_guard lock(m_mutex);
@@ -105,7 +100,7 @@ void AppController::renderJob(const std::shared_ptr<QuickTimeObject> &job, Offsc
     double frameClock = 0;
     Timer::setTimeSource([&frameClock] { return frameClock; });
     std::shared_ptr<SlideshowSurface> view(std::shared_ptr<SlideshowSurface>(), surface);
-    SlideshowController player(records);
+    SlideshowController player(records, SlideshowVariant::movieRenderer());
     player.setSlideshowPhotos(std::make_shared<FilePictureSource>(job->imageFiles()));
     player.setSlideshowView(view);
     player.setTimeInterval(0);
@@ -115,8 +110,8 @@ void AppController::renderJob(const std::shared_ptr<QuickTimeObject> &job, Offsc
     quint32 framesDrawn = 0;
     bool cancelled = false;
     for (;;) {
-        if (slideshowEnded(displayType, panAndScan, player.imageDisplayCount(), pictureCount, cumulativeTime,
-                           framesDrawn, estimate))
+        if (slideshowEnded(displayType, player.imageDisplayCount(), pictureCount, cumulativeTime, framesDrawn,
+                           estimate))
             break;
         QByteArray *frame = takeEmptyFrame();
         if (!frame) {

@@ -1,7 +1,8 @@
 #include "RotateTransition.h"
 
-#include "Easing.h"
 #include "EngineRandom.h"
+
+#include <EasingCurve.h>
 
 #include <GL/gl.h>
 
@@ -23,7 +24,7 @@ const Turn kTurns[4] = {
 
 float easedWithin(float from, float to, float t)
 {
-    const float angle = arctanCurveFromStart(from, to, t);
+    const float angle = platform::arctanCurveFromStart(from, to, t);
     return std::clamp(angle, std::min(from, to), std::max(from, to));
 }
 

@@ -1,7 +1,8 @@
 #include "SlideTransition.h"
 
-#include "Easing.h"
 #include "EngineRandom.h"
+
+#include <EasingCurve.h>
 
 #include <algorithm>
 
@@ -38,8 +39,8 @@ void SlideTransition::place(const Sprite &sprite, float along) const
 void SlideTransition::updateTransition(float t)
 {
     const float p = std::clamp(t, 0.0f, 1.0f);
-    place(m_image1, arctanCurveFromStart(m_startImage1, m_endImage1, p));
-    place(m_image2, arctanCurveFromStart(m_startImage2, m_endImage2, p));
+    place(m_image1, platform::arctanCurveFromStart(m_startImage1, m_endImage1, p));
+    place(m_image2, platform::arctanCurveFromStart(m_startImage2, m_endImage2, p));
     if (m_image1)
         m_image1->setAlpha(1.0f - t);
     if (m_image2)

@@ -11,11 +11,18 @@
 #include <algorithm>
 
 SlideshowController::SlideshowController(std::shared_ptr<const SlideshowRecords> records)
-    : m_records(std::move(records))
+    : SlideshowController(std::move(records), SlideshowVariant())
+{ }
+
+SlideshowController::SlideshowController(std::shared_ptr<const SlideshowRecords> records,
+                                         const SlideshowVariant &variant)
+    : m_variant(variant)
+    , m_records(std::move(records))
 {
     EngineRandom::seed(unsigned(QDateTime::currentMSecsSinceEpoch()));
     m_startTime = now();
-    observeView();
+    if (m_variant.notifications)
+        observeView();
 }
 
 SlideshowController::~SlideshowController()
@@ -206,6 +213,8 @@ void SlideshowController::updateSlideshow()
     m_elapsedTime = Timer::computeElapsedTimeFrom(m_startTime, current);
     m_startTime = current;
     m_timeInterval += m_elapsedTime;
+    if (m_variant.singlePrecisionTimes)
+        m_timeInterval = float(m_timeInterval);
     if (photoCount() <= 0 || !m_slideshowView)
         return;
     // A record deleted while playing: the show ends cleanly rather than play on with another record.

@@ -9,6 +9,7 @@
 #include "SlideshowPlayerDelegate.h"
 #include "SlideshowRecords.h"
 #include "SlideshowSurface.h"
+#include "SlideshowVariant.h"
 #include "Transition.h"
 
 #include <Clock.h>
@@ -41,12 +42,15 @@ public:
     enum RemoteButton { RemoteMenu = 8, RemotePlay = 16, RemoteRight = 32, RemoteLeft = 64 };
 
     explicit SlideshowController(std::shared_ptr<const SlideshowRecords> records);
+    // A player that runs the given variant (the movie renderer's).
+    SlideshowController(std::shared_ptr<const SlideshowRecords> records, const SlideshowVariant &variant);
     ~SlideshowController();
     SlideshowController(const SlideshowController &) = delete;
     SlideshowController &operator=(const SlideshowController &) = delete;
 
     void setDelegate(SlideshowPlayerDelegate *delegate) { m_delegate = delegate; }
     void setRecords(std::shared_ptr<const SlideshowRecords> records) { m_records = std::move(records); }
+    const SlideshowVariant &variant() const { return m_variant; }
 
     // --- Set-up and accessors
     void setSlideshowPhotos(std::shared_ptr<const PictureSource> photos);
@@ -152,6 +156,7 @@ private:
     void prefetchPicture(int index, int maxPixelSize);
     int multiImageDirectionSign(const Slideshow &record) const;
 
+    SlideshowVariant m_variant;
     std::shared_ptr<const SlideshowRecords> m_records;
     std::shared_ptr<const PictureSource> m_photos;
     std::unique_ptr<PicturePrefetcher> m_prefetcher;

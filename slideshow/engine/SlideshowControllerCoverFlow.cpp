@@ -2,9 +2,10 @@
 // swings to face the camera and comes closer as it passes the centre.
 #include "SlideshowController.h"
 
-#include "Easing.h"
 #include "EngineVersion.h"
 #include "SceneGraph.h"
+
+#include <EasingCurve.h>
 
 #include <algorithm>
 
@@ -158,12 +159,12 @@ void SlideshowController::updateCoverFlow()
                     float a = 180;
                     if (x >= 7 && x < 12) {
                         const float t = (x - 7) * 0.2f;
-                        a = arctanCurveFromStart(180, 210, t);
-                        z = arctanCurveFromStart(15, 30, t);
+                        a = platform::arctanCurveFromStart(180, 210, t);
+                        z = platform::arctanCurveFromStart(15, 30, t);
                     } else if (x >= -16 && x < -5.5f) {
                         const float t = (x + 5.5f) * 0.095238097f + 1;
-                        a = arctanCurveFromStart(150, 180, t);
-                        z = arctanCurveFromStart(30, 15, t);
+                        a = platform::arctanCurveFromStart(150, 180, t);
+                        z = platform::arctanCurveFromStart(30, 15, t);
                     }
                     f->setLocalRotationWithXYZ(0, a, rz);
                     r->setLocalRotationWithXYZ(180, -a, rz);

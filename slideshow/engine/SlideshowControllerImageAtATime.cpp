@@ -194,8 +194,13 @@ void SlideshowController::preparePanAndScanObject(const std::shared_ptr<MultiIma
     }
     const double iw = stored.width();
     const double ih = stored.height() > 0 ? stored.height() : 1;
-    QRectF box = m_photos ? m_photos->masterBoxForImageSize(m_slideIndex, QSizeF(iw, ih)) : QRectF();
-    if (box.isEmpty())
+    const bool centreHalf = m_variant.panAndScanAimsAtCentreHalf;
+    QRectF box;
+    if (centreHalf)
+        box = QRectF(iw * 0.25, ih * 0.25, iw * 0.5, ih * 0.5);
+    else if (m_photos)
+        box = m_photos->masterBoxForImageSize(m_slideIndex, QSizeF(iw, ih));
+    if (!centreHalf && box.isEmpty())
         box = QRectF(0.25, 0.25, 0.5, 0.5);
 
     const QSizeF size = fittedSize(H * 1.25, iw / ih, r);
@@ -204,12 +209,20 @@ void SlideshowController::preparePanAndScanObject(const std::shared_ptr<MultiIma
     info->setLoadingStatus(3);
     info->setEncompassingBox(box);
 
-    int rangeX = int(std::trunc((iw / w) * std::trunc(box.width() * 0.5)));
-    int rangeY = int(std::trunc((ih / H) * std::trunc(box.height() * 0.5)));
-    if (rangeX <= 0)
-        rangeX = int(std::trunc(iw * 0.75));
-    if (rangeY <= 0)
-        rangeY = int(std::trunc(ih * 0.75));
+    int rangeX = 0;
+    int rangeY = 0;
+    if (centreHalf) {
+        // Half the box in pixels of the picture; an empty range gives no offset.
+        rangeX = int(std::trunc(box.width() * 0.5));
+        rangeY = int(std::trunc(box.height() * 0.5));
+    } else {
+        rangeX = int(std::trunc((iw / w) * std::trunc(box.width() * 0.5)));
+        rangeY = int(std::trunc((ih / H) * std::trunc(box.height() * 0.5)));
+        if (rangeX <= 0)
+            rangeX = int(std::trunc(iw * 0.75));
+        if (rangeY <= 0)
+            rangeY = int(std::trunc(ih * 0.75));
+    }
 
     double x = 0;
     {
@@ -262,6 +275,7 @@ void SlideshowController::updatePanAndScan()
     const auto record = currentRecord();
     if (m_panAndScanImages.empty())
         m_panAndScanImages.push_back(createNewMultiImageInfo(m_slideIndex));
+    const float step = m_variant.panAndScanStepsByUpdateInterval ? record->updateInterval() : float(m_elapsedTime);
     std::shared_ptr<MultiImageInfo> oldInfo;
     std::shared_ptr<MultiImageInfo> newInfo = m_panAndScanImages.back();
     if (m_panAndScanImages.size() >= 2)
@@ -288,10 +302,12 @@ void SlideshowController::updatePanAndScan()
             break;
         }
         if (oldInfo) {
-            oldInfo->updateWithInterval(float(m_elapsedTime));
+            oldInfo->updateWithInterval(step);
             if (m_timeInterval >= record->displayLength() && newInfo->loadingStatus() == 3) {
                 m_slideshowState = 3;
                 m_timeInterval = 0;
+                if (m_variant.panAndScanCountsPictures)
+                    ++m_imageDisplayCount;
                 initializeTransition();
                 if (m_transition)
                     m_transition->setImage1(oldInfo->sprite(), newInfo->sprite());
@@ -301,8 +317,8 @@ void SlideshowController::updatePanAndScan()
         break;
     case 3: {
         if (oldInfo)
-            oldInfo->updateWithInterval(float(m_elapsedTime));
-        newInfo->updateWithInterval(float(m_elapsedTime));
+            oldInfo->updateWithInterval(step);
+        newInfo->updateWithInterval(step);
         const float length = record->transitionLength();
         const float t = length > 0 ? float(m_timeInterval / length) : 1.0f;
         if (m_transition)
@@ -317,8 +333,9 @@ void SlideshowController::updatePanAndScan()
             ++m_currentlyDisplayedSlideIndex;
             if (int(m_currentlyDisplayedSlideIndex) >= photoCount()) {
                 m_currentlyDisplayedSlideIndex = 0;
-                platform::NotificationCenter::defaultCenter().postNotificationName(
-                    SlideshowNotifications::WatchedEntirePhotoSet);
+                if (m_variant.notifications)
+                    platform::NotificationCenter::defaultCenter().postNotificationName(
+                        SlideshowNotifications::WatchedEntirePhotoSet);
             }
         }
         if (oldInfo)

@@ -2,10 +2,11 @@
 // multiImageLength seconds the camera pulls back, the cloud spins once and the camera comes back.
 #include "SlideshowController.h"
 
-#include "Easing.h"
 #include "EngineRandom.h"
 #include "EngineVersion.h"
 #include "SceneGraph.h"
+
+#include <EasingCurve.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,14 @@ namespace {
 int axisForDirection(int direction)
 {
     return direction == 2 || direction == 3 ? 1 : 0;
+}
+
+// A moving photo's picture: the thumbnail, or the picture read at `pictureSize` (may run on a loader thread).
+QImage movingPhotoPicture(const PictureSource *photos, int index, int pictureSize)
+{
+    if (!photos)
+        return {};
+    return pictureSize > 0 ? photos->picture(index, pictureSize) : photos->thumbnail(index);
 }
 
 } // namespace
@@ -55,11 +64,12 @@ void SlideshowController::addMultiImageObject(int photoIndex, bool addOffscreen)
     const float s = float(multiImageDirectionSign(*record));
     const float z = m_miSavedZLoc;
     float x, y, targetX, targetY;
+    const int entry = m_variant.multiImageEntryOffset;
     if (axis == 0) {
-        const int a = EngineRandom::next() % 100 + (addOffscreen ? 75 : 0);
+        const int a = EngineRandom::next() % 100 + (addOffscreen ? entry : 0);
         x = s * float(a);
         y = float(EngineRandom::next() % 40 - 20);
-        targetX = -s * float((z - 40) * std::cos(0.785385) + 75);
+        targetX = -s * float((z - 40) * std::cos(0.785385) + entry);
         targetY = y;
     } else {
         x = float(EngineRandom::next() % 50 - 25);
@@ -68,7 +78,8 @@ void SlideshowController::addMultiImageObject(int photoIndex, bool addOffscreen)
         targetY = -s * float((z - 40) * std::cos(0.785385) + 30);
         targetX = x;
     }
-    auto info = std::make_shared<MultiImageInfo>(m_photos ? m_photos->thumbnail(photoIndex) : QImage());
+    auto info = std::make_shared<MultiImageInfo>(
+        movingPhotoPicture(m_photos.get(), photoIndex, m_variant.multiImagePictureSize));
     info->setPhotoIndex(photoIndex);
     info->setPositionWithXYZ(x, y, z);
     info->setStartWithXYZ(x, y, z);
@@ -96,7 +107,7 @@ void SlideshowController::resetMultiImageObject(const std::shared_ptr<MultiImage
     const float z = m_miSavedZLoc;
     float x, y;
     if (axisForDirection(direction) == 0) {
-        x = sign * float(EngineRandom::next() % 20 + 75);
+        x = sign * float(EngineRandom::next() % 20 + m_variant.multiImageEntryOffset);
         y = float(EngineRandom::next() % 40 - 20);
         info->setTargetWithXYZ(-x, y, z);
     } else {
@@ -189,10 +200,10 @@ void SlideshowController::updateMultiImage()
                 }
                 if (entered) {
                     // The photo is read again on a thread of its own (it let go of its sprite).
-                    std::shared_ptr<const PictureSource> photos = m_photos;
-                    const int index = info->photoIndex();
                     MultiImageInfo::startLoading(
-                        info, [photos, index] { return photos ? photos->thumbnail(index) : QImage(); });
+                        info, [photos = m_photos, index = info->photoIndex(), size = m_variant.multiImagePictureSize] {
+                            return movingPhotoPicture(photos.get(), index, size);
+                        });
                 }
                 break;
             }
@@ -204,7 +215,8 @@ void SlideshowController::updateMultiImage()
     }
     case 4:
         if (m_timeInterval < 1) {
-            m_slideshowView->setCameraPositionWithXYZ(0, 0, arctanCurveFromStart(-15, -75, float(m_timeInterval)));
+            m_slideshowView->setCameraPositionWithXYZ(0, 0,
+                                                      platform::arctanCurveFromStart(-15, -75, float(m_timeInterval)));
         } else {
             m_slideshowState = 3;
             m_timeInterval = 0;
@@ -217,7 +229,7 @@ void SlideshowController::updateMultiImage()
             m_timeInterval = 0;
         }
         const float t = float(m_timeInterval * 0.25);
-        const float angle = t >= 1 ? 0 : arctanCurveFromStart(0, 359, t);
+        const float angle = t >= 1 ? 0 : platform::arctanCurveFromStart(0, 359, t);
         for (const auto &info : m_multiImageInfo) {
             if (horizontal)
                 info->setRotationWithXYZ(angle, 0, 0);
@@ -228,7 +240,8 @@ void SlideshowController::updateMultiImage()
     }
     case 5:
         if (m_timeInterval < 1) {
-            m_slideshowView->setCameraPositionWithXYZ(0, 0, arctanCurveFromStart(-75, -15, float(m_timeInterval)));
+            m_slideshowView->setCameraPositionWithXYZ(0, 0,
+                                                      platform::arctanCurveFromStart(-75, -15, float(m_timeInterval)));
         } else {
             m_timeInterval = 0;
             m_slideshowState = 2;

@@ -47,9 +47,9 @@ double SlideshowSurface::screenHeightInLocalUnits(double angle, double distance)
     return 2.0 * distance * std::tan(angle / 2.0);
 }
 
-double SlideshowSurface::fieldOfViewForHeight(double height)
+double SlideshowSurface::fieldOfViewForHeight(double height, double depth)
 {
-    return 2.0 * std::atan(height * 0.5 / 625.0) * 180.0 / M_PI;
+    return 2.0 * std::atan2(height * 0.5, depth) * 180.0 / M_PI;
 }
 
 void SlideshowSurface::prepareOpenGL(bool multisample)
@@ -86,7 +86,8 @@ void SlideshowSurface::drawScene()
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (m_projectionMode == 1) {
-        gluPerspective(fieldOfViewForHeight(height), double(width) / height, 1.0, 625.0);
+        gluPerspective(fieldOfViewForHeight(height, m_perspectiveDepth), double(width) / height, 1.0,
+                       m_perspectiveDepth);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         gluLookAt(m_cameraX, m_cameraY, m_cameraZ, 0, 0, 0, 0, 1, 0);

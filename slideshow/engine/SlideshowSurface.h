@@ -31,8 +31,14 @@ public:
     virtual double screenRatio() const;
     // 2 x distance x tan(angle / 2): the height that a view covers at that distance.
     static double screenHeightInLocalUnits(double angle, double distance);
-    // The field of view (degrees) of the perspective projection for a height in pixels.
-    static double fieldOfViewForHeight(double height);
+    // The field of view (degrees) of the perspective projection for a height in pixels, seen from the
+    // distance at which one scene unit is one pixel.
+    static double fieldOfViewForHeight(double height, double depth = kScreenDepth);
+    // That distance, which is also the far plane: the on-screen view's 625, or the movie renderer's 500.
+    void setPerspectiveDepth(float depth) { m_perspectiveDepth = depth; }
+    float perspectiveDepth() const { return m_perspectiveDepth; }
+    static constexpr float kScreenDepth = 625.0f;
+    static constexpr float kMovieDepth = 500.0f;
 
     virtual bool makeContextCurrent() = 0;
     // The player asks for a frame after each tick.
@@ -53,4 +59,5 @@ protected:
     int m_projectionMode = 1;
     bool m_navButtonsEnabled = true;
     float m_updateInterval = 1.0f / 60.0f;
+    float m_perspectiveDepth = kScreenDepth;
 };

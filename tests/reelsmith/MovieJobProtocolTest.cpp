@@ -125,14 +125,13 @@ TEST(MovieJobProtocol, RendererEndTests)
 {
     float cumulative = 0;
     quint32 frames = 0;
-    while (!AppController::slideshowEnded(1, false, 0, 3, cumulative, frames, 3600)) {
+    while (!AppController::slideshowEnded(1, 0, 3, cumulative, frames, 3600)) {
         cumulative += AppController::kUpdateFreq;
         ++frames;
     }
     EXPECT_EQ(frames, 3601u);
-    EXPECT_FALSE(AppController::slideshowEnded(0, false, 2, 3, 0, 10, 180));
-    EXPECT_TRUE(AppController::slideshowEnded(0, false, 3, 3, 0, 10, 180));
-    EXPECT_TRUE(AppController::slideshowEnded(3, false, 0, 3, 0, 660, 180));
-    EXPECT_TRUE(AppController::slideshowEnded(0, true, 0, 3, 0, 180, 180));
-    EXPECT_FALSE(AppController::slideshowEnded(0, true, 0, 3, 0, 179, 180));
+    EXPECT_FALSE(AppController::slideshowEnded(0, 2, 3, 0, 10, 180));
+    EXPECT_TRUE(AppController::slideshowEnded(0, 3, 3, 0, 10, 180));
+    EXPECT_TRUE(AppController::slideshowEnded(3, 0, 3, 0, 660, 180));
+    EXPECT_FALSE(AppController::slideshowEnded(3, 0, 3, 0, 659, 180));
 }

@@ -1,7 +1,9 @@
 #include "MovieProbe.h"
+#include "OnScreenPlatform.h"
 
 #include <AppController.h>
 #include <ManualClock.h>
+#include <PreviewWindow.h>
 #include <TemporaryFiles.h>
 #include <TestSupport.h>
 
@@ -11,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 
@@ -245,12 +248,16 @@ TEST_F(RendererProtocol, RendersQueuedJobsInOrderIntoCompleteMovies)
     const QString movie = folder + QStringLiteral("/second.mov");
 
     program.post(NotificationInterval, {{IntervalKey, 0.5}});
-    program.post(ProcessImages, shortJob(exported, pictures, 0));
+    // A renderer without a display makes no window, even for a job that asks to be watched.
+    QVariantMap watched = shortJob(exported, pictures, 0);
+    watched.insert(ShowPreviewWindowKey, true);
+    program.post(ProcessImages, watched);
     program.post(ProcessImages, shortJob(exported, pictures, 0));
     program.post(ProcessImages, shortJob(movie, pictures, 2));
     ASSERT_TRUE(waitFor([&] { return program.count(ProcessingDone) == 1 || program.count(JobFailed) > 0; }, &clock,
                         0.25, 120000));
     ASSERT_EQ(program.count(JobFailed), 0) << qPrintable(program.last(JobFailed)->userInfo.value(ErrorKey).toString());
+    EXPECT_EQ(renderer.previewWindow(), nullptr);
 
     // The sequence of (file, status) changes and the movie-done notices.
     QStringList steps;
@@ -299,6 +306,51 @@ TEST_F(RendererProtocol, RendersQueuedJobsInOrderIntoCompleteMovies)
     ASSERT_FALSE(frame.isNull());
     const QColor top = frame.pixelColor(320, 160);
     const QColor bottom = frame.pixelColor(320, 320);
+    EXPECT_GT(top.red(), top.blue() + 60);
+    EXPECT_GT(bottom.blue(), bottom.red() + 60);
+}
+
+// With a display, a job that asks to be watched shows the render window with its frames, upright, while it
+// is made; the window goes when the movie is done, and a job that does not ask never shows it.
+TEST_F(RendererProtocol, ShowsTheRenderWindowOnlyWhileAJobThatAsksIsMade)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display";
+    AppController renderer(rendererCenter);
+    renderer.setPreviewWindowEnabled(true);
+    renderer.start();
+    const QString folder = testsupport::makeTempDir();
+    const QStringList pictures
+        = {writePicture(folder, QStringLiteral("a.jpg")), writePicture(folder, QStringLiteral("b.jpg"))};
+    QVariantMap watched = shortJob(folder + QStringLiteral("/watched.mov"), pictures, 2);
+    watched.insert(ShowPreviewWindowKey, true);
+    program.post(ProcessImages, watched);
+    program.post(ProcessImages, shortJob(folder + QStringLiteral("/unwatched.mov"), pictures, 2));
+
+    bool shownWhileWatched = false;
+    bool shownAfterwards = false;
+    QImage frame;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const PreviewWindow *window = renderer.previewWindow();
+            const bool visible = window && window->isVisible();
+            if (program.count(QuickTimeDone) == 0) {
+                shownWhileWatched = shownWhileWatched || visible;
+                if (visible && !window->frame().isNull())
+                    frame = window->frame();
+            } else {
+                shownAfterwards = shownAfterwards || visible;
+            }
+            return program.count(QuickTimeDone) == 2 || program.count(JobFailed) > 0;
+        },
+        &clock, 0.25, 120000));
+    ASSERT_EQ(program.count(JobFailed), 0);
+    EXPECT_TRUE(shownWhileWatched);
+    EXPECT_FALSE(shownAfterwards);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.size(), QSize(640, 480));
+    const QColor top = frame.pixelColor(320, 120);
+    const QColor bottom = frame.pixelColor(320, 360);
     EXPECT_GT(top.red(), top.blue() + 60);
     EXPECT_GT(bottom.blue(), bottom.red() + 60);
 }

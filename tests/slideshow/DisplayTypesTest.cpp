@@ -21,9 +21,9 @@ std::shared_ptr<SlideshowRecordList> records(int displayType, int transitionType
 struct Show
 {
     Show(int displayType, std::shared_ptr<MemoryPictureSource> source, int transitionType = 1, float width = 1024,
-         float height = 768)
+         float height = 768, const SlideshowVariant &variant = {})
         : list(records(displayType, transitionType))
-        , player(list)
+        , player(list, variant)
         , photos(std::move(source))
         , surface(std::make_shared<PlainSurface>(width, height))
     {
@@ -38,6 +38,18 @@ struct Show
     std::shared_ptr<MemoryPictureSource> photos;
     std::shared_ptr<PlainSurface> surface;
 };
+
+// Makes the show a pan-and-scan show of 1 s pictures and 1 s fades; `watched` counts the notices that it
+// went through all its photos while the returned token lives.
+platform::ObserverToken panAndScanOfOneSecond(Show &show, int &watched)
+{
+    show.record().setPanAndScan(true);
+    show.record().setDisplayLength(1);
+    show.record().setTransitionLength(1);
+    return platform::NotificationCenter::defaultCenter().addObserver(
+        SlideshowNotifications::WatchedEntirePhotoSet, nullptr,
+        [&watched](const platform::Notification &) { ++watched; });
+}
 
 float positionX(const RenderObject &object)
 {
@@ -162,12 +174,8 @@ TEST(PanAndScan, UnreadablePicturesAndTheWatchedNotice)
     // An unreadable picture gives empty ranges: no offset, no division by zero.
     auto source = std::make_shared<MemoryPictureSource>(std::vector<QImage> {QImage(), solid(64, 48, Qt::red)});
     Show show(0, source, 1);
-    show.record().setPanAndScan(true);
-    show.record().setDisplayLength(1);
-    show.record().setTransitionLength(1);
     int watched = 0;
-    auto token = platform::NotificationCenter::defaultCenter().addObserver(
-        SlideshowNotifications::WatchedEntirePhotoSet, nullptr, [&](const platform::Notification &) { ++watched; });
+    const auto token = panAndScanOfOneSecond(show, watched);
     show.player.initSlideshowByType(0);
     tick(show.player, show.time, 1);
     float x, y, z;
@@ -343,4 +351,119 @@ TEST(Mosaic, TileLayoutAndTheChange)
     broken.player.initSlideshowByType(0);
     EXPECT_TRUE(broken.player.mosaicA().empty());
     tick(broken.player, broken.time, 5, 1.0);
+}
+
+// --- The movie renderer's variant of the player
+
+TEST(MovieVariant, PanAndScanAimsAtTheCentreHalfInPixels)
+{
+    // A 1000 x 800 picture on 640 x 480. The movie aims at (250, 200, 500, 400) whatever the faces, so its
+    // ranges are 250 and 200 pixels; the program scales the unit box by the view and falls back to 3/4 of
+    // the picture. Draws: chance 45 YES, offset 260, chance 65 NO, offset 210; then clamped to 80 x 60.
+    struct Case
+    {
+        bool movie;
+        QRectF faces;
+        float x;
+        float y;
+    };
+    const Case cases[] = {
+        {false, {}, 80, 60},
+        {true, {}, -10, -10},
+        {true, {900, 700, 50, 50}, -10, -10},
+    };
+    for (const Case &c : cases) {
+        auto source = std::make_shared<MemoryPictureSource>(
+            std::vector<QImage> {solid(1000, 800, Qt::red), solid(1000, 800, Qt::blue)});
+        if (!c.faces.isEmpty())
+            source->faces = {c.faces, c.faces};
+        Show show(0, source, 1, 640, 480, c.movie ? SlideshowVariant::movieRenderer() : SlideshowVariant());
+        show.record().setPanAndScan(true);
+        ScriptedRandom random({0, 0});
+        show.player.initSlideshowByType(0);
+        for (int draw : {0, 260, 999, 210})
+            random.push(draw);
+        tick(show.player, show.time, 1);
+        float x, y, z;
+        show.player.panAndScanImages().front()->startWithXYZ(&x, &y, &z);
+        EXPECT_EQ(x, c.x) << c.movie;
+        EXPECT_EQ(y, c.y) << c.movie;
+    }
+}
+
+TEST(MovieVariant, PanAndScanCountsThePicturesItBringsOnAndDriftsByTheUpdateInterval)
+{
+    for (bool movie : {false, true}) {
+        ScriptedRandom random;
+        Show show(0, photos(3), 1, 640, 480, movie ? SlideshowVariant::movieRenderer() : SlideshowVariant());
+        int watched = 0;
+        const auto token = panAndScanOfOneSecond(show, watched);
+        show.player.initSlideshowByType(0);
+        // The first picture moves from the second frame on: 30 steps of 1/60 s (the record's update
+        // interval) in the movie, of 1/30 s (the frame's length) in the program, of its 10 s.
+        tick(show.player, show.time, 31);
+        EXPECT_NEAR(show.player.panAndScanImages().front()->progress(), movie ? 0.05 : 0.1, 1e-4) << movie;
+
+        int frames = 31;
+        for (; frames < 400 && show.player.imageDisplayCount() < 3; ++frames)
+            tick(show.player, show.time, 1);
+        if (movie) {
+            // Three pictures of 1 s with two fades of 1 s between them: the third fade starts the end.
+            EXPECT_EQ(show.player.imageDisplayCount(), 3);
+            EXPECT_NEAR(frames, 151, 2);
+            EXPECT_EQ(watched, 0);
+        } else {
+            EXPECT_EQ(show.player.imageDisplayCount(), 0);
+            EXPECT_GE(watched, 1);
+        }
+    }
+}
+
+TEST(MovieVariant, MultipleImagePhotosEnterAndTravel45FromTheCentre)
+{
+    // Depth 40; draws: offset 10 (or 5 on a reset), y 20 (0), no depth step.
+    struct Case
+    {
+        bool movie;
+        int direction;
+        float start;
+        float target;
+        float resetStart;
+    };
+    const Case cases[] = {
+        {false, 0, -(10 + 75), 75, -(5 + 75)},
+        {true, 0, -(10 + 45), 45, -(5 + 45)},
+        {true, 1, 10 + 45, -45, 5 + 45},
+    };
+    for (const Case &c : cases) {
+        ScriptedRandom random({10, 20, 0, 5, 20, 0});
+        Show show(1, photos(3), 1, 1024, 768, c.movie ? SlideshowVariant::movieRenderer() : SlideshowVariant());
+        show.record().setMultiImageDirection(c.direction);
+        show.player.addMultiImageObject(0, true);
+        const auto info = show.player.multiImageInfo().back();
+        float x, y, z;
+        info->startWithXYZ(&x, &y, &z);
+        EXPECT_EQ(x, c.start) << c.movie << c.direction;
+        info->targetWithXYZ(&x, &y, &z);
+        EXPECT_EQ(x, c.target) << c.movie << c.direction;
+        show.player.resetMultiImageObject(info);
+        info->startWithXYZ(&x, &y, &z);
+        EXPECT_EQ(x, c.resetStart) << c.movie << c.direction;
+        info->targetWithXYZ(&x, &y, &z);
+        EXPECT_EQ(x, -c.resetStart) << c.movie << c.direction;
+    }
+}
+
+TEST(MovieVariant, TheMoviePlayerFollowsNoViewNotices)
+{
+    for (bool movie : {false, true}) {
+        Show show(0, photos(2), 1, 640, 480, movie ? SlideshowVariant::movieRenderer() : SlideshowVariant());
+        show.player.initSlideshowByType(0);
+        platform::NotificationCenter::defaultCenter().postNotificationName(SlideshowNotifications::Pause,
+                                                                           show.surface.get());
+        EXPECT_EQ(show.player.paused(), !movie);
+        platform::NotificationCenter::defaultCenter().postNotificationName(SlideshowNotifications::DidStop,
+                                                                           show.surface.get());
+        EXPECT_EQ(show.player.running(), movie);
+    }
 }

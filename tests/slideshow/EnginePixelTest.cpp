@@ -168,3 +168,19 @@ TEST(EnginePixels, OneFrameOfEachDisplayType)
         player.stopSlideshow();
     }
 }
+
+TEST(EnginePixels, TheMovieProjectionSeesTheSceneFrom500)
+{
+    // A 6-unit quad at the origin, 15 units from the camera: 625 / 15 pixels a unit on screen (250 wide),
+    // 500 / 15 in the movie renderer's projection (200 wide).
+    auto s = surface(640, 480, 1);
+    ASSERT_TRUE(s->isValid());
+    auto quad = std::make_shared<QVTSprite>(6, 6, solid(8, 8, Qt::white));
+    for (float depth : {SlideshowSurface::kScreenDepth, SlideshowSurface::kMovieDepth}) {
+        s->setPerspectiveDepth(depth);
+        const bool wide = depth == SlideshowSurface::kScreenDepth;
+        expectNear(drawAlone(*s, quad, 320 + 90, 240), qRgba(255, 255, 255, 255));
+        expectNear(drawAlone(*s, quad, 320 + 110, 240), wide ? qRgba(255, 255, 255, 255) : qRgba(0, 0, 0, 0));
+        expectNear(drawAlone(*s, quad, 320 - 110, 240), wide ? qRgba(255, 255, 255, 255) : qRgba(0, 0, 0, 0));
+    }
+}
