@@ -15,6 +15,7 @@ class BoxView;
 class BoxViewDelegate;
 class PhotoView;
 class PhotoViewDelegate;
+class SinglePhotoViews;
 
 // What the grids ask of the program: which grid is the active main view, whether the main window shows, and
 // what is selected. It also keeps the three grids of the main window fed with the library's photos, the
@@ -35,6 +36,11 @@ public:
     bool singleBoxIsSelected() const override;
     bool singlePhotoIsSelected() const override;
     bool mainWindowIsVisible() const override;
+    void showPhotoSingleImageView() override;
+    void showBoxSingleImageView() override;
+    void switchMainView(platform::View *sender) override;
+
+    SinglePhotoViews *singlePhotoViews() const { return m_singleViews.get(); }
 
     // Hands each grid what it lists now.
     void reloadGrids();
@@ -49,6 +55,7 @@ private:
     QPointer<BoxView> m_boxGrid;
     std::unique_ptr<PhotoViewDelegate> m_photoController;
     std::unique_ptr<BoxViewDelegate> m_boxController;
+    std::unique_ptr<SinglePhotoViews> m_singleViews;
     std::vector<platform::ObserverToken> m_observations;
     std::atomic<bool> m_reloadQueued {false};
 };
