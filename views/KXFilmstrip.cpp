@@ -72,6 +72,20 @@ PhotoPtr fsPhotoOf(const RecordPtr &object)
     return nullptr;
 }
 
+// The selected cell's gradient in a rounded rectangle, edged in white.
+void drawSelection(const QRectF &rect, double radius)
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    context->saveState();
+    context->clipToPath(path);
+    Utilities::drawSelectionGradientForRect(rect);
+    context->restoreState();
+    context->setStrokeColor(QColor::fromRgbF(1, 1, 1, 0.5f));
+    context->strokePath(path, 1.0);
+}
+
 } // namespace
 
 KXFilmstrip::KXFilmstrip(const QRectF &frame)
@@ -517,21 +531,12 @@ void KXFilmstrip::drawEmptyMessage()
 
 void KXFilmstrip::drawCell(int index)
 {
-    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
     const RecordPtr &object = m_fsObjects.at(index);
     const QRectF rect = photoRectForIndex(index);
     const bool selected = index == m_fsIndex;
     if (auto box = std::dynamic_pointer_cast<Box>(object)) {
-        if (selected) {
-            QPainterPath path;
-            path.addRoundedRect(rect.adjusted(-3, -3, 3, 3), 8, 8);
-            context->saveState();
-            context->clipToPath(path);
-            Utilities::drawSelectionGradientForRect(rect.adjusted(-3, -3, 3, 3));
-            context->restoreState();
-            context->setStrokeColor(QColor::fromRgbF(1, 1, 1, 0.5f));
-            context->strokePath(path, 1.0);
-        }
+        if (selected)
+            drawSelection(rect.adjusted(-3, -3, 3, 3), 8);
         const platform::Image image = box->fsImageIsAnimating(m_fsAnimating);
         if (!image || image.size() == QSizeF(1, 1)) {
             // The overlays are drawn for flipped views.
@@ -558,16 +563,8 @@ void KXFilmstrip::drawCell(int index)
     auto photo = std::dynamic_pointer_cast<Photo>(object);
     if (!photo)
         return;
-    if (selected) {
-        QPainterPath path;
-        path.addRoundedRect(rect.adjusted(-5, -5, 5, 5), 6, 6);
-        context->saveState();
-        context->clipToPath(path);
-        Utilities::drawSelectionGradientForRect(rect.adjusted(-5, -5, 5, 5));
-        context->restoreState();
-        context->setStrokeColor(QColor::fromRgbF(1, 1, 1, 0.5f));
-        context->strokePath(path, 1.0);
-    }
+    if (selected)
+        drawSelection(rect.adjusted(-5, -5, 5, 5), 6);
     Utilities::drawPhotoOutlineForRect(rect, selected);
     platform::Image image = photo->fsImageIsAnimating(m_fsAnimating);
     if (image && photo->rotatedDegrees() != 0)

@@ -804,52 +804,45 @@ void KXSinglePhotoView::endBoxCreation()
 
 // --- Moving, resizing and deleting a box
 
-void KXSinglePhotoView::redrawBoxArea(const QRectF &oldFace, const QRectF &newFace, const BoxPtr &box,
-                                      const QRectF &oldLabel)
+void KXSinglePhotoView::changeBox(const std::function<QRectF(const QRectF &p, const QRectF &r)> &place)
 {
-    QRectF area = oldFace.adjusted(-10, -40, 10, 40).united(newFace.adjusted(-10, -40, 10, 40));
+    const BoxPtr box = m_changedBox.lock();
+    if (!box)
+        return;
+    const QRectF p = photoRect();
+    const QRectF oldFace = faceRect(box->faceScaleRect(), p);
+    const QRectF oldLabel = tagNameStringRectForBox(box);
+    // The new rectangle relative to the photo, in view points, made a unit rectangle.
+    const QRectF placed = place(p, m_changedBoxStartRect);
+    box->setFaceScaleRect(QRectF(placed.x() / p.width(), placed.y() / p.height(), placed.width() / p.width(),
+                                 placed.height() / p.height()));
+    QRectF area
+        = oldFace.adjusted(-10, -40, 10, 40).united(faceRect(box->faceScaleRect(), p).adjusted(-10, -40, 10, 40));
     area = area.united(oldLabel.adjusted(-5, -5, 5, 5)).united(tagNameStringRectForBox(box).adjusted(-5, -5, 5, 5));
     displayRect(area);
 }
 
 void KXSinglePhotoView::moveBoxTo(const QPointF &point)
 {
-    const BoxPtr box = m_changedBox.lock();
-    if (!box)
-        return;
-    const QRectF p = photoRect();
-    const QRectF r = m_changedBoxStartRect;
-    const QRectF oldFace = faceRect(box->faceScaleRect(), p);
-    const QRectF oldLabel = tagNameStringRectForBox(box);
-    double x = std::max(0.0, point.x() - p.x() - m_grabOffset.x());
-    double y = std::max(0.0, point.y() - p.y() - m_grabOffset.y());
-    x = std::min(x, p.width() - r.width());
-    y = std::min(y, p.height() - r.height());
-    // On whole points, so that snapping the box at the end does not change its size.
-    x = std::round(x);
-    y = std::round(y);
-    box->setFaceScaleRect(QRectF(x / p.width(), y / p.height(), r.width() / p.width(), r.height() / p.height()));
-    redrawBoxArea(oldFace, faceRect(box->faceScaleRect(), p), box, oldLabel);
+    changeBox([&](const QRectF &p, const QRectF &r) {
+        double x = std::max(0.0, point.x() - p.x() - m_grabOffset.x());
+        double y = std::max(0.0, point.y() - p.y() - m_grabOffset.y());
+        x = std::min(x, p.width() - r.width());
+        y = std::min(y, p.height() - r.height());
+        // On whole points, so that snapping the box at the end does not change its size.
+        return QRectF(std::round(x), std::round(y), r.width(), r.height());
+    });
 }
 
 void KXSinglePhotoView::resizeBoxTo(const QPointF &point)
 {
-    const BoxPtr box = m_changedBox.lock();
-    if (!box)
-        return;
-    const QRectF p = photoRect();
-    const QRectF r = m_changedBoxStartRect;
-    const QRectF oldFace = faceRect(box->faceScaleRect(), p);
-    const QRectF oldLabel = tagNameStringRectForBox(box);
-    const double d = std::min(point.x() - m_mouseDownLocation.x(), point.y() - m_mouseDownLocation.y());
-    double w = r.width() + d, h = r.height() + d;
-    h = std::min(h, p.height() - r.y());
-    w = std::min(w, p.width() - r.x());
-    double side = std::min(w, h);
-    if (side < KXMinimumBoxWidth)
-        side = KXMinimumBoxWidth;
-    box->setFaceScaleRect(QRectF(r.x() / p.width(), r.y() / p.height(), side / p.width(), side / p.height()));
-    redrawBoxArea(oldFace, faceRect(box->faceScaleRect(), p), box, oldLabel);
+    changeBox([&](const QRectF &p, const QRectF &r) {
+        const double d = std::min(point.x() - m_mouseDownLocation.x(), point.y() - m_mouseDownLocation.y());
+        const double h = std::min(r.height() + d, p.height() - r.y());
+        const double w = std::min(r.width() + d, p.width() - r.x());
+        const double side = std::max(std::min(w, h), KXMinimumBoxWidth);
+        return QRectF(r.x(), r.y(), side, side);
+    });
 }
 
 void KXSinglePhotoView::endBoxChanges(const QPointF &point, const BoxPtr &box)

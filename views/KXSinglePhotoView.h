@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -165,7 +166,9 @@ private:
     void tagWithSlot(qint64 tagId);
     bool handleTypedKey(const platform::Event &event);
     void placeTextTagging();
-    void redrawBoxArea(const QRectF &oldFace, const QRectF &newFace, const BoxPtr &box, const QRectF &oldLabel);
+    // Moves or resizes the box being changed to the rectangle the function places it in (given the photo
+    // rectangle and the box's rectangle relative to the photo when the gesture began), redrawing at once.
+    void changeBox(const std::function<QRectF(const QRectF &p, const QRectF &r)> &place);
 
     void startBoxCreation(const QPointF &point);
     void continueBoxCreation(const QPointF &point);
