@@ -139,6 +139,9 @@ public:
     bool isSingleImageView() const override;
     bool isTaggerView() const override;
     bool isTrashView() const override;
+    void filmstripStep(bool forward) override;
+    void deletePhoto() override;
+    void filmstripWindowDidResize() override;
     void switchMainView();
     void toggleTrashMode();
     void selectMainTab(int tab);

@@ -5,6 +5,7 @@
 #include "MainTabView.h"
 #include "MainViewsHooks.h"
 #include "MainWindow.h"
+#include "SinglePhotoViews.h"
 
 #include <KXBreadCrumbView.h>
 #include <UserDefaults.h>
@@ -112,4 +113,22 @@ void AppController::toggleTrashMode()
         defaults.setObject(Trash, CurrentActiveViewKey);
     }
     switchMainView();
+}
+
+void AppController::filmstripStep(bool forward)
+{
+    if (m_viewsHooks && m_viewsHooks->singlePhotoViews())
+        m_viewsHooks->singlePhotoViews()->filmstripStep(forward);
+}
+
+void AppController::deletePhoto()
+{
+    if (m_viewsHooks && m_viewsHooks->singlePhotoViews())
+        m_viewsHooks->singlePhotoViews()->deletePhoto();
+}
+
+void AppController::filmstripWindowDidResize()
+{
+    if (m_viewsHooks && m_viewsHooks->singlePhotoViews())
+        m_viewsHooks->singlePhotoViews()->windowDidResize();
 }

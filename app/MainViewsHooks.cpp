@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "TagContactsService.h"
 #include "MenuCommands.h"
+#include "SinglePhotoViews.h"
 
 #include <BoxView.h>
 #include <BoxViewDelegate.h>
@@ -51,6 +52,10 @@ MainViewsHooks::MainViewsHooks(AppController *controller)
         m_boxController = std::make_unique<BoxViewDelegate>(m_boxGrid, m_tagController.get());
         m_boxController->buildMenu();
         m_boxGrid->setDelegate(m_boxController.get());
+    }
+    if (MainWindow *window = controller->mainWindow()) {
+        m_singleViews = std::make_unique<SinglePhotoViews>(controller, window);
+        m_singleViews->setTagViewDelegate(m_tagController.get());
     }
     ObjectManager &library = ObjectManager::sharedManager();
     for (const QString &key :
@@ -114,16 +119,19 @@ void MainViewsHooks::reloadGrids()
     if (!window)
         return;
     const ObjectManager &library = ObjectManager::sharedManager();
-    MUPhotoView::Items photos, faces, trash, tags;
+    MUPhotoView::Items photos, faces, trash, tags, stripFaces;
     for (const TagPtr &tag : library.tags())
         if (!tag->trash())
             tags.append(tag);
     for (const PhotoPtr &photo : library.photos())
         if (!photo->trash())
             photos.append(photo);
-    for (const BoxPtr &box : library.boxes())
+    for (const BoxPtr &box : library.boxes()) {
         if (isWaitingForName(box))
             faces.append(box);
+        if (!box->trash() && !box->imageBeingCreated())
+            stripFaces.append(box);
+    }
     // The trash lists its photos, and its tags that still hold faces.
     for (const RecordPtr &record : library.trash()) {
         if (std::dynamic_pointer_cast<Photo>(record))
@@ -136,6 +144,30 @@ void MainViewsHooks::reloadGrids()
     for (const auto &[view, items] : grids)
         if (auto *grid = qobject_cast<MUPhotoView *>(view); grid && grid->photosArray() != *items)
             grid->setPhotosArray(*items);
+    if (m_singleViews)
+        m_singleViews->reload(photos, stripFaces);
+}
+
+void MainViewsHooks::showPhotoSingleImageView()
+{
+    const IndexSet selected = m_photoGrid ? m_photoGrid->selectionIndexes() : IndexSet();
+    if (m_singleViews)
+        m_singleViews->showPhotoSingleImageView(selected.isEmpty() ? -1 : selected.first());
+}
+
+void MainViewsHooks::showBoxSingleImageView()
+{
+    const MUPhotoView::Items selected = m_boxGrid ? m_boxGrid->selectedPhotos() : MUPhotoView::Items();
+    if (m_boxGrid)
+        m_boxGrid->setSelectionIndexes({});
+    if (m_singleViews)
+        m_singleViews->showBoxSingleImageView(selected.isEmpty() ? nullptr : selected.first());
+}
+
+void MainViewsHooks::switchMainView(platform::View *sender)
+{
+    if (m_singleViews)
+        m_singleViews->leave(sender);
 }
 
 platform::View *MainViewsHooks::currentView() const
@@ -150,6 +182,10 @@ platform::View *MainViewsHooks::currentView() const
         return window->boxView;
     case MainWindow::TrashTab:
         return window->trashView;
+    case MainWindow::SinglePhotoTab:
+        return window->photoSinglePhotoView;
+    case MainWindow::TaggerTab:
+        return window->boxSinglePhotoView;
     default:
         return nullptr;
     }

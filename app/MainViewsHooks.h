@@ -19,6 +19,7 @@ class PhotoViewDelegate;
 class TagContactsService;
 class TagView;
 class TagViewDelegate;
+class SinglePhotoViews;
 
 // What the grids ask of the program: which grid is the active main view, whether the main window shows, and
 // what is selected. It also keeps the three grids of the main window fed with the library's photos, the
@@ -59,6 +60,11 @@ public:
     void menuItemEmptyFromTrash() override;
     void menuItemEmptyTrash() override;
     bool validateMenuItem(const QString &action) const override;
+    void showPhotoSingleImageView() override;
+    void showBoxSingleImageView() override;
+    void switchMainView(platform::View *sender) override;
+
+    SinglePhotoViews *singlePhotoViews() const { return m_singleViews.get(); }
 
     // Hands each grid what it lists now.
     void reloadGrids();
@@ -78,6 +84,7 @@ private:
     std::unique_ptr<TagContactsService> m_contacts;
     std::unique_ptr<TagViewDelegate> m_tagController;
     std::unique_ptr<GenericTagDelegate> m_searchTags;
+    std::unique_ptr<SinglePhotoViews> m_singleViews;
     std::vector<platform::ObserverToken> m_observations;
     std::atomic<bool> m_reloadQueued {false};
 };

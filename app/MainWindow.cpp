@@ -5,6 +5,9 @@
 
 #include <BoxView.h>
 #include <EzView.h>
+#include <KXFilmstrip.h>
+#include <KXSinglePhotoView.h>
+#include <KXTextTaggingView.h>
 #include <PhotoView.h>
 #include <TagView.h>
 #include <TrashView.h>
@@ -402,12 +405,15 @@ View *MainWindow::makeTrashView(const QRectF &frame)
 
 View *MainWindow::makeSinglePhotoView(const QRectF &frame, bool tagger)
 {
-    return new PlaceholderView(frame, tagger ? tr("Single face") : tr("Single photo"), QColor(20, 20, 20));
+    auto *view = new KXSinglePhotoView(frame);
+    view->setTagger(tagger);
+    view->setTextTaggingView(new KXTextTaggingView());
+    return view;
 }
 
 View *MainWindow::makeFilmstrip(const QRectF &frame)
 {
-    return new PlaceholderView(frame, tr("Filmstrip"), QColor(0, 0, 0, 0));
+    return new KXFilmstrip(frame);
 }
 
 View *MainWindow::makeSearchTray(const QRectF &frame)

@@ -47,6 +47,8 @@ public:
     // View switching and the workers.
     virtual void showPhotoSingleImageView() { }
     virtual void showBoxSingleImageView() { }
+    // Leaves a single-photo view for the grid of its mode (the sender is the single-photo view).
+    virtual void switchMainView(platform::View *sender) { (void)sender; }
     virtual void detectFacesInBackground() { }
     // Imports the files and folders on a worker of its own.
     virtual void loadFromHD(const QStringList &paths) { (void)paths; }

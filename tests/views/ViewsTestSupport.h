@@ -35,6 +35,7 @@ struct RecordingShell : ViewsShellHooks
     void beep() override { calls << QStringLiteral("beep"); }
     void showPhotoSingleImageView() override { calls << QStringLiteral("showPhotoSingle"); }
     void showBoxSingleImageView() override { calls << QStringLiteral("showBoxSingle"); }
+    void switchMainView(platform::View *) override { calls << QStringLiteral("leave single view"); }
     void loadFromHD(const QStringList &paths) override { calls << "import " + paths.join(u','); }
 };
 

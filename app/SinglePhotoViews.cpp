@@ -1,0 +1,165 @@
+#include "SinglePhotoViews.h"
+
+#include "AppController.h"
+#include "MainTabView.h"
+#include "MainWindow.h"
+
+#include <GenericSinglePhotoDelegate.h>
+#include <KXBreadCrumbView.h>
+#include <KXFilmstrip.h>
+#include <KXSinglePhotoView.h>
+#include <ObjectManager.h>
+#include <UserDefaults.h>
+#include <Window.h>
+
+namespace {
+
+void storeView(const QString &name, const QString &modeKey)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setObject(name, QStringLiteral("KXCurrentActiveView"));
+    defaults.setObject(name, modeKey);
+}
+
+} // namespace
+
+SinglePhotoViews::SinglePhotoViews(AppController *controller, MainWindow *window)
+    : m_controller(controller)
+    , m_photoView(qobject_cast<KXSinglePhotoView *>(window->photoSinglePhotoView))
+    , m_taggerView(qobject_cast<KXSinglePhotoView *>(window->boxSinglePhotoView))
+    , m_photoStrip(qobject_cast<KXFilmstrip *>(window->photoFilmstrip))
+    , m_boxStrip(qobject_cast<KXFilmstrip *>(window->boxFilmstrip))
+{
+    const std::pair<KXSinglePhotoView *, KXFilmstrip *> pairs[]
+        = {{m_photoView, m_photoStrip}, {m_taggerView, m_boxStrip}};
+    for (const auto &[view, strip] : pairs) {
+        if (!view || !strip)
+            continue;
+        view->setFilmstrip(strip);
+        view->setBreadCrumbView(window->breadCrumbView);
+        strip->setSinglePhotoView(view);
+        auto delegate = std::make_unique<GenericSinglePhotoDelegate>(view, nullptr);
+        view->setDelegate(delegate.get());
+        delegate->buildMenus();
+        (view == m_photoView ? m_photoDelegate : m_taggerDelegate) = std::move(delegate);
+    }
+}
+
+SinglePhotoViews::~SinglePhotoViews()
+{
+    for (KXSinglePhotoView *view : {m_photoView.data(), m_taggerView.data()})
+        if (view)
+            view->setDelegate(nullptr);
+}
+
+KXSinglePhotoView *SinglePhotoViews::photoView() const
+{
+    return m_photoView;
+}
+
+KXSinglePhotoView *SinglePhotoViews::taggerView() const
+{
+    return m_taggerView;
+}
+
+void SinglePhotoViews::setTagViewDelegate(TaggingController *controller)
+{
+    for (KXSinglePhotoView *view : {m_photoView.data(), m_taggerView.data()})
+        if (view)
+            view->setTagViewDelegate(controller);
+    for (GenericSinglePhotoDelegate *delegate : {m_photoDelegate.get(), m_taggerDelegate.get()})
+        if (delegate)
+            delegate->setTagViewDelegate(controller);
+}
+
+void SinglePhotoViews::reload(const QList<RecordPtr> &photos, const QList<RecordPtr> &faces)
+{
+    if (m_photoStrip)
+        m_photoStrip->arrangedObjectsChanged(photos);
+    if (m_boxStrip)
+        m_boxStrip->arrangedObjectsChanged(faces);
+}
+
+KXSinglePhotoView *SinglePhotoViews::currentSingleView() const
+{
+    if (m_controller->isTaggerView())
+        return m_taggerView;
+    if (m_controller->currentView() == QLatin1String("Photo Single"))
+        return m_photoView;
+    return nullptr;
+}
+
+void SinglePhotoViews::showPhotoSingleImageView(qsizetype gridIndex)
+{
+    storeView(QStringLiteral("Photo Single"), QStringLiteral("KXCurrentActivePhotoView"));
+    ObjectManager::sharedManager().clearSelectedBoxes();
+    m_controller->switchMainView();
+    if (!m_photoStrip)
+        return;
+    if (gridIndex >= 0)
+        m_photoStrip->setFsIndexWithAnimation(int(gridIndex), false);
+    else
+        m_photoStrip->selectNextObjectWithAnimation(false);
+    m_photoStrip->windowDidResize();
+    if (m_photoView) {
+        m_photoView->setNeedsDisplayForPhoto(m_photoView->photo());
+        if (platform::Window *window = m_photoView->window())
+            window->makeFirstResponder(m_photoView);
+    }
+}
+
+void SinglePhotoViews::showBoxSingleImageView(const RecordPtr &gridFace)
+{
+    storeView(QStringLiteral("Box Single"), QStringLiteral("KXCurrentActiveTaggerView"));
+    ObjectManager::sharedManager().clearSelectedBoxes();
+    m_controller->switchMainView();
+    if (!m_boxStrip)
+        return;
+    const int index = gridFace ? int(m_boxStrip->fsObjects().indexOf(gridFace)) : -1;
+    if (m_taggerView)
+        m_taggerView->setPauseTagger(false);
+    if (index >= 0)
+        m_boxStrip->setFsIndexWithAnimation(index, false);
+    else
+        m_boxStrip->selectNextObjectWithAnimation(false);
+    m_boxStrip->windowDidResize();
+    if (m_taggerView) {
+        m_taggerView->setNeedsDisplayForPhoto(m_taggerView->photo());
+        if (platform::Window *window = m_taggerView->window())
+            window->makeFirstResponder(m_taggerView);
+    }
+}
+
+void SinglePhotoViews::leave(platform::View *sender)
+{
+    const bool faces = sender && sender == m_taggerView;
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    const QString grid = faces ? QStringLiteral("Box Grid") : QStringLiteral("Photo Grid");
+    defaults.setObject(grid, QStringLiteral("KXCurrentActiveView"));
+    defaults.setObject(
+        grid, faces ? QStringLiteral("KXCurrentActiveTaggerView") : QStringLiteral("KXCurrentActivePhotoView"));
+    ObjectManager::sharedManager().clearSelectedBoxes();
+    m_controller->switchMainView();
+}
+
+void SinglePhotoViews::filmstripStep(bool forward)
+{
+    KXSinglePhotoView *view = currentSingleView();
+    if (!view || !view->filmstrip())
+        return;
+    view->setPauseTagger(false);
+    forward ? view->filmstrip()->forward() : view->filmstrip()->backward();
+}
+
+void SinglePhotoViews::deletePhoto()
+{
+    if (KXSinglePhotoView *view = currentSingleView())
+        view->deletePhoto();
+}
+
+void SinglePhotoViews::windowDidResize()
+{
+    for (KXFilmstrip *strip : {m_photoStrip.data(), m_boxStrip.data()})
+        if (strip)
+            strip->windowDidResize();
+}

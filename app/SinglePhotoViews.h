@@ -1,0 +1,59 @@
+#pragma once
+
+#include <Record.h>
+
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+class AppController;
+class GenericSinglePhotoDelegate;
+class KXFilmstrip;
+class KXSinglePhotoView;
+class MainWindow;
+class TaggingController;
+
+namespace platform {
+class View;
+}
+
+// The main window's two single-photo views (the photo mode's and the tagging view) with their filmstrips:
+// wires them together, feeds the strips and switches the window to and from them.
+class SinglePhotoViews
+{
+public:
+    SinglePhotoViews(AppController *controller, MainWindow *window);
+    ~SinglePhotoViews();
+
+    KXSinglePhotoView *photoView() const;
+    KXSinglePhotoView *taggerView() const;
+    // The tag grid's controller names the faces of both views.
+    void setTagViewDelegate(TaggingController *controller);
+
+    // The photo strip lists the photo grid's photos; the face strip every face not in the trash whose
+    // picture is ready.
+    void reload(const QList<RecordPtr> &photos, const QList<RecordPtr> &faces);
+
+    // Entering a view: the photo strip on the grid's first selected photo; the face strip on the face
+    // grid's first selected face, else where it was, else on the next face without a name.
+    void showPhotoSingleImageView(qsizetype gridIndex);
+    void showBoxSingleImageView(const RecordPtr &gridFace);
+    // Back to the grid of the view's mode.
+    void leave(platform::View *sender);
+    // The breadcrumb bar's arrows and trash button in a single view.
+    void filmstripStep(bool forward);
+    void deletePhoto();
+    void windowDidResize();
+
+private:
+    KXSinglePhotoView *currentSingleView() const;
+
+    AppController *m_controller;
+    QPointer<KXSinglePhotoView> m_photoView;
+    QPointer<KXSinglePhotoView> m_taggerView;
+    QPointer<KXFilmstrip> m_photoStrip;
+    QPointer<KXFilmstrip> m_boxStrip;
+    std::unique_ptr<GenericSinglePhotoDelegate> m_photoDelegate;
+    std::unique_ptr<GenericSinglePhotoDelegate> m_taggerDelegate;
+};

@@ -1,0 +1,234 @@
+#include "GenericSinglePhotoDelegate.h"
+
+#include "KXSinglePhotoView.h"
+#include "ViewsShellHooks.h"
+
+#include <MainThread.h>
+#include <ObjectManager.h>
+#include <UserDefaults.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+ObjectManager &library()
+{
+    return ObjectManager::sharedManager();
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("GenericSinglePhotoDelegate", text);
+}
+
+} // namespace
+
+GenericSinglePhotoDelegate::GenericSinglePhotoDelegate(KXSinglePhotoView *singlePhotoView,
+                                                       TaggingController *tagViewDelegate)
+    : m_singlePhotoView(singlePhotoView)
+    , m_tagViewDelegate(tagViewDelegate)
+{ }
+
+std::shared_ptr<platform::Menu>
+GenericSinglePhotoDelegate::makeMenu(const QList<QPair<QString, QString>> &titledActions)
+{
+    auto menu = std::make_shared<platform::Menu>();
+    for (const auto &[title, action] : titledActions) {
+        if (action.isEmpty()) {
+            menu->addItem(platform::MenuItem::separatorItem());
+            continue;
+        }
+        auto item = std::make_shared<platform::MenuItem>(
+            title, [this, action](platform::MenuItem *sender) { perform(action, sender ? sender->tag() : 0); });
+        item->setRepresentedObject(action);
+        item->setTarget(this);
+        menu->addItem(item);
+    }
+    return menu;
+}
+
+void GenericSinglePhotoDelegate::buildMenus()
+{
+    if (!m_singlePhotoView)
+        return;
+    const bool tagger = m_singlePhotoView->isTagger();
+    const QString exit
+        = tagger ? QStringLiteral("menuItemExitFullSize:") : QStringLiteral("menuItemExitPhotoFullSize:");
+    auto photoMenu = makeMenu({{tr("Back to Grid"), exit},
+                               {tr("Show in File Manager"), QStringLiteral("menuItemShowFile:")},
+                               {tr("Show Related Photos"), QStringLiteral("menuItemShowRelated:")},
+                               {QString(), QString()},
+                               {tr("Rotate Clockwise"), QStringLiteral("menuItemRotateClockwise:")},
+                               {tr("Rotate Counter-Clockwise"), QStringLiteral("menuItemRotateCounterClockwise:")},
+                               {tr("Untag Photo"), QStringLiteral("menuItemUntagPhoto:")},
+                               {QString(), QString()},
+                               {tr("Move to Trash"), QStringLiteral("menuItemDeletePhoto:")}});
+    auto rating = std::make_shared<platform::Menu>(tr("Rating"));
+    for (int stars = 0; stars <= 3; ++stars) {
+        auto item = std::make_shared<platform::MenuItem>(
+            stars == 0 ? tr("None") : QString(stars, QChar(0x2605)), [this](platform::MenuItem *sender) {
+                perform(QStringLiteral("menuItemSetRating:"), sender ? sender->tag() : 0);
+            });
+        item->setTag(stars);
+        item->setRepresentedObject(QStringLiteral("menuItemSetRating:"));
+        item->setTarget(this);
+        rating->addItem(item);
+    }
+    auto ratingItem = std::make_shared<platform::MenuItem>(tr("Rating"));
+    ratingItem->setSubmenu(rating);
+    photoMenu->insertItem(ratingItem, 6);
+    auto boxMenu = makeMenu({{tr("Name This Face..."), QStringLiteral("menuItemAddNewTag:")},
+                             {QString(), QString()},
+                             {tr("Delete Face"), QStringLiteral("menuItemDeleteBox:")}});
+    auto tagMenu = makeMenu({{tr("Tag Info"), QStringLiteral("menuItemTagInfo:")},
+                             {tr("Untag Face"), QStringLiteral("menuItemUntagBox:")},
+                             {QString(), QString()},
+                             {tr("Delete Face"), QStringLiteral("menuItemDeleteBox:")}});
+    m_singlePhotoView->setMenus(photoMenu, boxMenu, tagMenu);
+}
+
+void GenericSinglePhotoDelegate::menuItemTagInfo()
+{
+    const QList<BoxPtr> &boxes = library().selectedBoxes();
+    if (boxes.size() != 1 || !boxes.first()->isTagged())
+        return;
+    if (m_tagViewDelegate)
+        m_tagViewDelegate->selectTagInTagGrid(boxes.first()->tag());
+    ViewsShellHooks::current().menuItemTagInfo();
+}
+
+void GenericSinglePhotoDelegate::menuItemAddNewTag()
+{
+    if (m_tagViewDelegate)
+        m_tagViewDelegate->processSelectedBoxes();
+}
+
+void GenericSinglePhotoDelegate::menuItemUntagPhoto()
+{
+    // In a single view the selected photos are the photo shown.
+    if (!m_singlePhotoView || !m_singlePhotoView->photo())
+        return;
+    library().untagPhotos({m_singlePhotoView->photo()});
+    if (platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("KXPrefUndoAlertsCheckBox")))
+        platform::MainThread::performOnNextTurn([] {
+            ViewsShellHooks::current().showAlertWithType(QStringLiteral("KXAlertSpecificTypeUntagPhotosUndo"), {});
+        });
+}
+
+void GenericSinglePhotoDelegate::menuItemSetRating(int rating)
+{
+    ViewsShellHooks::current().menuItemSetRating(rating);
+}
+
+void GenericSinglePhotoDelegate::menuItemRotateClockwise()
+{
+    ViewsShellHooks::current().menuItemRotateClockwise();
+}
+
+void GenericSinglePhotoDelegate::menuItemRotateCounterClockwise()
+{
+    ViewsShellHooks::current().menuItemRotateCounterClockwise();
+}
+
+void GenericSinglePhotoDelegate::menuItemExitFullSize()
+{
+    ViewsShellHooks::current().switchMainView(m_singlePhotoView);
+}
+
+void GenericSinglePhotoDelegate::menuItemLocateLostPhoto()
+{
+    if (m_singlePhotoView && m_singlePhotoView->photo())
+        ViewsShellHooks::current().locateLostPhoto(m_singlePhotoView->photo());
+}
+
+void GenericSinglePhotoDelegate::menuItemRemoveLostPhoto()
+{
+    if (m_singlePhotoView && m_singlePhotoView->photo())
+        library().deletePhotoFromLibrary(m_singlePhotoView->photo());
+}
+
+void GenericSinglePhotoDelegate::menuItemDeleteBox()
+{
+    const QList<BoxPtr> boxes = library().selectedBoxes();
+    if (!m_singlePhotoView || !m_singlePhotoView->photo() || boxes.isEmpty())
+        return;
+    library().clearSelectedBoxes();
+    library().removeBoxesFromPhotos(boxes);
+}
+
+void GenericSinglePhotoDelegate::menuItemDeletePhoto()
+{
+    if (m_singlePhotoView && m_singlePhotoView->photo())
+        library().movePhotoToTrash(m_singlePhotoView->photo());
+}
+
+void GenericSinglePhotoDelegate::menuItemUntagBox()
+{
+    const QList<BoxPtr> &boxes = library().selectedBoxes();
+    if (boxes.isEmpty() || !boxes.first()->isTagged())
+        return;
+    const BoxPtr box = boxes.first();
+    library().removeBoxFromTag(box, box->tag(), nullptr);
+}
+
+void GenericSinglePhotoDelegate::menuItemShowRelated()
+{
+    if (m_singlePhotoView && m_singlePhotoView->photo())
+        ViewsShellHooks::current().appendTagsToVisualSearch(m_singlePhotoView->photo()->tags().allObjects());
+}
+
+void GenericSinglePhotoDelegate::menuItemShowFile()
+{
+    if (m_singlePhotoView && m_singlePhotoView->photo())
+        ViewsShellHooks::current().selectFileInFileManager(m_singlePhotoView->photo()->imagePath());
+}
+
+void GenericSinglePhotoDelegate::perform(const QString &action, int senderTag)
+{
+    static const QHash<QString, void (GenericSinglePhotoDelegate::*)()> actions = {
+        {QStringLiteral("menuItemTagInfo:"), &GenericSinglePhotoDelegate::menuItemTagInfo},
+        {QStringLiteral("menuItemAddNewTag:"), &GenericSinglePhotoDelegate::menuItemAddNewTag},
+        {QStringLiteral("menuItemUntagPhoto:"), &GenericSinglePhotoDelegate::menuItemUntagPhoto},
+        {QStringLiteral("menuItemRotateClockwise:"), &GenericSinglePhotoDelegate::menuItemRotateClockwise},
+        {QStringLiteral("menuItemRotateCounterClockwise:"),
+         &GenericSinglePhotoDelegate::menuItemRotateCounterClockwise},
+        {QStringLiteral("menuItemExitFullSize:"), &GenericSinglePhotoDelegate::menuItemExitFullSize},
+        {QStringLiteral("menuItemExitPhotoFullSize:"), &GenericSinglePhotoDelegate::menuItemExitFullSize},
+        {QStringLiteral("menuItemLocateLostPhoto:"), &GenericSinglePhotoDelegate::menuItemLocateLostPhoto},
+        {QStringLiteral("menuItemRemoveLostPhoto:"), &GenericSinglePhotoDelegate::menuItemRemoveLostPhoto},
+        {QStringLiteral("menuItemDeleteBox:"), &GenericSinglePhotoDelegate::menuItemDeleteBox},
+        {QStringLiteral("menuItemDeletePhoto:"), &GenericSinglePhotoDelegate::menuItemDeletePhoto},
+        {QStringLiteral("menuItemUntagBox:"), &GenericSinglePhotoDelegate::menuItemUntagBox},
+        {QStringLiteral("menuItemShowRelated:"), &GenericSinglePhotoDelegate::menuItemShowRelated},
+        {QStringLiteral("menuItemShowFile:"), &GenericSinglePhotoDelegate::menuItemShowFile},
+    };
+    if (action == QLatin1String("menuItemSetRating:"))
+        menuItemSetRating(senderTag);
+    else if (auto run = actions.value(action))
+        (this->*run)();
+}
+
+bool GenericSinglePhotoDelegate::validate(const QString &action) const
+{
+    const ViewsShellHooks &shell = ViewsShellHooks::current();
+    const QList<BoxPtr> &boxes = library().selectedBoxes();
+    const bool photoShown = m_singlePhotoView && m_singlePhotoView->photo();
+    if (action == QLatin1String("menuItemTagInfo:") || action == QLatin1String("menuItemUntagBox:"))
+        return boxes.size() == 1 && boxes.first()->isTagged();
+    if (action == QLatin1String("menuItemAddNewTag:") || action == QLatin1String("menuItemDeleteBox:"))
+        return !boxes.isEmpty();
+    if (action == QLatin1String("menuItemUntagPhoto:"))
+        return photoShown;
+    if (action == QLatin1String("menuItemSetRating:"))
+        return shell.validateMenuItem(action);
+    if (action == QLatin1String("menuItemDeletePhoto:"))
+        return boxes.isEmpty();
+    if (action == QLatin1String("menuItemLocateLostPhoto:") || action == QLatin1String("menuItemRemoveLostPhoto:"))
+        return photoShown;
+    return shell.mainWindowIsVisible();
+}
+
+bool GenericSinglePhotoDelegate::validateMenuItem(platform::MenuItem *item)
+{
+    return item && validate(item->representedObject().toString());
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "TaggingController.h"
+
+#include <ActionTarget.h>
+#include <Menu.h>
+#include <MenuItem.h>
+
+#include <QPointer>
+
+class KXSinglePhotoView;
+
+// The commands of a single-photo view: the targets of its three context menus (no face selected, an unnamed
+// face selected, a named face selected) and of the buttons of its missing-original message, with their
+// validation. It owns nothing; every action reads the view and the selection when it runs.
+class GenericSinglePhotoDelegate : public platform::ActionTarget
+{
+public:
+    GenericSinglePhotoDelegate(KXSinglePhotoView *singlePhotoView, TaggingController *tagViewDelegate);
+
+    KXSinglePhotoView *singlePhotoView() const { return m_singlePhotoView; }
+    TaggingController *tagViewDelegate() const { return m_tagViewDelegate; }
+    void setTagViewDelegate(TaggingController *controller) { m_tagViewDelegate = controller; }
+
+    // Makes the view's three context menus once.
+    void buildMenus();
+
+    void menuItemTagInfo();
+    void menuItemAddNewTag();
+    void menuItemUntagPhoto();
+    void menuItemSetRating(int rating);
+    void menuItemRotateClockwise();
+    void menuItemRotateCounterClockwise();
+    void menuItemExitFullSize();
+    void menuItemLocateLostPhoto();
+    void menuItemRemoveLostPhoto();
+    void menuItemDeleteBox();
+    void menuItemDeletePhoto();
+    void menuItemUntagBox();
+    void menuItemShowRelated();
+    void menuItemShowFile();
+
+    // By the name the menus carry ("menuItemDeleteBox:"); the rating's value is the sender's tag.
+    void perform(const QString &action, int senderTag = 0);
+    bool validate(const QString &action) const;
+    bool validateMenuItem(platform::MenuItem *item) override;
+
+private:
+    std::shared_ptr<platform::Menu> makeMenu(const QList<QPair<QString, QString>> &titledActions);
+
+    QPointer<KXSinglePhotoView> m_singlePhotoView;
+    TaggingController *m_tagViewDelegate;
+};
