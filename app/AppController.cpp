@@ -23,6 +23,7 @@
 #include <ReplaceFile.h>
 #include <SlideshowHooks.h>
 #include <SlideshowManager.h>
+#include <TextField.h>
 #include <UserDefaults.h>
 
 #include <QCoreApplication>
@@ -140,6 +141,8 @@ void AppController::awakeFromNib(MainWindow *window)
     validateFileSystem();
     wireWindow();
     wireGrids();
+    wireSearch();
+    wireSharing();
     observeLibrary();
     scheduleTimers();
     platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {

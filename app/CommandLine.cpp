@@ -15,6 +15,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                     "Once the program is idle, write a picture of the screen to FILE, then quit."),
         QStringLiteral("FILE"));
     parser.addOption(screenshot);
+    const QCommandLineOption typeSearch(
+        QStringLiteral("type-search"),
+        QCoreApplication::translate("CommandLine",
+                                    "Once the library is open, type TEXT into the search field as the user would."),
+        QStringLiteral("TEXT"));
+    parser.addOption(typeSearch);
 
     CommandLine result;
     if (!parser.parse(arguments)) {
@@ -36,5 +42,6 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         return result;
     }
     result.screenshotPath = parser.value(screenshot);
+    result.typedSearch = parser.value(typeSearch);
     return result;
 }

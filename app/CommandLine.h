@@ -6,9 +6,12 @@
 // The program's command-line options, read in this one place (README.md lists them):
 //   --screenshot FILE   once the main window shows and the program is idle, write a picture of the screen to
 //                       FILE, then quit through the normal shutdown, as Quit from the menu does.
+//   --type-search TEXT  once the library is open, type TEXT into the search field key by key, as the user
+//                       would (before the screenshot).
 struct CommandLine
 {
     QString screenshotPath;
+    QString typedSearch;
 
     // False with a message for the user (the usage when asked for help).
     bool ok = true;

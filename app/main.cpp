@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "ProgramServices.h"
 #include "Screenshot.h"
+#include "SearchFieldTyping.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -70,7 +71,13 @@ int main(int argc, char **argv)
     MainWindow window(initialFrame());
     controller.awakeFromNib(&window);
     window.makeKeyAndOrderFront();
-    if (!options.screenshotPath.isEmpty())
-        Screenshot::takeWhenIdle(&controller, options.screenshotPath);
+    const auto screenshot = [&controller, &options] {
+        if (!options.screenshotPath.isEmpty())
+            Screenshot::takeWhenIdle(&controller, options.screenshotPath);
+    };
+    if (options.typedSearch.isEmpty())
+        screenshot();
+    else
+        SearchFieldTyping::typeWhenOpen(&controller, options.typedSearch, screenshot);
     return app.exec();
 }
