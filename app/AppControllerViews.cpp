@@ -281,9 +281,7 @@ void AppController::showBoxSingleImageView()
 
 void AppController::toggleTrashMode()
 {
-    // At start-up the trash may be the stored view while no tab shows yet: that enters the trash.
-    const bool trashShown
-        = isTrashView() && m_window->mainTabView->indexOfSelectedTabViewItem() == MainWindow::TrashTab;
+    const bool trashShown = isTrashView();
     if (trashShown) {
         defaults().setObject(m_viewReturnFromTrash, CurrentActiveViewKey);
         switchMainView();

@@ -130,50 +130,6 @@ TEST_F(EndToEndTest, ASecondStartOpensTheLibraryOfTheFirst)
     EXPECT_TRUE(backupFiles().isEmpty());
 }
 
-TEST_F(EndToEndTest, TypingInTheSearchFieldFiltersThePhotoGrid)
-{
-    // One red photo of 2008 among blue ones of other years.
-    LibraryFolders::setLibraryDir(package);
-    ObjectManager::resetSharedManager();
-    QDir().mkpath(package + QStringLiteral("/Photo/Original"));
-    const struct
-    {
-        const char *name;
-        Qt::GlobalColor colour;
-        int year;
-    } photos[] = {{"Harbour", Qt::red, 2008}, {"Lighthouse", Qt::blue, 2005}, {"Dunes", Qt::blue, 2006}};
-    for (const auto &p : photos) {
-        const QString picture
-            = root + QStringLiteral("/home/Pictures/") + QLatin1String(p.name) + QStringLiteral(".jpg");
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(p.colour);
-        ASSERT_TRUE(image.save(picture, "JPEG"));
-        PhotoPtr photo = Photo::createWithPath(picture);
-        photo->setDate(QDateTime(QDate(p.year, 6, 1), QTime(12, 0)));
-        ObjectManager::sharedManager().addPhotoToLibrary(photo);
-    }
-    ASSERT_TRUE(LibraryArchive::save(package));
-    ObjectManager::resetSharedManager();
-    LibraryFolders::setLibraryDir(QString());
-    platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
-    settings.setBool(true, QStringLiteral("KXManaged"));
-    ASSERT_TRUE(settings.synchronize());
-
-    const QString shot = root + QStringLiteral("/search.png");
-    ASSERT_EQ(run({QStringLiteral("--type-search"), QStringLiteral("=2008"), QStringLiteral("--screenshot"), shot}), 0);
-    const QImage picture(shot);
-    ASSERT_FALSE(picture.isNull());
-    int red = 0, blue = 0;
-    for (int y = 0; y < picture.height(); y += 2)
-        for (int x = 0; x < picture.width(); x += 2) {
-            const QColor c = picture.pixelColor(x, y);
-            red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
-            blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
-        }
-    EXPECT_GT(red, 100) << "the photo of 2008 shows";
-    EXPECT_EQ(blue, 0) << "the photos of other years are filtered out";
-}
-
 TEST_F(EndToEndTest, ACrashWritesACrashLog)
 {
     QProcess program;

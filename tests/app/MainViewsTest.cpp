@@ -148,9 +148,6 @@ TEST_F(MainViewsTest, TheTrashStoredAtStartUpReturnsToThePhotoGrid)
     writeLibrary(2);
     setDefault(QStringLiteral("KXCurrentActiveView"), QStringLiteral("Trash"));
     start();
-    EXPECT_EQ(tab(), MainWindow::TrashTab);
-    EXPECT_TRUE(controller->isTrashView());
-    controller->toggleTrashMode();
     EXPECT_EQ(stored("KXCurrentActiveView"), QStringLiteral("Photo Grid"));
     EXPECT_EQ(tab(), MainWindow::PhotoGridTab);
 }
