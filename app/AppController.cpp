@@ -28,6 +28,7 @@
 #include <ReplaceFile.h>
 #include <SlideshowHooks.h>
 #include <SlideshowManager.h>
+#include <TextField.h>
 #include <UserDefaults.h>
 
 #include <QCoreApplication>
@@ -159,6 +160,8 @@ void AppController::awakeFromNib(MainWindow *window)
     wireGrids();
     m_menuCommands = std::make_unique<MenuCommands>(this);
     m_menuCommands->installMenuBar(window);
+    wireSearch();
+    wireSharing();
     observeLibrary();
     scheduleTimers();
     platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "SearchSort.h"
 #include "ShellServices.h"
+#include "TagTrayContents.h"
 
 #include <ActionTarget.h>
 #include <Clock.h>
@@ -38,9 +40,13 @@ class ShellSharingHooks;
 class MainWindow;
 class ManagerArchive;
 class MenuCommands;
+class Photo;
+class Tag;
 namespace platform {
 class Control;
+class TextFieldDelegate;
 class UndoManager;
+class View;
 class Window;
 } // namespace platform
 
@@ -48,7 +54,8 @@ class Window;
 // sharedAppController(). Its work is split by concern:
 //   AppController.cpp          creation, the start-up wiring of the main window, accessors
 //   AppControllerLibrary.cpp   opening the library and the first-launch choice
-//   AppControllerViews.cpp     which main view shows (the stored view and the tabs)
+//   AppControllerViews.cpp     which main view shows, the breadcrumb bar, the status line, the selection
+//   AppControllerSearch.cpp    the search field, the visual-search tray and the photo grid's sort order
 //   AppControllerSaving.cpp    the package folders, saving the archives and autosave
 //   AppControllerAlerts.cpp    which alert bar shows what, and what its button does
 //   AppControllerDelegate.cpp  shutdown, activation, the remote control, notices and token fields
@@ -133,7 +140,11 @@ public:
     FaceDetectionDriver &faceDetectionDriver() const { return *m_faceDetectionDriver; }
 
     // --- Main views
-    QString currentView() const;
+    // The stored view name ("Photo Grid", "Box Grid", "Photo Single", "Box Single", "Trash").
+    QString activeViewName() const;
+    ActiveView activeView() const override;
+    // The main view's object for the stored name (the trash grid for an unknown one).
+    platform::View *currentView() const;
     bool isPhotoView() const override;
     bool isBoxView() const override;
     bool isSingleImageView() const override;
@@ -142,15 +153,71 @@ public:
     void filmstripStep(bool forward) override;
     void deletePhoto() override;
     void filmstripWindowDidResize() override;
-    void switchMainView();
+    void showPhotoGridView() override;
+    void showBoxGridView() override;
+    void showPhotoSingleImageView();
+    void showBoxSingleImageView();
+    // Goes back to the stored view; a sender that belongs to one mode ("back to" crumbs, single views)
+    // picks that mode's grid.
+    void switchMainView(platform::View *sender = nullptr);
     void toggleTrashMode();
     void selectMainTab(int tab);
+    void orientBreadCrumbView() override;
+    bool garageDoorShown() const { return m_garageDoorShown; }
+    void setGarageDoorShown(bool shown);
+    void updateColumns();
+    void updateStatusText();
+    void breakEventLoop();
+    void preloadThumbnailsForScrollingForActiveGridView();
+    // Selection questions.
+    QList<std::shared_ptr<Photo>> photosSelected() const override;
+    bool photosAreSelected() const;
+    bool singlePhotoIsSelected() const;
+    QList<std::shared_ptr<Photo>> selectedExistingPhotos() const;
+    bool allSelectedPhotosEitherExistOrDontExist() const;
+    QString pluralPhotosStringIfNecessary() const;
     // The grids of the main window with their controllers, fed from the library.
     void wireGrids();
     MainViewsHooks *viewsHooks() const { return m_viewsHooks.get(); }
 
     // --- Menus: the commands of the menu bar and their validation (MenuCommands.cpp)
     MenuCommands *menuCommands() const { return m_menuCommands.get(); }
+    // --- Search, filter and sort
+    QString searchString() const { return m_searchString; }
+    // The search field's text as the user types it.
+    void setSearchString(const QString &text);
+    // Rebuild the photo or tag filter. The search text counts whatever the search type says when the
+    // text itself changed, otherwise only for the grids the search type names.
+    void filterPhotos(bool searchTextChanged = false);
+    void filterTags(bool searchTextChanged = false);
+    void sortPhotos();
+    void sortPhotosByObjectId();
+    const std::optional<SearchCondition> &photoFilterPredicate() const { return m_photoFilter; }
+    const std::optional<SearchSort::TagFilter> &tagFilterPredicate() const { return m_tagFilter; }
+    const std::vector<platform::SortDescriptor> &photoSortDescriptors() const { return m_photoSort; }
+    TagTrayContents &visualSearchTray() { return m_visualSearchTray; }
+    TagTrayContents &shareTray() { return m_shareTray; }
+    bool isSearching() const override;
+    void clearSearch() override;
+
+    // --- Sharing tray and presentation hooks
+    // The valid addresses of the tray's people and of the typed tokens, each once, in that order.
+    static QStringList shareAddresses(const QList<std::shared_ptr<Tag>> &people, const QStringList &tokens);
+    // The tray's buttons by tag: 0 and 1 close the tray, 2 shares the selected photos with the tray's people
+    // and the typed addresses, then closes it.
+    void shareCloseButtons(int buttonTag, bool enabled, const QStringList &typedAddresses);
+    QStringList shareQuickAddValues() const;
+    // Adds the people of the quick-add menu's item at the index to the share tray.
+    void shareQuickAdd(int index);
+    void setAutosharingPhotos(bool autosharing);
+    void cancelExportMetadata() { m_cancelExportMetadata = true; }
+    bool exportMetadataCancelled() const { return m_cancelExportMetadata; }
+    // Closes the share tray (the share command's own work).
+    std::function<void()> closeShareTray = [] {};
+    // Hands a movie job to the movie exporter: the movie's path, the slideshow settings' index and the pictures.
+    using MovieExport = std::function<void(const QString &path, int slideshowIndex, const QStringList &pictures)>;
+    void setMovieExportForTesting(MovieExport exporter) { m_movieExport = std::move(exporter); }
+    void saveQuickTimeMovie(const QString &path);
 
     // --- Saving
     static QString libraryDir();
@@ -227,8 +294,19 @@ public:
     void alertBarWillClose(KXAlertBar *bar) override;
     void buttonOneWasPressedForAlertBar(KXAlertBar *bar) override;
 
+signals:
+    // The active view was announced again (after every switch, also to the view already shown).
+    void isPhotoViewAnnounced();
+
 private:
     void wireWindow();
+    void wireSearch();
+    void wireSharing();
+    void switchEnding();
+    // Selects the tab, places the bar and gives the first responder; false when the tab already showed.
+    bool enterView(const QString &name, int tab, platform::View *firstResponder);
+    void showGuideStepOnce(const char *flag, int step);
+    void applyPhotoFilter(std::optional<SearchCondition> filter);
     void scheduleTimers();
     void schedulePreloadTimer();
     void observeLibrary();
@@ -258,6 +336,16 @@ private:
     quint32 m_unreadableArchives = 0; // manager archives that failed to load are never written over
     bool m_mayWriteLibrary = false; // only once a library was opened (never over one that failed to load)
     QString m_viewReturnFromTrash = QStringLiteral("Photo Grid");
+    bool m_garageDoorShown = false;
+    QString m_searchString;
+    std::optional<SearchCondition> m_photoFilter;
+    std::optional<SearchSort::TagFilter> m_tagFilter;
+    std::vector<platform::SortDescriptor> m_photoSort;
+    TagTrayContents m_visualSearchTray;
+    TagTrayContents m_shareTray;
+    std::unique_ptr<platform::TextFieldDelegate> m_searchFieldDelegate;
+    std::atomic<bool> m_cancelExportMetadata {false};
+    MovieExport m_movieExport;
     std::unique_ptr<MainViewsHooks> m_viewsHooks;
     std::unique_ptr<ShellSharingHooks> m_sharingHooks;
     std::unique_ptr<MenuCommands> m_menuCommands;

@@ -154,6 +154,10 @@ void AppController::finishOpening()
     CorvaneManager::install();
     saveLibraryStats();
 
+    filterPhotos();
+    filterTags();
+    sortPhotos();
+
     const ObjectManager &library = ObjectManager::sharedManager();
     if (m_isFirstAppLaunch || (library.photos().isEmpty() && library.trash().isEmpty())) {
         m_startOutcome = StartOutcome::LibrarySetup;

@@ -1,79 +1,175 @@
 // Which main view shows. The view is named in the defaults under "KXCurrentActiveView"; every question
-// about the view reads that name, and the tabs follow it.
+// about the view reads that name, and the tabs, the breadcrumb bar and the status line follow it.
 #include "AppController.h"
 
+#include "BreadCrumbPlacement.h"
 #include "MainTabView.h"
 #include "MainViewsHooks.h"
 #include "MainWindow.h"
 #include "SinglePhotoViews.h"
+#include "StatusText.h"
 
+#include <Application.h>
+#include <Box.h>
+#include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
+#include <KXLeftColumn.h>
+#include <KXRulerView.h>
+#include <KXScrollView.h>
+#include <KXSlider.h>
+#include <MUPhotoView.h>
+#include <MainThread.h>
+#include <ObjectManager.h>
+#include <Photo.h>
+#include <Tag.h>
+#include <TextField.h>
 #include <UserDefaults.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+
+#include <algorithm>
 
 namespace {
 
 const QString CurrentActiveViewKey = QStringLiteral("KXCurrentActiveView");
+const QString ActivePhotoViewKey = QStringLiteral("KXCurrentActivePhotoView");
+const QString ActiveTaggerViewKey = QStringLiteral("KXCurrentActiveTaggerView");
 const QString PhotoGrid = QStringLiteral("Photo Grid");
 const QString BoxGrid = QStringLiteral("Box Grid");
 const QString PhotoSingle = QStringLiteral("Photo Single");
 const QString BoxSingle = QStringLiteral("Box Single");
 const QString Trash = QStringLiteral("Trash");
 
-struct ViewPlace
+platform::UserDefaults &defaults()
 {
-    const QString &name;
-    int tab;
-    int breadCrumbState;
-};
+    return platform::UserDefaults::standardUserDefaults();
+}
 
-const ViewPlace ViewPlaces[] = {
-    {PhotoGrid, MainWindow::PhotoGridTab, 0},
-    {BoxGrid, MainWindow::BoxGridTab, 2},
-    {PhotoSingle, MainWindow::SinglePhotoTab, 1},
-    {BoxSingle, MainWindow::TaggerTab, 3},
-    {Trash, MainWindow::TrashTab, 4},
-};
+MUPhotoView *gridOf(platform::View *view)
+{
+    return qobject_cast<MUPhotoView *>(view);
+}
+
+// Faces that carry a name, for the guide's hints.
+int namedFaceCount()
+{
+    int count = 0;
+    for (const auto &box : ObjectManager::sharedManager().boxes())
+        if (box->isTagged() && !box->trash())
+            ++count;
+    return count;
+}
 
 } // namespace
 
-QString AppController::currentView() const
+// --- Questions ------------------------------------------------------------------------------------------------
+
+QString AppController::activeViewName() const
 {
-    const QString stored = platform::UserDefaults::standardUserDefaults().stringForKey(CurrentActiveViewKey);
-    for (const ViewPlace &place : ViewPlaces)
-        if (stored == place.name)
-            return stored;
-    return PhotoGrid;
+    return defaults().stringForKey(CurrentActiveViewKey);
+}
+
+LibraryShellHooks::ActiveView AppController::activeView() const
+{
+    const QString view = activeViewName();
+    if (view == PhotoGrid)
+        return ActiveView::PhotoGrid;
+    if (view == BoxGrid)
+        return ActiveView::BoxGrid;
+    if (view == PhotoSingle)
+        return ActiveView::SinglePhoto;
+    if (view == BoxSingle)
+        return ActiveView::Tagger;
+    return ActiveView::Other;
+}
+
+platform::View *AppController::currentView() const
+{
+    if (!m_window)
+        return nullptr;
+    const QString view = activeViewName();
+    if (view == PhotoGrid)
+        return m_window->photoView;
+    if (view == BoxGrid)
+        return m_window->boxView;
+    if (view == PhotoSingle)
+        return m_window->photoSinglePhotoView;
+    if (view == BoxSingle)
+        return m_window->boxSinglePhotoView;
+    return m_window->trashView;
 }
 
 bool AppController::isPhotoView() const
 {
     const int tab = m_window ? m_window->mainTabView->indexOfSelectedTabViewItem() : -1;
-    if (tab == MainWindow::LoadingTab || tab == MainWindow::LibrarySetupTab)
-        return false;
-    const QString view = currentView();
-    return view == PhotoGrid || view == PhotoSingle;
+    return activeViewName() == PhotoGrid && tab != MainWindow::LoadingTab && tab != MainWindow::LibrarySetupTab;
 }
 
 bool AppController::isBoxView() const
 {
-    return currentView() == BoxGrid;
+    return activeViewName() == BoxGrid;
 }
 
 bool AppController::isSingleImageView() const
 {
-    const QString view = currentView();
-    return view == PhotoSingle || view == BoxSingle;
+    return activeViewName() == PhotoSingle;
 }
 
 bool AppController::isTaggerView() const
 {
-    return currentView() == BoxSingle;
+    return activeViewName() == BoxSingle;
 }
 
 bool AppController::isTrashView() const
 {
-    return currentView() == Trash;
+    return activeViewName() == Trash;
 }
+
+QList<PhotoPtr> AppController::photosSelected() const
+{
+    // The single-photo views name their photo once they are built; until then only the grid selects.
+    QList<PhotoPtr> photos;
+    MUPhotoView *grid = m_window ? gridOf(m_window->photoView) : nullptr;
+    if (!grid || !isPhotoView())
+        return photos;
+    for (const RecordPtr &record : grid->selectedPhotos())
+        if (auto photo = std::dynamic_pointer_cast<Photo>(record))
+            photos.append(photo);
+    return photos;
+}
+
+bool AppController::photosAreSelected() const
+{
+    return !photosSelected().isEmpty();
+}
+
+bool AppController::singlePhotoIsSelected() const
+{
+    return photosSelected().size() == 1;
+}
+
+QList<PhotoPtr> AppController::selectedExistingPhotos() const
+{
+    QList<PhotoPtr> photos = photosSelected();
+    photos.removeIf([](const PhotoPtr &photo) { return !photo->imageExists(); });
+    return photos;
+}
+
+bool AppController::allSelectedPhotosEitherExistOrDontExist() const
+{
+    const QList<PhotoPtr> photos = photosSelected();
+    return std::all_of(photos.cbegin(), photos.cend(), [&photos](const PhotoPtr &photo) {
+        return photo->cachedImageExists() == photos.first()->cachedImageExists();
+    });
+}
+
+QString AppController::pluralPhotosStringIfNecessary() const
+{
+    return photosSelected().size() == 1 ? tr("photo") : tr("photos");
+}
+
+// --- Switching ------------------------------------------------------------------------------------------------
 
 void AppController::selectMainTab(int tab)
 {
@@ -87,32 +183,246 @@ void AppController::wireGrids()
     m_viewsHooks->reloadGrids();
 }
 
-void AppController::switchMainView()
+bool AppController::enterView(const QString &name, int tab, platform::View *firstResponder)
 {
-    if (m_viewsHooks)
-        m_viewsHooks->reloadGrids();
-    const QString view = currentView();
-    for (const ViewPlace &place : ViewPlaces) {
-        if (view != place.name)
-            continue;
-        m_window->sliderTabView->setHidden(false);
-        selectMainTab(place.tab);
-        m_window->breadCrumbView->setCurrentState(place.breadCrumbState);
-        m_window->breadCrumbView->orientButtons();
-        return;
+    if (m_window->mainTabView->indexOfSelectedTabViewItem() == tab)
+        return false;
+    if (name == BoxGrid) {
+        if (MUPhotoView *grid = gridOf(m_window->boxView))
+            grid->selectNone();
+    } else {
+        ObjectManager::sharedManager().clearSelectedBoxes();
     }
+    selectMainTab(tab);
+    orientBreadCrumbView();
+    if (firstResponder)
+        m_window->makeFirstResponder(firstResponder);
+    // The panel over the visual-search tray closes for the faces and opens for the photos.
+    const bool door = name == BoxGrid || name == BoxSingle;
+    platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this), door] {
+        if (self)
+            self->setGarageDoorShown(door);
+    });
+    return true;
+}
+
+void AppController::switchEnding()
+{
+    emit isPhotoViewAnnounced();
+    updateColumns();
+    updateStatusText();
+}
+
+void AppController::showGuideStepOnce(const char *flag, int step)
+{
+    const QString key = QString::fromLatin1(flag);
+    defaults().setBool(true, key);
+    m_services.preferences->showGuideStep(step);
+}
+
+void AppController::showPhotoGridView()
+{
+    defaults().setObject(PhotoGrid, CurrentActiveViewKey);
+    defaults().setObject(PhotoGrid, ActivePhotoViewKey);
+    m_window->sliderTabView->setHidden(false);
+    m_window->photoSlider->setHidden(false);
+    m_window->faceSlider->setHidden(true);
+    enterView(PhotoGrid, MainWindow::PhotoGridTab, m_window->photoView);
+    switchEnding();
+    if (!defaults().boolForKey(QStringLiteral("EnableHandHolding")))
+        return;
+    const bool seenPhotoView = defaults().boolForKey(QStringLiteral("Hand_PV"));
+    if (!seenPhotoView && ObjectManager::sharedManager().tags().count() > 4 && namedFaceCount() > 19)
+        showGuideStepOnce("Hand_PV", 8);
+    else if (seenPhotoView && !defaults().boolForKey(QStringLiteral("Hand_TP")))
+        showGuideStepOnce("Hand_TP", 10);
+}
+
+void AppController::showBoxGridView()
+{
+    defaults().setObject(BoxGrid, CurrentActiveViewKey);
+    defaults().setObject(BoxGrid, ActiveTaggerViewKey);
+    m_window->sliderTabView->setHidden(false);
+    m_window->photoSlider->setHidden(true);
+    m_window->faceSlider->setHidden(false);
+    enterView(BoxGrid, MainWindow::BoxGridTab, m_window->boxView);
+    switchEnding();
+    if (defaults().boolForKey(QStringLiteral("EnableHandHolding"))
+        && !defaults().boolForKey(QStringLiteral("Hand_EncourageSIT"))
+        && (ObjectManager::sharedManager().tags().count() > 4 || namedFaceCount() > 19))
+        showGuideStepOnce("Hand_EncourageSIT", 5);
+}
+
+void AppController::showPhotoSingleImageView()
+{
+    defaults().setObject(PhotoSingle, CurrentActiveViewKey);
+    defaults().setObject(PhotoSingle, ActivePhotoViewKey);
+    m_window->sliderTabView->setHidden(true);
+    enterView(PhotoSingle, MainWindow::SinglePhotoTab, m_window->photoSinglePhotoView);
+    switchEnding();
+    if (defaults().boolForKey(QStringLiteral("EnableHandHolding"))
+        && !defaults().boolForKey(QStringLiteral("Hand_CTBoxes")))
+        showGuideStepOnce("Hand_CTBoxes", 9);
+}
+
+void AppController::showBoxSingleImageView()
+{
+    defaults().setObject(BoxSingle, CurrentActiveViewKey);
+    defaults().setObject(BoxSingle, ActiveTaggerViewKey);
+    m_window->sliderTabView->setHidden(true);
+    if (MUPhotoView *grid = gridOf(m_window->boxView))
+        grid->setSelectionIndexes({});
+    enterView(BoxSingle, MainWindow::TaggerTab, m_window->boxSinglePhotoView);
+    switchEnding();
+    defaults().setBool(true, QStringLiteral("Hand_EncourageSIT"));
+    if (defaults().boolForKey(QStringLiteral("EnableHandHolding"))
+        && !defaults().boolForKey(QStringLiteral("Hand_SIT")))
+        showGuideStepOnce("Hand_SIT", 6);
 }
 
 void AppController::toggleTrashMode()
 {
-    auto &defaults = platform::UserDefaults::standardUserDefaults();
-    if (isTrashView()) {
-        defaults.setObject(m_viewReturnFromTrash, CurrentActiveViewKey);
+    const bool trashShown = isTrashView();
+    if (trashShown) {
+        defaults().setObject(m_viewReturnFromTrash, CurrentActiveViewKey);
+        switchMainView();
     } else {
-        m_viewReturnFromTrash = currentView();
-        defaults.setObject(Trash, CurrentActiveViewKey);
+        if (!isTrashView() && !activeViewName().isEmpty())
+            m_viewReturnFromTrash = activeViewName();
+        defaults().setObject(Trash, CurrentActiveViewKey);
+        m_window->sliderTabView->setHidden(true);
+        if (m_window->mainTabView->indexOfSelectedTabViewItem() != MainWindow::TrashTab) {
+            ObjectManager::sharedManager().clearSelectedBoxes();
+            selectMainTab(MainWindow::TrashTab);
+            m_window->makeFirstResponder(m_window->trashView);
+            orientBreadCrumbView();
+        }
     }
-    switchMainView();
+    switchEnding();
+}
+
+void AppController::switchMainView(platform::View *sender)
+{
+    if (m_viewsHooks)
+        m_viewsHooks->reloadGrids();
+    const QString view = activeViewName();
+    const bool boxSender = sender && sender == m_window->boxSinglePhotoView;
+    const bool photoSender = sender && sender == m_window->photoSinglePhotoView;
+    if (view == BoxGrid || boxSender)
+        showBoxGridView();
+    else if (view == PhotoGrid || photoSender)
+        showPhotoGridView();
+    else if (view == BoxSingle)
+        showBoxSingleImageView();
+    else if (view == PhotoSingle)
+        showPhotoSingleImageView();
+    else if (view == Trash)
+        toggleTrashMode();
+    else
+        showPhotoGridView(); // no view stored yet
+    switchEnding();
+}
+
+// --- Window state ---------------------------------------------------------------------------------------------
+
+void AppController::orientBreadCrumbView()
+{
+    if (!m_window)
+        return;
+    KXBreadCrumbView *bar = m_window->breadCrumbView;
+    const int tab = m_window->mainTabView->indexOfSelectedTabViewItem();
+    if (tab == MainWindow::LoadingTab || tab == MainWindow::LibrarySetupTab) {
+        bar->setHidden(true);
+        return;
+    }
+    const QString view = activeViewName();
+    const double height = bar->frame().height();
+    KXScrollView *scrollView = nullptr;
+    int state = 0;
+    if (view == BoxGrid) {
+        scrollView = m_window->boxScrollView;
+        state = 2;
+    } else if (view == Trash) {
+        scrollView = m_window->trashScrollView;
+        state = 4;
+    } else if (view == PhotoGrid) {
+        scrollView = m_window->photoScrollView;
+        state = 0;
+    }
+    if (scrollView) {
+        bar->setCurrentState(state);
+        const QRectF scrollFrame = scrollView->convertRectToView(scrollView->bounds(), nullptr);
+        platform::View *document = scrollView->documentView();
+        const double documentWidth
+            = document ? document->convertRectToView(document->bounds(), nullptr).width() : scrollFrame.width();
+        const auto frames
+            = BreadCrumbPlacement::overGrid(scrollFrame.y() + scrollFrame.height(), documentWidth, height);
+        m_window->rulerView->setHidden(false);
+        m_window->rulerView->setFrame(frames.ruler);
+        bar->setHidden(false);
+        bar->setFrame(frames.breadCrumb);
+    } else {
+        const bool tagger = view == BoxSingle;
+        // States 5 and 6 (the picture is missing) come with the single views' photos.
+        bar->setCurrentState(tagger ? 3 : 1);
+        platform::View *reference = tagger ? static_cast<platform::View *>(m_window->boxFilmstripBackground)
+                                           : static_cast<platform::View *>(m_window->photoFilmstripBackground);
+        m_window->rulerView->setHidden(true);
+        bar->setHidden(false);
+        bar->setFrame(
+            BreadCrumbPlacement::overFilmstrip(reference->convertRectToView(reference->bounds(), nullptr), height));
+    }
+    bar->orientButtons();
+}
+
+void AppController::setGarageDoorShown(bool shown)
+{
+    // The panel itself comes with the visual-search tray; the state is what the tray asks.
+    m_garageDoorShown = shown;
+}
+
+void AppController::updateColumns()
+{
+    // The left column lays itself out again for the active view whenever its frame is set.
+    if (m_window)
+        m_window->leftColumn->setFrame(m_window->leftColumn->frame());
+}
+
+void AppController::updateStatusText()
+{
+    if (!m_window)
+        return;
+    const ObjectManager &library = ObjectManager::sharedManager();
+    StatusText::Counts counts;
+    if (MUPhotoView *grid = gridOf(m_window->photoView))
+        counts.shownPhotos = int(grid->photoCount());
+    for (const PhotoPtr &photo : library.photos())
+        if (!photo->trash())
+            ++counts.libraryPhotos;
+    counts.importing = importRunning();
+    counts.untaggedFaces = untaggedFaceCount();
+    for (const TagPtr &tag : library.tags()) {
+        if (tag->trash())
+            continue;
+        ++counts.libraryTags;
+        if (!m_tagFilter || m_tagFilter->matches(*tag))
+            ++counts.shownTags;
+    }
+    m_window->photoStatusText->setStringValue(StatusText::text(counts));
+}
+
+void AppController::breakEventLoop()
+{
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(qApp->thread()))
+        dispatcher->wakeUp();
+}
+
+void AppController::preloadThumbnailsForScrollingForActiveGridView()
+{
+    if (!isPhotoView() && !isBoxView())
+        return;
+    if (preloadThumbnailsForScrolling)
+        preloadThumbnailsForScrolling();
 }
 
 void AppController::filmstripStep(bool forward)

@@ -28,6 +28,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                     "menu bar)."),
         QStringLiteral("WHAT"));
     parser.addOption(show);
+    const QCommandLineOption typeSearch(
+        QStringLiteral("type-search"),
+        QCoreApplication::translate("CommandLine",
+                                    "Once the library is open, type TEXT into the search field as the user would."),
+        QStringLiteral("TEXT"));
+    parser.addOption(typeSearch);
 
     CommandLine result;
     if (!parser.parse(arguments)) {
@@ -51,5 +57,6 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     result.screenshotPath = parser.value(screenshot);
     result.importFolder = parser.value(importFolder);
     result.show = parser.value(show);
+    result.typedSearch = parser.value(typeSearch);
     return result;
 }

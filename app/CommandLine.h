@@ -9,11 +9,14 @@
 //   --import FOLDER     once the library is open, import FOLDER as the user's import does; a screenshot then
 //                       waits until the import and its face detection have finished.
 //   --show WHAT         once the program is idle, open a window, sheet or menu (ShowCommand lists them).
+//   --type-search TEXT  once the library is open, type TEXT into the search field key by key, as the user
+//                       would (before the screenshot).
 struct CommandLine
 {
     QString screenshotPath;
     QString importFolder;
     QString show;
+    QString typedSearch;
 
     // False with a message for the user (the usage when asked for help).
     bool ok = true;

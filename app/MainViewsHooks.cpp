@@ -123,9 +123,15 @@ void MainViewsHooks::reloadGrids()
     for (const TagPtr &tag : library.tags())
         if (!tag->trash())
             tags.append(tag);
+    // The photo grid shows what the search lets through, in the chosen order.
+    QList<PhotoPtr> libraryPhotos;
+    libraryPhotos.reserve(library.photos().count());
     for (const PhotoPtr &photo : library.photos())
         if (!photo->trash())
-            photos.append(photo);
+            libraryPhotos.append(photo);
+    for (const PhotoPtr &photo : SearchSort::arrangePhotos(libraryPhotos, m_controller->photoFilterPredicate(),
+                                                           m_controller->photoSortDescriptors()))
+        photos.append(photo);
     for (const BoxPtr &box : library.boxes()) {
         if (isWaitingForName(box))
             faces.append(box);
@@ -146,6 +152,7 @@ void MainViewsHooks::reloadGrids()
             grid->setPhotosArray(*items);
     if (m_singleViews)
         m_singleViews->reload(photos, stripFaces);
+    m_controller->updateStatusText();
 }
 
 void MainViewsHooks::showPhotoSingleImageView()
@@ -217,37 +224,19 @@ bool MainViewsHooks::kvoRedrawEnabled() const
     return m_controller->kvoRedrawEnabled();
 }
 
-QList<PhotoPtr> MainViewsHooks::selectedPhotos() const
-{
-    QList<PhotoPtr> photos;
-    if (!m_photoGrid)
-        return photos;
-    for (const RecordPtr &record : m_photoGrid->selectedPhotos())
-        if (auto photo = std::dynamic_pointer_cast<Photo>(record))
-            photos.append(photo);
-    return photos;
-}
-
 bool MainViewsHooks::allSelectedPhotosEitherExistOrDontExist() const
 {
-    const QList<PhotoPtr> photos = selectedPhotos();
-    if (photos.isEmpty())
-        return true;
-    const bool first = photos.first()->cachedImageExists();
-    for (const PhotoPtr &photo : photos)
-        if (photo->cachedImageExists() != first)
-            return false;
-    return true;
+    return m_controller->allSelectedPhotosEitherExistOrDontExist();
 }
 
 bool MainViewsHooks::photosAreSelected() const
 {
-    return !selectedPhotos().isEmpty();
+    return m_controller->photosAreSelected();
 }
 
 bool MainViewsHooks::singlePhotoIsSelected() const
 {
-    return selectedPhotos().size() == 1;
+    return m_controller->singlePhotoIsSelected();
 }
 
 bool MainViewsHooks::boxesAreSelected() const

@@ -73,7 +73,6 @@ private:
     void buildTagging();
     // Coalesces the library's changes (announced on any thread) into one reload on the main thread.
     void scheduleReload();
-    QList<PhotoPtr> selectedPhotos() const;
 
     AppController *m_controller;
     QPointer<PhotoView> m_photoGrid;

@@ -354,7 +354,7 @@ void MenuCommands::menuItemSortOrder(int tag)
 
 void MenuCommands::menuItemTaggingMode()
 {
-    const QString view = m_controller->currentView();
+    const QString view = m_controller->activeViewName();
     if (view == QLatin1String("Photo Grid") || view == QLatin1String("Photo Single")) {
         QString tagger = defaults().stringForKey(ActiveTaggerViewKey);
         if (tagger != QLatin1String("Box Grid") && tagger != QLatin1String("Box Single"))
@@ -562,7 +562,7 @@ std::optional<MenuCommands::SlideshowPhotos> MenuCommands::slideshowPhotosForGri
 
 std::optional<MenuCommands::SlideshowPhotos> MenuCommands::slideshowPhotos() const
 {
-    if (m_controller->currentView() == QLatin1String("Photo Single")) {
+    if (m_controller->activeViewName() == QLatin1String("Photo Single")) {
         if (!hooks.filmstrip)
             return std::nullopt;
         const auto [objects, index] = hooks.filmstrip();
@@ -637,7 +637,7 @@ QList<PhotoPtr> MenuCommands::selectedPhotos() const
                 photos.append(photo);
         return photos;
     }
-    if (m_controller->currentView() != QLatin1String("Photo Grid"))
+    if (m_controller->activeViewName() != QLatin1String("Photo Grid"))
         return photos;
     if (MUPhotoView *photoGrid = grid(PhotoGrid))
         for (const RecordPtr &record : photoGrid->selectedPhotos())
@@ -674,7 +674,7 @@ void MenuCommands::rotateSelectedPhotos(bool clockwise)
             view->resetCursorRects();
             view->setNeedsDisplay(true);
         }
-        if (m_controller->currentView() == QLatin1String("Photo Single") && window->photoFilmstrip)
+        if (m_controller->activeViewName() == QLatin1String("Photo Single") && window->photoFilmstrip)
             window->photoFilmstrip->setNeedsDisplay(true);
     }
     // Faces are found again once the user stops turning.
@@ -738,7 +738,7 @@ MenuValidation::State MenuCommands::snapshot() const
         const int tab = window->mainTabView->indexOfSelectedTabViewItem();
         s.libraryLoading = tab == MainWindow::LoadingTab || tab == MainWindow::LibrarySetupTab;
     }
-    s.activeView = c.currentView();
+    s.activeView = c.activeViewName();
     s.iPhotoPhotosExist = !library.iPhotoMap().isEmpty();
     s.tagCount = int(library.tags().size());
     platform::UndoManager &undo = library.undoManager();

@@ -19,3 +19,9 @@ void SharingManagerService::clearManualShareQueue()
     if (const auto manager = CorvaneManager::existingInstance())
         manager->clearManualShareQueue();
 }
+
+void SharingManagerService::manualSharePhotos(const QList<std::shared_ptr<Photo>> &photos, const QStringList &emails)
+{
+    if (const auto manager = CorvaneManager::existingInstance())
+        manager->manualSharePhotos(photos, emails);
+}

@@ -9,4 +9,5 @@ public:
     bool sharingInProgress() const override;
     void finishCurrentAndStop() override;
     void clearManualShareQueue() override;
+    void manualSharePhotos(const QList<std::shared_ptr<Photo>> &photos, const QStringList &emails) override;
 };

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
+class Photo;
+
 // What the shell asks of the parts of the program that other subsystems build: the contacts, the sharing
 // service, the slideshows and the full-screen browser, the preferences and the getting-started guide. Each
 // is an interface whose default bodies stand for a component that is not there yet; the subsystems put
@@ -37,6 +41,11 @@ public:
     virtual bool sharingInProgress() const { return false; }
     virtual void finishCurrentAndStop() { }
     virtual void clearManualShareQueue() { }
+    // Shares the photos with the addresses, as the share tray's Share button does.
+    virtual void manualSharePhotos(const QList<std::shared_ptr<Photo>> &photos, const QStringList &emails)
+    {
+        (void)photos, (void)emails;
+    }
 };
 
 // The slideshow, full-screen and preview controllers as the shell drives them.

@@ -84,7 +84,7 @@ KXSinglePhotoView *SinglePhotoViews::currentSingleView() const
 {
     if (m_controller->isTaggerView())
         return m_taggerView;
-    if (m_controller->currentView() == QLatin1String("Photo Single"))
+    if (m_controller->activeViewName() == QLatin1String("Photo Single"))
         return m_photoView;
     return nullptr;
 }

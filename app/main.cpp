@@ -8,6 +8,7 @@
 #include "ProgramServices.h"
 #include "Screenshot.h"
 #include "ShowCommand.h"
+#include "SearchFieldTyping.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -81,10 +82,17 @@ int main(int argc, char **argv)
         ImportOnLaunch::start(&controller, options.importFolder);
     if (!options.show.isEmpty())
         ShowCommand::showWhenReady(&controller, options.show);
-    if (!options.screenshotPath.isEmpty())
-        Screenshot::takeWhenIdle(
-            &controller, options.screenshotPath,
-            options.importFolder.isEmpty() ? std::function<bool()>()
-                                           : [&controller] { return ImportOnLaunch::finished(&controller); });
+    const auto screenshot = [&controller, &options] {
+        if (options.screenshotPath.isEmpty())
+            return;
+        Screenshot::takeWhenIdle(&controller, options.screenshotPath,
+                                 options.importFolder.isEmpty()
+                                     ? std::function<bool()>()
+                                     : [&controller] { return ImportOnLaunch::finished(&controller); });
+    };
+    if (options.typedSearch.isEmpty())
+        screenshot();
+    else
+        SearchFieldTyping::typeWhenOpen(&controller, options.typedSearch, screenshot);
     return app.exec();
 }

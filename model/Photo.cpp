@@ -414,17 +414,16 @@ KXImage Photo::fsImageIsAnimating(bool animating)
 
 QString Photo::searchString() const
 {
-    QString result;
+    // Names, group names and addresses joined by blanks only, so that no punctuation of our own is found.
+    QStringList parts;
     for (const auto &tag : m_tags) {
-        QStringList groupNames;
+        parts << tag->name();
         for (const auto &group : tag->groups())
-            groupNames << group->name();
-        const QString part
-            = QStringLiteral("%1 (%2) (%3)")
-                  .arg(tag->name(), groupNames.join(QStringLiteral(", ")), tag->emails().join(QStringLiteral(", ")));
-        result += part.trimmed();
+            parts << group->name();
+        parts << tag->emails();
     }
-    return result;
+    parts.removeAll(QString());
+    return parts.join(u' ');
 }
 
 bool Photo::shouldDrawQueuedForFacialDetectionOverlay() const

@@ -1,0 +1,199 @@
+// The search field, the visual-search tray and the photo grid's sort order: what the user typed or put in
+// the tray becomes the photo and tag filters, and the sort settings the photo grid's order.
+#include "AppController.h"
+
+#include "MainViewsHooks.h"
+#include "MainWindow.h"
+
+#include <FieldEditor.h>
+#include <KXBreadCrumbView.h>
+#include <KXSlider.h>
+#include <MUPhotoView.h>
+#include <SlideshowManager.h>
+#include <TextField.h>
+#include <UserDefaults.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString SearchTypeKey = QStringLiteral("KXCurrentSearchType");
+const QString VisualSearchOperatorKey = QStringLiteral("KXCurrentVisualSearchOperator");
+const QString TagGroupFilterKey = QStringLiteral("KXCurrentTagGroupFilter");
+const QString PhotoSortKey = QStringLiteral("KXCurrentPhotoSort");
+const QString PhotoSortOrderKey = QStringLiteral("KXCurrentPhotoSortOrder");
+const QString PhotoSizeKey = QStringLiteral("KXCurrentPhotoSize");
+const QString FaceSizeKey = QStringLiteral("KXCurrentFaceSize");
+
+// The zoom sliders' ranges of picture sizes, in points.
+constexpr double MinPhotoSize = 60.0, MaxPhotoSize = 320.0;
+constexpr double MinFaceSize = 60.0, MaxFaceSize = 240.0;
+
+platform::UserDefaults &defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+bool searchTypeIs(std::initializer_list<const char *> types)
+{
+    const QString type = defaults().stringForKey(SearchTypeKey);
+    for (const char *t : types)
+        if (type == QLatin1String(t))
+            return true;
+    return false;
+}
+
+// The search field searches as the user types.
+class SearchFieldDelegate : public platform::TextFieldDelegate
+{
+public:
+    explicit SearchFieldDelegate(AppController *controller)
+        : m_controller(controller)
+    { }
+
+    void controlTextDidChange(platform::TextField *field) override
+    {
+        platform::FieldEditor *editor = field->currentEditor();
+        m_controller->setSearchString(editor ? editor->string() : field->stringValue());
+    }
+
+private:
+    AppController *m_controller;
+};
+
+void wireZoomSlider(KXSlider *slider, platform::View *grid, const QString &key, double minimum, double maximum,
+                    std::vector<platform::ObserverToken> &observations)
+{
+    auto *photoGrid = qobject_cast<MUPhotoView *>(grid);
+    if (!slider || !photoGrid)
+        return;
+    slider->setMinValue(minimum);
+    slider->setMaxValue(maximum);
+    slider->setContinuous(true);
+    const auto apply = [slider, photoGrid, key, minimum, maximum] {
+        const double stored = defaults().doubleForKey(key);
+        const double size = std::clamp(stored > 0 ? stored : minimum, minimum, maximum);
+        slider->setDoubleValue(size);
+        photoGrid->setPhotoSize(size);
+    };
+    slider->setAction([key](platform::Control *sender) { defaults().setDouble(sender->doubleValue(), key); });
+    observations.push_back(defaults().observe(key, [apply](const platform::KeyValueChange &) { apply(); }));
+    apply();
+}
+
+} // namespace
+
+void AppController::wireSearch()
+{
+    m_searchFieldDelegate = std::make_unique<SearchFieldDelegate>(this);
+    m_window->searchField->setDelegate(m_searchFieldDelegate.get());
+    m_window->searchField->setPlaceholderString(tr("Search"));
+    m_window->searchField->setAction([this](platform::Control *sender) { setSearchString(sender->stringValue()); });
+    m_visualSearchTray.setChangeHandler([this] { filterPhotos(); });
+    for (const QString &key : {PhotoSortKey, PhotoSortOrderKey})
+        m_observations.push_back(defaults().observe(key, [this](const platform::KeyValueChange &) { sortPhotos(); }));
+    m_observations.push_back(
+        defaults().observe(VisualSearchOperatorKey, [this](const platform::KeyValueChange &) { filterPhotos(); }));
+    m_observations.push_back(
+        defaults().observe(TagGroupFilterKey, [this](const platform::KeyValueChange &) { filterTags(); }));
+    wireZoomSlider(m_window->photoSlider, m_window->photoView, PhotoSizeKey, MinPhotoSize, MaxPhotoSize,
+                   m_observations);
+    wireZoomSlider(m_window->faceSlider, m_window->boxView, FaceSizeKey, MinFaceSize, MaxFaceSize, m_observations);
+}
+
+void AppController::setSearchString(const QString &text)
+{
+    const SearchSort::SearchText search = SearchSort::searchTextForTyped(text);
+    m_searchString = search.text;
+    const auto photosOnly = [this] {
+        filterPhotos(true);
+        m_tagFilter.reset();
+        updateStatusText();
+    };
+    const auto tagsOnly = [this] {
+        filterTags(true);
+        applyPhotoFilter(std::nullopt);
+    };
+    switch (search.scope) {
+    case SearchSort::Scope::PhotosOnly:
+        photosOnly();
+        break;
+    case SearchSort::Scope::TagsOnly:
+        tagsOnly();
+        break;
+    case SearchSort::Scope::BySearchType:
+        if (searchTypeIs({"All"})) {
+            filterPhotos(true);
+            filterTags(true);
+        } else if (searchTypeIs({"Photos"})) {
+            photosOnly();
+        } else if (searchTypeIs({"Tags"})) {
+            tagsOnly();
+        }
+        break;
+    }
+    if (m_window)
+        m_window->breadCrumbView->searchStringChanged();
+}
+
+void AppController::filterPhotos(bool searchTextChanged)
+{
+    const bool textCounts = searchTextChanged || searchTypeIs({"Photos", "All"});
+    applyPhotoFilter(SearchSort::photoFilter(m_visualSearchTray.tags(), defaults().boolForKey(VisualSearchOperatorKey),
+                                             m_searchString, textCounts));
+    SlideshowManager::sharedManager().searchPerformed(m_visualSearchTray.tags());
+}
+
+void AppController::applyPhotoFilter(std::optional<SearchCondition> filter)
+{
+    auto *grid = m_window ? qobject_cast<MUPhotoView *>(m_window->photoView) : nullptr;
+    const bool hadFilter = m_photoFilter.has_value();
+    // Starting a search remembers where the user was; clearing it goes back there.
+    if (grid && !hadFilter && filter)
+        grid->bookmarkCurrent();
+    m_photoFilter = std::move(filter);
+    if (m_viewsHooks)
+        m_viewsHooks->reloadGrids();
+    if (grid && hadFilter && !m_photoFilter)
+        grid->returnToBookmark();
+    else if (grid && isPhotoView())
+        grid->scrollToBeginningOfDocument();
+    updateStatusText();
+}
+
+void AppController::filterTags(bool searchTextChanged)
+{
+    const bool textCounts = searchTextChanged || searchTypeIs({"Tags", "All"});
+    m_tagFilter = SearchSort::tagFilter(m_searchString, textCounts, defaults().stringForKey(TagGroupFilterKey));
+    updateStatusText();
+}
+
+void AppController::sortPhotos()
+{
+    m_photoSort = SearchSort::sortDescriptors(defaults().stringForKey(PhotoSortKey),
+                                              defaults().stringForKey(PhotoSortOrderKey));
+    if (m_viewsHooks)
+        m_viewsHooks->reloadGrids();
+}
+
+void AppController::sortPhotosByObjectId()
+{
+    m_photoSort = SearchSort::objectIdSortDescriptors();
+    if (m_viewsHooks)
+        m_viewsHooks->reloadGrids();
+}
+
+bool AppController::isSearching() const
+{
+    return !m_searchString.isEmpty() || !m_visualSearchTray.tags().isEmpty();
+}
+
+void AppController::clearSearch()
+{
+    if (m_window) {
+        m_window->searchField->abortEditing();
+        m_window->searchField->setStringValue(QString());
+    }
+    m_visualSearchTray.clearTags();
+    setSearchString(QString());
+}

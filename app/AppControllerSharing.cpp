@@ -1,0 +1,165 @@
+// The share tray's buttons and quick-add menu, the autosharing indicator, and what the program does when a
+// slideshow is chosen, stopped or saved as a movie.
+#include "AppController.h"
+
+#include "MainWindow.h"
+
+#include <Box.h>
+#include <KXButton.h>
+#include <MUPhotoView.h>
+#include <NotificationCenter.h>
+#include <ObjectManager.h>
+#include <Photo.h>
+#include <QuickTimeHelper.h>
+#include <Slideshow.h>
+#include <SlideshowController.h>
+#include <Tag.h>
+#include <TextField.h>
+#include <UserDefaults.h>
+
+namespace {
+
+const QString DefaultSlideshowKey = QStringLiteral("KXDefaultSlideshow");
+const QString SlideshowSelected = QStringLiteral("KXFSSlideshowSelectedNotification");
+
+void appendOnce(QStringList &list, const QString &address)
+{
+    if (!address.isEmpty() && Tag::isValidEmail(address) && !list.contains(address))
+        list.append(address);
+}
+
+QList<TagPtr> persons(const QList<TagPtr> &tags)
+{
+    QList<TagPtr> result;
+    for (const TagPtr &tag : tags)
+        if (tag && tag->person())
+            result.append(tag);
+    return result;
+}
+
+// The photos a grid stands for: its photos as they are, the photos of its faces, each once.
+QList<PhotoPtr> photosOfItems(const MUPhotoView::Items &items)
+{
+    QList<PhotoPtr> photos;
+    for (const RecordPtr &record : items) {
+        PhotoPtr photo = std::dynamic_pointer_cast<Photo>(record);
+        if (auto box = std::dynamic_pointer_cast<Box>(record))
+            photo = box->photo();
+        if (photo && !photos.contains(photo))
+            photos.append(photo);
+    }
+    return photos;
+}
+
+void exportWithMovieRenderer(const QString &path, int slideshowIndex, const QStringList &pictures)
+{
+    auto slideshow
+        = std::dynamic_pointer_cast<Slideshow>(ObjectManager::sharedManager().slideshowForIndex(slideshowIndex));
+    QuickTimeHelper::sharedManager().encodeSlideshowToFile(path, slideshow ? *slideshow : Slideshow(), pictures);
+}
+
+} // namespace
+
+QStringList AppController::shareAddresses(const QList<TagPtr> &people, const QStringList &tokens)
+{
+    QStringList addresses;
+    for (const TagPtr &tag : people)
+        if (tag)
+            for (const QString &address : tag->emails())
+                appendOnce(addresses, address);
+    // Every valid token counts: one mistyped address does not silently drop the ones after it.
+    for (const QString &token : tokens)
+        appendOnce(addresses, token.trimmed());
+    return addresses;
+}
+
+void AppController::shareCloseButtons(int buttonTag, bool enabled, const QStringList &typedAddresses)
+{
+    const QList<PhotoPtr> photos = selectedExistingPhotos();
+    if (photos.isEmpty() || buttonTag == 0 || buttonTag == 1) {
+        closeShareTray();
+        return;
+    }
+    if (buttonTag != 2 || !enabled)
+        return;
+    m_services.sharing->manualSharePhotos(photos, shareAddresses(m_shareTray.tags(), typedAddresses));
+    closeShareTray();
+}
+
+QStringList AppController::shareQuickAddValues() const
+{
+    QStringList values {QString(), tr("People in selected photos"), tr("People in visual search")};
+    for (const auto &group : ObjectManager::sharedManager().groups())
+        values << group->name();
+    values << tr("Everyone");
+    return values;
+}
+
+void AppController::shareQuickAdd(int index)
+{
+    const QStringList values = shareQuickAddValues();
+    if (index <= 0 || index >= values.size())
+        return;
+    const ObjectManager &library = ObjectManager::sharedManager();
+    QList<TagPtr> tags;
+    if (index == 1) {
+        for (const PhotoPtr &photo : photosSelected())
+            for (const TagPtr &tag : photo->tags())
+                if (!tags.contains(tag))
+                    tags.append(tag);
+    } else if (index == 2) {
+        tags = m_visualSearchTray.tags();
+    } else if (index == values.size() - 1) {
+        tags = persons(library.tags());
+    } else if (const auto group = library.groupForName(values.at(index), false)) {
+        for (const TagPtr &tag : group->tags())
+            tags.append(tag);
+        tags = persons(tags);
+    }
+    m_shareTray.appendTags(tags);
+}
+
+void AppController::setAutosharingPhotos(bool autosharing)
+{
+    if (!m_window)
+        return;
+    m_window->autosharingTextField->setStringValue(tr("Autosharing Photos..."));
+    m_window->autosharingPhotosView->setHidden(!autosharing);
+    m_window->autosharingPhotosView->setNeedsDisplay(true);
+}
+
+void AppController::saveQuickTimeMovie(const QString &path)
+{
+    QList<PhotoPtr> photos;
+    if (auto *grid = qobject_cast<MUPhotoView *>(currentView())) {
+        const MUPhotoView::Items selected = grid->selectedPhotos();
+        photos = photosOfItems(selected.isEmpty() ? grid->photosArray() : selected);
+    } else {
+        const auto &all = ObjectManager::sharedManager().photos();
+        photos = QList<PhotoPtr>(all.begin(), all.end());
+    }
+    QStringList pictures;
+    for (const PhotoPtr &photo : photos)
+        pictures << photo->imagePath();
+    const int slideshow = int(platform::UserDefaults::standardUserDefaults().integerForKey(DefaultSlideshowKey));
+    if (m_movieExport)
+        m_movieExport(path, slideshow, pictures);
+    else
+        exportWithMovieRenderer(path, slideshow, pictures);
+}
+
+void AppController::wireSharing()
+{
+    auto &center = platform::NotificationCenter::defaultCenter();
+    m_observations.push_back(center.addObserver(SlideshowSelected, nullptr, [](const platform::Notification &n) {
+        const QVariant format = n.userInfo.value(QStringLiteral("SlideshowFormat"));
+        if (format.isValid())
+            platform::UserDefaults::standardUserDefaults().setInteger(format.toInt(), DefaultSlideshowKey);
+    }));
+    m_observations.push_back(
+        center.addObserver(SlideshowNotifications::SaveToQuickTime, nullptr, [this](const platform::Notification &n) {
+            const QString file = n.userInfo.value(QStringLiteral("QTFile")).toString();
+            if (!file.isEmpty())
+                saveQuickTimeMovie(file);
+        }));
+}

@@ -1,0 +1,156 @@
+#include "SearchCondition.h"
+
+#include <DiacriticFolding.h>
+#include <Photo.h>
+#include <Tag.h>
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+const char *comparisonText(SearchCondition::Comparison comparison)
+{
+    switch (comparison) {
+    case SearchCondition::Comparison::Less:
+        return "<";
+    case SearchCondition::Comparison::LessOrEqual:
+        return "<=";
+    case SearchCondition::Comparison::Equal:
+        return "==";
+    case SearchCondition::Comparison::GreaterOrEqual:
+        return ">=";
+    case SearchCondition::Comparison::Greater:
+        return ">";
+    }
+    return "";
+}
+
+QString dateText(const QDateTime &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+SearchCondition SearchCondition::rating(Comparison comparison, int value)
+{
+    SearchCondition condition(Kind::Rating);
+    condition.m_comparison = comparison;
+    condition.m_rating = value;
+    return condition;
+}
+
+SearchCondition SearchCondition::dateRange(const std::optional<QDateTime> &from, const std::optional<QDateTime> &until)
+{
+    SearchCondition condition(Kind::Date);
+    condition.m_from = from;
+    condition.m_until = until;
+    if (from)
+        condition.m_fromMSecs = from->toMSecsSinceEpoch();
+    if (until)
+        condition.m_untilMSecs = until->toMSecsSinceEpoch();
+    return condition;
+}
+
+SearchCondition SearchCondition::words(const QStringList &words)
+{
+    SearchCondition condition(Kind::Words);
+    for (const QString &word : words)
+        condition.m_words << platform::foldCaseAndDiacritics(word);
+    return condition;
+}
+
+SearchCondition SearchCondition::tags(const QList<std::shared_ptr<Tag>> &tags, bool all)
+{
+    SearchCondition condition(all ? Kind::AllTags : Kind::AnyTag);
+    condition.m_tags = tags;
+    return condition;
+}
+
+SearchCondition SearchCondition::both(SearchCondition first, SearchCondition second)
+{
+    SearchCondition condition(Kind::Both);
+    condition.m_first = std::make_shared<const SearchCondition>(std::move(first));
+    condition.m_second = std::make_shared<const SearchCondition>(std::move(second));
+    return condition;
+}
+
+bool SearchCondition::matches(const Photo &photo) const
+{
+    switch (m_kind) {
+    case Kind::Rating: {
+        const int rating = photo.rating();
+        switch (m_comparison) {
+        case Comparison::Less:
+            return rating < m_rating;
+        case Comparison::LessOrEqual:
+            return rating <= m_rating;
+        case Comparison::Equal:
+            return rating == m_rating;
+        case Comparison::GreaterOrEqual:
+            return rating >= m_rating;
+        case Comparison::Greater:
+            return rating > m_rating;
+        }
+        return false;
+    }
+    case Kind::Date: {
+        const QDateTime date = photo.date();
+        // An undated photo is in no range.
+        if (!date.isValid())
+            return false;
+        const qint64 msecs = date.toMSecsSinceEpoch();
+        return (!m_fromMSecs || msecs >= *m_fromMSecs) && (!m_untilMSecs || msecs < *m_untilMSecs);
+    }
+    case Kind::Words: {
+        const QString text = platform::foldCaseAndDiacritics(photo.searchString());
+        return std::all_of(m_words.cbegin(), m_words.cend(),
+                           [&text](const QString &word) { return text.contains(word); });
+    }
+    case Kind::AllTags:
+        return std::all_of(m_tags.cbegin(), m_tags.cend(),
+                           [&photo](const std::shared_ptr<Tag> &tag) { return photo.tags().containsObject(tag); });
+    case Kind::AnyTag:
+        return std::any_of(m_tags.cbegin(), m_tags.cend(),
+                           [&photo](const std::shared_ptr<Tag> &tag) { return photo.tags().containsObject(tag); });
+    case Kind::Both:
+        return m_first->matches(photo) && m_second->matches(photo);
+    }
+    return false;
+}
+
+QString SearchCondition::description() const
+{
+    switch (m_kind) {
+    case Kind::Rating:
+        return QStringLiteral("rating %1 %2").arg(QLatin1String(comparisonText(m_comparison))).arg(m_rating);
+    case Kind::Date: {
+        QStringList parts;
+        if (m_from)
+            parts << QStringLiteral("date >= ") + dateText(*m_from);
+        if (m_until)
+            parts << QStringLiteral("date < ") + dateText(*m_until);
+        return parts.join(QStringLiteral(" AND "));
+    }
+    case Kind::Words: {
+        QStringList parts;
+        for (const QString &word : m_words)
+            parts << QStringLiteral("searchString CONTAINS \"%1\"").arg(word);
+        return parts.join(QStringLiteral(" AND "));
+    }
+    case Kind::AllTags:
+    case Kind::AnyTag: {
+        QStringList names;
+        for (const auto &tag : m_tags)
+            names << tag->name();
+        return QStringLiteral("%1 {%2} IN tags")
+            .arg(m_kind == Kind::AllTags ? QLatin1String("ALL") : QLatin1String("ANY"),
+                 names.join(QStringLiteral(", ")));
+    }
+    case Kind::Both:
+        return m_first->description() + QStringLiteral(" AND ") + m_second->description();
+    }
+    return {};
+}

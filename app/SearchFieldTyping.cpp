@@ -1,0 +1,51 @@
+#include "SearchFieldTyping.h"
+
+#include "AppController.h"
+#include "MainWindow.h"
+
+#include <FieldEditor.h>
+#include <TextField.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+constexpr int PollMilliseconds = 100;
+
+} // namespace
+
+bool SearchFieldTyping::type(MainWindow *window, const QString &text)
+{
+    if (!window->searchField->selectText())
+        return false;
+    platform::FieldEditor *editor = window->searchField->currentEditor();
+    if (!editor)
+        return false;
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor->lineEdit(), &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor->lineEdit(), &release);
+    }
+    return true;
+}
+
+void SearchFieldTyping::typeWhenOpen(AppController *controller, const QString &text, std::function<void()> done)
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(PollMilliseconds);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, controller, text, done] {
+        MainWindow *window = controller->mainWindow();
+        if (controller->startOutcome() == AppController::StartOutcome::Pending || !window || !window->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        type(window, text);
+        if (done)
+            done();
+    });
+    poll->start();
+}

@@ -1,0 +1,277 @@
+#include "SearchSort.h"
+
+#include <DiacriticFolding.h>
+#include <ObjectManager.h> // the library's Event (platform has an Event of its own)
+#include <Photo.h>
+#include <Tag.h>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString PhotosPrefix = QStringLiteral("photos:");
+const QString TagsPrefix = QStringLiteral("tags:");
+
+// Only spaces and tabs count as the blanks around a search text.
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The digits are ASCII on purpose: other scripts' digits would pass \d but are no dates here.
+const QString Month = QStringLiteral("([1-9]|0[1-9]|1[0-2])");
+const QString Day = QStringLiteral("([1-9]|0[1-9]|[12][0-9]|3[01])");
+const QString Year = QStringLiteral("((?:19|20)[0-9][0-9])");
+
+bool matchesWhole(const QString &pattern, const QString &text, QRegularExpressionMatch *match = nullptr)
+{
+    const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
+    const QRegularExpressionMatch m = expression.match(text);
+    if (match)
+        *match = m;
+    return m.hasMatch();
+}
+
+// The period a date text names, as its first moment and the first moment after it.
+struct Period
+{
+    QDateTime start, next;
+};
+
+std::optional<Period> periodForText(const QString &text)
+{
+    QRegularExpressionMatch m;
+    if (matchesWhole(Month + u'/' + Day + u'/' + Year, text, &m)) {
+        // A day beyond the month's length (2/31/2008) names no day.
+        const QDate day(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+        if (!day.isValid())
+            return std::nullopt;
+        return Period {day.startOfDay(), day.addDays(1).startOfDay()};
+    }
+    if (matchesWhole(Month + u'/' + Year, text, &m)) {
+        const QDate first(m.captured(2).toInt(), m.captured(1).toInt(), 1);
+        return Period {first.startOfDay(), first.addMonths(1).startOfDay()};
+    }
+    if (matchesWhole(Year, text, &m)) {
+        const QDate first(m.captured(1).toInt(), 1, 1);
+        return Period {first.startOfDay(), first.addYears(1).startOfDay()};
+    }
+    return std::nullopt;
+}
+
+std::optional<SearchCondition> comparisonCondition(SearchCondition::Comparison comparison, const QString &rest)
+{
+    using C = SearchCondition::Comparison;
+    if (rest.isEmpty())
+        return std::nullopt;
+    if (matchesWhole(QStringLiteral("[0-3]"), rest))
+        return SearchCondition::rating(comparison, rest.toInt());
+    const std::optional<Period> period = periodForText(rest);
+    if (!period)
+        return std::nullopt;
+    switch (comparison) {
+    case C::Greater:
+        return SearchCondition::dateRange(period->next, std::nullopt);
+    case C::GreaterOrEqual:
+        return SearchCondition::dateRange(period->start, std::nullopt);
+    case C::Less:
+        return SearchCondition::dateRange(std::nullopt, period->start);
+    case C::LessOrEqual:
+        return SearchCondition::dateRange(std::nullopt, period->next);
+    case C::Equal:
+        return SearchCondition::dateRange(period->start, period->next);
+    }
+    return std::nullopt;
+}
+
+double numberOrLowest(double value)
+{
+    return std::isnan(value) ? -std::numeric_limits<double>::infinity() : value;
+}
+
+template<class T> int compareValues(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int compareDates(const QDateTime &a, const QDateTime &b)
+{
+    // Undated sorts before dated.
+    if (!a.isValid() || !b.isValid())
+        return compareValues(int(a.isValid()), int(b.isValid()));
+    return compareValues(a.toMSecsSinceEpoch(), b.toMSecsSinceEpoch());
+}
+
+int compareByKey(const Photo &a, const Photo &b, const QString &key)
+{
+    if (key == QLatin1String("date"))
+        return compareDates(a.date(), b.date());
+    if (key == QLatin1String("objectId"))
+        return compareValues(numberOrLowest(a.objectId()), numberOrLowest(b.objectId()));
+    if (key == QLatin1String("rating"))
+        return compareValues(a.rating(), b.rating());
+    if (key == QLatin1String("tags.@count"))
+        return compareValues(a.tagCount(), b.tagCount());
+    if (key == QLatin1String("event.date") || key == QLatin1String("event.eventId")) {
+        const auto ea = a.event(), eb = b.event();
+        if (!ea || !eb)
+            return compareValues(int(bool(ea)), int(bool(eb)));
+        if (key == QLatin1String("event.date"))
+            return compareDates(ea->date(), eb->date());
+        return compareValues(numberOrLowest(ea->eventId()), numberOrLowest(eb->eventId()));
+    }
+    return 0;
+}
+
+} // namespace
+
+SearchSort::SearchText SearchSort::searchTextForTyped(const QString &typed)
+{
+    const QString text = trimBlanks(typed);
+    if (text.startsWith(PhotosPrefix))
+        return {text.mid(PhotosPrefix.size()), Scope::PhotosOnly};
+    if (text.startsWith(TagsPrefix))
+        return {text.mid(TagsPrefix.size()), Scope::TagsOnly};
+    return {text, Scope::BySearchType};
+}
+
+std::optional<SearchCondition> SearchSort::conditionForText(const QString &text)
+{
+    using C = SearchCondition::Comparison;
+    if (text.isEmpty())
+        return std::nullopt;
+    const auto withSign = [&text](C comparison, int signLength) {
+        return comparisonCondition(comparison, text.mid(signLength).trimmed());
+    };
+    if (text.startsWith(QLatin1String(">=")))
+        return withSign(C::GreaterOrEqual, 2);
+    if (text.startsWith(QLatin1String("<=")))
+        return withSign(C::LessOrEqual, 2);
+    if (text.startsWith(u'>'))
+        return withSign(C::Greater, 1);
+    if (text.startsWith(u'<'))
+        return withSign(C::Less, 1);
+    if (text.startsWith(u'='))
+        return withSign(C::Equal, 1);
+    // Two blanks in a row leave an empty word, which asks for nothing.
+    QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return std::nullopt;
+    return SearchCondition::words(words);
+}
+
+std::optional<SearchCondition> SearchSort::photoFilter(const QList<std::shared_ptr<Tag>> &trayTags, bool allTrayTags,
+                                                       const QString &searchText, bool textCounts)
+{
+    std::optional<SearchCondition> tray;
+    if (!trayTags.isEmpty())
+        tray = SearchCondition::tags(trayTags, allTrayTags);
+    std::optional<SearchCondition> text;
+    if (textCounts)
+        text = conditionForText(searchText);
+    if (tray && text)
+        return SearchCondition::both(*tray, *text);
+    return tray ? tray : text;
+}
+
+bool SearchSort::TagFilter::matches(const Tag &tag) const
+{
+    const QString groups = platform::foldCaseAndDiacritics(tag.groupNames());
+    if (!text.isEmpty()) {
+        const QString folded = platform::foldCaseAndDiacritics(text);
+        if (!platform::foldCaseAndDiacritics(tag.name()).contains(folded) && !groups.contains(folded)
+            && !platform::foldCaseAndDiacritics(tag.note()).contains(folded))
+            return false;
+    }
+    return group.isEmpty() || groups.contains(platform::foldCaseAndDiacritics(group));
+}
+
+QString SearchSort::TagFilter::description() const
+{
+    QStringList parts;
+    if (!text.isEmpty())
+        parts << QStringLiteral("(name OR groupNames OR note CONTAINS \"%1\")").arg(text);
+    if (!group.isEmpty())
+        parts << QStringLiteral("groupNames CONTAINS \"%1\"").arg(group);
+    return parts.join(QStringLiteral(" AND "));
+}
+
+std::optional<SearchSort::TagFilter> SearchSort::tagFilter(const QString &searchText, bool textCounts,
+                                                           const QString &groupFilter)
+{
+    TagFilter filter;
+    if (textCounts)
+        filter.text = searchText;
+    // No group chosen yet counts as every group.
+    if (groupFilter != QLatin1String("All"))
+        filter.group = groupFilter;
+    if (filter.text.isEmpty() && filter.group.isEmpty())
+        return std::nullopt;
+    return filter;
+}
+
+std::vector<platform::SortDescriptor> SearchSort::sortDescriptors(const QString &sort, const QString &order)
+{
+    const bool ascending = order == QLatin1String("Ascending");
+    const auto chosen = [ascending](std::initializer_list<const char *> keys) {
+        std::vector<platform::SortDescriptor> descriptors;
+        for (const char *key : keys)
+            descriptors.push_back({QString::fromLatin1(key), ascending});
+        return descriptors;
+    };
+    if (sort == QLatin1String("Date"))
+        return chosen({"date", "objectId"});
+    if (sort == QLatin1String("Rating"))
+        return chosen({"rating", "date", "objectId"});
+    if (sort == QLatin1String("Tag Count"))
+        return chosen({"tags.@count", "date", "objectId"});
+    if (sort == QLatin1String("Event")) {
+        // Events in the chosen order; the photos of one event always oldest first.
+        auto descriptors = chosen({"event.date", "event.eventId"});
+        descriptors.push_back({QStringLiteral("date"), true});
+        descriptors.push_back({QStringLiteral("objectId"), true});
+        return descriptors;
+    }
+    return {};
+}
+
+std::vector<platform::SortDescriptor> SearchSort::objectIdSortDescriptors()
+{
+    return {{QStringLiteral("objectId"), true}};
+}
+
+int SearchSort::comparePhotos(const Photo &a, const Photo &b, const std::vector<platform::SortDescriptor> &descriptors)
+{
+    for (const platform::SortDescriptor &descriptor : descriptors) {
+        const int order = compareByKey(a, b, descriptor.key);
+        if (order != 0)
+            return descriptor.ascending ? order : -order;
+    }
+    return 0;
+}
+
+QList<std::shared_ptr<Photo>> SearchSort::arrangePhotos(const QList<std::shared_ptr<Photo>> &photos,
+                                                        const std::optional<SearchCondition> &filter,
+                                                        const std::vector<platform::SortDescriptor> &descriptors)
+{
+    QList<std::shared_ptr<Photo>> arranged;
+    arranged.reserve(photos.size());
+    for (const auto &photo : photos)
+        if (photo && (!filter || filter->matches(*photo)))
+            arranged.append(photo);
+    if (!descriptors.empty())
+        std::stable_sort(arranged.begin(), arranged.end(), [&descriptors](const auto &a, const auto &b) {
+            return comparePhotos(*a, *b, descriptors) < 0;
+        });
+    return arranged;
+}

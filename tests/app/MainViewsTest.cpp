@@ -1,0 +1,233 @@
+// Switching the main views, the breadcrumb bar's place, the status line, and the search field, tray and
+// sort order acting on the real main window's photo grid.
+#include "ShellFixture.h"
+
+#include "BreadCrumbPlacement.h"
+#include "MainTabView.h"
+#include "SearchFieldTyping.h"
+
+#include <KXBreadCrumbView.h>
+#include <KXScrollView.h>
+#include <KXSlider.h>
+#include <MUPhotoView.h>
+#include <TextField.h>
+#include <UserDefaults.h>
+
+#include <functional>
+
+namespace {
+
+QString stored(const char *key)
+{
+    return platform::UserDefaults::standardUserDefaults().stringForKey(QString::fromLatin1(key));
+}
+
+} // namespace
+
+class MainViewsTest : public ShellFixture
+{
+public:
+    MUPhotoView *photoGrid() const { return static_cast<MUPhotoView *>(window->photoView); }
+    int tab() const { return window->mainTabView->indexOfSelectedTabViewItem(); }
+    QStringList captions() const
+    {
+        QStringList list;
+        for (const RecordPtr &record : photoGrid()->photosArray())
+            list << std::static_pointer_cast<Photo>(record)->caption();
+        return list;
+    }
+    // Three photos: p0 with Anna, p1 with Bob, p2 with both; dated a day apart, p2 first.
+    void startWithPeople()
+    {
+        writeLibrary(3);
+        ObjectManager::resetSharedManager();
+        start();
+        ObjectManager &library = ObjectManager::sharedManager();
+        anna = Tag::create();
+        anna->setName(QStringLiteral("Anna"));
+        bob = Tag::create();
+        bob->setName(QStringLiteral("Bob"));
+        library.addTagToLibrary(anna);
+        library.addTagToLibrary(bob);
+        for (const PhotoPtr &photo : library.photos()) {
+            const int n = photo->caption().mid(1).toInt();
+            photo->setDate(QDateTime(QDate(2008, 1, 10 - n), QTime(12, 0)));
+            if (n != 1)
+                library.addTagToPhoto(anna, photo);
+            if (n != 0)
+                library.addTagToPhoto(bob, photo);
+        }
+        controller->sortPhotos();
+    }
+    TagPtr anna, bob;
+};
+
+TEST_F(MainViewsTest, SwitchingStoresTheViewAndPlacesTheBar)
+{
+    writeLibrary(3, 1);
+    start();
+    ASSERT_EQ(tab(), MainWindow::PhotoGridTab);
+    struct Row
+    {
+        const char *label;
+        std::function<void(AppController &)> action;
+        const char *view;
+        const char *modeKey; // the mode's remembered view, when it changes
+        const char *modeValue;
+        int tab;
+        int barState;
+        bool sliderShown;
+    };
+    const Row rows[] = {
+        {"face grid", [](AppController &c) { c.showBoxGridView(); }, "Box Grid", "KXCurrentActiveTaggerView",
+         "Box Grid", MainWindow::BoxGridTab, 2, true},
+        {"tagger", [](AppController &c) { c.showBoxSingleImageView(); }, "Box Single", "KXCurrentActiveTaggerView",
+         "Box Single", MainWindow::TaggerTab, 3, false},
+        {"trash", [](AppController &c) { c.toggleTrashMode(); }, "Trash", nullptr, nullptr, MainWindow::TrashTab, 4,
+         false},
+        {"back from the trash", [](AppController &c) { c.toggleTrashMode(); }, "Box Single", nullptr, nullptr,
+         MainWindow::TaggerTab, 3, false},
+        {"back to the faces", [&](AppController &c) { c.switchMainView(window->boxSinglePhotoView); }, "Box Grid",
+         nullptr, nullptr, MainWindow::BoxGridTab, 2, true},
+        {"single photo", [](AppController &c) { c.showPhotoSingleImageView(); }, "Photo Single",
+         "KXCurrentActivePhotoView", "Photo Single", MainWindow::SinglePhotoTab, 1, false},
+        {"photo grid", [](AppController &c) { c.showPhotoGridView(); }, "Photo Grid", "KXCurrentActivePhotoView",
+         "Photo Grid", MainWindow::PhotoGridTab, 0, true},
+    };
+    for (const Row &row : rows) {
+        row.action(*controller);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stored("KXCurrentActiveView"), QString::fromLatin1(row.view)) << row.label;
+        if (row.modeKey) {
+            EXPECT_EQ(stored(row.modeKey), QString::fromLatin1(row.modeValue)) << row.label;
+        }
+        EXPECT_EQ(tab(), row.tab) << row.label;
+        EXPECT_EQ(window->breadCrumbView->currentState(), row.barState) << row.label;
+        EXPECT_EQ(window->sliderTabView->isHidden(), !row.sliderShown) << row.label;
+        EXPECT_FALSE(window->breadCrumbView->isHidden()) << row.label;
+        // Only the questions of the stored view answer yes.
+        EXPECT_EQ(controller->isPhotoView(), row.tab == MainWindow::PhotoGridTab) << row.label;
+        EXPECT_EQ(controller->isSingleImageView(), row.tab == MainWindow::SinglePhotoTab) << row.label;
+        EXPECT_EQ(controller->isTaggerView(), row.tab == MainWindow::TaggerTab) << row.label;
+        EXPECT_EQ(controller->isBoxView(), row.tab == MainWindow::BoxGridTab) << row.label;
+        // The face panel over the tray closes for the faces and opens for the photos.
+        if (row.tab != MainWindow::TrashTab) {
+            EXPECT_EQ(controller->garageDoorShown(),
+                      row.tab == MainWindow::BoxGridTab || row.tab == MainWindow::TaggerTab)
+                << row.label;
+        }
+    }
+    // The bar floats 10 points inside the photo grid's top and sides.
+    const QRectF bar = window->breadCrumbView->frame();
+    const QRectF grid = window->photoScrollView->convertRectToView(window->photoScrollView->bounds(), nullptr);
+    EXPECT_EQ(bar.x(), 10.0);
+    EXPECT_EQ(bar.y() + bar.height(), grid.y() + grid.height() - 10.0);
+}
+
+TEST_F(MainViewsTest, ShowingTheShownViewOnlyAnnouncesIt)
+{
+    writeLibrary(3, 1);
+    start();
+    const BoxPtr box = *ObjectManager::sharedManager().boxes().begin();
+    ObjectManager::sharedManager().selectBox(box);
+    window->breadCrumbView->setFrame(QRectF(1, 2, 3, 38));
+    int announced = 0;
+    QObject::connect(controller.get(), &AppController::isPhotoViewAnnounced, [&announced] { ++announced; });
+    controller->showPhotoGridView();
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(ObjectManager::sharedManager().selectedBoxes(), QList<BoxPtr> {box});
+    EXPECT_EQ(window->breadCrumbView->frame(), QRectF(1, 2, 3, 38));
+    controller->showBoxGridView();
+    EXPECT_TRUE(ObjectManager::sharedManager().selectedBoxes().isEmpty() || tab() == MainWindow::BoxGridTab);
+    controller->showPhotoGridView();
+    EXPECT_TRUE(ObjectManager::sharedManager().selectedBoxes().isEmpty());
+}
+
+TEST_F(MainViewsTest, TheTrashStoredAtStartUpReturnsToThePhotoGrid)
+{
+    writeLibrary(2);
+    setDefault(QStringLiteral("KXCurrentActiveView"), QStringLiteral("Trash"));
+    start();
+    EXPECT_EQ(stored("KXCurrentActiveView"), QStringLiteral("Photo Grid"));
+    EXPECT_EQ(tab(), MainWindow::PhotoGridTab);
+}
+
+TEST_F(MainViewsTest, ThePhotoGridIsNoPhotoViewWhileTheLibraryLoads)
+{
+    writeLibrary(2);
+    start();
+    ASSERT_TRUE(controller->isPhotoView());
+    controller->showLoadLibraryAnimation(QString());
+    EXPECT_FALSE(controller->isPhotoView());
+    controller->orientBreadCrumbView();
+    EXPECT_TRUE(window->breadCrumbView->isHidden());
+}
+
+TEST(BreadCrumbPlacementTest, Frames)
+{
+    const auto frames = BreadCrumbPlacement::overGrid(600.0, 700.0, 38.0);
+    EXPECT_EQ(frames.breadCrumb, QRectF(10, 552, 680, 38));
+    EXPECT_EQ(frames.ruler, QRectF(0, 585, 700, 15));
+    EXPECT_EQ(BreadCrumbPlacement::overFilmstrip(QRectF(0, 500, 651, 110), 38.0), QRectF(10, 452, 631, 38));
+}
+
+TEST_F(MainViewsTest, SearchFieldTrayAndSortFilterThePhotoGrid)
+{
+    startWithPeople();
+    EXPECT_EQ(captions(), (QStringList {"p2", "p1", "p0"}));
+    EXPECT_EQ(window->photoStatusText->stringValue(), QStringLiteral("3 photos, 2 tags"));
+
+    // Typed into the field as the user does, key by key.
+    ASSERT_TRUE(SearchFieldTyping::type(window.get(), QStringLiteral("anna")));
+    EXPECT_EQ(controller->searchString(), QStringLiteral("anna"));
+    EXPECT_EQ(captions(), (QStringList {"p2", "p0"}));
+    EXPECT_EQ(window->photoStatusText->stringValue(), QStringLiteral("2 of 3 photos, 1 of 2 tags"));
+    EXPECT_EQ(window->breadCrumbView->currentState(), 7); // searching from the photo grid
+
+    // The tray's people join the text; "tags:" drops the photo filter, tray included.
+    controller->visualSearchTray().appendTags({bob});
+    EXPECT_EQ(captions(), QStringList {"p2"});
+    controller->setSearchString(QStringLiteral("tags:"));
+    EXPECT_EQ(captions(), (QStringList {"p2", "p1", "p0"}));
+    controller->setSearchString(QStringLiteral("photos:=1/8/2008"));
+    EXPECT_EQ(captions(), QStringList {"p2"});
+
+    // The sort order is read from the settings as they change.
+    controller->clearSearch();
+    EXPECT_TRUE(controller->visualSearchTray().tags().isEmpty());
+    setDefault(QStringLiteral("KXCurrentPhotoSortOrder"), QStringLiteral("Descending"));
+    EXPECT_EQ(captions(), (QStringList {"p0", "p1", "p2"}));
+    setDefault(QStringLiteral("KXCurrentPhotoSort"), QStringLiteral("Tag Count"));
+    EXPECT_EQ(captions(), (QStringList {"p2", "p0", "p1"}));
+}
+
+TEST_F(MainViewsTest, ClearingASearchReturnsToWhereTheUserWas)
+{
+    writeLibrary(400);
+    start();
+    photoGrid()->scrollToBeginningOfDocument();
+    const RecordPtr far = photoGrid()->photosArray().at(300);
+    photoGrid()->setBookmark(far);
+    photoGrid()->returnToBookmark();
+    photoGrid()->bookmarkCurrent();
+    const RecordPtr before = photoGrid()->bookmark();
+    ASSERT_NE(before, photoGrid()->photosArray().first());
+    controller->setSearchString(QStringLiteral("p3"));
+    controller->setSearchString(QStringLiteral("p39"));
+    controller->setSearchString(QString());
+    photoGrid()->bookmarkCurrent();
+    EXPECT_EQ(photoGrid()->bookmark(), before);
+}
+
+TEST_F(MainViewsTest, TheZoomSliderSetsThePictureSize)
+{
+    writeLibrary(2);
+    setDefault(QStringLiteral("KXCurrentPhotoSize"), 200.0);
+    start();
+    EXPECT_EQ(photoGrid()->photoSize(), 200.0);
+    EXPECT_EQ(window->photoSlider->doubleValue(), 200.0);
+    window->photoSlider->setDoubleValue(90.0);
+    window->photoSlider->sendAction();
+    EXPECT_EQ(platform::UserDefaults::standardUserDefaults().doubleForKey(QStringLiteral("KXCurrentPhotoSize")), 90.0);
+    EXPECT_EQ(photoGrid()->photoSize(), 90.0);
+}

@@ -1,0 +1,330 @@
+// The search field's grammar, evaluated over a small library of photos, and the photo grid's sort orders.
+// Dates are local times in a fixed zone with daylight saving time.
+#include <Group.h>
+#include <ObjectManager.h>
+#include <Photo.h>
+#include <SearchSort.h>
+#include <StatusText.h>
+#include <Tag.h>
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <ctime>
+#include <map>
+
+namespace {
+
+class FixedTimeZone
+{
+public:
+    explicit FixedTimeZone(const char *zone)
+        : m_old(qgetenv("TZ"))
+        , m_hadOld(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~FixedTimeZone()
+    {
+        m_hadOld ? qputenv("TZ", m_old) : qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray m_old;
+    bool m_hadOld;
+};
+
+QDateTime local(int y, int mo, int d, int h = 12, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+TagPtr makeTag(const QString &name, bool person = true)
+{
+    TagPtr tag = Tag::create();
+    tag->setName(name);
+    tag->setPerson(person);
+    return tag;
+}
+
+class SearchTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ObjectManager::resetSharedManager();
+        anna = makeTag(QStringLiteral("Anna"));
+        bob = makeTag(QStringLiteral("Bob"));
+        zoe = makeTag(QStringLiteral("Zoë Ångström"));
+        quoted = makeTag(QStringLiteral("Jean \"JJ\" Dupont"));
+        add("midnight", local(2008, 1, 5, 0, 0, 0), 2, {anna});
+        add("lastSecond", local(2008, 1, 4, 23, 59, 59), 1, {bob});
+        add("newYearsEve", local(2007, 12, 31, 23, 59, 59), 3, {anna, bob});
+        add("newYear", local(2008, 1, 1, 0, 0, 0), 0, {zoe});
+        // The day the clocks go forward: 23 hours long.
+        add("dstDay", local(2008, 3, 30, 23, 30), 1, {quoted});
+        add("undated", QDateTime(), 1, {});
+        add("december", local(2007, 12, 15, 10, 0), 0, {});
+    }
+    void TearDown() override { ObjectManager::resetSharedManager(); }
+
+    void add(const char *name, const QDateTime &date, int rating, const QList<TagPtr> &tags)
+    {
+        PhotoPtr photo = Photo::create();
+        photo->setPhotoId(double(photos.size() + 1));
+        photo->setDate(date);
+        photo->setRating(rating);
+        for (const TagPtr &tag : tags)
+            photo->addTag(tag);
+        photos.append(photo);
+        names[photo.get()] = QString::fromLatin1(name);
+    }
+
+    QStringList matching(const std::optional<SearchCondition> &condition) const
+    {
+        QStringList result;
+        for (const PhotoPtr &photo : SearchSort::arrangePhotos(photos, condition, {}))
+            result << names.at(photo.get());
+        return result;
+    }
+
+    QStringList order(const std::vector<platform::SortDescriptor> &descriptors) const
+    {
+        QStringList result;
+        for (const PhotoPtr &photo : SearchSort::arrangePhotos(photos, std::nullopt, descriptors))
+            result << names.at(photo.get());
+        return result;
+    }
+
+    FixedTimeZone zone {"Europe/Berlin"};
+    TagPtr anna, bob, zoe, quoted;
+    QList<PhotoPtr> photos;
+    std::map<const Photo *, QString> names;
+};
+
+} // namespace
+
+TEST_F(SearchTest, GrammarAndEvaluation)
+{
+    struct Row
+    {
+        const char *typed;
+        const char *condition; // empty: no condition
+        QStringList photos;
+    };
+    const QStringList none;
+    const Row rows[] = {
+        // Ratings, with blanks around the text.
+        {"  >= 2\t", "rating >= 2", {"midnight", "newYearsEve"}},
+        {"=2", "rating == 2", {"midnight"}},
+        {"<1", "rating < 1", {"newYear", "december"}},
+        {"<= 0", "rating <= 0", {"newYear", "december"}},
+        {">4", "", none},
+        {"==2", "", none},
+        {">", "", none},
+        {"=", "", none},
+        // Full dates: a photo at midnight or in a day's last second belongs to that day.
+        {">=1/5/2008", "date >= 2008-01-05 00:00:00", {"midnight", "dstDay"}},
+        {">1/4/2008", "date >= 2008-01-05 00:00:00", {"midnight", "dstDay"}},
+        {"<1/5/2008", "date < 2008-01-05 00:00:00", {"lastSecond", "newYearsEve", "newYear", "december"}},
+        {"<=01/04/2008", "date < 2008-01-05 00:00:00", {"lastSecond", "newYearsEve", "newYear", "december"}},
+        {"=1/4/2008", "date >= 2008-01-04 00:00:00 AND date < 2008-01-05 00:00:00", {"lastSecond"}},
+        {"=3/30/2008", "date >= 2008-03-30 00:00:00 AND date < 2008-03-31 00:00:00", {"dstDay"}},
+        {"=1/15/2008", "date >= 2008-01-15 00:00:00 AND date < 2008-01-16 00:00:00", none},
+        {"=1/31/2008", "date >= 2008-01-31 00:00:00 AND date < 2008-02-01 00:00:00", none},
+        {"=2/31/2008", "", none},
+        {"=5/2008/3", "", none},
+        {"=1/2/3/2008", "", none},
+        {"=13/1/2008", "", none},
+        // Months and years.
+        {"=12/2007", "date >= 2007-12-01 00:00:00 AND date < 2008-01-01 00:00:00", {"newYearsEve", "december"}},
+        {">12/2007", "date >= 2008-01-01 00:00:00", {"midnight", "lastSecond", "newYear", "dstDay"}},
+        {"<2008", "date < 2008-01-01 00:00:00", {"newYearsEve", "december"}},
+        {"<=2007", "date < 2008-01-01 00:00:00", {"newYearsEve", "december"}},
+        {"=2008",
+         "date >= 2008-01-01 00:00:00 AND date < 2009-01-01 00:00:00",
+         {"midnight", "lastSecond", "newYear", "dstDay"}},
+        {">=1899", "", none},
+        {"=٢٠٠٨", "", none}, // other scripts' digits are no year
+        // Words: every word, without regard to case or diacritics; quotes are plain characters.
+        {"anna", "searchString CONTAINS \"anna\"", {"midnight", "newYearsEve"}},
+        {"ANNA bob", "searchString CONTAINS \"anna\" AND searchString CONTAINS \"bob\"", {"newYearsEve"}},
+        {"anna  bob", "searchString CONTAINS \"anna\" AND searchString CONTAINS \"bob\"", {"newYearsEve"}},
+        {"zoe angstrom", "searchString CONTAINS \"zoe\" AND searchString CONTAINS \"angstrom\"", {"newYear"}},
+        {"\"JJ\"", "searchString CONTAINS \"\"jj\"\"", {"dstDay"}},
+        {"(", "searchString CONTAINS \"(\"", none},
+        {"", "", none},
+        {"   ", "", none},
+    };
+    for (const Row &row : rows) {
+        const SearchSort::SearchText text = SearchSort::searchTextForTyped(QString::fromUtf8(row.typed));
+        const std::optional<SearchCondition> condition = SearchSort::conditionForText(text.text);
+        EXPECT_EQ(condition ? condition->description() : QString(), QString::fromUtf8(row.condition)) << row.typed;
+        if (condition) {
+            EXPECT_EQ(matching(condition), row.photos) << row.typed;
+        }
+    }
+}
+
+TEST_F(SearchTest, PrefixesChooseTheGrid)
+{
+    struct Row
+    {
+        const char *typed;
+        const char *text;
+        SearchSort::Scope scope;
+    };
+    const Row rows[] = {
+        {"  photos:anna bob ", "anna bob", SearchSort::Scope::PhotosOnly},
+        {"photos:", "", SearchSort::Scope::PhotosOnly},
+        {"photos: anna", " anna", SearchSort::Scope::PhotosOnly},
+        {"tags:", "", SearchSort::Scope::TagsOnly},
+        {"tags:Ann", "Ann", SearchSort::Scope::TagsOnly},
+        {"Photos:anna", "Photos:anna", SearchSort::Scope::BySearchType},
+        {"anna", "anna", SearchSort::Scope::BySearchType},
+    };
+    for (const Row &row : rows) {
+        const SearchSort::SearchText text = SearchSort::searchTextForTyped(QString::fromLatin1(row.typed));
+        EXPECT_EQ(text.text, QString::fromLatin1(row.text)) << row.typed;
+        EXPECT_EQ(text.scope, row.scope) << row.typed;
+    }
+    // "photos:" followed by two words needs both; a blank after the prefix asks for nothing more.
+    EXPECT_EQ(matching(SearchSort::conditionForText(QStringLiteral("anna bob"))), QStringList {"newYearsEve"});
+    EXPECT_EQ(matching(SearchSort::conditionForText(QStringLiteral(" anna"))),
+              (QStringList {"midnight", "newYearsEve"}));
+}
+
+TEST_F(SearchTest, TrayPeopleAndText)
+{
+    struct Row
+    {
+        QList<TagPtr> tray;
+        bool all;
+        const char *text;
+        bool textCounts;
+        const char *condition;
+        QStringList photos;
+    };
+    const Row rows[] = {
+        {{anna, bob}, true, "", true, "ALL {Anna, Bob} IN tags", {"newYearsEve"}},
+        {{anna, bob}, false, "", true, "ANY {Anna, Bob} IN tags", {"midnight", "lastSecond", "newYearsEve"}},
+        {{anna, bob},
+         false,
+         "=2008",
+         true,
+         "ANY {Anna, Bob} IN tags AND date >= 2008-01-01 00:00:00 AND date < 2009-01-01 00:00:00",
+         {"midnight", "lastSecond"}},
+        // The text does not count for the photos when the search type names only the tags.
+        {{anna}, true, "=2008", false, "ALL {Anna} IN tags", {"midnight", "newYearsEve"}},
+        {{anna}, true, ">4", true, "ALL {Anna} IN tags", {"midnight", "newYearsEve"}},
+        {{}, true, ">=3", true, "rating >= 3", {"newYearsEve"}},
+        {{}, true, "", true, "", {}},
+    };
+    for (const Row &row : rows) {
+        const auto filter = SearchSort::photoFilter(row.tray, row.all, QString::fromLatin1(row.text), row.textCounts);
+        EXPECT_EQ(filter ? filter->description() : QString(), QString::fromLatin1(row.condition)) << row.condition;
+        if (filter) {
+            EXPECT_EQ(matching(filter), row.photos) << row.condition;
+        }
+    }
+}
+
+TEST_F(SearchTest, TagFilterByTextAndGroup)
+{
+    GroupPtr family = Group::createWithName(QStringLiteral("Famille"));
+    anna->setGroups({family});
+    bob->setNote(QStringLiteral("met in Zürich"));
+    const QList<TagPtr> tags {anna, bob, zoe};
+    struct Row
+    {
+        const char *text;
+        bool textCounts;
+        const char *group;
+        QStringList names;
+    };
+    const Row rows[] = {
+        {"", true, "All", {}}, // no filter at all
+        {"zo", true, "All", {"Zoë Ångström"}},
+        {"famille", true, "All", {"Anna"}}, // a group's name
+        {"zurich", true, "All", {"Bob"}}, // the note, without diacritics
+        {"", true, "Famille", {"Anna"}},
+        {"bob", true, "Famille", {}},
+        {"bob", false, "All", {}},
+    };
+    for (const Row &row : rows) {
+        const auto filter
+            = SearchSort::tagFilter(QString::fromUtf8(row.text), row.textCounts, QString::fromLatin1(row.group));
+        QStringList names;
+        for (const TagPtr &tag : tags)
+            if (filter && filter->matches(*tag))
+                names << tag->name();
+        if (!filter) {
+            EXPECT_TRUE(row.names.isEmpty() && (QString::fromUtf8(row.text).isEmpty() || !row.textCounts)) << row.text;
+        } else
+            EXPECT_EQ(names, row.names) << row.text << " " << row.group;
+    }
+}
+
+TEST_F(SearchTest, SortOrders)
+{
+    // Two events: the older holds december and newYearsEve, the newer midnight and lastSecond.
+    EventPtr older = Event::create(), newer = Event::create();
+    older->setEventId(10);
+    older->setDate(local(2007, 12, 1));
+    newer->setEventId(20);
+    newer->setDate(local(2008, 1, 4));
+    for (const PhotoPtr &photo : photos) {
+        const QString name = names.at(photo.get());
+        if (name == QLatin1String("december") || name == QLatin1String("newYearsEve"))
+            photo->setEvent(older);
+        else if (name == QLatin1String("midnight") || name == QLatin1String("lastSecond"))
+            photo->setEvent(newer);
+    }
+    struct Row
+    {
+        const char *sort;
+        const char *order;
+        QStringList expected;
+    };
+    const Row rows[] = {
+        {"Date", "Ascending", {"undated", "december", "newYearsEve", "newYear", "lastSecond", "midnight", "dstDay"}},
+        {"Date", "Descending", {"dstDay", "midnight", "lastSecond", "newYear", "newYearsEve", "december", "undated"}},
+        // Equal ratings by date, then by identifier.
+        {"Rating", "Ascending", {"december", "newYear", "undated", "lastSecond", "dstDay", "midnight", "newYearsEve"}},
+        {"Tag Count",
+         "Descending",
+         {"newYearsEve", "dstDay", "midnight", "lastSecond", "newYear", "december", "undated"}},
+        // Newest event first, but the photos inside one event oldest first; photos without event last.
+        {"Event", "Descending", {"lastSecond", "midnight", "december", "newYearsEve", "undated", "newYear", "dstDay"}},
+        {"Event", "Ascending", {"undated", "newYear", "dstDay", "december", "newYearsEve", "lastSecond", "midnight"}},
+        // Another sort name leaves the library's order.
+        {"Colour", "Ascending", {"midnight", "lastSecond", "newYearsEve", "newYear", "dstDay", "undated", "december"}},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(order(SearchSort::sortDescriptors(QString::fromLatin1(row.sort), QString::fromLatin1(row.order))),
+                  row.expected)
+            << row.sort << " " << row.order;
+}
+
+TEST(StatusTextTest, Lines)
+{
+    struct Row
+    {
+        StatusText::Counts counts;
+        const char *line;
+    };
+    const Row rows[] = {
+        {{1, 1, false, 2, 3, 10}, "1 photo, 2 unidentified faces, 3 of 10 tags"},
+        {{5, 20, false, 1, 4, 4}, "5 of 20 photos, 1 unidentified face, 4 tags"},
+        {{20, 20, false, 0, 1, 1}, "20 photos, 1 tag"},
+        {{1, 3, false, 0, 0, 3}, "1 of 3 photos"},
+        // While photos arrive the line counts the library's.
+        {{2, 1, true, 0, 0, 0}, "1 photo"},
+        {{0, 7, false, 0, 0, 2}, ""},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(StatusText::text(row.counts), QString::fromLatin1(row.line)) << row.line;
+}
