@@ -2,6 +2,7 @@
 
 #include "AlertRecord.h"
 #include "ContactsManagerService.h"
+#include "FullScreenPresentationService.h"
 #include "MainViewsHooks.h"
 #include "MainWindow.h"
 #include "ManagerArchiveAdapter.h"
@@ -49,7 +50,7 @@ AppController::AppController()
     };
     m_services.contacts = std::make_unique<ContactsManagerService>();
     m_services.sharing = std::make_unique<SharingManagerService>();
-    m_services.presentation = std::make_unique<PresentationService>();
+    m_services.presentation = std::make_unique<FullScreenPresentationService>(this);
     m_services.preferences = std::make_unique<PreferencesService>();
     installManagers();
     ShellHooks::install(this);

@@ -15,6 +15,11 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                     "Once the program is idle, write a picture of the screen to FILE, then quit."),
         QStringLiteral("FILE"));
     parser.addOption(screenshot);
+    const QCommandLineOption show(
+        QStringLiteral("show"),
+        QCoreApplication::translate("CommandLine", "Open a named window or view first (fullscreen:INDEX)."),
+        QStringLiteral("WHAT"));
+    parser.addOption(show);
 
     CommandLine result;
     if (!parser.parse(arguments)) {
@@ -36,5 +41,6 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         return result;
     }
     result.screenshotPath = parser.value(screenshot);
+    result.show = parser.value(show);
     return result;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <memory>
 
 // What the shell asks of the parts of the program that other subsystems build: the contacts, the sharing
 // service, the slideshows and the full-screen browser, the preferences and the getting-started guide. Each
@@ -12,6 +15,7 @@
 namespace platform {
 class RemoteControl;
 }
+class Photo;
 
 class ContactsService
 {
@@ -50,6 +54,15 @@ public:
         (void)button, (void)pressedDown, (void)remote;
     }
     virtual void setPreviewRevealShown(bool shown, bool animate) { (void)shown, (void)animate; }
+    // The full-screen command: opens the full-screen browser on the current view when it has photos (a
+    // running show gives way to it), or closes the browser when it is open; inside the display fade.
+    virtual void menuItemFullScreen() { }
+    virtual bool fullScreenDisplayed() const { return false; }
+    // Plays photos full screen with the saved settings at settingsIndex, from the photo at startIndex.
+    virtual void playSlideshow(const QList<std::shared_ptr<Photo>> &photos, int startIndex, int settingsIndex)
+    {
+        (void)photos, (void)startIndex, (void)settingsIndex;
+    }
 };
 
 // The preferences window and the getting-started guide.

@@ -3,6 +3,7 @@
 #include "AppController.h"
 #include "CommandLine.h"
 #include "CrashHook.h"
+#include "FullScreenPresentationService.h"
 #include "MainWindow.h"
 #include "ProgramServices.h"
 #include "Screenshot.h"
@@ -70,6 +71,7 @@ int main(int argc, char **argv)
     MainWindow window(initialFrame());
     controller.awakeFromNib(&window);
     window.makeKeyAndOrderFront();
+    FullScreenPresentationService::showWhenReady(&controller, options.show);
     if (!options.screenshotPath.isEmpty())
         Screenshot::takeWhenIdle(&controller, options.screenshotPath);
     return app.exec();
