@@ -3,6 +3,7 @@
 #include "AlertRecord.h"
 #include "ContactsManagerService.h"
 #include "FaceDetectionDriver.h"
+#include "FullScreenPresentationService.h"
 #include "IPhotoSynchronisationDriver.h"
 #include "ImportDriver.h"
 #include "MainViewsHooks.h"
@@ -55,7 +56,7 @@ AppController::AppController()
     };
     m_services.contacts = std::make_unique<ContactsManagerService>();
     m_services.sharing = std::make_unique<SharingManagerService>();
-    m_services.presentation = std::make_unique<PresentationService>();
+    m_services.presentation = std::make_unique<FullScreenPresentationService>(this);
     m_services.preferences = std::make_unique<PreferencesService>();
     m_services.import = std::make_unique<ImportService>();
     installManagers();

@@ -5,9 +5,9 @@
 #include "ImportDriver.h"
 #include "MainTabView.h"
 #include "MainWindow.h"
-#include "TagContactsService.h"
 #include "MenuCommands.h"
 #include "SinglePhotoViews.h"
+#include "TagContactsService.h"
 
 #include <BoxView.h>
 #include <BoxViewDelegate.h>

@@ -19,6 +19,7 @@ class Photo;
 namespace platform {
 class RemoteControl;
 }
+class Photo;
 
 class ContactsService
 {
@@ -80,6 +81,14 @@ public:
     virtual bool fullScreenDisplayed() const { return false; }
     virtual void enableFullScreenMode() { }
     virtual void closeFullScreenMode() { }
+    // The full-screen command: opens the full-screen browser on the current view when it has photos (a
+    // running show gives way to it), or closes the browser when it is open; inside the display fade.
+    virtual void menuItemFullScreen() { }
+    // Plays photos full screen with the saved settings at settingsIndex, from the photo at startIndex.
+    virtual void playSlideshow(const QList<std::shared_ptr<Photo>> &photos, int startIndex, int settingsIndex)
+    {
+        (void)photos, (void)startIndex, (void)settingsIndex;
+    }
 };
 
 // The preferences window and the getting-started guide.

@@ -3,12 +3,13 @@
 #include "AppController.h"
 #include "CommandLine.h"
 #include "CrashHook.h"
+#include "FullScreenPresentationService.h"
 #include "ImportOnLaunch.h"
 #include "MainWindow.h"
 #include "ProgramServices.h"
 #include "Screenshot.h"
-#include "ShowCommand.h"
 #include "SearchFieldTyping.h"
+#include "ShowCommand.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -68,8 +69,10 @@ int main(int argc, char **argv)
         return options.helpRequested ? 0 : 2;
     }
 
-    if (!options.show.isEmpty() && !ShowCommand::isKnown(options.show)) {
-        std::fprintf(stderr, "corvane: --show knows %s\n", qPrintable(ShowCommand::kinds().join(QStringLiteral(", "))));
+    const bool showFullScreen = options.show.startsWith(QLatin1String("fullscreen:"));
+    if (!options.show.isEmpty() && !showFullScreen && !ShowCommand::isKnown(options.show)) {
+        std::fprintf(stderr, "corvane: --show knows %s, fullscreen\n",
+                     qPrintable(ShowCommand::kinds().join(QStringLiteral(", "))));
         return 2;
     }
 
@@ -80,15 +83,17 @@ int main(int argc, char **argv)
     window.makeKeyAndOrderFront();
     if (!options.importFolder.isEmpty())
         ImportOnLaunch::start(&controller, options.importFolder);
-    if (!options.show.isEmpty())
+    if (showFullScreen)
+        FullScreenPresentationService::showWhenReady(&controller, options.show);
+    else if (!options.show.isEmpty())
         ShowCommand::showWhenReady(&controller, options.show);
     const auto screenshot = [&controller, &options] {
         if (options.screenshotPath.isEmpty())
             return;
-        Screenshot::takeWhenIdle(&controller, options.screenshotPath,
-                                 options.importFolder.isEmpty()
-                                     ? std::function<bool()>()
-                                     : [&controller] { return ImportOnLaunch::finished(&controller); });
+        Screenshot::takeWhenIdle(
+            &controller, options.screenshotPath,
+            options.importFolder.isEmpty() ? std::function<bool()>()
+                                           : [&controller] { return ImportOnLaunch::finished(&controller); });
     };
     if (options.typedSearch.isEmpty())
         screenshot();

@@ -1,0 +1,242 @@
+#include "FullScreenPresentationService.h"
+
+#include "AppController.h"
+#include "MainWindow.h"
+
+#include <DisplayFade.h>
+#include <MUPhotoView.h>
+#include <PhotoPictureSource.h>
+#include <SlideshowView.h>
+
+#include <MainThread.h>
+#include <Screen.h>
+
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+MUPhotoView *photoGrid(AppController *controller)
+{
+    MainWindow *window = controller ? controller->mainWindow() : nullptr;
+    return window ? qobject_cast<MUPhotoView *>(window->photoView) : nullptr;
+}
+
+} // namespace
+
+FullScreenPresentationService::FullScreenPresentationService(AppController *controller)
+    : m_controller(controller)
+    , m_player(std::make_shared<LibrarySlideshowRecords>())
+    , m_fullScreen(this, &m_player)
+{
+    m_player.setDelegate(this);
+}
+
+FullScreenPresentationService::~FullScreenPresentationService()
+{
+    m_player.setDelegate(nullptr);
+    if (m_player.running())
+        m_player.stopSlideshow();
+    m_fullScreen.closeFullScreenMode();
+}
+
+void FullScreenPresentationService::fadeOut()
+{
+    DisplayFade::current().fadeToBlack(m_fullScreen.fadeSeconds(), FullScreenController::kFadeReservationSeconds);
+}
+
+void FullScreenPresentationService::fadeIn()
+{
+    DisplayFade::current().fadeBack(m_fullScreen.fadeSeconds());
+}
+
+// --- The remote --------------------------------------------------------------------------------------------------
+
+void FullScreenPresentationService::sendRemoteButtonToFullScreen(int button, bool pressedDown,
+                                                                 platform::RemoteControl *)
+{
+    m_fullScreen.sendRemoteButtonEvent(button, pressedDown);
+}
+
+void FullScreenPresentationService::sendRemoteButtonToSlideshow(int button, bool pressedDown, platform::RemoteControl *)
+{
+    m_player.sendRemoteButtonEvent(button, pressedDown);
+}
+
+void FullScreenPresentationService::setCurrentRemoteView(int view)
+{
+    if (m_controller)
+        m_controller->setCurrentRemoteView(view);
+}
+
+// --- Full screen -------------------------------------------------------------------------------------------------
+
+void FullScreenPresentationService::menuItemFullScreen()
+{
+    // Only a view with photos opens the browser; an open browser can always be left.
+    if (!m_fullScreen.displayed() && !m_player.running() && currentViewPhotos().isEmpty())
+        return;
+    fadeOut();
+    if (m_player.running()) {
+        m_player.stopSlideshow();
+        m_fullScreen.enableFullScreenMode();
+    } else if (m_fullScreen.displayed()) {
+        m_fullScreen.closeFullScreenMode();
+        if (MainWindow *window = m_controller ? m_controller->mainWindow() : nullptr)
+            window->makeKeyAndOrderFront();
+    } else {
+        m_fullScreen.enableFullScreenMode();
+    }
+    fadeIn();
+}
+
+bool FullScreenPresentationService::ableToRunSlideshow()
+{
+    return SlideshowView::ableToRunSlideshow();
+}
+
+void FullScreenPresentationService::stopSlideshow()
+{
+    if (m_player.running())
+        m_player.stopSlideshow();
+}
+
+void FullScreenPresentationService::closeFullScreenMode()
+{
+    if (!m_fullScreen.displayed())
+        return;
+    m_fullScreen.closeFullScreenMode();
+    if (MainWindow *window = m_controller ? m_controller->mainWindow() : nullptr)
+        window->makeKeyAndOrderFront();
+}
+
+void FullScreenPresentationService::exitFullScreen(FullScreenController *)
+{
+    if (!m_fullScreen.displayed())
+        return;
+    fadeOut();
+    m_fullScreen.closeFullScreenMode();
+    // The keys go back to the main window.
+    if (MainWindow *window = m_controller ? m_controller->mainWindow() : nullptr)
+        window->makeKeyAndOrderFront();
+    fadeIn();
+}
+
+FullScreenShell::ShownView FullScreenPresentationService::shownView() const
+{
+    if (!m_controller)
+        return ShownView::Other;
+    if (m_controller->isTaggerView())
+        return ShownView::Tagger;
+    if (!m_controller->isPhotoView())
+        return ShownView::Other;
+    return m_controller->isSingleImageView() ? ShownView::SinglePhoto : ShownView::PhotoGrid;
+}
+
+QList<PhotoPtr> FullScreenPresentationService::gridPhotos() const
+{
+    QList<PhotoPtr> photos;
+    if (MUPhotoView *grid = photoGrid(m_controller))
+        for (const RecordPtr &record : grid->photosArray())
+            if (auto photo = std::dynamic_pointer_cast<Photo>(record))
+                photos.append(photo);
+    return photos;
+}
+
+QList<qsizetype> FullScreenPresentationService::gridSelectionIndexes() const
+{
+    MUPhotoView *grid = photoGrid(m_controller);
+    return grid ? grid->selectionIndexes() : QList<qsizetype>();
+}
+
+QRectF FullScreenPresentationService::displayBounds() const
+{
+    // The display that holds the main window (most of it), else the main display.
+    MainWindow *window = m_controller ? m_controller->mainWindow() : nullptr;
+    const QVector<platform::Screen> screens = platform::Screen::screens();
+    if (!window || screens.isEmpty())
+        return FullScreenShell::displayBounds();
+    const QRectF frame = window->frame();
+    QRectF best = screens.first().frame();
+    double bestArea = -1;
+    for (const platform::Screen &screen : screens) {
+        const QRectF common = screen.frame().intersected(frame);
+        const double area = common.width() * common.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = screen.frame();
+        }
+    }
+    return best;
+}
+
+// --- The player --------------------------------------------------------------------------------------------------
+
+void FullScreenPresentationService::menuItemPlay(SlideshowController &player)
+{
+    fadeOut();
+    // The show's window may be handling the key that stopped it: it goes on the next turn.
+    std::shared_ptr<SlideshowSurface> view = player.slideshowView();
+    player.stopSlideshow();
+    platform::MainThread::performOnNextTurn([view] {});
+    fadeIn();
+}
+
+std::shared_ptr<SlideshowSurface> FullScreenPresentationService::createFullScreenView()
+{
+    const QSizeF size = SlideshowView::mainDisplaySize();
+    return std::make_shared<SlideshowView>(float(size.width()), float(size.height()), true, false);
+}
+
+void FullScreenPresentationService::playSlideshow(const QList<PhotoPtr> &photos, int startIndex, int settingsIndex)
+{
+    if (photos.isEmpty() || !SlideshowView::ableToRunSlideshow())
+        return;
+    fadeOut();
+    m_player.createSlideshow();
+    m_player.setSlideshowPhotos(std::make_shared<PhotoPictureSource>(photos));
+    m_player.setSlideshowIndex(startIndex);
+    m_player.initSlideshowByType(settingsIndex);
+    m_player.startSlideshow();
+    fadeIn();
+}
+
+// --- --show fullscreen:INDEX ---------------------------------------------------------------------------------------
+
+bool FullScreenPresentationService::showWhenReady(AppController *controller, const QString &what)
+{
+    static const QString prefix = QStringLiteral("fullscreen:");
+    if (!what.startsWith(prefix))
+        return false;
+    bool ok = false;
+    const int index = what.mid(prefix.size()).toInt(&ok);
+    if (!ok || index < 0) {
+        std::fprintf(stderr, "corvane: --show %s: the index must be a whole number from 0\n", qPrintable(what));
+        return true;
+    }
+    constexpr int PollMilliseconds = 50;
+    constexpr int GiveUpAfterPolls = 400;
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(PollMilliseconds);
+    auto polls = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, polls, controller, index, what] {
+        auto *service = dynamic_cast<FullScreenPresentationService *>(controller->services().presentation.get());
+        MUPhotoView *grid = photoGrid(controller);
+        const bool opened = controller->startOutcome() != AppController::StartOutcome::Pending;
+        if (service && grid && opened && grid->photoCount() > index) {
+            poll->stop();
+            poll->deleteLater();
+            grid->setSelectionIndexes({index});
+            service->menuItemFullScreen();
+            return;
+        }
+        if (++*polls >= GiveUpAfterPolls) {
+            poll->stop();
+            poll->deleteLater();
+            std::fprintf(stderr, "corvane: --show %s: the photo grid has no photo at that index\n", qPrintable(what));
+        }
+    });
+    poll->start();
+    return true;
+}

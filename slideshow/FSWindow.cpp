@@ -1,0 +1,19 @@
+#include "FSWindow.h"
+
+#include <Event.h>
+
+FSWindow::FSWindow(const QRectF &contentRect)
+    : platform::Window(contentRect, BorderlessWindowMask)
+{
+    setWindowKind(DecorationWindowKind);
+    setHasShadow(false);
+    setBackgroundColor(Qt::black);
+    setMouseTracking(true);
+}
+
+void FSWindow::sendEvent(const platform::Event &event)
+{
+    platform::Window::sendEvent(event);
+    if (event.type() == platform::Event::MouseMoved && m_mouseMoved)
+        m_mouseMoved(event);
+}

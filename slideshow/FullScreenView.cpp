@@ -1,0 +1,239 @@
+#include "FullScreenView.h"
+
+#include "FSWindow.h"
+#include "FilmstripWindow.h"
+#include "FullScreenBrowserMenu.h"
+#include "FullScreenImageMatrix.h"
+#include "FullScreenNotifications.h"
+#include "FullScreenShell.h"
+#include "SinglePhotoMatrix.h"
+
+#include <Animation.h>
+#include <NotificationCenter.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Steps the opacity of the control windows; blocking, as the browser's fades are.
+class ControlsFade : public platform::Animation
+{
+public:
+    ControlsFade(double duration, QList<platform::Window *> windows, bool fadeIn)
+        : platform::Animation(duration, EaseInOut)
+        , m_windows(std::move(windows))
+        , m_fadeIn(fadeIn)
+    {
+        setFrameRate(30);
+    }
+
+    void setCurrentProgress(float progress) override
+    {
+        platform::Animation::setCurrentProgress(progress);
+        const double value = currentValue();
+        for (platform::Window *window : std::as_const(m_windows))
+            if (window)
+                window->setAlphaValue(m_fadeIn ? value : 1.0 - value);
+    }
+
+private:
+    QList<platform::Window *> m_windows;
+    bool m_fadeIn;
+};
+
+} // namespace
+
+QRectF FullScreenView::browserMenuRect(const QRectF &b)
+{
+    return QRectF(b.x() + b.width() / 2 - 130, b.y() + 10, 260, 94);
+}
+
+QRectF FullScreenView::filmstripRect(const QRectF &b)
+{
+    return QRectF(b.x() + 10, b.y() + b.height() - 125, b.width() - 20, 120);
+}
+
+FullScreenView::FullScreenView(const QRectF &displayBounds)
+{
+    m_fullScreenWindow = new FSWindow(displayBounds);
+    m_photoMatrix = new SinglePhotoMatrix(QRectF(QPointF(0, 0), displayBounds.size()));
+    m_photoMatrix->setBackgroundColor(Qt::black);
+    m_fullScreenWindow->setContentView(m_photoMatrix);
+    m_controlsHidden = false;
+    m_isAnimating = false;
+    m_browserMenu = new FullScreenBrowserMenu(browserMenuRect(displayBounds));
+    m_browserMenu->addMenuControls();
+    m_filmstripWindow = new FilmstripWindow(filmstripRect(displayBounds));
+    // Movement over the photo reaches the control window that holds the keys, as it would on its own.
+    m_fullScreenWindow->setMouseMovedHandler([this](const platform::Event &event) {
+        if (m_filmstripWindow)
+            m_filmstripWindow->mouseMoved(event);
+    });
+
+    auto &center = platform::NotificationCenter::defaultCenter();
+    const auto observe = [&](const QString &name, void (FullScreenView::*handler)()) {
+        m_observers.push_back(
+            center.addObserver(name, nullptr, [this, handler](const platform::Notification &) { (this->*handler)(); }));
+    };
+    observe(FullScreenNotifications::ShowControls, &FullScreenView::showControls);
+    observe(FullScreenNotifications::HideControls, &FullScreenView::hideControls);
+    observe(FullScreenNotifications::SlideshowSelected, &FullScreenView::restoreControls);
+    observe(FullScreenNotifications::WindowToBackground, &FullScreenView::windowToBackground);
+    observe(FullScreenNotifications::WindowToForeground, &FullScreenView::windowToForeground);
+    windowToForeground();
+    showWindows();
+}
+
+FullScreenView::~FullScreenView()
+{
+    if (!m_closed)
+        closeFullScreenView();
+}
+
+QList<platform::Window *> FullScreenView::windows() const
+{
+    QList<platform::Window *> list;
+    for (platform::Window *window : {static_cast<platform::Window *>(m_fullScreenWindow.data()),
+                                     static_cast<platform::Window *>(m_browserMenu.data()),
+                                     static_cast<platform::Window *>(m_filmstripWindow.data())})
+        if (window)
+            list.append(window);
+    return list;
+}
+
+// --- The photo ---------------------------------------------------------------------------------------------------
+
+double FullScreenView::photoRequestSize(float aspectRatio, const QSizeF &area)
+{
+    const double w = area.width(), h = area.height();
+    if (!(aspectRatio > 0) || !std::isfinite(aspectRatio))
+        return std::max(w, h);
+    const double a = aspectRatio;
+    return a * h > w ? std::max(w, w / a) : std::max(a * h, h);
+}
+
+void FullScreenView::setPhoto(const PhotoPtr &photo)
+{
+    if (!m_fullScreenWindow || !m_photoMatrix)
+        return;
+    if (!photo) {
+        m_photoMatrix->setPhoto(nullptr, QImage());
+        return;
+    }
+    const QSizeF area
+        = m_fullScreenWindow->frame().adjusted(kPhotoInset, kPhotoInset, -kPhotoInset, -kPhotoInset).size();
+    const KXImage image = photo->imageForMaxSize(float(photoRequestSize(photo->aspectRatio(), area)));
+    m_photoMatrix->setPhoto(photo, image.isNull() ? QImage() : image.toQImage());
+    setRotationAngle(photo->rotatedDegrees());
+    m_photoMatrix->display();
+}
+
+void FullScreenView::setRotationAngle(float degrees)
+{
+    if (!m_photoMatrix)
+        return;
+    m_photoMatrix->setRotationAngle(degrees);
+    float scale = 1.0f;
+    const PhotoPtr photo = m_photoMatrix->photo();
+    if (photo && (photo->rotation() == 1 || photo->rotation() == 3) && m_fullScreenWindow) {
+        // The picture was fitted to the screen unturned: turned, it must fit the other way round.
+        const QSizeF fitted = m_photoMatrix->imageRect().size();
+        const QSizeF area
+            = m_fullScreenWindow->frame().adjusted(kPhotoInset, kPhotoInset, -kPhotoInset, -kPhotoInset).size();
+        if (fitted.width() > 0 && fitted.height() > 0)
+            scale = float(std::min({1.0, area.width() / fitted.height(), area.height() / fitted.width()}));
+    }
+    m_photoMatrix->setImageScale(scale);
+    m_photoMatrix->setNeedsDisplay(true);
+}
+
+// --- Windows -----------------------------------------------------------------------------------------------------
+
+void FullScreenView::hideWindows()
+{
+    for (platform::Window *window : windows())
+        window->setAlphaValue(0.0);
+}
+
+void FullScreenView::showWindows()
+{
+    for (platform::Window *window : windows())
+        window->setAlphaValue(1.0);
+}
+
+void FullScreenView::windowToForeground()
+{
+    for (platform::Window *window : windows()) {
+        window->setLevel(window == m_fullScreenWindow ? kPhotoWindowLevel : kControlWindowLevel);
+        window->makeKeyAndOrderFront();
+    }
+}
+
+void FullScreenView::windowToBackground()
+{
+    for (platform::Window *window : windows()) {
+        window->setLevel(platform::Window::NormalWindowLevel);
+        window->makeKeyAndOrderFront();
+    }
+}
+
+void FullScreenView::restoreControls()
+{
+    windowToForeground();
+    showWindows();
+}
+
+void FullScreenView::showControls()
+{
+    if (!m_controlsHidden || m_isAnimating)
+        return;
+    fadeControls(true);
+}
+
+void FullScreenView::hideControls()
+{
+    if (m_controlsHidden || m_isAnimating)
+        return;
+    if ((m_browserMenu && m_browserMenu->isMouseInTrackingRect())
+        || (m_filmstripWindow && m_filmstripWindow->isMouseInTrackingRect()))
+        return;
+    fadeControls(false);
+}
+
+void FullScreenView::fadeControls(bool in)
+{
+    if (!m_browserMenu || !m_filmstripWindow)
+        return;
+    m_isAnimating = true;
+    ControlsFade fade(m_fadeDuration, {m_browserMenu.data(), m_filmstripWindow.data()}, in);
+    fade.startAnimation();
+    if (m_filmstripWindow)
+        m_filmstripWindow->imageMatrix()->setOnScreen(in);
+    // Hidden or shown by where the fade ended.
+    if (m_browserMenu && m_browserMenu->alphaValue() == 0.0)
+        m_controlsHidden = true;
+    else if (m_browserMenu && m_browserMenu->alphaValue() == 1.0)
+        m_controlsHidden = false;
+    m_isAnimating = false;
+}
+
+void FullScreenView::closeFullScreenView()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    windowToBackground();
+    m_observers.clear();
+    // The windows may be in the middle of handling the event that closes them: they go on the next turn.
+    for (platform::Window *window : windows()) {
+        window->closeWindow();
+        window->deleteLater();
+    }
+    m_photoMatrix = nullptr;
+    m_fullScreenWindow = nullptr;
+    m_browserMenu = nullptr;
+    m_filmstripWindow = nullptr;
+    if (m_shell)
+        m_shell->fullscreenClosed();
+}
