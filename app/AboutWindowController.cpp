@@ -103,6 +103,7 @@ AboutWindowController::AboutWindowController()
     fLicenseButton = new QPushButton;
 
     auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(10, 10, 10, 10); // the button row is 400 points wide
     layout->addWidget(icon);
     layout->addWidget(name);
     layout->addWidget(fVersionField);
