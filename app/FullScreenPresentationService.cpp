@@ -3,7 +3,7 @@
 #include "AppController.h"
 #include "MainWindow.h"
 
-#include <DisplayFade.h>
+#include <FullScreenFade.h>
 #include <MUPhotoView.h>
 #include <PhotoPictureSource.h>
 #include <SlideshowView.h>
@@ -43,12 +43,12 @@ FullScreenPresentationService::~FullScreenPresentationService()
 
 void FullScreenPresentationService::fadeOut()
 {
-    DisplayFade::current().fadeToBlack(m_fullScreen.fadeSeconds(), FullScreenController::kFadeReservationSeconds);
+    FullScreenFade::current().fadeToBlack(m_fullScreen.fadeSeconds(), FullScreenController::kFadeReservationSeconds);
 }
 
 void FullScreenPresentationService::fadeIn()
 {
-    DisplayFade::current().fadeBack(m_fullScreen.fadeSeconds());
+    FullScreenFade::current().fadeBack(m_fullScreen.fadeSeconds());
 }
 
 // --- The remote --------------------------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 #include "FullScreenController.h"
 
-#include "DisplayFade.h"
 #include "FSWindow.h"
 #include "FilmstripWindow.h"
 #include "FullScreenBrowserMenu.h"
+#include "FullScreenFade.h"
 #include "FullScreenImageMatrix.h"
 #include "FullScreenMenuBase.h"
 #include "FullScreenNotifications.h"
@@ -66,12 +66,12 @@ void FullScreenController::fadeOut()
 {
     // Keys that arrive while the display is dark belong to no photo the user could see.
     FullScreenMenuBase::setKeysIgnored(true);
-    DisplayFade::current().fadeToBlack(m_fadeSeconds, kFadeReservationSeconds);
+    FullScreenFade::current().fadeToBlack(m_fadeSeconds, kFadeReservationSeconds);
 }
 
 void FullScreenController::fadeIn()
 {
-    DisplayFade::current().fadeBack(m_fadeSeconds);
+    FullScreenFade::current().fadeBack(m_fadeSeconds);
     FullScreenMenuBase::setKeysIgnored(false);
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,53 @@ namespace {
 
 const QStringList Archives = {QStringLiteral("Corvane.data"), QStringLiteral("Contacts.data"),
                               QStringLiteral("SlideshowManager.data"), QStringLiteral("CorvaneManager.data")};
+
+// An X server of the test's own, so that keys typed into the program cannot reach, or be taken by, the
+// windows of other tests that share the test run's display.
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (server.isEmpty())
+            return;
+        for (int number = 100 + int(QCoreApplication::applicationPid() % 400), tries = 0; tries < 20;
+             ++number, ++tries) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            m_server.start(server,
+                           {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!m_server.waitForStarted())
+                return;
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            for (int i = 0; i < 100 && m_server.state() == QProcess::Running && !QFileInfo::exists(socket); ++i)
+                QThread::msleep(50);
+            if (m_server.state() == QProcess::Running && QFileInfo::exists(socket)) {
+                m_name = QStringLiteral(":%1").arg(number);
+                return;
+            }
+            m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+    ~PrivateDisplay()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(5000))
+                m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+    // Empty when no server could be started.
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
 
 class EndToEndTest : public ::testing::Test
 {
@@ -272,14 +320,20 @@ TEST_F(EndToEndTest, KeyEquivalentsReachTheirCommands)
     if (xdotool.isEmpty())
         GTEST_SKIP() << "needs xdotool (scripts/setup installs it)";
     ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    const PrivateDisplay display;
+    if (display.name().isEmpty())
+        GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
     auto send = [&](const QStringList &arguments) {
         QProcess tool;
+        tool.setProcessEnvironment(env);
         tool.start(xdotool, arguments);
         tool.waitForFinished(10000);
         return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
     };
     QProcess program;
-    program.setProcessEnvironment(environment());
+    program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(CORVANE_PROGRAM), QStringList());
     ASSERT_TRUE(program.waitForStarted());
