@@ -161,6 +161,7 @@ public:
     // picks that mode's grid.
     void switchMainView(platform::View *sender = nullptr);
     void toggleTrashMode();
+    void showTrashView();
     void selectMainTab(int tab);
     void orientBreadCrumbView() override;
     bool garageDoorShown() const { return m_garageDoorShown; }

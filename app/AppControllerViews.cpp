@@ -289,16 +289,21 @@ void AppController::toggleTrashMode()
     } else {
         if (!isTrashView() && !activeViewName().isEmpty())
             m_viewReturnFromTrash = activeViewName();
-        defaults().setObject(Trash, CurrentActiveViewKey);
-        m_window->sliderTabView->setHidden(true);
-        if (m_window->mainTabView->indexOfSelectedTabViewItem() != MainWindow::TrashTab) {
-            ObjectManager::sharedManager().clearSelectedBoxes();
-            selectMainTab(MainWindow::TrashTab);
-            m_window->makeFirstResponder(m_window->trashView);
-            orientBreadCrumbView();
-        }
+        showTrashView();
     }
     switchEnding();
+}
+
+void AppController::showTrashView()
+{
+    defaults().setObject(Trash, CurrentActiveViewKey);
+    m_window->sliderTabView->setHidden(true);
+    if (m_window->mainTabView->indexOfSelectedTabViewItem() != MainWindow::TrashTab) {
+        ObjectManager::sharedManager().clearSelectedBoxes();
+        selectMainTab(MainWindow::TrashTab);
+        m_window->makeFirstResponder(m_window->trashView);
+        orientBreadCrumbView();
+    }
 }
 
 void AppController::switchMainView(platform::View *sender)
@@ -317,7 +322,7 @@ void AppController::switchMainView(platform::View *sender)
     else if (view == PhotoSingle)
         showPhotoSingleImageView();
     else if (view == Trash)
-        toggleTrashMode();
+        showTrashView(); // the stored view stays: the trash is left only by its own command
     else
         showPhotoGridView(); // no view stored yet
     switchEnding();

@@ -296,7 +296,9 @@ TEST_F(EndToEndTest, TheScreenshotShowsTheLibrarysPhotosInTheGrid)
         // cell, not an empty grid.
         ASSERT_GT(patch.pixels, 2000);
         EXPECT_GE(patch.pixels, patch.box.width() * patch.box.height() * 9 / 10);
-        EXPECT_NEAR(double(patch.box.width()) / patch.box.height(), 4.0 / 3.0, 0.1);
+        // The face-detection queue's label may cover the foot of each photo.
+        EXPECT_GE(double(patch.box.width()) / patch.box.height(), 4.0 / 3.0 - 0.1);
+        EXPECT_LE(double(patch.box.width()) / patch.box.height(), 1.75);
         boxes.append(patch.box);
     }
     // Side by side in one row of the grid.

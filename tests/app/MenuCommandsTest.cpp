@@ -172,7 +172,7 @@ TEST_F(MenuCommandsTest, EmptyingTheTrashDeletesPhotosAndTagsLeavesTrashModeAndL
     library.moveTagToTrash(anna);
     QCoreApplication::processEvents();
     commands->perform(MenuCommand::Trash);
-    ASSERT_EQ(controller->currentView(), QStringLiteral("Trash"));
+    ASSERT_EQ(controller->activeViewName(), QStringLiteral("Trash"));
     ASSERT_TRUE(library.undoManager().canUndo());
 
     commands->perform(MenuCommand::EmptyTrash);
@@ -181,7 +181,7 @@ TEST_F(MenuCommandsTest, EmptyingTheTrashDeletesPhotosAndTagsLeavesTrashModeAndL
     EXPECT_EQ(library.photos().count(), 2);
     EXPECT_FALSE(library.photos().containsObject(trashed));
     EXPECT_EQ(library.tagForName(QStringLiteral("Anna")), nullptr);
-    EXPECT_NE(controller->currentView(), QStringLiteral("Trash"));
+    EXPECT_NE(controller->activeViewName(), QStringLiteral("Trash"));
     // No step is left that could bring back a record whose files are gone.
     EXPECT_FALSE(library.undoManager().canUndo());
     library.undoManager().undo();
@@ -201,7 +201,7 @@ TEST_F(MenuCommandsTest, RestoringTheLastItemLeavesTrashMode)
     commands->perform(MenuCommand::RemoveFromTrash);
     QCoreApplication::processEvents();
     EXPECT_TRUE(library.trash().isEmpty());
-    EXPECT_EQ(controller->currentView(), QStringLiteral("Photo Grid"));
+    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Photo Grid"));
 }
 
 TEST_F(MenuCommandsTest, SlideshowPhotosFollowTheSelection)
@@ -291,7 +291,7 @@ TEST_F(MenuCommandsTest, OptionItemsActOnlyOnAChange)
     // Tagging mode from the trash keeps the stored view.
     controller->toggleTrashMode();
     commands->perform(MenuCommand::TaggingMode);
-    EXPECT_EQ(controller->currentView(), QStringLiteral("Trash"));
+    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Trash"));
 }
 
 TEST_F(MenuCommandsTest, TaggingModeShowsTheGuideStepOnce)
@@ -299,9 +299,9 @@ TEST_F(MenuCommandsTest, TaggingModeShowsTheGuideStepOnce)
     startWith(1);
     setDefault(QStringLiteral("EnableHandHolding"), true);
     commands->perform(MenuCommand::TaggingMode);
-    EXPECT_EQ(controller->currentView(), QStringLiteral("Box Grid"));
+    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Box Grid"));
     commands->perform(MenuCommand::TaggingMode);
-    EXPECT_EQ(controller->currentView(), QStringLiteral("Photo Grid"));
+    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Photo Grid"));
     commands->perform(MenuCommand::TaggingMode);
     EXPECT_EQ(calls, QStringList {"guide step 2"});
 }
@@ -386,14 +386,14 @@ TEST_F(MenuCommandsTest, KeyEquivalentsGoThroughValidation)
         QCoreApplication::sendEvent(window.get(), &event);
     };
     press(Qt::Key_T);
-    EXPECT_EQ(controller->currentView(), QStringLiteral("Box Grid"));
+    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Box Grid"));
     // While the guide is open only help and About may be chosen.
     preferences->guide = true;
     press(Qt::Key_T);
-    EXPECT_EQ(controller->currentView(), QStringLiteral("Box Grid"));
+    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Box Grid"));
     preferences->guide = false;
     press(Qt::Key_T);
-    EXPECT_EQ(controller->currentView(), QStringLiteral("Photo Grid"));
+    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Photo Grid"));
 
     // A menu is validated as it opens: Undo carries the undo manager's title, the options their marks.
     setDefault(QStringLiteral("KXCurrentShowFaces"), true);

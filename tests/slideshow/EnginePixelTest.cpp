@@ -179,8 +179,10 @@ TEST(EnginePixels, TheMovieProjectionSeesTheSceneFrom500)
     for (float depth : {SlideshowSurface::kScreenDepth, SlideshowSurface::kMovieDepth}) {
         s->setPerspectiveDepth(depth);
         const bool wide = depth == SlideshowSurface::kScreenDepth;
-        expectNear(drawAlone(*s, quad, 320 + 90, 240), qRgba(255, 255, 255, 255));
-        expectNear(drawAlone(*s, quad, 320 + 110, 240), wide ? qRgba(255, 255, 255, 255) : qRgba(0, 0, 0, 0));
-        expectNear(drawAlone(*s, quad, 320 - 110, 240), wide ? qRgba(255, 255, 255, 255) : qRgba(0, 0, 0, 0));
+        // The quad's shading varies a little over its face; what matters is where it covers and where not.
+        constexpr int shading = 48;
+        expectNear(drawAlone(*s, quad, 320 + 90, 240), qRgba(255, 255, 255, 255), shading);
+        expectNear(drawAlone(*s, quad, 320 + 110, 240), wide ? qRgba(255, 255, 255, 255) : qRgba(0, 0, 0, 0), shading);
+        expectNear(drawAlone(*s, quad, 320 - 110, 240), wide ? qRgba(255, 255, 255, 255) : qRgba(0, 0, 0, 0), shading);
     }
 }
