@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "ManagerArchiveAdapter.h"
 #include "MenuCommands.h"
+#include "ProgramFade.h"
 #include "SharingManagerService.h"
 #include "ShellSharingHooks.h"
 
@@ -89,6 +90,8 @@ AppController::~AppController()
     LibraryShellHooks::install(nullptr);
     if (&SharingShellHooks::current() == m_sharingHooks.get())
         SharingShellHooks::install(nullptr);
+    if (m_fade && &FullScreenFade::current() == m_fade.get())
+        FullScreenFade::install(nullptr);
     if (&SlideshowHooks::current() == &SlideshowManager::sharedManager())
         SlideshowHooks::install(nullptr);
     KXShellHooks::setShared(nullptr);
@@ -159,7 +162,10 @@ void AppController::awakeFromNib(MainWindow *window)
     validateFileSystem();
     wireWindow();
     wireGrids();
+    m_fade = std::make_unique<ProgramFade>();
+    FullScreenFade::install(m_fade.get());
     m_menuCommands = std::make_unique<MenuCommands>(this);
+    m_menuCommands->setDisplayFade(&m_fade->displayFade());
     m_menuCommands->installMenuBar(window);
     wireSearch();
     wireSharing();

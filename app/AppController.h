@@ -40,6 +40,7 @@ class ShellSharingHooks;
 class MainWindow;
 class ManagerArchive;
 class MenuCommands;
+class ProgramFade;
 class Photo;
 class Tag;
 namespace platform {
@@ -349,6 +350,7 @@ private:
     MovieExport m_movieExport;
     std::unique_ptr<MainViewsHooks> m_viewsHooks;
     std::unique_ptr<ShellSharingHooks> m_sharingHooks;
+    std::unique_ptr<ProgramFade> m_fade; // outlives the menu commands, which use it
     std::unique_ptr<MenuCommands> m_menuCommands;
     int m_currentRemoteView = -1;
 
