@@ -527,15 +527,7 @@ bool KXPhotoView::handlePopupKey(const platform::Event &event)
         return true;
     case Return:
     case KeypadEnter: {
-        const auto entry = popup->selectedEntry();
-        if (m_tagViewDelegate && entry) {
-            if (entry->isNewTag()) {
-                m_tagViewDelegate->setLastTagSelected(nullptr);
-                m_tagViewDelegate->processSelectedBoxes();
-            } else {
-                m_tagViewDelegate->processSelectedBoxesForTag(entry->tag);
-            }
-        }
+        popup->tagSelectedBoxesWithChosenEntry(m_tagViewDelegate);
         hideTextTagging();
         return true;
     }

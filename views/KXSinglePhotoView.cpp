@@ -948,16 +948,7 @@ void KXSinglePhotoView::keyDown(const platform::Event &event)
     }
     if ((code == Return || code == KeypadEnter) && originalPresent()) {
         if (popup) {
-            // The chosen entry itself, so that two tags of one name are told apart.
-            const auto entry = popup->selectedEntry();
-            if (m_tagViewDelegate && entry) {
-                if (entry->isNewTag()) {
-                    m_tagViewDelegate->setLastTagSelected(nullptr);
-                    m_tagViewDelegate->processSelectedBoxes();
-                } else {
-                    m_tagViewDelegate->processSelectedBoxesForTag(entry->tag);
-                }
-            }
+            popup->tagSelectedBoxesWithChosenEntry(m_tagViewDelegate);
             hideTextTagging();
         }
         return;

@@ -1,5 +1,7 @@
 #include "KXTextTaggingView.h"
 
+#include "TaggingController.h"
+
 #include "TTNewTag.h"
 #include "ViewsShellHooks.h"
 
@@ -150,4 +152,17 @@ void KXTextTaggingView::drawRect(const QRectF &)
             p.drawPolygon(QPolygonF({QPointF(x, h - 20), QPointF(x + 10, h - 20), QPointF(x + 5, h - 13)}));
     }
     p.restore();
+}
+
+void KXTextTaggingView::tagSelectedBoxesWithChosenEntry(TaggingController *controller) const
+{
+    const auto entry = selectedEntry();
+    if (!controller || !entry)
+        return;
+    if (entry->isNewTag()) {
+        controller->setLastTagSelected(nullptr);
+        controller->processSelectedBoxes();
+    } else {
+        controller->processSelectedBoxesForTag(entry->tag);
+    }
 }

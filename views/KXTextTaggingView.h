@@ -10,6 +10,8 @@
 // The type-to-tag popup: the text typed so far, the tags whose names begin with it (most faces first) and
 // an entry for a new tag, three rows at a time. It only shows and keeps the list; the view that owns it
 // feeds it the keys and tags the chosen entry.
+class TaggingController;
+
 class KXTextTaggingView : public platform::View
 {
     Q_OBJECT
@@ -37,6 +39,8 @@ public:
     QString selectedTagName() const { return m_alternateTagsContent->selectedTagName(); }
     // The chosen suggestion itself, so that two tags of one name are told apart.
     std::optional<Entry> selectedEntry() const;
+    // Names the selected faces with the chosen suggestion: its own tag, or a new tag for the typed name.
+    void tagSelectedBoxesWithChosenEntry(TaggingController *controller) const;
 
     KXTextTaggingScrollViewContent *alternateTagsContent() const { return m_alternateTagsContent; }
     QString typingTextCell() const { return m_typingTextCell; }

@@ -1,5 +1,7 @@
 #include "PhotoViewDelegate.h"
 
+#include "ContextMenus.h"
+
 #include "PhotoView.h"
 #include "ViewsShellHooks.h"
 
@@ -119,19 +121,8 @@ bool PhotoViewDelegate::performDragOperation(const platform::DraggingInfo &info)
 
 std::shared_ptr<platform::Menu> PhotoViewDelegate::makeMenu(const QList<QPair<QString, QString>> &titledActions)
 {
-    auto menu = std::make_shared<platform::Menu>();
-    for (const auto &[title, action] : titledActions) {
-        if (action.isEmpty()) {
-            menu->addItem(platform::MenuItem::separatorItem());
-            continue;
-        }
-        auto item = std::make_shared<platform::MenuItem>(
-            title, [this, action](platform::MenuItem *sender) { perform(action, sender ? sender->tag() : 0); });
-        item->setRepresentedObject(action);
-        item->setTarget(this);
-        menu->addItem(item);
-    }
-    return menu;
+    return ContextMenus::makeMenu(this, titledActions,
+                                  [this](const QString &action, int tag) { perform(action, tag); });
 }
 
 void PhotoViewDelegate::buildMenus()
@@ -149,19 +140,7 @@ void PhotoViewDelegate::buildMenus()
                                {tr("Skip Finding Faces"), QStringLiteral("menuItemDequeueFaceDetectPhoto:")},
                                {QString(), QString()},
                                {tr("Move to Trash"), QStringLiteral("menuItemDeletePhoto:")}});
-    auto rating = std::make_shared<platform::Menu>(tr("Rating"));
-    for (int stars = 0; stars <= 3; ++stars) {
-        auto item = std::make_shared<platform::MenuItem>(
-            stars == 0 ? tr("None") : QString(stars, QChar(0x2605)), [this](platform::MenuItem *sender) {
-                perform(QStringLiteral("menuItemSetRating:"), sender ? sender->tag() : 0);
-            });
-        item->setTag(stars);
-        item->setRepresentedObject(QStringLiteral("menuItemSetRating:"));
-        item->setTarget(this);
-        rating->addItem(item);
-    }
-    auto ratingItem = std::make_shared<platform::MenuItem>(tr("Rating"));
-    ratingItem->setSubmenu(rating);
+    auto ratingItem = ContextMenus::ratingItem(this, [this](const QString &action, int tag) { perform(action, tag); });
     photoMenu->insertItem(ratingItem, 4);
     auto missingMenu = makeMenu({{tr("Locate Photo..."), QStringLiteral("menuItemLocateLostPhoto:")},
                                  {tr("Remove from Library"), QStringLiteral("menuItemRemoveLostPhoto:")}});

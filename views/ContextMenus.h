@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+class ActionTarget;
+class Menu;
+class MenuItem;
+} // namespace platform
+
+// The context menus of the photo views, built in code: items that send their action to a delegate, and the
+// rating submenu they share.
+class ContextMenus
+{
+public:
+    // Sends an item's action name with the item's tag.
+    using Perform = std::function<void(const QString &action, int senderTag)>;
+
+    // One item per (title, action); an empty action is a separator. The target validates the items.
+    static std::shared_ptr<platform::Menu> makeMenu(platform::ActionTarget *target,
+                                                    const QList<QPair<QString, QString>> &titledActions,
+                                                    const Perform &perform);
+    // "Rating" with None and one to three stars, each sending "menuItemSetRating:" with its number as tag.
+    static std::shared_ptr<platform::MenuItem> ratingItem(platform::ActionTarget *target, const Perform &perform);
+};
