@@ -328,3 +328,28 @@ TEST(StatusTextTest, Lines)
     for (const Row &row : rows)
         EXPECT_EQ(StatusText::text(row.counts), QString::fromLatin1(row.line)) << row.line;
 }
+
+TEST_F(SearchTest, AnyTypedTextIsSafe)
+{
+    // Texts made of the grammar's own characters, numbers far out of range, quotes, other scripts and a lone
+    // surrogate: each gives a condition or none, and evaluating it never fails.
+    const QStringList pieces = {QStringLiteral("="),      QStringLiteral("<"),
+                                QStringLiteral(">="),     QStringLiteral("/"),
+                                QStringLiteral("0"),      QStringLiteral("12"),
+                                QStringLiteral("2008"),   QStringLiteral("99999999999999999999"),
+                                QStringLiteral("-1"),     QStringLiteral(" "),
+                                QStringLiteral("\""),     QStringLiteral("photos:"),
+                                QStringLiteral("tags:"),  QStringLiteral("\u00e9"),
+                                QStringLiteral("\u0662"), QString(QChar(0xd800)),
+                                QStringLiteral("anna")};
+    quint32 seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int round = 0; round < 3000; ++round) {
+        QString typed;
+        for (int n = int(next() % 7); n >= 0; --n)
+            typed += pieces[int(next() % pieces.size())];
+        const SearchSort::SearchText text = SearchSort::searchTextForTyped(typed);
+        if (const std::optional<SearchCondition> condition = SearchSort::conditionForText(text.text))
+            matching(condition);
+    }
+}
