@@ -1,8 +1,5 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# Precompiled Qt headers: the biggest saving on a cold build.
-set(CORVANE_PCH_HEADERS <QtCore/QtCore>)
-
 # corvane_library(NAME folder-target SOURCES_FROM <dir> DEPS <targets...>)
 # One static library per source folder, built from every .cpp and .h in it.
 function(corvane_library name)
@@ -19,7 +16,6 @@ function(corvane_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    target_precompile_headers(${name} PRIVATE ${CORVANE_PCH_HEADERS})
 endfunction()
 
 # corvane_test(NAME LABEL <label> SOURCES_DIR <dir> DEPS <targets...>)
@@ -33,7 +29,6 @@ function(corvane_test name)
     add_executable(${name} ${sources})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     target_link_libraries(${name} PRIVATE corvane_testmain ${ARG_DEPS})
-    target_precompile_headers(${name} PRIVATE ${CORVANE_PCH_HEADERS} <gtest/gtest.h>)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
