@@ -11,6 +11,7 @@
 #include <MainThread.h>
 #include <Screen.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>

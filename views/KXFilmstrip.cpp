@@ -3,6 +3,8 @@
 #include "KXSinglePhotoView.h"
 #include "ViewsShellHooks.h"
 
+#include <QCoreApplication>
+
 #include <Animation.h>
 #include <AttributedString.h>
 #include <Box.h>

@@ -21,6 +21,7 @@
 #include <UserDefaults.h>
 #include <Utilities.h>
 
+#include <QCoreApplication>
 #include <QPainterPath>
 #include <QPixmap>
 

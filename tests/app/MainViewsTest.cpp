@@ -13,6 +13,8 @@
 #include <TextField.h>
 #include <UserDefaults.h>
 
+#include <QCoreApplication>
+
 #include <functional>
 
 namespace {

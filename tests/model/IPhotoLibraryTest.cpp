@@ -4,6 +4,7 @@
 #include "ManualClock.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>

@@ -18,6 +18,8 @@
 #include <ObjectManager.h>
 #include <UserDefaults.h>
 
+#include <QFile>
+
 using namespace fullscreentest;
 namespace fsn = FullScreenNotifications;
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSize>
 
 #include <clocale>
 #include <cmath>

@@ -1,6 +1,8 @@
 #include "UiTestSupport.h"
 #include "Window.h"
 
+#include <QCoreApplication>
+
 using namespace platform;
 
 namespace {
