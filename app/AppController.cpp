@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "ManagerArchiveAdapter.h"
 #include "MenuCommands.h"
+#include "PreferencesGuideService.h"
 #include "ProgramFade.h"
 #include "SharingManagerService.h"
 #include "ShellSharingHooks.h"
@@ -58,7 +59,7 @@ AppController::AppController()
     m_services.contacts = std::make_unique<ContactsManagerService>();
     m_services.sharing = std::make_unique<SharingManagerService>();
     m_services.presentation = std::make_unique<FullScreenPresentationService>(this);
-    m_services.preferences = std::make_unique<PreferencesService>();
+    m_services.preferences = std::make_unique<PreferencesGuideService>(this);
     m_services.import = std::make_unique<ImportService>();
     installManagers();
     m_sharingHooks = std::make_unique<ShellSharingHooks>(*this);

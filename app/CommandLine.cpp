@@ -24,8 +24,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     const QCommandLineOption show(
         QStringLiteral("show"),
         QCoreApplication::translate("CommandLine",
-                                    "Once the program is idle, open WHAT: \"about\" or \"menu:NAME\" (a menu of the "
-                                    "menu bar)."),
+                                    "Once the program is idle, open WHAT: \"about\", \"menu:NAME\" (a menu of the "
+                                    "menu bar), \"preferences[:PANE]\" or \"guide:N\"."),
         QStringLiteral("WHAT"));
     parser.addOption(show);
     const QCommandLineOption typeSearch(

@@ -86,6 +86,8 @@ void MainViewsHooks::buildTagging()
     m_contacts = std::make_unique<TagContactsService>();
     m_tagGrid = window ? qobject_cast<TagView *>(window->tagView) : nullptr;
     m_tagController = std::make_unique<TagViewDelegate>(m_tagGrid);
+    m_tagController->setGuideStep(
+        [controller = m_controller](int step) { controller->services().preferences->showGuideStep(step); });
     m_searchTags = std::make_unique<GenericTagDelegate>();
     QPointer<EzView> tray = window ? qobject_cast<EzView *>(window->vSearchView) : nullptr;
     if (tray)

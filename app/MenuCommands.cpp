@@ -699,21 +699,27 @@ void MenuCommands::menuItemRotateCounterClockwise()
 
 // --- Help
 
-void MenuCommands::openHelpPage(const QString &path)
+QUrl MenuCommands::helpPageAddress(const QString &path)
 {
     // The site's address is a setting: only a secure web address is opened, anything else is ignored.
     QUrl base(defaults().stringForKey(HelpBaseAddressKey).trimmed());
     if (!base.isValid() || base.scheme() != QLatin1String("https") || base.host().isEmpty()
         || !base.userInfo().isEmpty())
-        return;
+        return QUrl();
     QString basePath = base.path();
     while (basePath.endsWith(u'/'))
         basePath.chop(1);
     base.setPath(basePath + path);
     base.setQuery(QString());
     base.setFragment(QString());
-    if (hooks.openUrl)
-        hooks.openUrl(base);
+    return base;
+}
+
+void MenuCommands::openHelpPage(const QString &path)
+{
+    const QUrl address = helpPageAddress(path);
+    if (!address.isEmpty() && hooks.openUrl)
+        hooks.openUrl(address);
 }
 
 // --- Validation

@@ -52,6 +52,8 @@ public:
     static constexpr double RotationDetectionDelay = 3.0;
     static constexpr double FadeReservation = 1.0, FadeDuration = 0.5;
     inline static const QString HelpBaseAddressKey = QStringLiteral("KXHelpBaseAddress");
+    // The help site's page at the path, under the address the settings name; empty unless that is https.
+    static QUrl helpPageAddress(const QString &path);
 
     explicit MenuCommands(AppController *controller);
     ~MenuCommands() override;

@@ -29,3 +29,8 @@ void ShellSharingHooks::saveArchives(int mask, bool showSavingHUD)
 {
     m_controller.saveArchives(quint32(mask), showSavingHUD);
 }
+
+void ShellSharingHooks::showLoginStepOnly()
+{
+    m_controller.services().preferences->showLoginStepOnly();
+}

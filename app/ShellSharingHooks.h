@@ -18,6 +18,7 @@ public:
     void didAddPhotosToShareQueueWhileAlreadySharing(int count) override;
     void updateSharingAlertProgress() override;
     void saveArchives(int mask, bool showSavingHUD) override;
+    void showLoginStepOnly() override;
 
 private:
     AppController &m_controller;

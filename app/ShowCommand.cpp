@@ -5,6 +5,7 @@
 #include "MainMenu.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
+#include "PreferencesGuideService.h"
 
 #include <QApplication>
 #include <QMap>
@@ -26,6 +27,8 @@ QMap<QString, ShowCommand::Handler> &handlers()
              AboutWindowController::aboutController()->showWindow();
              return true;
          }},
+        {QStringLiteral("preferences"), &PreferencesGuideService::showPreferences},
+        {QStringLiteral("guide"), &PreferencesGuideService::showGuide},
         {QStringLiteral("menu"),
          [](AppController *controller, const QString &argument) {
              MenuCommands *commands = controller ? controller->menuCommands() : nullptr;

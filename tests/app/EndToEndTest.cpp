@@ -366,3 +366,69 @@ TEST_F(EndToEndTest, KeyEquivalentsReachTheirCommands)
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(QFileInfo(package + QStringLiteral("/Corvane.data")).isFile());
 }
+
+TEST_F(EndToEndTest, APreferenceChangedThroughTheMenuShortcutIsKeptForTheNextStart)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        GTEST_SKIP() << "needs xdotool (scripts/setup installs it)";
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    const PrivateDisplay display;
+    if (display.name().isEmpty())
+        GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    auto send = [&](const QStringList &arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(xdotool, arguments);
+        tool.waitForFinished(10000);
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    };
+    auto findWindow = [&](const QString &name) {
+        QString window;
+        for (int i = 0; i < 600 && window.isEmpty(); ++i) {
+            window = send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
+                         .section(u'\n', 0, 0);
+            if (window.isEmpty())
+                QThread::msleep(100);
+        }
+        return window;
+    };
+    const QString settingsFile = root + QStringLiteral("/config/Corvane/Corvane.plist");
+    const QString soundKey = QStringLiteral("KXPrefNewTagPromptCheckBox");
+    auto stored = [&] { return platform::UserDefaults(settingsFile).objectForKey(soundKey); };
+    ASSERT_FALSE(stored().isValid());
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), QStringList());
+    ASSERT_TRUE(program.waitForStarted());
+    const QString mainWindow = findWindow(QStringLiteral("^Corvane$"));
+    ASSERT_FALSE(mainWindow.isEmpty()) << "the main window did not show";
+    send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+    // Ctrl+, opens the preferences on their General pane, its first check box focused; Space ticks it.
+    send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+comma")});
+    const QString preferences = findWindow(QStringLiteral("^General$"));
+    ASSERT_FALSE(preferences.isEmpty()) << "the preferences did not open";
+    send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), preferences});
+    send({QStringLiteral("key"), QStringLiteral("space")});
+    for (int i = 0; i < 300 && !stored().isValid(); ++i)
+        QThread::msleep(100);
+    EXPECT_EQ(stored(), QVariant(true));
+    // Escape closes the preferences; Ctrl+Q in the main window quits.
+    send({QStringLiteral("key"), QStringLiteral("Escape")});
+    send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+    send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    // The next start finds the setting as the user left it, and the preferences show it again.
+    const QString picture = root + QStringLiteral("/prefs.png");
+    EXPECT_EQ(
+        run({QStringLiteral("--show"), QStringLiteral("preferences:general"), QStringLiteral("--screenshot"), picture}),
+        0);
+    EXPECT_EQ(stored(), QVariant(true));
+    EXPECT_TRUE(QFileInfo(picture).isFile());
+}

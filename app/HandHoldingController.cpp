@@ -1,0 +1,420 @@
+#include "HandHoldingController.h"
+
+#include "HandHoldingView.h"
+#include "MenuCommands.h"
+
+#include <Bundle.h>
+#include <CorvaneManager.h>
+#include <KXPopupWindow.h>
+#include <KXPopupWindowParentWindow.h>
+#include <ObjectManager.h>
+#include <SharingAccountPane.h>
+#include <UserDefaults.h>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+const QString EnableHandHoldingKey = QStringLiteral("EnableHandHolding");
+const QString PagesFolder = QStringLiteral("Handholding");
+const QString ResetPasswordPath = QStringLiteral("/help/reset-password/");
+constexpr int LoginWidth = 520, LoginHeight = 470;
+
+platform::UserDefaults &defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+HandHoldingController::HandHoldingController(SharingAccountService &sharing, QObject *parent)
+    : QObject(parent)
+{
+    buildStepWindow();
+    accountForm = new SharingAccountPane(sharing);
+    buildLoginWindow();
+    auto &center = platform::NotificationCenter::defaultCenter();
+    m_tokens.push_back(center.addObserver(CorvaneManager::AuthenticationSucceededNotification, nullptr,
+                                          [this](const platform::Notification &) { vrkAuthenticationFinished(true); }));
+    m_tokens.push_back(
+        center.addObserver(CorvaneManager::AuthenticationFailedNotification, nullptr,
+                           [this](const platform::Notification &) { vrkAuthenticationFinished(false); }));
+    if (defaults().boolForKey(EnableHandHoldingKey))
+        observeFaces();
+    // A step still open at the end leaves the main window before the main window goes.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { closeWindows(); });
+}
+
+void HandHoldingController::closeWindows()
+{
+    kxWindow->closeWithAnimation(false);
+    kxLoginWindow->closeWithAnimation(false);
+}
+
+HandHoldingController::~HandHoldingController()
+{
+    m_tokens.clear();
+    // An open step leaves its parent window first, so that nothing there points at it any more.
+    closeWindows();
+    delete kxWindow;
+    delete kxLoginWindow;
+}
+
+QString HandHoldingController::pageForStep(int step)
+{
+    switch (step) {
+    case 1:
+        return QStringLiteral("01_faces_detected");
+    case 2:
+        return QStringLiteral("02_tagger_view");
+    case 3:
+        return QStringLiteral("03_new_tag");
+    case 4:
+        return QStringLiteral("07_type_to_tag");
+    case 5:
+        return QStringLiteral("05_single_image_tagger");
+    case 6:
+        return QStringLiteral("06_single_image_tagger");
+    case 8:
+        return QStringLiteral("08_find_photos");
+    case 9:
+        return QStringLiteral("09_create_boxes");
+    case 10:
+        return QStringLiteral("10_tag_photos");
+    default:
+        return QString();
+    }
+}
+
+void HandHoldingController::buildStepWindow()
+{
+    kxWindow = new KXPopupWindow(QRectF(0, 0, 420, 300));
+    kxView = new HandHoldingView(QRectF(0, 0, 420, 300));
+    kxWindow->setContentView(kxView);
+    auto *layout = new QVBoxLayout(kxView);
+    layout->setContentsMargins(34, 28, 34, 34);
+    layout->setSpacing(8);
+    kxTitle = new QLabel(kxView);
+    kxTitle->setTextFormat(Qt::PlainText);
+    kxTitle->setFixedHeight(38);
+    kxTitle->setStyleSheet(QStringLiteral("color: white; font-size: 17px; font-weight: bold"));
+    auto *shadow = new QGraphicsDropShadowEffect(kxTitle);
+    shadow->setColor(Qt::black);
+    shadow->setOffset(0, 0);
+    shadow->setBlurRadius(2);
+    kxTitle->setGraphicsEffect(shadow);
+    layout->addWidget(kxTitle);
+    layout->addSpacing(24);
+
+    webview = new QTextBrowser(kxView);
+    // Our own pages, shown as they are: no link is followed and nothing is fetched from anywhere.
+    webview->setOpenLinks(false);
+    webview->setOpenExternalLinks(false);
+    webview->setFrameShape(QFrame::NoFrame);
+    webview->setStyleSheet(QStringLiteral("background: transparent; color: #222"));
+    layout->addWidget(webview, 1);
+
+    auto *buttons = new QHBoxLayout;
+    kxHelp = new QPushButton(tr("Help"), kxView);
+    kxContinue = new QPushButton(tr("Continue"), kxView);
+    kxContinue->setDefault(true);
+    buttons->addWidget(kxHelp);
+    buttons->addStretch(1);
+    buttons->addWidget(kxContinue);
+    layout->addLayout(buttons);
+    connect(kxHelp, &QPushButton::clicked, this, [this] { openHelpURL(); });
+    connect(kxContinue, &QPushButton::clicked, this, [this] { continueClicked(); });
+}
+
+void HandHoldingController::buildLoginWindow()
+{
+    kxLoginWindow = new KXPopupWindow(QRectF(0, 0, LoginWidth, LoginHeight));
+    auto *content = new HandHoldingView(QRectF(0, 0, LoginWidth, LoginHeight));
+    kxLoginWindow->setContentView(content);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(34, 28, 34, 34);
+    auto *title = plainLabel(tr("Share your photos"), content);
+    title->setFixedHeight(38);
+    title->setStyleSheet(QStringLiteral("color: white; font-size: 17px; font-weight: bold"));
+    layout->addWidget(title);
+    layout->addSpacing(24);
+    loginFamilyWalkthroughTabView = new QStackedWidget(content);
+    layout->addWidget(loginFamilyWalkthroughTabView, 1);
+
+    // 0: the account form.
+    auto *form = new QWidget;
+    auto *formLayout = new QVBoxLayout(form);
+    formLayout->addWidget(plainLabel(
+        tr("Sign up for a free account, or sign in to the one you have, to share photos with the people in them."),
+        form));
+    formLayout->addWidget(accountForm, 1);
+    forgotPasswordTextField = new QLabel(form);
+    forgotPasswordTextField->setTextFormat(Qt::RichText);
+    forgotPasswordTextField->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    forgotPasswordTextField->setOpenExternalLinks(false);
+    const QUrl reset = MenuCommands::helpPageAddress(ResetPasswordPath);
+    if (!reset.isEmpty()) {
+        forgotPasswordTextField->setText(
+            QStringLiteral("<a href=\"%1\" style=\"color:#1a4fd6\">%2</a>")
+                .arg(reset.toString(QUrl::FullyEncoded).toHtmlEscaped(), tr("Forgot your password?").toHtmlEscaped()));
+        // Only this address, and only on the user's click.
+        connect(forgotPasswordTextField, &QLabel::linkActivated, this,
+                [reset](const QString &) { QDesktopServices::openUrl(reset); });
+    }
+    formLayout->addWidget(forgotPasswordTextField);
+    skipButton = new QPushButton(tr("Skip"), form);
+    auto *formButtons = new QHBoxLayout;
+    formButtons->addStretch(1);
+    formButtons->addWidget(skipButton);
+    formLayout->addLayout(formButtons);
+    connect(skipButton, &QPushButton::clicked, this, [this] { skipClicked(); });
+    loginFamilyWalkthroughTabView->addWidget(form);
+
+    // 1: success.
+    auto *success = new QWidget;
+    auto *successLayout = new QVBoxLayout(success);
+    successLayout->addWidget(plainLabel(tr("Sharing is enabled. Photos of people you share with go to them "
+                                           "as soon as they are named."),
+                                        success));
+    successLayout->addStretch(1);
+    auto *continueButton = new QPushButton(tr("Continue"), success);
+    successLayout->addWidget(continueButton, 0, Qt::AlignRight);
+    connect(continueButton, &QPushButton::clicked, this, [this] { skipClicked(); });
+    loginFamilyWalkthroughTabView->addWidget(success);
+
+    // 2: closing.
+    auto *closing = new QWidget;
+    auto *closingLayout = new QVBoxLayout(closing);
+    closingLayout->addWidget(plainLabel(tr("You are all set. The program finds the faces in your photos; name a "
+                                           "few, and it learns the rest."),
+                                        closing));
+    closingLayout->addStretch(1);
+    auto *letsGo = new QPushButton(tr("Let's go"), closing);
+    letsGo->setDefault(true);
+    closingLayout->addWidget(letsGo, 0, Qt::AlignRight);
+    connect(letsGo, &QPushButton::clicked, this, [this] { letsGoClicked(); });
+    loginFamilyWalkthroughTabView->addWidget(closing);
+}
+
+int HandHoldingController::loginPage() const
+{
+    return loginFamilyWalkthroughTabView->currentIndex();
+}
+
+QSize HandHoldingController::stepWindowSize() const
+{
+    return kxWindow->frame().size().toSize();
+}
+
+void HandHoldingController::showStep(int step, bool disregard)
+{
+    if (!defaults().boolForKey(EnableHandHoldingKey)) {
+        m_queue.clear();
+        return;
+    }
+    if (!disregard) {
+        m_queue.append(step);
+        if (m_queue.size() > 1)
+            return; // it waits for the step on screen
+    }
+    if (step == 0) {
+        m_loginOnly = false;
+        loginFamilyWalkthroughTabView->setCurrentIndex(0);
+        if (parentWindow)
+            kxLoginWindow->openWithParentWindow(parentWindow(), true);
+        return;
+    }
+    loadPage(step);
+}
+
+void HandHoldingController::presentStep(int step)
+{
+    m_queue = {step};
+    if (step == 0) {
+        m_loginOnly = false;
+        loginFamilyWalkthroughTabView->setCurrentIndex(0);
+        if (parentWindow)
+            kxLoginWindow->openWithParentWindow(parentWindow(), true);
+        return;
+    }
+    loadPage(step);
+}
+
+void HandHoldingController::loadPage(int step)
+{
+    const QString page = pageForStep(step);
+    const QString path = page.isEmpty()
+        ? QString()
+        : platform::Bundle::mainBundle().pathForResource(page, QStringLiteral("html"), PagesFolder);
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "corvane: the guide has no page for step %d\n", step);
+        webViewDidReceiveTitle(QString());
+        return;
+    }
+    webview->setSource(QUrl::fromLocalFile(path), QTextDocument::HtmlResource);
+    webViewDidReceiveTitle(webview->documentTitle());
+}
+
+std::optional<HandHoldingController::PageTitle> HandHoldingController::parseTitle(const QString &title)
+{
+    const QStringList parts = title.split(u'_');
+    if (parts.size() < 3)
+        return std::nullopt;
+    PageTitle parsed;
+    parsed.heading = parts[0].trimmed();
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (parsed.heading.isEmpty() || !digits.match(parts[1]).hasMatch() || !digits.match(parts[2]).hasMatch())
+        return std::nullopt;
+    parsed.width = parts[1].toInt();
+    parsed.height = parts[2].toInt();
+    for (int side : {parsed.width, parsed.height})
+        if (side < MinimumSide || side > MaximumSide)
+            return std::nullopt;
+    if (parts.size() > 3) {
+        // A path under the help site, nothing more: no scheme, host, query or way out of it.
+        static const QRegularExpression path(QStringLiteral("^[A-Za-z0-9/.-]+$"));
+        const QString help = parts[3];
+        if (!path.match(help).hasMatch() || help.contains(QStringLiteral("..")) || help.startsWith(u'/'))
+            return std::nullopt;
+        parsed.helpPath = help;
+    }
+    return parsed;
+}
+
+bool HandHoldingController::webViewDidReceiveTitle(const QString &title)
+{
+    const std::optional<PageTitle> parsed = parseTitle(title);
+    if (!parsed) {
+        // A page we cannot lay out is passed over rather than left waiting in the queue for ever.
+        std::fprintf(stderr, "corvane: a guide page has a title that does not parse\n");
+        if (!m_queue.isEmpty())
+            m_queue.removeFirst();
+        if (!m_queue.isEmpty())
+            showStep(m_queue.first(), true);
+        return false;
+    }
+    kxTitle->setText(parsed->heading);
+    QRectF frame = kxWindow->frame();
+    frame.setSize(QSizeF(parsed->width, parsed->height));
+    kxWindow->setFrame(frame, false);
+    if (parsed->helpPath.isEmpty()) {
+        kxHelp->hide();
+    } else {
+        const QUrl help = MenuCommands::helpPageAddress(u'/' + parsed->helpPath);
+        // Without a secure help address there is nothing to open: no button.
+        kxHelp->setVisible(!help.isEmpty());
+        if (!help.isEmpty())
+            setHelpURL(help);
+    }
+    kxContinue->setDefault(true);
+    kxView->setNeedsDisplay(true);
+    if (parentWindow)
+        kxWindow->openWithParentWindow(parentWindow(), true);
+    kxContinue->setFocus();
+    return true;
+}
+
+void HandHoldingController::hideStep(int which)
+{
+    if (which == StepWindow)
+        kxWindow->closeWithAnimation(true);
+    else if (which == LoginWindow)
+        kxLoginWindow->closeWithAnimation(true);
+    if (!m_queue.isEmpty())
+        m_queue.removeFirst();
+    if (!m_queue.isEmpty())
+        showStep(m_queue.first(), true);
+}
+
+void HandHoldingController::showLoginStepOnly()
+{
+    m_loginOnly = true;
+    loginFamilyWalkthroughTabView->setCurrentIndex(0);
+    accountForm->selectTab(2);
+    if (parentWindow)
+        kxLoginWindow->openWithParentWindow(parentWindow(), true);
+}
+
+void HandHoldingController::skipClicked()
+{
+    if (m_loginOnly) {
+        // Opened alone, outside the guide's queue: closing it leaves the queue as it is.
+        m_loginOnly = false;
+        kxLoginWindow->closeWithAnimation(true);
+        return;
+    }
+    loginFamilyWalkthroughTabView->setCurrentIndex(2);
+}
+
+void HandHoldingController::openHelpURL()
+{
+    if (m_helpURL.isValid() && m_helpURL.scheme() == QLatin1String("https"))
+        QDesktopServices::openUrl(m_helpURL);
+}
+
+void HandHoldingController::vrkAuthenticationFinished(bool succeeded)
+{
+    // The form shows a failure itself (error icon, the manager's words as plain text).
+    if (succeeded && kxLoginWindow->isVisible())
+        loginFamilyWalkthroughTabView->setCurrentIndex(1);
+}
+
+void HandHoldingController::faceCountsChanged(int allFaces, int untaggedFaces)
+{
+    const bool on = defaults().boolForKey(EnableHandHoldingKey);
+    if (m_facesDetected == 0 && untaggedFaces > 0 && on && !defaults().boolForKey(QStringLiteral("Hand_FD"))) {
+        defaults().setBool(true, QStringLiteral("Hand_FD"));
+        showStep(1, false);
+    }
+    const int tagged = allFaces - untaggedFaces;
+    if (on && !defaults().boolForKey(QStringLiteral("Hand_EncourageSIT")) && tagged > 19 && faceGridShown
+        && faceGridShown()) {
+        defaults().setBool(true, QStringLiteral("Hand_EncourageSIT"));
+        showStep(5, false);
+    }
+    m_facesDetected = allFaces;
+}
+
+void HandHoldingController::countFaces()
+{
+    int all = 0, untagged = 0;
+    for (const auto &box : ObjectManager::sharedManager().boxes()) {
+        if (!box || box->trash())
+            continue;
+        ++all;
+        if (!box->isTagged())
+            ++untagged;
+    }
+    faceCountsChanged(all, untagged);
+}
+
+void HandHoldingController::observeFaces()
+{
+    auto &library = ObjectManager::sharedManager();
+    int all = 0;
+    for (const auto &box : library.boxes())
+        all += box && !box->trash() ? 1 : 0;
+    m_facesDetected = all;
+    // Faces are found and named through changes announced as "photos" and "tags".
+    for (const QString &key : {QStringLiteral("photos"), QStringLiteral("tags")})
+        m_tokens.push_back(library.observe(key, [this](const platform::KeyValueChange &) { countFaces(); }));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ShellServices.h"
+
+#include <memory>
+
+class AppController;
+class HandHoldingController;
+class PrefsController;
+
+// The preferences window and the getting-started guide as the shell reaches them. Both are made on first
+// use and live until the program ends; their windows are hidden and shown, never made again.
+class PreferencesGuideService : public PreferencesService
+{
+public:
+    explicit PreferencesGuideService(AppController *controller);
+    ~PreferencesGuideService() override;
+
+    void enableSharingOnStartup() override;
+    bool preferencesWindowVisible() const override;
+    bool guideShown() const override;
+    void showGuideStep(int step) override;
+    void showLoginStepOnly() override;
+    void showPreferencesWindow() override;
+
+    PrefsController &prefsController();
+    HandHoldingController &guide();
+
+    // What `--show` opens: "preferences" with an optional pane (general, personal, sharing, slideshow), and
+    // "guide" with a step number. False for an argument that names nothing.
+    static bool showPreferences(AppController *controller, const QString &pane);
+    static bool showGuide(AppController *controller, const QString &step);
+
+private:
+    AppController *m_controller;
+    std::unique_ptr<PrefsController> m_prefs;
+    std::unique_ptr<HandHoldingController> m_guide;
+};

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "SlideshowSheetMapping.h"
+
+#include <ObserverToken.h>
+#include <Photo.h>
+#include <Tag.h>
+#include <Window.h>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AppController;
+class PrefsWindow;
+class SharingAccountPane;
+class SharingAccountService;
+class SlideshowController;
+class SlideshowSurface;
+class QAbstractButton;
+class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolBar;
+class QVBoxLayout;
+class QWidget;
+
+// The preferences window: four panes chosen from a toolbar (General, Personal, the sharing account pane and
+// Slideshow), the sheet that creates or edits saved slideshow settings, and the Slideshow pane's live
+// preview. Made once, hidden and shown. Its controls edit the user's defaults directly, and follow changes
+// made to the defaults elsewhere.
+//
+//   PrefsController.cpp           the window, the toolbar, the pane switch, General and Personal
+//   PrefsControllerSlideshow.cpp  the Slideshow pane, its preview and the settings sheet
+class PrefsController : public QObject, public platform::WindowDelegate
+{
+    Q_OBJECT
+
+public:
+    inline static const QString ToolbarGeneral = QStringLiteral("TOOLBAR_GENERAL");
+    inline static const QString ToolbarPersonal = QStringLiteral("TOOLBAR_PERSONAL");
+    inline static const QString ToolbarSharing = QStringLiteral("TOOLBAR_SHARING");
+    inline static const QString ToolbarSlideshow = QStringLiteral("TOOLBAR_SLIDESHOW");
+    // The most photos the live preview plays.
+    static constexpr int PreviewPhotoLimit = 5;
+
+    // appCtrl may be null (tests); the account pane talks to the sharing service.
+    PrefsController(AppController *appCtrl, SharingAccountService &sharing);
+    ~PrefsController() override;
+
+    AppController *appCtrl() const { return m_appCtrl; }
+    PrefsWindow *window() const { return m_window; }
+
+    // --- Panes
+    // The toolbar's action: shows its pane, animating the window.
+    void setPrefView(QAction *item);
+    void setPrefViewByIdentifier(const QString &identifier, bool displayWindow);
+    // Shows the General pane; a hidden window is centred and shown.
+    void showGeneralTab();
+    // The Preferences command: centres the window when it is not on screen and shows it.
+    void showWindow();
+    QString shownPaneIdentifier() const { return m_shownIdentifier; }
+    QWidget *paneForIdentifier(const QString &identifier) const;
+    QString labelForIdentifier(const QString &identifier) const;
+    static QStringList toolbarItemIdentifiers();
+
+    // --- Sharing
+    void enableSharingOnStartup();
+    SharingAccountPane *sharingPane() const { return m_sharingPane; }
+
+    // --- Personal pane
+    // Points the pane at the library tag named s (an empty s matches no named tag).
+    void changeTagName(const QString &name);
+    TagPtr personalTag() const { return m_personalTag; }
+
+    // --- Slideshow pane
+    // Chooses a saved setting: the list's selected row when fromList, else "KXDefaultSlideshow".
+    void selectSlideshow(bool fromList);
+    // Opens the settings sheet for a new entry or for the selected one.
+    void showSlideshowCustomSheet(bool newEntry);
+    // OK (true) or Cancel; false when the sheet stays open (a missing name).
+    bool closeSlideshowCustomSheet(bool ok);
+    void slideshowTypeChanged();
+    void slideshowTransitionChanged();
+    bool addingNewSlideshowEntry() const { return m_addingNewSlideshowEntry; }
+    // Up to PreviewPhotoLimit distinct photos of the library, in its order, trashed ones left out.
+    static QList<PhotoPtr> previewPhotos();
+    bool previewRunning() const;
+    int previewPhotoCount() const;
+    void stopPreview();
+    // Makes the surface the preview draws on inside its frame; the program's is the slideshow view.
+    std::function<std::shared_ptr<SlideshowSurface>(QWidget *frame)> makePreviewSurface;
+
+    // --- Window delegate
+    void windowDidBecomeKey(platform::Window *window) override;
+    bool windowShouldClose(platform::Window *window) override;
+    void windowWillClose(platform::Window *window) override;
+
+    // --- Outlets
+    QToolBar *toolbar = nullptr;
+    QActionGroup *toolbarItems = nullptr;
+    QWidget *generalView = nullptr;
+    QWidget *personalView = nullptr;
+    QWidget *sharingView = nullptr;
+    QWidget *slideshowView = nullptr;
+    // General
+    QButtonGroup *matrix_abUpdateIcon = nullptr;
+    QCheckBox *checkBox_promptNewTag = nullptr;
+    QCheckBox *checkBox_autoshare = nullptr;
+    QCheckBox *checkBox_sound = nullptr;
+    QCheckBox *checkBox_undoAlerts = nullptr;
+    // Personal
+    QLabel *imageView_icon = nullptr;
+    QLineEdit *tokenField_name = nullptr;
+    QPlainTextEdit *textView_notes = nullptr;
+    // Slideshow
+    QListWidget *tableView_slideshowFormat = nullptr;
+    QPushButton *button_slideshowCustomize = nullptr;
+    QPushButton *button_slideshowNew = nullptr;
+    QButtonGroup *matrix_slideshowSaveType = nullptr;
+    QCheckBox *checkBox_showQuickTimePreview = nullptr;
+    QFrame *imageView_slideshowPreview = nullptr;
+    // The settings sheet
+    QDialog *slideshowCustomizationSheet = nullptr;
+    QLineEdit *textField_slideshowName = nullptr;
+    QLabel *textField_slideshowNameError = nullptr;
+    QComboBox *comboBox_slideshowType = nullptr;
+    QStackedWidget *tabView_slideshowModeControls = nullptr;
+    QComboBox *comboBox_singleImageTransition = nullptr;
+    QComboBox *comboBox_singleImageAxis = nullptr;
+    QLabel *textField_slideshowSingleImageAxis = nullptr;
+    QCheckBox *button_singleImagePanAndScan = nullptr;
+    QButtonGroup *matrix_multiImageDirection = nullptr;
+    QPushButton *button_slideshowCustomizeOK = nullptr;
+    QPushButton *button_slideshowCustomizeCancel = nullptr;
+
+private:
+    void buildWindow();
+    void buildToolbar();
+    QWidget *buildGeneralPane();
+    QWidget *buildPersonalPane();
+    QWidget *buildSlideshowPane();
+    void buildSlideshowSheet();
+    void bindCheckBox(QCheckBox *box, const QString &key);
+    void bindButtonGroup(QButtonGroup *group, const QString &key);
+    void showPersonalTag();
+    void reloadSlideshowList();
+    void applySheetState(const SlideshowSheetMapping::SheetState &state);
+    void startPreview(int settingsIndex);
+    void centreWindow();
+
+    AppController *m_appCtrl = nullptr;
+    PrefsWindow *m_window = nullptr;
+    QVBoxLayout *m_paneHolder = nullptr;
+    QWidget *m_shownPane = nullptr;
+    QString m_shownIdentifier;
+    SharingAccountPane *m_sharingPane = nullptr;
+    TagPtr m_personalTag;
+    bool m_addingNewSlideshowEntry = false;
+    std::unique_ptr<SlideshowController> m_previewPlayer;
+    std::shared_ptr<SlideshowSurface> m_preview;
+    QPointer<QWidget> m_previewWidget;
+    std::vector<platform::ObserverToken> m_bindings;
+};

@@ -1,0 +1,378 @@
+// The preferences window: its controls and the settings they edit, both ways; the pane switch; the slideshow
+// settings sheet and its mapping to saved settings; the live preview's photos; the sharing pane inside it.
+#include "PrefsController.h"
+#include "SlideshowSheetMapping.h"
+
+#include <CorvaneManager.h>
+#include <ObjectManager.h>
+#include <PrefsWindow.h>
+#include <SecretStore.h>
+#include <ServiceSettings.h>
+#include <SharingAccount.h>
+#include <SharingAccountPane.h>
+#include <SharingAccountService.h>
+#include <Slideshow.h>
+#include <SlideshowSurface.h>
+#include <UserDefaults.h>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+namespace {
+
+platform::UserDefaults &defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+struct FakeSharing : SharingAccountService
+{
+    void registerUser(const QString &, const QString &, const QString &) override { calls << "register"; }
+    void verifyAuthentication() override { calls << "verify"; }
+    bool sharingInProgress() const override { return false; }
+    void invalidateCurrentUser() override { calls << "invalidate"; }
+    QStringList calls;
+};
+
+struct FakeSurface : SlideshowSurface
+{
+    bool makeContextCurrent() override { return false; }
+};
+
+const QStringList Keys {
+    "KXPrefABImageUpdateIndex", "KXPrefNewTagPromptCheckBox", "KXPrefGlobalAutoshareCheckBox", "KXPrefSoundCheckBox",
+    "KXPrefUndoAlertsCheckBox", "KXSavedSlideshowDevice",     "KXShowQuickTimePreview",        "KXCPName",
+    "KXDefaultSlideshow",       "KXCSEmailTextField",         "KXCSEnableSharingCheckBox"};
+
+class PreferencesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ObjectManager::resetSharedManager();
+        for (const QString &key : Keys)
+            defaults().removeObjectForKey(key);
+        prefs = std::make_unique<PrefsController>(nullptr, sharing);
+        prefs->makePreviewSurface = [](QWidget *) { return std::make_shared<FakeSurface>(); };
+    }
+    void TearDown() override
+    {
+        prefs.reset();
+        ObjectManager::resetSharedManager();
+    }
+
+    static void addPhotos(int count)
+    {
+        ObjectManager::PhotoSet photos;
+        for (int i = 0; i < count; ++i) {
+            PhotoPtr photo = Photo::create();
+            photo->setPhotoId(i + 1);
+            photos.addObject(photo);
+        }
+        ObjectManager::sharedManager().setPhotos(photos);
+    }
+
+    FakeSharing sharing;
+    std::unique_ptr<PrefsController> prefs;
+};
+
+TEST_F(PreferencesTest, ControlsAndSettingsFollowEachOther)
+{
+    // Each control with the setting it edits: a value set in the settings shows in the control, and the
+    // user's change of the control lands in the settings.
+    struct Row
+    {
+        const char *key;
+        std::function<QVariant()> shown;
+        std::function<void()> userChange;
+        QVariant stored, afterUserChange;
+    };
+    auto check = [&](QCheckBox *box) {
+        return Row {nullptr, [box] { return QVariant(box->isChecked()); }, [box] { box->click(); }, true, false};
+    };
+    auto radio = [&](QButtonGroup *group, int stored, int clicked) {
+        return Row {nullptr, [group] { return QVariant(group->checkedId()); },
+                    [group, clicked] { group->button(clicked)->click(); }, stored, clicked};
+    };
+    std::vector<Row> rows;
+    auto add = [&](const char *key, Row row) {
+        row.key = key;
+        rows.push_back(row);
+    };
+    add("KXPrefNewTagPromptCheckBox", check(prefs->checkBox_promptNewTag));
+    add("KXPrefGlobalAutoshareCheckBox", check(prefs->checkBox_autoshare));
+    add("KXPrefSoundCheckBox", check(prefs->checkBox_sound));
+    add("KXPrefUndoAlertsCheckBox", check(prefs->checkBox_undoAlerts));
+    add("KXShowQuickTimePreview", check(prefs->checkBox_showQuickTimePreview));
+    add("KXPrefABImageUpdateIndex", radio(prefs->matrix_abUpdateIcon, 2, 1));
+    add("KXSavedSlideshowDevice", radio(prefs->matrix_slideshowSaveType, 1, 2));
+    add("KXCPName",
+        Row {nullptr, [&] { return QVariant(prefs->tokenField_name->text()); },
+             [&] {
+                 // Markup is a name like any other.
+                 prefs->tokenField_name->setText(QStringLiteral("<b>Zoë</b>"));
+                 emit prefs->tokenField_name->textEdited(prefs->tokenField_name->text());
+             },
+             QStringLiteral("Anna Berg"), QStringLiteral("<b>Zoë</b>")});
+
+    for (const Row &row : rows) {
+        const QString key = QString::fromLatin1(row.key);
+        defaults().setObject(row.stored, key);
+        EXPECT_EQ(row.shown(), row.stored) << row.key;
+        row.userChange();
+        EXPECT_EQ(defaults().objectForKey(key).toString(), row.afterUserChange.toString()) << row.key;
+        EXPECT_EQ(row.shown(), row.afterUserChange) << row.key;
+    }
+}
+
+TEST_F(PreferencesTest, PaneSwitchKeepsTheTopEdgeAndTitlesTheWindow)
+{
+    struct Row
+    {
+        QString identifier;
+        const char *title;
+    } rows[] = {{PrefsController::ToolbarSlideshow, "Slideshow"},
+                {PrefsController::ToolbarPersonal, "Personal"},
+                {PrefsController::ToolbarSharing, "Sharing"},
+                {QStringLiteral("TOOLBAR_UNKNOWN"), "General"}};
+    for (const Row &row : rows) {
+        const QRectF before = prefs->window()->frame();
+        prefs->setPrefViewByIdentifier(row.identifier, false);
+        const QRectF after = prefs->window()->frame();
+        EXPECT_DOUBLE_EQ(after.y() + after.height(), before.y() + before.height()) << row.title;
+        EXPECT_EQ(prefs->window()->windowTitle(), QString::fromLatin1(row.title));
+        QWidget *pane = prefs->paneForIdentifier(prefs->shownPaneIdentifier());
+        EXPECT_EQ(pane->parentWidget(), prefs->window()->contentView()) << row.title;
+        EXPECT_FALSE(pane->isHidden()) << row.title;
+        EXPECT_TRUE(prefs->toolbarItems->checkedAction()->data() == prefs->shownPaneIdentifier()) << row.title;
+    }
+    // The toolbar's action for a pane with a different size moves the bottom edge, not the top.
+    prefs->setPrefView(prefs->toolbarItems->actions().at(3));
+    EXPECT_EQ(prefs->shownPaneIdentifier(), PrefsController::ToolbarSlideshow);
+    prefs->setPrefView(nullptr);
+    EXPECT_EQ(prefs->shownPaneIdentifier(), PrefsController::ToolbarGeneral);
+}
+
+TEST_F(PreferencesTest, SheetChoicesBecomeSavedSettings)
+{
+    struct Row
+    {
+        const char *display, *transition, *axis;
+        bool panAndScan;
+        int direction;
+        int displayType, transitionType, multiDirection;
+        bool random, panAndScanStored;
+    } rows[] = {
+        {"Single Image", "None", "", true, 0, 0, 0, -1, false, false},
+        {"Single Image", "Random", "", true, 0, 0, 1, -1, true, false},
+        {"Single Image", "Fade", "", true, 0, 0, 1, -1, false, true},
+        {"Single Image", "Fade", "", false, 0, 0, 1, -1, false, false},
+        {"Single Image", "Slide", "Horizontal", true, 0, 0, 2, -1, false, false},
+        {"Single Image", "Slide", "Depth", false, 0, 0, 4, -1, false, false},
+        {"Single Image", "Slide", "Random", false, 0, 0, 5, -1, false, false},
+        {"Single Image", "Rotate", "Vertical", false, 0, 0, 7, -1, false, false},
+        {"Single Image", "Rotate", "Depth", false, 0, 0, -1, -1, false, false},
+        {"Single Image", "Wipe", "", false, 0, 0, -1, -1, false, false},
+        {"Multiple Image", "Fade", "", true, 2, 1, -1, 2, false, false},
+        {"Multiple Image", "Fade", "", true, 7, 1, -1, -1, false, false},
+        {"Cover Flow", "Fade", "", true, 1, 2, -1, -1, false, false},
+        {"Mosaic", "Slide", "Depth", false, 0, 3, -1, -1, false, false},
+    };
+    for (const Row &row : rows) {
+        // A record far from the defaults: every save resets the lengths and the interval.
+        Slideshow entry;
+        entry.setDisplayLength(9);
+        entry.setTransitionLength(8);
+        entry.setMultiImageLength(30);
+        entry.setUpdateInterval(0.5f);
+        entry.setMultiImageAxis(3);
+        entry.setUseRandomTransition(true);
+        entry.setPanAndScan(true);
+        SlideshowSheetMapping::applyChoice({QStringLiteral("Holiday"), QString::fromLatin1(row.display),
+                                            QString::fromLatin1(row.transition), QString::fromLatin1(row.axis),
+                                            row.panAndScan, row.direction},
+                                           entry);
+        const QString what = QStringLiteral("%1 %2 %3").arg(row.display, row.transition, row.axis);
+        EXPECT_EQ(entry.slideshowName(), QStringLiteral("Holiday"));
+        EXPECT_EQ(entry.slideshowDisplayType(), row.displayType) << qPrintable(what);
+        EXPECT_EQ(entry.transitionType(), row.transitionType) << qPrintable(what);
+        EXPECT_EQ(entry.multiImageDirection(), row.multiDirection) << qPrintable(what);
+        EXPECT_EQ(entry.useRandomTransition(), row.random) << qPrintable(what);
+        EXPECT_EQ(entry.panAndScan(), row.panAndScanStored) << qPrintable(what);
+        EXPECT_EQ(entry.multiImageAxis(), 0);
+        EXPECT_FLOAT_EQ(entry.displayLength(), 5.0f);
+        EXPECT_FLOAT_EQ(entry.transitionLength(), 5.0f);
+        EXPECT_FLOAT_EQ(entry.multiImageLength(), 10.0f);
+        EXPECT_FLOAT_EQ(entry.updateInterval(), 0.016666668f);
+    }
+}
+
+TEST_F(PreferencesTest, SavedSettingsShowInTheSheet)
+{
+    struct Row
+    {
+        int displayType, transitionType;
+        bool random, panAndScan;
+        int direction;
+        int modeTab;
+        const char *transition;
+        bool panShown;
+        int axisItems, axisIndex, directionRow;
+    } rows[] = {
+        {0, 0, false, false, 0, 0, "None", false, 0, -1, 0},  {0, 1, true, true, 0, 0, "Random", false, 0, -1, 0},
+        {0, 1, false, true, 0, 0, "Fade", true, 0, -1, 0},    {0, 3, false, false, 0, 0, "Slide", false, 3, 1, 0},
+        {0, 4, false, false, 0, 0, "Slide", false, 3, 2, 0},  {0, 5, false, false, 0, 0, "Slide", false, 3, -1, 0},
+        {0, 6, false, false, 0, 0, "Rotate", false, 2, 0, 0}, {0, 8, false, false, 0, 0, "Rotate", false, 2, -1, 0},
+        {0, -1, false, false, 0, 0, "", false, 0, -1, 0},     {1, -1, false, false, 2, 1, "", false, 0, -1, 2},
+        {1, -1, false, false, -1, 1, "", false, 0, -1, 3},    {2, -1, false, false, -1, -1, "", false, 0, -1, 0},
+    };
+    for (const Row &row : rows) {
+        Slideshow entry;
+        entry.setSlideshowDisplayType(row.displayType);
+        entry.setTransitionType(row.transitionType);
+        entry.setUseRandomTransition(row.random);
+        entry.setPanAndScan(row.panAndScan);
+        entry.setMultiImageDirection(row.direction);
+        const auto state = SlideshowSheetMapping::stateForEntry(entry);
+        const QString what = QStringLiteral("type %1 transition %2").arg(row.displayType).arg(row.transitionType);
+        EXPECT_EQ(state.modeTab, row.modeTab) << qPrintable(what);
+        EXPECT_EQ(state.transition, QString::fromLatin1(row.transition)) << qPrintable(what);
+        EXPECT_EQ(state.panAndScanShown, row.panShown) << qPrintable(what);
+        EXPECT_EQ(state.panAndScan, row.panShown && row.panAndScan) << qPrintable(what);
+        EXPECT_EQ(state.axisItems.size(), row.axisItems) << qPrintable(what);
+        EXPECT_EQ(state.axisShown, row.axisItems > 0) << qPrintable(what);
+        EXPECT_EQ(state.axisIndex, row.axisIndex) << qPrintable(what);
+        EXPECT_EQ(state.directionRow, row.directionRow) << qPrintable(what);
+    }
+}
+
+TEST_F(PreferencesTest, SettingsSheetAddsAndEditsEntriesAndRefusesAMissingName)
+{
+    addPhotos(3);
+    auto &library = ObjectManager::sharedManager();
+    library.appendSlideshow(std::make_shared<Slideshow>());
+    prefs->setPrefViewByIdentifier(PrefsController::ToolbarSlideshow, false);
+    EXPECT_EQ(prefs->tableView_slideshowFormat->count(), 1);
+    EXPECT_FALSE(prefs->button_slideshowCustomize->isEnabled()); // the built-in first entry
+
+    prefs->showSlideshowCustomSheet(true);
+    EXPECT_EQ(prefs->textField_slideshowName->text(), QStringLiteral("Slideshow name"));
+    for (const QString &name : {QStringLiteral("Slideshow name"), QStringLiteral("   "), QString()}) {
+        prefs->textField_slideshowName->setText(name);
+        EXPECT_FALSE(prefs->closeSlideshowCustomSheet(true)) << qPrintable(name);
+        EXPECT_FALSE(prefs->textField_slideshowNameError->isHidden());
+        EXPECT_EQ(library.slideshows().size(), 1);
+    }
+    prefs->textField_slideshowName->setText(QStringLiteral("Summer <i>2024</i>"));
+    prefs->comboBox_slideshowType->setCurrentText(QStringLiteral("Single Image"));
+    prefs->comboBox_singleImageTransition->setCurrentText(QStringLiteral("Slide"));
+    EXPECT_FALSE(prefs->comboBox_singleImageAxis->isHidden());
+    EXPECT_TRUE(prefs->button_singleImagePanAndScan->isHidden());
+    prefs->comboBox_singleImageAxis->setCurrentText(QStringLiteral("Depth"));
+    EXPECT_TRUE(prefs->closeSlideshowCustomSheet(true));
+    ASSERT_EQ(library.slideshows().size(), 2);
+    auto added = std::dynamic_pointer_cast<Slideshow>(library.slideshowForIndex(1));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->slideshowName(), QStringLiteral("Summer <i>2024</i>"));
+    EXPECT_EQ(added->transitionType(), 4);
+    EXPECT_EQ(prefs->tableView_slideshowFormat->item(1)->text(), QStringLiteral("Summer <i>2024</i>"));
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("KXDefaultSlideshow")), 1);
+    EXPECT_TRUE(prefs->button_slideshowCustomize->isEnabled());
+
+    // Editing it: the sheet shows what was saved, and Cancel changes nothing.
+    prefs->showSlideshowCustomSheet(false);
+    EXPECT_EQ(prefs->comboBox_singleImageTransition->currentText(), QStringLiteral("Slide"));
+    EXPECT_EQ(prefs->comboBox_singleImageAxis->currentText(), QStringLiteral("Depth"));
+    prefs->comboBox_slideshowType->setCurrentText(QStringLiteral("Mosaic"));
+    EXPECT_TRUE(prefs->tabView_slideshowModeControls->isHidden());
+    EXPECT_TRUE(prefs->closeSlideshowCustomSheet(false));
+    EXPECT_EQ(std::dynamic_pointer_cast<Slideshow>(library.slideshowForIndex(1))->slideshowDisplayType(), 0);
+    prefs->showSlideshowCustomSheet(false);
+    prefs->comboBox_slideshowType->setCurrentText(QStringLiteral("Mosaic"));
+    EXPECT_TRUE(prefs->closeSlideshowCustomSheet(true));
+    EXPECT_EQ(std::dynamic_pointer_cast<Slideshow>(library.slideshowForIndex(1))->slideshowDisplayType(), 3);
+    EXPECT_EQ(library.slideshows().size(), 2);
+
+    // Choosing the first entry again disables editing.
+    prefs->tableView_slideshowFormat->setCurrentRow(0);
+    prefs->selectSlideshow(true);
+    EXPECT_FALSE(prefs->button_slideshowCustomize->isEnabled());
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("KXDefaultSlideshow")), 0);
+}
+
+TEST_F(PreferencesTest, PreviewPlaysUpToFiveDistinctPhotosOnlyOnTheSlideshowPane)
+{
+    ObjectManager::sharedManager().appendSlideshow(std::make_shared<Slideshow>());
+    struct Row
+    {
+        int photos, previewed;
+    } rows[] = {{0, 0}, {3, 3}, {40, 5}};
+    for (const Row &row : rows) {
+        ObjectManager::resetSharedManager();
+        ObjectManager::sharedManager().appendSlideshow(std::make_shared<Slideshow>());
+        addPhotos(row.photos);
+        const QList<PhotoPtr> chosen = PrefsController::previewPhotos();
+        EXPECT_EQ(chosen.size(), row.previewed) << row.photos;
+        std::set<Photo *> distinct;
+        for (const PhotoPtr &photo : chosen)
+            distinct.insert(photo.get());
+        EXPECT_EQ(int(distinct.size()), int(chosen.size())) << row.photos;
+
+        prefs->setPrefViewByIdentifier(PrefsController::ToolbarSlideshow, false);
+        EXPECT_EQ(prefs->previewRunning(), row.previewed > 0) << row.photos;
+        EXPECT_EQ(prefs->previewPhotoCount(), row.previewed) << row.photos;
+        prefs->setPrefViewByIdentifier(PrefsController::ToolbarGeneral, false);
+        EXPECT_FALSE(prefs->previewRunning()) << row.photos;
+    }
+}
+
+TEST_F(PreferencesTest, SharingPaneSignsInWithoutPuttingThePasswordInTheSettings)
+{
+    platform::MemorySecretStore secrets;
+    platform::SecretStore::install(&secrets);
+    ServiceSettings::setCurrent(ServiceSettings {QUrl(QStringLiteral("https://photos.example.org")), {}, {}});
+    prefs->setPrefViewByIdentifier(PrefsController::ToolbarSharing, false);
+    SharingAccountPane *pane = prefs->sharingPane();
+    ASSERT_EQ(prefs->paneForIdentifier(PrefsController::ToolbarSharing), pane);
+    pane->selectTab(2);
+    pane->vrk_loginEmailTextField->setText(QStringLiteral("anna@example.org"));
+    pane->vrk_loginPasswordTextField->setText(QStringLiteral("s3cret-Pa55"));
+    pane->enableSharing();
+    EXPECT_TRUE(pane->enablingSharing());
+    EXPECT_EQ(sharing.calls, QStringList {"verify"});
+    // The window is hidden: the signed-in view comes without a fade.
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        CorvaneManager::AuthenticationSucceededNotification, nullptr, {});
+    EXPECT_EQ(pane->activeSharingView(), SharingAccountPane::SignedInView);
+    EXPECT_FALSE(pane->lastViewChangeAnimated());
+    EXPECT_TRUE(defaults().boolForKey(QStringLiteral("KXCSEnableSharingCheckBox")));
+    EXPECT_EQ(SharingAccount::password(QStringLiteral("anna@example.org")), QStringLiteral("s3cret-Pa55"));
+    ASSERT_TRUE(defaults().synchronize());
+    QFile file(defaults().persistentPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    EXPECT_TRUE(stored.contains("anna@example.org"));
+    EXPECT_FALSE(stored.contains("s3cret-Pa55"));
+    platform::SecretStore::install(nullptr);
+    SharingAccount::resetForTesting();
+    ServiceSettings::setCurrent(ServiceSettings());
+}
+
+} // namespace
