@@ -396,6 +396,12 @@ void HandHoldingController::faceCountsChanged(int allFaces, int untaggedFaces)
 
 void HandHoldingController::countFaces()
 {
+    // Once both steps are decided (or the face grid is not in front) there is nothing to count for.
+    const bool firstFacesPending = !defaults().boolForKey(QStringLiteral("Hand_FD"));
+    const bool taggedFacesPending
+        = !defaults().boolForKey(QStringLiteral("Hand_EncourageSIT")) && faceGridShown && faceGridShown();
+    if (!firstFacesPending && !taggedFacesPending)
+        return;
     int all = 0, untagged = 0;
     for (const auto &box : ObjectManager::sharedManager().boxes()) {
         if (!box || box->trash())

@@ -7,6 +7,7 @@
 
 #include <PrefsWindow.h>
 #include <SharingAccountService.h>
+#include <UserDefaults.h>
 
 #include <QMap>
 
@@ -38,6 +39,9 @@ HandHoldingController &PreferencesGuideService::guide()
 void PreferencesGuideService::enableSharingOnStartup()
 {
     prefsController().enableSharingOnStartup();
+    // The guide watches the library's faces from the moment the library is open.
+    if (platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("EnableHandHolding")))
+        guide();
 }
 
 bool PreferencesGuideService::preferencesWindowVisible() const

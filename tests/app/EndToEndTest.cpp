@@ -73,6 +73,43 @@ private:
     QString m_name;
 };
 
+// Keys and window look-ups sent to the program through xdotool, on the given display.
+class Keyboard
+{
+public:
+    Keyboard(QString xdotool, QProcessEnvironment environment)
+        : m_xdotool(std::move(xdotool))
+        , m_environment(std::move(environment))
+    { }
+
+    // Runs xdotool with the arguments; answers what it printed.
+    QString send(const QStringList &arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(m_environment);
+        tool.start(m_xdotool, arguments);
+        tool.waitForFinished(10000);
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // The first visible window whose title matches, waiting up to a minute for it; empty when none came.
+    QString findWindow(const QString &title) const
+    {
+        QString window;
+        for (int i = 0; i < 600 && window.isEmpty(); ++i) {
+            window = send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+                         .section(u'\n', 0, 0);
+            if (window.isEmpty())
+                QThread::msleep(100);
+        }
+        return window;
+    }
+
+private:
+    QString m_xdotool;
+    QProcessEnvironment m_environment;
+};
+
 class EndToEndTest : public ::testing::Test
 {
 protected:
@@ -327,26 +364,14 @@ TEST_F(EndToEndTest, KeyEquivalentsReachTheirCommands)
         GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
     QProcessEnvironment env = environment();
     env.insert(QStringLiteral("DISPLAY"), display.name());
-    auto send = [&](const QStringList &arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(env);
-        tool.start(xdotool, arguments);
-        tool.waitForFinished(10000);
-        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-    };
+    const Keyboard keyboard(xdotool, env);
+    auto send = [&](const QStringList &arguments) { return keyboard.send(arguments); };
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(CORVANE_PROGRAM), QStringList());
     ASSERT_TRUE(program.waitForStarted());
-    QString window;
-    for (int i = 0; i < 600 && window.isEmpty(); ++i) {
-        window = send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                       QStringLiteral("^Corvane$")})
-                     .section(u'\n', 0, 0);
-        if (window.isEmpty())
-            QThread::msleep(100);
-    }
+    const QString window = keyboard.findWindow(QStringLiteral("^Corvane$"));
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
     send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     // Ctrl+T switches to the faces; the setting is written on the next turn of the program's event loop.
@@ -378,23 +403,9 @@ TEST_F(EndToEndTest, APreferenceChangedThroughTheMenuShortcutIsKeptForTheNextSta
         GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
     QProcessEnvironment env = environment();
     env.insert(QStringLiteral("DISPLAY"), display.name());
-    auto send = [&](const QStringList &arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(env);
-        tool.start(xdotool, arguments);
-        tool.waitForFinished(10000);
-        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-    };
-    auto findWindow = [&](const QString &name) {
-        QString window;
-        for (int i = 0; i < 600 && window.isEmpty(); ++i) {
-            window = send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
-                         .section(u'\n', 0, 0);
-            if (window.isEmpty())
-                QThread::msleep(100);
-        }
-        return window;
-    };
+    const Keyboard keyboard(xdotool, env);
+    auto send = [&](const QStringList &arguments) { return keyboard.send(arguments); };
+    auto findWindow = [&](const QString &title) { return keyboard.findWindow(title); };
     const QString settingsFile = root + QStringLiteral("/config/Corvane/Corvane.plist");
     const QString soundKey = QStringLiteral("KXPrefNewTagPromptCheckBox");
     auto stored = [&] { return platform::UserDefaults(settingsFile).objectForKey(soundKey); };

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -140,6 +141,35 @@ TEST_F(PreferencesTest, ControlsAndSettingsFollowEachOther)
         EXPECT_EQ(defaults().objectForKey(key).toString(), row.afterUserChange.toString()) << row.key;
         EXPECT_EQ(row.shown(), row.afterUserChange) << row.key;
     }
+}
+
+TEST_F(PreferencesTest, PersonalPaneFollowsTheTagOfTheUsersName)
+{
+    auto &library = ObjectManager::sharedManager();
+    TagPtr unnamed = Tag::createWithBoxes({});
+    unnamed->setNote(QStringLiteral("nobody's"));
+    TagPtr anna = Tag::createWithBoxes({});
+    anna->setName(QStringLiteral("Anna"));
+    anna->setNote(QStringLiteral("Likes boats"));
+    library.addTagToLibrary(unnamed);
+    library.addTagToLibrary(anna);
+
+    struct Row
+    {
+        const char *name;
+        TagPtr tag;
+    } rows[] = {{"Anna", anna}, {"anna", nullptr}, {"", nullptr}, {"Bo", nullptr}};
+    for (const Row &row : rows) {
+        defaults().setObject(QString::fromUtf8(row.name), QStringLiteral("KXCPName"));
+        EXPECT_EQ(prefs->personalTag(), row.tag) << row.name;
+        EXPECT_EQ(prefs->textView_notes->toPlainText(), row.tag ? row.tag->note() : QString()) << row.name;
+        EXPECT_EQ(prefs->textView_notes->isEnabled(), row.tag != nullptr) << row.name;
+    }
+    // The note typed in the pane is the tag's note.
+    defaults().setObject(QStringLiteral("Anna"), QStringLiteral("KXCPName"));
+    prefs->textView_notes->setPlainText(QStringLiteral("Likes <b>boats</b> and trains"));
+    EXPECT_EQ(anna->note(), QStringLiteral("Likes <b>boats</b> and trains"));
+    EXPECT_EQ(unnamed->note(), QStringLiteral("nobody's"));
 }
 
 TEST_F(PreferencesTest, PaneSwitchKeepsTheTopEdgeAndTitlesTheWindow)
