@@ -7,6 +7,7 @@
 #include "MenuCommands.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMap>
 #include <QTimer>
 
@@ -24,6 +25,22 @@ QMap<QString, ShowCommand::Handler> &handlers()
              if (!argument.isEmpty())
                  return false;
              AboutWindowController::aboutController()->showWindow();
+             return true;
+         }},
+        {QStringLiteral("preview"),
+         [](AppController *controller, const QString &argument) {
+             MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
+             if (!argument.isEmpty() || !commands)
+                 return false;
+             if (!controller->services().presentation->previewRevealShown())
+                 commands->menuItemPreview();
+             return true;
+         }},
+        {QStringLiteral("movie"),
+         [](AppController *controller, const QString &argument) {
+             if (!controller || !QDir::isAbsolutePath(argument))
+                 return false;
+             controller->saveQuickTimeMovie(argument);
              return true;
          }},
         {QStringLiteral("menu"),
