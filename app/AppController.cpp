@@ -11,6 +11,7 @@
 #include "ManagerArchiveAdapter.h"
 #include "MenuCommands.h"
 #include "PreferencesGuideService.h"
+#include "PreviewPaneShell.h"
 #include "ProgramFade.h"
 #include "SharingManagerService.h"
 #include "ShellSharingHooks.h"
@@ -67,6 +68,10 @@ AppController::AppController()
     m_faceDetectionDriver = std::make_unique<FaceDetectionDriver>(*this);
     m_importDriver = std::make_unique<ImportDriver>(*this, *m_faceDetectionDriver);
     m_iPhotoDriver = std::make_unique<IPhotoSynchronisationDriver>(*this, *m_faceDetectionDriver);
+    // New photos may make smart slideshows; the pane, when it is open, lists them.
+    m_importDriver->previewRevealShown = [this] { return m_services.presentation->previewRevealShown(); };
+    m_importDriver->processSlideshowTemplates
+        = [] { SlideshowManager::sharedManager().processTemplatesAndStartPlaying(false); };
     openImportPanel = [this] { m_importDriver->showImportSheet(); };
     startFaceDetection = [this] { m_faceDetectionDriver->detectFacesInBackground(); };
     startIPhotoSynchronisation = [this] { m_iPhotoDriver->synchWithIPhotoInBackground(); };
@@ -83,6 +88,7 @@ AppController::~AppController()
         platform::MainThread::cancelDelayedPerform(m_preloadTimer);
     m_observations.clear();
     m_undoObservation.reset();
+    m_previewPane.reset();
     m_menuCommands.reset();
     m_viewsHooks.reset();
     platform::DesktopNotices::shared().setClickHandler(nullptr);
@@ -155,6 +161,8 @@ void AppController::awakeFromNib(MainWindow *window)
         [this](const QVariant &context) { desktopNoticeClicked(context); });
     m_kvoRedrawEnabled = true;
     setImportRunning(false);
+    if (auto *presentation = dynamic_cast<FullScreenPresentationService *>(m_services.presentation.get()))
+        m_previewPane = std::make_unique<PreviewPaneShell>(window, *presentation);
     m_services.presentation->setPreviewRevealShown(false, false);
     m_alertBarController = std::make_unique<KXAlertBarController>(window, this);
     showLoadLibraryAnimation(QString());
@@ -168,6 +176,7 @@ void AppController::awakeFromNib(MainWindow *window)
     m_menuCommands = std::make_unique<MenuCommands>(this);
     m_menuCommands->setDisplayFade(&m_fade->displayFade());
     m_menuCommands->installMenuBar(window);
+    window->previewButton->setAction([this](platform::Control *) { m_menuCommands->menuItemPreview(); });
     wireSearch();
     wireSharing();
     observeLibrary();

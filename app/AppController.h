@@ -38,6 +38,7 @@ class KXAlertBarController;
 class MainViewsHooks;
 class ShellSharingHooks;
 class MainWindow;
+class PreviewPaneShell;
 class ManagerArchive;
 class MenuCommands;
 class ProgramFade;
@@ -151,6 +152,7 @@ public:
     bool isSingleImageView() const override;
     bool isTaggerView() const override;
     bool isTrashView() const override;
+    bool isPreviewShown() const override { return m_services.presentation->previewRevealShown(); }
     void filmstripStep(bool forward) override;
     void deletePhoto() override;
     void filmstripWindowDidResize() override;
@@ -352,6 +354,7 @@ private:
     std::unique_ptr<ShellSharingHooks> m_sharingHooks;
     std::unique_ptr<ProgramFade> m_fade; // outlives the menu commands, which use it
     std::unique_ptr<MenuCommands> m_menuCommands;
+    std::unique_ptr<PreviewPaneShell> m_previewPane;
     int m_currentRemoteView = -1;
 
     std::atomic<bool> m_importRunning {false};

@@ -6,6 +6,7 @@
 #include <FullScreenFade.h>
 #include <MUPhotoView.h>
 #include <PhotoPictureSource.h>
+#include <PreviewController.h>
 #include <SlideshowView.h>
 
 #include <MainThread.h>
@@ -240,4 +241,27 @@ bool FullScreenPresentationService::showWhenReady(AppController *controller, con
     });
     poll->start();
     return true;
+}
+
+// --- The preview pane --------------------------------------------------------------------------------------------
+
+void FullScreenPresentationService::setPreviewRevealShown(bool shown, bool animate)
+{
+    if (m_previewPane)
+        m_previewPane->setRevealShown(shown, animate);
+}
+
+bool FullScreenPresentationService::previewRevealShown() const
+{
+    return m_previewPane && m_previewPane->revealShown();
+}
+
+void FullScreenPresentationService::setPreviewRunning(bool running)
+{
+    if (!m_previewPane)
+        return;
+    if (!running)
+        m_previewPane->stopPreview();
+    else if (!m_previewPane->isRunning())
+        m_previewPane->playPauseSlideshowButton();
 }

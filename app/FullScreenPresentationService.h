@@ -11,6 +11,7 @@
 #include <memory>
 
 class AppController;
+class PreviewController;
 
 // The program's slideshow player and full-screen browser as the shell drives them: the remote's buttons,
 // the full-screen command, playing photos full screen. It answers what the browser and the player ask of
@@ -37,6 +38,12 @@ public:
     void stopSlideshow() override;
     void enableFullScreenMode() override { m_fullScreen.enableFullScreenMode(); }
     void closeFullScreenMode() override;
+    // The main window's preview pane, once it is made (null before and after).
+    void setPreviewPane(PreviewController *pane) { m_previewPane = pane; }
+    PreviewController *previewPane() const { return m_previewPane; }
+    void setPreviewRevealShown(bool shown, bool animate) override;
+    bool previewRevealShown() const override;
+    void setPreviewRunning(bool running) override;
 
     // --- FullScreenShell
     ShownView shownView() const override;
@@ -64,4 +71,5 @@ private:
     AppController *m_controller;
     SlideshowController m_player;
     FullScreenController m_fullScreen;
+    PreviewController *m_previewPane = nullptr;
 };

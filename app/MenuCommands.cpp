@@ -619,8 +619,9 @@ void MenuCommands::menuItemPreview()
     PresentationService &presentation = *m_controller->services().presentation;
     SlideshowManager &manager = SlideshowManager::sharedManager();
     const bool shown = presentation.previewRevealShown();
+    // Sets made here wait in the playlist; the pane does not start one by itself.
     if (!shown && manager.photoSetQueue().isEmpty())
-        manager.processTemplatesAndStartPlaying(true);
+        manager.processTemplatesAndStartPlaying(false);
     presentation.setPreviewRevealShown(!shown, true);
     if (shown)
         presentation.setPreviewRunning(false);

@@ -8,6 +8,7 @@
 #include "PreferencesGuideService.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMap>
 #include <QTimer>
 
@@ -29,6 +30,22 @@ QMap<QString, ShowCommand::Handler> &handlers()
          }},
         {QStringLiteral("preferences"), &PreferencesGuideService::showPreferences},
         {QStringLiteral("guide"), &PreferencesGuideService::showGuide},
+        {QStringLiteral("preview"),
+         [](AppController *controller, const QString &argument) {
+             MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
+             if (!argument.isEmpty() || !commands)
+                 return false;
+             if (!controller->services().presentation->previewRevealShown())
+                 commands->menuItemPreview();
+             return true;
+         }},
+        {QStringLiteral("movie"),
+         [](AppController *controller, const QString &argument) {
+             if (!controller || !QDir::isAbsolutePath(argument))
+                 return false;
+             controller->saveQuickTimeMovie(argument);
+             return true;
+         }},
         {QStringLiteral("menu"),
          [](AppController *controller, const QString &argument) {
              MenuCommands *commands = controller ? controller->menuCommands() : nullptr;

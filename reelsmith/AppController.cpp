@@ -50,6 +50,7 @@ void AppController::stopWorker()
         std::lock_guard lock(m_mutex);
         m_threadRunning = false;
         m_userCancelled = true;
+        m_restartWanted = false;
     }
     m_wake.notify_all();
     if (m_worker.joinable()) {
@@ -130,6 +131,7 @@ void AppController::processImages(const QVariantMap &userInfo)
     }
     auto object = std::make_shared<QuickTimeObject>(job->slideshow, job->filename, job->photoFilenames, job->device);
     object->setShowPreviewWindow(job->showPreviewWindow);
+    bool startAgain = false;
     {
         std::lock_guard lock(m_mutex);
         // The same movie asked for again (a repeated notice) is made once.
@@ -140,9 +142,31 @@ void AppController::processImages(const QVariantMap &userInfo)
             || (!m_processingComplete && same(m_currentQuickTimeObject));
         if (!duplicate)
             m_unprocessed.push_back(object);
+        // A stopped worker renders nothing: it is started again, or, still ending a cancelled job, goes on.
+        if (!m_threadRunning && !m_unprocessed.empty() && m_worker.joinable()) {
+            if (m_workerEnded)
+                startAgain = true;
+            else
+                m_restartWanted = true;
+        }
     }
+    if (startAgain)
+        restartWorker();
     m_wake.notify_all();
     armShutdownCheck();
+}
+
+void AppController::restartWorker()
+{
+    m_worker.join();
+    {
+        std::lock_guard lock(m_mutex);
+        m_workerEnded = false;
+        m_restartWanted = false;
+        m_userCancelled = false;
+        m_threadRunning = true;
+    }
+    m_worker = std::thread([this] { processSlideshowQueue(); });
 }
 
 void AppController::setNotificationInterval(const QVariantMap &userInfo)

@@ -28,7 +28,8 @@ class PreviewWindow;
 //
 // Every job is checked when it arrives (types, an output path in the user's folders, pictures that are
 // readable picture files, known device and display types); a refused job is answered with SHJobFailed and
-// never queued. The worker sleeps on a condition while there is nothing to do.
+// never queued. The worker sleeps on a condition while there is nothing to do. A worker that stopped (idle at
+// a shutdown check, or cancelled) is started again by the next job that arrives.
 class AppController : public QObject
 {
     Q_OBJECT
@@ -81,6 +82,8 @@ private:
     void scheduleStatusTimer();
     void stopStatusTimer();
     void postJobFailed(const QString &filename, const QString &error);
+    // Joins the worker that has left its loop and starts a new one for the jobs queued since.
+    void restartWorker();
 
     // Main thread, at the worker's request.
     bool createNewQuickTimeMovie(QuickTimeObject &job);
@@ -108,6 +111,10 @@ private:
     std::vector<QByteArray *> m_emptyFrames;
     std::deque<QByteArray *> m_finishedFrames;
     std::vector<float> m_renderTimes;
+    // The worker has left its loop (it can be joined at once).
+    bool m_workerEnded = false;
+    // A job came while the stopped worker was still ending a cancelled job: it goes on instead of ending.
+    bool m_restartWanted = false;
     quint32 m_estimatedTotalFrames = 0;
 
     QByteArray m_frameStorage[kFrameBufferCount];

@@ -56,8 +56,16 @@ void AppController::processSlideshowQueue()
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return !m_threadRunning || !m_unprocessed.empty(); });
-            if (!m_threadRunning)
-                break;
+            if (!m_threadRunning) {
+                if (!m_restartWanted || m_unprocessed.empty()) {
+                    m_workerEnded = true;
+                    break;
+                }
+                // A job arrived while this worker was still ending a cancelled one: it renders that job.
+                m_restartWanted = false;
+                m_userCancelled = false;
+                m_threadRunning = true;
+            }
             m_processingComplete = false;
             job = m_unprocessed.front();
             m_unprocessed.pop_front();

@@ -71,6 +71,11 @@ void PreviewController::buildInterface(qreal width)
     m_previewView->addSubview(m_previewImage);
     m_middleButtonsView = new platform::View(QRectF(0, 8, 7 * 32, 32));
     m_previewView->addSubview(m_middleButtonsView);
+    // The faces follow the pane's width; the buttons stay centred under the picture.
+    for (platform::View *view :
+         std::initializer_list<platform::View *> {m_previewView, m_playlistView, m_playlistTableView, m_previewImage})
+        view->setAutoresizingMask(platform::View::ViewWidthSizable);
+    m_middleButtonsView->setAutoresizingMask(platform::View::ViewMinXMargin | platform::View::ViewMaxXMargin);
 
     auto button = [this](int slot, const QString &title, std::function<void()> action) {
         auto *made = new KXButton(QRectF(slot * 32, 0, 30, 30));

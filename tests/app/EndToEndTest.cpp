@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -175,7 +176,39 @@ protected:
         ASSERT_TRUE(settings.synchronize());
     }
 
-    QStringList backupFiles() const { return QDir(package + QStringLiteral("/Backup")).entryList(QDir::Files); }
+#ifdef KXLIBRARY_PROGRAM
+    // A managed library of landscape photos of one colour each, imported as the library tool imports them.
+    void importColourLibrary(const QList<QColor> &colours)
+    {
+        const QString folder = root + QStringLiteral("/home/Pictures/Colours");
+        QDir().mkpath(folder);
+        for (int i = 0; i < colours.size(); ++i) {
+            QImage image(640, 480, QImage::Format_RGB32);
+            image.fill(colours[i]);
+            ASSERT_TRUE(image.save(folder + QStringLiteral("/colour%1.jpg").arg(i), "JPEG", 95));
+        }
+        for (const QStringList &arguments : {QStringList {QStringLiteral("create"), package}, QStringList {
+                                                 QStringLiteral("import"),
+                                                 package,
+                                                 folder
+                                             }}) {
+            QProcess tool;
+            tool.setProcessEnvironment(environment());
+            tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            tool.start(QStringLiteral(KXLIBRARY_PROGRAM), arguments);
+            ASSERT_TRUE(tool.waitForFinished(60000));
+            ASSERT_EQ(tool.exitCode(), 0) << qPrintable(arguments.join(u' '));
+        }
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setBool(true, QStringLiteral("KXManaged"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+#endif
+
+    QStringList backupFiles() const
+    {
+        return QDir(package + QStringLiteral("/Backup")).entryList(QDir::Files);
+    }
 
     QString root;
     QString package;
@@ -299,27 +332,11 @@ TEST_F(EndToEndTest, TheScreenshotShowsTheLibrarysPhotosInTheGrid)
 #ifndef KXLIBRARY_PROGRAM
     GTEST_SKIP() << "needs the kxlibrary tool";
 #else
-    // Three landscape photos of one colour each, imported as the library tool imports them.
-    const QString folder = root + QStringLiteral("/home/Pictures/Colours");
-    QDir().mkpath(folder);
+    // Three landscape photos of one colour each.
     const QList<QColor> colours = {QColor(230, 20, 20), QColor(20, 200, 40), QColor(30, 40, 220)};
-    for (int i = 0; i < colours.size(); ++i) {
-        QImage image(640, 480, QImage::Format_RGB32);
-        image.fill(colours[i]);
-        ASSERT_TRUE(image.save(folder + QStringLiteral("/colour%1.jpg").arg(i), "JPEG", 95));
-    }
-    for (const QStringList &arguments :
-         {QStringList {QStringLiteral("create"), package}, QStringList {QStringLiteral("import"), package, folder}}) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment());
-        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        tool.start(QStringLiteral(KXLIBRARY_PROGRAM), arguments);
-        ASSERT_TRUE(tool.waitForFinished(60000));
-        ASSERT_EQ(tool.exitCode(), 0) << qPrintable(arguments.join(u' '));
-    }
-    platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
-    settings.setBool(true, QStringLiteral("KXManaged"));
-    ASSERT_TRUE(settings.synchronize());
+    importColourLibrary(colours);
+    if (HasFailure())
+        return;
 
     const QString shot = root + QStringLiteral("/grid.png");
     ASSERT_EQ(run({QStringLiteral("--screenshot"), shot}), 0);
@@ -343,6 +360,73 @@ TEST_F(EndToEndTest, TheScreenshotShowsTheLibrarysPhotosInTheGrid)
         EXPECT_NEAR(box.top(), boxes.first().top(), 1);
         EXPECT_NEAR(box.width(), boxes.first().width(), 2);
     }
+#endif
+}
+
+// The movie export as the slideshow's save button starts it: the program starts the Reelsmith built beside it,
+// which writes the movie of the photo grid's photos; the program ends it once it has nothing left to do.
+TEST_F(EndToEndTest, ExportingAMovieStartsReelsmithWhichWritesTheMovie)
+{
+#ifndef KXLIBRARY_PROGRAM
+    GTEST_SKIP() << "needs the kxlibrary tool";
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        GTEST_SKIP() << "needs ffprobe (scripts/setup installs it)";
+    const QList<QColor> colours = {QColor(230, 20, 20), QColor(20, 200, 40), QColor(30, 40, 220)};
+    importColourLibrary(colours);
+    if (HasFailure())
+        return;
+    const QString movies = root + QStringLiteral("/home/Movies");
+    QDir().mkpath(movies);
+    const QString movie = movies + QStringLiteral("/Colours.m4v");
+
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("movie:") + movie});
+    ASSERT_TRUE(program.waitForStarted());
+    const auto renderers = [&] {
+        // The program's children, by name: the renderer runs as one while it works.
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(program.processId()));
+        int count = 0;
+        if (children.open(QIODevice::ReadOnly))
+            for (const QByteArray &pid : children.readAll().split(' '))
+                if (!pid.trimmed().isEmpty()) {
+                    QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
+                    if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Reelsmith")
+                        ++count;
+                }
+        return count;
+    };
+    // The movie appears under its name only once it is complete; the renderer is ended after its idle check.
+    int mostRenderers = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < 180000 && program.state() == QProcess::Running
+           && (!QFileInfo::exists(movie) || renderers() > 0)) {
+        mostRenderers = std::max(mostRenderers, renderers());
+        QThread::msleep(100);
+    }
+    const bool stillRunning = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished();
+    ASSERT_TRUE(stillRunning) << "the program ended";
+    ASSERT_TRUE(QFileInfo::exists(movie)) << "no movie after 3 minutes";
+    EXPECT_EQ(mostRenderers, 1);
+    EXPECT_EQ(renderers(), 0);
+
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("format=format_name:format_tags=major_brand:stream=codec_name,width,height,nb_frames,"
+                                "has_b_frames"),
+                 QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), movie});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QString description = QString::fromUtf8(probe.readAllStandardOutput());
+    for (const char *line : {"codec_name=h264", "width=640", "height=480", "has_b_frames=0", "TAG:major_brand=M4V "})
+        EXPECT_TRUE(description.contains(QLatin1String(line))) << line << "\n" << qPrintable(description);
+    // Nothing but the movie is left in its folder.
+    EXPECT_EQ(QDir(movies).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Colours.m4v")});
 #endif
 }
 

@@ -310,6 +310,42 @@ TEST_F(RendererProtocol, RendersQueuedJobsInOrderIntoCompleteMovies)
     EXPECT_GT(bottom.blue(), bottom.red() + 60);
 }
 
+// A renderer whose worker stopped, idle at its shutdown check or cancelled in the middle of a job, renders
+// the next job it is sent instead of queueing it for ever.
+TEST_F(RendererProtocol, StartsItsWorkerAgainForAJobAfterItStopped)
+{
+    AppController renderer(rendererCenter);
+    renderer.start();
+    const QString folder = testsupport::makeTempDir();
+    QStringList pictures;
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"})
+        pictures << writePicture(folder, QString::fromLatin1(name));
+    const auto finished = [&](const QString &name) {
+        return std::any_of(program.heard.begin(), program.heard.end(), [&](const DistributedNotification &notice) {
+            const auto status = notice.name == StatusReport ? statusFromUserInfo(notice.userInfo) : std::nullopt;
+            return status && QFileInfo(status->filename).fileName() == name && status->encodeStatus == quint32(Done);
+        });
+    };
+    const auto render = [&](const QString &name) {
+        program.post(ProcessImages, shortJob(folder + QLatin1Char('/') + name, pictures.mid(0, 1), 2));
+        return waitFor([&] { return finished(name) || program.count(JobFailed) > 0; }, &clock, 0.05, 120000)
+            && program.count(JobFailed) == 0 && QFileInfo(folder + QLatin1Char('/') + name).size() > 0;
+    };
+
+    ASSERT_TRUE(render(QStringLiteral("first.mov")));
+    ASSERT_TRUE(waitFor([&] { return program.count(ProcessingDone) == 1; }, &clock, 0.25));
+    EXPECT_FALSE(renderer.threadRunning());
+    EXPECT_TRUE(render(QStringLiteral("after-idle.mov")));
+
+    // Cancelled while rendering, and sent the next job at once: the worker may still be ending the first.
+    program.post(ProcessImages, shortJob(folder + QStringLiteral("/cancelled.mov"), pictures, 2));
+    ASSERT_TRUE(waitFor([&] { return !renderer.processingComplete(); }));
+    program.post(Cancel);
+    EXPECT_TRUE(render(QStringLiteral("after-cancel.mov")));
+    EXPECT_FALSE(finished(QStringLiteral("cancelled.mov")));
+    EXPECT_TRUE(renderer.threadRunning());
+}
+
 // With a display, a job that asks to be watched shows the render window with its frames, upright, while it
 // is made; the window goes when the movie is done, and a job that does not ask never shows it.
 TEST_F(RendererProtocol, ShowsTheRenderWindowOnlyWhileAJobThatAsksIsMade)

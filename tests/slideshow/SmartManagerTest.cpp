@@ -148,6 +148,53 @@ TEST_F(SmartManagerTest, ArchiveBringsBackTemplatesEntriesCardsAndSharedSets)
     EXPECT_TRUE(smart().randomGenericTemplate()->random());
 }
 
+// Beside a library of the older layout the archive holds whole records and date objects: it reads back into
+// the same template with its entry, one set shared by both lists and its template, and the seen photos, and
+// is written again in the newer layout.
+TEST_F(SmartManagerTest, ReadsAnArchiveOfTheOlderLayout)
+{
+    ObjectManager::sharedManager().setArchiveVersion(ARCHIVE_VERSION_2 - 121);
+    QString error;
+    ASSERT_TRUE(smart().loadFromFile(QStringLiteral(SLIDESHOW_FIXTURES "/SlideshowManager-older.data"), &error))
+        << error.toStdString();
+    ASSERT_EQ(smart().templates().size(), 1);
+    const SlideshowTemplatePtr harbour = smart().templates().first();
+    EXPECT_EQ(harbour->name(), QStringLiteral("Harbour"));
+    EXPECT_EQ(harbour->photosetSize(), 2);
+    EXPECT_TRUE(harbour->active());
+    EXPECT_TRUE(harbour->favorUnseen());
+    EXPECT_EQ(harbour->lastGenerated(), QDateTime(QDate(2008, 3, 5), QTime(12, 0), Qt::UTC));
+    ASSERT_EQ(harbour->tags().size(), 1);
+    ASSERT_TRUE(harbour->tags().first()->tag());
+    EXPECT_EQ(harbour->tags().first()->tag()->name(), QStringLiteral("Anna"));
+    EXPECT_TRUE(harbour->tags().first()->include());
+    EXPECT_EQ(smart().templateForId(0), harbour);
+    ASSERT_TRUE(harbour->algorithm());
+    EXPECT_EQ(harbour->algorithm()->slideshowTemplate(), harbour);
+
+    ASSERT_EQ(smart().playedList().size(), 1);
+    const SlideshowPhotoSetPtr set = smart().playedList().first();
+    EXPECT_EQ(smart().photoSetQueue(), smart().playedList());
+    ASSERT_EQ(harbour->photoSets().size(), 1);
+    EXPECT_EQ(harbour->photoSets().first(), set);
+    EXPECT_EQ(set->slideshowTemplate(), harbour);
+    EXPECT_EQ(set->name(), QStringLiteral("Harbour - Thursday, March 6, 2008"));
+    EXPECT_EQ(set->creationDate(), QDateTime(QDate(2008, 3, 6), QTime(9, 30), Qt::UTC));
+    EXPECT_TRUE(set->rating());
+    EXPECT_EQ(set->currentIndex(), 1u);
+    ASSERT_EQ(set->photos().size(), 2);
+    EXPECT_EQ(set->photos()[0]->photoId(), 101.0);
+    EXPECT_EQ(set->photos()[1]->photoId(), 102.0);
+    // Each photo of the older seen set counts once, whatever its count there.
+    EXPECT_EQ(smart().seenPhotos().countForObject(set->photos()[0]), 1);
+    EXPECT_EQ(smart().seenPhotos().countForObject(set->photos()[1]), 1);
+
+    const QByteArray newer = smart().archivedData(&error);
+    EXPECT_TRUE(newer.contains("<key>TemplateMap</key>"));
+    EXPECT_FALSE(newer.contains("<key>Templates</key>"));
+    EXPECT_TRUE(newer.contains("<key>SeenPhotosXYZIds</key>"));
+}
+
 TEST_F(SmartManagerTest, TemplatesWhoseTagsLeftTheLibraryUnseenDoNotComeBack)
 {
     photos = addPhotos(3);
