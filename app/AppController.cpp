@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "ManagerArchiveAdapter.h"
 #include "MenuCommands.h"
+#include "TagSheets.h"
 #include "ProgramFade.h"
 #include "SharingManagerService.h"
 #include "ShellSharingHooks.h"
@@ -83,6 +84,7 @@ AppController::~AppController()
     m_observations.clear();
     m_undoObservation.reset();
     m_menuCommands.reset();
+    m_tagSheets.reset();
     m_viewsHooks.reset();
     platform::DesktopNotices::shared().setClickHandler(nullptr);
     m_alertBarController.reset();
@@ -167,6 +169,7 @@ void AppController::awakeFromNib(MainWindow *window)
     m_menuCommands = std::make_unique<MenuCommands>(this);
     m_menuCommands->setDisplayFade(&m_fade->displayFade());
     m_menuCommands->installMenuBar(window);
+    m_tagSheets = std::make_unique<TagSheets>(this);
     wireSearch();
     wireSharing();
     observeLibrary();

@@ -5,6 +5,7 @@
 #include "MainMenu.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
+#include "TagSheets.h"
 
 #include <QApplication>
 #include <QMap>
@@ -30,6 +31,21 @@ QMap<QString, ShowCommand::Handler> &handlers()
          [](AppController *controller, const QString &argument) {
              MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
              return commands && commands->mainMenu() && commands->mainMenu()->openMenu(argument);
+         }},
+        {QStringLiteral("tag-editor"),
+         [](AppController *controller, const QString &argument) {
+             TagSheets *sheets = controller ? controller->tagSheets() : nullptr;
+             return sheets && sheets->showTagEditorForName(argument);
+         }},
+        {QStringLiteral("new-tag"),
+         [](AppController *controller, const QString &argument) {
+             TagSheets *sheets = controller ? controller->tagSheets() : nullptr;
+             return sheets && sheets->showNewTagSheet(argument);
+         }},
+        {QStringLiteral("duplicate-chooser"),
+         [](AppController *controller, const QString &argument) {
+             TagSheets *sheets = controller ? controller->tagSheets() : nullptr;
+             return argument.isEmpty() && sheets && sheets->showDuplicateChooser();
          }},
     };
     return map;
