@@ -15,6 +15,7 @@
 #include "ProgramFade.h"
 #include "SharingManagerService.h"
 #include "ShellSharingHooks.h"
+#include "TagSheets.h"
 
 #include <Application.h>
 #include <ContactsArchive.h>
@@ -90,6 +91,7 @@ AppController::~AppController()
     m_undoObservation.reset();
     m_previewPane.reset();
     m_menuCommands.reset();
+    m_tagSheets.reset();
     m_viewsHooks.reset();
     platform::DesktopNotices::shared().setClickHandler(nullptr);
     m_alertBarController.reset();
@@ -177,6 +179,7 @@ void AppController::awakeFromNib(MainWindow *window)
     m_menuCommands->setDisplayFade(&m_fade->displayFade());
     m_menuCommands->installMenuBar(window);
     window->previewButton->setAction([this](platform::Control *) { m_menuCommands->menuItemPreview(); });
+    m_tagSheets = std::make_unique<TagSheets>(this);
     wireSearch();
     wireSharing();
     observeLibrary();

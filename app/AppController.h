@@ -41,6 +41,7 @@ class MainWindow;
 class PreviewPaneShell;
 class ManagerArchive;
 class MenuCommands;
+class TagSheets;
 class ProgramFade;
 class Photo;
 class Tag;
@@ -186,6 +187,8 @@ public:
 
     // --- Menus: the commands of the menu bar and their validation (MenuCommands.cpp)
     MenuCommands *menuCommands() const { return m_menuCommands.get(); }
+    // The tag editor and the new-tag sheet.
+    TagSheets *tagSheets() const { return m_tagSheets.get(); }
     // --- Search, filter and sort
     QString searchString() const { return m_searchString; }
     // The search field's text as the user types it.
@@ -351,6 +354,7 @@ private:
     std::atomic<bool> m_cancelExportMetadata {false};
     MovieExport m_movieExport;
     std::unique_ptr<MainViewsHooks> m_viewsHooks;
+    std::unique_ptr<TagSheets> m_tagSheets;
     std::unique_ptr<ShellSharingHooks> m_sharingHooks;
     std::unique_ptr<ProgramFade> m_fade; // outlives the menu commands, which use it
     std::unique_ptr<MenuCommands> m_menuCommands;

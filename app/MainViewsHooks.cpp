@@ -272,6 +272,18 @@ void MainViewsHooks::loadFromHD(const QStringList &paths)
     m_controller->importDriver().importPaths(paths);
 }
 
+void MainViewsHooks::menuItemTagSize(int size)
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemTagSize(size);
+}
+
+void MainViewsHooks::menuItemTagDetails()
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->menuItemTagDetails();
+}
+
 void MainViewsHooks::menuItemTagInfo()
 {
     if (MenuCommands *commands = m_controller->menuCommands())

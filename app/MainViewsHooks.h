@@ -53,6 +53,8 @@ public:
 
     // The grids' menu commands, sent on to the menu bar's commands.
     void menuItemTagInfo() override;
+    void menuItemTagSize(int size) override;
+    void menuItemTagDetails() override;
     void menuItemSetRating(int rating) override;
     void menuItemRotateClockwise() override;
     void menuItemRotateCounterClockwise() override;

@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "MenuCommands.h"
 #include "PreferencesGuideService.h"
+#include "TagSheets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,6 +51,21 @@ QMap<QString, ShowCommand::Handler> &handlers()
          [](AppController *controller, const QString &argument) {
              MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
              return commands && commands->mainMenu() && commands->mainMenu()->openMenu(argument);
+         }},
+        {QStringLiteral("tag-editor"),
+         [](AppController *controller, const QString &argument) {
+             TagSheets *sheets = controller ? controller->tagSheets() : nullptr;
+             return sheets && sheets->showTagEditorForName(argument);
+         }},
+        {QStringLiteral("new-tag"),
+         [](AppController *controller, const QString &argument) {
+             TagSheets *sheets = controller ? controller->tagSheets() : nullptr;
+             return sheets && sheets->showNewTagSheet(argument);
+         }},
+        {QStringLiteral("duplicate-chooser"),
+         [](AppController *controller, const QString &argument) {
+             TagSheets *sheets = controller ? controller->tagSheets() : nullptr;
+             return argument.isEmpty() && sheets && sheets->showDuplicateChooser();
          }},
     };
     return map;

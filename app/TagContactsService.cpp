@@ -11,6 +11,33 @@ TagPtr shared(const Tag &tag)
     return const_cast<Tag &>(tag).shared_from_this();
 }
 
+TagPtr sharedOrNull(const Tag *tag)
+{
+    return tag ? shared(*tag) : nullptr;
+}
+
+TagContactsHooks::Person personFrom(const platform::Person &found)
+{
+    TagContactsHooks::Person person;
+    person.groups = groups(found);
+    person.mobiles = phoneNumbersForLabel(found, QStringLiteral("mobile"));
+    person.emails = emails(found);
+    const QList<QVariantMap> homes = addressesForLabel(found, QStringLiteral("home"));
+    if (!homes.isEmpty()) {
+        const QVariantMap &home = homes.first();
+        person.hasHomeAddress = true;
+        person.street = street(home);
+        person.city = city(home);
+        person.state = state(home);
+        person.zip = zip(home);
+        person.country = country(home);
+    }
+    person.note = notes(found);
+    person.firstName = firstName(found);
+    person.lastName = lastName(found);
+    return person;
+}
+
 } // namespace
 
 TagContactsService::TagContactsService()
@@ -31,27 +58,20 @@ QStringList TagContactsService::contactNamesForString(const QString &text) const
 
 std::optional<TagContactsHooks::Person> TagContactsService::addressBookPersonNamed(const QString &fullName) const
 {
-    const QList<platform::PersonPtr> people
-        = ContactsManager::sharedManager().findContactInAddressBookUsingName(fullName);
-    if (people.isEmpty() || !people.first())
+    const QList<Person> people = addressBookPeopleNamed(fullName);
+    if (people.isEmpty())
         return std::nullopt;
-    const platform::Person &found = *people.first();
-    Person person;
-    person.groups = groups(found);
-    person.mobiles = phoneNumbersForLabel(found, QStringLiteral("mobile"));
-    person.emails = emails(found);
-    const QList<QVariantMap> homes = addressesForLabel(found, QStringLiteral("home"));
-    if (!homes.isEmpty()) {
-        const QVariantMap &home = homes.first();
-        person.hasHomeAddress = true;
-        person.street = street(home);
-        person.city = city(home);
-        person.state = state(home);
-        person.zip = zip(home);
-        person.country = country(home);
-    }
-    person.note = notes(found);
-    return person;
+    return people.first();
+}
+
+QList<TagContactsHooks::Person> TagContactsService::addressBookPeopleNamed(const QString &fullName) const
+{
+    QList<Person> people;
+    for (const platform::PersonPtr &found :
+         ContactsManager::sharedManager().findContactInAddressBookUsingName(fullName))
+        if (found)
+            people.append(personFrom(*found));
+    return people;
 }
 
 bool TagContactsService::addressBookHasPersonForTag(const Tag &tag) const
@@ -62,4 +82,37 @@ bool TagContactsService::addressBookHasPersonForTag(const Tag &tag) const
 void TagContactsService::exportToAddressBook(const Tag &tag)
 {
     ContactsManager::sharedManager().exportToAddressBook(shared(tag));
+}
+
+std::optional<bool> TagContactsService::contactPersonHasImage(const Tag &tag) const
+{
+    ContactsManager &contacts = ContactsManager::sharedManager();
+    const platform::PersonPtr contact = contacts.findContactUsingTag(shared(tag));
+    if (!contact)
+        return std::nullopt;
+    const QString first = firstName(*contact), last = lastName(*contact);
+    for (const platform::PersonPtr &person : contacts.addressBook().people())
+        if (person && firstName(*person) == first && lastName(*person) == last)
+            return !person->imageData().isEmpty();
+    return std::nullopt;
+}
+
+void TagContactsService::addContactFromTag(const Tag &tag)
+{
+    ContactsManager::sharedManager().addContactFromTag(shared(tag));
+}
+
+void TagContactsService::setAddressBookImageWithTag(const Tag &tag)
+{
+    ContactsManager::sharedManager().setAddressBookImageWithTag(shared(tag));
+}
+
+void TagContactsService::updateAddressBookContactFromTag(const Tag *before, const Tag &after)
+{
+    ContactsManager::sharedManager().updateAddressBookContactFromTag(sharedOrNull(before), shared(after));
+}
+
+void TagContactsService::updateTag(const Tag *before, const Tag &after)
+{
+    ContactsManager::sharedManager().updateTag(sharedOrNull(before), shared(after));
 }

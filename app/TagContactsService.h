@@ -14,4 +14,10 @@ public:
     std::optional<Person> addressBookPersonNamed(const QString &fullName) const override;
     bool addressBookHasPersonForTag(const Tag &tag) const override;
     void exportToAddressBook(const Tag &tag) override;
+    QList<Person> addressBookPeopleNamed(const QString &fullName) const override;
+    std::optional<bool> contactPersonHasImage(const Tag &tag) const override;
+    void addContactFromTag(const Tag &tag) override;
+    void setAddressBookImageWithTag(const Tag &tag) override;
+    void updateAddressBookContactFromTag(const Tag *before, const Tag &after) override;
+    void updateTag(const Tag *before, const Tag &after) override;
 };

@@ -1,5 +1,11 @@
 #include "ContextMenus.h"
 
+#include "TagView.h"
+#include "TagViewDelegate.h"
+#include "ViewsShellHooks.h"
+
+#include <ActionTarget.h>
+
 #include <Menu.h>
 #include <MenuItem.h>
 
@@ -41,4 +47,75 @@ std::shared_ptr<platform::MenuItem> ContextMenus::ratingItem(platform::ActionTar
     auto ratingItem = std::make_shared<platform::MenuItem>(title);
     ratingItem->setSubmenu(rating);
     return ratingItem;
+}
+
+namespace {
+
+// Asks the tagging controller whether an item of the tag grid's menu may be chosen.
+class TagGridMenuTarget : public platform::ActionTarget
+{
+public:
+    explicit TagGridMenuTarget(TagViewDelegate &controller)
+        : m_controller(controller)
+    { }
+    bool validateMenuItem(platform::MenuItem *item) override
+    {
+        return item && m_controller.validateMenuItem(item->representedObject().toString());
+    }
+
+private:
+    TagViewDelegate &m_controller;
+};
+
+} // namespace
+
+std::shared_ptr<platform::Menu> ContextMenus::tagGridMenu(TagViewDelegate &controller)
+{
+    auto target = std::make_shared<TagGridMenuTarget>(controller);
+    // The items keep the target alive as long as the menu lives.
+    const Perform perform = [target, &controller](const QString &action, int tag) {
+        if (action == QLatin1String("menuItemTagInfo:"))
+            controller.menuItemTagInfo();
+        else if (action == QLatin1String("menuItemViewPhotos:"))
+            controller.menuItemViewPhotos();
+        else if (action == QLatin1String("menuItemDeleteTag:"))
+            controller.menuItemDeleteTag();
+        else if (action == QLatin1String("menuItemAddToAddressBook:"))
+            controller.menuItemAddToAddressBook();
+        else if (action == QLatin1String("menuItemTagSize:"))
+            ViewsShellHooks::current().menuItemTagSize(tag);
+        else if (action == QLatin1String("menuItemTagDetails:"))
+            ViewsShellHooks::current().menuItemTagDetails();
+    };
+    const auto tr = [](const char *text) { return QCoreApplication::translate("ContextMenus", text); };
+    auto menu = makeMenu(target.get(),
+                         {{tr("Tag Info..."), QStringLiteral("menuItemTagInfo:")},
+                          {tr("View Photos"), QStringLiteral("menuItemViewPhotos:")},
+                          {tr("Delete Tag"), QStringLiteral("menuItemDeleteTag:")},
+                          {QString(), QString()}},
+                         perform);
+    auto sizes = std::make_shared<platform::Menu>(tr("Tag Size"));
+    int size = 0;
+    for (const char *title : {"Small", "Medium", "Large"}) {
+        auto item = std::make_shared<platform::MenuItem>(tr(title), [perform](platform::MenuItem *sender) {
+            perform(QStringLiteral("menuItemTagSize:"), sender ? sender->tag() : 0);
+        });
+        item->setTag(size++);
+        item->setRepresentedObject(QStringLiteral("menuItemTagSize:"));
+        item->setTarget(target.get());
+        sizes->addItem(item);
+    }
+    auto sizeItem = std::make_shared<platform::MenuItem>(tr("Tag Size"));
+    sizeItem->setSubmenu(sizes);
+    menu->addItem(sizeItem);
+    for (const auto &[title, action] : {std::pair {"Show Tag Details", "menuItemTagDetails:"},
+                                        std::pair {"Add to Address Book", "menuItemAddToAddressBook:"}}) {
+        const QString name = QString::fromLatin1(action);
+        auto item = std::make_shared<platform::MenuItem>(
+            tr(title), [perform, name](platform::MenuItem *sender) { perform(name, sender ? sender->tag() : 0); });
+        item->setRepresentedObject(name);
+        item->setTarget(target.get());
+        menu->addItem(item);
+    }
+    return menu;
 }

@@ -7,13 +7,14 @@
 #include <functional>
 #include <memory>
 
+class TagViewDelegate;
 namespace platform {
 class ActionTarget;
 class Menu;
 class MenuItem;
 } // namespace platform
 
-// The context menus of the photo views, built in code: items that send their action to a delegate, and the
+// The context menus of the photo and tag views, built in code: items that send their action to a delegate, and the
 // rating submenu they share.
 class ContextMenus
 {
@@ -27,4 +28,7 @@ public:
                                                     const Perform &perform);
     // "Rating" with None and one to three stars, each sending "menuItemSetRating:" with its number as tag.
     static std::shared_ptr<platform::MenuItem> ratingItem(platform::ActionTarget *target, const Perform &perform);
+    // The tag grid's menu: the tag editor, the tags' photos, removal, the tag size and names, and the address
+    // book; each item validated by the tagging controller.
+    static std::shared_ptr<platform::Menu> tagGridMenu(TagViewDelegate &controller);
 };

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+
 #include <optional>
 
 class Tag;
@@ -21,6 +23,7 @@ public:
         bool hasHomeAddress = false;
         QString street, city, state, zip, country;
         QString note;
+        QString firstName, lastName;
     };
 
     virtual ~TagContactsHooks() = default;
@@ -45,6 +48,27 @@ public:
     }
     // Adds a new address-book person made from the tag.
     virtual void exportToAddressBook(const Tag &tag) { (void)tag; }
+
+    // --- What the tag editor and the new-tag sheet ask
+    // Every address-book person of that full name, in the book's order.
+    virtual QList<Person> addressBookPeopleNamed(const QString &fullName) const
+    {
+        (void)fullName;
+        return {};
+    }
+    // Whether the address-book person that has the tag's stored contact's first and last name carries a
+    // picture; nothing when the tag has no contact or the book has no such person.
+    virtual std::optional<bool> contactPersonHasImage(const Tag &tag) const
+    {
+        (void)tag;
+        return std::nullopt;
+    }
+    virtual void addContactFromTag(const Tag &tag) { (void)tag; }
+    virtual void setAddressBookImageWithTag(const Tag &tag) { (void)tag; }
+    // Writes the edited tag into the person found from its state before the edit (or a new person).
+    virtual void updateAddressBookContactFromTag(const Tag *before, const Tag &after) { (void)before, (void)after; }
+    // Carries the edit into the stored contact.
+    virtual void updateTag(const Tag *before, const Tag &after) { (void)before, (void)after; }
 
     static TagContactsHooks &current();
     static void install(TagContactsHooks *hooks);

@@ -1,8 +1,10 @@
 #include "TagView.h"
 
+#include "ContextMenus.h"
 #include "EzView.h"
 #include "GenericTagDelegate.h"
 #include "TagContactsHooks.h"
+#include "TagViewDelegate.h"
 #include "ViewsShellHooks.h"
 
 #include <AttributedString.h>
@@ -15,6 +17,7 @@
 #include <KXImageAdditions.h>
 #include <MGImageView.h>
 #include <MGViewAnimation.h>
+#include <Menu.h>
 #include <ObjectManager.h>
 #include <Pasteboard.h>
 #include <UserDefaults.h>
@@ -759,6 +762,16 @@ void TagView::saveTagData(Tag &tag, const QString &newName)
     tag.setPerson(true);
     tag.setAutoshare(true);
     tag.setAddressBook(false);
+}
+
+void TagView::rightMouseDown(const platform::Event &event)
+{
+    mouseDownAt(pointForEvent(event), event.modifierFlags(), 1);
+    auto *controller = dynamic_cast<TagViewDelegate *>(delegate());
+    if (!m_contextMenu && controller)
+        m_contextMenu = ContextMenus::tagGridMenu(*controller);
+    if (m_contextMenu)
+        platform::Menu::popUpContextMenu(*m_contextMenu, event, this);
 }
 
 // --- Hand-off to the visual-search tray

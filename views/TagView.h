@@ -3,6 +3,7 @@
 #include "KXPhotoView.h"
 
 #include <Clock.h>
+#include <Menu.h>
 #include <ObserverToken.h>
 #include <Tag.h>
 
@@ -83,6 +84,8 @@ public:
     // One tracking rectangle over the whole grid, renewed when the grid changes size.
     void resetTrackingRect();
     void keyDown(const platform::Event &event) override;
+    // The context menu, after the click has selected the tag under it.
+    void rightMouseDown(const platform::Event &event) override;
     void deleteBackward() override;
     void selectNone() override;
     void resetCursorRects() override;
@@ -152,6 +155,7 @@ private:
     platform::ObserverToken m_selectedBoxesObservation;
     platform::ObserverToken m_sizeObservation;
     platform::ObserverToken m_namesObservation;
+    std::shared_ptr<platform::Menu> m_contextMenu;
 };
 
 // The in-place name field: a line edit that hands its editing keys to the tag grid first.

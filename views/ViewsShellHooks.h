@@ -59,6 +59,9 @@ public:
 
     // Menu commands that belong to the application controller, with the item's tag where it carries a value.
     virtual void menuItemTagInfo() { }
+    // The tag grid's size (0 small, 1 medium, 2 large) and whether it shows names.
+    virtual void menuItemTagSize(int size) { (void)size; }
+    virtual void menuItemTagDetails() { }
     virtual void menuItemSetRating(int rating) { (void)rating; }
     virtual void menuItemRotateClockwise() { }
     virtual void menuItemRotateCounterClockwise() { }

@@ -1,0 +1,82 @@
+#include "TagSheets.h"
+
+#include "AppController.h"
+#include "MainViewsHooks.h"
+#include "MainWindow.h"
+#include "MenuCommands.h"
+
+#include <NewTagController.h>
+#include <ObjectManager.h>
+#include <TagDetailsForm.h>
+#include <TagEditController.h>
+#include <TagView.h>
+#include <TagViewDelegate.h>
+
+#include <QLineEdit>
+
+TagSheets::TagSheets(AppController *controller)
+    : m_controller(controller)
+{
+    MainWindow *window = controller->mainWindow();
+    m_newTag = std::make_unique<NewTagController>(window);
+    m_editor = std::make_unique<TagEditController>(window, window ? qobject_cast<TagView *>(window->tagView) : nullptr);
+    if (MainViewsHooks *views = controller->viewsHooks(); views && views->tagViewDelegate())
+        views->tagViewDelegate()->setNewTagSheet(
+            [this](const TagPtr &tag, TagViewDelegate *delegate) { m_newTag->showWindowWithTag(tag, delegate); });
+    if (MenuCommands *commands = controller->menuCommands()) {
+        commands->hooks.showTagEditor = [this] {
+            if (m_editor->selectedTag())
+                m_editor->showTagEditor();
+        };
+        m_editor->openHelpPage = [commands](const QString &path) { commands->openHelpPage(path); };
+    }
+}
+
+TagSheets::~TagSheets()
+{
+    if (MainViewsHooks *views = m_controller->viewsHooks(); views && views->tagViewDelegate())
+        views->tagViewDelegate()->setNewTagSheet({});
+}
+
+bool TagSheets::showTagEditorForName(const QString &name)
+{
+    const TagPtr tag = ObjectManager::sharedManager().tagForName(name);
+    MainViewsHooks *views = m_controller->viewsHooks();
+    if (!tag || !views || !views->tagViewDelegate())
+        return false;
+    views->tagViewDelegate()->selectTagInTagGrid(tag);
+    if (m_editor->selectedTag() != tag)
+        return false;
+    m_editor->showTagEditor();
+    return true;
+}
+
+bool TagSheets::showNewTagSheet(const QString &name)
+{
+    MainViewsHooks *views = m_controller->viewsHooks();
+    TagViewDelegate *tagging = views ? views->tagViewDelegate() : nullptr;
+    if (!tagging)
+        return false;
+    QList<BoxPtr> faces;
+    for (const BoxPtr &box : ObjectManager::sharedManager().boxes())
+        if (!box->isTagged() && !box->trash() && !box->imageBeingCreated()) {
+            faces.append(box);
+            break;
+        }
+    // The sheet as the tagging controller opens it, so that OK adds the tag as it would.
+    const TagPtr tag = Tag::createWithBoxes(faces);
+    tag->setName(name);
+    tagging->setLastTagSelected(nullptr);
+    tagging->setLastTagCreated(tag);
+    m_newTag->showWindowWithTag(tag, tagging);
+    return true;
+}
+
+bool TagSheets::showDuplicateChooser()
+{
+    const ObjectManager::TagList &tags = ObjectManager::sharedManager().tags();
+    if (tags.isEmpty() || !showNewTagSheet(tags.first()->name().left(1)))
+        return false;
+    m_newTag->close(NewTagController::OKTag);
+    return m_newTag->duplicateSheetIsOpen();
+}

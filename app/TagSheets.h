@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class AppController;
+class NewTagController;
+class TagEditController;
+
+// The tag editor and the new-tag sheet of the program, made once with the main window: the tagging
+// controller opens the sheet for every new tag, and the tag-info command and the tag grid open the editor.
+class TagSheets
+{
+public:
+    explicit TagSheets(AppController *controller);
+    ~TagSheets();
+
+    NewTagController *newTagController() const { return m_newTag.get(); }
+    TagEditController *tagEditController() const { return m_editor.get(); }
+
+    // What `--show` opens: the editor on the tag of that name, the new-tag sheet for the first face that
+    // waits for a name (or a tag of no faces), and the duplicate chooser for a new tag named like the
+    // library's first tag.
+    bool showTagEditorForName(const QString &name);
+    bool showNewTagSheet(const QString &name = QString());
+    bool showDuplicateChooser();
+
+private:
+    AppController *m_controller;
+    std::unique_ptr<NewTagController> m_newTag;
+    std::unique_ptr<TagEditController> m_editor;
+};

@@ -1,0 +1,220 @@
+#include "ViewsTestSupport.h"
+
+#include <DuplicateTagMatrix.h>
+#include <DuplicateTagSheet.h>
+#include <NewTagController.h>
+#include <TagContactsHooks.h>
+#include <TagDetailsForm.h>
+#include <TagNameLookup.h>
+#include <TagView.h>
+#include <TagViewDelegate.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+struct SheetContacts : TagContactsHooks
+{
+    QList<Person> people;
+    QStringList calls;
+    QList<Person> addressBookPeopleNamed(const QString &) const override { return people; }
+    void addContactFromTag(const Tag &tag) override { calls << "contact " + tag.name(); }
+    void setAddressBookImageWithTag(const Tag &tag) override { calls << "picture " + tag.name(); }
+};
+
+} // namespace
+
+// A face waiting for a name, tags "Anna", "Bert", "Cleo", the tag grid with the real tagging controller, and the
+// new-tag sheet that the controller opens for a new tag.
+class NewTagSheetTest : public GridTest
+{
+protected:
+    SheetContacts contacts;
+    std::unique_ptr<TagView> grid;
+    std::unique_ptr<TagViewDelegate> tagging;
+    std::unique_ptr<NewTagController> sheet;
+    PhotoPtr photo;
+    BoxPtr face;
+
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        TagContactsHooks::install(&contacts);
+        defaults().setBool(true, QStringLiteral("KXPrefNewTagPromptCheckBox"));
+        photo = addPicture(QStringLiteral("p1"));
+        face = addBox(photo, 0.1);
+        for (const char *name : {"Anna", "Bert", "Cleo"})
+            addTag(QString::fromLatin1(name), {addBox(photo, 0.5)});
+        grid = std::make_unique<TagView>(QRectF(0, 0, 300, 400));
+        tagging = std::make_unique<TagViewDelegate>(grid.get());
+        sheet = std::make_unique<NewTagController>(nullptr);
+        tagging->setNewTagSheet(
+            [this](const TagPtr &tag, TagViewDelegate *delegate) { sheet->showWindowWithTag(tag, delegate); });
+        undo().removeAllActions();
+    }
+    void TearDown() override
+    {
+        sheet.reset();
+        tagging.reset();
+        grid.reset();
+        TagContactsHooks::install(nullptr);
+        for (const char *key : {"KXPrefNewTagPromptCheckBox", "KXPrefABImageUpdateIndex"})
+            defaults().removeObjectForKey(QString::fromLatin1(key));
+        GridTest::TearDown();
+    }
+    ObjectManager &manager() const { return ObjectManager::sharedManager(); }
+    // Names the waiting face as a new tag: the sheet opens with it.
+    void nameFaceAsNewTag(const QString &name, const QString &groups = QString())
+    {
+        manager().selectBoxes({face});
+        tagging->processSelectedBoxesForTag(nullptr);
+        ASSERT_TRUE(sheet->sheetIsOpen());
+        ASSERT_EQ(sheet->tag(), tagging->lastTagCreated());
+        // The name is typed first; leaving its field fills the others.
+        sheet->form()->name->setText(name);
+        sheet->nameShouldEndEditing();
+        sheet->form()->groups->setText(groups);
+    }
+    QStringList names() const
+    {
+        QStringList list;
+        for (const TagPtr &tag : manager().tags())
+            list << tag->name();
+        return list;
+    }
+    QStringList groupNames() const
+    {
+        QStringList list;
+        for (const GroupPtr &group : manager().groups())
+            list << group->name();
+        return list;
+    }
+};
+
+TEST_F(NewTagSheetTest, CancelLeavesTheLibraryAsItWas)
+{
+    nameFaceAsNewTag(QStringLiteral("Dora"), QStringLiteral("Choir"));
+    sheet->close(0);
+    EXPECT_FALSE(sheet->sheetIsOpen());
+    EXPECT_EQ(names(), QStringList({"Anna", "Bert", "Cleo"}));
+    EXPECT_FALSE(face->isTagged());
+    EXPECT_TRUE(groupNames().isEmpty()) << "groups typed on the sheet are forgotten";
+    EXPECT_TRUE(manager().tempGroups().isEmpty());
+    EXPECT_TRUE(contacts.calls.isEmpty());
+    EXPECT_EQ(sheet->tag(), nullptr);
+}
+
+TEST_F(NewTagSheetTest, OKWithANewNameAddsTheTagItsContactAndItsGroups)
+{
+    for (int pictureRule : {0, 1, 2}) {
+        defaults().setInteger(pictureRule, QStringLiteral("KXPrefABImageUpdateIndex"));
+        contacts.calls.clear();
+        const QString name = QStringLiteral("Dora%1").arg(pictureRule);
+        nameFaceAsNewTag(name, QStringLiteral("Choir, Work"));
+        sheet->close(NewTagController::OKTag);
+        EXPECT_FALSE(sheet->sheetIsOpen());
+        EXPECT_FALSE(sheet->duplicateSheetIsOpen());
+        EXPECT_EQ(names().last(), name);
+        EXPECT_TRUE(face->isTagged());
+        QStringList expected {"contact " + name};
+        if (pictureRule != 2)
+            expected << "picture " + name;
+        EXPECT_EQ(contacts.calls, expected);
+        EXPECT_EQ(groupNames(), QStringList({"Choir", "Work"}));
+        step([&] { manager().deleteTagFromLibrary(manager().tags().last()); });
+    }
+}
+
+TEST_F(NewTagSheetTest, ANameThatBeginsLikeATagsLeadsToTheMergeOrKeepSheet)
+{
+    struct Case
+    {
+        QString name;
+        bool merge;
+        QStringList names;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ann"), true, {"Anna", "Bert", "Cleo"}, {}},
+        {QStringLiteral("ANN"), false, {"Anna", "Bert", "Cleo", "ANN"}, {"contact ANN"}},
+        {QStringLiteral("Ánn"), false, {"Anna", "Bert", "Cleo", "Ánn"}, {"contact Ánn"}},
+    };
+    for (const Case &c : cases) {
+        contacts.calls.clear();
+        face = addBox(photo, 0.2 + 0.1 * double(&c - cases));
+        nameFaceAsNewTag(c.name);
+        sheet->close(NewTagController::OKTag);
+        ASSERT_TRUE(sheet->duplicateSheetIsOpen()) << qPrintable(c.name);
+        EXPECT_FALSE(sheet->sheetIsOpen());
+        DuplicateTagSheet &chooser = *sheet->duplicateTagWindow();
+        EXPECT_EQ(chooser.duplicateTagText->text(), QStringLiteral("Tags named '%1' already exist.").arg(c.name));
+        ASSERT_EQ(chooser.existingTags->tagList().size(), 1);
+        EXPECT_EQ(chooser.existingTags->tagList().first()->name(), QStringLiteral("Anna"));
+        EXPECT_EQ(names().size(), 3) << "nothing is added while the chooser is open";
+        if (c.merge)
+            step([&] { sheet->mergeDuplicateTags(); });
+        else
+            sheet->closeDuplicateTagSheet();
+        EXPECT_FALSE(sheet->duplicateSheetIsOpen());
+        EXPECT_EQ(names(), c.names) << qPrintable(c.name);
+        EXPECT_EQ(contacts.calls, c.calls) << "keeping makes a contact but sets no picture";
+        EXPECT_TRUE(face->isTagged());
+        if (c.merge)
+            EXPECT_EQ(face->tag()->name(), QStringLiteral("Anna"));
+        else
+            step([&] { manager().deleteTagFromLibrary(manager().tags().last()); });
+    }
+}
+
+TEST_F(NewTagSheetTest, AnEmptyNameMatchesNoTag)
+{
+    nameFaceAsNewTag(QString());
+    sheet->close(NewTagController::OKTag);
+    EXPECT_FALSE(sheet->duplicateSheetIsOpen());
+    EXPECT_EQ(names().size(), 4);
+    EXPECT_TRUE(NewTagController::tagsWhoseNameBeginsWith(QString()).isEmpty());
+}
+
+TEST_F(NewTagSheetTest, TheLookUpNeedsTheFirstAndLastNameOfThePerson)
+{
+    auto person = [](const QString &first, const QString &last) {
+        TagContactsHooks::Person p;
+        p.firstName = first;
+        p.lastName = last;
+        p.emails = {first.toLower() + QStringLiteral("@example.org")};
+        return p;
+    };
+    struct Case
+    {
+        QString typed;
+        QList<TagContactsHooks::Person> people;
+        QStringList emails;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Dora Lind"), {person("Dora", "Lindqvist"), person("Dora", "Lind")}, {"dora@example.org"}},
+        {QStringLiteral("Dora"), {person("Dora", "Lind")}, {}},
+        {QStringLiteral("Dora"), {person("Dora", "")}, {"dora@example.org"}},
+        {QStringLiteral("dóra LIND"), {person("Dora", "Lind")}, {"dora@example.org"}},
+        {QStringLiteral("* *"), {person("Dora", "Lind")}, {}},
+    };
+    for (const Case &c : cases) {
+        contacts.people = c.people;
+        nameFaceAsNewTag(c.typed);
+        sheet->nameShouldEndEditing();
+        EXPECT_EQ(sheet->tag()->emails(), c.emails) << qPrintable(c.typed);
+        EXPECT_EQ(sheet->tag()->name(), c.typed);
+        EXPECT_EQ(sheet->form()->emails->text(), c.emails.join(", "));
+        sheet->close(0);
+    }
+}
+
+TEST_F(NewTagSheetTest, WithoutThePromptTheTagIsAddedAtOnce)
+{
+    defaults().setBool(false, QStringLiteral("KXPrefNewTagPromptCheckBox"));
+    manager().selectBoxes({face});
+    tagging->processSelectedBoxesForTag(nullptr);
+    EXPECT_FALSE(sheet->sheetIsOpen());
+    EXPECT_EQ(names().size(), 4);
+}

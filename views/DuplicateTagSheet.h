@@ -1,0 +1,38 @@
+#pragma once
+
+#include "TagSheetWindow.h"
+
+#include <Tag.h>
+
+#include <functional>
+
+class DuplicateTagMatrix;
+class KXTagImageView;
+class QLabel;
+class QPushButton;
+
+// The sheet that offers the tags of the same name when a tag is named: the message, the picture of the
+// named tag, the chooser of up to six existing tags, and the buttons that merge the tag into the chosen one
+// or keep it as a tag of its own.
+class DuplicateTagSheet : public TagSheetWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaxOffered = 6;
+
+    DuplicateTagSheet();
+
+    // Fills the sheet for the tag `name` and its picture, offering the first six of `existing`, the first
+    // chosen.
+    void offer(const QString &name, const QImage &picture, const QList<TagPtr> &existing);
+
+    std::function<void()> onMerge;
+    std::function<void()> onKeep;
+
+    QLabel *duplicateTagText = nullptr;
+    KXTagImageView *newTag = nullptr;
+    DuplicateTagMatrix *existingTags = nullptr;
+    QPushButton *mergeButton = nullptr;
+    QPushButton *keepButton = nullptr;
+};

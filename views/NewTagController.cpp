@@ -1,0 +1,225 @@
+#include "NewTagController.h"
+
+#include "DuplicateTagMatrix.h"
+#include "DuplicateTagSheet.h"
+#include "KXTagImageView.h"
+#include "TagContactsHooks.h"
+#include "TagDetailsForm.h"
+#include "TagNameLookup.h"
+#include "TagSheetWindow.h"
+#include "TagView.h"
+#include "TagViewDelegate.h"
+
+#include <DiacriticFolding.h>
+#include <ObjectManager.h>
+#include <Sheet.h>
+#include <UserDefaults.h>
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ABImageUpdateKey = QStringLiteral("KXPrefABImageUpdateIndex");
+
+platform::UserDefaults &defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+} // namespace
+
+NewTagController::NewTagController(platform::Window *mainWindow)
+    : m_mainWindow(mainWindow)
+    , m_window(new TagSheetWindow(QSizeF(460, 250), QString(), false))
+    , m_form(new TagDetailsForm(TagDetailsForm::NewTagFields))
+    , m_duplicateSheet(new DuplicateTagSheet)
+{
+    m_window->setDraggable(false);
+    auto *column = new QVBoxLayout(m_window->body());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_form, 1);
+    auto *buttons = new QHBoxLayout;
+    auto *cancel = new QPushButton(tr("Cancel"));
+    auto *ok = new QPushButton(tr("OK"));
+    ok->setDefault(true);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    column->addLayout(buttons);
+    m_window->body()->setStyleSheet(m_form->styleSheet());
+    m_window->placeView(m_form->image, m_form->imagePlaceholder);
+
+    connect(ok, &QPushButton::clicked, this, [this] { close(OKTag); });
+    connect(cancel, &QPushButton::clicked, this, [this] { close(0); });
+    connect(m_form, &TagDetailsForm::nameEditingFinished, this, [this] { nameShouldEndEditing(); });
+    connect(m_form, &TagDetailsForm::autoshareClicked, this, [this] { autoshareClicked(); });
+    connect(m_form->person, &QCheckBox::clicked, this, [this] {
+        pushFields();
+        validateAutoshareEligibility();
+    });
+    connect(m_form->emails, &QLineEdit::editingFinished, this, [this] {
+        pushFields();
+        validateAutoshareEligibility();
+    });
+    m_duplicateSheet->onMerge = [this] { mergeDuplicateTags(); };
+    m_duplicateSheet->onKeep = [this] { closeDuplicateTagSheet(); };
+    for (const QString &key :
+         {QStringLiteral("KXCSEnableSharingCheckBox"), QStringLiteral("KXPrefGlobalAutoshareCheckBox")})
+        m_observations.push_back(
+            defaults().observe(key, [this](const platform::KeyValueChange &) { validateAutoshareEligibility(); }));
+}
+
+NewTagController::~NewTagController()
+{
+    m_observations.clear();
+    delete m_duplicateSheet;
+    delete m_window;
+}
+
+bool NewTagController::sheetIsOpen() const
+{
+    return m_window->isVisible();
+}
+
+bool NewTagController::duplicateSheetIsOpen() const
+{
+    return m_duplicateSheet->isVisible();
+}
+
+void NewTagController::showWindowWithTag(const TagPtr &tag, TagViewDelegate *delegate)
+{
+    m_form->showHint(AutoshareEligibility::NoHint);
+    m_delegate = delegate;
+    setTag(tag);
+    beginSheet(m_window);
+    m_form->name->setFocus();
+}
+
+void NewTagController::setTag(const TagPtr &tag)
+{
+    m_tag = tag;
+    if (!tag) {
+        m_form->showTag(*Tag::create());
+        return;
+    }
+    m_form->showTag(*tag);
+    validateAutoshareEligibility();
+}
+
+void NewTagController::pushFields()
+{
+    if (m_tag)
+        m_form->storeInto(*m_tag);
+}
+
+void NewTagController::validateAutoshareEligibility()
+{
+    if (!m_tag) {
+        m_form->showHint(AutoshareEligibility::NoHint);
+        return;
+    }
+    m_form->showHint(AutoshareEligibility::validate(*m_tag));
+    m_form->autoshare->setChecked(m_tag->autoshare());
+}
+
+void NewTagController::autoshareClicked()
+{
+    pushFields();
+    validateAutoshareEligibility();
+}
+
+bool NewTagController::nameShouldEndEditing()
+{
+    if (!m_tag)
+        return true;
+    const QString typed = m_form->typedName();
+    if (typed == m_tag->name())
+        return true;
+    m_form->storeInto(*m_tag, false);
+    TagNameLookup::lookUp(*m_tag, typed, true);
+    m_tag->setName(typed);
+    m_form->showTag(*m_tag);
+    validateAutoshareEligibility();
+    return true;
+}
+
+QList<TagPtr> NewTagController::tagsWhoseNameBeginsWith(const QString &text)
+{
+    QList<TagPtr> found;
+    // An empty name begins every name; it names no tag, so it offers none.
+    if (text.isEmpty())
+        return found;
+    const QString prefix = platform::foldCaseAndDiacritics(text);
+    for (const TagPtr &tag : ObjectManager::sharedManager().tags())
+        if (tag && !tag->trash() && platform::foldCaseAndDiacritics(tag->name()).startsWith(prefix))
+            found.append(tag);
+    return found;
+}
+
+void NewTagController::close(int senderTag)
+{
+    if (!m_tag) {
+        endSheet(m_window, Cancelled);
+        return;
+    }
+    ObjectManager &library = ObjectManager::sharedManager();
+    if (senderTag != OKTag) {
+        library.clearTempGroups();
+        m_tag = nullptr;
+        endSheet(m_window, Cancelled);
+        return;
+    }
+    // OK ends the editing of the name field first.
+    nameShouldEndEditing();
+    pushFields();
+    QList<TagPtr> similar = tagsWhoseNameBeginsWith(m_tag->name());
+    similar.removeAll(m_tag);
+    const QList<GroupPtr> groups = m_tag->groups();
+    if (similar.isEmpty()) {
+        TagContactsHooks &contacts = TagContactsHooks::current();
+        contacts.addContactFromTag(*m_tag);
+        const int pictureRule = int(defaults().integerForKey(ABImageUpdateKey));
+        if (!m_tag->name().isEmpty() && (pictureRule == 0 || pictureRule == 1))
+            contacts.setAddressBookImageWithTag(*m_tag);
+        library.addTempGroupsToLibrary(groups);
+        m_tag = nullptr;
+        endSheet(m_window, Accepted);
+        return;
+    }
+    m_duplicateSheet->offer(m_tag->name(), m_tag->image().toQImage(), similar);
+    library.addTempGroupsToLibrary(groups);
+    endSheet(m_window, SimilarNamesFound);
+    beginSheet(m_duplicateSheet);
+}
+
+void NewTagController::mergeDuplicateTags()
+{
+    if (m_tag)
+        ObjectManager::sharedManager().mergeTags({m_tag}, m_duplicateSheet->existingTags->selectedTag());
+    endSheet(m_duplicateSheet, Merged);
+}
+
+void NewTagController::closeDuplicateTagSheet()
+{
+    if (m_tag && !m_tag->name().isEmpty())
+        TagContactsHooks::current().addContactFromTag(*m_tag);
+    endSheet(m_duplicateSheet, Kept);
+}
+
+void NewTagController::beginSheet(platform::Window *sheet)
+{
+    if (!platform::Sheet::beginSheet(sheet, m_mainWindow))
+        sheet->makeKeyAndOrderFront();
+}
+
+void NewTagController::endSheet(platform::Window *sheet, int returnCode)
+{
+    platform::Sheet::endSheet(sheet, returnCode);
+    sheet->orderOut();
+    if (m_delegate)
+        m_delegate->newTagSheetDidEnd(returnCode);
+}

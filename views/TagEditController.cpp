@@ -1,0 +1,445 @@
+#include "TagEditController.h"
+
+#include "DuplicateTagMatrix.h"
+#include "DuplicateTagSheet.h"
+#include "KXTagAnimView.h"
+#include "KXTagImageView.h"
+#include "TagContactsHooks.h"
+#include "TagDetailsForm.h"
+#include "TagEditMatrix.h"
+#include "TagNameLookup.h"
+#include "TagSheetWindow.h"
+#include "TagView.h"
+
+#include <Animator.h>
+#include <Control.h>
+#include <KXFlippedView.h>
+#include <ObjectManager.h>
+#include <ScrollView.h>
+#include <Sheet.h>
+#include <UserDefaults.h>
+#include <Utilities.h>
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString ABImageUpdateKey = QStringLiteral("KXPrefABImageUpdateIndex");
+constexpr int IconAreaHeight = 160;
+
+platform::UserDefaults &defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+} // namespace
+
+TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagGrid)
+    : m_mainWindow(mainWindow)
+    , m_tagGrid(tagGrid)
+    , m_window(new TagSheetWindow(QSizeF(440, 600), tr("Tag Editor"), true))
+    , m_form(new TagDetailsForm(TagDetailsForm::EditorFields))
+    , m_scrollView(new platform::ScrollView(QRectF(0, 0, 420, IconAreaHeight)))
+    , m_iconView(new KXFlippedView(QRectF(0, 0, 420, IconAreaHeight)))
+    , m_iconMatrix(new TagEditMatrix(QRectF(0, 0, 420, IconAreaHeight)))
+    , m_duplicateSheet(new DuplicateTagSheet)
+{
+    m_window->setDelegate(this);
+    m_window->addCloseWidget();
+    auto *column = new QVBoxLayout(m_window->body());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_form);
+    auto *iconPlace = new QWidget;
+    iconPlace->setFixedHeight(IconAreaHeight);
+    column->addWidget(iconPlace, 1);
+    auto *buttons = new QHBoxLayout;
+    auto *previous = new QPushButton(tr("Previous"));
+    auto *next = new QPushButton(tr("Next"));
+    auto *cancel = new QPushButton(tr("Cancel"));
+    auto *ok = new QPushButton(tr("OK"));
+    ok->setDefault(true);
+    for (QPushButton *button : {previous, next})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    column->addLayout(buttons);
+    m_window->body()->setStyleSheet(m_form->styleSheet());
+    m_window->placeView(m_form->image, m_form->imagePlaceholder);
+
+    m_iconView->addSubview(m_iconMatrix);
+    m_scrollView->setDocumentView(m_iconView);
+    m_window->placeView(m_scrollView, iconPlace);
+    m_iconMatrix->setController(this);
+    m_iconMatrix->setScrollView(m_scrollView);
+
+    connect(ok, &QPushButton::clicked, this, [this] { closeTagEditor(OKTag); });
+    connect(cancel, &QPushButton::clicked, this, [this] { closeTagEditor(CancelTag); });
+    connect(previous, &QPushButton::clicked, this, [this] { selectPrevious(); });
+    connect(next, &QPushButton::clicked, this, [this] { selectNext(); });
+    connect(m_window, &platform::Window::didResize, this, [this] { updateIconGrid(); });
+    connect(m_form, &TagDetailsForm::nameEditingFinished, this, [this] { nameShouldEndEditing(); });
+    connect(m_form, &TagDetailsForm::autoshareClicked, this, [this] {
+        pushFields();
+        validateAutoshareEligibility();
+    });
+    connect(m_form->person, &QCheckBox::clicked, this, [this] { pushFields(); });
+    connect(m_form, &TagDetailsForm::showLogin, this, [this] {
+        if (showLoginStepOnly)
+            showLoginStepOnly();
+    });
+    connect(m_form, &TagDetailsForm::showPrefs, this, [this] {
+        if (showGeneralTab)
+            showGeneralTab();
+    });
+    connect(m_form, &TagDetailsForm::showAutoshareHelp, this, [this] {
+        if (openHelpPage)
+            openHelpPage(AutoshareHelpPath);
+    });
+    m_duplicateSheet->onMerge = [this] { mergeDuplicateTags(); };
+    m_duplicateSheet->onKeep = [this] { closeDuplicateTags(); };
+
+    for (const QString &key :
+         {QStringLiteral("KXCSEnableSharingCheckBox"), QStringLiteral("KXPrefGlobalAutoshareCheckBox")})
+        m_observations.push_back(defaults().observe(key, [this](const platform::KeyValueChange &) {
+            if (isOpen())
+                validateAutoshareEligibility();
+        }));
+    if (m_tagGrid)
+        m_observations.push_back(
+            m_tagGrid->observe(QStringLiteral("selectionIndexes"), [this](const platform::KeyValueChange &) {
+                if (!isOpen() || m_inSync)
+                    return;
+                // Another tag was chosen in the grid: the editor follows it with a copy of its own.
+                savedCopyOfSelected();
+                notifyObservers();
+                updateIconGrid();
+            }));
+}
+
+TagEditController::~TagEditController()
+{
+    if (m_copyTimer)
+        platform::Clock::current().cancel(m_copyTimer);
+    m_observations.clear();
+    m_iconMatrix->setController(nullptr);
+    delete m_duplicateSheet;
+    delete m_window;
+}
+
+bool TagEditController::isOpen() const
+{
+    return m_window->isVisible();
+}
+
+TagPtr TagEditController::selectedTag() const
+{
+    if (!m_tagGrid || m_tagGrid->selectionIndexes().isEmpty())
+        return nullptr;
+    return m_tagGrid->tagAtIndex(m_tagGrid->selectionIndexes().first());
+}
+
+// --- Opening and moving
+
+void TagEditController::showTagEditor()
+{
+    m_inSync = false;
+    m_form->showHint(AutoshareEligibility::NoHint);
+    if (const TagPtr tag = selectedTag())
+        m_form->showTag(*tag);
+    updateIconGrid();
+    if (!isOpen() && m_mainWindow) {
+        QRectF area = m_mainWindow->frame();
+        area.setWidth(area.width() - KXTagPanelWidth);
+        m_window->setFrame(Utilities::centerRect(m_window->frame(), area), false);
+    }
+    m_window->orderFront();
+    copyTag();
+}
+
+void TagEditController::copyTag()
+{
+    const TagPtr tag = selectedTag();
+    m_savedTag = tag ? tag->mutableCopy() : nullptr;
+    m_inSync = false;
+}
+
+TagPtr TagEditController::savedCopyOfSelected()
+{
+    const TagPtr tag = selectedTag();
+    if (tag && (!m_savedTag || m_savedTag->tagId() != tag->tagId()))
+        copyTag();
+    return tag ? m_savedTag : nullptr;
+}
+
+void TagEditController::selectNext()
+{
+    moveSelection(1);
+}
+
+void TagEditController::selectPrevious()
+{
+    moveSelection(-1);
+}
+
+void TagEditController::moveSelection(int step)
+{
+    if (m_inSync)
+        return;
+    m_inSync = true;
+    pushFields();
+    m_iconMatrix->updateTagOrder();
+    if (const TagPtr tag = selectedTag(); tag && !tag->name().isEmpty()) {
+        applyAddressBookPictureRule(*tag);
+        if (m_form->updateAddressBook->isChecked())
+            TagContactsHooks::current().updateAddressBookContactFromTag(savedCopyOfSelected().get(), *tag);
+    }
+    if (m_tagGrid && !m_tagGrid->selectionIndexes().isEmpty()) {
+        const qsizetype index = m_tagGrid->selectionIndexes().first() + step;
+        if (index >= 0 && index < m_tagGrid->photoCount())
+            m_tagGrid->setSelectionIndexes({index});
+    }
+    m_iconMatrix->clearSelectedIndex();
+    notifyObservers();
+    updateIconGrid();
+    if (m_copyTimer)
+        platform::Clock::current().cancel(m_copyTimer);
+    m_copyTimer = platform::Clock::current().schedule(CopyDelay, [self = QPointer<TagEditController>(this)] {
+        if (!self)
+            return;
+        self->m_copyTimer = 0;
+        self->copyTag();
+    });
+}
+
+// --- Fields
+
+void TagEditController::pushFields()
+{
+    if (const TagPtr tag = selectedTag())
+        m_form->storeInto(*tag);
+}
+
+void TagEditController::notifyObservers()
+{
+    if (const TagPtr tag = selectedTag())
+        m_form->showTag(*tag);
+}
+
+bool TagEditController::nameShouldEndEditing()
+{
+    const TagPtr tag = selectedTag();
+    if (!tag)
+        return true;
+    const QString typed = m_form->typedName();
+    if (typed == tag->name())
+        return true;
+    m_form->storeInto(*tag, false);
+    TagNameLookup::lookUp(*tag, typed, false);
+    tag->setName(typed);
+    notifyObservers();
+    return true;
+}
+
+void TagEditController::validateAutoshareEligibility()
+{
+    const TagPtr tag = selectedTag();
+    m_form->showHint(tag ? AutoshareEligibility::validate(*tag) : AutoshareEligibility::NoHint);
+    if (tag)
+        m_form->autoshare->setChecked(tag->autoshare());
+}
+
+void TagEditController::applyAddressBookPictureRule(const Tag &tag)
+{
+    TagContactsHooks &contacts = TagContactsHooks::current();
+    switch (defaults().integerForKey(ABImageUpdateKey)) {
+    case 0:
+        contacts.setAddressBookImageWithTag(tag);
+        break;
+    case 1:
+        if (contacts.contactPersonHasImage(tag) == false)
+            contacts.setAddressBookImageWithTag(tag);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Closing
+
+void TagEditController::commitEditsAndUpdate()
+{
+    pushFields();
+    const TagPtr tag = selectedTag();
+    if (!tag || tag->name().isEmpty())
+        return;
+    const TagPtr saved = savedCopyOfSelected();
+    applyAddressBookPictureRule(*tag);
+    TagContactsHooks &contacts = TagContactsHooks::current();
+    if (m_form->updateAddressBook->isChecked())
+        contacts.updateAddressBookContactFromTag(saved.get(), *tag);
+    contacts.updateTag(saved.get(), *tag);
+}
+
+QList<TagPtr> TagEditController::otherTagsNamed(const TagPtr &tag)
+{
+    QList<TagPtr> named;
+    if (!tag || tag->name().isEmpty())
+        return named;
+    // The same name, letter for letter: the sheet says the tags are named so.
+    for (const TagPtr &other : ObjectManager::sharedManager().tags())
+        if (other && other != tag && !other->trash() && other->name() == tag->name())
+            named.append(other);
+    return named;
+}
+
+void TagEditController::close(platform::Control *sender)
+{
+    closeTagEditor(sender ? sender->tag() : 0);
+}
+
+void TagEditController::closeTagEditor(int senderTag)
+{
+    ObjectManager &library = ObjectManager::sharedManager();
+    const TagPtr tag = selectedTag();
+    if (senderTag == OKTag) {
+        nameShouldEndEditing();
+        pushFields();
+        m_iconMatrix->updateTagOrder();
+        const QList<TagPtr> others = otherTagsNamed(tag);
+        if (!others.isEmpty()) {
+            m_duplicateSheet->offer(tag->name(), tag->image().toQImage(), others);
+            if (!platform::Sheet::beginSheet(m_duplicateSheet, m_window))
+                m_duplicateSheet->orderFront();
+            return;
+        }
+        library.addTempGroupsToLibrary(tag ? tag->groups() : QList<GroupPtr>());
+        commitEditsAndUpdate();
+        closePanel();
+        return;
+    }
+    if (senderTag == CancelTag && tag) {
+        if (const TagPtr saved = savedCopyOfSelected()) {
+            tag->setDefaultImage(saved->defaultImage());
+            tag->setName(saved->name());
+            tag->setGroups(saved->groups());
+            tag->setEmails(saved->emails());
+            tag->setMobiles(saved->mobiles());
+            tag->setStreet(saved->street());
+            tag->setCity(saved->city());
+            tag->setState(saved->state());
+            tag->setZip(saved->zip());
+            tag->setCountry(saved->country());
+            tag->setNote(saved->note());
+        }
+    }
+    library.clearTempGroups();
+    closePanel();
+}
+
+void TagEditController::closePanel()
+{
+    m_window->orderOut();
+    m_savedTag = nullptr;
+}
+
+void TagEditController::mergeDuplicateTags()
+{
+    const TagPtr tag = selectedTag();
+    ObjectManager &library = ObjectManager::sharedManager();
+    if (tag) {
+        library.addTempGroupsToLibrary(tag->groups());
+        library.mergeTags({tag}, m_duplicateSheet->existingTags->selectedTag());
+    }
+    platform::Sheet::endSheet(m_duplicateSheet, 0);
+    m_duplicateSheet->orderOut();
+    closeTagEditor(0);
+}
+
+void TagEditController::closeDuplicateTags()
+{
+    pushFields();
+    if (const TagPtr tag = selectedTag())
+        ObjectManager::sharedManager().addTempGroupsToLibrary(tag->groups());
+    platform::Sheet::endSheet(m_duplicateSheet, 0);
+    m_duplicateSheet->orderOut();
+    commitEditsAndUpdate();
+    closeTagEditor(0);
+}
+
+void TagEditController::selectNewTag()
+{
+    if (const TagPtr tag = selectedTag())
+        ObjectManager::sharedManager().addTempGroupsToLibrary(tag->groups());
+    commitEditsAndUpdate();
+}
+
+// --- Faces
+
+void TagEditController::changePrimaryIconUsingIndex(unsigned index)
+{
+    const TagPtr tag = selectedTag();
+    const QList<BoxPtr> faces = m_iconMatrix->shownFaces();
+    if (!tag || int(index) >= faces.size())
+        return;
+    const QImage picture = faces.at(index)->flippedImageByReferencingFile().toQImage();
+    if (platform::View *well = m_form->image; well->window() && well->window()->isVisible()) {
+        m_fadeInView = new KXTagAnimView(well->frame());
+        m_fadeInView->setImage(picture);
+        m_fadeInView->setAlpha(0);
+        m_fadeInView->useScaling(true);
+        well->superview()->addSubview(m_fadeInView);
+        Animator animator(CrossFadeDuration, platform::Animation::Linear);
+        animator.setFrameRate(30);
+        animator.setAnimationController(this);
+        animator.startAnimation();
+        delete m_fadeInView;
+        m_fadeInView = nullptr;
+    }
+    tag->setKeyBox(faces.at(index));
+    notifyObservers();
+    m_iconMatrix->setNeedsDisplay(true);
+}
+
+void TagEditController::updateAnimation(float progress)
+{
+    if (!m_fadeInView)
+        return;
+    m_fadeInView->setAlpha(progress);
+    m_fadeInView->display();
+}
+
+void TagEditController::updateIconGrid()
+{
+    const TagPtr tag = selectedTag();
+    if (!tag || tag->boxCount() == 0) {
+        m_iconMatrix->setHidden(true);
+        validateAutoshareEligibility();
+        return;
+    }
+    const double width = m_scrollView->contentSize().width();
+    // At least one column, however narrow the panel.
+    const int columns = std::max(1, int(std::floor((width - IconSide) / IconSide)));
+    const int count = tag->boxCount();
+    const int rows = (count + columns - 1) / columns;
+    const double spacing = std::max(0.0, (width - IconSide * columns) / columns);
+    const QList<BoxPtr> faces = m_iconMatrix->shownFaces();
+    const int shownColumns = std::min<int>(columns, int(faces.size()));
+    const QRectF frame(0, 0, columns * (IconSide + spacing), rows * (IconSide + IconSpacing));
+    m_iconView->setFrame(frame);
+    m_iconMatrix->setFrame(frame);
+    m_iconMatrix->renewRows(rows, shownColumns);
+    m_iconMatrix->setCellSize(QSizeF(IconSide, IconSide));
+    m_iconMatrix->setIntercellSpacing(QSizeF(spacing, IconSpacing));
+    for (int cell = 0; cell < rows * shownColumns; ++cell)
+        m_iconMatrix->setImageAt(
+            cell, cell < faces.size() ? faces.at(cell)->flippedImageByReferencingFile().toQImage() : QImage());
+    m_iconMatrix->setHidden(false);
+    validateAutoshareEligibility();
+}

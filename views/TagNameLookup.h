@@ -1,0 +1,37 @@
+#pragma once
+
+#include "TagContactsHooks.h"
+
+#include <Group.h>
+#include <Tag.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What typing a name into the tag editor or the new-tag sheet fills in: the details of the address-book
+// person of that name, else those of the library's tag of exactly that name, else nothing (the fields are
+// cleared). Also turns the texts of a groups field into the library's groups.
+class TagNameLookup
+{
+public:
+    enum class Source { AddressBook, LibraryTag, Cleared, Unchanged };
+
+    // The new-tag sheet keeps only the people whose first and last name are the typed words (case and
+    // diacritics ignored); the editor takes the first person of that full name.
+    static Source lookUp(Tag &tag, const QString &typed, bool checkFirstAndLastName);
+
+    static void fillFromPerson(Tag &tag, const TagContactsHooks::Person &person);
+    static void copyFromTag(Tag &tag, const Tag &other);
+    static void clear(Tag &tag);
+
+    // The library's group of that name, else a group made for it and kept among the temporary groups until
+    // the edit is committed or cancelled. Blank names give none.
+    static GroupPtr groupForTypedName(const QString &name);
+    static QList<GroupPtr> groupsForNames(const QStringList &names);
+    static QStringList namesOfGroups(const QList<GroupPtr> &groups);
+
+    // Whether a person's name is the one typed: two words or more match first word and the rest, one word
+    // matches a person without last name.
+    static bool personHasName(const TagContactsHooks::Person &person, const QString &typed);
+};
