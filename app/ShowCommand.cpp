@@ -2,6 +2,7 @@
 
 #include "AboutWindowController.h"
 #include "AppController.h"
+#include "HintWindows.h"
 #include "MainMenu.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
@@ -30,6 +31,12 @@ QMap<QString, ShowCommand::Handler> &handlers()
          [](AppController *controller, const QString &argument) {
              MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
              return commands && commands->mainMenu() && commands->mainMenu()->openMenu(argument);
+         }},
+        {QStringLiteral("hint"),
+         [](AppController *controller, const QString &argument) {
+             HintWindows::Hint hint;
+             return controller && controller->hintWindows() && HintWindows::hintForName(argument, &hint)
+                 && controller->hintWindows()->show(hint);
          }},
     };
     return map;
