@@ -4,6 +4,7 @@
 #include "ContactsManagerService.h"
 #include "FaceDetectionDriver.h"
 #include "FullScreenPresentationService.h"
+#include "HintWindows.h"
 #include "IPhotoSynchronisationDriver.h"
 #include "ImportDriver.h"
 #include "MainViewsHooks.h"
@@ -26,6 +27,7 @@
 #include <ImageView.h>
 #include <KXAlertBarController.h>
 #include <KXButton.h>
+#include <KXViewShadow.h>
 #include <KeyedArchiver.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
@@ -83,6 +85,8 @@ AppController::AppController()
 
 AppController::~AppController()
 {
+    // A worker still running (a test that ends without quitting) must not outlive what it calls.
+    stopWorkers();
     if (m_autosaveTimer)
         platform::MainThread::cancelDelayedPerform(m_autosaveTimer);
     if (m_preloadTimer)
@@ -173,6 +177,8 @@ void AppController::awakeFromNib(MainWindow *window)
     validateFileSystem();
     wireWindow();
     wireGrids();
+    setupToolTips();
+    setHeaderShadowsShown(true);
     m_fade = std::make_unique<ProgramFade>();
     FullScreenFade::install(m_fade.get());
     m_menuCommands = std::make_unique<MenuCommands>(this);

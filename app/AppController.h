@@ -31,6 +31,8 @@
 
 class AlertExtraInfo;
 class FaceDetectionDriver;
+class HintWindows;
+class KXViewShadow;
 class IPhotoSynchronisationDriver;
 class ImportDriver;
 class KXAlertBar;
@@ -170,6 +172,12 @@ public:
     void orientBreadCrumbView() override;
     bool garageDoorShown() const { return m_garageDoorShown; }
     void setGarageDoorShown(bool shown);
+    // Gives the main window's buttons their hint bubbles.
+    void setupToolTips();
+    // Shows or hides the four shadows under the window's header (made on first use).
+    void setHeaderShadowsShown(bool shown);
+    const std::vector<std::unique_ptr<KXViewShadow>> &headerShadows() const { return m_headerShadows; }
+    HintWindows *hintWindows() const { return m_hintWindows.get(); }
     void updateColumns();
     void updateStatusText();
     void breakEventLoop();
@@ -256,6 +264,9 @@ public:
     bool applicationShouldTerminate();
     // Shuts down as a quit from the menu does, then leaves the event loop.
     void terminate();
+    // Stops the import, synchronisation and detection workers after their current item and waits for their
+    // threads to end, so that nothing they call goes away under them.
+    void stopWorkers();
     void applicationDidBecomeActive();
     platform::UndoManager &windowWillReturnUndoManager();
     int currentRemoteView() const { return m_currentRemoteView; }
@@ -355,6 +366,8 @@ private:
     MovieExport m_movieExport;
     std::unique_ptr<MainViewsHooks> m_viewsHooks;
     std::unique_ptr<TagSheets> m_tagSheets;
+    std::unique_ptr<HintWindows> m_hintWindows;
+    std::vector<std::unique_ptr<KXViewShadow>> m_headerShadows;
     std::unique_ptr<ShellSharingHooks> m_sharingHooks;
     std::unique_ptr<ProgramFade> m_fade; // outlives the menu commands, which use it
     std::unique_ptr<MenuCommands> m_menuCommands;

@@ -2,6 +2,9 @@
 // token fields.
 #include "AppController.h"
 
+#include "FaceDetectionDriver.h"
+#include "IPhotoSynchronisationDriver.h"
+#include "ImportDriver.h"
 #include "MainWindow.h"
 
 #include <Application.h>
@@ -42,9 +45,22 @@ bool AppController::applicationShouldTerminate()
             loop.exec();
         }
     }
+    stopWorkers();
     ObjectManager::sharedManager().blockUntilThreadRecreateThumbnailCachesExits();
     saveArchives(AllArchives, false);
     return true;
+}
+
+void AppController::stopWorkers()
+{
+    // All asked first, so that they wind down together; the import's and the synchronisation's threads end
+    // with a detection run, which the stopped detection driver no longer starts.
+    m_importDriver->stop();
+    m_iPhotoDriver->stop();
+    m_faceDetectionDriver->stop();
+    m_importDriver->join();
+    m_iPhotoDriver->join();
+    m_faceDetectionDriver->join();
 }
 
 void AppController::terminate()

@@ -5,8 +5,10 @@
 #include "MainViewsHooks.h"
 #include "MainWindow.h"
 
+#include <Button.h>
 #include <FieldEditor.h>
 #include <KXBreadCrumbView.h>
+#include <KXButton.h>
 #include <KXSlider.h>
 #include <MUPhotoView.h>
 #include <SlideshowManager.h>
@@ -92,8 +94,19 @@ void AppController::wireSearch()
     m_visualSearchTray.setChangeHandler([this] { filterPhotos(); });
     for (const QString &key : {PhotoSortKey, PhotoSortOrderKey})
         m_observations.push_back(defaults().observe(key, [this](const platform::KeyValueChange &) { sortPhotos(); }));
+    // The tray's buttons: all or any of its people (the stored choice, shown by the button's state), and
+    // emptying it.
+    platform::Button *andOr = m_window->finderAndOrButton;
+    andOr->setState(defaults().boolForKey(VisualSearchOperatorKey) ? 1 : 0);
+    andOr->setAction([](platform::Control *sender) {
+        defaults().setBool(static_cast<platform::Button *>(sender)->state() != 0, VisualSearchOperatorKey);
+    });
+    m_window->finderClearButton->setAction([this](platform::Control *) { m_visualSearchTray.clearTags(); });
     m_observations.push_back(
-        defaults().observe(VisualSearchOperatorKey, [this](const platform::KeyValueChange &) { filterPhotos(); }));
+        defaults().observe(VisualSearchOperatorKey, [this, andOr](const platform::KeyValueChange &) {
+            andOr->setState(defaults().boolForKey(VisualSearchOperatorKey) ? 1 : 0);
+            filterPhotos();
+        }));
     m_observations.push_back(
         defaults().observe(TagGroupFilterKey, [this](const platform::KeyValueChange &) { filterTags(); }));
     wireZoomSlider(m_window->photoSlider, m_window->photoView, PhotoSizeKey, MinPhotoSize, MaxPhotoSize,

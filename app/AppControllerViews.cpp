@@ -3,6 +3,8 @@
 #include "AppController.h"
 
 #include "BreadCrumbPlacement.h"
+#include "FaceDetectionDriver.h"
+#include "HintWindows.h"
 #include "MainTabView.h"
 #include "MainViewsHooks.h"
 #include "MainWindow.h"
@@ -11,12 +13,18 @@
 
 #include <Application.h>
 #include <Box.h>
+#include <Button.h>
+#include <Image.h>
+#include <KXAnimation.h>
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
+#include <KXButton.h>
+#include <KXGarageDoorBackgroundView.h>
 #include <KXLeftColumn.h>
 #include <KXRulerView.h>
 #include <KXScrollView.h>
 #include <KXSlider.h>
+#include <KXViewShadow.h>
 #include <MUPhotoView.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
@@ -197,12 +205,16 @@ bool AppController::enterView(const QString &name, int tab, platform::View *firs
     orientBreadCrumbView();
     if (firstResponder)
         m_window->makeFirstResponder(firstResponder);
+    m_faceDetectionDriver->updateFaceModeImage();
     // The panel over the visual-search tray closes for the faces and opens for the photos.
     const bool door = name == BoxGrid || name == BoxSingle;
     platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this), door] {
         if (self)
             self->setGarageDoorShown(door);
     });
+    // The delete button deletes photos in the photo grid and faces in the face views.
+    if (m_hintWindows && name != PhotoSingle)
+        m_hintWindows->setTrashDeleteHint(name == PhotoGrid);
     return true;
 }
 
@@ -282,7 +294,10 @@ void AppController::showBoxSingleImageView()
 
 void AppController::toggleTrashMode()
 {
-    const bool trashShown = isTrashView();
+    // The trash counts as shown only when its tab is: at start-up the stored "Trash" is restored through here
+    // while no view shows yet, and that enters the trash.
+    const bool trashShown
+        = isTrashView() && m_window->mainTabView->indexOfSelectedTabViewItem() == MainWindow::TrashTab;
     if (trashShown) {
         defaults().setObject(m_viewReturnFromTrash, CurrentActiveViewKey);
         switchMainView();
@@ -382,8 +397,60 @@ void AppController::orientBreadCrumbView()
 
 void AppController::setGarageDoorShown(bool shown)
 {
-    // The panel itself comes with the visual-search tray; the state is what the tray asks.
+    if (shown == m_garageDoorShown)
+        return;
     m_garageDoorShown = shown;
+    if (!m_window)
+        return;
+    KXGarageDoorBackgroundView *door = m_window->garageDoorBackground;
+    platform::Button *trayButtons[] = {m_window->finderAndOrButton, m_window->finderClearButton};
+    if (!shown)
+        for (platform::Button *button : trayButtons)
+            button->setHidden(false);
+    // Closing drops the door with a little bounce; opening lifts it briskly.
+    KXAnimationDictionary move;
+    move.target = door;
+    move.startFrame = door->frame();
+    move.endFrame = door->frame().translated(0, shown ? -MainWindow::GarageDoorTravel : MainWindow::GarageDoorTravel);
+    move.dontCacheTarget = true;
+    move.curve = shown ? KXAnimation_CurveLinear : KXAnimation_CurveEaseIn;
+    move.curveBounceAtEnd = shown;
+    move.curveBounceDuration = 0.6;
+    move.curveBounceEasement = 2.0;
+    move.curveBounceExtent = 0.15;
+    KXAnimation(shown ? 0.25 : 0.15, move).animate();
+    if (shown)
+        for (platform::Button *button : trayButtons)
+            button->setHidden(true);
+}
+
+void AppController::setupToolTips()
+{
+    m_hintWindows = std::make_unique<HintWindows>(m_window);
+    m_hintWindows->setUp();
+}
+
+void AppController::setHeaderShadowsShown(bool shown)
+{
+    if (!m_window)
+        return;
+    if (m_headerShadows.empty()) {
+        const std::pair<platform::View *, const char *> shadows[] = {
+            {m_window->headerLeftShadowPlaceholder, "tiny_sliver"},
+            {m_window->headerTinyLeftShadowPlaceholder, "tiny_left"},
+            {m_window->headerRightShadowPlaceholder, "tiny_sliver"},
+            {m_window->headerTinyRightShadowPlaceholder, "tiny_right"},
+        };
+        for (const auto &[placeholder, image] : shadows)
+            m_headerShadows.push_back(std::make_unique<KXViewShadow>(
+                true, placeholder, platform::Image::imageNamed(QString::fromLatin1(image)).toQImage()));
+    }
+    for (const auto &shadow : m_headerShadows) {
+        if (shown)
+            shadow->show();
+        else
+            shadow->hide();
+    }
 }
 
 void AppController::updateColumns()

@@ -5,6 +5,7 @@
 #include "ImportProgress.h"
 #include "MainViewsHooks.h"
 #include "MainWindow.h"
+#include "SearchSort.h"
 
 #include <FaceDetectionAdapter.h>
 #include <FaceDetector.h>
@@ -60,6 +61,8 @@ FaceDetectionDriver::FaceDetectionDriver(AppController &controller)
         return host ? FaceDetector::facesInPhoto(photo, *host) : QVariantList();
     };
     markLibraryDue = [this] { ImportProgress::markLibraryDue(m_controller); };
+    // In the photo grid's order.
+    sortQueue = [this](QList<PhotoPtr> &queue) { SearchSort::sortPhotos(queue, m_controller.photoSortDescriptors()); };
 }
 
 FaceDetectionDriver::~FaceDetectionDriver()
@@ -73,10 +76,10 @@ void FaceDetectionDriver::detectFacesInBackground()
         MainThread::cancelDelayedPerform(m_rotationTimer);
         m_rotationTimer = 0;
     }
-    if (m_controller.importRunning() || m_controller.facialDetectionRunning())
+    if (m_controller.importRunning() || m_controller.facialDetectionRunning() || m_threads.stopping())
         return;
     ++m_busy; // from now, so that nobody sees the run neither started nor ended
-    MainThread::startDetachedThread([this] {
+    m_threads.start([this] {
         detectFaces();
         --m_busy;
     });
@@ -113,7 +116,7 @@ bool FaceDetectionDriver::startRun()
 {
     return MainThread::performAndWait([this] {
         QList<PhotoPtr> &queue = ObjectManager::sharedManager().faceDetectQueue();
-        if (queue.isEmpty() || m_controller.facialDetectionRunning())
+        if (queue.isEmpty() || m_controller.facialDetectionRunning() || m_threads.stopping())
             return false;
         sortQueue(queue);
         auto extra = std::make_shared<AlertExtraInfo>();
@@ -189,7 +192,7 @@ void FaceDetectionDriver::runQueue()
             if (m_controller.isPhotoView())
                 ShellHooks::current().setNeedsDisplayForPhoto(head);
             const auto extra = extraInfoOf(m_controller.queuedAlertWithSpecificType(AlertType::DetectingFaces));
-            const bool stop = !extra || extra->cancelRequested();
+            const bool stop = !extra || extra->cancelRequested() || m_threads.stopping();
             if (queue.isEmpty() || stop) {
                 auto found = std::make_shared<AlertExtraInfo>();
                 found->setValue(AlertKey::NumberOfDetectedFaces,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkerThreads.h"
+
 #include <Clock.h>
 #include <FaceDetectionHost.h>
 #include <Photo.h>
@@ -40,6 +42,10 @@ public:
     // Closes the detecting alert, which stops a running run after its current photo, and waits until it has
     // ended. From the import and synchronisation workers only.
     void cancelFaceDetection();
+    // The program is quitting: a running worker ends after its current item and none starts any more.
+    void stop() { m_threads.stop(); }
+    // Main thread: returns once every thread the driver started has ended (the event loop turns meanwhile).
+    void join() const { m_threads.join(); }
     // Main thread: the face-mode image pulses while faces wait for a name and no face view shows.
     void updateFaceModeImage();
 
@@ -53,8 +59,7 @@ public:
     int poolSize() const { return m_pool.maxThreadCount(); }
     void setPoolSize(int threads) { m_pool.setMaxThreadCount(threads); }
 
-    // Puts the queue into the photo grid's order (main thread). The queue already follows the grid while
-    // the grid lists photos in the order they were added.
+    // Puts the queue into the photo grid's order (main thread).
     std::function<void(QList<PhotoPtr> &queue)> sortQueue = [](QList<PhotoPtr> &) {};
     // Marks the library archive due; the program's sets the controller's saving mask.
     std::function<void()> markLibraryDue;
@@ -72,6 +77,7 @@ private:
     AppController &m_controller;
     FaceFinder m_finder;
     QThreadPool m_pool;
+    WorkerThreads m_threads;
     platform::Clock::TimerId m_rotationTimer = 0;
     std::atomic<int> m_busy {0};
 };

@@ -3,6 +3,7 @@
 #include "AlertRecord.h"
 #include "AppController.h"
 #include "FaceDetectionDriver.h"
+#include "ImportDriver.h"
 #include "ImportProgress.h"
 #include "MainViewsHooks.h"
 
@@ -58,6 +59,10 @@ IPhotoSynchronisationDriver::IPhotoSynchronisationDriver(AppController &controll
     : m_controller(controller)
     , m_faces(faces)
 {
+    sortPhotosByObjectId = [this] { m_controller.sortPhotosByObjectId(); };
+    sortPhotos = [this] { m_controller.sortPhotos(); };
+    updateStatusText = [this] { m_controller.updateStatusText(); };
+    showFirstGuideStep = [this] { m_controller.importDriver().showFirstGuideStep(); };
     markLibraryDue = [this] { ImportProgress::markLibraryDue(m_controller); };
 }
 
@@ -77,14 +82,15 @@ int IPhotoSynchronisationDriver::majorVersion(const QString &versionText)
 
 void IPhotoSynchronisationDriver::synchWithIPhotoInBackground(bool force)
 {
-    MainThread::startDetachedThread([this, force] { synchWithIPhoto(force); });
+    if (!m_threads.stopping())
+        m_threads.start([this, force] { synchWithIPhoto(force); });
 }
 
 void IPhotoSynchronisationDriver::synchWithIPhoto(bool force)
 {
     Q_ASSERT(!MainThread::isMainThread());
     // Claimed for the whole run, so that no import starts in the middle of it.
-    if (!m_controller.claimImportRunning())
+    if (m_threads.stopping() || !m_controller.claimImportRunning())
         return;
     ++m_busy;
     const bool libraryWasEmpty
@@ -173,7 +179,7 @@ bool IPhotoSynchronisationDriver::merge(const QString &albumData, const QDateTim
                     library.mergeIPhotoPhoto(image);
                     m_controller.setKvoRedrawEnabled(true);
                 });
-            if (progress.atProgressStep() && cancel && cancel->cancelRequested()) {
+            if ((progress.atProgressStep() && cancel && cancel->cancelRequested()) || m_threads.stopping()) {
                 cancelled = true;
                 break;
             }

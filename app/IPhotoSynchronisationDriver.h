@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkerThreads.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -29,6 +31,10 @@ public:
     // The worker's body, on the calling thread. force reads iPhoto's file even when it has not changed.
     void synchWithIPhoto(bool force = false);
 
+    // The program is quitting: a running worker ends after its current item and none starts any more.
+    void stop() { m_threads.stop(); }
+    // Main thread: returns once every thread the driver started has ended (the event loop turns meanwhile).
+    void join() const { m_threads.join(); }
     bool busy() const { return m_busy.load() > 0; }
 
     // What other parts of the shell do for the synchronisation, main thread; each does nothing until it is
@@ -51,4 +57,5 @@ private:
     AppController &m_controller;
     FaceDetectionDriver &m_faces;
     std::atomic<int> m_busy {0};
+    WorkerThreads m_threads;
 };

@@ -74,6 +74,10 @@ ImportDriver::ImportDriver(AppController &controller, FaceDetectionDriver &faces
     , m_faces(faces)
 {
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    sortPhotosByObjectId = [this] { m_controller.sortPhotosByObjectId(); };
+    sortPhotos = [this] { m_controller.sortPhotos(); };
+    updateStatusText = [this] { m_controller.updateStatusText(); };
+    previewRevealShown = [this] { return m_controller.services().presentation->previewRevealShown(); };
     markLibraryDue = [this] { ImportProgress::markLibraryDue(m_controller); };
     showFirstGuideStep = [this] {
         auto &defaults = platform::UserDefaults::standardUserDefaults();
@@ -117,16 +121,16 @@ void ImportDriver::importSheetDidEnd(const QStringList &paths)
 
 void ImportDriver::importPaths(const QStringList &paths)
 {
-    if (paths.isEmpty())
+    if (paths.isEmpty() || m_threads.stopping())
         return;
     // The flag is claimed here, before the worker starts, so that two quick requests never start two workers
     // on one queue.
     if (!m_controller.claimImportRunning()) {
-        MainThread::startDetachedThread([this, paths] { addPathsToLoad(paths); });
+        m_threads.start([this, paths] { addPathsToLoad(paths); });
         return;
     }
     ++m_busy;
-    MainThread::startDetachedThread([this, paths] {
+    m_threads.start([this, paths] {
         loadFromHD(paths, true);
         --m_busy;
     });
@@ -238,7 +242,7 @@ void ImportDriver::importQueue()
             progress.itemHandled(library.photos().count());
         });
         progress.itemFinished();
-        const bool cancelled = extra && extra->cancelRequested();
+        const bool cancelled = (extra && extra->cancelRequested()) || m_threads.stopping();
         MainThread::wakeUp();
         if (cancelled)
             break;

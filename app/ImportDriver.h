@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WorkerThreads.h"
+
 #include <Photo.h>
 
 #include <QList>
@@ -44,6 +46,10 @@ public:
     // The worker's body, on the calling thread. A worker started by importPaths has already claimed the
     // running flag (claimed); any other caller returns at once while an import runs.
     void loadFromHD(const QStringList &paths, bool claimed = false);
+    // The program is quitting: a running worker ends after its current item and none starts any more.
+    void stop() { m_threads.stop(); }
+    // Main thread: returns once every thread the driver started has ended (the event loop turns meanwhile).
+    void join() const { m_threads.join(); }
     // Removes the files of the package that no photo or face of the library (the trash included) names.
     void consolidateLibrary();
 
@@ -74,6 +80,7 @@ private:
     AppController &m_controller;
     FaceDetectionDriver &m_faces;
     QThreadPool m_pool;
+    WorkerThreads m_threads;
     std::unique_ptr<platform::OpenPanel> m_panel;
     mutable QMutex m_queueLock;
     QStringList m_pathsToLoad;

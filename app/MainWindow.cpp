@@ -18,6 +18,7 @@
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
 #include <KXButton.h>
+#include <KXGarageDoorBackgroundView.h>
 #include <KXLeftColumn.h>
 #include <KXPopupWindow.h>
 #include <KXProgressView.h>
@@ -33,6 +34,7 @@
 #include <Font.h>
 
 #include <QCoreApplication>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +43,7 @@ namespace {
 
 using platform::View;
 
-constexpr double LeftColumnShare = 0.62, FilmstripHeight = 110.0, SearchTrayHeight = 150.0;
+constexpr double LeftColumnShare = 0.62, FilmstripHeight = 110.0;
 // The grids' picture size until the zoom sliders set theirs.
 constexpr double GridPhotoSize = 120.0;
 const QColor GridBackground(38, 38, 38);
@@ -70,6 +72,43 @@ KXButton *imageButton(const char *image, const QRectF &frame, platform::ButtonTy
     button->setImage(art(image));
     button->setButtonType(type);
     return button;
+}
+
+// The five frames (off, off pressed, on, on pressed, disabled) of a small rounded button of the search tray
+// with the title of its off and on state.
+platform::Image trayButtonStrip(const QString &offTitle, const QString &onTitle, const QSizeF &size)
+{
+    const qreal scale = 2;
+    QImage strip(QSize(int(size.width() * 5 * scale), int(size.height() * scale)), QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    const struct
+    {
+        QColor fill, text;
+        bool on;
+    } frames[] = {{QColor(70, 70, 74), QColor(220, 220, 220), false},
+                  {QColor(95, 95, 100), Qt::white, false},
+                  {QColor(60, 110, 170), Qt::white, true},
+                  {QColor(80, 135, 200), Qt::white, true},
+                  {QColor(55, 55, 58), QColor(120, 120, 120), false}};
+    for (int i = 0; i < 5; ++i) {
+        const QRectF box = QRectF(i * size.width(), 0, size.width(), size.height()).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter.setPen(QPen(QColor(20, 20, 20), 1));
+        painter.setBrush(frames[i].fill);
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        painter.setPen(frames[i].text);
+        painter.drawText(box, Qt::AlignCenter, frames[i].on ? onTitle : offTitle);
+    }
+    painter.end();
+    platform::Image image = platform::Image::fromQImage(strip);
+    image.setSize(QSizeF(size.width() * 5, size.height()));
+    return image;
 }
 
 platform::Button *textButton(const QRectF &frame, const QString &title, int tag)
@@ -137,6 +176,20 @@ void MainWindow::buildHeader(View *content)
     searchField = new platform::TextField(QRectF(size.width() - 240, top + 36, 220, 22));
     searchField->setAutoresizingMask(View::ViewMinXMargin | View::ViewMinYMargin);
     content->addSubview(searchField);
+
+    constexpr double ShadowHeight = 6, TinyShadowWidth = 12;
+    const auto placeholder = [&](double x, double width, unsigned mask) {
+        auto *strip = new View(QRectF(x, top, width, ShadowHeight));
+        strip->setAutoresizingMask(mask | View::ViewMinYMargin);
+        content->addSubview(strip);
+        return strip;
+    };
+    headerTinyLeftShadowPlaceholder = placeholder(0, TinyShadowWidth, 0);
+    headerLeftShadowPlaceholder = placeholder(TinyShadowWidth, m_split - TinyShadowWidth, View::ViewWidthSizable);
+    headerRightShadowPlaceholder
+        = placeholder(m_split, size.width() - m_split - TinyShadowWidth, View::ViewWidthSizable | View::ViewMinXMargin);
+    headerTinyRightShadowPlaceholder
+        = placeholder(size.width() - TinyShadowWidth, TinyShadowWidth, View::ViewMinXMargin);
 }
 
 void MainWindow::buildColumns(View *content)
@@ -268,10 +321,23 @@ void MainWindow::buildRightColumn()
     vSearchBackground = new KXBackgroundView(tray->bounds());
     vSearchBackground->setBackgroundImage(art("pattern_dot"));
     vSearchBackground->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
-    vSearchView = makeSearchTray(tray->bounds().adjusted(8, 8, -8, -8));
+    // The tray's buttons sit in a strip along its foot, under the tags.
+    vSearchView = makeSearchTray(tray->bounds().adjusted(8, 34, -8, -8));
     vSearchView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
-    tray->addSubview(vSearchBackground);
-    tray->addSubview(vSearchView);
+    finderAndOrButton = new KXButton(QRectF(8, 6, 64, 22));
+    finderAndOrButton->setImage(trayButtonStrip(tr("Any"), tr("All"), finderAndOrButton->frame().size()));
+    finderAndOrButton->setButtonType(platform::PushOnPushOffButton);
+    finderClearButton = new KXButton(QRectF(area.width() - 72, 6, 64, 22));
+    finderClearButton->setImage(trayButtonStrip(tr("Clear"), tr("Clear"), finderClearButton->frame().size()));
+    finderClearButton->setButtonType(platform::MomentaryChangeButton);
+    finderClearButton->setAutoresizingMask(View::ViewMinXMargin);
+    // Open: just above the tray, out of sight (the tray clips it).
+    garageDoorBackground = new KXGarageDoorBackgroundView(tray->bounds().translated(0, GarageDoorTravel));
+    garageDoorBackground->setBackgroundImage(art("garage_door"));
+    garageDoorBackground->setAutoresizingMask(View::ViewWidthSizable);
+    for (View *v : std::initializer_list<View *> {vSearchBackground, vSearchView, finderAndOrButton, finderClearButton,
+                                                  garageDoorBackground})
+        tray->addSubview(v);
 
     const QRectF gridArea(0, SearchTrayHeight, area.width(), area.height() - SearchTrayHeight);
     tagScrollView = new KXScrollView(gridArea);
@@ -349,6 +415,11 @@ void MainWindow::buildBreadCrumb(View *content)
           c.trashButton, c.taggingProgressBar, c.leftButton, c.rightButton, c.emptyTrashButton, c.editButton})
         breadCrumbView->addSubview(control);
     breadCrumbView->setControls(c);
+    playButton = static_cast<KXButton *>(c.playSlideShowButton);
+    fullscreenButton = static_cast<KXButton *>(c.fullScreenButton);
+    facesButton = static_cast<KXButton *>(c.showFacesButton);
+    rotateButton = static_cast<KXButton *>(c.rotateButton);
+    trashDeleteButton = static_cast<KXButton *>(c.trashButton);
     rulerView = new KXRulerView(QRectF(0, top - BreadCrumbHeight - 1, m_split, 1));
     rulerView->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
     // The window's content view carries both, above the columns.

@@ -4,6 +4,7 @@
 
 class KXBackgroundView;
 class KXBreadCrumbView;
+class KXGarageDoorBackgroundView;
 class KXButton;
 class KXLeftColumn;
 class KXPopupWindow;
@@ -43,6 +44,9 @@ public:
     static constexpr double KXHeaderSize = 90.0;
     static constexpr double MinimumWidth = 1000.0, MinimumHeight = 625.0;
     static constexpr double BreadCrumbHeight = 38.0, BottomStripHeight = 32.0;
+    // The visual-search tray at the foot of the right column; the garage door travels its whole height.
+    static constexpr double SearchTrayHeight = 150.0;
+    static constexpr double GarageDoorTravel = SearchTrayHeight;
 
     enum Tab { PhotoGridTab = 0, BoxGridTab, LoadingTab, SinglePhotoTab, TaggerTab, TrashTab, LibrarySetupTab };
 
@@ -59,6 +63,12 @@ public:
     KXSlider *photoSlider = nullptr;
     KXSlider *faceSlider = nullptr;
     platform::TextField *searchField = nullptr;
+    // Thin strips along the header's foot under which the header's shadows hang: a long one over each column
+    // and a short fading end at each side of the window.
+    platform::View *headerLeftShadowPlaceholder = nullptr;
+    platform::View *headerTinyLeftShadowPlaceholder = nullptr;
+    platform::View *headerRightShadowPlaceholder = nullptr;
+    platform::View *headerTinyRightShadowPlaceholder = nullptr;
 
     KXBreadCrumbView *breadCrumbView = nullptr;
     KXRulerView *rulerView = nullptr;
@@ -90,6 +100,17 @@ public:
     platform::View *boxFilmstrip = nullptr;
     platform::View *vSearchView = nullptr;
     KXBackgroundView *vSearchBackground = nullptr;
+    // The panel that closes over the visual-search tray while the faces show, and the tray's two buttons
+    // (all or any of the tray's people; empty the tray), which the closed panel hides.
+    KXGarageDoorBackgroundView *garageDoorBackground = nullptr;
+    KXButton *finderAndOrButton = nullptr;
+    KXButton *finderClearButton = nullptr;
+    // The breadcrumb bar's buttons that carry hints.
+    KXButton *playButton = nullptr;
+    KXButton *fullscreenButton = nullptr;
+    KXButton *facesButton = nullptr;
+    KXButton *rotateButton = nullptr;
+    KXButton *trashDeleteButton = nullptr;
 
     KXBackgroundView *librarySetupBackground = nullptr;
     platform::Button *managedLibraryButton = nullptr; // tag 0

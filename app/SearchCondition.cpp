@@ -2,6 +2,7 @@
 
 #include <DiacriticFolding.h>
 #include <Photo.h>
+#include <RecordHashing.h>
 #include <Tag.h>
 
 #include <QStringList>
@@ -66,6 +67,17 @@ SearchCondition SearchCondition::tags(const QList<std::shared_ptr<Tag>> &tags, b
 {
     SearchCondition condition(all ? Kind::AllTags : Kind::AnyTag);
     condition.m_tags = tags;
+    condition.m_tags.removeAll(nullptr);
+    // Distinct as the photos' tag sets count them (one record, or one identifier).
+    for (qsizetype i = 0; i < condition.m_tags.size(); ++i) {
+        const auto &tag = condition.m_tags[i];
+        const bool repeated = std::any_of(condition.m_tags.cbegin(), condition.m_tags.cbegin() + i,
+                                          [&tag](const auto &earlier) { return RecordEqual {}(earlier, tag); });
+        if (repeated)
+            condition.m_tags.removeAt(i--);
+    }
+    for (const auto &tag : condition.m_tags)
+        condition.m_tagIds.push_back(tag->objectId());
     return condition;
 }
 
@@ -97,11 +109,10 @@ bool SearchCondition::matches(const Photo &photo) const
         return false;
     }
     case Kind::Date: {
-        const QDateTime date = photo.date();
+        const qint64 msecs = photo.dateNumber();
         // An undated photo is in no range.
-        if (!date.isValid())
+        if (msecs == Photo::UndatedNumber)
             return false;
-        const qint64 msecs = date.toMSecsSinceEpoch();
         return (!m_fromMSecs || msecs >= *m_fromMSecs) && (!m_untilMSecs || msecs < *m_untilMSecs);
     }
     case Kind::Words: {
@@ -109,15 +120,32 @@ bool SearchCondition::matches(const Photo &photo) const
         return std::all_of(m_words.cbegin(), m_words.cend(),
                            [&text](const QString &word) { return text.contains(word); });
     }
-    case Kind::AllTags:
-        return std::all_of(m_tags.cbegin(), m_tags.cend(),
-                           [&photo](const std::shared_ptr<Tag> &tag) { return photo.tags().containsObject(tag); });
+    case Kind::AllTags: {
+        // A photo carries few tags: counting the tray's among them beats looking each tray tag up.
+        if (photo.tags().count() < m_tags.size())
+            return false;
+        qsizetype found = 0;
+        for (const auto &tag : photo.tags())
+            found += isConditionTag(tag);
+        return found == m_tags.size();
+    }
     case Kind::AnyTag:
-        return std::any_of(m_tags.cbegin(), m_tags.cend(),
-                           [&photo](const std::shared_ptr<Tag> &tag) { return photo.tags().containsObject(tag); });
+        for (const auto &tag : photo.tags())
+            if (isConditionTag(tag))
+                return true;
+        return false;
     case Kind::Both:
         return m_first->matches(photo) && m_second->matches(photo);
     }
+    return false;
+}
+
+bool SearchCondition::isConditionTag(const std::shared_ptr<Tag> &tag) const
+{
+    const double id = tag->objectId();
+    for (std::size_t i = 0; i < m_tagIds.size(); ++i)
+        if (m_tags[qsizetype(i)] == tag || m_tagIds[i] == id) // identifiers never match when not a number
+            return true;
     return false;
 }
 

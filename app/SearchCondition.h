@@ -51,6 +51,10 @@ private:
     std::optional<qint64> m_fromMSecs, m_untilMSecs;
     std::optional<QDateTime> m_from, m_until;
     QStringList m_words; // already folded
-    QList<std::shared_ptr<Tag>> m_tags;
+    // Whether the tag is one of the condition's (the same record, or one with its identifier).
+    bool isConditionTag(const std::shared_ptr<Tag> &tag) const;
+
+    QList<std::shared_ptr<Tag>> m_tags; // distinct
+    std::vector<double> m_tagIds;
     std::shared_ptr<const SearchCondition> m_first, m_second;
 };

@@ -112,23 +112,76 @@ int compareDates(const QDateTime &a, const QDateTime &b)
     return compareValues(a.toMSecsSinceEpoch(), b.toMSecsSinceEpoch());
 }
 
-int compareByKey(const Photo &a, const Photo &b, const QString &key)
+// The sort keys, looked up once per sort rather than in every comparison.
+enum class SortKey { Date, ObjectId, Rating, TagCount, EventDate, EventId, Unknown };
+
+struct ResolvedDescriptor
+{
+    SortKey key;
+    bool ascending;
+};
+
+SortKey sortKeyForName(const QString &key)
 {
     if (key == QLatin1String("date"))
-        return compareDates(a.date(), b.date());
+        return SortKey::Date;
     if (key == QLatin1String("objectId"))
-        return compareValues(numberOrLowest(a.objectId()), numberOrLowest(b.objectId()));
+        return SortKey::ObjectId;
     if (key == QLatin1String("rating"))
-        return compareValues(a.rating(), b.rating());
+        return SortKey::Rating;
     if (key == QLatin1String("tags.@count"))
+        return SortKey::TagCount;
+    if (key == QLatin1String("event.date"))
+        return SortKey::EventDate;
+    if (key == QLatin1String("event.eventId"))
+        return SortKey::EventId;
+    return SortKey::Unknown;
+}
+
+std::vector<ResolvedDescriptor> resolve(const std::vector<platform::SortDescriptor> &descriptors)
+{
+    std::vector<ResolvedDescriptor> resolved;
+    resolved.reserve(descriptors.size());
+    for (const platform::SortDescriptor &descriptor : descriptors) {
+        const SortKey key = sortKeyForName(descriptor.key);
+        if (key != SortKey::Unknown)
+            resolved.push_back({key, descriptor.ascending});
+    }
+    return resolved;
+}
+
+int compareByKey(const Photo &a, const Photo &b, SortKey key)
+{
+    switch (key) {
+    case SortKey::Date:
+        return compareValues(a.dateNumber(), b.dateNumber());
+    case SortKey::ObjectId:
+        return compareValues(numberOrLowest(a.objectId()), numberOrLowest(b.objectId()));
+    case SortKey::Rating:
+        return compareValues(a.rating(), b.rating());
+    case SortKey::TagCount:
         return compareValues(a.tagCount(), b.tagCount());
-    if (key == QLatin1String("event.date") || key == QLatin1String("event.eventId")) {
+    case SortKey::EventDate:
+    case SortKey::EventId: {
         const auto ea = a.event(), eb = b.event();
         if (!ea || !eb)
             return compareValues(int(bool(ea)), int(bool(eb)));
-        if (key == QLatin1String("event.date"))
+        if (key == SortKey::EventDate)
             return compareDates(ea->date(), eb->date());
         return compareValues(numberOrLowest(ea->eventId()), numberOrLowest(eb->eventId()));
+    }
+    case SortKey::Unknown:
+        break;
+    }
+    return 0;
+}
+
+int compareResolved(const Photo &a, const Photo &b, const std::vector<ResolvedDescriptor> &descriptors)
+{
+    for (const ResolvedDescriptor &descriptor : descriptors) {
+        const int order = compareByKey(a, b, descriptor.key);
+        if (order != 0)
+            return descriptor.ascending ? order : -order;
     }
     return 0;
 }
@@ -252,12 +305,7 @@ std::vector<platform::SortDescriptor> SearchSort::objectIdSortDescriptors()
 
 int SearchSort::comparePhotos(const Photo &a, const Photo &b, const std::vector<platform::SortDescriptor> &descriptors)
 {
-    for (const platform::SortDescriptor &descriptor : descriptors) {
-        const int order = compareByKey(a, b, descriptor.key);
-        if (order != 0)
-            return descriptor.ascending ? order : -order;
-    }
-    return 0;
+    return compareResolved(a, b, resolve(descriptors));
 }
 
 QList<std::shared_ptr<Photo>> SearchSort::arrangePhotos(const QList<std::shared_ptr<Photo>> &photos,
@@ -269,9 +317,15 @@ QList<std::shared_ptr<Photo>> SearchSort::arrangePhotos(const QList<std::shared_
     for (const auto &photo : photos)
         if (photo && (!filter || filter->matches(*photo)))
             arranged.append(photo);
-    if (!descriptors.empty())
-        std::stable_sort(arranged.begin(), arranged.end(), [&descriptors](const auto &a, const auto &b) {
-            return comparePhotos(*a, *b, descriptors) < 0;
-        });
+    sortPhotos(arranged, descriptors);
     return arranged;
+}
+
+void SearchSort::sortPhotos(QList<std::shared_ptr<Photo>> &photos,
+                            const std::vector<platform::SortDescriptor> &descriptors)
+{
+    const std::vector<ResolvedDescriptor> resolved = resolve(descriptors);
+    if (!resolved.empty())
+        std::stable_sort(photos.begin(), photos.end(),
+                         [&resolved](const auto &a, const auto &b) { return compareResolved(*a, *b, resolved) < 0; });
 }

@@ -59,6 +59,9 @@ public:
     static std::vector<platform::SortDescriptor> objectIdSortDescriptors();
     // Negative, 0 or positive as a sorts before, with or after b. Missing values sort first.
     static int comparePhotos(const Photo &a, const Photo &b, const std::vector<platform::SortDescriptor> &descriptors);
+    // Sorts in place, keeping the given order between equals.
+    static void sortPhotos(QList<std::shared_ptr<Photo>> &photos,
+                           const std::vector<platform::SortDescriptor> &descriptors);
     // Filters (when a condition is given) and sorts, keeping the given order between equals.
     static QList<std::shared_ptr<Photo>> arrangePhotos(const QList<std::shared_ptr<Photo>> &photos,
                                                        const std::optional<SearchCondition> &filter,

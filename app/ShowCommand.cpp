@@ -2,6 +2,7 @@
 
 #include "AboutWindowController.h"
 #include "AppController.h"
+#include "HintWindows.h"
 #include "MainMenu.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
@@ -66,6 +67,12 @@ QMap<QString, ShowCommand::Handler> &handlers()
          [](AppController *controller, const QString &argument) {
              TagSheets *sheets = controller ? controller->tagSheets() : nullptr;
              return argument.isEmpty() && sheets && sheets->showDuplicateChooser();
+         }},
+        {QStringLiteral("hint"),
+         [](AppController *controller, const QString &argument) {
+             HintWindows::Hint hint;
+             return controller && controller->hintWindows() && HintWindows::hintForName(argument, &hint)
+                 && controller->hintWindows()->show(hint);
          }},
     };
     return map;

@@ -54,5 +54,7 @@ void ObjectManager::detectEventsForPhotos(const QList<double> &photoIds)
         }
     }
     for (const EventPtr &event : std::as_const(made))
-        addEventToLibrary(event);
+        // A new "Need Dates" event joins the library only with photos in it.
+        if (event != undated || !event->photos().isEmpty())
+            addEventToLibrary(event);
 }

@@ -59,7 +59,7 @@ PhotoPtr Photo::createWithPath(const QString &path)
     const QString resolved = services.resolveAlias(path);
     photo->m_metadata = Metadata::metadataFromPath(resolved);
     services.writeAlias(photo->aliasImagePath(), resolved);
-    photo->m_date = photo->m_metadata->dateCreated().value_or(QDateTime());
+    photo->setDate(photo->m_metadata->dateCreated().value_or(QDateTime()));
     photo->imagePath();
     photo->thumbExists();
     return photo;
@@ -93,6 +93,12 @@ PhotoPtr Photo::photoWithIPhotoPhoto(const IPhotoPhoto &image)
     photo->imagePath();
     photo->thumbExists();
     return photo;
+}
+
+void Photo::setDate(const QDateTime &date)
+{
+    m_date = date;
+    m_dateNumber = numberForDate(date);
 }
 
 void Photo::stamp()
@@ -463,7 +469,7 @@ int Photo::compareByObjectId(const Photo &other) const
 
 int Photo::compareByDate(const Photo &other) const
 {
-    return compareValues(m_date, other.m_date);
+    return compareValues(m_dateNumber, other.m_dateNumber);
 }
 
 int Photo::compareByRatingDesc(const Photo &other) const
@@ -539,7 +545,7 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
         const double iPhotoId = decodeNumberAsDoubleForKey(coder, QStringLiteral("iPhotoId"));
         m_iPhotoId = iPhotoId != -1 ? std::optional<double>(iPhotoId) : std::nullopt;
         m_photoId = decodeRecordIdentifierForKey(coder, QStringLiteral("PhotoId"));
-        m_date = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("Date"));
+        setDate(decodeDateAsTimeIntervalForKey(coder, QStringLiteral("Date")));
         m_metaModDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("MetaModDate"));
         m_modDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModDate"));
         m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
@@ -552,7 +558,7 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
         const double iPhotoId = coder.decodeNumber(QStringLiteral("iPhotoId"), &present);
         m_iPhotoId = present ? std::optional<double>(iPhotoId) : std::nullopt;
         m_photoId = decodeRecordIdentifierForKey(coder, QStringLiteral("PhotoId"));
-        m_date = decodeOldLayoutDateForKey(coder, QStringLiteral("Date"));
+        setDate(decodeOldLayoutDateForKey(coder, QStringLiteral("Date")));
         m_metaModDate = decodeOldLayoutDateForKey(coder, QStringLiteral("MetaModDate"));
         m_modDate = decodeOldLayoutDateForKey(coder, QStringLiteral("ModDate"));
         m_dateUploaded = decodeOldLayoutDateForKey(coder, QStringLiteral("UploadDate"));

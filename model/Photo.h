@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,8 +56,17 @@ public:
     void setAspectRatio(float ratio) { m_aspectRatio = ratio; }
     QDateTime date() const { return m_date; }
     QDateTime dateCreated() const { return m_date; }
-    void setDate(const QDateTime &date) { m_date = date; }
-    void setDateCreated(const QDateTime &date) { m_date = date; }
+    void setDate(const QDateTime &date);
+    void setDateCreated(const QDateTime &date) { setDate(date); }
+    // The date as milliseconds since the epoch, kept when the date is set, so that searching and sorting
+    // compare numbers instead of converting the local time of every photo again; the lowest number when
+    // undated, so that undated photos sort first.
+    qint64 dateNumber() const { return m_dateNumber; }
+    static constexpr qint64 UndatedNumber = std::numeric_limits<qint64>::min();
+    static qint64 numberForDate(const QDateTime &date)
+    {
+        return date.isValid() ? date.toMSecsSinceEpoch() : UndatedNumber;
+    }
     QString fileCRC() const { return m_fileCRC; }
     void setFileCRC(const QString &crc) { m_fileCRC = crc; }
     QString guid() const { return m_guid; }
@@ -198,6 +208,7 @@ private:
     QString m_caption;
     QString m_comment;
     QDateTime m_date;
+    qint64 m_dateNumber = UndatedNumber;
     bool m_faceDetected = false;
     QString m_fileCRC;
     QString m_guid;

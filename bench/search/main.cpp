@@ -57,17 +57,37 @@ struct Result
     qsizetype found;
 };
 
-Result measure(const Library &library, bool allPeople, const QString &text)
+// For comparison, the search as it ran while photos kept only their local date: the people looked up in
+// each photo's tag set, and the date converted again in every filter test and sort comparison.
+QList<PhotoPtr> searchConvertingDates(const QList<PhotoPtr> &photos, const QList<TagPtr> &tray, bool allPeople,
+                                      qint64 from, qint64 until)
 {
-    const QList<TagPtr> tray = library.people.mid(0, 3);
-    const auto descriptors = SearchSort::sortDescriptors(QStringLiteral("Date"), QStringLiteral("Ascending"));
+    QList<PhotoPtr> found;
+    for (const PhotoPtr &photo : photos) {
+        const auto carries = [&photo](const TagPtr &tag) { return photo->tags().containsObject(tag); };
+        if (!(allPeople ? std::all_of(tray.cbegin(), tray.cend(), carries)
+                        : std::any_of(tray.cbegin(), tray.cend(), carries)))
+            continue;
+        const QDateTime date = photo->date();
+        if (!date.isValid() || date.toMSecsSinceEpoch() < from || date.toMSecsSinceEpoch() >= until)
+            continue;
+        found.append(photo);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const PhotoPtr &a, const PhotoPtr &b) {
+        const qint64 da = a->date().toMSecsSinceEpoch(), db = b->date().toMSecsSinceEpoch();
+        return da != db ? da < db : a->objectId() < b->objectId();
+    });
+    return found;
+}
+
+template<class Search> Result measure(Search search, int runs = Runs)
+{
     std::vector<double> times;
     qsizetype found = 0;
-    for (int run = 0; run < Runs; ++run) {
+    for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const auto filter = SearchSort::photoFilter(tray, allPeople, text, true);
-        found = SearchSort::arrangePhotos(library.photos, filter, descriptors).size();
+        found = search();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());
@@ -88,17 +108,29 @@ int main(int argc, char **argv)
         const char *label;
         bool all;
         const char *text;
+        QDate from, until; // the same range, for the comparison
     } cases[] = {
-        {"any of three people, =2005", false, "=2005"},
-        {"all of three people, =2005", true, "=2005"},
-        {"any of three people, >=3/2004", false, ">=3/2004"},
-        {"any of three people, =6/2008 (month)", false, "=6/2008"},
+        {"any of three people, =2005", false, "=2005", QDate(2005, 1, 1), QDate(2006, 1, 1)},
+        {"all of three people, =2005", true, "=2005", QDate(2005, 1, 1), QDate(2006, 1, 1)},
+        {"any of three people, >=3/2004", false, ">=3/2004", QDate(2004, 3, 1), QDate(2100, 1, 1)},
+        {"any of three people, =6/2008 (month)", false, "=6/2008", QDate(2008, 6, 1), QDate(2008, 7, 1)},
     };
+    const QList<TagPtr> tray = library.people.mid(0, 3);
+    const auto descriptors = SearchSort::sortDescriptors(QStringLiteral("Date"), QStringLiteral("Ascending"));
     bool withinGoal = true;
     for (const auto &c : cases) {
-        const Result result = measure(library, c.all, QString::fromLatin1(c.text));
-        std::printf("%-40s median %7.2f ms over %d runs, %lld photos found\n", c.label, result.medianMs, Runs,
-                    static_cast<long long>(result.found));
+        const Result result = measure([&] {
+            const auto filter = SearchSort::photoFilter(tray, c.all, QString::fromLatin1(c.text), true);
+            return SearchSort::arrangePhotos(library.photos, filter, descriptors).size();
+        });
+        const qint64 from = c.from.startOfDay().toMSecsSinceEpoch(), until = c.until.startOfDay().toMSecsSinceEpoch();
+        const Result before
+            = measure([&] { return searchConvertingDates(library.photos, tray, c.all, from, until).size(); }, 5);
+        std::printf(
+            "%-40s median %7.2f ms over %d runs, %lld photos found (converting dates each time, median of 5: %8.2f ms, "
+            "%lld found)\n",
+            c.label, result.medianMs, Runs, static_cast<long long>(result.found), before.medianMs,
+            static_cast<long long>(before.found));
         withinGoal = withinGoal && result.medianMs <= 20.0;
     }
     std::printf("goal: at most 20 ms per search: %s\n", withinGoal ? "met" : "NOT met");

@@ -114,6 +114,52 @@ TEST_F(FaceDetectionDriverTest, CancelStopsAfterTheCurrentPhotoAndKeepsTheRestQu
     EXPECT_FALSE(controller->facialDetectionRunning());
 }
 
+// Quitting during a run started in the background: the run stops after its current photo and its thread has
+// ended before the library is saved; the photos not reached stay queued.
+TEST_F(FaceDetectionDriverTest, QuittingStopsARunningDetectionAndWaitsForIt)
+{
+    driver().setPoolSize(2);
+    const QList<PhotoPtr> photos = addPhotos(20);
+    std::atomic<int> seen {0};
+    std::atomic<bool> quit {false};
+    driver().setFaceFinder([&](const FaceDetectionPhoto &) {
+        if (++seen == 3)
+            platform::MainThread::performAsync([&] {
+                controller->applicationShouldTerminate();
+                quit = true;
+            });
+        return QVariantList();
+    });
+    driver().detectFacesInBackground();
+    ASSERT_TRUE(spinUntil([&] { return quit.load(); }));
+
+    EXPECT_FALSE(driver().busy());
+    EXPECT_FALSE(controller->facialDetectionRunning());
+    const qsizetype left = ObjectManager::sharedManager().faceDetectQueue().size();
+    EXPECT_GT(left, 0);
+    EXPECT_LT(left, 20);
+    // A run asked for after the quit does not start.
+    driver().detectFacesInBackground();
+    EXPECT_FALSE(driver().busy());
+}
+
+// The queue is worked in the photo grid's order.
+TEST_F(FaceDetectionDriverTest, TheQueueFollowsThePhotoGridsOrder)
+{
+    driver().setPoolSize(1);
+    const QList<PhotoPtr> photos = addPhotos(3);
+    for (int i = 0; i < 3; ++i)
+        photos[i]->setDate(QDateTime(QDate(2008, 1, 1 + i), QTime(12, 0)));
+    setDefault(QStringLiteral("KXCurrentPhotoSortOrder"), QStringLiteral("Descending"));
+    QList<double> order;
+    driver().setFaceFinder([&](const FaceDetectionPhoto &photo) {
+        order.append(photo.photoId);
+        return QVariantList();
+    });
+    ASSERT_TRUE(runDriver());
+    EXPECT_EQ(order, (QList<double> {photos[2]->objectId(), photos[1]->objectId(), photos[0]->objectId()}));
+}
+
 TEST_F(FaceDetectionDriverTest, AnEmptyQueueRaisesNoAlertAndMarksNothing)
 {
     ASSERT_TRUE(runDriver());

@@ -160,6 +160,38 @@ TEST_F(ImportDriverTest, CancelKeepsThePhotosAddedAndLeavesNothingOfTheRest)
     EXPECT_TRUE(importer().pathsToLoad().isEmpty());
 }
 
+// Quitting while the worker is in the middle of a folder: the worker stops after its current picture and has
+// ended before the library is saved; no detection starts after it, and nothing half-added remains.
+TEST_F(ImportDriverTest, QuittingStopsTheImportAndWaitsForItBeforeSaving)
+{
+    importer().setPoolSize(4);
+    const QString folder = pictures(QStringLiteral("quit"), 30);
+    std::atomic<bool> quit {false};
+    importer().willImportFile = [&](int index) {
+        if (index == 3)
+            platform::MainThread::performAsync([&] {
+                controller->applicationShouldTerminate();
+                quit = true;
+            });
+    };
+    importer().importPaths({folder});
+    ASSERT_TRUE(spinUntil([&] { return quit.load(); }));
+
+    EXPECT_FALSE(importer().busy());
+    EXPECT_FALSE(controller->importRunning());
+    EXPECT_FALSE(controller->facialDetectionRunning());
+    ObjectManager &library = ObjectManager::sharedManager();
+    const qsizetype added = library.photos().count();
+    EXPECT_GE(added, 4);
+    EXPECT_LE(added, 5);
+    EXPECT_EQ(entriesIn(LibraryFolders::originalDir()), added) << "files of photos that were never added";
+    EXPECT_EQ(detections.load(), 0);
+    EXPECT_EQ(library.faceDetectQueue().size(), added) << "the new photos wait for the next detection";
+    // The library was written at quit, after the worker's last change.
+    EXPECT_FALSE(controller->needsSavingMask() & AppController::LibraryArchiveBit);
+    EXPECT_FALSE(readPackageFile(QStringLiteral("Corvane.data")).isEmpty());
+}
+
 TEST_F(ImportDriverTest, ARequestWhileImportingJoinsTheRunningImport)
 {
     const QString first = pictures(QStringLiteral("first"), 5);

@@ -7,6 +7,8 @@
 #include "SearchFieldTyping.h"
 
 #include <KXBreadCrumbView.h>
+#include <KXButton.h>
+#include <KXGarageDoorBackgroundView.h>
 #include <KXScrollView.h>
 #include <KXSlider.h>
 #include <MUPhotoView.h>
@@ -145,13 +147,53 @@ TEST_F(MainViewsTest, ShowingTheShownViewOnlyAnnouncesIt)
     EXPECT_TRUE(ObjectManager::sharedManager().selectedBoxes().isEmpty());
 }
 
-TEST_F(MainViewsTest, TheTrashStoredAtStartUpReturnsToThePhotoGrid)
+TEST_F(MainViewsTest, TheTrashStoredAtStartUpOpensAndLeavesForThePhotoGrid)
 {
     writeLibrary(2);
     setDefault(QStringLiteral("KXCurrentActiveView"), QStringLiteral("Trash"));
     start();
+    EXPECT_EQ(tab(), MainWindow::TrashTab);
+    EXPECT_TRUE(controller->isTrashView());
+    controller->toggleTrashMode();
     EXPECT_EQ(stored("KXCurrentActiveView"), QStringLiteral("Photo Grid"));
     EXPECT_EQ(tab(), MainWindow::PhotoGridTab);
+}
+
+// The panel over the visual-search tray closes (a move down by its travel) for the face grid and the tagger,
+// hiding the tray's buttons, and opens for the photo views; asking for the state it has moves nothing.
+TEST_F(MainViewsTest, TheGarageDoorClosesOverTheSearchTrayForTheFaceViewsOnly)
+{
+    writeLibrary(2, 1);
+    start();
+    KXGarageDoorBackgroundView *door = window->garageDoorBackground;
+    const QRectF open = door->frame();
+    const QRectF closed = open.translated(0, -MainWindow::GarageDoorTravel);
+    const struct
+    {
+        const char *name;
+        std::function<void()> go;
+        bool shown;
+    } steps[] = {
+        {"face grid", [&] { controller->showBoxGridView(); }, true},
+        {"tagger", [&] { controller->showBoxSingleImageView(); }, true},
+        {"photo grid", [&] { controller->showPhotoGridView(); }, false},
+        {"single photo", [&] { controller->showPhotoSingleImageView(); }, false},
+        {"face grid again", [&] { controller->showBoxGridView(); }, true},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.go();
+        QCoreApplication::processEvents(); // the door moves on the next turn
+        EXPECT_EQ(controller->garageDoorShown(), step.shown);
+        EXPECT_EQ(door->frame(), step.shown ? closed : open);
+        EXPECT_EQ(window->finderAndOrButton->isHidden(), step.shown);
+        EXPECT_EQ(window->finderClearButton->isHidden(), step.shown);
+    }
+    controller->setGarageDoorShown(true);
+    EXPECT_EQ(door->frame(), closed);
+    controller->setGarageDoorShown(false);
+    controller->setGarageDoorShown(false);
+    EXPECT_EQ(door->frame(), open);
 }
 
 TEST_F(MainViewsTest, ThePhotoGridIsNoPhotoViewWhileTheLibraryLoads)

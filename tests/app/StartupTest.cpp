@@ -85,7 +85,7 @@ TEST_F(StartupTest, OutcomesByLibraryState)
              f.setDefaultForRow(managed, true);
              f.setDefaultForRow(view, QStringLiteral("Trash"));
          },
-         MainWindow::PhotoGridTab,
+         MainWindow::TrashTab,
          Outcome::RestoredView,
          {QStringLiteral("detection")},
          true},
@@ -115,7 +115,7 @@ TEST_F(StartupTest, OutcomesByLibraryState)
         EXPECT_EQ(window->mainTabView->indexOfSelectedTabViewItem(), row.tab);
         EXPECT_EQ(started, row.started);
         EXPECT_TRUE(panelMessages.isEmpty()) << qPrintable(panelMessages.join(u'|'));
-        EXPECT_FALSE(controller->isTrashView());
+        EXPECT_EQ(controller->isTrashView(), row.tab == MainWindow::TrashTab);
         for (const char *folder : {"Photo/Original", "Photo/Thumb", "Tag", "Backup"})
             EXPECT_TRUE(QFileInfo(packageFile(QString::fromLatin1(folder))).isDir()) << folder;
     }

@@ -224,17 +224,22 @@ TEST_F(LibraryArchiveTest, AKillDuringASaveLeavesThePreviousLibrary)
     }
 }
 
+// The first import brings only a dated picture: no "Need Dates" event until an undated picture comes.
 TEST_F(LibraryArchiveTest, UndatedPhotosOfEveryImportShareOneNeedDatesEvent)
 {
     const QString root = testsupport::makeTempDir();
     const QString lib = root + QStringLiteral("/Test.vrklib");
     ASSERT_EQ(kxlibrary({"create", lib}).status, 0);
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 4; ++run) {
         const QString pictures = root + QStringLiteral("/import%1").arg(run);
         QDir().mkpath(pictures);
-        writePicture(pictures + "/undated.jpg", QColor(run * 80, 0, 0), "");
+        if (run > 0)
+            writePicture(pictures + "/undated.jpg", QColor(run * 60, 0, 0), "");
         writePicture(pictures + "/dated.jpg", Qt::green, QStringLiteral("2007:06:2%1 10:00:00").arg(run));
         ASSERT_EQ(kxlibrary({"import", lib, pictures}).status, 0); // each import in a process of its own
+        if (run == 0) {
+            EXPECT_FALSE(kxlibrary({"dump", lib}).out.contains(QLatin1String("|Need Dates|")));
+        }
     }
     const QString dump = kxlibrary({"dump", lib}).out;
     EXPECT_EQ(dump.count(QLatin1String("|Need Dates|")), 1) << dump.toStdString();

@@ -49,10 +49,10 @@ QString dump(const ObjectManager &m)
                 boxes << id(b);
             lines << QStringList {"photo", id(p), p->iPhotoId() ? QString::number(*p->iPhotoId()) : "nil",
                                   QString::number(p->aspectRatio()), p->caption(), p->comment(), date(p->date()),
-                                  QString::number(p->faceDetected()), p->guid(), date(p->metaModDate()),
-                                  date(p->modDate()), QString::number(p->rating()), QString::number(p->rotation()),
-                                  QString::number(p->rotatedDegrees()), QString::number(p->trash()),
-                                  date(p->dateUploaded()), p->lastKnownImageFileName(),
+                                  QString::number(p->dateNumber()), QString::number(p->faceDetected()), p->guid(),
+                                  date(p->metaModDate()), date(p->modDate()), QString::number(p->rating()),
+                                  QString::number(p->rotation()), QString::number(p->rotatedDegrees()),
+                                  QString::number(p->trash()), date(p->dateUploaded()), p->lastKnownImageFileName(),
                                   // the shared empty event is written as -1 and comes back as none
                                   p->event() && p->event()->objectId() >= 0 ? id(p->event()) : "-", tags.join(","),
                                   boxes.join(",")}
