@@ -127,6 +127,9 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
     }
     platform::KeyedUnarchiver unarchiver(file.bytes());
     file.close(); // the unarchiver keeps what it needs; the text need not stay while records are made
+    // Photos and boxes read only their own fields and name other records by identifier: the long lists of
+    // them are made on several threads.
+    unarchiver.setClassesDecodedInParallel({QStringLiteral("Photo"), QStringLiteral("Box")});
     const QVariant root = unarchiver.decodeObject(QLatin1String(platform::KeyedArchiver::kRootKey));
     if (unarchiver.hasError() || !platform::objectFromVariant<ObjectManagerCoding>(root)) {
         if (error)

@@ -9,6 +9,7 @@
 #include "SlideshowHooks.h"
 
 #include "NotificationCenter.h"
+#include "Parallel.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -1262,10 +1263,19 @@ void ObjectManager::rebuildAfterDecoding()
         else if (auto event = std::dynamic_pointer_cast<Event>(record))
             event->rebuildObjectReferences();
     };
-    for (const auto &r : m_photos)
-        rebuild(r);
-    for (const auto &r : m_boxes)
-        rebuild(r);
+    // A photo or a box fills in only its own references, reading the identifier map: their long lists are
+    // shared out over several threads.
+    const auto rebuildInShares = [&](const auto &records) {
+        const auto list = records.allObjects();
+        const size_t shares = list.size() >= 4096 ? platform::parallelShares() : 1;
+        platform::runShares(shares, [&](size_t share) {
+            const qsizetype last = qsizetype(size_t(list.size()) * (share + 1) / shares);
+            for (qsizetype i = qsizetype(size_t(list.size()) * share / shares); i < last; ++i)
+                rebuild(list[i]);
+        });
+    };
+    rebuildInShares(m_photos);
+    rebuildInShares(m_boxes);
     for (const auto &r : m_tags)
         rebuild(r);
     for (const auto &r : m_groups)

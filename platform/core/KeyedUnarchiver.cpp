@@ -2,6 +2,7 @@
 
 #include "ArchivePlaceholder.h"
 #include "Dates.h"
+#include "Parallel.h"
 #include "PropertyList.h"
 #include "RectString.h"
 #include "VariantHash.h"
@@ -27,15 +28,30 @@ constexpr quint32 kNoNode = std::numeric_limits<quint32>::max();
 } // namespace
 
 KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data, const Limits &limits)
-    : m_limits(limits)
+    : m_tapeStorage(std::make_shared<PlistTape>())
+    , m_tape(*m_tapeStorage)
+    , m_limits(limits)
 {
     QString error;
-    if (!m_tape.parse(data, &error, {limits.maxPlistDepth, limits.maxBytes})) {
+    if (!m_tapeStorage->parse(data, &error, {limits.maxPlistDepth, limits.maxBytes})) {
         fail(tr("not a readable archive: %1").arg(error));
         return;
     }
     readStructure();
 }
+
+KeyedUnarchiver::KeyedUnarchiver(const KeyedUnarchiver &parent, WorkerTag)
+    : m_tapeStorage(parent.m_tapeStorage)
+    , m_tape(*m_tapeStorage)
+    , m_limits(parent.m_limits)
+    , m_entryDepth(parent.m_entryDepth)
+    , m_work(parent.m_work)
+    , m_workAllowance(parent.m_workAllowance)
+    , m_classes(parent.m_classes)
+    , m_localClasses(parent.m_localClasses)
+    , m_allowPlaceholders(parent.m_allowPlaceholders)
+    , m_parent(&parent)
+{ }
 
 KeyedUnarchiver::~KeyedUnarchiver() = default;
 
@@ -329,6 +345,8 @@ QVariant KeyedUnarchiver::decodeInline(quint32 index)
 // The work allowance bounds what an archive whose entries refer to each other many times over can cost.
 QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
 {
+    if (m_parent)
+        return decodeEntryInWorker(uid);
     if (uid == 0)
         return {};
     if (uid >= m_objects.size()) {
@@ -440,8 +458,10 @@ QVariant KeyedUnarchiver::decodeCodable(quint64 uid, quint32 node, const ClassIn
         fail(tr("class %1 could not make an object").arg(info.name));
         return {};
     }
-    // Registered before its fields are read, so references back to it find this very object.
-    m_decoded[uid] = QVariant::fromValue(object);
+    // Registered before its fields are read, so references back to it find this very object. (A worker's
+    // object is registered by the parent once it is complete; a reference back to it sends it there.)
+    if (!m_parent)
+        m_decoded[uid] = QVariant::fromValue(object);
     object->initWithCoder(*this);
     return QVariant::fromValue(object);
 }
@@ -449,6 +469,12 @@ QVariant KeyedUnarchiver::decodeCodable(quint64 uid, quint32 node, const ClassIn
 const KeyedUnarchiver::ClassInfo &KeyedUnarchiver::classInfo(quint64 classUid)
 {
     auto it = m_classes.find(classUid);
+    if (it == m_classes.end() && m_parent) {
+        // A class the parent has not met yet: the parent makes this object.
+        static const ClassInfo unknown;
+        m_deferred = true;
+        return unknown;
+    }
     if (it == m_classes.end())
         it = m_classes.emplace(classUid, makeClassInfo(classUid)).first;
     return it->second;
@@ -525,9 +551,143 @@ QVariantList KeyedUnarchiver::decodeMembers(quint32 node, const char *key)
         return members;
     }
     members.reserve(n.count);
+    if (decodeMembersInParallel(n, quint32(list), members))
+        return members;
     for (quint32 i = quint32(list) + 1; i < n.next; i = m_tape.nextSibling(i))
         members.append(decodeInline(i));
     return members;
+}
+
+// A worker's version of decodeEntry(): values are made here, uncached; objects already made are taken from
+// the parent; anything that only the parent may make (another object, an entry being made, a damaged
+// reference) defers the whole member to the parent.
+QVariant KeyedUnarchiver::decodeEntryInWorker(quint64 uid)
+{
+    if (uid == 0)
+        return {};
+    const auto defer = [this] {
+        m_deferred = true;
+        return QVariant();
+    };
+    const KeyedUnarchiver &parent = *m_parent;
+    if (uid >= parent.m_objects.size())
+        return defer();
+    if (parent.m_state[uid] == Decoded)
+        return parent.m_decoded[uid];
+    if (parent.m_state[uid] == InProgress || m_entryDepth >= m_limits.maxDepth
+        || std::find(m_workerEntries.begin(), m_workerEntries.end(), uid) != m_workerEntries.end())
+        return defer();
+    const quint32 node = parent.m_objects[uid];
+    const PlistTape::Node &n = m_tape.node(node);
+    m_work += n.next - node;
+    if (m_work > m_workAllowance || n.type == PlistTape::Uid)
+        return defer();
+    if (n.type == PlistTape::Dict) {
+        const qint64 classNode = m_tape.findKeyLatin1(node, "$class");
+        if (classNode < 0 || m_tape.node(quint32(classNode)).type != PlistTape::Uid)
+            return defer();
+        const ClassInfo &info = classInfo(m_tape.node(quint32(classNode)).u);
+        if (m_deferred || info.kind == ClassKind::Registered || info.kind == ClassKind::Unknown)
+            return defer();
+    }
+    m_workerEntries.push_back(uid);
+    ++m_entryDepth;
+    const QVariant value = n.type == PlistTape::Dict ? decodeClassed(uid, node) : decodeInline(node);
+    --m_entryDepth;
+    m_workerEntries.pop_back();
+    return value;
+}
+
+// Makes the not yet made objects of the parallel classes among a long list's members on several threads,
+// then the rest of the list in order on this one.
+bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint32 listNode, QVariantList &members)
+{
+    constexpr quint32 kMinimumMembers = 4096;
+    if (m_parent || m_parallelClasses.isEmpty() || list.count < kMinimumMembers || m_tape.sharesObjects())
+        return false;
+    std::vector<quint32> nodes;
+    nodes.reserve(list.count);
+    for (quint32 i = listNode + 1; i < list.next; i = m_tape.nextSibling(i))
+        nodes.push_back(i);
+    // The candidates: references to objects not yet made, of a class that may be made on another thread.
+    std::unordered_map<quint64, bool> parallelClass;
+    std::vector<quint64> uids(nodes.size(), 0);
+    std::vector<size_t> candidates;
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const PlistTape::Node &member = m_tape.node(nodes[k]);
+        if (member.type != PlistTape::Uid || member.u == 0 || member.u >= m_objects.size()
+            || m_state[member.u] != NotDecoded)
+            continue;
+        const quint32 entry = m_objects[member.u];
+        if (m_tape.node(entry).type != PlistTape::Dict)
+            continue;
+        const qint64 classNode = m_tape.findKeyLatin1(entry, "$class");
+        if (classNode < 0 || m_tape.node(quint32(classNode)).type != PlistTape::Uid)
+            continue;
+        const quint64 classUid = m_tape.node(quint32(classNode)).u;
+        auto [known, added] = parallelClass.try_emplace(classUid, false);
+        if (added) {
+            const ClassInfo &info = classInfo(classUid);
+            known->second = info.kind == ClassKind::Registered && m_parallelClasses.contains(info.name);
+        }
+        if (!known->second)
+            continue;
+        uids[k] = member.u;
+        m_state[member.u] = InProgress; // a second reference in the list is made in order, after
+        candidates.push_back(k);
+    }
+    if (candidates.size() < kMinimumMembers || hasError()) {
+        for (size_t k : candidates)
+            m_state[uids[k]] = NotDecoded;
+        return false;
+    }
+
+    const size_t threads = parallelShares();
+    std::vector<QVariant> made(candidates.size());
+    std::vector<char> complete(candidates.size(), 0);
+    std::vector<std::unique_ptr<KeyedUnarchiver>> workers;
+    for (size_t w = 0; w < threads; ++w)
+        workers.push_back(std::unique_ptr<KeyedUnarchiver>(new KeyedUnarchiver(*this, WorkerTag {})));
+    const auto work = [&](size_t w) {
+        KeyedUnarchiver &worker = *workers[w];
+        for (size_t c = candidates.size() * w / threads; c < candidates.size() * (w + 1) / threads; ++c) {
+            const quint64 uid = uids[candidates[c]];
+            const quint32 entry = m_objects[uid];
+            worker.m_deferred = false;
+            worker.m_error.clear();
+            worker.m_frames.clear();
+            worker.m_workerEntries.assign(1, uid);
+            worker.m_work += m_tape.node(entry).next - entry;
+            ++worker.m_entryDepth;
+            QVariant value = worker.decodeClassed(uid, entry);
+            --worker.m_entryDepth;
+            if (!worker.m_deferred && !worker.hasError() && value.isValid()) {
+                made[c] = std::move(value);
+                complete[c] = 1;
+            }
+        }
+    };
+    runShares(threads, work);
+
+    const quint64 start = m_work;
+    for (const auto &worker : workers)
+        m_work += worker->m_work - start;
+    std::vector<char> ready(nodes.size(), 0);
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        const quint64 uid = uids[candidates[c]];
+        if (complete[c]) {
+            m_decoded[uid] = made[c];
+            m_state[uid] = Decoded;
+            ready[candidates[c]] = 1;
+        } else {
+            m_state[uid] = NotDecoded;
+        }
+    }
+    if (m_work > m_workAllowance)
+        fail(tr("the archive's entries refer to each other too many times over"));
+    for (size_t k = 0; k < nodes.size(); ++k)
+        members.append(ready[k] ? m_decoded[uids[k]] : decodeInline(nodes[k]));
+    return true;
 }
 
 QVariant KeyedUnarchiver::decodeDictionaryEntry(quint32 node)

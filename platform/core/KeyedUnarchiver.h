@@ -65,6 +65,11 @@ public:
     void setAllowsPlaceholders(bool allow) { m_allowPlaceholders = allow; }
     // The names of the classes that were read into placeholders.
     QStringList unknownClassNames() const { return m_unknownClasses; }
+    // Lets a long list of objects of these classes be made on several threads at once. Only for classes whose
+    // initWithCoder() reads its own fields and touches nothing shared: an object that refers to another
+    // object of the archive, or meets anything unusual, is made again on the calling thread, in order, so
+    // identity, errors and results are those of a plain read.
+    void setClassesDecodedInParallel(const QStringList &names) { m_parallelClasses = names; }
 
     // The keys of the archive's top level ("root" for most archives).
     QStringList topLevelKeys() const;
@@ -164,8 +169,18 @@ private:
     QVariant decodeDictionaryEntry(quint32 node);
     QVariant decodeCountedSetEntry(quint32 node);
     QVariant decodeCodable(quint64 uid, quint32 node, const ClassInfo &info);
+    bool decodeMembersInParallel(const PlistTape::Node &list, quint32 listNode, QVariantList &members);
+    QVariant decodeEntryInWorker(quint64 uid);
 
-    PlistTape m_tape;
+    // A helper that makes some of a list's objects on another thread; it shares the parent's tape and
+    // reads, never writes, the parent's state.
+    struct WorkerTag
+    {
+    };
+    KeyedUnarchiver(const KeyedUnarchiver &parent, WorkerTag);
+
+    std::shared_ptr<PlistTape> m_tapeStorage;
+    const PlistTape &m_tape;
     Limits m_limits;
     std::vector<quint32> m_objects;
     std::vector<QVariant> m_decoded;
@@ -179,6 +194,10 @@ private:
     QStringList m_unknownClasses;
     QString m_error;
     bool m_allowPlaceholders = true;
+    QStringList m_parallelClasses;
+    const KeyedUnarchiver *m_parent = nullptr; // set in a worker
+    bool m_deferred = false; // a worker met what only the parent may decode
+    std::vector<quint64> m_workerEntries; // a worker's entries being made (cycles)
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "PlistTape.h"
 
+#include "Parallel.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -77,8 +79,10 @@ void adviseHugePages(void *data, size_t length)
 class TapePrefaulter
 {
 public:
-    explicit TapePrefaulter(const std::vector<PlistTape::Node> &nodes)
+    TapePrefaulter(const std::vector<PlistTape::Node> &nodes, bool enabled)
     {
+        if (!enabled)
+            return;
         constexpr uintptr_t kPage = 4096;
         const uintptr_t start = reinterpret_cast<uintptr_t>(nodes.data());
         const uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
@@ -147,14 +151,46 @@ private:
 };
 
 // Parses the XML form with an explicit stack: no recursion, so nesting is bounded by the depth limit alone.
+//
+// A keyed archive is one long array ("$objects") of independent entries, and a large one is parsed in
+// pieces on several threads: the array's text is cut just before entries that start a line at the array's
+// own indentation, each piece is parsed into a tape of its own, and the pieces are joined. A piece parser
+// accepts only plain elements and must end exactly where the next piece starts, which proves that each cut
+// lies between two entries of the array; anything else (a comment, a CDATA section, a cut inside an entry,
+// an error) drops the pieces and the array is parsed in one go, so results and error messages stay those
+// of the plain parse.
 class PlistXmlParser
 {
 public:
-    PlistXmlParser(PlistTape &tape, const PlistTape::Limits &limits)
+    PlistXmlParser(PlistTape &tape, const PlistTape::Limits &limits, bool prefault = true)
         : t(tape)
         , m_limits(limits)
-        , m_prefaulter(tape.m_nodes)
+        , m_prefaulter(tape.m_nodes, prefault)
     { }
+
+    // Parses a piece of an array's entries from `from`: up to exactly `to`, or for the last piece up to the
+    // array's end tag (whose start is then chunkEnd()). `depth` is how deep the array lies.
+    bool runChunk(const char *from, const char *to, bool last, int depth)
+    {
+        m_chunk = true;
+        m_lastChunk = last;
+        m_baseDepth = depth;
+        p = from;
+        end = t.m_source.constData() + t.m_source.size();
+        bool unused = true;
+        while (true) {
+            skipSpace();
+            if (!last && m_stack.empty() && p >= to)
+                return p == to;
+            if (p >= end || *p != '<' || end - p < 2 || p[1] == '?' || p[1] == '!')
+                return false;
+            if (!parseElement(unused))
+                return false;
+            if (m_chunkDone)
+                return true;
+        }
+    }
+    const char *chunkEnd() const { return m_chunkEnd; }
 
     bool run(QString *error)
     {
@@ -273,20 +309,30 @@ private:
 
     bool parseElement(bool &seenRoot)
     {
+        const char *tagStart = p;
         const char *name;
         size_t length;
         bool closing, selfClosing;
         if (!readTag(name, length, closing, selfClosing))
             return false;
-        if (closing)
+        if (closing) {
+            if (m_chunk && m_stack.empty()) {
+                // The end of the array: only the last piece may reach it.
+                if (!m_lastChunk || !is(name, length, "array"))
+                    return false;
+                m_chunkDone = true;
+                m_chunkEnd = tagStart;
+                return true;
+            }
             return closeElement(name, length);
+        }
         if (is(name, length, "plist")) {
-            if (m_inPlist || seenRoot || !m_stack.empty())
+            if (m_chunk || m_inPlist || seenRoot || !m_stack.empty())
                 return fail(QCoreApplication::translate("PropertyList", "misplaced plist element"));
             m_inPlist = !selfClosing;
             return true;
         }
-        if (m_stack.empty()) {
+        if (m_stack.empty() && !m_chunk) {
             if (seenRoot)
                 return fail(QCoreApplication::translate("PropertyList", "more than one top-level value"));
             seenRoot = true;
@@ -314,10 +360,12 @@ private:
                 t.m_nodes.back().next = quint32(t.m_nodes.size());
                 return true;
             }
-            if (int(m_stack.size()) >= m_limits.maxDepth)
+            if (m_baseDepth + int(m_stack.size()) >= m_limits.maxDepth)
                 return fail(QCoreApplication::translate("PropertyList", "nesting deeper than %1 levels")
                                 .arg(m_limits.maxDepth));
             m_stack.push_back({quint32(t.m_nodes.size() - 1), isDict, true});
+            if (!isDict && !m_chunk && !m_parallelTried)
+                parseArrayInPieces();
             return true;
         }
         if (is(name, length, "true") || is(name, length, "false")) {
@@ -402,6 +450,8 @@ private:
                 return fail(QCoreApplication::translate("PropertyList", "element <%1> not closed")
                                 .arg(QString::fromUtf8(name, qsizetype(length))));
             if (end - lt >= 9 && std::memcmp(lt, "<![CDATA[", 9) == 0) {
+                if (m_chunk)
+                    return false;
                 const char *close = static_cast<const char *>(memmem(lt, size_t(end - lt), "]]>", 3));
                 if (!close)
                     return fail(QCoreApplication::translate("PropertyList", "unterminated CDATA section"));
@@ -678,6 +728,94 @@ private:
         t.m_nodes[dict] = uid;
     }
 
+    // Called just after an array's start tag: parses the keyed archive's "$objects" array in pieces when it
+    // is large enough to gain from it. Leaves p where it was when the pieces do not fit together.
+    void parseArrayInPieces()
+    {
+        constexpr qint64 kMinimumPiece = qint64(4) << 20;
+        const quint32 array = quint32(t.m_nodes.size() - 1);
+        if (end - p < 2 * kMinimumPiece || m_stack.size() != 2 || array == 0
+            || !t.stringEquals(t.m_nodes[array - 1], "$objects", 8))
+            return;
+        m_parallelTried = true;
+        // The entries' indentation, taken from the first one.
+        const char *first = p;
+        while (first < end && isSpace(*first))
+            ++first;
+        const char *lineStart = first;
+        while (lineStart > p && lineStart[-1] != '\n')
+            --lineStart;
+        if (lineStart == p || first >= end || end - first < 2 || first[1] == '/')
+            return;
+        const std::string needle = '\n' + std::string(lineStart, size_t(first - lineStart)) + '<';
+
+        const int pieces = int(std::min<qint64>(qint64(parallelShares()), (end - first) / kMinimumPiece));
+        std::vector<const char *> starts {first};
+        for (int k = 1; k < pieces; ++k) {
+            const char *q = first + (end - first) * k / pieces;
+            if (q <= starts.back())
+                q = starts.back() + 1;
+            const char *found = nullptr;
+            while (q < end) {
+                found = static_cast<const char *>(memmem(q, size_t(end - q), needle.data(), needle.size()));
+                if (!found || (end - found > qint64(needle.size()) && found[needle.size()] != '/'))
+                    break;
+                q = found + 1;
+                found = nullptr;
+            }
+            if (!found)
+                break;
+            starts.push_back(found + needle.size() - 1);
+        }
+        if (starts.size() < 2)
+            return;
+
+        const int depth = int(m_stack.size());
+        const size_t count = starts.size();
+        std::vector<PlistTape> tapes(count);
+        std::vector<char> done(count, 0);
+        std::vector<const char *> lastEnd(1, nullptr);
+        const auto parsePiece = [&](size_t k) {
+            PlistTape &piece = tapes[k];
+            piece.m_source = t.m_source;
+            const char *to = k + 1 < count ? starts[k + 1] : end;
+            piece.m_nodes.reserve(size_t((to - starts[k]) / 24 + 16));
+            adviseHugePages(piece.m_nodes.data(), piece.m_nodes.capacity() * sizeof(PlistTape::Node));
+            PlistXmlParser parser(piece, m_limits, false);
+            // Each piece copies its own strings out of the text, as the whole tape does at the end.
+            done[k] = parser.runChunk(starts[k], to, k + 1 == count, depth)
+                && piece.detachFromSource(nullptr, m_limits, false);
+            if (k + 1 == count)
+                lastEnd[0] = parser.chunkEnd();
+            piece.m_source = QByteArray();
+        };
+        runShares(count, parsePiece);
+
+        quint64 nodes = t.m_nodes.size();
+        quint64 extra = t.m_extra.size();
+        for (size_t k = 0; k < count; ++k) {
+            nodes += tapes[k].m_nodes.size();
+            extra += tapes[k].m_extra.size();
+            if (!done[k])
+                return;
+        }
+        if (nodes >= 0xFFFFFFF0u || qint64(extra) > m_limits.maxBytes)
+            return; // the plain parse reports it
+        for (PlistTape &piece : tapes) {
+            const quint32 base = quint32(t.m_nodes.size());
+            const quint32 extraBase = quint32(t.m_extra.size());
+            for (PlistTape::Node n : piece.m_nodes) {
+                n.next += base;
+                if ((n.type == PlistTape::String || n.type == PlistTape::Data) && n.inExtra)
+                    n.offset += extraBase;
+                append(n);
+            }
+            t.m_extra.append(piece.m_extra);
+            piece = PlistTape(); // its memory goes before the next piece's is copied
+        }
+        p = lastEnd[0];
+    }
+
     PlistTape &t;
     const PlistTape::Limits &m_limits;
     TapePrefaulter m_prefaulter;
@@ -686,6 +824,13 @@ private:
     std::vector<Frame> m_stack;
     bool m_inPlist = false;
     QString m_error;
+    // Parsing a piece of an array (see parseArrayInPieces()).
+    bool m_chunk = false;
+    bool m_lastChunk = false;
+    bool m_chunkDone = false;
+    bool m_parallelTried = false;
+    int m_baseDepth = 0;
+    const char *m_chunkEnd = nullptr;
 };
 
 bool PlistTape::isBinary(const QByteArray &data)

@@ -88,6 +88,10 @@ public:
             return {};
         return isShared(n) ? sharedData(n) : QByteArray(bytes(n), n.count);
     }
+    // Whether nodes may share one object of the file (a binary list): string() and data() then keep a cache
+    // and must not be called from two threads at once.
+    bool sharesObjects() const { return m_sharedObjects; }
+
     bool stringEquals(const Node &n, const char *latin1, int length) const;
     // Compares a String node with a key, with "$" escaping applied to the key when asked.
     bool keyEquals(const Node &n, QStringView key, bool escapeDollar) const;
