@@ -7,6 +7,7 @@
 
 #include <Button.h>
 #include <FieldEditor.h>
+#include <GenericTagDelegate.h>
 #include <KXBreadCrumbView.h>
 #include <KXButton.h>
 #include <KXSlider.h>
@@ -91,7 +92,18 @@ void AppController::wireSearch()
     m_window->searchField->setDelegate(m_searchFieldDelegate.get());
     m_window->searchField->setPlaceholderString(tr("Search"));
     m_window->searchField->setAction([this](platform::Control *sender) { setSearchString(sender->stringValue()); });
-    m_visualSearchTray.setChangeHandler([this] { filterPhotos(); });
+    // The people in the visual-search tray drive the search, and whatever else changes them shows in the tray.
+    if (GenericTagDelegate *trayTags = m_viewsHooks ? m_viewsHooks->visualSearchTags() : nullptr) {
+        connect(trayTags, &GenericTagDelegate::tagsChanged, this,
+                [this, trayTags] { m_visualSearchTray.setTags(trayTags->tags()); });
+        m_visualSearchTray.setChangeHandler([this, trayTags] {
+            if (trayTags->tags() != m_visualSearchTray.tags())
+                trayTags->setTags(m_visualSearchTray.tags());
+            filterPhotos();
+        });
+    } else {
+        m_visualSearchTray.setChangeHandler([this] { filterPhotos(); });
+    }
     for (const QString &key : {PhotoSortKey, PhotoSortOrderKey})
         m_observations.push_back(defaults().observe(key, [this](const platform::KeyValueChange &) { sortPhotos(); }));
     // The tray's buttons: all or any of its people (the stored choice, shown by the button's state), and
@@ -121,6 +133,8 @@ void AppController::setSearchString(const QString &text)
     const auto photosOnly = [this] {
         filterPhotos(true);
         m_tagFilter.reset();
+        if (m_viewsHooks)
+            m_viewsHooks->reloadTags();
         updateStatusText();
     };
     const auto tagsOnly = [this] {
@@ -178,6 +192,8 @@ void AppController::filterTags(bool searchTextChanged)
 {
     const bool textCounts = searchTextChanged || searchTypeIs({"Tags", "All"});
     m_tagFilter = SearchSort::tagFilter(m_searchString, textCounts, defaults().stringForKey(TagGroupFilterKey));
+    if (m_viewsHooks)
+        m_viewsHooks->reloadTags();
     updateStatusText();
 }
 

@@ -1,7 +1,9 @@
 #include "FullScreenPresentationService.h"
 
 #include "AppController.h"
+#include "MainViewsHooks.h"
 #include "MainWindow.h"
+#include "SinglePhotoViews.h"
 
 #include <FullScreenFade.h>
 #include <MUPhotoView.h>
@@ -23,6 +25,12 @@ MUPhotoView *photoGrid(AppController *controller)
 {
     MainWindow *window = controller ? controller->mainWindow() : nullptr;
     return window ? qobject_cast<MUPhotoView *>(window->photoView) : nullptr;
+}
+
+SinglePhotoViews *singleViews(AppController *controller)
+{
+    MainViewsHooks *hooks = controller ? controller->viewsHooks() : nullptr;
+    return hooks ? hooks->singlePhotoViews() : nullptr;
 }
 
 } // namespace
@@ -131,9 +139,9 @@ FullScreenShell::ShownView FullScreenPresentationService::shownView() const
         return ShownView::Other;
     if (m_controller->isTaggerView())
         return ShownView::Tagger;
-    if (!m_controller->isPhotoView())
-        return ShownView::Other;
-    return m_controller->isSingleImageView() ? ShownView::SinglePhoto : ShownView::PhotoGrid;
+    if (m_controller->isSingleImageView())
+        return ShownView::SinglePhoto;
+    return m_controller->isPhotoView() ? ShownView::PhotoGrid : ShownView::Other;
 }
 
 QList<PhotoPtr> FullScreenPresentationService::gridPhotos() const
@@ -144,6 +152,24 @@ QList<PhotoPtr> FullScreenPresentationService::gridPhotos() const
             if (auto photo = std::dynamic_pointer_cast<Photo>(record))
                 photos.append(photo);
     return photos;
+}
+
+PhotoPtr FullScreenPresentationService::singleViewPhoto() const
+{
+    const SinglePhotoViews *views = singleViews(m_controller);
+    return views ? views->shownPhoto() : nullptr;
+}
+
+QList<PhotoPtr> FullScreenPresentationService::filmstripPhotos() const
+{
+    const SinglePhotoViews *views = singleViews(m_controller);
+    return views ? views->stripPhotos() : QList<PhotoPtr>();
+}
+
+int FullScreenPresentationService::filmstripIndex() const
+{
+    const SinglePhotoViews *views = singleViews(m_controller);
+    return views ? views->stripIndex() : 0;
 }
 
 QList<qsizetype> FullScreenPresentationService::gridSelectionIndexes() const

@@ -49,6 +49,9 @@ public:
     ShownView shownView() const override;
     QList<PhotoPtr> gridPhotos() const override;
     QList<qsizetype> gridSelectionIndexes() const override;
+    PhotoPtr singleViewPhoto() const override;
+    QList<PhotoPtr> filmstripPhotos() const override;
+    int filmstripIndex() const override;
     void setCurrentRemoteView(int view) override;
     void exitFullScreen(FullScreenController *sender) override;
     QRectF displayBounds() const override;

@@ -14,6 +14,7 @@
 #include <EzView.h>
 #include <GenericTagDelegate.h>
 #include <KXTextTaggingView.h>
+#include <LibraryChangeJournal.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <PhotoView.h>
@@ -27,10 +28,9 @@
 
 namespace {
 
-// A face waits for a name while it has none, is not in the trash and its picture is made.
-bool isWaitingForName(const BoxPtr &box)
+template<class T> MUPhotoView::Items asItems(const QList<std::shared_ptr<T>> &records)
 {
-    return !box->isTagged() && !box->trash() && !box->imageBeingCreated();
+    return {records.cbegin(), records.cend()};
 }
 
 } // namespace
@@ -58,6 +58,7 @@ MainViewsHooks::MainViewsHooks(AppController *controller)
         m_singleViews->setTagViewDelegate(m_tagController.get());
     }
     ObjectManager &library = ObjectManager::sharedManager();
+    m_journal = std::make_unique<LibraryChangeJournal>(library);
     for (const QString &key :
          {ObjectManager::PhotosKey, ObjectManager::BoxesKey, ObjectManager::TagsKey, ObjectManager::TrashKey})
         m_observations.push_back(library.observe(key, [this](const platform::KeyValueChange &) { scheduleReload(); }));
@@ -111,50 +112,143 @@ void MainViewsHooks::scheduleReload()
         if (!self)
             return;
         self->m_reloadQueued = false;
-        self->reloadGrids();
+        self->followLibrary();
     });
 }
 
 void MainViewsHooks::reloadGrids()
 {
-    MainWindow *window = m_controller->mainWindow();
-    if (!window)
+    if (!m_controller->mainWindow())
         return;
+    m_journal->clear();
+    reloadEverything();
+    m_controller->updateStatusText();
+}
+
+void MainViewsHooks::followLibrary()
+{
+    if (!m_controller->mainWindow())
+        return;
+    // Naming faces moves a handful of them: follow those instead of listing the whole library again.
+    if (m_journal->everything() || !followRenamedFaces()) {
+        reloadGrids();
+        return;
+    }
+    m_journal->clear();
+    m_controller->updateStatusText();
+}
+
+void MainViewsHooks::reloadEverything()
+{
+    MainWindow *window = m_controller->mainWindow();
     const ObjectManager &library = ObjectManager::sharedManager();
-    MUPhotoView::Items photos, faces, trash, tags, stripFaces;
-    for (const TagPtr &tag : library.tags())
-        if (!tag->trash())
-            tags.append(tag);
+    MUPhotoView::Items faces;
+    m_photos = arrangedPhotos();
+    m_stripFaces.clear();
+    for (const BoxPtr &box : library.boxes()) {
+        if (BoxView::isWaitingForName(box))
+            faces.append(box);
+        if (!box->trash() && !box->imageBeingCreated())
+            m_stripFaces.append(box);
+    }
+    const MUPhotoView::Items trash = trashItems(), tags = libraryTags();
+    const std::pair<platform::View *, const MUPhotoView::Items *> grids[] = {{window->photoView, &m_photos},
+                                                                             {window->boxView, &faces},
+                                                                             {window->trashView, &trash},
+                                                                             {window->tagView, &tags}};
+    for (const auto &[view, items] : grids)
+        if (auto *grid = qobject_cast<MUPhotoView *>(view); grid && grid->photosArray() != *items)
+            grid->setPhotosArray(*items);
+    if (m_singleViews)
+        m_singleViews->reload(m_photos, m_stripFaces);
+}
+
+bool MainViewsHooks::followRenamedFaces()
+{
+    MainWindow *window = m_controller->mainWindow();
+    auto *faceGrid = qobject_cast<BoxView *>(window->boxView);
+    if (!faceGrid || !faceGrid->followRenamedBoxes(m_journal->renamedBoxes()))
+        return false;
+    // The tag grid's list changes only when a tag came or went; otherwise the named tags are redrawn.
+    if (auto *tagGrid = qobject_cast<MUPhotoView *>(window->tagView)) {
+        if (const MUPhotoView::Items tags = libraryTags(); tagGrid->photosArray() != tags)
+            tagGrid->setPhotosArray(tags);
+        else
+            tagGrid->setNeedsDisplayForItems(asItems(m_journal->retaggedTags()));
+    }
+    // A search by person or a sort by the number of tags arranges the photos anew.
+    if (photosFollowNames()) {
+        m_photos = arrangedPhotos();
+        if (auto *grid = qobject_cast<MUPhotoView *>(window->photoView); grid && grid->photosArray() != m_photos)
+            grid->setPhotosArray(m_photos);
+    }
+    // A tag in the trash that lost its last face leaves it.
+    if (auto *grid = qobject_cast<MUPhotoView *>(window->trashView)) {
+        if (const MUPhotoView::Items trash = trashItems(); grid->photosArray() != trash)
+            grid->setPhotosArray(trash);
+    }
+    if (m_singleViews)
+        m_singleViews->reload(m_photos, m_stripFaces);
+    return true;
+}
+
+bool MainViewsHooks::photosFollowNames() const
+{
+    if (m_controller->photoFilterPredicate())
+        return true;
+    for (const platform::SortDescriptor &descriptor : m_controller->photoSortDescriptors())
+        if (descriptor.key.startsWith(QLatin1String("tags")))
+            return true;
+    return false;
+}
+
+MUPhotoView::Items MainViewsHooks::arrangedPhotos() const
+{
     // The photo grid shows what the search lets through, in the chosen order.
+    const ObjectManager &library = ObjectManager::sharedManager();
     QList<PhotoPtr> libraryPhotos;
     libraryPhotos.reserve(library.photos().count());
     for (const PhotoPtr &photo : library.photos())
         if (!photo->trash())
             libraryPhotos.append(photo);
+    MUPhotoView::Items photos;
     for (const PhotoPtr &photo : SearchSort::arrangePhotos(libraryPhotos, m_controller->photoFilterPredicate(),
                                                            m_controller->photoSortDescriptors()))
         photos.append(photo);
-    for (const BoxPtr &box : library.boxes()) {
-        if (isWaitingForName(box))
-            faces.append(box);
-        if (!box->trash() && !box->imageBeingCreated())
-            stripFaces.append(box);
+    return photos;
+}
+
+MUPhotoView::Items MainViewsHooks::libraryTags() const
+{
+    // The tag grid shows the tags that the search's text and the chosen group let through.
+    const std::optional<SearchSort::TagFilter> &filter = m_controller->tagFilterPredicate();
+    MUPhotoView::Items tags;
+    for (const TagPtr &tag : ObjectManager::sharedManager().tags())
+        if (!tag->trash() && (!filter || filter->matches(*tag)))
+            tags.append(tag);
+    return tags;
+}
+
+void MainViewsHooks::reloadTags()
+{
+    MainWindow *window = m_controller->mainWindow();
+    if (auto *grid = window ? qobject_cast<MUPhotoView *>(window->tagView) : nullptr) {
+        if (const MUPhotoView::Items tags = libraryTags(); grid->photosArray() != tags)
+            grid->setPhotosArray(tags);
     }
+}
+
+MUPhotoView::Items MainViewsHooks::trashItems()
+{
     // The trash lists its photos, and its tags that still hold faces.
-    for (const RecordPtr &record : library.trash()) {
+    MUPhotoView::Items trash;
+    for (const RecordPtr &record : ObjectManager::sharedManager().trash()) {
         if (std::dynamic_pointer_cast<Photo>(record))
             trash.append(record);
         else if (auto tag = std::dynamic_pointer_cast<Tag>(record); tag && tag->boxCount() > 0)
             trash.append(record);
     }
-    const std::pair<platform::View *, const MUPhotoView::Items *> grids[] = {
-        {window->photoView, &photos}, {window->boxView, &faces}, {window->trashView, &trash}, {window->tagView, &tags}};
-    for (const auto &[view, items] : grids)
-        if (auto *grid = qobject_cast<MUPhotoView *>(view); grid && grid->photosArray() != *items)
-            grid->setPhotosArray(*items);
-    if (m_singleViews)
-        m_singleViews->reload(photos, stripFaces);
-    m_controller->updateStatusText();
+    return trash;
 }
 
 void MainViewsHooks::showPhotoSingleImageView()

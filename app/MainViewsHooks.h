@@ -1,5 +1,6 @@
 #pragma once
 
+#include <MUPhotoView.h>
 #include <ObserverToken.h>
 #include <ViewsShellHooks.h>
 
@@ -14,6 +15,7 @@ class AppController;
 class BoxView;
 class BoxViewDelegate;
 class GenericTagDelegate;
+class LibraryChangeJournal;
 class PhotoView;
 class PhotoViewDelegate;
 class TagContactsService;
@@ -68,13 +70,26 @@ public:
 
     SinglePhotoViews *singlePhotoViews() const { return m_singleViews.get(); }
 
-    // Hands each grid what it lists now.
+    // Hands each grid what it lists now, listing the whole library.
     void reloadGrids();
+    // Hands the tag grid the tags that the tag filter lets through.
+    void reloadTags();
 
 private:
     void buildTagging();
     // Coalesces the library's changes (announced on any thread) into one reload on the main thread.
     void scheduleReload();
+    // On a change notice: follows what the library changed.
+    void followLibrary();
+    void reloadEverything();
+    // Moves the faces whose name changed in or out of the face grid and redraws their tags; answers
+    // whether that was all the change there was.
+    bool followRenamedFaces();
+    // Whether the photo grid's search or order depends on the faces' names.
+    bool photosFollowNames() const;
+    MUPhotoView::Items arrangedPhotos() const;
+    MUPhotoView::Items libraryTags() const;
+    static MUPhotoView::Items trashItems();
 
     AppController *m_controller;
     QPointer<PhotoView> m_photoGrid;
@@ -87,5 +102,9 @@ private:
     std::unique_ptr<GenericTagDelegate> m_searchTags;
     std::unique_ptr<SinglePhotoViews> m_singleViews;
     std::vector<platform::ObserverToken> m_observations;
+    std::unique_ptr<LibraryChangeJournal> m_journal;
+    // What the photo grid and the two strips were last given.
+    MUPhotoView::Items m_photos;
+    MUPhotoView::Items m_stripFaces;
     std::atomic<bool> m_reloadQueued {false};
 };

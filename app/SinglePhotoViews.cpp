@@ -6,6 +6,7 @@
 
 #include <GenericSinglePhotoDelegate.h>
 #include <KXBreadCrumbView.h>
+#include <KXButton.h>
 #include <KXFilmstrip.h>
 #include <KXSinglePhotoView.h>
 #include <ObjectManager.h>
@@ -19,6 +20,33 @@ void storeView(const QString &name, const QString &modeKey)
     platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setObject(name, QStringLiteral("KXCurrentActiveView"));
     defaults.setObject(name, modeKey);
+}
+
+// The strip's arrow buttons at the two ends of its background, over the sliding strip: they step through it.
+void addArrowButtons(KXFilmstrip *strip)
+{
+    platform::View *background = strip->superview();
+    if (!background)
+        return;
+    constexpr double Side = 16.0, Margin = 4.0;
+    const QRectF bounds = background->bounds();
+    const double y = std::floor((bounds.height() - Side) / 2.0);
+    auto arrow = [&](const char *image, double x, auto step) {
+        auto *button = new KXButton(QRectF(x, y, Side, Side));
+        button->setImage(platform::Image::imageNamed(QString::fromLatin1(image)));
+        button->setButtonType(platform::MomentaryChangeButton);
+        button->setAllowTracking(false);
+        button->setAction([strip = QPointer<KXFilmstrip>(strip), step](platform::Control *) {
+            if (strip)
+                (strip.data()->*step)();
+        });
+        background->addSubview(button);
+        return button;
+    };
+    KXButton *previous = arrow("button_filmstrip_left", Margin, &KXFilmstrip::backward);
+    KXButton *next = arrow("button_filmstrip_right", bounds.width() - Side - Margin, &KXFilmstrip::forward);
+    next->setAutoresizingMask(platform::View::ViewMinXMargin);
+    strip->setButtons(previous, next);
 }
 
 } // namespace
@@ -38,6 +66,7 @@ SinglePhotoViews::SinglePhotoViews(AppController *controller, MainWindow *window
         view->setFilmstrip(strip);
         view->setBreadCrumbView(window->breadCrumbView);
         strip->setSinglePhotoView(view);
+        addArrowButtons(strip);
         auto delegate = std::make_unique<GenericSinglePhotoDelegate>(view, nullptr);
         view->setDelegate(delegate.get());
         delegate->buildMenus();
@@ -162,4 +191,32 @@ void SinglePhotoViews::windowDidResize()
     for (KXFilmstrip *strip : {m_photoStrip.data(), m_boxStrip.data()})
         if (strip)
             strip->windowDidResize();
+}
+
+PhotoPtr SinglePhotoViews::shownPhoto() const
+{
+    const KXSinglePhotoView *view = currentSingleView();
+    return view ? view->photo() : nullptr;
+}
+
+QList<PhotoPtr> SinglePhotoViews::stripPhotos() const
+{
+    const KXSinglePhotoView *view = currentSingleView();
+    QList<PhotoPtr> photos;
+    if (const KXFilmstrip *strip = view ? view->filmstrip() : nullptr) {
+        for (const RecordPtr &object : strip->fsObjects()) {
+            if (auto photo = std::dynamic_pointer_cast<Photo>(object))
+                photos.append(photo);
+            else if (auto box = std::dynamic_pointer_cast<Box>(object))
+                photos.append(box->fsPhoto());
+        }
+    }
+    return photos;
+}
+
+int SinglePhotoViews::stripIndex() const
+{
+    const KXSinglePhotoView *view = currentSingleView();
+    const KXFilmstrip *strip = view ? view->filmstrip() : nullptr;
+    return strip ? strip->fsIndex() : 0;
 }

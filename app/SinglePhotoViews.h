@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Photo.h>
 #include <Record.h>
 
 #include <QList>
@@ -45,6 +46,12 @@ public:
     void filmstripStep(bool forward);
     void deletePhoto();
     void windowDidResize();
+
+    // What the full-screen browser opens on from the single view in front: its photo, and its strip's
+    // photos (a face stands for its photo) with the strip's selected index. Empty without such a view.
+    PhotoPtr shownPhoto() const;
+    QList<PhotoPtr> stripPhotos() const;
+    int stripIndex() const;
 
 private:
     KXSinglePhotoView *currentSingleView() const;

@@ -1,5 +1,8 @@
 #include "ObjectManager.h"
 
+#include "LibraryChangeJournal.h"
+#include "TagNameIndex.h"
+
 #include "UserDefaults.h"
 
 #include "ContactsHooks.h"
@@ -108,6 +111,12 @@ ObjectManager::ObjectManager()
 
 ObjectManager::~ObjectManager()
 {
+    {
+        std::lock_guard lock(m_journalsLock);
+        for (LibraryChangeJournal *journal : m_journals)
+            journal->libraryGone();
+        m_journals.clear();
+    }
     setTagOverlayImageCache(nullptr);
     if (RecordLookup::shared() == this)
         RecordLookup::setShared(nullptr);
@@ -324,11 +333,9 @@ TagPtr ObjectManager::tagForName(const QString &name) const
 
 ObjectManager::TagList ObjectManager::tagsWhoseNameStartWith(const QString &prefix) const
 {
-    const QString upper = prefix.toUpper();
-    TagList found;
-    for (const auto &tag : m_tags)
-        if (tag->name().toUpper().startsWith(upper))
-            found.append(tag);
+    if (!m_tagNameIndex)
+        m_tagNameIndex = std::make_unique<TagNameIndex>();
+    TagList found = m_tagNameIndex->tagsWhoseNameStartWith(m_tags, prefix);
     std::stable_sort(found.begin(), found.end(),
                      [](const auto &a, const auto &b) { return a->compareByIconCount(*b) < 0; });
     return found;
@@ -347,6 +354,9 @@ platform::UndoManager &ObjectManager::undoManager()
 
 void ObjectManager::announceWill(const QString &key)
 {
+    // Silent or not: a change that nobody hears now is still one that the journals' readers have not seen.
+    if (key != TagsKey && key != SelectedBoxesKey)
+        noteEverythingChanged();
     if (!m_silentMode)
         willChangeValueForKey(key);
 }
@@ -355,6 +365,32 @@ void ObjectManager::announceDid(const QString &key)
 {
     if (!m_silentMode)
         didChangeValueForKey(key);
+}
+
+void ObjectManager::attachJournal(LibraryChangeJournal *journal)
+{
+    std::lock_guard lock(m_journalsLock);
+    m_journals.push_back(journal);
+}
+
+void ObjectManager::detachJournal(LibraryChangeJournal *journal)
+{
+    std::lock_guard lock(m_journalsLock);
+    std::erase(m_journals, journal);
+}
+
+void ObjectManager::noteBoxTagChanged(const BoxPtr &box, const TagPtr &from, const TagPtr &to)
+{
+    std::lock_guard lock(m_journalsLock);
+    for (LibraryChangeJournal *journal : m_journals)
+        journal->noteRenamedBox(box, {from, to});
+}
+
+void ObjectManager::noteEverythingChanged()
+{
+    std::lock_guard lock(m_journalsLock);
+    for (LibraryChangeJournal *journal : m_journals)
+        journal->noteEverything();
 }
 
 void ObjectManager::registerUndo(platform::UndoManager::Action action)
@@ -710,6 +746,7 @@ void ObjectManager::addTagToLibrary(const TagPtr &tag, qsizetype index)
             // A box that already names this tag is counted on its photo already (an undo that gave it back).
             if (box->tag() == tag)
                 continue;
+            noteBoxTagChanged(box, box->tag(), tag);
             box->setTag(tag);
             tagPhoto(tag, box->photo());
         }
@@ -751,8 +788,10 @@ void ObjectManager::deleteTagFromLibrary(const TagPtr &tag)
                     addTagToPhoto(tag, photo);
         });
         for (const auto &box : tag->boxes())
-            if (box->tag() == tag)
+            if (box->tag() == tag) {
                 box->setTag(nullptr);
+                noteBoxTagChanged(box, tag, nullptr);
+            }
         for (const auto &photo : tag->photos().allObjects()) {
             photo->removeAllOccurrencesOfTag(tag);
             tag->removeAllOccurrencesOfPhoto(photo);
@@ -856,6 +895,7 @@ void ObjectManager::addBoxToTag(const BoxPtr &box, const TagPtr &tag)
                 removeBoxFromTag(box, old, nullptr);
             tag->addBoxes({box});
             box->setTag(tag);
+            noteBoxTagChanged(box, nullptr, tag);
             tagPhoto(tag, box->photo());
             registerUndo([this, box, tag, old] { removeBoxFromTag(box, tag, old); });
             SlideshowHooks::current().tagAssociated(tag);
@@ -894,6 +934,7 @@ void ObjectManager::removeBoxFromTag(const BoxPtr &box, const TagPtr &tag, const
             tag->removeBox(box);
             if (box->tag() == tag)
                 box->setTag(nullptr);
+            noteBoxTagChanged(box, tag, previousTag);
             untagPhoto(tag, photo);
             if (previousTag) {
                 previousTag->addBoxes({box});

@@ -29,6 +29,8 @@
 #include "KXImageAdditions.h"
 
 class IPhotoPhoto;
+class LibraryChangeJournal;
+class TagNameIndex;
 class IPhotoRoll;
 class KXDataDictionary;
 class KXDataDictionaryDelegate;
@@ -102,6 +104,7 @@ public:
     TagList tagsForIds(const QList<double> &identifiers) const;
     RecordPtr photoForImageParentId(std::optional<double> parentId) const;
     TagPtr tagForName(const QString &name) const;
+    // The tags whose name begins with the prefix, case and diacritics ignored, most faces first.
     TagList tagsWhoseNameStartWith(const QString &prefix) const;
 
     // Collections (the fields themselves) and plain setters that announce nothing.
@@ -279,6 +282,10 @@ public:
     QVariant valueForKey(const QString &key) const override;
     QStringList keysAffectingValueForKey(const QString &key) const override;
 
+    // The journals that follow the library's changes (LibraryChangeJournal attaches itself).
+    void attachJournal(LibraryChangeJournal *journal);
+    void detachJournal(LibraryChangeJournal *journal);
+
 private:
     ObjectManager();
     friend struct std::default_delete<ObjectManager>;
@@ -289,6 +296,9 @@ private:
 
     void announceWill(const QString &key);
     void announceDid(const QString &key);
+    // Tell the attached journals: a box whose tag changed, or a change of anything else.
+    void noteBoxTagChanged(const BoxPtr &box, const TagPtr &from, const TagPtr &to);
+    void noteEverythingChanged();
     void registerUndo(platform::UndoManager::Action action);
     void removeFileNamedByIdentifier(double identifier) const;
     void clearUndoHistory();
@@ -321,6 +331,9 @@ private:
     bool m_silentMode = false;
     int m_deleteDepth = 0;
     std::unique_ptr<platform::UndoManager> m_undoManager;
+    mutable std::unique_ptr<TagNameIndex> m_tagNameIndex;
+    std::mutex m_journalsLock;
+    std::vector<LibraryChangeJournal *> m_journals;
     // The library on disk.
     void decodeRecordCollections(platform::KeyedUnarchiver &coder);
     void decodeCurrentLayout(platform::KeyedUnarchiver &coder);

@@ -189,6 +189,7 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
         return;
     }
     const QString keys[] = {PhotosKey, BoxesKey, TagsKey, GroupsKey, EventsKey, TrashKey};
+    noteEverythingChanged();
     for (const QString &key : keys)
         willChangeValueForKey(key);
     m_silentMode = false;

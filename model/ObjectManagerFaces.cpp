@@ -71,6 +71,7 @@ void ObjectManager::detectionCompleteForPhoto(double photoId, const QVariantList
     undo.disableUndoRegistration();
     const bool wasSilent = m_silentMode;
     m_silentMode = true;
+    noteEverythingChanged();
     willChangeValueForKey(BoxesKey);
     ShellHooks &shell = ShellHooks::current();
     shell.setKvoRedrawEnabled(false);
@@ -165,7 +166,11 @@ void ObjectManager::faceImageThread()
         lock.lock();
         if (!m_boxesToCreate.isEmpty() && m_boxesToCreate.first() == box)
             m_boxesToCreate.removeFirst();
-        platform::MainThread::performAsync([box] { box->setImageBeingCreated(false); });
+        // A face whose picture is made joins the lists of faces: the next reload lists everything again.
+        platform::MainThread::performAsync([this, box] {
+            box->setImageBeingCreated(false);
+            noteEverythingChanged();
+        });
     }
     m_boxCreationRunning = false;
     m_boxesQueued.notify_all();

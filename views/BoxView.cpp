@@ -49,6 +49,36 @@ void BoxView::setPhotosArray(const Items &items)
     redrawVisibleRect();
 }
 
+void BoxView::changePhotosArray(const GridItemsChange &change)
+{
+    if (change.isEmpty())
+        return;
+    KXPhotoView::changePhotosArray(change);
+    // As with a new list, the grid shows its top; the cells already drawn there stay.
+    scrollPoint(QPointF(0, 0));
+}
+
+bool BoxView::isWaitingForName(const BoxPtr &box)
+{
+    return box && !box->isTagged() && !box->trash() && !box->imageBeingCreated();
+}
+
+bool BoxView::followRenamedBoxes(const QList<BoxPtr> &boxes)
+{
+    const ObjectManager::BoxSet &library = ObjectManager::sharedManager().boxes();
+    const auto change = GridItemsChange::forMembership(
+        photosArray(), {boxes.cbegin(), boxes.cend()},
+        [&](const RecordPtr &item) {
+            const BoxPtr box = std::dynamic_pointer_cast<Box>(item);
+            return box ? library.orderKey(box) : -1;
+        },
+        [](const RecordPtr &item) { return isWaitingForName(std::static_pointer_cast<Box>(item)); });
+    if (!change)
+        return false;
+    changePhotosArray(*change);
+    return true;
+}
+
 QRectF BoxView::photoRectForIndex(qsizetype index) const
 {
     return MUPhotoView::photoRectForIndex(index);

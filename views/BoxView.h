@@ -19,6 +19,12 @@ public:
     double sizeToUseFastImages() const override { return KXFastBoxMaxSize + 10.0; }
     double topPadding() const override { return KXGridViewPadding; }
     void setPhotosArray(const Items &items) override;
+    void changePhotosArray(const GridItemsChange &change) override;
+    // Whether the grid lists the face: it waits for a name (no tag, not in the trash, its picture made).
+    static bool isWaitingForName(const BoxPtr &box);
+    // Moves these faces, whose tag changed, in or out of the list (which holds the waiting faces in the
+    // library's order). Answers false, changing nothing, when the list must be made anew instead.
+    bool followRenamedBoxes(const QList<BoxPtr> &boxes);
     QRectF photoRectForIndex(qsizetype index) const override;
     QRectF adjustScroll(const QRectF &proposedVisibleRect) const override;
     platform::Image cachedFullQualityThumbForBoxId(qint64 boxId) const { return m_cache.imageForId(boxId); }

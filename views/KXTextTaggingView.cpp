@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double TextBand = 46.0;
@@ -68,11 +70,15 @@ bool KXTextTaggingView::setTypingText(const QString &text)
     const int n = int(entries.size());
     setFrameSize(QSizeF(frame().width(), heightForCount(n)));
     layoutList();
-    for (const Entry &entry : entries) {
+    // Only the three visible rows show their icons; the list is filled again whenever the rows move.
+    const int firstShown = std::max(0, list->selection() - list->slot());
+    for (int i = 0; i < n; ++i) {
+        const Entry &entry = entries.at(i);
         const QString name = entry.isNewTag() ? TTNewTag::name() : entry.tag->name();
         m_searchVal = name.left(text.size());
         list->addString({name.left(text.size()), name.mid(text.size())});
-        list->addImage(iconFor(entry.isNewTag() ? TTNewTag::image() : entry.tag->image()));
+        const bool shown = i >= firstShown && i < firstShown + 3;
+        list->addImage(shown ? iconFor(entry.isNewTag() ? TTNewTag::image() : entry.tag->image()) : QImage());
     }
     const int below = n - (list->selection() - list->slot()) - 3;
     m_downArrowsShown = below > 0;

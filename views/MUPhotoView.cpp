@@ -66,6 +66,37 @@ void MUPhotoView::setPhotosArray(const Items &items)
     redrawVisibleRect();
 }
 
+void MUPhotoView::changePhotosArray(const GridItemsChange &change)
+{
+    if (change.isEmpty())
+        return;
+    setSelectionIndexes({});
+    m_mouseDown = false;
+    const qsizetype first = change.firstIndex();
+    changeValueForKey(QStringLiteral("photosArray"),
+                      [&] { m_photosArray = change.appliedTo(std::exchange(m_photosArray, {})); });
+    updateGridAndFrame();
+    // The cells before the first change keep their items; from its row on everything moves.
+    const QRectF visible = visibleRect();
+    const qsizetype rowStart = first - first % std::max<qsizetype>(1, columns());
+    const double top = std::max(visible.top(), gridRectForIndex(rowStart).top());
+    if (top < visible.bottom())
+        setNeedsDisplayInRect(QRectF(visible.left(), top, visible.width(), visible.bottom() - top));
+}
+
+void MUPhotoView::setNeedsDisplayForItems(const Items &items)
+{
+    const QRectF visible = visibleRect();
+    for (const Item &item : items) {
+        const qsizetype index = m_photosArray.indexOf(item);
+        if (index < 0)
+            continue;
+        const QRectF cell = gridRectForIndex(index);
+        if (cell.intersects(visible))
+            setNeedsDisplayInRect(cell);
+    }
+}
+
 qsizetype MUPhotoView::photoCount() const
 {
     if (!m_photosArray.isEmpty())

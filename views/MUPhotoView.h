@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridGeometry.h"
+#include "GridItemsChange.h"
 #include "GridSelection.h"
 #include "MUPhotoViewDelegate.h"
 
@@ -47,6 +48,11 @@ public:
     void setDelegate(MUPhotoViewDelegate *delegate);
     const Items &photosArray() const { return m_photosArray; }
     virtual void setPhotosArray(const Items &items);
+    // A few items come and go: one change of "photosArray" that clears the selection as a new list does,
+    // keeps the other items' pictures and redraws only the visible cells from the first change on.
+    virtual void changePhotosArray(const GridItemsChange &change);
+    // Redraws the cells that show these items (a change of what they show, not of the list).
+    void setNeedsDisplayForItems(const Items &items);
     qsizetype photoCount() const;
     Item itemAtIndex(qsizetype index) const;
     // The picture of a cell: the item's own (see itemImage), else the delegate's.

@@ -3,6 +3,7 @@
 #include "ContextMenus.h"
 #include "EzView.h"
 #include "GenericTagDelegate.h"
+#include "TagContactFields.h"
 #include "TagContactsHooks.h"
 #include "TagViewDelegate.h"
 #include "ViewsShellHooks.h"
@@ -411,6 +412,7 @@ void TagView::selectedBoxesDidChange()
     }
     discardCursorRects();
     resetCursorRects();
+    const bool antsWereRunning = m_antTimer != 0;
     if (faces && photoCount() == 0) {
         if (!m_antTimer)
             m_antTimer = platform::Clock::current().schedule(AntInterval, [this] { handleAntAnimationTimer(); });
@@ -418,11 +420,15 @@ void TagView::selectedBoxesDidChange()
         platform::Clock::current().cancel(m_antTimer);
         m_antTimer = 0;
     }
-    if (!faces)
-        m_hoveredIndex = -1;
+    // Only what shows the picked-up faces is redrawn: the hovered cell or gap and the ants' slot.
+    if (!faces && m_hoveredIndex != -1) {
+        const int hovered = std::exchange(m_hoveredIndex, -1);
+        redrawHover(hovered);
+    }
+    if (antsWereRunning != (m_antTimer != 0))
+        setNeedsDisplayInRect(gridRectForIndex(0));
     setNeedsLayout();
     updateGridAndFrame();
-    setNeedsDisplay(true);
 }
 
 void TagView::handleAntAnimationTimer()
@@ -699,8 +705,11 @@ void TagView::editInPlaceFinished()
     const QString newName = m_field->text();
     // The tag that was being named, even when the shown list changed meanwhile; none when it is gone.
     if (const TagPtr tag = m_editedTag.lock(); tag && !tag->trash()) {
+        const TagContactFields before = TagContactFields::of(*tag);
         saveTagData(*tag, newName);
         tag->setName(newName);
+        if (TagContactFields::of(*tag) != before)
+            registerRenameUndo(this, tag, before);
     }
     m_editInPlaceIndex = -1;
     m_editedTag.reset();
@@ -740,18 +749,7 @@ void TagView::saveTagData(Tag &tag, const QString &newName)
         return;
     }
     if (const TagPtr other = library.tagForName(newName); other && other.get() != &tag) {
-        tag.setGroups(other->groups());
-        tag.setMobiles(other->mobiles());
-        tag.setEmails(other->emails());
-        tag.setStreet(other->street());
-        tag.setCity(other->city());
-        tag.setState(other->state());
-        tag.setZip(other->zip());
-        tag.setCountry(other->country());
-        tag.setNote(other->note());
-        tag.setPerson(other->person());
-        tag.setAutoshare(other->autoshare());
-        tag.setAddressBook(other->addressBook());
+        TagContactFields::of(*other).applyTo(tag, false);
         return;
     }
     tag.setGroups({});
@@ -772,6 +770,22 @@ void TagView::rightMouseDown(const platform::Event &event)
         m_contextMenu = ContextMenus::tagGridMenu(*controller);
     if (m_contextMenu)
         platform::Menu::popUpContextMenu(*m_contextMenu, event, this);
+}
+
+// A rename may fill in or clear a person's contact details: one undo step gives back the name and all of
+// them, and its redo the renamed state.
+void TagView::registerRenameUndo(QPointer<TagView> grid, const TagPtr &tag, const TagContactFields &restored)
+{
+    ObjectManager &library = ObjectManager::sharedManager();
+    library.undoManager().registerUndo(&library, [grid, weak = std::weak_ptr<Tag>(tag), restored] {
+        const TagPtr renamed = weak.lock();
+        if (!renamed)
+            return;
+        registerRenameUndo(grid, renamed, TagContactFields::of(*renamed));
+        restored.applyTo(*renamed, true);
+        if (grid)
+            grid->setNeedsDisplay(true);
+    });
 }
 
 // --- Hand-off to the visual-search tray

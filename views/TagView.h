@@ -12,6 +12,7 @@
 
 #include <optional>
 
+struct TagContactFields;
 class TagNameField;
 
 // The tag grid: the library's people and places as icons with their names under them. While faces are
@@ -134,6 +135,8 @@ private:
     void drawName(qsizetype index, bool selected, bool hovered);
     void selectedBoxesDidChange();
     void redrawHover(int value);
+    // One undo step that gives the tag back its name and contact details.
+    static void registerRenameUndo(QPointer<TagView> grid, const TagPtr &tag, const TagContactFields &restored);
     void startDrag(qsizetype index);
     void finishHandOff(const QList<TagPtr> &tags, QObject *animation);
 

@@ -2,11 +2,13 @@
 // tag grid offscreen: 50 faces picked up in the face grid are named by a click on a tag, then the naming is
 // undone. Each is timed from the click (or the undo) to the face grid and the tag grid drawn anew, with the
 // parts: the library's change, listing the faces still waiting for a name, and the two repaints. Also the
-// popup's suggestions for one typed letter among the 2,000 tags.
+// popup's suggestions for one typed letter among the 2,000 tags. The change is followed both ways: by listing
+// every waiting face again, as the program once did, and by moving only the faces whose name changed.
 //   bench_naming [--photos N]
 #include <BoxView.h>
 #include <KXScrollView.h>
 #include <KXTextTaggingView.h>
+#include <LibraryChangeJournal.h>
 #include <LibraryFolders.h>
 #include <ObjectManager.h>
 #include <PictureServices.h>
@@ -119,11 +121,11 @@ int main(int argc, char **argv)
     shell.current = faces;
     window.orderFront();
 
-    // What the program's reload does when the library announces a change.
+    // The list the program made before it followed single changes: every waiting face of the library.
     auto listWaitingFaces = [&] {
         MUPhotoView::Items waiting;
         for (const BoxPtr &box : library.boxes())
-            if (!box->isTagged() && !box->trash())
+            if (BoxView::isWaitingForName(box))
                 waiting.append(box);
         return waiting;
     };
@@ -132,22 +134,45 @@ int main(int argc, char **argv)
         tagItems.append(tag);
     tagGrid->setPhotosArray(tagItems);
     faces->setPhotosArray(listWaitingFaces());
-    QCoreApplication::processEvents();
+    LibraryChangeJournal journal(library);
+    journal.clear();
 
-    QImage target(1440, 900, QImage::Format_ARGB32_Premultiplied);
-    // The visible part, as a window repaint draws it.
-    auto repaint = [&](MUPhotoView *view) {
-        const QRegion visible(view->rectToQt(view->visibleRect()).toAlignedRect());
+    // The window paints what was marked for redrawing, as on the next frame.
+    auto paint = [&] {
         QElapsedTimer t;
         t.start();
-        view->render(&target, QPoint(), visible, QWidget::DrawChildren);
+        QCoreApplication::processEvents();
         return t.nsecsElapsed() / 1e6;
     };
-    repaint(faces);
-    repaint(tagGrid);
+    paint();
 
-    QList<double> clicks, changes, lists, faceDraws, tagDraws, undos, undoChanges;
-    for (int round = 0; round < 10; ++round) {
+    struct Timings
+    {
+        QList<double> total, change, list, draw;
+    };
+    // After a change of the library: either every waiting face listed again and both grids redrawn whole (how
+    // the program used to follow a change), or only the faces whose name changed moved and their tags redrawn.
+    auto follow = [&](bool incremental, Timings &timings, const QElapsedTimer &since) {
+        timings.change.append(since.nsecsElapsed() / 1e6);
+        QElapsedTimer part;
+        part.start();
+        if (incremental) {
+            faces->followRenamedBoxes(journal.renamedBoxes());
+            const QList<TagPtr> retagged = journal.retaggedTags();
+            tagGrid->setNeedsDisplayForItems({retagged.cbegin(), retagged.cend()});
+        } else {
+            faces->setPhotosArray(listWaitingFaces());
+            tagGrid->redrawVisibleRect();
+        }
+        journal.clear();
+        timings.list.append(part.nsecsElapsed() / 1e6);
+        timings.draw.append(paint());
+        timings.total.append(since.nsecsElapsed() / 1e6);
+    };
+
+    Timings clicks[2], undos[2];
+    for (int round = 0; round < 20; ++round) {
+        const bool incremental = round % 2 == 1;
         // 50 faces picked up in the face grid.
         QList<BoxPtr> picked;
         for (qsizetype i = 0; i < 50; ++i)
@@ -155,6 +180,7 @@ int main(int argc, char **argv)
         library.selectBoxes(picked);
         const QPointF onTag = tagGrid->photoRectForIndex(round).center();
         tagGrid->updateHover(onTag, false);
+        paint();
 
         QElapsedTimer all;
         all.start();
@@ -162,31 +188,29 @@ int main(int argc, char **argv)
         tagGrid->mouseDownAt(onTag, 0, 1);
         tagGrid->mouseUpAt(onTag, 0);
         library.undoManager().endUndoGrouping();
-        changes.append(all.nsecsElapsed() / 1e6);
+        follow(incremental, clicks[incremental], all);
         if (!picked.first()->isTagged() || picked.first()->tag() != tags[round])
             std::printf("the click did not name the faces\n");
-        QElapsedTimer part;
-        part.start();
-        faces->setPhotosArray(listWaitingFaces());
-        lists.append(part.nsecsElapsed() / 1e6);
-        faceDraws.append(repaint(faces));
-        tagDraws.append(repaint(tagGrid));
-        clicks.append(all.nsecsElapsed() / 1e6);
+        if (faces->photosArray().contains(picked.first()))
+            std::printf("the named faces are still listed\n");
 
         all.restart();
         library.undoManager().undo();
-        undoChanges.append(all.nsecsElapsed() / 1e6);
-        faces->setPhotosArray(listWaitingFaces());
-        repaint(faces);
-        repaint(tagGrid);
-        undos.append(all.nsecsElapsed() / 1e6);
-        if (picked.first()->isTagged())
+        follow(incremental, undos[incremental], all);
+        if (picked.first()->isTagged() || !faces->photosArray().contains(picked.first()))
             std::printf("undo left the faces named\n");
     }
-    std::printf("click on a tag to both grids drawn: %.2f ms median (library change %.2f, listing the waiting "
-                "faces %.2f, face grid %.2f, tag grid %.2f)\n",
-                median(clicks), median(changes), median(lists), median(faceDraws), median(tagDraws));
-    std::printf("undo to both grids drawn: %.2f ms median (library change %.2f)\n", median(undos), median(undoChanges));
+    if (faces->photosArray() != listWaitingFaces())
+        std::printf("the face grid lists other faces than the library's waiting ones\n");
+    for (int incremental : {0, 1}) {
+        std::printf("%s\n",
+                    incremental ? "following the faces whose name changed:" : "listing every waiting face again:");
+        for (const auto &[what, t] :
+             {std::pair {"click on a tag", &clicks[incremental]}, {"undo", &undos[incremental]}})
+            std::printf("  %s to both grids drawn: %.2f ms median (library change %.2f, grid lists %.2f, drawing "
+                        "%.2f)\n",
+                        what, median(t->total), median(t->change), median(t->list), median(t->draw));
+    }
 
     KXTextTaggingView popup;
     QList<double> suggestions;

@@ -55,6 +55,14 @@ public:
         return it == m_index.end() ? nullptr : &*m_slots[it->second];
     }
 
+    // A number that grows with the member's place in the iteration order, -1 for a non-member. Numbers of
+    // one moment compare like the places; a removal may renumber all of them.
+    std::ptrdiff_t orderKey(const T &value) const
+    {
+        auto it = m_index.find(value);
+        return it == m_index.end() ? -1 : std::ptrdiff_t(it->second);
+    }
+
     // Adds the value at the end when it is new; answers its slot either way and whether it was added.
     std::pair<Slot *, bool> insert(const T &value, const Payload &payload)
     {
@@ -184,6 +192,8 @@ public:
     bool removeObject(const T &value) { return m_slots.erase(value); }
     void removeAllObjects() { m_slots.clear(); }
     bool containsObject(const T &value) const { return m_slots.find(value) != nullptr; }
+    // Compares members by their place in the iteration order in O(1) (see OrderedSlots::orderKey).
+    std::ptrdiff_t orderKey(const T &value) const { return m_slots.orderKey(value); }
     // The member equal to the value (the stored one), if any.
     std::optional<T> member(const T &value) const
     {

@@ -2,11 +2,15 @@
 // grids learn of the program through their hooks.
 #include "ShellFixture.h"
 
+#include "FullScreenPresentationService.h"
 #include "MainTabView.h"
+#include "MainViewsHooks.h"
 
 #include <BoxView.h>
 #include <KXScrollView.h>
 #include <PhotoView.h>
+#include <TagView.h>
+#include <TagViewDelegate.h>
 #include <TrashView.h>
 #include <ViewsShellHooks.h>
 
@@ -75,4 +79,55 @@ TEST_F(GridsTest, HooksAnswerTheActiveGridAndTheSelections)
     // Gone with the controller: the grids fall back to answering "no".
     controller.reset();
     EXPECT_EQ(ViewsShellHooks::current().currentView(), nullptr);
+}
+
+TEST_F(GridsTest, NamedFacesLeaveTheFaceGridAndUndoBringsThemBackInPlace)
+{
+    // Four photos with two faces each; the first face is Anna's, seven wait for a name.
+    writeLibrary(4, 2, true);
+    start();
+    auto *faces = static_cast<MUPhotoView *>(window->boxView);
+    const MUPhotoView::Items waiting = faces->photosArray();
+    ASSERT_EQ(waiting.size(), 7);
+    ObjectManager &library = ObjectManager::sharedManager();
+    const TagPtr anna = library.tagForName(QStringLiteral("Anna"));
+    ASSERT_TRUE(anna);
+
+    library.selectBoxes({std::static_pointer_cast<Box>(waiting[1]), std::static_pointer_cast<Box>(waiting[4])});
+    library.undoManager().beginUndoGrouping();
+    controller->viewsHooks()->tagViewDelegate()->processSelectedBoxesForTag(anna);
+    library.undoManager().endUndoGrouping();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(faces->photosArray(), (MUPhotoView::Items {waiting[0], waiting[2], waiting[3], waiting[5], waiting[6]}));
+    EXPECT_EQ(anna->boxCount(), 3);
+
+    library.undoManager().undo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(faces->photosArray(), waiting);
+
+    // A change of anything else in between lists the whole library again.
+    library.selectBoxes({std::static_pointer_cast<Box>(waiting[0])});
+    controller->viewsHooks()->tagViewDelegate()->processSelectedBoxesForTag(anna);
+    const PhotoPtr trashed = *library.photos().begin();
+    library.movePhotoToTrash(trashed);
+    QCoreApplication::processEvents();
+    for (const RecordPtr &face : faces->photosArray())
+        EXPECT_TRUE(BoxView::isWaitingForName(std::static_pointer_cast<Box>(face)));
+    EXPECT_FALSE(faces->photosArray().contains(waiting[0]));
+}
+
+TEST_F(GridsTest, TheFullScreenBrowserOpensOnTheSingleViewsPhotoAndStrip)
+{
+    writeLibrary(3, 1);
+    start();
+    FullScreenPresentationService presentation(controller.get());
+    auto *photos = static_cast<MUPhotoView *>(window->photoView);
+    photos->setSelectionIndexes({1});
+    controller->viewsHooks()->showPhotoSingleImageView();
+    ASSERT_EQ(presentation.shownView(), FullScreenShell::ShownView::SinglePhoto);
+    const MUPhotoView::Items listed = photos->photosArray();
+    EXPECT_EQ(presentation.singleViewPhoto(), listed[1]);
+    EXPECT_EQ(presentation.filmstripIndex(), 1);
+    const QList<PhotoPtr> strip = presentation.filmstripPhotos();
+    EXPECT_EQ(MUPhotoView::Items(strip.cbegin(), strip.cend()), listed);
 }

@@ -4,8 +4,10 @@
 
 #include "BreadCrumbPlacement.h"
 #include "MainTabView.h"
+#include "MainViewsHooks.h"
 #include "SearchFieldTyping.h"
 
+#include <GenericTagDelegate.h>
 #include <KXBreadCrumbView.h>
 #include <KXButton.h>
 #include <KXGarageDoorBackgroundView.h>
@@ -32,6 +34,7 @@ class MainViewsTest : public ShellFixture
 {
 public:
     MUPhotoView *photoGrid() const { return static_cast<MUPhotoView *>(window->photoView); }
+    MUPhotoView *tagGrid() const { return static_cast<MUPhotoView *>(window->tagView); }
     int tab() const { return window->mainTabView->indexOfSelectedTabViewItem(); }
     QStringList captions() const
     {
@@ -226,11 +229,13 @@ TEST_F(MainViewsTest, SearchFieldTrayAndSortFilterThePhotoGrid)
     EXPECT_EQ(controller->searchString(), QStringLiteral("anna"));
     EXPECT_EQ(captions(), (QStringList {"p2", "p0"}));
     EXPECT_EQ(window->photoStatusText->stringValue(), QStringLiteral("2 of 3 photos, 1 of 2 tags"));
+    EXPECT_EQ(tagGrid()->photosArray(), MUPhotoView::Items {anna}) << "the tag grid shows the tags searched for";
     EXPECT_EQ(window->breadCrumbView->currentState(), 7); // searching from the photo grid
 
-    // The tray's people join the text; "tags:" drops the photo filter, tray included.
+    // The tray's people join the text, and the tray shows them; "tags:" drops the photo filter, tray included.
     controller->visualSearchTray().appendTags({bob});
     EXPECT_EQ(captions(), QStringList {"p2"});
+    EXPECT_EQ(controller->viewsHooks()->visualSearchTags()->tags(), QList<TagPtr> {bob});
     controller->setSearchString(QStringLiteral("tags:"));
     EXPECT_EQ(captions(), (QStringList {"p2", "p1", "p0"}));
     controller->setSearchString(QStringLiteral("photos:=1/8/2008"));
@@ -239,6 +244,13 @@ TEST_F(MainViewsTest, SearchFieldTrayAndSortFilterThePhotoGrid)
     // The sort order is read from the settings as they change.
     controller->clearSearch();
     EXPECT_TRUE(controller->visualSearchTray().tags().isEmpty());
+    EXPECT_TRUE(controller->viewsHooks()->visualSearchTags()->tags().isEmpty());
+    EXPECT_EQ(tagGrid()->photoCount(), 2);
+    // People dropped into the tray search at once.
+    controller->viewsHooks()->visualSearchTags()->appendTags({bob});
+    EXPECT_EQ(captions(), (QStringList {"p2", "p1"}));
+    controller->viewsHooks()->visualSearchTags()->clearTags();
+    EXPECT_EQ(captions(), (QStringList {"p2", "p1", "p0"}));
     setDefault(QStringLiteral("KXCurrentPhotoSortOrder"), QStringLiteral("Descending"));
     EXPECT_EQ(captions(), (QStringList {"p0", "p1", "p2"}));
     setDefault(QStringLiteral("KXCurrentPhotoSort"), QStringLiteral("Tag Count"));

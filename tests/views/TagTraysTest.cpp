@@ -279,6 +279,35 @@ TEST_F(NamingInPlace, ANewNameFillsTheContactData)
     EXPECT_EQ(tags[0]->note(), QStringLiteral("kept"));
 }
 
+TEST_F(NamingInPlace, ARenameThatClearsAPersonsDetailsIsOneUndoStep)
+{
+    tags[0]->setEmails({QStringLiteral("anna@example.org")});
+    tags[0]->setStreet(QStringLiteral("Storgatan 1"));
+    tags[0]->setNote(QStringLiteral("met in Lund"));
+    tags[0]->setAutoshare(false);
+    startNaming(0);
+    field()->setText(QStringLiteral("Anna Typo"));
+    step([&] { grid->editInPlaceFinished(); });
+    ASSERT_TRUE(tags[0]->emails().isEmpty()) << "a name nobody has clears the details";
+
+    undo().undo();
+    EXPECT_EQ(tags[0]->name(), QStringLiteral("Anna"));
+    EXPECT_EQ(tags[0]->emails(), QStringList({"anna@example.org"}));
+    EXPECT_EQ(tags[0]->street(), QStringLiteral("Storgatan 1"));
+    EXPECT_EQ(tags[0]->note(), QStringLiteral("met in Lund"));
+    EXPECT_FALSE(tags[0]->autoshare());
+
+    undo().redo();
+    EXPECT_EQ(tags[0]->name(), QStringLiteral("Anna Typo"));
+    EXPECT_TRUE(tags[0]->emails().isEmpty());
+
+    // Return on an unchanged name is no step to undo.
+    undo().removeAllActions();
+    startNaming(0);
+    grid->editInPlaceFinished();
+    EXPECT_FALSE(undo().canUndo());
+}
+
 TEST_F(NamingInPlace, TheTagBeingNamedIsRenamedEvenWhenTheListChanges)
 {
     startNaming(2);
