@@ -19,6 +19,8 @@
 
 #include <AlertPanel.h>
 #include <AnimationPacing.h>
+#include <Menu.h>
+#include <MenuItem.h>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -559,4 +561,28 @@ TEST(KXImageBoxTest, ThePictureIsStretchedOverTheBoxAndNothingIsDrawnWithoutOne)
     EXPECT_EQ(drawn.pixelColor(1, 1), QColor(Qt::red));
     EXPECT_EQ(drawn.pixelColor(78, 1), QColor(Qt::red));
     EXPECT_EQ(drawn.pixelColor(78, 18), QColor(Qt::blue));
+}
+
+TEST_F(TagEditorTest, TheTagGridMenuActsOnTheClickedTag)
+{
+    TagViewDelegate controller(grid.get());
+    grid->updateGridAndFrame();
+    QStringList enabled;
+    platform::Menu::setRunnerForTesting([&](platform::Menu &menu, const QPointF &, platform::MenuItem *) {
+        platform::MenuItem *chosen = nullptr;
+        for (const auto &item : menu.items()) {
+            if (item->isEnabled() && !item->title().isEmpty())
+                enabled << item->title();
+            if (item->title() == QLatin1String("Delete Tag"))
+                chosen = item.get();
+        }
+        return chosen;
+    });
+    const QPointF bert = grid->convertPointToView(grid->photoRectForIndex(1).center(), nullptr);
+    grid->rightMouseDown(platform::Event(platform::Event::RightMouseDown, bert));
+    platform::Menu::setRunnerForTesting(nullptr);
+    EXPECT_EQ(enabled, QStringList({"Tag Info...", "Delete Tag", "Tag Size", "Add to Address Book"}))
+        << "photos and names need the shell's photo grid and main window";
+    EXPECT_TRUE(tags[1]->trash()) << "the click selected the tag under it, and the menu removed it";
+    EXPECT_FALSE(tags[0]->trash());
 }
