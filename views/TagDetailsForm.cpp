@@ -108,6 +108,7 @@ TagDetailsForm::TagDetailsForm(Layout layout, QWidget *parent)
         updateAddressBook = new QCheckBox(tr("Update the address book"));
         column->addWidget(updateAddressBook);
     }
+    column->addStretch(1);
     showHint(AutoshareEligibility::NoHint);
 
     connect(name, &QLineEdit::editingFinished, this, &TagDetailsForm::nameEditingFinished);

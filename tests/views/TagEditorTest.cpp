@@ -1,6 +1,7 @@
 #include "ViewsTestSupport.h"
 
 #include <DragMatrix.h>
+#include <DragService.h>
 #include <DuplicateTagMatrix.h>
 #include <DuplicateTagSheet.h>
 #include <KXImageBox.h>
@@ -19,6 +20,8 @@
 
 #include <AlertPanel.h>
 #include <AnimationPacing.h>
+#include <Menu.h>
+#include <MenuItem.h>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -559,4 +562,50 @@ TEST(KXImageBoxTest, ThePictureIsStretchedOverTheBoxAndNothingIsDrawnWithoutOne)
     EXPECT_EQ(drawn.pixelColor(1, 1), QColor(Qt::red));
     EXPECT_EQ(drawn.pixelColor(78, 1), QColor(Qt::red));
     EXPECT_EQ(drawn.pixelColor(78, 18), QColor(Qt::blue));
+}
+
+TEST_F(TagEditorTest, TheTagGridMenuActsOnTheClickedTag)
+{
+    TagViewDelegate controller(grid.get());
+    grid->updateGridAndFrame();
+    QStringList enabled;
+    platform::Menu::setRunnerForTesting([&](platform::Menu &menu, const QPointF &, platform::MenuItem *) {
+        platform::MenuItem *chosen = nullptr;
+        for (const auto &item : menu.items()) {
+            if (item->isEnabled() && !item->title().isEmpty())
+                enabled << item->title();
+            if (item->title() == QLatin1String("Delete Tag"))
+                chosen = item.get();
+        }
+        return chosen;
+    });
+    const QPointF bert = grid->convertPointToView(grid->photoRectForIndex(1).center(), nullptr);
+    grid->rightMouseDown(platform::Event(platform::Event::RightMouseDown, bert));
+    platform::Menu::setRunnerForTesting(nullptr);
+    EXPECT_EQ(enabled, QStringList({"Tag Info...", "Delete Tag", "Tag Size", "Add to Address Book"}))
+        << "photos and names need the shell's photo grid and main window";
+    EXPECT_TRUE(tags[1]->trash()) << "the click selected the tag under it, and the menu removed it";
+    EXPECT_FALSE(tags[0]->trash());
+}
+
+TEST_F(TagEditorTest, ADragStartsOnlyOnceThePointerMovedOnBothAxes)
+{
+    platform::RecordingDragService drags;
+    drags.answer = Qt::IgnoreAction;
+    const QPointF start = matrix().gridRectForIndex(1).center();
+    auto at = [&](platform::Event::Type type, QPointF point) {
+        return platform::Event(type, matrix().convertPointToView(point, nullptr));
+    };
+    matrix().mouseDown(at(platform::Event::LeftMouseDown, start));
+    matrix().mouseDragged(at(platform::Event::LeftMouseDragged, start + QPointF(20, 3)));
+    EXPECT_TRUE(drags.requests.empty()) << "a sideways move is no drag";
+    matrix().mouseUp(at(platform::Event::LeftMouseUp, start + QPointF(20, 3)));
+    EXPECT_EQ(anna()->keyBox(), annaFaces[1]) << "the release makes the pressed face the picture";
+
+    matrix().mouseDown(at(platform::Event::LeftMouseDown, start));
+    matrix().mouseDragged(at(platform::Event::LeftMouseDragged, start + QPointF(6, 6)));
+    ASSERT_EQ(drags.requests.size(), 1u);
+    EXPECT_FALSE(drags.requests.front().slideBack);
+    EXPECT_EQ(matrix().dragSubTagIndex, 1u);
+    EXPECT_EQ(drags.requests.front().pasteboard->types(), QStringList({DragMatrix::pasteBoardTypeCover}));
 }
