@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -62,6 +63,23 @@ HandHoldingController::HandHoldingController(SharingAccountService &sharing, QOb
         observeFaces();
     // A step still open at the end leaves the main window before the main window goes.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { closeWindows(); });
+}
+
+void HandHoldingController::openOverParent(KXPopupWindow *window)
+{
+    KXPopupWindowParentWindow *parent = parentWindow ? parentWindow() : nullptr;
+    if (!parent || window->popupParentWindow())
+        return;
+    if (window->openWithParentWindow(parent, true))
+        return;
+    // Another popup (the saving panel) is over the main window: the step opens once that one has gone,
+    // rather than wait in the queue unseen while the menus stay locked for it.
+    QTimer::singleShot(retryMilliseconds, this, [this, window] {
+        const bool loginWanted = m_loginOnly || (!m_queue.isEmpty() && m_queue.first() == 0);
+        const bool stepWanted = !m_queue.isEmpty() && m_queue.first() != 0;
+        if (window == kxLoginWindow ? loginWanted : stepWanted)
+            openOverParent(window);
+    });
 }
 
 void HandHoldingController::closeWindows()
@@ -239,8 +257,7 @@ void HandHoldingController::showStep(int step, bool disregard)
     if (step == 0) {
         m_loginOnly = false;
         loginFamilyWalkthroughTabView->setCurrentIndex(0);
-        if (parentWindow)
-            kxLoginWindow->openWithParentWindow(parentWindow(), true);
+        openOverParent(kxLoginWindow);
         return;
     }
     loadPage(step);
@@ -252,8 +269,7 @@ void HandHoldingController::presentStep(int step)
     if (step == 0) {
         m_loginOnly = false;
         loginFamilyWalkthroughTabView->setCurrentIndex(0);
-        if (parentWindow)
-            kxLoginWindow->openWithParentWindow(parentWindow(), true);
+        openOverParent(kxLoginWindow);
         return;
     }
     loadPage(step);
@@ -327,8 +343,7 @@ bool HandHoldingController::webViewDidReceiveTitle(const QString &title)
     }
     kxContinue->setDefault(true);
     kxView->setNeedsDisplay(true);
-    if (parentWindow)
-        kxWindow->openWithParentWindow(parentWindow(), true);
+    openOverParent(kxWindow);
     kxContinue->setFocus();
     return true;
 }
@@ -350,8 +365,7 @@ void HandHoldingController::showLoginStepOnly()
     m_loginOnly = true;
     loginFamilyWalkthroughTabView->setCurrentIndex(0);
     accountForm->selectTab(2);
-    if (parentWindow)
-        kxLoginWindow->openWithParentWindow(parentWindow(), true);
+    openOverParent(kxLoginWindow);
 }
 
 void HandHoldingController::skipClicked()

@@ -47,6 +47,8 @@ public:
     std::function<KXPopupWindowParentWindow *()> parentWindow;
     // Whether the face grid is the main view now (the tagged-face trigger).
     std::function<bool()> faceGridShown;
+    // How long a step waits before it tries again to open over a window that shows another popup.
+    int retryMilliseconds = 500;
 
     // The page file of a step ("01_faces_detected"...); empty for numbers without a page.
     static QString pageForStep(int step);
@@ -106,6 +108,7 @@ public:
 private:
     void buildStepWindow();
     void closeWindows();
+    void openOverParent(KXPopupWindow *window);
     void buildLoginWindow();
     void loadPage(int step);
     void vrkAuthenticationFinished(bool succeeded);

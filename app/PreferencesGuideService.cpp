@@ -6,6 +6,7 @@
 #include "PrefsController.h"
 
 #include <PrefsWindow.h>
+#include <SharingAccount.h>
 #include <SharingAccountService.h>
 #include <UserDefaults.h>
 
@@ -38,7 +39,9 @@ HandHoldingController &PreferencesGuideService::guide()
 
 void PreferencesGuideService::enableSharingOnStartup()
 {
-    prefsController().enableSharingOnStartup();
+    // Without an account there is nothing to sign in to, and the window need not be made yet.
+    if (!SharingAccount::email().isEmpty())
+        prefsController().enableSharingOnStartup();
     // The guide watches the library's faces from the moment the library is open.
     if (platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("EnableHandHolding")))
         guide();

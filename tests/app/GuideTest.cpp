@@ -2,7 +2,11 @@
 // window (and those refused), the Help address, the account form's Submit button, and the face-count triggers.
 #include "HandHoldingController.h"
 
+#include <AnimationPacing.h>
 #include <Bundle.h>
+#include <KXPopupWindow.h>
+#include <KXPopupWindowParentWindow.h>
+#include <ManualClock.h>
 #include <SharingAccountPane.h>
 #include <SharingAccountService.h>
 #include <TestSupport.h>
@@ -10,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -231,6 +236,36 @@ TEST_F(GuideTest, FaceCountsTriggerTheirStepsOnce)
     guide->faceCountsChanged(0, 0);
     guide->faceCountsChanged(30, 2);
     EXPECT_EQ(guide->queue(), QList<int>({5}));
+}
+
+TEST_F(GuideTest, AStepWaitsForAnotherPopupToCloseRatherThanStayUnseen)
+{
+    platform::ManualClock clock;
+    platform::Clock::setCurrentForTesting(&clock);
+    platform::AnimationPacing::setSleeperForTesting([&](double seconds) { clock.advance(seconds); });
+    KXPopupWindow::setFadeStepHookForTesting([&] { clock.advance(0.05); });
+    {
+        KXPopupWindowParentWindow parent(QRectF(0, 0, 800, 600));
+        KXPopupWindow saving(QRectF(0, 0, 300, 90));
+        parent.orderFront();
+        ASSERT_TRUE(saving.openWithParentWindow(&parent, false));
+        guide->parentWindow = [&] { return &parent; };
+        guide->retryMilliseconds = 0;
+
+        guide->showStep(1, false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(guide->kxWindow->popupParentWindow(), nullptr);
+        saving.closeWithAnimation(false);
+        for (int i = 0; i < 50 && !guide->kxWindow->popupParentWindow(); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(guide->kxWindow->popupParentWindow(), &parent);
+        guide->continueClicked();
+        EXPECT_EQ(parent.currentPopupWindow(), nullptr);
+        guide->parentWindow = nullptr;
+    }
+    KXPopupWindow::setFadeStepHookForTesting(nullptr);
+    platform::AnimationPacing::setSleeperForTesting(nullptr);
+    platform::Clock::setCurrentForTesting(nullptr);
 }
 
 } // namespace
