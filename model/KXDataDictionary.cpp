@@ -440,24 +440,17 @@ QByteArray KXDataDictionary::persistentStoreReadDataWithRange(KXRange range)
     const int fd = openDescriptor("persistentStoreReadDataWithRange failed (2)", __LINE__);
     if (range.end() > fileSize64("persistentStoreReadDataWithRange failed (2)", __LINE__))
         KX_FAIL("persistentStoreReadDataWithRange failed (1)");
-    const quint64 alignedLocation = range.location / kPageSize * kPageSize;
-    const quint64 alignedLength = (range.end() - alignedLocation + kPageSize - 1) / kPageSize * kPageSize;
+    // Only the value's own bytes are read, into a buffer of their size: a page-aligned block around them
+    // would cost a larger allocation and copy for each of the many small values the grids ask for.
     QByteArray block;
     try {
-        block = QByteArray(qsizetype(alignedLength), Qt::Uninitialized);
+        block = QByteArray(qsizetype(range.length), Qt::Uninitialized);
     } catch (const std::bad_alloc &) {
         KX_FAIL("persistentStoreReadDataWithRange failed (3)");
     }
     quint64 done = 0;
-    if (!preadAll(fd, block.data(), alignedLength, alignedLocation, &done))
-        KX_FAIL("persistentStoreReadDataWithRange failed (4)");
-    const qsizetype skip = qsizetype(range.location - alignedLocation);
-    if (done < quint64(skip) + range.length) // the file shrank under us
-        KX_FAIL("persistentStoreReadDataWithRange failed (4)");
-    // Only the value is visible; the whole page-aligned block stays with it and goes when the last copy
-    // does (dropping bytes at either end of a byte array moves no data).
-    block.remove(0, skip);
-    block.truncate(qsizetype(range.length));
+    if (!preadAll(fd, block.data(), range.length, range.location, &done) || done < range.length)
+        KX_FAIL("persistentStoreReadDataWithRange failed (4)"); // also when the file shrank under us
     return block;
 }
 

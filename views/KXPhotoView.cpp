@@ -198,8 +198,9 @@ QImage KXPhotoView::fastImage(qint64 identifier, const std::function<platform::B
     const QImage source = rep.image();
     QImage converted
         = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    // Every pixel opaque: the same bits read as RGB32, without a second conversion.
     if (converted.format() == QImage::Format_ARGB32_Premultiplied && hasNoTransparentPixel(converted))
-        converted = converted.convertToFormat(QImage::Format_RGB32);
+        converted.reinterpretAsFormat(QImage::Format_RGB32);
     auto *image = new QImage(std::move(converted));
     const qsizetype cost = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
     const QImage copy = *image;

@@ -121,7 +121,11 @@ void ComboBoxCell::drawWithFrame(const QRectF &frame, View *controlView)
     QPainter &painter = context->painter();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(arrow, isEnabled() ? QColor(60, 60, 60) : QColor(60, 60, 60, 110));
+    // Dark on a light field, light on a dark one.
+    QColor arrowColor = backgroundColor().lightness() < 128 ? QColor(200, 200, 200) : QColor(60, 60, 60);
+    if (!isEnabled())
+        arrowColor.setAlpha(110);
+    painter.fillPath(arrow, arrowColor);
     painter.restore();
 }
 

@@ -3,6 +3,7 @@
 #include "View.h"
 #include "Window.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -164,6 +165,20 @@ void FieldEditor::setEditable(bool editable)
 {
     if (QLineEdit *edit = lineEdit())
         edit->setReadOnly(!editable);
+}
+
+void FieldEditor::matchField(const QColor &textColor, const QColor &backgroundColor)
+{
+    QLineEdit *edit = lineEdit();
+    if (!edit)
+        return;
+    QPalette palette = edit->palette();
+    const QPalette standard = QApplication::palette(edit);
+    palette.setColor(QPalette::Text, textColor.isValid() ? textColor : standard.color(QPalette::Text));
+    const bool dark = backgroundColor.isValid() && backgroundColor.alpha() > 0 && backgroundColor.lightness() < 128;
+    palette.setColor(QPalette::Highlight, dark ? QColor(84, 104, 134) : standard.color(QPalette::Highlight));
+    palette.setColor(QPalette::HighlightedText, dark ? QColor(Qt::white) : standard.color(QPalette::HighlightedText));
+    edit->setPalette(palette);
 }
 
 QString FieldEditor::string() const

@@ -67,6 +67,9 @@ public:
     bool isEditing() const { return m_client != nullptr; }
     // A selectable text that may not be edited is shown read-only.
     void setEditable(bool editable);
+    // Shows the typed text in the colour of the field's own text; on a dark field the selection is drawn
+    // in a muted colour that belongs to the dark windows instead of the desktop's bright one.
+    void matchField(const QColor &textColor, const QColor &backgroundColor);
     View *editedView() const;
     QString string() const;
     void setString(const QString &text);

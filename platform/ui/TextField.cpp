@@ -54,6 +54,7 @@ bool TextField::selectText()
         return false;
     }
     editor->setEditable(isEditable());
+    editor->matchField(textFieldCell()->textColor(), textFieldCell()->backgroundColor());
     textFieldCell()->setShowsEditor(true);
     return true;
 }

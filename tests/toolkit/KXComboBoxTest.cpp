@@ -56,3 +56,33 @@ TEST(KXComboBoxTest, TypingOffersTheCompletionWithItsAddedPartSelected)
     QApplication::sendEvent(editor, &enter);
     EXPECT_EQ(box->stringValue(), "Harbour");
 }
+
+// While the user types, the box stays a dark field: light typed text, the completion selected in a muted
+// colour, no white field or stock highlight laid over it.
+TEST(KXComboBoxTest, TypingKeepsTheDarkField)
+{
+    Window window(QRectF(0, 0, 300, 100));
+    window.orderFront();
+    auto *box = new KXComboBox(QRectF(10, 40, 200, 22));
+    window.contentView()->addSubview(box);
+    box->addItemsWithObjectValues({"Harbour", "Bridge"});
+    ASSERT_TRUE(box->selectText());
+    QLineEdit *editor = FieldEditor::forWindow(&window)->lineEdit();
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("h"));
+    QApplication::sendEvent(editor, &press);
+    ASSERT_EQ(editor->selectedText(), "arbour");
+
+    const QImage image = box->grab().toImage();
+    EXPECT_LT(image.pixelColor(140, 11).lightness(), 80) << "the field behind the text";
+    int light = 0, selection = 0;
+    for (int y = 2; y < image.height() - 2; ++y) {
+        for (int x = 2; x < 170; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            light += c.lightness() > 180;
+            selection += std::abs(c.red() - 84) + std::abs(c.green() - 104) + std::abs(c.blue() - 134) < 12;
+        }
+    }
+    EXPECT_GT(light, 0) << "the typed text is light";
+    EXPECT_LT(light, 168 * 18 / 5) << "no light field";
+    EXPECT_GT(selection, 40) << "the completion is selected in the dark style's colour";
+}
