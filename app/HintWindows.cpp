@@ -47,6 +47,8 @@ platform::View *hintView(const QString &text)
     field->setFont(platform::Font::systemFontOfSize(12));
     field->setStringValue(text);
     field->sizeToFit();
+    // A little room beyond the measured text, so that no line ends cut short.
+    field->setFrameSize(QSizeF(field->frame().width() + 24, field->frame().height()));
     return field;
 }
 
