@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 namespace {
 
 using Hint = HintWindows::Hint;
@@ -47,6 +49,8 @@ platform::View *hintView(const QString &text)
     field->setFont(platform::Font::systemFontOfSize(12));
     field->setStringValue(text);
     field->sizeToFit();
+    // A little room beyond the measured text, so that no line ends cut short.
+    field->setFrameSize(QSizeF(std::ceil(field->frame().width() * 1.35) + 24, field->frame().height()));
     return field;
 }
 

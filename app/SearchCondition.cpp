@@ -135,6 +135,10 @@ bool SearchCondition::matches(const Photo &photo) const
                 return true;
         return false;
     case Kind::Both:
+        // The same answer in either order: a rating or a date, read from the photo itself, goes first, so that
+        // the photo's tags are looked at only for the photos it lets through.
+        if (m_second->isCheap() && !m_first->isCheap())
+            return m_second->matches(photo) && m_first->matches(photo);
         return m_first->matches(photo) && m_second->matches(photo);
     }
     return false;

@@ -51,6 +51,7 @@ private:
     std::optional<qint64> m_fromMSecs, m_untilMSecs;
     std::optional<QDateTime> m_from, m_until;
     QStringList m_words; // already folded
+    bool isCheap() const { return m_kind == Kind::Rating || m_kind == Kind::Date; }
     // Whether the tag is one of the condition's (the same record, or one with its identifier).
     bool isConditionTag(const std::shared_ptr<Tag> &tag) const;
 

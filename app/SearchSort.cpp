@@ -5,11 +5,13 @@
 #include <Photo.h>
 #include <Tag.h>
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -325,7 +327,71 @@ void SearchSort::sortPhotos(QList<std::shared_ptr<Photo>> &photos,
                             const std::vector<platform::SortDescriptor> &descriptors)
 {
     const std::vector<ResolvedDescriptor> resolved = resolve(descriptors);
-    if (!resolved.empty())
-        std::stable_sort(photos.begin(), photos.end(),
-                         [&resolved](const auto &a, const auto &b) { return compareResolved(*a, *b, resolved) < 0; });
+    if (resolved.empty() || photos.size() < 2)
+        return;
+    // Each photo's keys are read once into one compact row of numbers, which the sort then compares without
+    // going back to the photos (scattered in memory) or converting an event's date again. The numbers order
+    // as the keys do: a missing event lowest, then an undated event or one without identifier, then values.
+    constexpr double None = -std::numeric_limits<double>::infinity();
+    constexpr double Missing = std::numeric_limits<double>::lowest();
+    const std::size_t width = resolved.size();
+    std::vector<double> keys(std::size_t(photos.size()) * width);
+    QHash<const Event *, double> eventDates;
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        const Photo &photo = *photos[i];
+        std::shared_ptr<Event> event;
+        bool eventRead = false;
+        for (std::size_t k = 0; k < width; ++k) {
+            double &key = keys[std::size_t(i) * width + k];
+            switch (resolved[k].key) {
+            case SortKey::Date:
+                key = double(photo.dateNumber()); // milliseconds are exact in a double; undated stays lowest
+                break;
+            case SortKey::ObjectId:
+                key = numberOrLowest(photo.objectId());
+                break;
+            case SortKey::Rating:
+                key = photo.rating();
+                break;
+            case SortKey::TagCount:
+                key = photo.tagCount();
+                break;
+            case SortKey::EventDate:
+            case SortKey::EventId:
+                if (!eventRead) {
+                    event = photo.event();
+                    eventRead = true;
+                }
+                if (!event) {
+                    key = None;
+                } else if (resolved[k].key == SortKey::EventId) {
+                    key = std::isnan(event->eventId()) ? Missing : event->eventId();
+                } else {
+                    auto known = eventDates.constFind(event.get());
+                    if (known == eventDates.cend())
+                        known = eventDates.insert(
+                            event.get(), event->date().isValid() ? double(event->date().toMSecsSinceEpoch()) : Missing);
+                    key = *known;
+                }
+                break;
+            case SortKey::Unknown:
+                key = 0;
+                break;
+            }
+        }
+    }
+    std::vector<qsizetype> order(std::size_t(photos.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const double *ka = &keys[std::size_t(a) * width], *kb = &keys[std::size_t(b) * width];
+        for (std::size_t k = 0; k < width; ++k)
+            if (ka[k] != kb[k])
+                return resolved[k].ascending ? ka[k] < kb[k] : kb[k] < ka[k];
+        return false;
+    });
+    QList<std::shared_ptr<Photo>> sorted;
+    sorted.reserve(photos.size());
+    for (qsizetype index : order)
+        sorted.append(std::move(photos[index]));
+    photos = std::move(sorted);
 }

@@ -99,6 +99,8 @@ template<class Search> Result measure(Search search, int runs = Runs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // --no-comparison leaves out the slow comparison runs (for profiling the search itself).
+    const bool compare = !QCoreApplication::arguments().contains(QStringLiteral("--no-comparison"));
     QElapsedTimer build;
     build.start();
     const Library library = makeLibrary();
@@ -124,8 +126,9 @@ int main(int argc, char **argv)
             return SearchSort::arrangePhotos(library.photos, filter, descriptors).size();
         });
         const qint64 from = c.from.startOfDay().toMSecsSinceEpoch(), until = c.until.startOfDay().toMSecsSinceEpoch();
-        const Result before
-            = measure([&] { return searchConvertingDates(library.photos, tray, c.all, from, until).size(); }, 5);
+        const Result before = compare
+            ? measure([&] { return searchConvertingDates(library.photos, tray, c.all, from, until).size(); }, 5)
+            : Result {0, 0};
         std::printf(
             "%-40s median %7.2f ms over %d runs, %lld photos found (converting dates each time, median of 5: %8.2f ms, "
             "%lld found)\n",

@@ -199,6 +199,27 @@ TEST_F(MainViewsTest, TheGarageDoorClosesOverTheSearchTrayForTheFaceViewsOnly)
     EXPECT_EQ(door->frame(), open);
 }
 
+// The tray's buttons: all or any of its people, stored and shown by the button; Clear empties the tray.
+TEST_F(MainViewsTest, TheSearchTraysButtonsChooseAllOrAnyAndEmptyIt)
+{
+    startWithPeople();
+    const QString key = QStringLiteral("KXCurrentVisualSearchOperator");
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    controller->visualSearchTray().setTags({anna, bob});
+    bool before = defaults.boolForKey(key);
+    for (int click = 0; click < 2; ++click) {
+        window->finderAndOrButton->performClick();
+        const bool all = defaults.boolForKey(key);
+        EXPECT_NE(all, before) << "each click switches between all and any";
+        before = all;
+        EXPECT_EQ(window->finderAndOrButton->state(), all ? 1 : 0);
+        EXPECT_EQ(captions().size(), all ? 1 : 3);
+    }
+    window->finderClearButton->performClick();
+    EXPECT_TRUE(controller->visualSearchTray().tags().isEmpty());
+    EXPECT_EQ(captions().size(), 3);
+}
+
 TEST_F(MainViewsTest, ThePhotoGridIsNoPhotoViewWhileTheLibraryLoads)
 {
     writeLibrary(2);
