@@ -149,6 +149,8 @@ private:
     void observeView();
     // The largest picture side that the single-image layout draws on this surface.
     int singleImageDecodeSize(double scale) const;
+    // The size the single-image type reads the photo at: what its slide shows of it.
+    int slideDecodeSize(int photoIndex);
     float surfaceHeightInLocalUnits();
     void preparePanAndScanObject(const std::shared_ptr<MultiImageInfo> &info, bool hasOld);
     // Pictures of the list that the types need: prefetched when the worker is set.

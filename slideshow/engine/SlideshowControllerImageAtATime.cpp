@@ -47,6 +47,23 @@ int SlideshowController::singleImageDecodeSize(double scale) const
     return int(std::ceil(std::max(w, h) * scale));
 }
 
+int SlideshowController::slideDecodeSize(int photoIndex)
+{
+    // The fade's layout shows the whole photo fitted to the screen, so it is read no larger than it shows
+    // there (a 4:3 photo on a wide screen takes the screen's height, not its width): less to decode,
+    // convert and upload before the first frame. The other transitions turn it in perspective and take
+    // the screen's size.
+    const int screen = singleImageDecodeSize(1.0);
+    const QSize stored = m_photos && currentRecord()->transitionType() == 1 ? m_photos->pixelSize(photoIndex) : QSize();
+    if (stored.isEmpty())
+        return screen;
+    const QSizeF shown = fittedSize(surfaceHeightInLocalUnits(), double(stored.width()) / stored.height(),
+                                    m_slideshowView->screenRatio());
+    const double scale = std::max(shown.width() / stored.width(), shown.height() / stored.height());
+    const double needed = std::ceil(scale * std::max(stored.width(), stored.height()) - 1e-6);
+    return std::clamp(int(needed), 1, screen);
+}
+
 void SlideshowController::initializeImageAtATime()
 {
     m_slideshowView->makeContextCurrent();
@@ -76,7 +93,7 @@ int SlideshowController::mirroredDirection(int degrees)
 std::shared_ptr<QVTSprite> SlideshowController::spriteForPhoto(int photoIndex)
 {
     const auto record = currentRecord();
-    const QImage picture = takePicture(photoIndex, singleImageDecodeSize(1.0));
+    const QImage picture = takePicture(photoIndex, slideDecodeSize(photoIndex));
     const double aspect = picture.height() > 0 ? double(picture.width()) / picture.height() : 1.0;
     const int direction = m_photos ? m_photos->directionInDegrees(photoIndex) : 0;
     const int type = record->transitionType();
@@ -120,7 +137,7 @@ void SlideshowController::updateImageAtATime()
         m_slideIndex = wrapIndex(m_slideIndex + 1);
         // The next photo is decoded on the worker while this one shows; its sprite is made when the
         // change to it begins.
-        prefetchPicture(m_slideIndex, singleImageDecodeSize(1.0));
+        prefetchPicture(m_slideIndex, slideDecodeSize(m_slideIndex));
         m_slideshowState = 2;
         [[fallthrough]];
     case 2:
