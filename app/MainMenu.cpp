@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "AppController.h"
+#include "EditCommands.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
 
@@ -110,6 +111,12 @@ void MainMenu::build()
     auto edit = submenu(bar, tr("Edit"));
     add(*edit, tr("Undo"), C::Undo, QStringLiteral("z"), Command);
     add(*edit, tr("Redo"), C::Redo, QStringLiteral("z"), Command | Shift);
+    edit->addItem(platform::MenuItem::separatorItem());
+    add(*edit, tr("Cut"), C::Cut, QStringLiteral("x"), Command);
+    add(*edit, tr("Copy"), C::Copy, QStringLiteral("c"), Command);
+    add(*edit, tr("Paste"), C::Paste, QStringLiteral("v"), Command);
+    add(*edit, tr("Select All"), C::SelectAll, QStringLiteral("a"), Command);
+    add(*edit, tr("Select None"), C::SelectNone, QStringLiteral("a"), Command | Shift);
 
     auto view = submenu(bar, tr("View"));
     add(*view, tr("Photos / Faces"), C::TaggingMode, QStringLiteral("t"), Command);
@@ -319,6 +326,9 @@ bool MainMenu::eventFilter(QObject *watched, QEvent *event)
         return false;
     const QString characters = keyEquivalentCharacters(*key);
     if (characters.isEmpty())
+        return false;
+    // A text field keeps its own cut, copy, paste and select all.
+    if (EditCommands::isTextEditingKey(watched, characters))
         return false;
     const platform::Event qtEvent = platform::Event::fromQtKeyEvent(*key, nullptr);
     const platform::Event keyDown

@@ -4,6 +4,7 @@
 #include "AboutWindowController.h"
 #include "AlertRecord.h"
 #include "AppController.h"
+#include "EditCommands.h"
 #include "KeywordExportScript.h"
 #include "MainMenu.h"
 #include "MainTabView.h"
@@ -122,6 +123,12 @@ void MenuCommands::perform(MenuCommand command, const MenuSender &sender)
         return menuItemUndo();
     case C::Redo:
         return menuItemRedo();
+    case C::Cut:
+    case C::Copy:
+    case C::Paste:
+    case C::SelectAll:
+    case C::SelectNone:
+        return EditCommands::perform(m_controller->mainWindow(), command);
     case C::ShareSelectedPhotos:
         return menuItemShareSelectedPhotos(sender);
     case C::TagInfo:
@@ -771,6 +778,8 @@ MenuValidation::State MenuCommands::snapshot() const
 
 MenuValidation::Result MenuCommands::validate(MenuCommand command, int tag) const
 {
+    if (EditCommands::isEditCommand(command))
+        return {EditCommands::validate(m_controller->mainWindow(), command), std::nullopt, std::nullopt};
     return MenuValidation::validate(snapshot(), command, tag);
 }
 

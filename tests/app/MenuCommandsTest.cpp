@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -423,6 +424,33 @@ TEST_F(MenuCommandsTest, KeyEquivalentsGoThroughValidation)
     QAction *undo = actionTitled(edit, QStringLiteral("Undo"));
     ASSERT_NE(undo, nullptr);
     EXPECT_FALSE(undo->isEnabled());
+}
+
+TEST_F(MenuCommandsTest, EditCommandsReachTheFocusedGridAndLeaveTextFieldsTheirKeys)
+{
+    startWith(3);
+    window->show();
+    auto press = [&](QObject *receiver, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(QChar(key - Qt::Key_A + 1)));
+        QCoreApplication::sendEvent(receiver, &event);
+    };
+    ASSERT_TRUE(window->makeFirstResponder(photoGrid));
+    EXPECT_FALSE(commands->validate(MenuCommand::Copy, 0).enabled) << "nothing selected";
+    EXPECT_TRUE(commands->validate(MenuCommand::SelectAll, 0).enabled);
+    EXPECT_FALSE(commands->validate(MenuCommand::Paste, 0).enabled);
+    press(window.get(), Qt::Key_A);
+    EXPECT_EQ(photoGrid->selectionIndexes().size(), 3);
+    EXPECT_FALSE(commands->validate(MenuCommand::SelectAll, 0).enabled) << "everything is selected";
+    EXPECT_TRUE(commands->validate(MenuCommand::Copy, 0).enabled);
+    press(window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(photoGrid->selectionIndexes().isEmpty());
+
+    // In a text field Ctrl+A selects the field's text, not the photos.
+    QLineEdit field;
+    field.setText(QStringLiteral("Anna"));
+    press(&field, Qt::Key_A);
+    EXPECT_TRUE(photoGrid->selectionIndexes().isEmpty());
+    EXPECT_EQ(field.selectedText(), QStringLiteral("Anna"));
 }
 
 TEST(KeywordExportScriptTest, NamesAndPathsCannotChangeTheScript)
