@@ -151,6 +151,10 @@ void PreviewController::setRevealShown(bool shown, bool animate)
     if (shown == m_revealShown)
         return;
     m_revealShown = shown;
+    // A closed pane lies under the search tray, whose pattern would let its texts show through: it is hidden
+    // while closed.
+    if (shown)
+        m_revealView->setHidden(false);
     if (shown) {
         if (m_shell)
             m_shell->updateResizeStripes();
@@ -195,8 +199,10 @@ void PreviewController::setRevealShown(bool shown, bool animate)
         if (tags)
             tags->setFrame(tagsTo);
     }
-    if (!shown)
+    if (!shown) {
+        m_revealView->setHidden(true);
         stopPreview();
+    }
 }
 
 void PreviewController::setMode(int mode, bool animate)

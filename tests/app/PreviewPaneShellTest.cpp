@@ -73,6 +73,8 @@ TEST_F(PreviewPaneShellTest, ThePreviewCommandSlidesThePaneInUnderTheTagListAndO
         EXPECT_EQ(pane()->revealShown(), shown);
         EXPECT_EQ(KXShellHooks::shared().isPreviewShown(), shown);
         EXPECT_EQ(window->previewButton->state(), shown ? 1 : 0);
+        // Closed, it lies under the search tray's see-through pattern: hidden, so nothing of it shows there.
+        EXPECT_EQ(reveal->isHidden(), !shown) << shown;
     };
     expectLayout(false);
 
