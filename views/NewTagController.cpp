@@ -5,7 +5,6 @@
 #include "KXTagImageView.h"
 #include "TagContactsHooks.h"
 #include "TagDetailsForm.h"
-#include "TagNameLookup.h"
 #include "TagSheetWindow.h"
 #include "TagView.h"
 #include "TagViewDelegate.h"
@@ -136,12 +135,8 @@ bool NewTagController::nameShouldEndEditing()
 {
     if (!m_tag)
         return true;
-    const QString typed = m_form->typedName();
-    if (typed == m_tag->name())
+    if (!m_form->renameToTypedName(*m_tag, true))
         return true;
-    m_form->storeInto(*m_tag, false);
-    TagNameLookup::lookUp(*m_tag, typed, true);
-    m_tag->setName(typed);
     m_form->showTag(*m_tag);
     validateAutoshareEligibility();
     return true;

@@ -138,6 +138,17 @@ QString TagDetailsForm::typedName() const
     return names.isEmpty() ? QString() : names.first();
 }
 
+bool TagDetailsForm::renameToTypedName(Tag &tag, bool checkFirstAndLastName) const
+{
+    const QString typed = typedName();
+    if (typed == tag.name())
+        return false;
+    storeInto(tag, false);
+    TagNameLookup::lookUp(tag, typed, checkFirstAndLastName);
+    tag.setName(typed);
+    return true;
+}
+
 void TagDetailsForm::showTag(const Tag &tag)
 {
     const QString separator = QStringLiteral(", ");

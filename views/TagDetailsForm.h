@@ -36,6 +36,9 @@ public:
 
     // The name field's text as the tag takes it: the first of its comma-separated entries.
     QString typedName() const;
+    // Gives the tag the typed name once its other fields are stored: the name's person or tag fills in (or
+    // clears) the contact fields first. False when the name did not change.
+    bool renameToTypedName(Tag &tag, bool checkFirstAndLastName) const;
     static QStringList entries(const QString &text);
 
     KXTagImageView *image = nullptr;

@@ -7,7 +7,6 @@
 #include "TagContactsHooks.h"
 #include "TagDetailsForm.h"
 #include "TagEditMatrix.h"
-#include "TagNameLookup.h"
 #include "TagSheetWindow.h"
 #include "TagView.h"
 
@@ -237,12 +236,8 @@ bool TagEditController::nameShouldEndEditing()
     const TagPtr tag = selectedTag();
     if (!tag)
         return true;
-    const QString typed = m_form->typedName();
-    if (typed == tag->name())
+    if (!m_form->renameToTypedName(*tag, false))
         return true;
-    m_form->storeInto(*tag, false);
-    TagNameLookup::lookUp(*tag, typed, false);
-    tag->setName(typed);
     notifyObservers();
     return true;
 }
