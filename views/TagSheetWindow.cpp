@@ -3,6 +3,8 @@
 #include <View.h>
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 
 namespace {
 constexpr int Margin = 10;
@@ -17,6 +19,8 @@ TagSheetWindow::TagSheetWindow(const QSizeF &size, const QString &title, bool di
     m_body->setAttribute(Qt::WA_TranslucentBackground);
     layoutBody();
     m_body->show();
+    // Return and Enter that a field leaves alone press the panel's default button, as in any dialog.
+    m_body->installEventFilter(this);
     connect(this, &Window::didResize, this, [this] { layoutBody(); });
 }
 
@@ -36,8 +40,24 @@ void TagSheetWindow::placeView(platform::View *view, QWidget *placeholder)
     placeViews();
 }
 
+bool TagSheetWindow::pressDefaultButton()
+{
+    for (QPushButton *button : m_body->findChildren<QPushButton *>()) {
+        if (button->isDefault() && button->isEnabled() && button->isVisible()) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TagSheetWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_body && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && pressDefaultButton())
+            return true;
+    }
     if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)
         placeViews();
     return KXHUDWindow::eventFilter(watched, event);

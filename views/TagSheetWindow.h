@@ -18,6 +18,8 @@ public:
     // Makes the view a view of this window that always lies over the placeholder, a widget of the body's
     // layout.
     void placeView(platform::View *view, QWidget *placeholder);
+    // Clicks the enabled default button of the body; false when there is none.
+    bool pressDefaultButton();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

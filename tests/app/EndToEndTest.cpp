@@ -1,10 +1,14 @@
 // The real program under the X server of the test run, with a fresh home of its own.
 #include "TestSupport.h"
 
+#include <Box.h>
 #include <LibraryArchive.h>
 #include <LibraryFolders.h>
 #include <ObjectManager.h>
 #include <Photo.h>
+#include <SearchCondition.h>
+#include <SearchSort.h>
+#include <Tag.h>
 #include <UserDefaults.h>
 
 #include <gtest/gtest.h>
@@ -526,4 +530,86 @@ TEST_F(EndToEndTest, APreferenceChangedThroughTheMenuShortcutIsKeptForTheNextSta
         0);
     EXPECT_EQ(stored(), QVariant(true));
     EXPECT_TRUE(QFileInfo(picture).isFile());
+}
+
+TEST_F(EndToEndTest, AFaceNamedByTypingKeepsItsNameForTheNextStartAndASearchFindsIt)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        GTEST_SKIP() << "needs xdotool (scripts/setup installs it)";
+    // The import waits for the detection when a screenshot is asked for, and the program then quits.
+    ASSERT_EQ(run({QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces")),
+                   QStringLiteral("--screenshot"), root + QStringLiteral("/imported.png")}),
+              0);
+    // The user asks for the new-tag sheet, so the name is typed there.
+    const QString settingsFile = root + QStringLiteral("/config/Corvane/Corvane.plist");
+    {
+        platform::UserDefaults settings(settingsFile);
+        settings.setBool(true, QStringLiteral("KXPrefNewTagPromptCheckBox"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+    const PrivateDisplay display;
+    if (display.name().isEmpty())
+        GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    const Keyboard keyboard(xdotool, env);
+    auto send = [&](const QStringList &arguments) { return keyboard.send(arguments); };
+    auto storedView
+        = [&] { return platform::UserDefaults(settingsFile).stringForKey(QStringLiteral("KXCurrentActiveView")); };
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), QStringList());
+    ASSERT_TRUE(program.waitForStarted());
+    const QString window = keyboard.findWindow(QStringLiteral("^Corvane$"));
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    // The faces waiting for a name, all selected; "n" offers "New Tag..." in the popup, Return takes it and the
+    // new-tag sheet asks for the name; Return in the sheet is its OK.
+    send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+t")});
+    for (int i = 0; i < 300 && storedView() != QLatin1String("Box Grid"); ++i)
+        QThread::msleep(100);
+    ASSERT_EQ(storedView(), QStringLiteral("Box Grid"));
+    send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
+    QThread::msleep(1000);
+    send({QStringLiteral("key"), QStringLiteral("n")});
+    QThread::msleep(1000);
+    send({QStringLiteral("key"), QStringLiteral("Return")});
+    QThread::msleep(3000);
+    send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("Astronaut")});
+    QThread::msleep(1000);
+    send({QStringLiteral("key"), QStringLiteral("Return")});
+    QThread::msleep(2000);
+    send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    // The next start opens the library with the name, and typing it into the search field runs to the end.
+    const QString shot = root + QStringLiteral("/search.png");
+    EXPECT_EQ(run({QStringLiteral("--type-search"), QStringLiteral("Astronaut"), QStringLiteral("--screenshot"), shot}),
+              0);
+    EXPECT_TRUE(QFileInfo(shot).isFile());
+
+    LibraryFolders::setLibraryDir(package);
+    ObjectManager::resetSharedManager();
+    QString error;
+    ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
+    ObjectManager &library = ObjectManager::sharedManager();
+    ASSERT_EQ(library.tags().size(), 1);
+    const TagPtr tag = library.tags().first();
+    EXPECT_EQ(tag->name(), QStringLiteral("Astronaut"));
+    ASSERT_EQ(library.boxes().count(), 1);
+    EXPECT_TRUE((*library.boxes().begin())->isTagged());
+    // The search field's condition for the name finds the one photo with her face.
+    const std::optional<SearchCondition> condition = SearchSort::conditionForText(QStringLiteral("Astronaut"));
+    ASSERT_TRUE(condition);
+    int found = 0;
+    for (const PhotoPtr &photo : library.photos())
+        found += condition->matches(*photo) ? 1 : 0;
+    EXPECT_EQ(found, 1);
+    ObjectManager::resetSharedManager();
+    LibraryFolders::setLibraryDir(QString());
 }
