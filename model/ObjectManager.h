@@ -364,5 +364,7 @@ private:
     std::atomic<bool> m_rebuildExitRequested {false};
     std::mutex m_rebuildLock;
     std::condition_variable m_rebuildEnded;
+    // Expires with the manager: work it posted to the main thread checks it before touching the manager.
+    std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);
     QVariantList m_slideshows;
 };

@@ -167,9 +167,10 @@ void ObjectManager::faceImageThread()
         if (!m_boxesToCreate.isEmpty() && m_boxesToCreate.first() == box)
             m_boxesToCreate.removeFirst();
         // A face whose picture is made joins the lists of faces: the next reload lists everything again.
-        platform::MainThread::performAsync([this, box] {
+        platform::MainThread::performAsync([this, box, alive = std::weak_ptr<int>(m_lifeToken)] {
             box->setImageBeingCreated(false);
-            noteEverythingChanged();
+            if (!alive.expired())
+                noteEverythingChanged();
         });
     }
     m_boxCreationRunning = false;
