@@ -25,6 +25,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -126,6 +127,9 @@ protected:
         for (const char *sub : {"home", "config", "data", "state", "cache"})
             QDir().mkpath(root + u'/' + QLatin1String(sub));
         package = root + QStringLiteral("/home/Pictures/Corvane Library.vrklib");
+        // Each test's program shows its windows on an X server of its own, so that no other test's window
+        // covers what a screenshot should show. The shared display serves when no server can be started.
+        ownDisplay = std::make_unique<PrivateDisplay>();
     }
 
     QProcessEnvironment environment() const
@@ -137,6 +141,8 @@ protected:
         env.insert(QStringLiteral("XDG_STATE_HOME"), root + QStringLiteral("/state"));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (hasOwnDisplay())
+            env.insert(QStringLiteral("DISPLAY"), ownDisplay->name());
         return env;
     }
 
@@ -214,9 +220,13 @@ protected:
         return QDir(package + QStringLiteral("/Backup")).entryList(QDir::Files);
     }
 
+    // The keys a test types need a display of its own: on the shared one they could reach another test's window.
+    bool hasOwnDisplay() const { return ownDisplay && !ownDisplay->name().isEmpty(); }
+
     QString root;
     QString package;
     QString output;
+    std::unique_ptr<PrivateDisplay> ownDisplay;
 };
 
 int distinctColours(const QImage &image)
@@ -447,11 +457,9 @@ TEST_F(EndToEndTest, KeyEquivalentsReachTheirCommands)
     if (xdotool.isEmpty())
         GTEST_SKIP() << "needs xdotool (scripts/setup installs it)";
     ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
-    const PrivateDisplay display;
-    if (display.name().isEmpty())
+    if (!hasOwnDisplay())
         GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
-    QProcessEnvironment env = environment();
-    env.insert(QStringLiteral("DISPLAY"), display.name());
+    const QProcessEnvironment env = environment();
     const Keyboard keyboard(xdotool, env);
     auto send = [&](const QStringList &arguments) { return keyboard.send(arguments); };
     QProcess program;
@@ -486,11 +494,9 @@ TEST_F(EndToEndTest, APreferenceChangedThroughTheMenuShortcutIsKeptForTheNextSta
     if (xdotool.isEmpty())
         GTEST_SKIP() << "needs xdotool (scripts/setup installs it)";
     ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
-    const PrivateDisplay display;
-    if (display.name().isEmpty())
+    if (!hasOwnDisplay())
         GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
-    QProcessEnvironment env = environment();
-    env.insert(QStringLiteral("DISPLAY"), display.name());
+    const QProcessEnvironment env = environment();
     const Keyboard keyboard(xdotool, env);
     auto send = [&](const QStringList &arguments) { return keyboard.send(arguments); };
     auto findWindow = [&](const QString &title) { return keyboard.findWindow(title); };
@@ -548,11 +554,9 @@ TEST_F(EndToEndTest, AFaceNamedByTypingKeepsItsNameForTheNextStartAndASearchFind
         settings.setBool(true, QStringLiteral("KXPrefNewTagPromptCheckBox"));
         ASSERT_TRUE(settings.synchronize());
     }
-    const PrivateDisplay display;
-    if (display.name().isEmpty())
+    if (!hasOwnDisplay())
         GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
-    QProcessEnvironment env = environment();
-    env.insert(QStringLiteral("DISPLAY"), display.name());
+    const QProcessEnvironment env = environment();
     const Keyboard keyboard(xdotool, env);
     auto send = [&](const QStringList &arguments) { return keyboard.send(arguments); };
     auto storedView
