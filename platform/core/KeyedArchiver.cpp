@@ -5,10 +5,12 @@
 #include "PlistXmlWriter.h"
 #include "PropertyList.h"
 #include "RectString.h"
+#include "StackRoom.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -315,8 +317,9 @@ quint64 KeyedArchiver::encodeNumberEntry(const QVariant &value)
 
 bool KeyedArchiver::enterObject(quint64 uid)
 {
-    if (int(m_frames.size()) > m_maxDepth) {
-        failWithError(tr("objects are nested more than %1 deep").arg(m_maxDepth));
+    // The writer recurses once per level: the thread's stack bounds the depth as well as the limit.
+    if (int(m_frames.size()) > m_maxDepth || !StackRoom::enough()) {
+        failWithError(tr("objects are nested more than %1 deep").arg(std::min<qsizetype>(m_maxDepth, m_frames.size())));
         return false;
     }
     m_frames.push_back({size_t(uid), 0});

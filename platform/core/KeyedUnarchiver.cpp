@@ -5,6 +5,7 @@
 #include "Parallel.h"
 #include "PropertyList.h"
 #include "RectString.h"
+#include "StackRoom.h"
 #include "VariantHash.h"
 
 #include <QCoreApplication>
@@ -326,6 +327,8 @@ QVariant KeyedUnarchiver::decodeInline(quint32 index)
     case PlistTape::Date:
         return dateFromSecondsSinceReferenceDate(n.d);
     case PlistTape::Array: {
+        if (!roomForAnotherLevel())
+            return {};
         QVariantList list;
         list.reserve(n.count);
         for (quint32 i = index + 1; i < n.next; i = m_tape.nextSibling(i))
@@ -366,10 +369,8 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
     case DecodedOnce:
         break;
     }
-    if (m_entryDepth >= m_limits.maxDepth) {
-        fail(tr("objects are nested more than %1 deep").arg(m_limits.maxDepth));
+    if (!roomForAnotherLevel())
         return {};
-    }
     const quint32 node = m_objects[uid];
     const PlistTape::Node &n = m_tape.node(node);
     m_work += n.next - node;
@@ -392,6 +393,15 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
         m_decoded[uid] = value;
     m_state[uid] = m_decoded[uid].isValid() ? Decoded : DecodedOnce;
     return value;
+}
+
+// Entries nest no deeper than the limit, nor deeper than the thread's stack has room for: each level
+// recurses, and how much stack a level takes depends on the build and on the classes being made.
+bool KeyedUnarchiver::roomForAnotherLevel()
+{
+    if (m_entryDepth < m_limits.maxDepth && StackRoom::enough())
+        return true;
+    return fail(tr("objects are nested more than %1 deep").arg(std::min(m_entryDepth, m_limits.maxDepth)));
 }
 
 QVariant KeyedUnarchiver::decodeClassed(quint64 uid, quint32 node)
@@ -574,7 +584,7 @@ QVariant KeyedUnarchiver::decodeEntryInWorker(quint64 uid)
         return defer();
     if (parent.m_state[uid] == Decoded)
         return parent.m_decoded[uid];
-    if (parent.m_state[uid] == InProgress || m_entryDepth >= m_limits.maxDepth
+    if (parent.m_state[uid] == InProgress || m_entryDepth >= m_limits.maxDepth || !StackRoom::enough()
         || std::find(m_workerEntries.begin(), m_workerEntries.end(), uid) != m_workerEntries.end())
         return defer();
     const quint32 node = parent.m_objects[uid];

@@ -159,6 +159,7 @@ private:
 
     bool fail(const QString &message);
     bool readStructure();
+    bool roomForAnotherLevel();
     qint64 valueNode(const QString &key) const;
     QVariant decodeInline(quint32 node);
     QVariant decodeEntry(quint64 uid);

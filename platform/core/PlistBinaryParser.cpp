@@ -3,9 +3,11 @@
 // hostile file, so every read is bounds-checked, nesting is limited, and the expanded tree may not hold
 // more nodes than the file has bytes.
 #include "PlistTape.h"
+#include "StackRoom.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -112,9 +114,9 @@ private:
 
     bool parseObject(quint64 index, int depth)
     {
-        if (depth > m_limits.maxDepth)
-            return fail(
-                QCoreApplication::translate("PropertyList", "nesting deeper than %1 levels").arg(m_limits.maxDepth));
+        if (depth > m_limits.maxDepth || !StackRoom::enough())
+            return fail(QCoreApplication::translate("PropertyList", "nesting deeper than %1 levels")
+                            .arg(std::min(depth, m_limits.maxDepth)));
         if (t.m_nodes.size() >= m_nodeBudget)
             return fail(QCoreApplication::translate("PropertyList", "too many shared references"));
         quint64 offset;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <QThread>
 
 using platform::KeyedArchiver;
 using platform::KeyedUnarchiver;
@@ -130,8 +131,8 @@ TEST(KeyedUnarchiver, MalformedArchivesGiveAnErrorAndNoCrash)
     // Plain lists as entries, each holding the next: far deeper than any library nests.
     QVariantList plainChain {QStringLiteral("$null")};
     for (int i = 1; i < 100000; ++i)
-        plainChain.append(QVariantList {uid(i + 1)});
-    plainChain.append(QVariantList {});
+        plainChain.append(QVariant(QVariantList {uid(i + 1)}));
+    plainChain.append(QVariant(QVariantList {}));
 
     QVariantMap noTop = keyedArchive({QStringLiteral("$null")});
     noTop.remove("$top");
@@ -180,6 +181,58 @@ TEST(KeyedUnarchiver, MalformedArchivesGiveAnErrorAndNoCrash)
         EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(c.bytes, &error).isValid()) << c.name;
         EXPECT_FALSE(error.isEmpty()) << c.name;
     }
+}
+
+// How deep an archive may nest follows the stack of the thread that reads or writes it, not a count
+// that fits one build's frames: on a thread with a small stack, nesting within the count limits ends in
+// the same clean error instead of overflowing the stack, and an ordinary archive still reads.
+TEST(KeyedUnarchiver, NestingIsBoundedByTheStackOfTheThread)
+{
+    TestNode::registerClass();
+    constexpr int kLevels = 900; // within the reader's and the writer's own limits
+    const auto chainOf = [](int length) {
+        auto head = std::make_shared<TestNode>();
+        auto tail = head;
+        for (int i = 1; i < length; ++i) {
+            tail->partner = std::make_shared<TestNode>();
+            tail = tail->partner;
+        }
+        return head;
+    };
+    QVariantList objectChain {QStringLiteral("$null")};
+    QVariantList listChain {QStringLiteral("$null")};
+    for (int i = 1; i <= kLevels; ++i) {
+        objectChain.append(QVariantMap {{"$class", uid(kLevels + 1)}, {"partner", uid(i < kLevels ? i + 1 : 0)}});
+        listChain.append(QVariant(QVariantList {uid(i < kLevels ? i + 1 : 0)}));
+    }
+    objectChain.append(classEntry("TestNode", {"TestNode", "NSObject"}));
+    const QByteArray deepObjects = xml(keyedArchive(objectChain));
+    const QByteArray deepLists = xml(keyedArchive(listChain));
+    const auto deepInMemory = chainOf(kLevels); // made and freed here: freeing it recurses too
+
+    QStringList errors;
+    int shallowLength = 0;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        for (const QByteArray &bytes : {deepObjects, deepLists}) {
+            QString error;
+            EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(bytes, &error).isValid());
+            errors.append(error);
+        }
+        QString error;
+        EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(deepInMemory, &error).isEmpty());
+        errors.append(error);
+
+        const QByteArray shallow = KeyedArchiver::archivedDataWithRootObject(chainOf(30), &error);
+        for (auto node = KeyedUnarchiver::unarchiveObjectOfClass<TestNode>(shallow, &error); node; node = node->partner)
+            ++shallowLength;
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    }));
+    thread->setStackSize(192 * 1024);
+    thread->start();
+    ASSERT_TRUE(thread->wait());
+    for (const QString &error : errors)
+        EXPECT_TRUE(error.contains(QLatin1String("nested more than"))) << error.toStdString();
+    EXPECT_EQ(shallowLength, 30);
 }
 
 // An entry named by many references is made at most twice and then shared, so what an archive costs to
