@@ -11,6 +11,7 @@
 #include "MainWindow.h"
 #include "ManagerArchiveAdapter.h"
 #include "MenuCommands.h"
+#include "MissingThumbnails.h"
 #include "PreferencesGuideService.h"
 #include "PreviewPaneShell.h"
 #include "ProgramFade.h"
@@ -31,6 +32,7 @@
 #include <KeyedArchiver.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
+#include <PhotoView.h>
 #include <PrivateArchiveFile.h>
 #include <ReplaceFile.h>
 #include <SlideshowHooks.h>
@@ -71,6 +73,10 @@ AppController::AppController()
     m_faceDetectionDriver = std::make_unique<FaceDetectionDriver>(*this);
     m_importDriver = std::make_unique<ImportDriver>(*this, *m_faceDetectionDriver);
     m_iPhotoDriver = std::make_unique<IPhotoSynchronisationDriver>(*this, *m_faceDetectionDriver);
+    m_missingThumbnails = std::make_unique<MissingThumbnails>([this](const PhotoPtr &photo) {
+        if (auto *grid = m_window ? qobject_cast<PhotoView *>(m_window->photoView) : nullptr)
+            grid->setNeedsDisplayForPhoto(photo);
+    });
     // New photos may make smart slideshows; the pane, when it is open, lists them.
     m_importDriver->previewRevealShown = [this] { return m_services.presentation->previewRevealShown(); };
     m_importDriver->processSlideshowTemplates
@@ -228,6 +234,11 @@ void AppController::observeLibrary()
             if (m_mayWriteLibrary && m_kvoRedrawEnabled)
                 setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
         }));
+    // Faces detected, named, deleted or brought back by an undo change whether any wait for a name.
+    for (const QString &key :
+         {ObjectManager::PhotosKey, ObjectManager::BoxesKey, ObjectManager::TagsKey, ObjectManager::TrashKey})
+        m_observations.push_back(
+            library.observe(key, [this](const platform::KeyValueChange &) { scheduleFaceModeImageUpdate(); }));
 }
 
 void AppController::scheduleTimers()

@@ -34,6 +34,7 @@ class FaceDetectionDriver;
 class HintWindows;
 class KXViewShadow;
 class IPhotoSynchronisationDriver;
+class MissingThumbnails;
 class ImportDriver;
 class KXAlertBar;
 class KXAlertBarController;
@@ -328,6 +329,10 @@ private:
     void scheduleTimers();
     void schedulePreloadTimer();
     void observeLibrary();
+    // The face-mode image follows the library on the next turn, once for any number of changes.
+    void scheduleFaceModeImageUpdate();
+    // Makes in the background the thumbnails that the opened library's photos lack.
+    void makeMissingThumbnails();
     void userUndidLastAction();
     void setupAnimation(KXAnimation *animation, KXAlertBar *bar, bool opening);
     bool openLibraryFile(const QString &folder);
@@ -342,6 +347,7 @@ private:
     std::unique_ptr<FaceDetectionDriver> m_faceDetectionDriver;
     std::unique_ptr<ImportDriver> m_importDriver;
     std::unique_ptr<IPhotoSynchronisationDriver> m_iPhotoDriver;
+    std::unique_ptr<MissingThumbnails> m_missingThumbnails;
     std::unique_ptr<KXAlertBarController> m_alertBarController;
     std::unique_ptr<platform::RemoteControl> m_remote;
     std::vector<platform::ObserverToken> m_observations;
@@ -378,6 +384,7 @@ private:
     std::atomic<bool> m_synchRunning {false};
     std::atomic<bool> m_facialDetectionRunning {false};
     std::atomic<bool> m_kvoRedrawEnabled {false};
+    bool m_faceModeImageUpdateQueued = false;
     mutable QRecursiveMutex m_pauseWatchForIPhotoImportLock;
 
     // Saving

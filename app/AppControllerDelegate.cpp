@@ -6,6 +6,7 @@
 #include "IPhotoSynchronisationDriver.h"
 #include "ImportDriver.h"
 #include "MainWindow.h"
+#include "MissingThumbnails.h"
 
 #include <Application.h>
 #include <Clock.h>
@@ -58,9 +59,11 @@ void AppController::stopWorkers()
     m_importDriver->stop();
     m_iPhotoDriver->stop();
     m_faceDetectionDriver->stop();
+    m_missingThumbnails->stop();
     m_importDriver->join();
     m_iPhotoDriver->join();
     m_faceDetectionDriver->join();
+    m_missingThumbnails->join();
 }
 
 void AppController::terminate()

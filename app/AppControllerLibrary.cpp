@@ -157,6 +157,7 @@ void AppController::finishOpening()
     filterPhotos();
     filterTags();
     sortPhotos();
+    makeMissingThumbnails();
 
     const ObjectManager &library = ObjectManager::sharedManager();
     if (m_isFirstAppLaunch || (library.photos().isEmpty() && library.trash().isEmpty())) {

@@ -180,7 +180,7 @@ void AppController::applyPhotoFilter(std::optional<SearchCondition> filter)
         grid->bookmarkCurrent();
     m_photoFilter = std::move(filter);
     if (m_viewsHooks)
-        m_viewsHooks->reloadGrids();
+        m_viewsHooks->reloadPhotos();
     if (grid && hadFilter && !m_photoFilter)
         grid->returnToBookmark();
     else if (grid && isPhotoView())
@@ -202,14 +202,14 @@ void AppController::sortPhotos()
     m_photoSort = SearchSort::sortDescriptors(defaults().stringForKey(PhotoSortKey),
                                               defaults().stringForKey(PhotoSortOrderKey));
     if (m_viewsHooks)
-        m_viewsHooks->reloadGrids();
+        m_viewsHooks->reloadPhotos();
 }
 
 void AppController::sortPhotosByObjectId()
 {
     m_photoSort = SearchSort::objectIdSortDescriptors();
     if (m_viewsHooks)
-        m_viewsHooks->reloadGrids();
+        m_viewsHooks->reloadPhotos();
 }
 
 bool AppController::isSearching() const

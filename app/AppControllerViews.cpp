@@ -8,6 +8,7 @@
 #include "MainTabView.h"
 #include "MainViewsHooks.h"
 #include "MainWindow.h"
+#include "MissingThumbnails.h"
 #include "SinglePhotoViews.h"
 #include "StatusText.h"
 
@@ -35,6 +36,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QSet>
 
 #include <algorithm>
 
@@ -481,6 +483,36 @@ void AppController::updateStatusText()
             ++counts.shownTags;
     }
     m_window->photoStatusText->setStringValue(StatusText::text(counts));
+}
+
+void AppController::scheduleFaceModeImageUpdate()
+{
+    if (m_faceModeImageUpdateQueued)
+        return;
+    m_faceModeImageUpdateQueued = true;
+    platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
+        if (!self)
+            return;
+        self->m_faceModeImageUpdateQueued = false;
+        self->m_faceDetectionDriver->updateFaceModeImage();
+    });
+}
+
+void AppController::makeMissingThumbnails()
+{
+    // The photos in the grid's order, so that those the user sees first come first.
+    QList<PhotoPtr> photos;
+    QSet<const Photo *> listed;
+    if (MUPhotoView *grid = gridOf(m_window ? m_window->photoView : nullptr))
+        for (const RecordPtr &record : grid->photosArray())
+            if (auto photo = std::dynamic_pointer_cast<Photo>(record)) {
+                photos.append(photo);
+                listed.insert(photo.get());
+            }
+    for (const PhotoPtr &photo : ObjectManager::sharedManager().photos())
+        if (!listed.contains(photo.get()))
+            photos.append(photo); // those a search hides
+    m_missingThumbnails->start(photos);
 }
 
 void AppController::breakEventLoop()

@@ -10,7 +10,7 @@
 //                       waits until the import and its face detection have finished.
 //   --show WHAT         once the program is idle, open a window, sheet or menu (ShowCommand lists them).
 //   --type-search TEXT  once the library is open, type TEXT into the search field key by key, as the user
-//                       would (before the screenshot).
+//                       would (before the screenshot), and print the status line it leaves.
 struct CommandLine
 {
     QString screenshotPath;

@@ -248,7 +248,14 @@ void FaceDetectionDriver::updateFaceModeImage()
         return;
     platform::ImageView *image = window->faceModeImage;
     const bool faceViewShows = m_controller.isBoxView() || m_controller.isTaggerView();
-    if (m_controller.untaggedFaceCount() > 0 && !faceViewShows) {
+    const FaceMode mode = faceViewShows        ? FaceMode::FacesShown
+        : m_controller.untaggedFaceCount() > 0 ? FaceMode::Pulsing
+                                               : FaceMode::NoFaceWaits;
+    if (mode == m_faceMode && image == m_faceModeView)
+        return;
+    m_faceMode = mode;
+    m_faceModeView = image;
+    if (mode == FaceMode::Pulsing) {
         QList<QImage> frames;
         for (int i = 0; i <= 10; ++i)
             frames.append(platform::Image::imageNamed(QStringLiteral("rocker_faces_off_pulse_%1").arg(i)).toQImage());

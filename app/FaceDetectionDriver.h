@@ -46,7 +46,8 @@ public:
     void stop() { m_threads.stop(); }
     // Main thread: returns once every thread the driver started has ended (the event loop turns meanwhile).
     void join() const { m_threads.join(); }
-    // Main thread: the face-mode image pulses while faces wait for a name and no face view shows.
+    // Main thread: the face-mode image pulses while faces wait for a name and no face view shows. A pulse
+    // already going is left to go on.
     void updateFaceModeImage();
 
     void setRotationTimer(platform::Clock::TimerId timer) { m_rotationTimer = timer; }
@@ -80,4 +81,7 @@ private:
     WorkerThreads m_threads;
     platform::Clock::TimerId m_rotationTimer = 0;
     std::atomic<int> m_busy {0};
+    enum class FaceMode { Unknown, Pulsing, FacesShown, NoFaceWaits };
+    FaceMode m_faceMode = FaceMode::Unknown;
+    const void *m_faceModeView = nullptr; // the image view m_faceMode was shown in
 };

@@ -6,6 +6,7 @@
 #include "MainTabView.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
+#include "PhotoSearch.h"
 #include "SinglePhotoViews.h"
 #include "TagContactsService.h"
 
@@ -125,6 +126,24 @@ void MainViewsHooks::reloadGrids()
     m_controller->updateStatusText();
 }
 
+void MainViewsHooks::reloadPhotos()
+{
+    MainWindow *window = m_controller->mainWindow();
+    if (!window)
+        return;
+    // The face strip is what the last whole reload listed; before that there is none to keep.
+    if (!m_everythingLoaded) {
+        reloadGrids();
+        return;
+    }
+    m_photos = arrangedPhotos();
+    if (auto *grid = qobject_cast<MUPhotoView *>(window->photoView); grid && grid->photosArray() != m_photos)
+        grid->setPhotosArray(m_photos);
+    if (m_singleViews)
+        m_singleViews->reload(m_photos, m_stripFaces);
+    m_controller->updateStatusText();
+}
+
 void MainViewsHooks::followLibrary()
 {
     if (!m_controller->mainWindow())
@@ -161,6 +180,7 @@ void MainViewsHooks::reloadEverything()
             grid->setPhotosArray(*items);
     if (m_singleViews)
         m_singleViews->reload(m_photos, m_stripFaces);
+    m_everythingLoaded = true;
 }
 
 bool MainViewsHooks::followRenamedFaces()
@@ -205,17 +225,9 @@ bool MainViewsHooks::photosFollowNames() const
 MUPhotoView::Items MainViewsHooks::arrangedPhotos() const
 {
     // The photo grid shows what the search lets through, in the chosen order.
-    const ObjectManager &library = ObjectManager::sharedManager();
-    QList<PhotoPtr> libraryPhotos;
-    libraryPhotos.reserve(library.photos().count());
-    for (const PhotoPtr &photo : library.photos())
-        if (!photo->trash())
-            libraryPhotos.append(photo);
-    MUPhotoView::Items photos;
-    for (const PhotoPtr &photo : SearchSort::arrangePhotos(libraryPhotos, m_controller->photoFilterPredicate(),
-                                                           m_controller->photoSortDescriptors()))
-        photos.append(photo);
-    return photos;
+    m_searchIndex.update(ObjectManager::sharedManager().photos());
+    return PhotoSearch::arrange(m_searchIndex, m_controller->photoFilterPredicate(),
+                                m_controller->photoSortDescriptors());
 }
 
 MUPhotoView::Items MainViewsHooks::libraryTags() const

@@ -2,6 +2,7 @@
 
 #include <MUPhotoView.h>
 #include <ObserverToken.h>
+#include <PhotoSearchIndex.h>
 #include <ViewsShellHooks.h>
 
 #include <QObject>
@@ -72,6 +73,9 @@ public:
 
     // Hands each grid what it lists now, listing the whole library.
     void reloadGrids();
+    // Hands the photo grid and the single views the photos that the search lets through, in the chosen order:
+    // a new search or sort leaves the other grids as they are.
+    void reloadPhotos();
     // Hands the tag grid the tags that the tag filter lets through.
     void reloadTags();
 
@@ -103,8 +107,10 @@ private:
     std::unique_ptr<SinglePhotoViews> m_singleViews;
     std::vector<platform::ObserverToken> m_observations;
     std::unique_ptr<LibraryChangeJournal> m_journal;
+    mutable PhotoSearchIndex m_searchIndex; // kept between searches while the library stays as it is
     // What the photo grid and the two strips were last given.
     MUPhotoView::Items m_photos;
     MUPhotoView::Items m_stripFaces;
+    bool m_everythingLoaded = false;
     std::atomic<bool> m_reloadQueued {false};
 };

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -151,6 +152,46 @@ bool SearchCondition::isConditionTag(const std::shared_ptr<Tag> &tag) const
         if (m_tags[qsizetype(i)] == tag || m_tagIds[i] == id) // identifiers never match when not a number
             return true;
     return false;
+}
+
+SearchCondition::IndexedParts SearchCondition::indexedParts() const
+{
+    IndexedParts parts;
+    collectIndexedParts(parts);
+    return parts;
+}
+
+void SearchCondition::collectIndexedParts(IndexedParts &parts) const
+{
+    switch (m_kind) {
+    case Kind::Date:
+        if (!parts.dated) {
+            parts.dated = true;
+            parts.from = m_fromMSecs;
+            parts.until = m_untilMSecs;
+            return;
+        }
+        break;
+    case Kind::AllTags:
+    case Kind::AnyTag:
+        // A tag without identifier is found only as the record itself, which the index does not know.
+        if (!parts.people
+            && std::none_of(m_tagIds.cbegin(), m_tagIds.cend(), [](double id) { return std::isnan(id); })) {
+            parts.people = true;
+            parts.allPeople = m_kind == Kind::AllTags;
+            parts.tagIds = m_tagIds;
+            return;
+        }
+        break;
+    case Kind::Both:
+        m_first->collectIndexedParts(parts);
+        m_second->collectIndexedParts(parts);
+        return;
+    case Kind::Rating:
+    case Kind::Words:
+        break;
+    }
+    parts.rest.push_back(this);
 }
 
 QString SearchCondition::description() const

@@ -35,6 +35,19 @@ public:
     static SearchCondition both(SearchCondition first, SearchCondition second);
 
     bool matches(const Photo &photo) const;
+
+    // What a photo index can answer of the condition: one date interval and one set of people (by
+    // identifier). The rest is tested photo by photo.
+    struct IndexedParts
+    {
+        bool dated = false;
+        std::optional<qint64> from, until; // milliseconds since the epoch
+        bool people = false;
+        bool allPeople = false;
+        std::vector<double> tagIds;
+        std::vector<const SearchCondition *> rest; // parts of this condition
+    };
+    IndexedParts indexedParts() const;
     // A readable form: "rating >= 2", "date >= 2008-01-05 00:00:00 AND date < ...", "searchString CONTAINS
     // \"anna\"", "ALL {Anna, Bob} IN tags", joined by " AND ".
     QString description() const;
@@ -54,6 +67,7 @@ private:
     bool isCheap() const { return m_kind == Kind::Rating || m_kind == Kind::Date; }
     // Whether the tag is one of the condition's (the same record, or one with its identifier).
     bool isConditionTag(const std::shared_ptr<Tag> &tag) const;
+    void collectIndexedParts(IndexedParts &parts) const;
 
     QList<std::shared_ptr<Tag>> m_tags; // distinct
     std::vector<double> m_tagIds;

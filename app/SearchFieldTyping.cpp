@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int PollMilliseconds = 100;
@@ -43,7 +45,11 @@ void SearchFieldTyping::typeWhenOpen(AppController *controller, const QString &t
             return;
         poll->stop();
         poll->deleteLater();
-        type(window, text);
+        if (type(window, text)) {
+            // What the search found, as the status line says it, for whoever started the program.
+            std::printf("search \"%s\": %s\n", qPrintable(text), qPrintable(window->photoStatusText->stringValue()));
+            std::fflush(stdout);
+        }
         if (done)
             done();
     });

@@ -13,6 +13,7 @@ class MainWindow;
 class SearchFieldTyping
 {
 public:
+    // Prints the status line the search leaves, as: search "TEXT": 1 of 3 photos
     static void typeWhenOpen(AppController *controller, const QString &text, std::function<void()> done);
     // Types now; false when the field cannot be edited.
     static bool type(MainWindow *window, const QString &text);

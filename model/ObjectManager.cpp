@@ -1,6 +1,7 @@
 #include "ObjectManager.h"
 
 #include "LibraryChangeJournal.h"
+#include "PhotoSearchIndex.h"
 #include "TagNameIndex.h"
 
 #include "UserDefaults.h"
@@ -111,6 +112,7 @@ ObjectManager::ObjectManager()
 
 ObjectManager::~ObjectManager()
 {
+    PhotoSearchIndex::photosChanged();
     {
         std::lock_guard lock(m_journalsLock);
         for (LibraryChangeJournal *journal : m_journals)
@@ -457,6 +459,7 @@ void ObjectManager::addPhotoToLibrary(const PhotoPtr &photo)
     for (const auto &box : photo->boxes())
         m_boxes.addObject(box);
     m_photos.addObject(photo);
+    PhotoSearchIndex::photosChanged();
     m_faceDetectQueue.append(photo);
     announceDid(PhotosKey);
 }
@@ -492,6 +495,7 @@ void ObjectManager::deletePhotoFromLibrary(const PhotoPtr &photo)
         m_objectMap.remove(photo->objectId());
         PictureServices::current().removeFastPhotoGridThumbnail(photo->objectId());
         m_photos.removeObject(photo);
+        PhotoSearchIndex::photosChanged();
         m_trash.removeObject(photo);
         --m_deleteDepth;
     }

@@ -8,6 +8,7 @@
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "LibraryShellHooks.h"
+#include "PhotoSearchIndex.h"
 #include "ShellHooks.h"
 
 #include <atomic>
@@ -221,6 +222,7 @@ void ObjectManager::decodeRecordCollections(platform::KeyedUnarchiver &coder)
 {
     for (const auto &photo : coder.decodeArrayOfObjects<Photo>(kPhotos))
         m_photos.addObject(photo);
+    PhotoSearchIndex::photosChanged();
     for (const auto &box : coder.decodeArrayOfObjects<Box>(kBoxes))
         m_boxes.addObject(box);
     m_tags += coder.decodeArrayOfObjects<Tag>(kTags);

@@ -10,6 +10,7 @@
 #include "LibraryFolders.h"
 #include "Metadata.h"
 #include "ObjectManager.h"
+#include "PhotoSearchIndex.h"
 #include "PictureServices.h"
 #include "ShellHooks.h"
 #include "Tag.h"
@@ -95,8 +96,21 @@ PhotoPtr Photo::photoWithIPhotoPhoto(const IPhotoPhoto &image)
     return photo;
 }
 
+void Photo::setPhotoId(std::optional<double> photoId)
+{
+    m_photoId = photoId;
+    PhotoSearchIndex::photosChanged();
+}
+
+void Photo::setTrash(bool trash)
+{
+    m_trash = trash;
+    PhotoSearchIndex::photosChanged();
+}
+
 void Photo::setDate(const QDateTime &date)
 {
+    PhotoSearchIndex::photosChanged();
     m_date = date;
     m_dateNumber = numberForDate(date);
 }
@@ -202,12 +216,14 @@ void Photo::removeBox(const std::shared_ptr<Box> &box)
 
 void Photo::setTags(const TagCounts &tags)
 {
+    PhotoSearchIndex::photosChanged();
     m_tags = tags;
     stamp();
 }
 
 void Photo::addTag(const std::shared_ptr<Tag> &tag)
 {
+    PhotoSearchIndex::photosChanged();
     if (!tag)
         return;
     changeValueForKey(TagsKey, [&] { m_tags.addObject(tag); });
@@ -216,6 +232,7 @@ void Photo::addTag(const std::shared_ptr<Tag> &tag)
 
 void Photo::removeTag(const std::shared_ptr<Tag> &tag)
 {
+    PhotoSearchIndex::photosChanged();
     if (!tag)
         return;
     changeValueForKey(TagsKey, [&] { m_tags.removeObject(tag); });
@@ -224,6 +241,7 @@ void Photo::removeTag(const std::shared_ptr<Tag> &tag)
 
 void Photo::removeAllOccurrencesOfTag(const std::shared_ptr<Tag> &tag)
 {
+    PhotoSearchIndex::photosChanged();
     if (!tag || !m_tags.containsObject(tag))
         return;
     changeValueForKey(TagsKey, [&] { m_tags.removeAllOccurrences(tag); });
@@ -589,6 +607,7 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
 
 void Photo::rebuildObjectReferences()
 {
+    PhotoSearchIndex::photosChanged();
     populateCountedSetOfClass<Tag>(m_tags, m_tagIds, m_tagCounts);
     for (const auto &box : recordsOfClassForObjectIds<Box>(m_boxIds))
         m_boxes.addObject(box);

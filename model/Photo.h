@@ -49,7 +49,7 @@ public:
     double objectId() const override { return m_photoId.value_or(qQNaN()); }
     int objectType() const override { return 0; }
     std::optional<double> photoId() const { return m_photoId; }
-    void setPhotoId(std::optional<double> photoId) { m_photoId = photoId; }
+    void setPhotoId(std::optional<double> photoId);
 
     // Fields without stamp.
     float aspectRatio() const { return m_aspectRatio; }
@@ -80,7 +80,7 @@ public:
     void setModDate(const QDateTime &date) { m_modDate = date; }
     void setDateModified(const QDateTime &date) { m_modDate = date; }
     bool trash() const { return m_trash; }
-    void setTrash(bool trash) { m_trash = trash; }
+    void setTrash(bool trash);
     QDateTime dateUploaded() const { return m_dateUploaded; }
     void setDateUploaded(const QDateTime &date) { m_dateUploaded = date; }
     QDateTime dateDetected() const { return m_dateDetected; }

@@ -7,6 +7,7 @@
 #include "KXImageAdditions.h"
 #include "ObjectManager.h"
 #include "Photo.h"
+#include "PhotoSearchIndex.h"
 #include "SharingHooks.h"
 #include "Utilities.h"
 
@@ -399,4 +400,11 @@ void Tag::rebuildObjectReferences()
     m_boxIds.clear();
     m_groupIds.clear();
     m_keyBoxId = -1;
+}
+
+void Tag::setTagId(double tagId)
+{
+    m_tagId = tagId;
+    // The search finds a tag's photos by its identifier.
+    PhotoSearchIndex::photosChanged();
 }

@@ -44,7 +44,7 @@ public:
     double objectId() const override { return m_tagId; }
     int objectType() const override { return 2; }
     double tagId() const { return m_tagId; }
-    void setTagId(double tagId) { m_tagId = tagId; }
+    void setTagId(double tagId);
 
     // Setters that stamp the modification date.
     QString name() const { return m_name; }

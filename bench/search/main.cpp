@@ -1,6 +1,9 @@
 // Searching a library of 100,000 photos by three people and a date range, as the photo grid does while the
-// user types: parse the text, filter by the visual-search tray's people and the date, sort by date.
+// user types: parse the text, filter by the visual-search tray's people and the date, sort, and make the list
+// that the grid is given; through the photo index, and photo by photo as before, in the same run.
 #include <Photo.h>
+#include <PhotoSearch.h>
+#include <PhotoSearchIndex.h>
 #include <SearchSort.h>
 #include <Tag.h>
 
@@ -57,27 +60,21 @@ struct Result
     qsizetype found;
 };
 
-// For comparison, the search as it ran while photos kept only their local date: the people looked up in
-// each photo's tag set, and the date converted again in every filter test and sort comparison.
-QList<PhotoPtr> searchConvertingDates(const QList<PhotoPtr> &photos, const QList<TagPtr> &tray, bool allPeople,
-                                      qint64 from, qint64 until)
+// For comparison, the search as it ran before the photo index: every photo of the library tested, then the
+// found photos sorted, then handed to the grid as its list of records.
+QList<RecordPtr> searchPhotoByPhoto(const PhotoSearchIndex::PhotoSet &library,
+                                    const std::optional<SearchCondition> &filter,
+                                    const std::vector<platform::SortDescriptor> &descriptors)
 {
-    QList<PhotoPtr> found;
-    for (const PhotoPtr &photo : photos) {
-        const auto carries = [&photo](const TagPtr &tag) { return photo->tags().containsObject(tag); };
-        if (!(allPeople ? std::all_of(tray.cbegin(), tray.cend(), carries)
-                        : std::any_of(tray.cbegin(), tray.cend(), carries)))
-            continue;
-        const QDateTime date = photo->date();
-        if (!date.isValid() || date.toMSecsSinceEpoch() < from || date.toMSecsSinceEpoch() >= until)
-            continue;
-        found.append(photo);
-    }
-    std::stable_sort(found.begin(), found.end(), [](const PhotoPtr &a, const PhotoPtr &b) {
-        const qint64 da = a->date().toMSecsSinceEpoch(), db = b->date().toMSecsSinceEpoch();
-        return da != db ? da < db : a->objectId() < b->objectId();
-    });
-    return found;
+    QList<PhotoPtr> photos;
+    photos.reserve(library.count());
+    for (const PhotoPtr &photo : library)
+        if (!photo->trash())
+            photos.append(photo);
+    QList<RecordPtr> arranged;
+    for (const PhotoPtr &photo : SearchSort::arrangePhotos(photos, filter, descriptors))
+        arranged.append(photo);
+    return arranged;
 }
 
 template<class Search> Result measure(Search search, int runs = Runs)
@@ -99,43 +96,74 @@ template<class Search> Result measure(Search search, int runs = Runs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // --no-comparison leaves out the slow comparison runs (for profiling the search itself).
+    // --no-comparison leaves out the runs of the photo-by-photo search (for profiling the search itself).
     const bool compare = !QCoreApplication::arguments().contains(QStringLiteral("--no-comparison"));
     QElapsedTimer build;
     build.start();
     const Library library = makeLibrary();
+    const auto librarySet = PhotoSearchIndex::PhotoSet::fromRange(library.photos);
     std::printf("library of %d photos made in %.0f ms\n", PhotoCount, double(build.elapsed()));
+
+    // Building the index: once after each change of the library, before the first search that follows.
+    PhotoSearchIndex index;
+    const QList<TagPtr> tray = library.people.mid(0, 3);
+    const auto byDate = SearchSort::sortDescriptors(QStringLiteral("Date"), QStringLiteral("Ascending"));
+    const Result indexBuild = measure(
+        [&] {
+            PhotoSearchIndex::photosChanged();
+            index.update(librarySet);
+            // The people's lists are made on the first search by people.
+            return qsizetype(index.withAnyTag({tray.first()->objectId()}, {0, index.count()}).size());
+        },
+        9);
+    std::printf("index built after a change of the library: median %.2f ms\n", indexBuild.medianMs);
+
     const struct
     {
         const char *label;
         bool all;
         const char *text;
-        QDate from, until; // the same range, for the comparison
+        const char *sort, *order;
     } cases[] = {
-        {"any of three people, =2005", false, "=2005", QDate(2005, 1, 1), QDate(2006, 1, 1)},
-        {"all of three people, =2005", true, "=2005", QDate(2005, 1, 1), QDate(2006, 1, 1)},
-        {"any of three people, >=3/2004", false, ">=3/2004", QDate(2004, 3, 1), QDate(2100, 1, 1)},
-        {"any of three people, =6/2008 (month)", false, "=6/2008", QDate(2008, 6, 1), QDate(2008, 7, 1)},
+        {"any of three people, =2005", false, "=2005", "Date", "Ascending"},
+        {"all of three people, =2005", true, "=2005", "Date", "Ascending"},
+        {"any of three people, >=3/2004", false, ">=3/2004", "Date", "Ascending"},
+        {"any of three people, =6/2008 (month)", false, "=6/2008", "Date", "Ascending"},
+        {"any of three people, =2005, newest first", false, "=2005", "Date", "Descending"},
+        {"any of three people, =2005, by rating", false, "=2005", "Rating", "Descending"},
+        {"no search, the whole library by date", false, "", "Date", "Ascending"},
     };
-    const QList<TagPtr> tray = library.people.mid(0, 3);
-    const auto descriptors = SearchSort::sortDescriptors(QStringLiteral("Date"), QStringLiteral("Ascending"));
-    bool withinGoal = true;
+    bool withinGoal = true, same = true;
     for (const auto &c : cases) {
+        const QList<TagPtr> people = *c.text ? tray : QList<TagPtr>();
+        const auto descriptors = SearchSort::sortDescriptors(QLatin1String(c.sort), QLatin1String(c.order));
+        QList<RecordPtr> arranged;
         const Result result = measure([&] {
-            const auto filter = SearchSort::photoFilter(tray, c.all, QString::fromLatin1(c.text), true);
-            return SearchSort::arrangePhotos(library.photos, filter, descriptors).size();
+            const auto filter = SearchSort::photoFilter(people, c.all, QString::fromLatin1(c.text), true);
+            index.update(librarySet);
+            arranged = PhotoSearch::arrange(index, filter, descriptors);
+            return arranged.size();
         });
-        const qint64 from = c.from.startOfDay().toMSecsSinceEpoch(), until = c.until.startOfDay().toMSecsSinceEpoch();
-        const Result before = compare
-            ? measure([&] { return searchConvertingDates(library.photos, tray, c.all, from, until).size(); }, 5)
-            : Result {0, 0};
-        std::printf(
-            "%-40s median %7.2f ms over %d runs, %lld photos found (converting dates each time, median of 5: %8.2f ms, "
-            "%lld found)\n",
-            c.label, result.medianMs, Runs, static_cast<long long>(result.found), before.medianMs,
-            static_cast<long long>(before.found));
-        withinGoal = withinGoal && result.medianMs <= 20.0;
+        Result before {0, 0};
+        if (compare) {
+            QList<RecordPtr> old;
+            before = measure(
+                [&] {
+                    const auto filter = SearchSort::photoFilter(people, c.all, QString::fromLatin1(c.text), true);
+                    old = searchPhotoByPhoto(librarySet, filter, descriptors);
+                    return old.size();
+                },
+                5);
+            same = same && old == arranged;
+        }
+        std::printf("%-44s median %6.2f ms over %d runs, %6lld found (photo by photo, median of 5: %6.2f ms)\n",
+                    c.label, result.medianMs, Runs, static_cast<long long>(result.found), before.medianMs);
+        if (*c.text)
+            withinGoal = withinGoal && result.medianMs <= 20.0;
     }
+    if (compare)
+        std::printf("the index finds the same photos in the same order as the photo-by-photo search: %s\n",
+                    same ? "yes" : "NO");
     std::printf("goal: at most 20 ms per search: %s\n", withinGoal ? "met" : "NOT met");
-    return 0;
+    return same ? 0 : 1;
 }

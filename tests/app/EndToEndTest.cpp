@@ -162,8 +162,9 @@ protected:
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
-    // A library of three photos, managed by the program, left by an earlier run.
-    void writeManagedLibrary()
+    // A library of three photos, managed by the program, left by an earlier run; with a person, "Anna", on
+    // the first two.
+    void writeManagedLibrary(bool withAnna = false)
     {
         LibraryFolders::setLibraryDir(package);
         ObjectManager::resetSharedManager();
@@ -177,6 +178,15 @@ protected:
             PhotoPtr photo = Photo::createWithPath(picture);
             photo->setCaption(QLatin1String(name));
             ObjectManager::sharedManager().addPhotoToLibrary(photo);
+        }
+        if (withAnna) {
+            ObjectManager &library = ObjectManager::sharedManager();
+            const TagPtr anna = Tag::create();
+            anna->setName(QStringLiteral("Anna"));
+            library.addTagToLibrary(anna);
+            const QList<PhotoPtr> photos = library.photos().allObjects();
+            for (const PhotoPtr &photo : photos.mid(0, 2))
+                library.addTagToPhoto(anna, photo);
         }
         ASSERT_TRUE(LibraryArchive::save(package));
         ObjectManager::resetSharedManager();
@@ -267,6 +277,16 @@ TEST_F(EndToEndTest, ASecondStartOpensTheLibraryOfTheFirst)
     for (const char *name : {"Harbour", "Lighthouse", "Dunes"})
         EXPECT_TRUE(library.contains(name)) << name;
     EXPECT_TRUE(backupFiles().isEmpty());
+}
+
+// The user's typing, key by key, filters the photo grid: the program prints the status line it leaves.
+TEST_F(EndToEndTest, TypingInTheSearchFieldFiltersThePhotoGrid)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
+    ASSERT_EQ(run({QStringLiteral("--type-search"), QStringLiteral("ann"), QStringLiteral("--screenshot"),
+                   root + QStringLiteral("/search.png")}),
+              0);
+    EXPECT_TRUE(output.contains(QStringLiteral("search \"ann\": 2 of 3 photos, 1 tag\n"))) << qPrintable(output);
 }
 
 TEST_F(EndToEndTest, ImportingTheFaceFixturesFindsTheAstronautsFace)

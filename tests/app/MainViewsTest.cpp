@@ -10,15 +10,23 @@
 #include <GenericTagDelegate.h>
 #include <KXBreadCrumbView.h>
 #include <KXButton.h>
+#include <KXDataDictionary.h>
 #include <KXGarageDoorBackgroundView.h>
 #include <KXScrollView.h>
 #include <KXSlider.h>
+#include <LibraryPictureServices.h>
 #include <MUPhotoView.h>
+#include <NSImageViewAnimated.h>
 #include <TextField.h>
 #include <UserDefaults.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QThread>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -307,4 +315,62 @@ TEST_F(MainViewsTest, TheZoomSliderSetsThePictureSize)
     window->photoSlider->sendAction();
     EXPECT_EQ(platform::UserDefaults::standardUserDefaults().doubleForKey(QStringLiteral("KXCurrentPhotoSize")), 90.0);
     EXPECT_EQ(photoGrid()->photoSize(), 90.0);
+}
+
+// The face-mode image pulses while faces wait for a name, also when that changes without a switch of views:
+// a face detected, named, the naming undone, the face deleted.
+TEST_F(MainViewsTest, TheFaceModeImageFollowsTheFacesWaitingForAName)
+{
+    writeLibrary(1);
+    start();
+    ObjectManager &library = ObjectManager::sharedManager();
+    const auto pulsing = [this] {
+        QCoreApplication::processEvents();
+        return animating(window->faceModeImage);
+    };
+    EXPECT_FALSE(pulsing());
+    const PhotoPtr photo = *library.photos().begin();
+    const BoxPtr box = Box::createWithFaceScaleRect(QRectF(0.1, 0.2, 0.1, 0.1), photo);
+    library.addBoxToPhoto(box, photo);
+    EXPECT_TRUE(pulsing()) << "a face was found";
+    const TagPtr anna = Tag::createWithBoxes({box});
+    anna->setName(QStringLiteral("Anna"));
+    library.addTagToLibrary(anna);
+    EXPECT_FALSE(pulsing()) << "the face was named";
+    ASSERT_TRUE(library.undoManager().canUndo());
+    library.undoManager().undo();
+    EXPECT_TRUE(pulsing()) << "the naming was undone";
+    library.removeBoxesFromPhotos({box});
+    EXPECT_FALSE(pulsing()) << "the face was deleted";
+}
+
+// A library whose thumbnail files are gone (an old library, a copied one) gets them back in the background
+// once it is open, fast grid images included, while the main thread goes on.
+TEST_F(MainViewsTest, ThumbnailsMissingFromTheLibraryAreMadeAgain)
+{
+    LibraryPictureServices::install();
+    const auto plainServices = qScopeGuard([] { PictureServices::install(nullptr); });
+    const QDir thumbs(libraryDir + QStringLiteral("/Photo/Thumb"));
+    QDir().mkpath(thumbs.path());
+    writeLibrary(3);
+    const QStringList made = thumbs.entryList(QDir::Files);
+    ASSERT_EQ(made.size(), 3);
+    for (const QString &name : made)
+        ASSERT_TRUE(QFile::remove(thumbs.filePath(name)));
+    QFile::remove(packageFile(QStringLiteral("FastPhotoGridThumbnails.data")));
+
+    start();
+    EXPECT_EQ(photoGrid()->photoCount(), 3);
+    ObjectManager &library = ObjectManager::sharedManager();
+    const auto allMade = [&library] {
+        return std::all_of(library.photos().begin(), library.photos().end(),
+                           [](const PhotoPtr &photo) { return photo->cachedThumbExists(); });
+    };
+    for (int i = 0; i < 2000 && !allMade(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(thumbs.entryList(QDir::Files), made);
+    for (const PhotoPtr &photo : library.photos())
+        EXPECT_TRUE(library.fastPhotoGridThumbnails()->containsDataForKey(photo->objectId()));
 }

@@ -3,6 +3,8 @@
 #include <Group.h>
 #include <ObjectManager.h>
 #include <Photo.h>
+#include <PhotoSearch.h>
+#include <PhotoSearchIndex.h>
 #include <SearchSort.h>
 #include <StatusText.h>
 #include <Tag.h>
@@ -307,6 +309,87 @@ TEST_F(SearchTest, SortOrders)
         EXPECT_EQ(order(SearchSort::sortDescriptors(QString::fromLatin1(row.sort), QString::fromLatin1(row.order))),
                   row.expected)
             << row.sort << " " << row.order;
+}
+
+// The grid's list comes from the photo index. It must hold what testing every photo and sorting them gives,
+// ties in the library's order included, for every kind of search and every order.
+TEST_F(SearchTest, TheIndexFindsWhatTestingEveryPhotoFinds)
+{
+    // Ties: two photos at midnight's moment without identifier, one more with midnight's moment, and a tag
+    // without identifier that only the record itself can match.
+    add("twinA", local(2008, 1, 5, 0, 0, 0), 2, {anna, bob});
+    add("twinB", local(2008, 1, 5, 0, 0, 0), 3, {bob, zoe});
+    add("sameMoment", local(2008, 1, 5, 0, 0, 0), 2, {anna});
+    photos[photos.size() - 3]->setPhotoId(std::nullopt);
+    photos[photos.size() - 2]->setPhotoId(std::nullopt);
+    const TagPtr nameless = makeTag(QStringLiteral("Nameless"));
+    nameless->setTagId(qQNaN());
+    add("nameless", local(2008, 2, 1), 1, {nameless, anna});
+    const TagPtr stranger = makeTag(QStringLiteral("Stranger")); // on no photo
+    add("trashed", local(2008, 1, 6), 3, {anna});
+    photos.last()->setTrash(true);
+
+    const auto librarySet = PhotoSearchIndex::PhotoSet::fromRange(photos);
+    QList<PhotoPtr> shown; // the photos the grid may show: not the trashed one
+    for (const PhotoPtr &photo : photos)
+        if (!photo->trash())
+            shown.append(photo);
+    PhotoSearchIndex index;
+    index.update(librarySet);
+
+    const QList<QList<TagPtr>> trays = {{}, {anna}, {anna, bob}, {zoe, stranger}, {nameless}, {anna, nameless}};
+    const char *texts[] = {"", "=2008", ">=1/5/2008", "<=1/5/2008", "<2008", "=1/2008", ">1", "anna", "=2/31/2008"};
+    std::vector<std::vector<platform::SortDescriptor>> orders = {{}, SearchSort::objectIdSortDescriptors()};
+    for (const char *sort : {"Date", "Rating", "Tag Count", "Event"})
+        for (const char *order : {"Ascending", "Descending"})
+            orders.push_back(SearchSort::sortDescriptors(QLatin1String(sort), QLatin1String(order)));
+    const auto nameList = [this](const auto &records) {
+        QStringList list;
+        for (const auto &record : records)
+            list << names.at(static_cast<const Photo *>(record.get()));
+        return list;
+    };
+    for (const QList<TagPtr> &tray : trays) {
+        for (const bool all : {false, true}) {
+            for (const char *text : texts) {
+                const auto filter = SearchSort::photoFilter(tray, all, QString::fromLatin1(text), true);
+                for (const auto &descriptors : orders) {
+                    const QStringList expected = nameList(SearchSort::arrangePhotos(shown, filter, descriptors));
+                    EXPECT_EQ(nameList(PhotoSearch::arrange(index, filter, descriptors)), expected)
+                        << (filter ? qPrintable(filter->description()) : "no filter") << " sorted by "
+                        << (descriptors.empty() ? "nothing" : qPrintable(descriptors.front().key))
+                        << (descriptors.empty() || descriptors.front().ascending ? "" : " descending");
+                }
+            }
+        }
+    }
+}
+
+// Between two searches the library changes: the index must see every change that moves a photo in or out.
+TEST_F(SearchTest, TheIndexFollowsChangesOfThePhotos)
+{
+    const auto librarySet = PhotoSearchIndex::PhotoSet::fromRange(photos);
+    PhotoSearchIndex index;
+    const auto found = [&](const QList<TagPtr> &tray, const char *text) {
+        index.update(librarySet);
+        QStringList list;
+        const auto filter = SearchSort::photoFilter(tray, false, QString::fromLatin1(text), true);
+        for (const RecordPtr &record : PhotoSearch::arrange(
+                 index, filter, SearchSort::sortDescriptors(QStringLiteral("Date"), QStringLiteral("Ascending"))))
+            list << names.at(static_cast<const Photo *>(record.get()));
+        return list;
+    };
+    const PhotoPtr december = photos.last();
+    EXPECT_EQ(found({zoe}, "<2008"), QStringList());
+    december->addTag(zoe);
+    EXPECT_EQ(found({zoe}, "<2008"), QStringList {"december"});
+    december->setDate(local(2009, 6, 1));
+    EXPECT_EQ(found({zoe}, "<2008"), QStringList());
+    EXPECT_EQ(found({zoe}, ""), (QStringList {"newYear", "december"}));
+    december->removeTag(zoe);
+    EXPECT_EQ(found({zoe}, ""), QStringList {"newYear"});
+    photos.first()->setTrash(true); // midnight
+    EXPECT_EQ(found({anna}, ""), QStringList {"newYearsEve"});
 }
 
 TEST(StatusTextTest, Lines)

@@ -1,0 +1,46 @@
+#include "MissingThumbnails.h"
+
+#include <MainThread.h>
+#include <PictureServices.h>
+
+#include <QPointer>
+
+MissingThumbnails::MissingThumbnails(MadeHandler made)
+    : m_made(std::move(made))
+{ }
+
+MissingThumbnails::~MissingThumbnails()
+{
+    if (m_cancel)
+        *m_cancel = true;
+    stop();
+    join();
+}
+
+bool MissingThumbnails::lacksThumbnail(Photo &photo)
+{
+    return photo.guid().isEmpty() && !photo.thumbExists() && photo.imageExists();
+}
+
+void MissingThumbnails::start(const QList<PhotoPtr> &photos)
+{
+    if (m_cancel)
+        *m_cancel = true; // a library opened again: the earlier run's photos are no longer the library's
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    if (photos.isEmpty())
+        return;
+    m_threads.start([this, photos, cancel = m_cancel] {
+        for (const PhotoPtr &photo : photos) {
+            if (*cancel || m_threads.stopping())
+                return;
+            if (!photo || !lacksThumbnail(*photo))
+                continue;
+            PictureServices::current().generateThumbForPhoto(photo);
+            photo->thumbExists(); // the photo remembers that it has one now
+            platform::MainThread::performAsync([this, photo, cancel] {
+                if (!*cancel && m_made)
+                    m_made(photo);
+            });
+        }
+    });
+}

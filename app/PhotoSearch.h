@@ -1,0 +1,23 @@
+#pragma once
+
+#include "SearchCondition.h"
+
+#include <ArrayController.h>
+#include <Record.h>
+
+#include <QList>
+
+#include <optional>
+#include <vector>
+
+class PhotoSearchIndex;
+
+// The photo grid's list: the library's photos that the search lets through, in the chosen order, found
+// through the photo index. The same photos in the same order as filtering the library's list photo by photo
+// and sorting it (SearchSort::arrangePhotos), with the order of the library between equals.
+class PhotoSearch
+{
+public:
+    static QList<RecordPtr> arrange(const PhotoSearchIndex &index, const std::optional<SearchCondition> &filter,
+                                    const std::vector<platform::SortDescriptor> &descriptors);
+};
