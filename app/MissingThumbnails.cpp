@@ -3,7 +3,7 @@
 #include <MainThread.h>
 #include <PictureServices.h>
 
-#include <QPointer>
+#include <QThread>
 
 MissingThumbnails::MissingThumbnails(MadeHandler made)
     : m_made(std::move(made))
@@ -14,7 +14,10 @@ MissingThumbnails::~MissingThumbnails()
     if (m_cancel)
         *m_cancel = true;
     stop();
-    join();
+    // The worker never waits for the main thread, so its end is waited for without turning the event loop,
+    // which would run queued work of an owner that is going away.
+    while (running())
+        QThread::msleep(1);
 }
 
 bool MissingThumbnails::lacksThumbnail(Photo &photo)

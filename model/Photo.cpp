@@ -216,14 +216,14 @@ void Photo::removeBox(const std::shared_ptr<Box> &box)
 
 void Photo::setTags(const TagCounts &tags)
 {
-    PhotoSearchIndex::photosChanged();
+    PhotoSearchIndex::tagsChanged();
     m_tags = tags;
     stamp();
 }
 
 void Photo::addTag(const std::shared_ptr<Tag> &tag)
 {
-    PhotoSearchIndex::photosChanged();
+    PhotoSearchIndex::tagsChanged();
     if (!tag)
         return;
     changeValueForKey(TagsKey, [&] { m_tags.addObject(tag); });
@@ -232,7 +232,7 @@ void Photo::addTag(const std::shared_ptr<Tag> &tag)
 
 void Photo::removeTag(const std::shared_ptr<Tag> &tag)
 {
-    PhotoSearchIndex::photosChanged();
+    PhotoSearchIndex::tagsChanged();
     if (!tag)
         return;
     changeValueForKey(TagsKey, [&] { m_tags.removeObject(tag); });
@@ -241,7 +241,7 @@ void Photo::removeTag(const std::shared_ptr<Tag> &tag)
 
 void Photo::removeAllOccurrencesOfTag(const std::shared_ptr<Tag> &tag)
 {
-    PhotoSearchIndex::photosChanged();
+    PhotoSearchIndex::tagsChanged();
     if (!tag || !m_tags.containsObject(tag))
         return;
     changeValueForKey(TagsKey, [&] { m_tags.removeAllOccurrences(tag); });
@@ -607,7 +607,7 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
 
 void Photo::rebuildObjectReferences()
 {
-    PhotoSearchIndex::photosChanged();
+    PhotoSearchIndex::tagsChanged();
     populateCountedSetOfClass<Tag>(m_tags, m_tagIds, m_tagCounts);
     for (const auto &box : recordsOfClassForObjectIds<Box>(m_boxIds))
         m_boxes.addObject(box);

@@ -9,21 +9,34 @@
 #include <numeric>
 
 std::atomic<quint64> PhotoSearchIndex::s_changes {0};
+std::atomic<quint64> PhotoSearchIndex::s_tagChanges {0};
 
 void PhotoSearchIndex::photosChanged()
 {
     s_changes.fetch_add(1, std::memory_order_relaxed);
 }
 
+void PhotoSearchIndex::tagsChanged()
+{
+    s_tagChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
 void PhotoSearchIndex::update(const PhotoSet &photos)
 {
     const quint64 changes = s_changes.load(std::memory_order_relaxed);
-    if (m_built && m_builtAt == changes && m_source == &photos)
-        return;
-    rebuild(photos);
-    m_builtAt = changes;
-    m_source = &photos;
-    m_built = true;
+    const quint64 tagChanges = s_tagChanges.load(std::memory_order_relaxed);
+    if (!m_built || m_builtAt != changes || m_source != &photos) {
+        rebuild(photos);
+        m_builtAt = changes;
+        m_source = &photos;
+        m_built = true;
+    } else if (m_tagsBuiltAt != tagChanges) {
+        // Naming faces leaves the photos where they are: only the people's lists are made again, on the
+        // next search by people.
+        m_tagListsBuilt = false;
+        m_tagPositions.clear();
+    }
+    m_tagsBuiltAt = tagChanges;
 }
 
 void PhotoSearchIndex::rebuild(const PhotoSet &photos)
@@ -74,7 +87,12 @@ PhotoSearchIndex::Range PhotoSearchIndex::datedBetween(std::optional<qint64> fro
 const PhotoSearchIndex::Positions &PhotoSearchIndex::positionsOfTag(double tagId) const
 {
     if (!m_tagListsBuilt) {
+        // Reading the photos' tag sets is a walk over records scattered in memory: ask for those a few steps
+        // ahead early, so that their reading overlaps.
+        constexpr Position Ahead = 8;
         for (Position position = 0; position < count(); ++position) {
+            if (position + Ahead < count())
+                __builtin_prefetch(&m_photos[position + Ahead]->tags());
             for (const auto &tag : m_photos[position]->tags()) {
                 const double identifier = tag ? tag->objectId() : qQNaN();
                 if (std::isnan(identifier))

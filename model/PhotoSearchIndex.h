@@ -15,10 +15,11 @@
 // a binary search, a search by people joins the people's lists instead of reading every photo, and a
 // search sorted by date needs no sort at all.
 //
-// It follows the library by itself: any change that could move a photo in it (a photo's date, identifier,
-// tags or trash flag, a tag's identifier, a photo entering or leaving the library) calls photosChanged(),
-// and the next update() builds the index again. Searches between two changes (the user typing) reuse it.
-// Main thread, except photosChanged().
+// It follows the library by itself: any change that could move a photo in it (a photo's date, identifier
+// or trash flag, a photo entering or leaving the library) calls photosChanged(), and any change of whom a
+// photo shows (its tags, a tag's identifier) calls tagsChanged(); the next update() builds again what
+// changed: everything, or only the people's lists. Searches between two changes (the user typing) reuse
+// it. Main thread, except the two change calls.
 class PhotoSearchIndex
 {
 public:
@@ -29,6 +30,8 @@ public:
 
     // Marks every index out of date. Any thread.
     static void photosChanged();
+    // Marks the people's lists of every index out of date. Any thread.
+    static void tagsChanged();
 
     // Builds the index over the photos (the library's, in its order) unless it is current; trashed photos
     // are left out.
@@ -61,8 +64,8 @@ private:
     const Positions &positionsOfTag(double tagId) const;
     static Positions within(const Positions &positions, Range range);
 
-    static std::atomic<quint64> s_changes;
-    quint64 m_builtAt = 0;
+    static std::atomic<quint64> s_changes, s_tagChanges;
+    quint64 m_builtAt = 0, m_tagsBuiltAt = 0;
     bool m_built = false;
     const PhotoSet *m_source = nullptr;
     std::vector<Entry> m_entries;

@@ -406,5 +406,5 @@ void Tag::setTagId(double tagId)
 {
     m_tagId = tagId;
     // The search finds a tag's photos by its identifier.
-    PhotoSearchIndex::photosChanged();
+    PhotoSearchIndex::tagsChanged();
 }

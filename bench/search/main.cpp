@@ -117,6 +117,14 @@ int main(int argc, char **argv)
         },
         9);
     std::printf("index built after a change of the library: median %.2f ms\n", indexBuild.medianMs);
+    const Result tagListsBuild = measure(
+        [&] {
+            PhotoSearchIndex::tagsChanged(); // a face named: only the people's lists change
+            index.update(librarySet);
+            return qsizetype(index.withAnyTag({tray.first()->objectId()}, {0, index.count()}).size());
+        },
+        9);
+    std::printf("people's lists made again after a face was named: median %.2f ms\n", tagListsBuild.medianMs);
 
     const struct
     {
