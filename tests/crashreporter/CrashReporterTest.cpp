@@ -238,7 +238,9 @@ TEST(CrashReporter, TheCrashHookStartsTheReporterWithItsLog)
     QElapsedTimer elapsed;
     elapsed.start();
     pid_t reporter = 0;
-    while (elapsed.elapsed() < 20000
+    // The reporter waits three seconds after the program has gone; a loaded machine can take many more to
+    // start it. The loop ends as soon as the setting is back.
+    while (elapsed.elapsed() < 60000
            && (!reporter || kx_get_crash_reporter_dialog_type() != KX_CRASH_REPORTER_DIALOG_TYPE_DEVELOPER)) {
         if (!reporter)
             reporter = findReporter();
