@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "BreadCrumbPlacement.h"
 #include "MainTabView.h"
 #include "PlaceholderView.h"
 
@@ -146,7 +147,9 @@ void MainWindow::buildHeader(View *content)
 {
     const QSizeF size = content->frame().size();
     const double top = size.height() - KXHeaderSize;
-    switchBackground = new KXBackgroundView(QRectF(20, top + 30, 150, 32));
+    // Where a control of the given height sits, centred in the header under the menu bar.
+    const auto centred = [top](double height) { return top + std::floor((KXHeaderSize - MenuBarHeight - height) / 2); };
+    switchBackground = new KXBackgroundView(QRectF(20, centred(32), 150, 32));
     switchBackground->setLeftImage(art("background_switch_left"));
     switchBackground->setBackgroundImage(art("background_switch_middle"));
     switchBackground->setRightImage(art("background_switch_right"));
@@ -160,7 +163,7 @@ void MainWindow::buildHeader(View *content)
         switchBackground->addSubview(v);
     content->addSubview(switchBackground);
 
-    sliderTabView = new View(QRectF(200, top + 36, 160, 22));
+    sliderTabView = new View(QRectF(200, centred(22), 160, 22));
     sliderTabView->setAutoresizingMask(View::ViewMinYMargin);
     photoSlider = new KXSlider(QRectF(0, 0, 160, 22));
     photoSlider->setMinImage(art("zoom_photo_sm"));
@@ -173,7 +176,7 @@ void MainWindow::buildHeader(View *content)
     sliderTabView->addSubview(faceSlider);
     content->addSubview(sliderTabView);
 
-    searchField = new platform::TextField(QRectF(size.width() - 240, top + 36, 220, 22));
+    searchField = new platform::TextField(QRectF(size.width() - 240, centred(22), 220, 22));
     searchField->setAutoresizingMask(View::ViewMinXMargin | View::ViewMinYMargin);
     content->addSubview(searchField);
 
@@ -194,21 +197,22 @@ void MainWindow::buildHeader(View *content)
 
 void MainWindow::buildColumns(View *content)
 {
+    // Both columns fill the height between the header and the bottom strips; the breadcrumb bar floats over
+    // the top of the left column's grids, which leave room for it.
     const QSizeF size = content->frame().size();
-    const double leftHeight = size.height() - KXHeaderSize - BreadCrumbHeight - BottomStripHeight;
-    leftColumn = new KXLeftColumn(QRectF(0, BottomStripHeight, m_split, leftHeight));
+    const double height = size.height() - KXHeaderSize - BottomStripHeight;
+    leftColumn = new KXLeftColumn(QRectF(0, BottomStripHeight, m_split, height));
     leftColumn->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
-    mainTabView = new MainTabView(QRectF(0, 0, m_split, leftHeight));
+    mainTabView = new MainTabView(QRectF(0, 0, m_split, height));
     mainTabView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     leftColumn->addSubview(mainTabView);
     buildTabs();
 
-    const double rightHeight = size.height() - KXHeaderSize - BottomStripHeight;
-    rightColumn = new KXRightColumn(QRectF(m_split, BottomStripHeight, size.width() - m_split, rightHeight));
+    rightColumn = new KXRightColumn(QRectF(m_split, BottomStripHeight, size.width() - m_split, height));
     rightColumn->setAutoresizingMask(View::ViewMinXMargin | View::ViewHeightSizable);
     buildRightColumn();
 
-    resizeStripes = new KXResizeStripes(QRectF(m_split - 5, BottomStripHeight, 10, leftHeight));
+    resizeStripes = new KXResizeStripes(QRectF(m_split - 5, BottomStripHeight, 10, height));
     resizeStripes->setImage(art("column_resize_stripes").toQImage());
     resizeStripes->setImageScaling(platform::ImageView::ScaleNone);
     resizeStripes->setAutoresizingMask(View::ViewHeightSizable);
@@ -386,7 +390,9 @@ void MainWindow::buildBottomStrip(View *content)
 void MainWindow::buildBreadCrumb(View *content)
 {
     const double top = content->frame().height() - KXHeaderSize;
-    breadCrumbView = new KXBreadCrumbView(QRectF(0, top - BreadCrumbHeight, m_split, BreadCrumbHeight));
+    // Until the shell places them for the shown view: over the top of the left column.
+    const BreadCrumbPlacement::Frames place = BreadCrumbPlacement::overGrid(top, m_split, BreadCrumbHeight);
+    breadCrumbView = new KXBreadCrumbView(place.breadCrumb);
     breadCrumbView->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
     KXBreadCrumbView::Controls c;
     const auto button
@@ -420,13 +426,13 @@ void MainWindow::buildBreadCrumb(View *content)
     facesButton = static_cast<KXButton *>(c.showFacesButton);
     rotateButton = static_cast<KXButton *>(c.rotateButton);
     trashDeleteButton = static_cast<KXButton *>(c.trashButton);
-    rulerView = new KXRulerView(QRectF(0, top - BreadCrumbHeight - 1, m_split, 1));
+    rulerView = new KXRulerView(place.ruler);
     rulerView->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
     // The window's content view carries both, above the columns.
     content->addSubview(rulerView);
     content->addSubview(breadCrumbView);
     breadCrumbView->awakeFromNib();
-    breadCrumbView->setFrameOrigin(QPointF(0, top - BreadCrumbHeight));
+    breadCrumbView->setFrameOrigin(place.breadCrumb.topLeft());
 }
 
 void MainWindow::buildSavingWindow()
