@@ -208,14 +208,14 @@ void MainWindow::buildColumns(View *content)
     leftColumn->addSubview(mainTabView);
     buildTabs();
 
+    // The left column lays out the right column, the handle and the bottom strips whenever its frame is set,
+    // also when the window resizes it; resizing them on their own as well would move them twice.
     rightColumn = new KXRightColumn(QRectF(m_split, BottomStripHeight, size.width() - m_split, height));
-    rightColumn->setAutoresizingMask(View::ViewMinXMargin | View::ViewHeightSizable);
     buildRightColumn();
 
     resizeStripes = new KXResizeStripes(QRectF(m_split - 5, BottomStripHeight, 10, height));
     resizeStripes->setImage(art("column_resize_stripes").toQImage());
     resizeStripes->setImageScaling(platform::ImageView::ScaleNone);
-    resizeStripes->setAutoresizingMask(View::ViewHeightSizable);
     for (View *v : std::initializer_list<View *> {leftColumn, rightColumn, resizeStripes})
         content->addSubview(v);
     resizeStripes->setLeftColumnView(leftColumn);
@@ -357,7 +357,6 @@ void MainWindow::buildBottomStrip(View *content)
 {
     const double width = content->frame().width();
     bottomButtonView = new View(QRectF(0, 0, m_split, BottomStripHeight));
-    bottomButtonView->setAutoresizingMask(View::ViewWidthSizable);
     photoStatusText = label(QRectF(0, 8, m_split, 16), QString(), 11);
     photoStatusText->setAlignment(platform::TextAlignment::Center);
     photoStatusText->setAutoresizingMask(View::ViewWidthSizable);
@@ -372,7 +371,6 @@ void MainWindow::buildBottomStrip(View *content)
     previewButton->setAutoresizingMask(View::ViewMinXMargin);
     const double right = previewButton->frame().x() - m_split;
     bottomRightButtonView = new View(QRectF(m_split, 0, right, BottomStripHeight));
-    bottomRightButtonView->setAutoresizingMask(View::ViewWidthSizable);
     shareButton = imageButton("button_share_template", QRectF(right - 36, 4, 30, 24), platform::MomentaryChangeButton);
     shareButton->setAutoresizingMask(View::ViewMinXMargin);
     autosharingPhotosView = new View(QRectF(8, 4, right - 60, 24));
@@ -381,8 +379,11 @@ void MainWindow::buildBottomStrip(View *content)
     autosharingPhotosView->addSubview(autosharingTextField);
     bottomRightButtonView->addSubview(shareButton);
     bottomRightButtonView->addSubview(autosharingPhotosView);
-    for (View *v : std::initializer_list<View *> {bottomButtonView, bottomRightButtonView, previewButton})
-        content->addSubview(v);
+    content->addSubview(bottomButtonView);
+    content->addSubview(bottomRightButtonView);
+    // The strip of the right column ends at the preview button: the button follows the window's edge before
+    // the left column lays the strip out.
+    content->addSubviewPositioned(previewButton, platform::View::Below, leftColumn);
     leftColumn->setOutlets({resizeStripes, rightColumn, bottomButtonView, bottomRightButtonView, previewButton,
                             autosharingPhotosView, autosharingTextField});
 }

@@ -1,6 +1,7 @@
 // The main window's frame as the user sees it: what lies where, probed on the real window.
 #include "ShellFixture.h"
 
+#include <Button.h>
 #include <Image.h>
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
@@ -29,6 +30,30 @@ double topOf(const QRectF &r)
 
 class MainWindowLayoutTest : public ShellFixture
 {
+public:
+    void expectColumnsFillTheWindow(const char *label) const
+    {
+        const QSizeF size = window->contentView()->frame().size();
+        const QRectF left = window->leftColumn->frame(), right = window->rightColumn->frame();
+        const QRectF handle = window->resizeStripes->frame();
+        // Both columns reach from the bottom strips to the header's foot and side by side across the window.
+        EXPECT_EQ(left.y(), MainWindow::BottomStripHeight) << label;
+        EXPECT_EQ(topOf(left), size.height() - MainWindow::KXHeaderSize) << label;
+        EXPECT_EQ(right.y(), left.y()) << label;
+        EXPECT_EQ(right.height(), left.height()) << label;
+        EXPECT_EQ(right.x(), left.right()) << label;
+        EXPECT_EQ(right.right(), size.width()) << label;
+        // The handle stays on the boundary; the grids fill their columns.
+        EXPECT_EQ(handle.center().x(), left.right()) << label;
+        EXPECT_EQ(handle.y(), left.y()) << label;
+        EXPECT_EQ(handle.height(), left.height()) << label;
+        EXPECT_EQ(inWindow(window->photoScrollView), inWindow(window->leftColumn)) << label;
+        EXPECT_EQ(topOf(inWindow(window->tagScrollView)), topOf(right)) << label;
+        // The bottom strips meet at the boundary, and the right one ends at the preview button.
+        EXPECT_EQ(window->bottomButtonView->frame().right(), left.right()) << label;
+        EXPECT_EQ(window->bottomRightButtonView->frame().x(), left.right()) << label;
+        EXPECT_EQ(window->bottomRightButtonView->frame().right(), window->previewButton->frame().x()) << label;
+    }
 };
 
 TEST_F(MainWindowLayoutTest, TheHeaderIsOneBarWithItsControlsUnderTheMenuBar)
@@ -55,4 +80,37 @@ TEST_F(MainWindowLayoutTest, TheHeaderIsOneBarWithItsControlsUnderTheMenuBar)
     const int x = int(inWindow(window->sliderTabView).right()) + 40;
     for (int y : {30, 60, 88})
         EXPECT_EQ(shot.pixelColor(x, y), bar.pixelColor(0, y)) << y;
+}
+
+TEST_F(MainWindowLayoutTest, TheColumnsFillTheWindowAtEverySize)
+{
+    writeLibrary(3);
+    start();
+    window->orderFront();
+    enum How { AsStarted, UserResize, ProgramResize, Drag };
+    // how, new window size or divider move
+    const struct
+    {
+        const char *label;
+        How how;
+        double width, height;
+    } steps[] = {
+        {"start-up", AsStarted, 0, 0},
+        {"the user widens the window", UserResize, 1400, 900},
+        {"the smallest window", UserResize, 1000, 625},
+        {"the divider dragged right", Drag, 120, 0},
+        {"1920 x 1080 by the program", ProgramResize, 1920, 1080},
+        {"1280 x 800", UserResize, 1280, 800},
+        {"the divider dragged past the left minimum", Drag, -600, 0},
+        {"back to the first size", UserResize, 1100, 700},
+    };
+    for (const auto &step : steps) {
+        if (step.how == UserResize)
+            window->resize(int(step.width), int(step.height));
+        else if (step.how == ProgramResize)
+            window->setFrame(QRectF(window->frame().topLeft(), QSizeF(step.width, step.height)), true);
+        else if (step.how == Drag)
+            window->resizeStripes->updateFrameOriginWithDeltaX(step.width);
+        expectColumnsFillTheWindow(step.label);
+    }
 }
