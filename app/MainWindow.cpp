@@ -75,6 +75,32 @@ KXButton *imageButton(const char *image, const QRectF &frame, platform::ButtonTy
     return button;
 }
 
+// A glyph drawn in black and alpha, in the given colour.
+platform::Image tintedGlyph(const char *name, const QColor &colour)
+{
+    const platform::Image glyph = art(name);
+    QImage pixels = glyph.toQImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&pixels);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixels.rect(), colour);
+    painter.end();
+    platform::Image image = platform::Image::fromQImage(pixels);
+    image.setSize(glyph.size());
+    return image;
+}
+
+// A button of the bottom strips: its glyph light on the dark strip, white while pressed or on.
+platform::Button *glyphButton(const char *glyph, const QRectF &frame, platform::ButtonType type)
+{
+    auto *button = new platform::Button(frame);
+    button->setBordered(false);
+    button->setImagePosition(platform::ImageOnly);
+    button->setImage(tintedGlyph(glyph, QColor(190, 190, 190)));
+    button->setAlternateImage(tintedGlyph(glyph, Qt::white));
+    button->setButtonType(type);
+    return button;
+}
+
 // The five frames (off, off pressed, on, on pressed, disabled) of a small rounded button of the search tray
 // with the title of its off and on state.
 platform::Image trayButtonStrip(const QString &offTitle, const QString &onTitle, const QSizeF &size)
@@ -258,14 +284,15 @@ View *MainWindow::singlePhotoTab(bool tagger)
 {
     const QRectF area = mainTabView->bounds();
     auto *item = new View(area);
-    auto *strip = new KXBackgroundView(QRectF(0, 0, area.width(), FilmstripHeight));
+    // The filmstrip runs along the top; the breadcrumb bar floats under it, over the room the photo view
+    // leaves above its photo.
+    auto *strip = new KXBackgroundView(QRectF(0, area.height() - FilmstripHeight, area.width(), FilmstripHeight));
     strip->setBackgroundImage(art("background_filmstrip"));
-    strip->setAutoresizingMask(View::ViewWidthSizable);
+    strip->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
     View *filmstrip = makeFilmstrip(strip->bounds());
     filmstrip->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     strip->addSubview(filmstrip);
-    View *single
-        = makeSinglePhotoView(QRectF(0, FilmstripHeight, area.width(), area.height() - FilmstripHeight), tagger);
+    View *single = makeSinglePhotoView(QRectF(0, 0, area.width(), area.height() - FilmstripHeight), tagger);
     single->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     item->addSubview(single);
     item->addSubview(strip);
@@ -362,16 +389,16 @@ void MainWindow::buildBottomStrip(View *content)
     photoStatusText->setAutoresizingMask(View::ViewWidthSizable);
     bottomButtonView->addSubview(photoStatusText);
 
-    trashButton = imageButton("button_trash_template", QRectF(8, 4, 30, 24), platform::MomentaryChangeButton);
+    trashButton = glyphButton("button_trash_template", QRectF(8, 4, 30, 24), platform::MomentaryChangeButton);
     bottomButtonView->addSubview(trashButton);
 
     // The preview button sits at the window's right edge; the strip of the right column ends at it.
     previewButton
-        = imageButton("button_preview_template", QRectF(width - 42, 4, 30, 24), platform::PushOnPushOffButton);
+        = glyphButton("button_preview_template", QRectF(width - 42, 4, 30, 24), platform::PushOnPushOffButton);
     previewButton->setAutoresizingMask(View::ViewMinXMargin);
     const double right = previewButton->frame().x() - m_split;
     bottomRightButtonView = new View(QRectF(m_split, 0, right, BottomStripHeight));
-    shareButton = imageButton("button_share_template", QRectF(right - 36, 4, 30, 24), platform::MomentaryChangeButton);
+    shareButton = glyphButton("button_share_template", QRectF(right - 36, 4, 30, 24), platform::MomentaryChangeButton);
     shareButton->setAutoresizingMask(View::ViewMinXMargin);
     autosharingPhotosView = new View(QRectF(8, 4, right - 60, 24));
     autosharingPhotosView->setHidden(true);

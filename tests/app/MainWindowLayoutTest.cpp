@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <functional>
+
 namespace {
 
 QRectF inWindow(const platform::View *view)
@@ -112,5 +114,37 @@ TEST_F(MainWindowLayoutTest, TheColumnsFillTheWindowAtEverySize)
         else if (step.how == Drag)
             window->resizeStripes->updateFrameOriginWithDeltaX(step.width);
         expectColumnsFillTheWindow(step.label);
+    }
+}
+
+TEST_F(MainWindowLayoutTest, TheBreadcrumbBarFloatsInsideTheShownView)
+{
+    writeLibrary(3, 1);
+    start();
+    // view, how to show it, the view the bar floats over (a grid's scroll view or a filmstrip it hangs under)
+    const struct
+    {
+        const char *label;
+        std::function<void()> show;
+        platform::View *reference;
+        bool underFilmstrip;
+    } rows[] = {
+        {"photo grid", [this] { controller->showPhotoGridView(); }, window->photoScrollView, false},
+        {"face grid", [this] { controller->showBoxGridView(); }, window->boxScrollView, false},
+        {"single photo", [this] { controller->showPhotoSingleImageView(); }, window->photoFilmstripBackground, true},
+        {"tagger", [this] { controller->showBoxSingleImageView(); }, window->boxFilmstripBackground, true},
+    };
+    for (const auto &row : rows) {
+        row.show();
+        const QRectF bar = window->breadCrumbView->frame(), column = inWindow(window->leftColumn);
+        const QRectF reference = inWindow(row.reference);
+        EXPECT_TRUE(column.contains(bar)) << row.label;
+        if (row.underFilmstrip) {
+            // The filmstrip runs along the column's top; the bar hangs 10 points under it.
+            EXPECT_EQ(topOf(reference), topOf(column)) << row.label;
+            EXPECT_EQ(topOf(bar), reference.y() - 10) << row.label;
+        } else {
+            EXPECT_EQ(topOf(bar), topOf(reference) - 10) << row.label;
+        }
     }
 }
