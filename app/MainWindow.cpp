@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "BreadCrumbPlacement.h"
 #include "MainTabView.h"
 #include "PlaceholderView.h"
 
@@ -70,6 +71,32 @@ KXButton *imageButton(const char *image, const QRectF &frame, platform::ButtonTy
 {
     auto *button = new KXButton(frame);
     button->setImage(art(image));
+    button->setButtonType(type);
+    return button;
+}
+
+// A glyph drawn in black and alpha, in the given colour.
+platform::Image tintedGlyph(const char *name, const QColor &colour)
+{
+    const platform::Image glyph = art(name);
+    QImage pixels = glyph.toQImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&pixels);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixels.rect(), colour);
+    painter.end();
+    platform::Image image = platform::Image::fromQImage(pixels);
+    image.setSize(glyph.size());
+    return image;
+}
+
+// A button of the bottom strips: its glyph light on the dark strip, white while pressed or on.
+platform::Button *glyphButton(const char *glyph, const QRectF &frame, platform::ButtonType type)
+{
+    auto *button = new platform::Button(frame);
+    button->setBordered(false);
+    button->setImagePosition(platform::ImageOnly);
+    button->setImage(tintedGlyph(glyph, QColor(190, 190, 190)));
+    button->setAlternateImage(tintedGlyph(glyph, Qt::white));
     button->setButtonType(type);
     return button;
 }
@@ -146,7 +173,9 @@ void MainWindow::buildHeader(View *content)
 {
     const QSizeF size = content->frame().size();
     const double top = size.height() - KXHeaderSize;
-    switchBackground = new KXBackgroundView(QRectF(20, top + 30, 150, 32));
+    // Where a control of the given height sits, centred in the header under the menu bar.
+    const auto centred = [top](double height) { return top + std::floor((KXHeaderSize - MenuBarHeight - height) / 2); };
+    switchBackground = new KXBackgroundView(QRectF(20, centred(32), 150, 32));
     switchBackground->setLeftImage(art("background_switch_left"));
     switchBackground->setBackgroundImage(art("background_switch_middle"));
     switchBackground->setRightImage(art("background_switch_right"));
@@ -160,7 +189,7 @@ void MainWindow::buildHeader(View *content)
         switchBackground->addSubview(v);
     content->addSubview(switchBackground);
 
-    sliderTabView = new View(QRectF(200, top + 36, 160, 22));
+    sliderTabView = new View(QRectF(200, centred(22), 160, 22));
     sliderTabView->setAutoresizingMask(View::ViewMinYMargin);
     photoSlider = new KXSlider(QRectF(0, 0, 160, 22));
     photoSlider->setMinImage(art("zoom_photo_sm"));
@@ -173,7 +202,7 @@ void MainWindow::buildHeader(View *content)
     sliderTabView->addSubview(faceSlider);
     content->addSubview(sliderTabView);
 
-    searchField = new platform::TextField(QRectF(size.width() - 240, top + 36, 220, 22));
+    searchField = new platform::TextField(QRectF(size.width() - 240, centred(22), 220, 22));
     searchField->setAutoresizingMask(View::ViewMinXMargin | View::ViewMinYMargin);
     content->addSubview(searchField);
 
@@ -194,24 +223,25 @@ void MainWindow::buildHeader(View *content)
 
 void MainWindow::buildColumns(View *content)
 {
+    // Both columns fill the height between the header and the bottom strips; the breadcrumb bar floats over
+    // the top of the left column's grids, which leave room for it.
     const QSizeF size = content->frame().size();
-    const double leftHeight = size.height() - KXHeaderSize - BreadCrumbHeight - BottomStripHeight;
-    leftColumn = new KXLeftColumn(QRectF(0, BottomStripHeight, m_split, leftHeight));
+    const double height = size.height() - KXHeaderSize - BottomStripHeight;
+    leftColumn = new KXLeftColumn(QRectF(0, BottomStripHeight, m_split, height));
     leftColumn->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
-    mainTabView = new MainTabView(QRectF(0, 0, m_split, leftHeight));
+    mainTabView = new MainTabView(QRectF(0, 0, m_split, height));
     mainTabView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     leftColumn->addSubview(mainTabView);
     buildTabs();
 
-    const double rightHeight = size.height() - KXHeaderSize - BottomStripHeight;
-    rightColumn = new KXRightColumn(QRectF(m_split, BottomStripHeight, size.width() - m_split, rightHeight));
-    rightColumn->setAutoresizingMask(View::ViewMinXMargin | View::ViewHeightSizable);
+    // The left column lays out the right column, the handle and the bottom strips whenever its frame is set,
+    // also when the window resizes it; resizing them on their own as well would move them twice.
+    rightColumn = new KXRightColumn(QRectF(m_split, BottomStripHeight, size.width() - m_split, height));
     buildRightColumn();
 
-    resizeStripes = new KXResizeStripes(QRectF(m_split - 5, BottomStripHeight, 10, leftHeight));
+    resizeStripes = new KXResizeStripes(QRectF(m_split - 5, BottomStripHeight, 10, height));
     resizeStripes->setImage(art("column_resize_stripes").toQImage());
     resizeStripes->setImageScaling(platform::ImageView::ScaleNone);
-    resizeStripes->setAutoresizingMask(View::ViewHeightSizable);
     for (View *v : std::initializer_list<View *> {leftColumn, rightColumn, resizeStripes})
         content->addSubview(v);
     resizeStripes->setLeftColumnView(leftColumn);
@@ -254,14 +284,15 @@ View *MainWindow::singlePhotoTab(bool tagger)
 {
     const QRectF area = mainTabView->bounds();
     auto *item = new View(area);
-    auto *strip = new KXBackgroundView(QRectF(0, 0, area.width(), FilmstripHeight));
+    // The filmstrip runs along the top; the breadcrumb bar floats under it, over the room the photo view
+    // leaves above its photo.
+    auto *strip = new KXBackgroundView(QRectF(0, area.height() - FilmstripHeight, area.width(), FilmstripHeight));
     strip->setBackgroundImage(art("background_filmstrip"));
-    strip->setAutoresizingMask(View::ViewWidthSizable);
+    strip->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
     View *filmstrip = makeFilmstrip(strip->bounds());
     filmstrip->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     strip->addSubview(filmstrip);
-    View *single
-        = makeSinglePhotoView(QRectF(0, FilmstripHeight, area.width(), area.height() - FilmstripHeight), tagger);
+    View *single = makeSinglePhotoView(QRectF(0, 0, area.width(), area.height() - FilmstripHeight), tagger);
     single->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     item->addSubview(single);
     item->addSubview(strip);
@@ -353,23 +384,21 @@ void MainWindow::buildBottomStrip(View *content)
 {
     const double width = content->frame().width();
     bottomButtonView = new View(QRectF(0, 0, m_split, BottomStripHeight));
-    bottomButtonView->setAutoresizingMask(View::ViewWidthSizable);
     photoStatusText = label(QRectF(0, 8, m_split, 16), QString(), 11);
     photoStatusText->setAlignment(platform::TextAlignment::Center);
     photoStatusText->setAutoresizingMask(View::ViewWidthSizable);
     bottomButtonView->addSubview(photoStatusText);
 
-    trashButton = imageButton("button_trash_template", QRectF(8, 4, 30, 24), platform::MomentaryChangeButton);
+    trashButton = glyphButton("button_trash_template", QRectF(8, 4, 30, 24), platform::MomentaryChangeButton);
     bottomButtonView->addSubview(trashButton);
 
     // The preview button sits at the window's right edge; the strip of the right column ends at it.
     previewButton
-        = imageButton("button_preview_template", QRectF(width - 42, 4, 30, 24), platform::PushOnPushOffButton);
+        = glyphButton("button_preview_template", QRectF(width - 42, 4, 30, 24), platform::PushOnPushOffButton);
     previewButton->setAutoresizingMask(View::ViewMinXMargin);
     const double right = previewButton->frame().x() - m_split;
     bottomRightButtonView = new View(QRectF(m_split, 0, right, BottomStripHeight));
-    bottomRightButtonView->setAutoresizingMask(View::ViewWidthSizable);
-    shareButton = imageButton("button_share_template", QRectF(right - 36, 4, 30, 24), platform::MomentaryChangeButton);
+    shareButton = glyphButton("button_share_template", QRectF(right - 36, 4, 30, 24), platform::MomentaryChangeButton);
     shareButton->setAutoresizingMask(View::ViewMinXMargin);
     autosharingPhotosView = new View(QRectF(8, 4, right - 60, 24));
     autosharingPhotosView->setHidden(true);
@@ -377,8 +406,11 @@ void MainWindow::buildBottomStrip(View *content)
     autosharingPhotosView->addSubview(autosharingTextField);
     bottomRightButtonView->addSubview(shareButton);
     bottomRightButtonView->addSubview(autosharingPhotosView);
-    for (View *v : std::initializer_list<View *> {bottomButtonView, bottomRightButtonView, previewButton})
-        content->addSubview(v);
+    content->addSubview(bottomButtonView);
+    content->addSubview(bottomRightButtonView);
+    // The strip of the right column ends at the preview button: the button follows the window's edge before
+    // the left column lays the strip out.
+    content->addSubviewPositioned(previewButton, platform::View::Below, leftColumn);
     leftColumn->setOutlets({resizeStripes, rightColumn, bottomButtonView, bottomRightButtonView, previewButton,
                             autosharingPhotosView, autosharingTextField});
 }
@@ -386,7 +418,9 @@ void MainWindow::buildBottomStrip(View *content)
 void MainWindow::buildBreadCrumb(View *content)
 {
     const double top = content->frame().height() - KXHeaderSize;
-    breadCrumbView = new KXBreadCrumbView(QRectF(0, top - BreadCrumbHeight, m_split, BreadCrumbHeight));
+    // Until the shell places them for the shown view: over the top of the left column.
+    const BreadCrumbPlacement::Frames place = BreadCrumbPlacement::overGrid(top, m_split, BreadCrumbHeight);
+    breadCrumbView = new KXBreadCrumbView(place.breadCrumb);
     breadCrumbView->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
     KXBreadCrumbView::Controls c;
     const auto button
@@ -420,13 +454,13 @@ void MainWindow::buildBreadCrumb(View *content)
     facesButton = static_cast<KXButton *>(c.showFacesButton);
     rotateButton = static_cast<KXButton *>(c.rotateButton);
     trashDeleteButton = static_cast<KXButton *>(c.trashButton);
-    rulerView = new KXRulerView(QRectF(0, top - BreadCrumbHeight - 1, m_split, 1));
+    rulerView = new KXRulerView(place.ruler);
     rulerView->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
     // The window's content view carries both, above the columns.
     content->addSubview(rulerView);
     content->addSubview(breadCrumbView);
     breadCrumbView->awakeFromNib();
-    breadCrumbView->setFrameOrigin(QPointF(0, top - BreadCrumbHeight));
+    breadCrumbView->setFrameOrigin(place.breadCrumb.topLeft());
 }
 
 void MainWindow::buildSavingWindow()

@@ -27,12 +27,13 @@ class View;
 // the real view takes its place.
 //
 //   +-------------------------------------------------------------+
-//   | header: mode switch, zoom slider, search field   (90 pt)     |
+//   | header (90 pt): the menu bar, and under it the mode switch,  |
+//   |   zoom slider and search field; alert bars open below it     |
 //   +-------------------------------------------+-----------------+
-//   | breadcrumb bar (alert bars open above it)  | tag grid        |
-//   | main tab view: photo grid, face grid,      |                 |
-//   |   loading, single photo, tagger, trash,    |-----------------|
-//   |   library set-up                           | search tray     |
+//   | main tab view: photo grid, face grid,      | tag grid        |
+//   |   loading, single photo, tagger, trash,    |                 |
+//   |   library set-up; the breadcrumb bar       |-----------------|
+//   |   floats over the grid's top padding       | search tray     |
 //   +-------------------------------------------+-----------------+
 //   | bottom buttons, status text                 | preview share  |
 //   +-------------------------------------------------------------+
@@ -42,6 +43,8 @@ class MainWindow : public PolishedWindow
 
 public:
     static constexpr double KXHeaderSize = 90.0;
+    // The menu bar lies across the top of the header; the header's controls are centred in the rest.
+    static constexpr double MenuBarHeight = 24.0;
     static constexpr double MinimumWidth = 1000.0, MinimumHeight = 625.0;
     static constexpr double BreadCrumbHeight = 38.0, BottomStripHeight = 32.0;
     // The visual-search tray at the foot of the right column; the garage door travels its whole height.

@@ -25,18 +25,36 @@ void DarkWindow::attachToWindow(platform::Window *window)
     m_connections << connect(window, &platform::Window::didMove, this, [this] { updatePositionAndSize(); });
     m_connections << connect(window, &platform::Window::didResize, this, [this] { updatePositionAndSize(); });
     m_connections << connect(window, &platform::Window::willClose, this, [this] { detachFromWindow(); });
+    // A widget announces its destruction after its window part has gone, while guarded pointers to it
+    // still answer: the window must be forgotten here, not detached from.
+    m_connections << connect(window, &QObject::destroyed, this, [this] { forgetDestroyedWindow(); });
 }
 
 void DarkWindow::detachFromWindow()
 {
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    if (m_parent)
+    stopObserving();
+    // A window being destroyed has already let go of its child windows, and the property table that owns
+    // this dark window may drop it from that window's destruction before forgetDestroyedWindow() runs: only
+    // a window that still holds this one as its child is alive to be told.
+    if (m_parent && parentWindow() == m_parent)
         m_parent->removeChildWindow(this);
     if (m_parent || isVisible())
         orderOut();
     m_parent = nullptr;
+}
+
+void DarkWindow::forgetDestroyedWindow()
+{
+    stopObserving();
+    m_parent = nullptr;
+    orderOut();
+}
+
+void DarkWindow::stopObserving()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
 }
 
 void DarkWindow::updatePositionAndSize()

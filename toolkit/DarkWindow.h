@@ -6,7 +6,9 @@
 #include <QPointer>
 
 // The black window that sits right behind a darkened window, follows its frame and lets every click fall
-// through to what lies beneath.
+// through to what lies beneath. It is safe whichever of the two goes first: a dark window destroyed
+// first leaves its window's child windows, and a window destroyed first is let go of without being
+// touched again.
 class DarkWindow : public platform::Window
 {
     Q_OBJECT
@@ -21,6 +23,9 @@ public:
     void updatePositionAndSize();
 
 private:
+    void stopObserving();
+    void forgetDestroyedWindow();
+
     QPointer<platform::Window> m_parent;
     QList<QMetaObject::Connection> m_connections;
 };

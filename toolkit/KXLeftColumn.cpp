@@ -38,6 +38,11 @@ void KXLeftColumn::setFrame(const QRectF &frame)
     const Outlets &o = m_outlets;
     if (o.rightColumn)
         o.rightColumn->setFrame(QRectF(x + w, y, contentWidth - w, h));
+    // The handle stays centred on the boundary, also when the window's resizing stops at the minimum width.
+    if (o.resizeStripes) {
+        const double handleWidth = o.resizeStripes->frame().width();
+        o.resizeStripes->setFrame(QRectF(x + w - std::floor(handleWidth / 2), y, handleWidth, h));
+    }
     if (o.bottomButtonView) {
         const QRectF strip = o.bottomButtonView->frame();
         o.bottomButtonView->setFrame(QRectF(inset, strip.y(), w - inset, strip.height()));

@@ -8,8 +8,10 @@
 class KXResizeStripes;
 class KXRightColumn;
 
-// The main window's left column. Setting its frame lays out the right column and the two bottom button
-// strips, and (once the window is loaded) remembers the width in the user's settings.
+// The main window's left column. Setting its frame lays out the right column, the handle between the two
+// and the two bottom button strips, and (once the window is loaded) remembers the width in the user's
+// settings. The views it lays out take no autoresizing of their own: a window resize reaches them through
+// the column.
 class KXLeftColumn : public platform::View
 {
     Q_OBJECT

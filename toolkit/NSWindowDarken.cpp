@@ -4,12 +4,31 @@
 
 #include <PersistentProperties.h>
 
+#include <QPointer>
+
 #include <memory>
 
 namespace {
 
-// The property table owns the dark window; dropping the value lets it go.
-using DarkWindowHandle = std::shared_ptr<DarkWindow>;
+// The property table owns the dark window: dropping the value lets it go. A dark window destroyed by
+// someone else first leaves an empty owner behind, which reads as no dark window.
+class DarkWindowOwner
+{
+public:
+    explicit DarkWindowOwner(DarkWindow *window)
+        : m_window(window)
+    { }
+    ~DarkWindowOwner() { delete m_window.data(); }
+    DarkWindowOwner(const DarkWindowOwner &) = delete;
+    DarkWindowOwner &operator=(const DarkWindowOwner &) = delete;
+
+    DarkWindow *get() const { return m_window.data(); }
+
+private:
+    QPointer<DarkWindow> m_window;
+};
+
+using DarkWindowHandle = std::shared_ptr<DarkWindowOwner>;
 
 const QObject *key(const platform::Window *window)
 {
@@ -21,7 +40,8 @@ const QObject *key(const platform::Window *window)
 DarkWindow *darkWindowOf(const platform::Window *window)
 {
     const QVariant value = persistentPropertyForKey(key(window), NSWindowDarkenDarkWindowKey);
-    return value.canConvert<DarkWindowHandle>() ? value.value<DarkWindowHandle>().get() : nullptr;
+    const DarkWindowHandle owner = value.canConvert<DarkWindowHandle>() ? value.value<DarkWindowHandle>() : nullptr;
+    return owner ? owner->get() : nullptr;
 }
 
 bool darkWindowOpen(const platform::Window *window)
@@ -38,17 +58,16 @@ void openDarkWindowWithStyleMask(platform::Window *window, unsigned styleMask)
 {
     if (darkWindowOpen(window))
         return;
-    DarkWindowHandle dark(new DarkWindow(styleMask));
-    dark->attachToWindow(window);
-    setPersistentProperty(key(window), QVariant::fromValue(dark), NSWindowDarkenDarkWindowKey);
+    auto owner = std::make_shared<DarkWindowOwner>(new DarkWindow(styleMask));
+    owner->get()->attachToWindow(window);
+    setPersistentProperty(key(window), QVariant::fromValue(owner), NSWindowDarkenDarkWindowKey);
 }
 
 void closeDarkWindow(platform::Window *window)
 {
-    DarkWindow *dark = darkWindowOf(window);
-    if (!dark)
-        return;
-    dark->detachFromWindow();
+    // Also drops the empty owner of a dark window that someone else destroyed.
+    if (DarkWindow *dark = darkWindowOf(window))
+        dark->detachFromWindow();
     removePersistentPropertyForKey(key(window), NSWindowDarkenDarkWindowKey);
 }
 

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int TopHeight = 56;
+// The top bar spans the main window's whole header: the menu bar and the controls under it.
+constexpr int TopHeight = 90;
 constexpr int BottomHeight = 32;
 constexpr int CornerWidth = 8;
 // The breadcrumb bar is tall enough for its 16-point icon at 11 points from its bottom edge.

@@ -1,8 +1,14 @@
 #include "NSWindowDarken.h"
 #include "DarkWindow.h"
+#include "KXPopupWindow.h"
+#include "KXPopupWindowParentWindow.h"
 
 #include <Screen.h>
 #include <Window.h>
+
+#include <QPointer>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +86,46 @@ TEST_F(DarkenTest, ClosingTheDarkenedWindowDetachesItsDarkWindow)
     EXPECT_TRUE(darkWindowOpen(&window)); // stays in the table until undarkened
     undarken(&window);
     EXPECT_FALSE(darkWindowOpen(&window));
+}
+
+TEST_F(DarkenTest, AWindowDestroyedWhileDarkenedTakesItsDarkWindowWithIt)
+{
+    // However the window was darkened: by a popup over it (quitting with a popup open), or directly, where
+    // the window's property table hears of its destruction before the dark window does.
+    enum How { Popup, Open, Darken };
+    for (How how : {Popup, Open, Darken}) {
+        auto parent = std::make_unique<KXPopupWindowParentWindow>(QRectF(100, 100, 400, 300));
+        parent->orderFront();
+        KXPopupWindow popup(QRectF(0, 0, 200, 100));
+        if (how == Popup)
+            ASSERT_TRUE(popup.openWithParentWindow(parent.get(), false));
+        else if (how == Open)
+            openDarkWindow(parent.get());
+        else
+            darkenByAmount(parent.get(), 0.4f);
+        QPointer<DarkWindow> dark = darkWindowOf(parent.get());
+        ASSERT_TRUE(dark) << how;
+        ASSERT_EQ(dark->attachedWindow(), parent.get()) << how;
+
+        parent.reset();
+        EXPECT_TRUE(dark.isNull()) << how;
+        EXPECT_EQ(popup.popupParentWindow(), nullptr) << how;
+    }
+}
+
+TEST_F(DarkenTest, ADarkWindowDestroyedFirstLeavesItsWindow)
+{
+    window.orderFront();
+    darkenByAmount(&window, 0.4f);
+    delete darkWindowOf(&window);
+    EXPECT_FALSE(darkWindowOpen(&window));
+    EXPECT_TRUE(window.childWindows().isEmpty());
+    // The window goes on as before: it can be darkened again and closes its new dark window.
+    darkenByAmount(&window, 0.4f);
+    ASSERT_TRUE(darkWindowOpen(&window));
+    EXPECT_EQ(window.childWindows(), QList<platform::Window *>({darkWindowOf(&window)}));
+    closeDarkWindow(&window);
+    EXPECT_TRUE(window.childWindows().isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,150 @@
+// The main window's frame as the user sees it: what lies where, probed on the real window.
+#include "ShellFixture.h"
+
+#include <Button.h>
+#include <Image.h>
+#include <KXBackgroundView.h>
+#include <KXBreadCrumbView.h>
+#include <KXLeftColumn.h>
+#include <KXResizeStripes.h>
+#include <KXRightColumn.h>
+#include <KXScrollView.h>
+#include <TextField.h>
+
+#include <QImage>
+#include <QPixmap>
+
+#include <functional>
+
+namespace {
+
+QRectF inWindow(const platform::View *view)
+{
+    return view->convertRectToView(view->bounds(), nullptr);
+}
+
+double topOf(const QRectF &r)
+{
+    return r.y() + r.height();
+}
+
+} // namespace
+
+class MainWindowLayoutTest : public ShellFixture
+{
+public:
+    void expectColumnsFillTheWindow(const char *label) const
+    {
+        const QSizeF size = window->contentView()->frame().size();
+        const QRectF left = window->leftColumn->frame(), right = window->rightColumn->frame();
+        const QRectF handle = window->resizeStripes->frame();
+        // Both columns reach from the bottom strips to the header's foot and side by side across the window.
+        EXPECT_EQ(left.y(), MainWindow::BottomStripHeight) << label;
+        EXPECT_EQ(topOf(left), size.height() - MainWindow::KXHeaderSize) << label;
+        EXPECT_EQ(right.y(), left.y()) << label;
+        EXPECT_EQ(right.height(), left.height()) << label;
+        EXPECT_EQ(right.x(), left.right()) << label;
+        EXPECT_EQ(right.right(), size.width()) << label;
+        // The handle stays on the boundary; the grids fill their columns.
+        EXPECT_EQ(handle.center().x(), left.right()) << label;
+        EXPECT_EQ(handle.y(), left.y()) << label;
+        EXPECT_EQ(handle.height(), left.height()) << label;
+        EXPECT_EQ(inWindow(window->photoScrollView), inWindow(window->leftColumn)) << label;
+        EXPECT_EQ(topOf(inWindow(window->tagScrollView)), topOf(right)) << label;
+        // The bottom strips meet at the boundary, and the right one ends at the preview button.
+        EXPECT_EQ(window->bottomButtonView->frame().right(), left.right()) << label;
+        EXPECT_EQ(window->bottomRightButtonView->frame().x(), left.right()) << label;
+        EXPECT_EQ(window->bottomRightButtonView->frame().right(), window->previewButton->frame().x()) << label;
+    }
+};
+
+TEST_F(MainWindowLayoutTest, TheHeaderIsOneBarWithItsControlsUnderTheMenuBar)
+{
+    writeLibrary(3);
+    start();
+    const double height = window->frame().height(), foot = height - MainWindow::KXHeaderSize;
+    // The window's top bar reaches down to the header's foot, where the columns begin.
+    const QImage bar = platform::Image::imageNamed(QStringLiteral("window_top_middle")).toQImage();
+    EXPECT_EQ(bar.height(), MainWindow::KXHeaderSize);
+    EXPECT_EQ(topOf(window->leftColumn->frame()), foot);
+    EXPECT_EQ(topOf(window->rightColumn->frame()), foot);
+    // Its controls sit on it, centred in the room under the menu bar.
+    const double middle = foot + (MainWindow::KXHeaderSize - MainWindow::MenuBarHeight) / 2;
+    for (const platform::View *control : {static_cast<platform::View *>(window->switchBackground),
+                                          window->sliderTabView, static_cast<platform::View *>(window->searchField)}) {
+        const QRectF r = inWindow(control);
+        EXPECT_GE(r.y(), foot);
+        EXPECT_LE(topOf(r), height - MainWindow::MenuBarHeight);
+        EXPECT_NEAR(r.center().y(), middle, 1.0);
+    }
+    // Drawn, the header shows the bar's picture from the menu bar down to its foot, beside the controls too.
+    const QImage shot = window->grab().toImage();
+    const int x = int(inWindow(window->sliderTabView).right()) + 40;
+    for (int y : {30, 60, 88})
+        EXPECT_EQ(shot.pixelColor(x, y), bar.pixelColor(0, y)) << y;
+}
+
+TEST_F(MainWindowLayoutTest, TheColumnsFillTheWindowAtEverySize)
+{
+    writeLibrary(3);
+    start();
+    window->orderFront();
+    enum How { AsStarted, UserResize, ProgramResize, Drag };
+    // how, new window size or divider move
+    const struct
+    {
+        const char *label;
+        How how;
+        double width, height;
+    } steps[] = {
+        {"start-up", AsStarted, 0, 0},
+        {"the user widens the window", UserResize, 1400, 900},
+        {"the smallest window", UserResize, 1000, 625},
+        {"the divider dragged right", Drag, 120, 0},
+        {"1920 x 1080 by the program", ProgramResize, 1920, 1080},
+        {"1280 x 800", UserResize, 1280, 800},
+        {"the divider dragged past the left minimum", Drag, -600, 0},
+        {"back to the first size", UserResize, 1100, 700},
+    };
+    for (const auto &step : steps) {
+        if (step.how == UserResize)
+            window->resize(int(step.width), int(step.height));
+        else if (step.how == ProgramResize)
+            window->setFrame(QRectF(window->frame().topLeft(), QSizeF(step.width, step.height)), true);
+        else if (step.how == Drag)
+            window->resizeStripes->updateFrameOriginWithDeltaX(step.width);
+        expectColumnsFillTheWindow(step.label);
+    }
+}
+
+TEST_F(MainWindowLayoutTest, TheBreadcrumbBarFloatsInsideTheShownView)
+{
+    writeLibrary(3, 1);
+    start();
+    // view, how to show it, the view the bar floats over (a grid's scroll view or a filmstrip it hangs under)
+    const struct
+    {
+        const char *label;
+        std::function<void()> show;
+        platform::View *reference;
+        bool underFilmstrip;
+    } rows[] = {
+        {"photo grid", [this] { controller->showPhotoGridView(); }, window->photoScrollView, false},
+        {"face grid", [this] { controller->showBoxGridView(); }, window->boxScrollView, false},
+        {"single photo", [this] { controller->showPhotoSingleImageView(); }, window->photoFilmstripBackground, true},
+        {"tagger", [this] { controller->showBoxSingleImageView(); }, window->boxFilmstripBackground, true},
+    };
+    for (const auto &row : rows) {
+        row.show();
+        const QRectF bar = window->breadCrumbView->frame(), column = inWindow(window->leftColumn);
+        const QRectF reference = inWindow(row.reference);
+        EXPECT_TRUE(column.contains(bar)) << row.label;
+        if (row.underFilmstrip) {
+            // The filmstrip runs along the column's top; the bar hangs 10 points under it.
+            EXPECT_EQ(topOf(reference), topOf(column)) << row.label;
+            EXPECT_EQ(topOf(bar), reference.y() - 10) << row.label;
+        } else {
+            EXPECT_EQ(topOf(bar), topOf(reference) - 10) << row.label;
+        }
+    }
+}
