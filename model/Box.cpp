@@ -1,5 +1,6 @@
 #include "Box.h"
 
+#include "FacePictureCache.h"
 #include "ImageFlip.h"
 #include "KXCoderAdditions.h"
 #include "KXImageAdditions.h"
@@ -123,6 +124,7 @@ void Box::recreateImage() const
 {
     QFile::remove(imagePath());
     createImage();
+    ObjectManager::sharedManager().facePictures().forget(m_boxId);
 }
 
 KXImage Box::fsImageIsAnimating(bool animating) const

@@ -7,6 +7,7 @@
 #include <ImageSource.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace platform;
 
@@ -207,6 +208,19 @@ Image composeFrame(bool selected, const QSizeF &frame, float alpha)
     return result;
 }
 
+// Where a frame is kept in the overlay cache: an unselected square frame under its width, as the cache's
+// users know it; any other frame (a selected one, or an icon one point taller than wide, which centring on
+// half points gives) under a negative key made of its look and size, which no width can take.
+std::optional<int> overlayKey(bool selected, const QSizeF &frame)
+{
+    const int w = int(frame.width()), h = int(frame.height());
+    if (w != frame.width() || h != frame.height() || w < 1 || h < 1 || w >= 1 << 14 || h >= 1 << 14)
+        return std::nullopt;
+    if (!selected && w == h)
+        return w;
+    return -((selected ? 1 << 28 : 0) | w << 14 | h);
+}
+
 } // namespace
 
 QPainterPath drawTagInRect(const Image &image, const QRectF &destination, bool selected, bool flipImage,
@@ -235,15 +249,15 @@ QPainterPath drawTagInRect(const Image &image, const QRectF &destination, bool s
     context->restoreState();
 
     const QRectF frame = destination.adjusted(-3, -3, 3, 3);
-    const int key = int(frame.width());
-    // Only opaque square frames are shared: a frame composed for a translucent drag image or for
-    // another height must not stand in for the others.
-    const bool cacheable = !selected && alpha == 1.0f && frame.width() == frame.height() && g_overlayCache;
-    Image overlay = cacheable ? g_overlayCache->overlayImageForSize(key) : Image();
+    const std::optional<int> key = overlayKey(selected, frame.size());
+    // Only opaque frames are shared: a frame composed for a translucent drag image must not stand in for
+    // the others.
+    const bool cacheable = alpha == 1.0f && key && g_overlayCache;
+    Image overlay = cacheable ? g_overlayCache->overlayImageForSize(*key) : Image();
     if (!overlay) {
         overlay = composeFrame(selected, frame.size(), alpha);
         if (cacheable && overlay)
-            g_overlayCache->setOverlayImageForSize(overlay, key);
+            g_overlayCache->setOverlayImageForSize(overlay, *key);
     }
     if (flipOverlay)
         flipRect(frame);

@@ -1,5 +1,6 @@
 #include "ObjectManager.h"
 
+#include "FacePictureCache.h"
 #include "LibraryChangeJournal.h"
 #include "PhotoSearchIndex.h"
 #include "TagNameIndex.h"

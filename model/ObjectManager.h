@@ -28,6 +28,7 @@
 #include "BitmapImageRep.h"
 #include "KXImageAdditions.h"
 
+class FacePictureCache;
 class IPhotoPhoto;
 class LibraryChangeJournal;
 class TagNameIndex;
@@ -278,6 +279,8 @@ public:
     // The manager is the program's frame cache while it exists.
     platform::Image overlayImageForSize(int width) const override;
     void setOverlayImageForSize(const platform::Image &image, int width) override;
+    // The face pictures that the grids draw, read off the main thread and kept within a bound (main thread).
+    FacePictureCache &facePictures();
 
     QVariant valueForKey(const QString &key) const override;
     QStringList keysAffectingValueForKey(const QString &key) const override;
@@ -360,6 +363,7 @@ private:
     std::shared_ptr<KXDataDictionary> m_fastPhotoGridThumbnails;
     std::shared_ptr<KXDataDictionary> m_fastBoxGridThumbnails;
     QHash<int, platform::Image> m_overlayImageMap;
+    std::unique_ptr<FacePictureCache> m_facePictures;
     std::atomic<bool> m_rebuildRunning {false};
     std::atomic<bool> m_rebuildExitRequested {false};
     std::mutex m_rebuildLock;

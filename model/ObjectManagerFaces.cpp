@@ -1,6 +1,7 @@
 // Face-detection results and the face images of new boxes.
 #include "ObjectManager.h"
 
+#include "FacePictureCache.h"
 #include "LibraryShellHooks.h"
 #include "MainThread.h"
 #include "ShellHooks.h"
@@ -169,8 +170,10 @@ void ObjectManager::faceImageThread()
         // A face whose picture is made joins the lists of faces: the next reload lists everything again.
         platform::MainThread::performAsync([this, box, alive = std::weak_ptr<int>(m_lifeToken)] {
             box->setImageBeingCreated(false);
-            if (!alive.expired())
+            if (!alive.expired()) {
+                facePictures().forget(box->boxId());
                 noteEverythingChanged();
+            }
         });
     }
     m_boxCreationRunning = false;

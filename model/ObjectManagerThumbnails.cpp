@@ -2,6 +2,7 @@
 #include "ObjectManager.h"
 
 #include "BitmapFastArchive.h"
+#include "FacePictureCache.h"
 #include "KXDataDictionary.h"
 #include "KXException.h"
 #include "KXImageAdditions.h"
@@ -212,6 +213,13 @@ platform::Image ObjectManager::overlayImageForSize(int width) const
 void ObjectManager::setOverlayImageForSize(const platform::Image &image, int width)
 {
     m_overlayImageMap.insert(width, image);
+}
+
+FacePictureCache &ObjectManager::facePictures()
+{
+    if (!m_facePictures)
+        m_facePictures = std::make_unique<FacePictureCache>();
+    return *m_facePictures;
 }
 
 void ObjectManager::removeFastPhotoGridThumbnail(double photoId)

@@ -240,33 +240,33 @@ bool Tag::isValidEmail(const QString &address)
     return pattern.match(address).hasMatch();
 }
 
-namespace {
-
-// The box whose face stands for the tag: the key box, else the first box.
-std::shared_ptr<Box> pictureBox(const std::shared_ptr<Box> &keyBox, const Tag::BoxList &boxes)
+std::shared_ptr<Box> Tag::pictureBox() const
 {
-    if (keyBox)
-        return keyBox;
-    return boxes.isEmpty() ? nullptr : *boxes.begin();
+    if (m_keyBox)
+        return m_keyBox;
+    return m_boxes.isEmpty() ? nullptr : *m_boxes.begin();
 }
 
-} // namespace
-
-// A box whose face image cannot be read (its photo is gone and no fast thumbnail is left) does not leave
-// the tag without a picture: the choice goes on to the default image and the empty-tag picture.
-platform::Image Tag::image() const
+platform::Image Tag::placeholderImage() const
 {
-    if (const auto box = pictureBox(m_keyBox, m_boxes))
-        if (const KXImage face = box->image())
-            return face;
     if (!m_defaultImage.isNull())
         return platform::Image::fromQImage(m_defaultImage);
     return imageWithName(QStringLiteral("tag_empty"));
 }
 
+// A box whose face image cannot be read (its photo is gone and no fast thumbnail is left) does not leave
+// the tag without a picture: the choice goes on to the default image and the empty-tag picture.
+platform::Image Tag::image() const
+{
+    if (const auto box = pictureBox())
+        if (const KXImage face = box->image())
+            return face;
+    return placeholderImage();
+}
+
 platform::Image Tag::flippedImage() const
 {
-    if (const auto box = pictureBox(m_keyBox, m_boxes))
+    if (const auto box = pictureBox())
         if (const platform::Image face = box->flippedImage())
             return face;
     const platform::Image plain = image();

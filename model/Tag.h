@@ -117,6 +117,10 @@ public:
     // application image "tag_empty". flippedImage is the same choice, flipped.
     platform::Image image() const;
     platform::Image flippedImage() const;
+    // The parts of that choice: the box whose face stands for the tag (the key box, else the first box),
+    // and the picture when that face has none (the default image, else "tag_empty").
+    std::shared_ptr<Box> pictureBox() const;
+    platform::Image placeholderImage() const;
     int boxCount() const { return m_boxes.count(); }
     QString groupNames() const;
     bool trash() const;

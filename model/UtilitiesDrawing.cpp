@@ -7,6 +7,7 @@
 #include "KXImageAdditions.h"
 
 #include <AttributedString.h>
+#include <CachedDrawing.h>
 #include <EasingCurve.h>
 #include <GraphicsContext.h>
 
@@ -18,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 
 using namespace platform;
 
@@ -108,7 +110,31 @@ Image glyphImage(const QString &glyph, qreal height)
     return endBitmapContextAndCreateImage(bitmap);
 }
 
-void drawGlyphOverlay(const QRectF &rect, const QString &character, const char *labelName, bool notFound)
+// The glyph of an overlay, made once per character, height and orientation: setting a glyph of a cell's
+// height with its shadow costs far more than drawing the finished picture, and every cell of a grid whose
+// pictures are still loading draws the same one. A zoom makes new heights, so the kept glyphs are bounded.
+Image cachedGlyphImage(const QString &glyph, qreal height, bool flipped)
+{
+    static std::mutex mutex;
+    static std::map<std::tuple<QString, qreal, bool>, Image> glyphs;
+    constexpr std::size_t MostGlyphs = 32;
+    const auto key = std::make_tuple(glyph, height, flipped);
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = glyphs.find(key); it != glyphs.end())
+            return it->second;
+    }
+    Image image = glyphImage(glyph, height);
+    if (image && flipped)
+        image = flippedImage(image);
+    std::lock_guard lock(mutex);
+    if (glyphs.size() >= MostGlyphs)
+        glyphs.clear();
+    glyphs.emplace(key, image);
+    return image;
+}
+
+void paintGlyphOverlay(const QRectF &rect, const QString &character, const char *labelName, bool notFound)
 {
     GraphicsContext *context = GraphicsContext::currentContext();
     if (!context)
@@ -116,7 +142,7 @@ void drawGlyphOverlay(const QRectF &rect, const QString &character, const char *
     const Image &text = label(labelName);
     const bool withLabel = text && text.size().width() <= rect.width();
     const QRectF area = withLabel ? QRectF(rect.x(), rect.y(), rect.width(), rect.height() - LabelBandHeight) : rect;
-    Image glyph = area.height() > 0 ? glyphImage(character, area.height()) : Image();
+    const Image glyph = area.height() > 0 ? cachedGlyphImage(character, area.height(), !notFound) : Image();
 
     context->saveState();
     context->setFillColor(QColor::fromRgbF(1, 1, 1, 0.35));
@@ -135,13 +161,21 @@ void drawGlyphOverlay(const QRectF &rect, const QString &character, const char *
                                       flippedArea.y() + std::floor((flippedArea.height() - size.height()) / 2)));
             unflipRect();
         } else {
-            glyph = flippedImage(glyph);
             glyph.drawAtPoint(QPointF(area.x() + std::floor((area.width() - size.width()) / 2),
                                       area.y() + std::floor((area.height() - size.height()) / 2)));
         }
     }
     if (withLabel)
         drawLabelBand(*context, rect, text);
+}
+
+// A cell whose picture is loading or missing: every such cell of a grid shows the same overlay, which is
+// drawn once per cell size and copied afterwards.
+void drawGlyphOverlay(const QRectF &rect, const QString &character, const char *labelName, bool notFound)
+{
+    static CachedDrawing overlays(4 * 1024);
+    overlays.draw(QString::fromLatin1(labelName), rect,
+                  [&] { paintGlyphOverlay(rect, character, labelName, notFound); });
 }
 
 } // namespace

@@ -20,6 +20,10 @@ const QString BoxClickSound = QStringLiteral("box_click");
 
 BoxView::BoxView(const QRectF &frame)
     : KXPhotoView(frame)
+    , m_pictures([this](qint64 boxId, qsizetype index) {
+        if (const BoxPtr box = boxAt(index); box && qint64(box->boxId()) == boxId)
+            setNeedsDisplayInRect(gridRectForIndex(index));
+    })
     , m_fullSizeBoxOverlayImage(platform::Image::imageNamed(QStringLiteral("box_overlay")))
 {
     m_outlined = false;
@@ -144,10 +148,17 @@ void BoxView::drawBoxAtIndex(qsizetype index, bool fullQuality)
 
     const qint64 boxId = qint64(box->objectId());
     platform::Image full = m_cache.imageForId(boxId);
+    // The face picture is read off the main thread; until it is in, the small stored picture stands in and
+    // the cell is drawn again when it arrives.
+    bool smallPictureMayHelp = !full;
+    if (fullQuality && !full) {
+        const FacePictureCache::Picture picture = m_pictures.pictureForBox(box, index);
+        full = picture.image;
+        // A face read to the end without a picture has no small one either (the read looked for it).
+        smallPictureMayHelp = picture.state == FacePictureCache::State::Loading;
+    }
     QImage fast;
-    if (fullQuality && !full)
-        full = photoAtIndex(index);
-    else if (!full)
+    if (smallPictureMayHelp)
         fast = fastImage(boxId, [&] { return objectManager().fastBoxGridThumbnailBitmapImageRepForBox(box); });
     if (full)
         m_cache.store(boxId, full);
@@ -157,7 +168,7 @@ void BoxView::drawBoxAtIndex(qsizetype index, bool fullQuality)
     if (full || !fast.isNull()) {
         context->drawImage(full ? full.toQImage() : fast, true, cell, QRectF(), platform::CompositingOperation::Copy,
                            1.0);
-        if (!full)
+        if (!full && !fullQuality)
             ++m_fastCount;
         if (!exists)
             Utilities::drawImageNotFoundOverlayInRect(cell);

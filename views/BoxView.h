@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FacePictureRequests.h"
 #include "KXPhotoView.h"
 
 #include <Menu.h>
@@ -49,6 +50,7 @@ public:
     static QString readyToTagText() { return QStringLiteral("Ready\nto\nTag"); }
 
     int lastPassFastCount() const { return m_fastCount; }
+    bool picturesOnTheirWay() const override { return m_pictures.waiting(); }
 
 protected:
     void drawRect(const QRectF &dirtyRect) override;
@@ -64,6 +66,7 @@ private:
     void selectBoxesOfCells(const IndexSet &cells);
 
     FullQualityThumbCache m_cache;
+    FacePictureRequests m_pictures;
     platform::Image m_fullSizeBoxOverlayImage;
     platform::Image m_resizedBoxOverlayImage;
     double m_resizedBoxOverlayImageSize = 0;

@@ -260,7 +260,7 @@ bool KXPhotoView::useFastImages() const
 
 bool KXPhotoView::isDrawingSettled() const
 {
-    return drawCount() > 0 && m_fullQualityTimer == 0 && !isBusy() && !inLiveResize();
+    return drawCount() > 0 && m_fullQualityTimer == 0 && !isBusy() && !inLiveResize() && !picturesOnTheirWay();
 }
 
 void KXPhotoView::scheduleFullQualityPass()

@@ -78,8 +78,9 @@ public:
     void kxScrollerEndedScrolling(KXScroller *scroller) override;
     void scrollWheel(const platform::Event &event) override;
     // Nothing on screen will change by itself any more: the grid has drawn, no scrolling or resizing is
-    // under way and no full-quality pass is waiting.
+    // under way, no full-quality pass is waiting and no picture it drew a stand-in for is still being read.
     bool isDrawingSettled() const;
+    virtual bool picturesOnTheirWay() const { return false; }
 
     void setPhotosArray(const Items &items) override;
 

@@ -131,6 +131,12 @@ QString TagView::labelForTag(const Tag &tag)
 
 TagView::TagView(const QRectF &frame)
     : KXPhotoView(frame)
+    , m_pictures([this](qint64 boxId, qsizetype index) {
+        if (const TagPtr tag = tagAtIndex(index)) {
+            if (const BoxPtr box = tag->pictureBox(); box && qint64(box->boxId()) == boxId)
+                setNeedsDisplayInRect(gridRectForIndex(index));
+        }
+    })
 {
     m_outlined = false;
     m_drawBackground = false;
@@ -283,7 +289,7 @@ void TagView::drawTagAtIndex(qsizetype index)
         drawSelectionRing(gridRectForIndex(index), 3, icon);
     if (m_showNames && index != m_editInPlaceIndex)
         drawName(index, selected, hovered);
-    const platform::Image image = tag->image();
+    const platform::Image image = iconForTag(tag, index);
     if (!image || image.size().isEmpty())
         return;
     const QPainterPath outline = drawTagInRect(image, icon, selected, true, true, true);
@@ -292,21 +298,39 @@ void TagView::drawTagAtIndex(qsizetype index)
                             [&](QPainter &painter) { strokeWithGlow(painter, outline, 2); });
 }
 
+// The tag's picture as Tag::image chooses it, with the face read off the main thread: until it is in, the
+// face's small stored picture stands in and the cell is drawn again when it arrives.
+platform::Image TagView::iconForTag(const TagPtr &tag, qsizetype index)
+{
+    const BoxPtr box = tag->pictureBox();
+    if (!box)
+        return tag->placeholderImage();
+    const FacePictureCache::Picture picture = m_pictures.pictureForBox(box, index);
+    if (picture.image)
+        return picture.image;
+    if (picture.state == FacePictureCache::State::Ready)
+        return tag->placeholderImage();
+    const QImage standIn = fastImage(qint64(box->boxId()),
+                                     [&] { return objectManager().fastBoxGridThumbnailBitmapImageRepForBox(box); });
+    return standIn.isNull() ? platform::Image() : platform::Image::fromQImage(standIn);
+}
+
 void TagView::drawName(qsizetype index, bool selected, bool hovered)
 {
     const TagPtr tag = tagAtIndex(index);
     const QString label = tag ? labelForTag(*tag) : QString();
     if (label.isEmpty())
         return;
+    if (!m_nameFont || m_nameFont->pointSize() != m_textSize) {
+        m_nameFont = platform::Font::fontWithName(QStringLiteral("Lucida Grande"), m_textSize);
+        m_hoveredNameFont = platform::Font::fontWithName(QStringLiteral("Lucida Grande Bold"), m_textSize + 1);
+    }
     platform::TextAttributes attributes;
-    attributes.font = hovered ? platform::Font::fontWithName(QStringLiteral("Lucida Grande Bold"), m_textSize + 1)
-                              : platform::Font::fontWithName(QStringLiteral("Lucida Grande"), m_textSize);
+    attributes.font = hovered ? *m_hoveredNameFont : *m_nameFont;
     attributes.foregroundColor = selected ? QColor(Qt::black) : QColor(Qt::lightGray);
     attributes.shadow = platform::Shadow {selected ? QColor(Qt::lightGray) : QColor(Qt::black), QSizeF(0, -1), 0};
     attributes.alignment = Qt::AlignHCenter;
-    const QRectF rect = nameRectForIndex(index);
-    const QString shown = QFontMetricsF(attributes.font.qfont()).elidedText(label, Qt::ElideRight, rect.width());
-    platform::AttributedString(shown, attributes).drawInRect(rect);
+    m_labels.drawInRect(label, attributes, nameRectForIndex(index));
 }
 
 void TagView::drawGapMarkers()
@@ -597,8 +621,8 @@ void TagView::mouseUpAt(const QPointF &point, unsigned)
             tagger->setLastTagSelected(onTag ? tagAtIndex(pressed) : nullptr);
             tagger->processSelectedBoxes();
         }
-        m_hoveredIndex = -1;
-        setNeedsDisplay(true);
+        // The tags that gained faces are redrawn as the grid follows the library; here only the hover goes.
+        redrawHover(std::exchange(m_hoveredIndex, -1));
     } else if (m_lastClickCount == 2 && delegate() && tagAtIndex(pressed)) {
         delegate()->photoViewDoubleClickOnPhotoAtIndex(this, pressed);
     }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "FacePictureRequests.h"
 #include "KXPhotoView.h"
+#include "TagLabelCache.h"
 
 #include <Clock.h>
+#include <Font.h>
 #include <Menu.h>
 #include <ObserverToken.h>
 #include <Tag.h>
@@ -56,6 +59,7 @@ public:
     ~TagView() override;
 
     bool isOpaque() const override { return false; }
+    bool picturesOnTheirWay() const override { return m_pictures.waiting(); }
     bool showNames() const { return m_showNames; }
     double textSize() const { return m_textSize; }
     QRectF photoRectForIndex(qsizetype index) const override;
@@ -133,6 +137,7 @@ private:
     void drawTagAtIndex(qsizetype index);
     void drawGapMarkers();
     void drawName(qsizetype index, bool selected, bool hovered);
+    platform::Image iconForTag(const TagPtr &tag, qsizetype index);
     void selectedBoxesDidChange();
     void redrawHover(int value);
     // One undo step that gives the tag back its name and contact details.
@@ -153,6 +158,10 @@ private:
     platform::Clock::TimerId m_antTimer = 0;
     bool m_allowInBetweenDrops = true;
     QImage m_shadowImage;
+    std::optional<platform::Font> m_nameFont;
+    std::optional<platform::Font> m_hoveredNameFont;
+    TagLabelCache m_labels;
+    FacePictureRequests m_pictures;
     QPointer<QObject> m_handOff;
     VisualSearchTray m_visualSearchTray;
     platform::ObserverToken m_selectedBoxesObservation;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace platform;
@@ -37,7 +38,7 @@ QImage draw(int w, int h, bool flipped, const std::function<void()> &body)
 
 } // namespace
 
-TEST(TagDrawing, UnselectedOpaqueFramesAreComposedOncePerWidth)
+TEST(TagDrawing, OpaqueFramesAreComposedOncePerLookAndSize)
 {
     SpyOverlayCache cache;
     setTagOverlayImageCache(&cache);
@@ -46,11 +47,21 @@ TEST(TagDrawing, UnselectedOpaqueFramesAreComposedOncePerWidth)
     ASSERT_EQ(cache.stores, 1);
     EXPECT_EQ(cache.images.begin()->first, 66);
     EXPECT_EQ(cache.images.begin()->second.size(), QSizeF(66, 66));
-    draw(80, 80, true, [&] { drawTagInRect(face, QRectF(10, 10, 60, 60), false, false, false, true); });
-    draw(80, 80, true, [&] { drawTagInRect(face, QRectF(10, 10, 60, 60), true, false, false, true); });
-    // A translucent drag image composes its own frame and leaves the shared one alone.
+    // The selected look and a frame one point taller than wide (an icon centred on half points) are kept
+    // apart from the square frames, under keys that no width takes.
+    for (int round = 0; round < 2; ++round) {
+        draw(80, 80, true, [&] { drawTagInRect(face, QRectF(10, 10, 60, 60), false, false, false, true); });
+        draw(80, 80, true, [&] { drawTagInRect(face, QRectF(10, 10, 60, 60), true, false, false, true); });
+        draw(80, 80, true, [&] { drawTagInRect(face, QRectF(10, 10, 60, 61), false, false, false, true); });
+    }
+    EXPECT_EQ(cache.stores, 3);
+    for (const auto &[key, image] : cache.images)
+        EXPECT_TRUE(key == 66 || key < 0) << key;
+    EXPECT_TRUE(std::any_of(cache.images.begin(), cache.images.end(),
+                            [](const auto &entry) { return entry.second.size() == QSizeF(66, 67); }));
+    // A translucent drag image composes its own frame and leaves the shared ones alone.
     draw(80, 80, true, [&] { drawTagInRect(face, QRectF(10, 10, 60, 60), false, false, false, true, 0.75f); });
-    EXPECT_EQ(cache.stores, 1);
+    EXPECT_EQ(cache.stores, 3);
     setTagOverlayImageCache(nullptr);
 }
 

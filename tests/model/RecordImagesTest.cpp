@@ -5,6 +5,7 @@
 #include "BitmapFastArchive.h"
 #include "Box.h"
 #include "Event.h"
+#include "FacePictureCache.h"
 #include "GraphicsContext.h"
 #include "IPhotoLibrary.h"
 #include "IPhotoRoll.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -162,6 +164,62 @@ TEST_F(RecordImagesTest, FaceImagesAreCutStoredAndFlipped)
     ASSERT_FALSE(fast.isNull());
     EXPECT_LE(std::max(fast.size().width(), fast.size().height()), 48.0);
     EXPECT_STREQ(colourName(pixelsOf(fast), int(fast.size().width() / 2), 2), "red");
+}
+
+TEST_F(RecordImagesTest, FacePicturesAreReadInTheBackgroundAndKept)
+{
+    PhotoPtr photo = photoOfPicture();
+    auto faceOf = [&](double x) {
+        BoxPtr box = Box::createWithFaceScaleRect(QRectF(x, 0.3, 0.2, 0.4), photo);
+        manager().addBoxToPhoto(box, photo);
+        return box;
+    };
+    BoxPtr withFile = faceOf(0.1);
+    withFile->createImage();
+    BoxPtr withSmallPictureOnly = faceOf(0.12);
+    withSmallPictureOnly->createImage();
+    QFile::remove(withSmallPictureOnly->imagePath());
+    BoxPtr withNothing = faceOf(0.6); // its picture was never made
+    ASSERT_TRUE(withFile->imageExists());
+
+    FacePictureCache cache;
+    QList<qint64> arrived;
+    QObject::connect(&cache, &FacePictureCache::pictureArrived, [&](qint64 id) { arrived << id; });
+    for (const BoxPtr &box : {withFile, withSmallPictureOnly, withNothing, withFile})
+        EXPECT_EQ(cache.pictureForBox(box).state, FacePictureCache::State::Loading);
+    EXPECT_TRUE(cache.isLoading());
+    cache.waitForReads();
+    EXPECT_FALSE(cache.isLoading());
+    // Each face read once, and each told once.
+    std::sort(arrived.begin(), arrived.end());
+    EXPECT_EQ(arrived,
+              (QList<qint64> {qint64(withFile->boxId()), qint64(withSmallPictureOnly->boxId()),
+                              qint64(withNothing->boxId())}));
+
+    // The pictures are the boxes' images: the face file, else the small stored picture, else none.
+    const FacePictureCache::Picture face = cache.pictureForBox(withFile);
+    ASSERT_EQ(face.state, FacePictureCache::State::Ready);
+    const QImage upright = pixelsOf(face.image);
+    EXPECT_EQ(upright.size(), pixelsOf(withFile->image()).size());
+    EXPECT_STREQ(colourName(upright, upright.width() / 2, 2), "red");
+    EXPECT_STREQ(colourName(upright, upright.width() / 2, upright.height() - 3), "blue");
+    const FacePictureCache::Picture small = cache.pictureForBox(withSmallPictureOnly);
+    ASSERT_FALSE(small.image.isNull());
+    EXPECT_LE(small.image.size().width(), 48.0);
+    const FacePictureCache::Picture none = cache.pictureForBox(withNothing);
+    EXPECT_EQ(none.state, FacePictureCache::State::Ready);
+    EXPECT_TRUE(none.image.isNull());
+
+    // A face made again is told about and read anew; a read overtaken by that is dropped.
+    arrived.clear();
+    cache.forget(withFile->boxId());
+    EXPECT_EQ(arrived, QList<qint64> {qint64(withFile->boxId())});
+    EXPECT_EQ(cache.pictureForBox(withFile).state, FacePictureCache::State::Loading);
+    cache.forget(withFile->boxId());
+    EXPECT_EQ(cache.pictureForBox(withFile).state, FacePictureCache::State::Loading);
+    cache.waitForReads();
+    EXPECT_EQ(arrived.count(qint64(withFile->boxId())), 3);
+    EXPECT_EQ(cache.pictureForBox(withFile).state, FacePictureCache::State::Ready);
 }
 
 TEST_F(RecordImagesTest, EventIconIsCutPastTheCentreOfTheKeyPhotosFastThumbnail)

@@ -5,15 +5,18 @@
 #include <BoxView.h>
 #include <BoxViewDelegate.h>
 #include <DragService.h>
+#include <FacePictureCache.h>
 #include <KXScrollView.h>
 #include <ObjectManager.h>
 #include <Pasteboard.h>
 #include <PhotoView.h>
 #include <PhotoViewDelegate.h>
 #include <ShellHooks.h>
+#include <TagView.h>
 #include <TrashView.h>
 #include <Window.h>
 
+#include "GraphicsTestSupport.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -397,6 +400,46 @@ TEST_F(Grids, DeletingFacesIsOneUndoableStep)
     undo().undo();
     EXPECT_EQ(photo->boxes().count(), 4);
     shell.current = nullptr;
+}
+
+// Face pictures are read off the main thread: the face grid and the tag grid draw the face's small stored
+// picture meanwhile, count as unsettled, and redraw the cell once the picture is in.
+TEST_F(Grids, FacePicturesArriveAfterTheSmallStoredOnes)
+{
+    PhotoPtr photo = addPicture("faces");
+    BoxPtr box = addBox(photo, 0.1);
+    TagPtr tag = addTag(QStringLiteral("Anna"), {box});
+    QDir().mkpath(QFileInfo(box->imagePath()).path());
+    auto writeFace = [&](QColor colour) {
+        QImage face(80, 80, QImage::Format_RGB32);
+        face.fill(colour);
+        ASSERT_TRUE(face.save(box->imagePath(), "JPG"));
+    };
+    writeFace(Qt::red);
+    ASSERT_TRUE(manager().prepareFastBoxGridThumbnailForBox(box)); // the small stored picture is red
+    writeFace(Qt::green); // the face picture is green
+
+    BoxView faces(QRectF(0, 0, 400, 300));
+    faces.setPhotosArray({box});
+    TagView tags(QRectF(0, 0, 300, 200));
+    tags.setPhotosArray({tag});
+    const QPointF faceCentre = faces.photoRectForIndex(0).center(), tagCentre = tags.photoRectForIndex(0).center();
+    auto colourAt
+        = [](const QImage &image, QPointF p) { return graphicstest::colourName(image, int(p.x()), int(p.y())); };
+
+    EXPECT_STREQ(colourAt(render(faces), faceCentre), "red");
+    EXPECT_STREQ(colourAt(render(tags), tagCentre), "red");
+    EXPECT_FALSE(faces.isDrawingSettled());
+    EXPECT_TRUE(faces.picturesOnTheirWay());
+    EXPECT_TRUE(tags.picturesOnTheirWay());
+
+    manager().facePictures().waitForReads();
+    EXPECT_FALSE(faces.picturesOnTheirWay());
+    EXPECT_FALSE(tags.picturesOnTheirWay());
+    EXPECT_TRUE(faces.needsDisplay()) << "the cell of the face that arrived";
+    EXPECT_STREQ(colourAt(render(faces), faceCentre), "green");
+    EXPECT_STREQ(colourAt(render(tags), tagCentre), "green");
+    EXPECT_TRUE(faces.isDrawingSettled());
 }
 
 TEST_F(Grids, TrashMenusAndPadding)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <Box.h>
+#include <FacePictureCache.h>
+
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+
+// A grid's face pictures: asked of the library's cache while the grid draws, with the cells that wait for
+// one noted, so that a picture's arrival redraws just the cell that shows it.
+class FacePictureRequests
+{
+public:
+    // Told the box and the cell that waited for its picture.
+    using Arrived = std::function<void(qint64 boxId, qsizetype index)>;
+    explicit FacePictureRequests(Arrived arrived);
+    ~FacePictureRequests();
+    FacePictureRequests(const FacePictureRequests &) = delete;
+    FacePictureRequests &operator=(const FacePictureRequests &) = delete;
+
+    // The box's picture for the cell at `index`; while it is read, the cell waits for it.
+    FacePictureCache::Picture pictureForBox(const BoxPtr &box, qsizetype index);
+    bool waiting() const { return !m_waiting.isEmpty(); }
+
+private:
+    void follow(FacePictureCache *cache);
+
+    Arrived m_arrived;
+    QPointer<FacePictureCache> m_cache;
+    QMetaObject::Connection m_connection;
+    QHash<qint64, qsizetype> m_waiting;
+};
