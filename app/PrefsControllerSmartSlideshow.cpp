@@ -77,8 +77,9 @@ void PrefsController::buildSmartSlideshowSheet()
     lists->addLayout(titledColumn(tr("Groups:"), groupTableView, content), 2);
     layout->addLayout(lists, 1);
 
-    auto *hint
-        = new QLabel(tr("Drag people and places from the tag list onto a template to show their photos."), content);
+    auto *hint = new QLabel(
+        tr("Choose a template, then drag people and places from the tag list onto its people to show their photos."),
+        content);
     hint->setWordWrap(true);
     layout->addWidget(hint);
     auto *buttons = new QHBoxLayout;
