@@ -1,6 +1,7 @@
 #include "AboutWindowController.h"
 
 #include <Bundle.h>
+#include <KXImageBox.h>
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -20,6 +21,7 @@
 namespace {
 
 AboutWindowController *fAboutBoxInstance = nullptr;
+constexpr int IconSide = 96;
 
 QString resourceText(const QString &name, const QString &type)
 {
@@ -82,11 +84,12 @@ AboutWindowController::AboutWindowController()
     window->setFixedSize(420, 460);
     m_window = window;
 
-    auto *icon = new QLabel;
-    const QString iconPath
-        = platform::Bundle::mainBundle().pathForResource(QStringLiteral("icon"), QStringLiteral("png"));
-    icon->setPixmap(QPixmap(iconPath).scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    icon->setAlignment(Qt::AlignCenter);
+    // The program's picture fills its box.
+    auto *icon = new KXImageBox(QRectF(0, 0, IconSide, IconSide));
+    icon->setFixedSize(IconSide, IconSide);
+    icon->setImage(
+        QImage(platform::Bundle::mainBundle().pathForResource(QStringLiteral("icon"), QStringLiteral("png"))));
+    programImage = icon;
     auto *name = new QLabel(QStringLiteral("Corvane"));
     QFont bold = name->font();
     bold.setPointSizeF(bold.pointSizeF() * 1.6);
@@ -104,7 +107,7 @@ AboutWindowController::AboutWindowController()
 
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(10, 10, 10, 10); // the button row is 400 points wide
-    layout->addWidget(icon);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addWidget(name);
     layout->addWidget(fVersionField);
     layout->addWidget(fTextView, 1);

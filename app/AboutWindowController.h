@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+class KXImageBox;
 class QDialog;
 class QLabel;
 class QPushButton;
@@ -33,6 +34,8 @@ public:
     QPushButton *fLicenseButton = nullptr;
     QPushButton *fLicenseCloseButton = nullptr;
     QDialog *fLicenseSheet = nullptr;
+    // The program's picture.
+    KXImageBox *programImage = nullptr;
 
 private:
     AboutWindowController();

@@ -3,6 +3,7 @@
 #include "AlertRecord.h"
 #include "ContactsManagerService.h"
 #include "FaceDetectionDriver.h"
+#include "FacesIconBadge.h"
 #include "FullScreenPresentationService.h"
 #include "HintWindows.h"
 #include "IPhotoSynchronisationDriver.h"
@@ -102,6 +103,7 @@ AppController::~AppController()
     m_previewPane.reset();
     m_menuCommands.reset();
     m_tagSheets.reset();
+    m_facesIconBadge.reset();
     m_viewsHooks.reset();
     platform::DesktopNotices::shared().setClickHandler(nullptr);
     m_alertBarController.reset();
@@ -200,6 +202,7 @@ void AppController::awakeFromNib(MainWindow *window)
         if (self)
             self->initLibrary();
     });
+    m_facesIconBadge = std::make_unique<FacesIconBadge>([this] { return untaggedFaceCount(); });
 }
 
 void AppController::wireWindow()

@@ -31,6 +31,7 @@
 
 class AlertExtraInfo;
 class FaceDetectionDriver;
+class FacesIconBadge;
 class HintWindows;
 class KXViewShadow;
 class IPhotoSynchronisationDriver;
@@ -372,6 +373,7 @@ private:
     MovieExport m_movieExport;
     std::unique_ptr<MainViewsHooks> m_viewsHooks;
     std::unique_ptr<TagSheets> m_tagSheets;
+    std::unique_ptr<FacesIconBadge> m_facesIconBadge;
     std::unique_ptr<HintWindows> m_hintWindows;
     std::vector<std::unique_ptr<KXViewShadow>> m_headerShadows;
     std::unique_ptr<ShellSharingHooks> m_sharingHooks;

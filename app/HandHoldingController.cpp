@@ -16,6 +16,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -59,8 +60,7 @@ HandHoldingController::HandHoldingController(SharingAccountService &sharing, QOb
     m_tokens.push_back(
         center.addObserver(CorvaneManager::AuthenticationFailedNotification, nullptr,
                            [this](const platform::Notification &) { vrkAuthenticationFinished(false); }));
-    if (defaults().boolForKey(EnableHandHoldingKey))
-        observeFaces();
+    watchFaces();
     // A step still open at the end leaves the main window before the main window goes.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { closeWindows(); });
 }
@@ -99,28 +99,17 @@ HandHoldingController::~HandHoldingController()
 
 QString HandHoldingController::pageForStep(int step)
 {
-    switch (step) {
-    case 1:
-        return QStringLiteral("01_faces_detected");
-    case 2:
-        return QStringLiteral("02_tagger_view");
-    case 3:
-        return QStringLiteral("03_new_tag");
-    case 4:
-        return QStringLiteral("07_type_to_tag");
-    case 5:
-        return QStringLiteral("05_single_image_tagger");
-    case 6:
-        return QStringLiteral("06_single_image_tagger");
-    case 8:
-        return QStringLiteral("08_find_photos");
-    case 9:
-        return QStringLiteral("09_create_boxes");
-    case 10:
-        return QStringLiteral("10_tag_photos");
-    default:
-        return QString();
-    }
+    // Step 4 shows the type-to-tag page; 7 and anything above 10 have none.
+    static const QMap<int, QString> pages {{1, QStringLiteral("01_faces_detected")},
+                                           {2, QStringLiteral("02_tagger_view")},
+                                           {3, QStringLiteral("03_new_tag")},
+                                           {4, QStringLiteral("07_type_to_tag")},
+                                           {5, QStringLiteral("05_single_image_tagger")},
+                                           {6, QStringLiteral("06_single_image_tagger")},
+                                           {8, QStringLiteral("08_find_photos")},
+                                           {9, QStringLiteral("09_create_boxes")},
+                                           {10, QStringLiteral("10_tag_photos")}};
+    return pages.value(step);
 }
 
 void HandHoldingController::buildStepWindow()
@@ -254,25 +243,24 @@ void HandHoldingController::showStep(int step, bool disregard)
         if (m_queue.size() > 1)
             return; // it waits for the step on screen
     }
-    if (step == 0) {
-        m_loginOnly = false;
-        loginFamilyWalkthroughTabView->setCurrentIndex(0);
-        openOverParent(kxLoginWindow);
-        return;
-    }
-    loadPage(step);
+    openStep(step);
 }
 
 void HandHoldingController::presentStep(int step)
 {
     m_queue = {step};
-    if (step == 0) {
-        m_loginOnly = false;
-        loginFamilyWalkthroughTabView->setCurrentIndex(0);
-        openOverParent(kxLoginWindow);
+    openStep(step);
+}
+
+void HandHoldingController::openStep(int step)
+{
+    if (step != 0) {
+        loadPage(step);
         return;
     }
-    loadPage(step);
+    m_loginOnly = false;
+    loginFamilyWalkthroughTabView->setCurrentIndex(0);
+    openOverParent(kxLoginWindow);
 }
 
 void HandHoldingController::loadPage(int step)
@@ -425,6 +413,22 @@ void HandHoldingController::countFaces()
             ++untagged;
     }
     faceCountsChanged(all, untagged);
+}
+
+void HandHoldingController::resetGuideSettings()
+{
+    for (const char *flag : {"SeenGettingStarted", "Hand_FD", "Hand_TagV", "Hand_NewT", "Hand_TagM",
+                             "Hand_EncourageSIT", "Hand_SIT", "Hand_PV", "Hand_CTBoxes", "Hand_TP"})
+        defaults().removeObjectForKey(QString::fromLatin1(flag));
+    defaults().setBool(true, EnableHandHoldingKey);
+}
+
+void HandHoldingController::watchFaces()
+{
+    if (m_watchingFaces || !defaults().boolForKey(EnableHandHoldingKey))
+        return;
+    m_watchingFaces = true;
+    observeFaces();
 }
 
 void HandHoldingController::observeFaces()

@@ -52,6 +52,11 @@ public:
 
     // The page file of a step ("01_faces_detected"...); empty for numbers without a page.
     static QString pageForStep(int step);
+    // The guide from the start again: every step may show once more, and the guide is switched on.
+    static void resetGuideSettings();
+    // Follows the library's faces for the steps they trigger, once the guide is on (a guide made while it was
+    // off starts here after a reset).
+    void watchFaces();
 
     void showStep(int step, bool disregard);
     // Opens a step now, whatever the guide's switch and queue say (the program's --show command).
@@ -111,6 +116,7 @@ private:
     void openOverParent(KXPopupWindow *window);
     void buildLoginWindow();
     void loadPage(int step);
+    void openStep(int step);
     void vrkAuthenticationFinished(bool succeeded);
     void observeFaces();
     void countFaces();
@@ -119,5 +125,6 @@ private:
     bool m_loginOnly = false;
     QUrl m_helpURL;
     int m_facesDetected = 0;
+    bool m_watchingFaces = false;
     std::vector<platform::ObserverToken> m_tokens;
 };

@@ -187,13 +187,14 @@ void MenuCommands::perform(MenuCommand command, const MenuSender &sender)
         return openHelpPage(QStringLiteral("/help/desktop/keyboard-shortcuts/"));
     case C::ServiceAndSupport:
         return openHelpPage(QStringLiteral("/help/feedback/desktop/"));
-    // Print is never enabled; photo info and new smart slideshow do nothing; the smart-slideshow sheet and the
-    // transitions are never enabled either.
+    // The smart-slideshow sheet is never enabled in the menu; `--show smart-slideshows` reaches it.
+    case C::SmartSlideshows:
+        return m_controller->services().preferences->showSmartSlideshowWindow();
+    // Print and the transitions are never enabled; photo info and new smart slideshow do nothing.
     case C::CheckUpdates:
     case C::Print:
     case C::PhotoInfo:
     case C::NewSmartSlideshow:
-    case C::SmartSlideshows:
     case C::Transitions:
         return;
     }

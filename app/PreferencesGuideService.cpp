@@ -20,8 +20,10 @@ PreferencesGuideService::~PreferencesGuideService() = default;
 
 PrefsController &PreferencesGuideService::prefsController()
 {
-    if (!m_prefs)
+    if (!m_prefs) {
         m_prefs = std::make_unique<PrefsController>(m_controller, SharingAccountService::manager());
+        m_prefs->guideWasReset = [this] { guide().watchFaces(); };
+    }
     return *m_prefs;
 }
 
@@ -72,6 +74,11 @@ void PreferencesGuideService::showPreferencesWindow()
     prefsController().showWindow();
 }
 
+void PreferencesGuideService::showSmartSlideshowWindow()
+{
+    prefsController().showSmartSlideshowWindow();
+}
+
 bool PreferencesGuideService::showPreferences(AppController *controller, const QString &pane)
 {
     auto *service
@@ -101,5 +108,15 @@ bool PreferencesGuideService::showGuide(AppController *controller, const QString
         return false;
     // Shown on request whatever the guide's switch and once-only flags say.
     service->guide().presentStep(number);
+    return true;
+}
+
+bool PreferencesGuideService::showSmartSlideshows(AppController *controller, const QString &argument)
+{
+    auto *service
+        = controller ? dynamic_cast<PreferencesGuideService *>(controller->services().preferences.get()) : nullptr;
+    if (!service || !argument.isEmpty())
+        return false;
+    service->showSmartSlideshowWindow();
     return true;
 }

@@ -22,14 +22,17 @@ public:
     void showGuideStep(int step) override;
     void showLoginStepOnly() override;
     void showPreferencesWindow() override;
+    void showSmartSlideshowWindow() override;
 
     PrefsController &prefsController();
     HandHoldingController &guide();
 
-    // What `--show` opens: "preferences" with an optional pane (general, personal, sharing, slideshow), and
-    // "guide" with a step number. False for an argument that names nothing.
+    // What `--show` opens: "preferences" with an optional pane (general, personal, sharing, slideshow),
+    // "guide" with a step number, and "smart-slideshows". False for an argument that names nothing.
     static bool showPreferences(AppController *controller, const QString &pane);
     static bool showGuide(AppController *controller, const QString &step);
+    // "smart-slideshows": the smart-slideshow sheet as the menu command shows it.
+    static bool showSmartSlideshows(AppController *controller, const QString &argument);
 
 private:
     AppController *m_controller;

@@ -1,14 +1,17 @@
 #include "PrefsController.h"
 
 #include "AppController.h"
+#include "HandHoldingController.h"
 #include "MainWindow.h"
 
+#include <ArrayController.h>
 #include <Bundle.h>
 #include <DefaultsController.h>
 #include <ObjectManager.h>
 #include <PrefsWindow.h>
 #include <Screen.h>
 #include <SharingAccountPane.h>
+#include <Sheet.h>
 #include <SlideshowController.h>
 #include <UserDefaults.h>
 
@@ -26,6 +29,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStringListModel>
 #include <QToolBar>
@@ -41,6 +45,7 @@ const QString NewTagPromptKey = QStringLiteral("KXPrefNewTagPromptCheckBox");
 const QString AutoshareKey = QStringLiteral("KXPrefGlobalAutoshareCheckBox");
 const QString SoundKey = QStringLiteral("KXPrefSoundCheckBox");
 const QString UndoAlertsKey = QStringLiteral("KXPrefUndoAlertsCheckBox");
+const QString FacesDockKey = QStringLiteral("KXPrefFacesDockCheckBox");
 constexpr int PictureSide = 96;
 
 platform::UserDefaults &defaults()
@@ -65,6 +70,11 @@ PrefsController::~PrefsController()
 {
     stopPreview();
     m_bindings.clear();
+    m_entryObservations.clear();
+    m_templateObservations.clear();
+    m_managerObservation.reset();
+    platform::Sheet::endSheet(smartSlideshowSheet);
+    delete smartSlideshowSheet;
     m_window->setDelegate(nullptr);
     delete m_window;
 }
@@ -77,6 +87,7 @@ void PrefsController::buildWindow()
     sharingView = m_sharingPane;
     slideshowView = buildSlideshowPane();
     buildSlideshowSheet();
+    buildSmartSlideshowSheet();
 
     auto *layout = new QVBoxLayout(m_window->contentView());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -170,12 +181,15 @@ QWidget *PrefsController::buildGeneralPane()
     checkBox_autoshare = new QCheckBox(tr("Share new photos of people marked for sharing automatically"), pane);
     checkBox_sound = new QCheckBox(tr("Play sound effects"), pane);
     checkBox_undoAlerts = new QCheckBox(tr("Offer to undo changes in the alert bar"), pane);
-    for (QCheckBox *box : {checkBox_promptNewTag, checkBox_autoshare, checkBox_sound, checkBox_undoAlerts})
+    checkBox_facesDock = new QCheckBox(tr("Show the number of unnamed faces on the program's icon"), pane);
+    for (QCheckBox *box :
+         {checkBox_promptNewTag, checkBox_autoshare, checkBox_sound, checkBox_undoAlerts, checkBox_facesDock})
         layout->addWidget(box);
     bindCheckBox(checkBox_promptNewTag, NewTagPromptKey);
     bindCheckBox(checkBox_autoshare, AutoshareKey);
     bindCheckBox(checkBox_sound, SoundKey);
     bindCheckBox(checkBox_undoAlerts, UndoAlertsKey);
+    bindCheckBox(checkBox_facesDock, FacesDockKey);
 
     auto *box = new QGroupBox(tr("Update a contact's picture from the person's face"), pane);
     auto *boxLayout = new QVBoxLayout(box);
@@ -188,8 +202,24 @@ QWidget *PrefsController::buildGeneralPane()
     }
     bindButtonGroup(matrix_abUpdateIcon, ABImageUpdateKey);
     layout->addWidget(box);
+
+    auto *guide = new QHBoxLayout;
+    auto *guideText = new QLabel(tr("Show the getting-started hints again:"), pane);
+    button_reset = new QPushButton(tr("Reset"), pane);
+    guide->addWidget(guideText);
+    guide->addWidget(button_reset);
+    guide->addStretch(1);
+    layout->addLayout(guide);
+    connect(button_reset, &QPushButton::clicked, this, [this] { resetGuide(); });
     layout->addStretch(1);
     return pane;
+}
+
+void PrefsController::resetGuide()
+{
+    HandHoldingController::resetGuideSettings();
+    if (guideWasReset)
+        guideWasReset();
 }
 
 QWidget *PrefsController::buildPersonalPane()
@@ -316,19 +346,19 @@ void PrefsController::setPrefViewByIdentifier(const QString &identifier, bool di
         selectSlideshow(false);
 }
 
-void PrefsController::centreWindow()
+void PrefsController::centreWindow(platform::Window *window)
 {
     const QRectF screen = platform::Screen::mainScreen().visibleFrame();
-    const QRectF frame = m_window->frame();
-    m_window->setFrameOrigin(QPointF(screen.center().x() - frame.width() / 2,
-                                     screen.center().y() - frame.height() / 2 + screen.height() / 6));
+    const QRectF frame = window->frame();
+    window->setFrameOrigin(QPointF(screen.center().x() - frame.width() / 2,
+                                   screen.center().y() - frame.height() / 2 + screen.height() / 6));
 }
 
 void PrefsController::showGeneralTab()
 {
     setPrefViewByIdentifier(ToolbarGeneral, false);
     if (!m_window->isVisible()) {
-        centreWindow();
+        centreWindow(m_window);
         m_window->makeKeyAndOrderFront();
     }
 }
@@ -336,7 +366,7 @@ void PrefsController::showGeneralTab()
 void PrefsController::showWindow()
 {
     if (!m_window->isVisible())
-        centreWindow();
+        centreWindow(m_window);
     m_window->makeKeyAndOrderFront();
     if (m_shownPane == generalView)
         checkBox_promptNewTag->setFocus();

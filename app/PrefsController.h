@@ -22,6 +22,7 @@ class SharingAccountPane;
 class SharingAccountService;
 class SlideshowController;
 class SlideshowSurface;
+class SlideshowTemplate;
 class QAbstractButton;
 class QAction;
 class QActionGroup;
@@ -29,6 +30,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDialog;
+class QEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -39,14 +41,19 @@ class QStackedWidget;
 class QToolBar;
 class QVBoxLayout;
 class QWidget;
+namespace platform {
+class ArrayController;
+class Pasteboard;
+} // namespace platform
 
 // The preferences window: four panes chosen from a toolbar (General, Personal, the sharing account pane and
 // Slideshow), the sheet that creates or edits saved slideshow settings, and the Slideshow pane's live
-// preview. Made once, hidden and shown. Its controls edit the user's defaults directly, and follow changes
-// made to the defaults elsewhere.
+// preview, and the smart-slideshow sheet. Made once, hidden and shown. Its controls edit the user's defaults directly,
+// and follow changes made to the defaults elsewhere.
 //
 //   PrefsController.cpp           the window, the toolbar, the pane switch, General and Personal
 //   PrefsControllerSlideshow.cpp  the Slideshow pane, its preview and the settings sheet
+//   PrefsControllerSmartSlideshow.cpp  the smart-slideshow sheet
 class PrefsController : public QObject, public platform::WindowDelegate
 {
     Q_OBJECT
@@ -83,6 +90,12 @@ public:
     void enableSharingOnStartup();
     SharingAccountPane *sharingPane() const { return m_sharingPane; }
 
+    // --- General pane
+    // The reset button: the getting-started guide from the start again.
+    void resetGuide();
+    // Called after a reset, so that the running guide follows it (the program's guide watches the faces).
+    std::function<void()> guideWasReset;
+
     // --- Personal pane
     // Points the pane at the library tag named s (an empty s matches no named tag).
     void changeTagName(const QString &name);
@@ -106,6 +119,18 @@ public:
     // Makes the surface the preview draws on inside its frame; the program's is the slideshow view.
     std::function<std::shared_ptr<SlideshowSurface>(QWidget *frame)> makePreviewSurface;
 
+    // --- Smart-slideshow sheet: the smart-slideshow manager's templates with their tags and groups
+    // Begins the sheet on the preferences window.
+    void showSmartSlideshowSheet();
+    // Ends the sheet (or closes its free window).
+    void closeSmartSlideshowSheet();
+    // The smart-slideshow command: the sheet as a window of its own, centred when it is not on screen.
+    void showSmartSlideshowWindow();
+    // Tags dropped on the sheet's tag list: each is added to the first selected template. False when the
+    // drop names no tag of the library, no template is selected, or every tag was there already.
+    bool tableViewAcceptDrop(const platform::Pasteboard &board);
+    platform::ArrayController *templateCtrl() const { return m_templateCtrl.get(); }
+
     // --- Window delegate
     void windowDidBecomeKey(platform::Window *window) override;
     bool windowShouldClose(platform::Window *window) override;
@@ -119,6 +144,8 @@ public:
     QWidget *sharingView = nullptr;
     QWidget *slideshowView = nullptr;
     // General
+    QCheckBox *checkBox_facesDock = nullptr;
+    QPushButton *button_reset = nullptr;
     QButtonGroup *matrix_abUpdateIcon = nullptr;
     QCheckBox *checkBox_promptNewTag = nullptr;
     QCheckBox *checkBox_autoshare = nullptr;
@@ -148,6 +175,15 @@ public:
     QButtonGroup *matrix_multiImageDirection = nullptr;
     QPushButton *button_slideshowCustomizeOK = nullptr;
     QPushButton *button_slideshowCustomizeCancel = nullptr;
+    // The smart-slideshow sheet
+    platform::Window *smartSlideshowSheet = nullptr;
+    QListWidget *templateTableView = nullptr;
+    QListWidget *tagTableView = nullptr;
+    QListWidget *groupTableView = nullptr;
+    QPushButton *button_smartSlideshowClose = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWindow();
@@ -162,7 +198,13 @@ private:
     void reloadSlideshowList();
     void applySheetState(const SlideshowSheetMapping::SheetState &state);
     void startPreview(int settingsIndex);
-    void centreWindow();
+    void centreWindow(platform::Window *window);
+    void buildSmartSlideshowSheet();
+    void watchTemplates();
+    void reloadTemplates();
+    void templateSelectionChanged();
+    void showTemplateEntries();
+    std::shared_ptr<SlideshowTemplate> firstSelectedTemplate() const;
 
     AppController *m_appCtrl = nullptr;
     PrefsWindow *m_window = nullptr;
@@ -176,4 +218,9 @@ private:
     std::shared_ptr<SlideshowSurface> m_preview;
     QPointer<QWidget> m_previewWidget;
     std::vector<platform::ObserverToken> m_bindings;
+    std::unique_ptr<platform::ArrayController> m_templateCtrl;
+    std::vector<platform::ObserverToken> m_templateObservations;
+    platform::ObserverToken m_managerObservation;
+    // The selected template's "tags" and "groups".
+    std::vector<platform::ObserverToken> m_entryObservations;
 };

@@ -103,6 +103,8 @@ public:
     // The guide's sign-in step alone.
     virtual void showLoginStepOnly() { }
     virtual void showPreferencesWindow() { }
+    // The smart-slideshow sheet of the preferences, as a window of its own.
+    virtual void showSmartSlideshowWindow() { }
 };
 
 // The import worker: a running import takes more paths, otherwise a new one starts on a thread of its own.

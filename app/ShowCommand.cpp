@@ -32,6 +32,7 @@ QMap<QString, ShowCommand::Handler> &handlers()
          }},
         {QStringLiteral("preferences"), &PreferencesGuideService::showPreferences},
         {QStringLiteral("guide"), &PreferencesGuideService::showGuide},
+        {QStringLiteral("smart-slideshows"), &PreferencesGuideService::showSmartSlideshows},
         {QStringLiteral("preview"),
          [](AppController *controller, const QString &argument) {
              MenuCommands *commands = controller ? controller->menuCommands() : nullptr;

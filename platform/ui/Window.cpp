@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -297,6 +298,11 @@ void Window::setShapedByContent(bool on)
 
 void Window::updateShape()
 {
+    // Rendering a window that was resized before it was first shown delivers its pending resize, which
+    // comes back here: the shape being made now is the one for that size already.
+    if (m_updatingShape)
+        return;
+    const QScopedValueRollback updating(m_updatingShape, true);
     // Only a picture made for the window's present size says what its shape is.
     QImage picture;
     if (m_shapedByContent && !size().isEmpty()) {

@@ -233,6 +233,7 @@ private:
     WindowKind m_kind = DocumentWindowKind;
     bool m_shapedByBackground = false;
     bool m_shapedByContent = false;
+    bool m_updatingShape = false;
     bool m_applyingGeometry = false;
     bool m_applyingState = false;
     QRectF m_userFrame; // the frame to go back to when a zoomed window is zoomed again

@@ -3,15 +3,19 @@
 
 #include "TestSupport.h"
 
+#include <KXImageBox.h>
+
 #include <Bundle.h>
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -39,10 +43,21 @@ TEST(AboutWindowTest, OneWindowWhileOpenAndAFreshOneAfterItClosed)
     const QString resources = testsupport::makeTempDir(QStringLiteral("about"));
     writeFile(resources + QStringLiteral("/Credits.html"), "<p>Thanks to <a href=\"https://example.org\">all</a></p>");
     writeFile(resources + QStringLiteral("/License.txt"), "Licence <b>text</b>");
+    QImage icon(2, 1, QImage::Format_RGB32);
+    icon.setPixel(0, 0, qRgb(255, 0, 0));
+    icon.setPixel(1, 0, qRgb(0, 0, 255));
+    ASSERT_TRUE(icon.save(resources + QStringLiteral("/icon.png")));
     platform::Bundle::mainBundle().setResourcePathForTesting(resources);
 
     AboutWindowController *first = AboutWindowController::aboutController();
     first->showWindow();
+    // The program's picture fills its box, stretched: red on the left, blue on the right, top to bottom.
+    const QImage shown = first->programImage->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    for (int y : {2, shown.height() / 2, shown.height() - 3}) {
+        EXPECT_EQ(QColor(shown.pixel(2, y)).red(), 255) << y;
+        EXPECT_EQ(QColor(shown.pixel(shown.width() - 3, y)).blue(), 255) << y;
+    }
     EXPECT_EQ(AboutWindowController::aboutController(), first);
     EXPECT_TRUE(first->fVersionField->text().startsWith(QStringLiteral("Version ")));
     EXPECT_FALSE(first->fCopyrightField->text().isEmpty());

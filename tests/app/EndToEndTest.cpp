@@ -127,6 +127,9 @@ protected:
         for (const char *sub : {"home", "config", "data", "state", "cache"})
             QDir().mkpath(root + u'/' + QLatin1String(sub));
         package = root + QStringLiteral("/home/Pictures/Corvane Library.vrklib");
+        // A new user has the getting-started guide on; its steps would take the keys these tests type, so it is
+        // off unless a test switches it on again (setGuide).
+        setGuide(false);
         // Each test's program shows its windows on an X server of its own, so that no other test's window
         // covers what a screenshot should show. The shared display serves when no server can be started.
         ownDisplay = std::make_unique<PrivateDisplay>();
@@ -160,6 +163,16 @@ protected:
         }
         output = QString::fromLocal8Bit(program.readAllStandardOutput());
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+    void setGuide(bool on)
+    {
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        if (on)
+            settings.removeObjectForKey(QStringLiteral("EnableHandHolding")); // on as for a new user
+        else
+            settings.setBool(false, QStringLiteral("EnableHandHolding"));
+        ASSERT_TRUE(settings.synchronize());
     }
 
     // A library of three photos, managed by the program, left by an earlier run; with a person, "Anna", on
@@ -231,7 +244,10 @@ protected:
     }
 
     // The keys a test types need a display of its own: on the shared one they could reach another test's window.
-    bool hasOwnDisplay() const { return ownDisplay && !ownDisplay->name().isEmpty(); }
+    bool hasOwnDisplay() const
+    {
+        return ownDisplay && !ownDisplay->name().isEmpty();
+    }
 
     QString root;
     QString package;
@@ -291,6 +307,9 @@ TEST_F(EndToEndTest, TypingInTheSearchFieldFiltersThePhotoGrid)
 
 TEST_F(EndToEndTest, ImportingTheFaceFixturesFindsTheAstronautsFace)
 {
+    // A new user's first import, with the guide inviting to share and pointing at the faces found: neither
+    // holds the import or the detection up.
+    ASSERT_NO_FATAL_FAILURE(setGuide(true));
     const QString shot = root + QStringLiteral("/imported.png");
     ASSERT_EQ(run({QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces")),
                    QStringLiteral("--screenshot"), shot}),
@@ -299,6 +318,9 @@ TEST_F(EndToEndTest, ImportingTheFaceFixturesFindsTheAstronautsFace)
     const QImage picture(shot);
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(distinctColours(picture), 100) << "the grid shows the photos";
+    const platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+    EXPECT_TRUE(settings.boolForKey(QStringLiteral("SeenGettingStarted"))) << "the guide's account form came";
+    EXPECT_TRUE(settings.boolForKey(QStringLiteral("Hand_FD"))) << "the guide's step on the faces found came";
 
     // Three photos; the astronaut's has one face, waiting for a name.
     LibraryFolders::setLibraryDir(package);

@@ -41,6 +41,9 @@ class GuideTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The settings take their registered values from the resources they first see: the real ones.
+        for (const char *key : {"EnableHandHolding", "Hand_FD", "Hand_EncourageSIT", "KXHelpBaseAddress"})
+            defaults().removeObjectForKey(QString::fromLatin1(key));
         const QString dir = testsupport::makeTempDir(QStringLiteral("guide"));
         QDir(dir).mkpath(QStringLiteral("Handholding"));
         page(dir, QStringLiteral("01_faces_detected"), QStringLiteral("Faces_420_300"));
@@ -49,8 +52,6 @@ protected:
         page(dir, QStringLiteral("07_type_to_tag"), QStringLiteral("Typing_<b>x</b>_300"));
         page(dir, QStringLiteral("05_single_image_tagger"), QStringLiteral("In the photo_420_300"));
         platform::Bundle::mainBundle().setResourcePathForTesting(dir);
-        for (const char *key : {"EnableHandHolding", "Hand_FD", "Hand_EncourageSIT", "KXHelpBaseAddress"})
-            defaults().removeObjectForKey(QString::fromLatin1(key));
         defaults().setBool(true, QStringLiteral("EnableHandHolding"));
         guide = std::make_unique<HandHoldingController>(sharing);
     }

@@ -5,14 +5,19 @@
 
 #include <CorvaneManager.h>
 #include <ObjectManager.h>
+#include <Pasteboard.h>
 #include <PrefsWindow.h>
 #include <SecretStore.h>
 #include <ServiceSettings.h>
 #include <SharingAccount.h>
 #include <SharingAccountPane.h>
 #include <SharingAccountService.h>
+#include <Sheet.h>
 #include <Slideshow.h>
+#include <SlideshowManager.h>
 #include <SlideshowSurface.h>
+#include <SlideshowTag.h>
+#include <SlideshowTemplate.h>
 #include <UserDefaults.h>
 
 #include <gtest/gtest.h>
@@ -23,11 +28,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -57,10 +65,18 @@ struct FakeSurface : SlideshowSurface
     bool makeContextCurrent() override { return false; }
 };
 
-const QStringList Keys {
-    "KXPrefABImageUpdateIndex", "KXPrefNewTagPromptCheckBox", "KXPrefGlobalAutoshareCheckBox", "KXPrefSoundCheckBox",
-    "KXPrefUndoAlertsCheckBox", "KXSavedSlideshowDevice",     "KXShowQuickTimePreview",        "KXCPName",
-    "KXDefaultSlideshow",       "KXCSEmailTextField",         "KXCSEnableSharingCheckBox"};
+const QStringList Keys {"KXPrefABImageUpdateIndex",
+                        "KXPrefNewTagPromptCheckBox",
+                        "KXPrefGlobalAutoshareCheckBox",
+                        "KXPrefSoundCheckBox",
+                        "KXPrefUndoAlertsCheckBox",
+                        "KXSavedSlideshowDevice",
+                        "KXShowQuickTimePreview",
+                        "KXCPName",
+                        "KXDefaultSlideshow",
+                        "KXCSEmailTextField",
+                        "KXCSEnableSharingCheckBox",
+                        "KXPrefFacesDockCheckBox"};
 
 class PreferencesTest : public ::testing::Test
 {
@@ -68,6 +84,7 @@ protected:
     void SetUp() override
     {
         ObjectManager::resetSharedManager();
+        SlideshowManager::resetSharedManager();
         for (const QString &key : Keys)
             defaults().removeObjectForKey(key);
         prefs = std::make_unique<PrefsController>(nullptr, sharing);
@@ -76,6 +93,7 @@ protected:
     void TearDown() override
     {
         prefs.reset();
+        SlideshowManager::resetSharedManager();
         ObjectManager::resetSharedManager();
     }
 
@@ -121,6 +139,7 @@ TEST_F(PreferencesTest, ControlsAndSettingsFollowEachOther)
     add("KXPrefGlobalAutoshareCheckBox", check(prefs->checkBox_autoshare));
     add("KXPrefSoundCheckBox", check(prefs->checkBox_sound));
     add("KXPrefUndoAlertsCheckBox", check(prefs->checkBox_undoAlerts));
+    add("KXPrefFacesDockCheckBox", check(prefs->checkBox_facesDock));
     add("KXShowQuickTimePreview", check(prefs->checkBox_showQuickTimePreview));
     add("KXPrefABImageUpdateIndex", radio(prefs->matrix_abUpdateIcon, 2, 1));
     add("KXSavedSlideshowDevice", radio(prefs->matrix_slideshowSaveType, 1, 2));
@@ -406,3 +425,135 @@ TEST_F(PreferencesTest, SharingPaneSignsInWithoutPuttingThePasswordInTheSettings
 }
 
 } // namespace
+
+namespace {
+
+std::unique_ptr<platform::Pasteboard> dragOf(const QString &type, const QVariantList &identifiers)
+{
+    auto board = std::make_unique<platform::Pasteboard>();
+    board->declareTypes({type});
+    board->setPropertyList(identifiers, type);
+    return board;
+}
+
+QStringList tagNames(const SlideshowTemplatePtr &slideshowTemplate)
+{
+    QStringList names;
+    for (const SlideshowTagPtr &entry : slideshowTemplate->tags())
+        names << entry->tag()->name();
+    return names;
+}
+
+} // namespace
+
+TEST_F(PreferencesTest, SmartSlideshowTagListAddsDroppedTagsToTheFirstSelectedTemplate)
+{
+    auto &library = ObjectManager::sharedManager();
+    QList<TagPtr> tags;
+    for (const char *name : {"Ann", "Ben", "Cy"}) {
+        TagPtr tag = Tag::createWithBoxes({});
+        tag->setName(QString::fromLatin1(name));
+        library.addTagToLibrary(tag);
+        tags << tag;
+    }
+    const SlideshowTemplatePtr family = SlideshowTemplate::createWithName(QStringLiteral("Family"), {tags[0]}, {});
+    const SlideshowTemplatePtr friends = SlideshowTemplate::createWithName(QString(), {}, {});
+    SlideshowManager::sharedManager().setTemplates({family, friends});
+    prefs->showSmartSlideshowSheet();
+    ASSERT_EQ(prefs->templateTableView->count(), 2);
+    EXPECT_EQ(prefs->templateTableView->item(0)->text(), QStringLiteral("Family"));
+
+    const QString tagType = platform::Pasteboard::tagType;
+    const QVariant ann = tags[0]->objectId(), ben = tags[1]->objectId(), cy = tags[2]->objectId();
+    // In turn: which templates are selected in the list, what is dropped, the answer, and the tags of both.
+    struct Row
+    {
+        const char *what;
+        QList<int> selected;
+        QString type;
+        QVariantList identifiers;
+        bool accepted;
+        QStringList familyTags, friendsTags;
+    } rows[] = {
+        {"no template selected", {}, tagType, {ben}, false, {"Ann"}, {}},
+        {"two selected: the first takes them", {0, 1}, tagType, {ben, cy}, true, {"Ann", "Ben", "Cy"}, {}},
+        {"all there already", {0}, tagType, {ann, cy}, false, {"Ann", "Ben", "Cy"}, {}},
+        {"photos, not tags", {1}, platform::Pasteboard::photoType, {ann}, false, {"Ann", "Ben", "Cy"}, {}},
+        {"a number that names no tag", {1}, tagType, {123456789.0}, false, {"Ann", "Ben", "Cy"}, {}},
+        {"one new among known", {1}, tagType, {ben, 123456789.0}, true, {"Ann", "Ben", "Cy"}, {"Ben"}},
+    };
+    for (const Row &row : rows) {
+        prefs->templateTableView->clearSelection();
+        for (int index : row.selected)
+            prefs->templateTableView->item(index)->setSelected(true);
+        EXPECT_EQ(prefs->tableViewAcceptDrop(*dragOf(row.type, row.identifiers)), row.accepted) << row.what;
+        EXPECT_EQ(tagNames(family), row.familyTags) << row.what;
+        EXPECT_EQ(tagNames(friends), row.friendsTags) << row.what;
+    }
+    EXPECT_EQ(prefs->tagTableView->count(), 1) << "the list shows the selected template's tags";
+
+    // A drag from the tag grid: offered a copy, and dropped it adds the tag.
+    const auto mime = dragOf(tagType, {ann})->copyMimeData();
+    QWidget *target = prefs->tagTableView->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(tagNames(friends), QStringList({"Ben", "Ann"}));
+    EXPECT_EQ(prefs->tagTableView->count(), 2);
+}
+
+TEST_F(PreferencesTest, SmartSlideshowSheetOpensOnThePreferencesOrAsAWindowOfItsOwn)
+{
+    platform::Window *sheet = prefs->smartSlideshowSheet;
+    prefs->showSmartSlideshowSheet();
+    EXPECT_EQ(platform::Sheet::sheetParent(sheet), prefs->window());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(prefs->window()->isVisible());
+    prefs->closeSmartSlideshowSheet();
+    EXPECT_EQ(platform::Sheet::attachedSheet(prefs->window()), nullptr);
+    EXPECT_FALSE(sheet->isVisible());
+
+    // The smart-slideshow command shows it alone; a template the manager makes meanwhile shows up in it.
+    prefs->window()->orderOut();
+    prefs->showSmartSlideshowWindow();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(platform::Sheet::sheetParent(sheet), nullptr);
+    EXPECT_FALSE(prefs->window()->isVisible());
+    EXPECT_EQ(prefs->templateTableView->count(), 0);
+    TagPtr tag = Tag::createWithBoxes({});
+    tag->setName(QStringLiteral("Dora"));
+    SlideshowManager::sharedManager().tagCreated(tag);
+    ASSERT_EQ(prefs->templateTableView->count(), 1);
+    EXPECT_EQ(prefs->templateTableView->item(0)->text(), QStringLiteral("Dora"));
+    // Closing it with its own close button leaves it closed; the next sheet attaches again.
+    sheet->performClose();
+    EXPECT_FALSE(sheet->isVisible());
+    prefs->showSmartSlideshowSheet();
+    EXPECT_EQ(platform::Sheet::sheetParent(sheet), prefs->window());
+}
+
+TEST_F(PreferencesTest, ResetShowsTheGettingStartedGuideFromTheStartAgain)
+{
+    const QStringList flags {"SeenGettingStarted", "Hand_FD",  "Hand_TagV",    "Hand_NewT", "Hand_TagM",
+                             "Hand_EncourageSIT",  "Hand_SIT", "Hand_CTBoxes", "Hand_PV",   "Hand_TP"};
+    for (const QString &flag : flags)
+        defaults().setBool(true, flag);
+    defaults().setBool(false, QStringLiteral("EnableHandHolding"));
+    defaults().setObject(QStringLiteral("Anna"), QStringLiteral("KXCPName"));
+    int resets = 0;
+    prefs->guideWasReset = [&] { ++resets; };
+
+    prefs->button_reset->click();
+    for (const QString &flag : flags)
+        EXPECT_FALSE(defaults().boolForKey(flag)) << qPrintable(flag);
+    EXPECT_TRUE(defaults().boolForKey(QStringLiteral("EnableHandHolding")));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(defaults().stringForKey(QStringLiteral("KXCPName")), QStringLiteral("Anna")) << "nothing else is reset";
+    for (const QString &flag : flags)
+        defaults().removeObjectForKey(flag);
+    defaults().removeObjectForKey(QStringLiteral("EnableHandHolding"));
+}

@@ -31,8 +31,10 @@ void ShellFixture::SetUp()
     panelMessages.clear();
     answerButton.clear();
     started.clear();
-    for (const char *key : {"KXManaged", "KXCurrentActiveView", "updated_now", "EnableHandHolding"})
+    for (const char *key : {"KXManaged", "KXCurrentActiveView", "updated_now"})
         defaults.removeObjectForKey(QString::fromLatin1(key));
+    // A new user has the getting-started guide on; the tests that are about it switch it on themselves.
+    defaults.setBool(false, QStringLiteral("EnableHandHolding"));
     panels.answer = [this](platform::RunnablePanel &panel) {
         auto *alert = dynamic_cast<platform::AlertPanel *>(&panel);
         if (!alert)

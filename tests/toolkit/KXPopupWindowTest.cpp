@@ -156,3 +156,13 @@ TEST_F(PopupTest, AnimatedFadeRunsOnTheClockAndEndsAtTheTableValues)
 }
 
 } // namespace
+
+TEST_F(PopupTest, APopupResizedBeforeItWasEverShownOpensAtItsNewSize)
+{
+    // A guide step lays its window out for the page before the window is first shown.
+    KXPopupWindow fresh {QRectF(0, 0, 420, 300)};
+    fresh.setFrame(QRectF(0, 0, 460, 330), false);
+    EXPECT_TRUE(fresh.openWithParentWindow(&parent, false));
+    EXPECT_EQ(fresh.frame().size(), QSizeF(460, 330));
+    fresh.closeWithAnimation(false);
+}
