@@ -552,12 +552,6 @@ bool KXPhotoView::handlePopupKey(const platform::Event &event)
 
 void KXPhotoView::hideTextTagging()
 {
-    if (!m_displayingTextTagging)
-        return;
-    if (m_textTaggingView) {
-        m_textTaggingView->resetVal();
-        m_textTaggingView->setHidden(true);
-    }
-    m_displayingTextTagging = false;
-    display();
+    if (KXTextTaggingView::hidePopupOfView(m_textTaggingView, m_displayingTextTagging))
+        display();
 }

@@ -1010,14 +1010,8 @@ void KXSinglePhotoView::placeTextTagging()
 
 void KXSinglePhotoView::hideTextTagging()
 {
-    if (!m_displayingTextTagging)
-        return;
-    if (m_textTaggingView) {
-        m_textTaggingView->resetVal();
-        m_textTaggingView->setHidden(true);
-    }
-    m_displayingTextTagging = false;
-    display();
+    if (KXTextTaggingView::hidePopupOfView(m_textTaggingView, m_displayingTextTagging))
+        display();
 }
 
 void KXSinglePhotoView::tagWithSlot(qint64 tagId)

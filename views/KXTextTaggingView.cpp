@@ -98,6 +98,18 @@ void KXTextTaggingView::resetVal()
     m_alternateTagsContent->setSlot(0);
 }
 
+bool KXTextTaggingView::hidePopupOfView(KXTextTaggingView *popup, bool &displaying)
+{
+    if (!displaying)
+        return false;
+    if (popup) {
+        popup->resetVal();
+        popup->setHidden(true);
+    }
+    displaying = false;
+    return true;
+}
+
 void KXTextTaggingView::goUp()
 {
     m_alternateTagsContent->setSlot(m_alternateTagsContent->slot() - 1);

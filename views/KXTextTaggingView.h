@@ -32,6 +32,9 @@ public:
     bool setTypingText(const QString &text);
     QString typingText() const { return m_searchVal; }
     void resetVal();
+    // Closes the popup that a view shows (`displaying` is the view's flag): emptied and hidden. Answers
+    // whether it was shown, so that the view redraws what it covered.
+    static bool hidePopupOfView(KXTextTaggingView *popup, bool &displaying);
     void goUp();
     void goDown();
     void setSelection(int selection) { m_alternateTagsContent->setSelection(selection); }

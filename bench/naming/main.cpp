@@ -4,7 +4,12 @@
 // parts: the library's change, listing the faces still waiting for a name, and the two repaints. Also the
 // popup's suggestions for one typed letter among the 2,000 tags. The change is followed both ways: by listing
 // every waiting face again, as the program once did, and by moving only the faces whose name changed.
-//   bench_naming [--photos N]
+// As in a real library, the faces that can come into view (the first 3,000 waiting faces and every tag's
+// picture) have face pictures on disk and small stored pictures; with --no-pictures no face has either, and
+// every cell draws the picture-loading mark. Face pictures are read off the main thread: the first frame
+// shows the small stored pictures of faces not yet read, and "pictures in" is the time until the last face
+// picture it waited for is drawn.
+//   bench_naming [--photos N] [--no-pictures]
 #include <BoxView.h>
 #include <KXScrollView.h>
 #include <KXTextTaggingView.h>
@@ -22,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -61,10 +67,16 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QApplication app(argc, argv);
     int photoCount = 100000;
+    bool withPictures = true;
     const QStringList args = app.arguments();
-    if (args.size() > 2 && args[1] == QLatin1String("--photos"))
-        photoCount = args[2].toInt();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--photos") && i + 1 < args.size())
+            photoCount = args[++i].toInt();
+        else if (args[i] == QLatin1String("--no-pictures"))
+            withPictures = false;
+    }
     const int tagCount = 2000;
+    const int facesWithPictures = 3000;
 
     QTemporaryDir folder;
     LibraryFolders::setLibraryDir(folder.path());
@@ -103,8 +115,35 @@ int main(int argc, char **argv)
     }
     library.setSilentMode(false);
     library.undoManager().removeAllActions();
-    std::printf("library: %d photos, %lld boxes, %d tags (%d named faces), made in %.1f s\n", photoCount,
-                qlonglong(library.boxes().count()), tagCount, named, timer.elapsed() / 1000.0);
+    int pictured = 0;
+    if (withPictures) {
+        // Face pictures of 240 pixels (faces are cut at up to 360), each a little different, and their small
+        // stored pictures: for the faces that can come into view and for every tag's picture.
+        QDir().mkpath(LibraryFolders::iconDir());
+        auto writeFace = [&](const BoxPtr &box) {
+            QImage face(240, 240, QImage::Format_RGB32);
+            QPainter painter(&face);
+            QLinearGradient gradient(0, 0, 240, 240);
+            gradient.setColorAt(0, QColor::fromHsv(int(box->boxId()) % 360, 120, 220));
+            gradient.setColorAt(1, QColor::fromHsv(int(box->boxId() * 7) % 360, 200, 90));
+            painter.fillRect(face.rect(), gradient);
+            painter.setBrush(QColor(230, 190, 160));
+            painter.drawEllipse(QRectF(60, 40, 120, 160));
+            painter.end();
+            face.save(box->imagePath(), "JPG", 75);
+            library.prepareFastBoxGridThumbnailForBox(box);
+            ++pictured;
+        };
+        for (const TagPtr &tag : tags)
+            if (const BoxPtr box = tag->pictureBox())
+                writeFace(box);
+        int waiting = 0;
+        for (const BoxPtr &box : library.boxes())
+            if (BoxView::isWaitingForName(box) && waiting++ < facesWithPictures)
+                writeFace(box);
+    }
+    std::printf("library: %d photos, %lld boxes, %d tags (%d named faces, %d face pictures), made in %.1f s\n",
+                photoCount, qlonglong(library.boxes().count()), tagCount, named, pictured, timer.elapsed() / 1000.0);
 
     platform::Window window(QRectF(0, 0, 1440, 900));
     auto *faceScroll = new KXScrollView(QRectF(0, 0, 900, 900));
@@ -144,11 +183,18 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         return t.nsecsElapsed() / 1e6;
     };
+    // Until the face pictures that the grids drew stand-ins for are read and drawn.
+    auto picturesIn = [&] {
+        while (faces->picturesOnTheirWay() || tagGrid->picturesOnTheirWay())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    };
     paint();
+    picturesIn();
 
     struct Timings
     {
-        QList<double> total, change, list, draw;
+        QList<double> total, change, list, draw, settled;
     };
     // After a change of the library: either every waiting face listed again and both grids redrawn whole (how
     // the program used to follow a change), or only the faces whose name changed moved and their tags redrawn.
@@ -168,6 +214,8 @@ int main(int argc, char **argv)
         timings.list.append(part.nsecsElapsed() / 1e6);
         timings.draw.append(paint());
         timings.total.append(since.nsecsElapsed() / 1e6);
+        picturesIn();
+        timings.settled.append(since.nsecsElapsed() / 1e6);
     };
 
     Timings clicks[2], undos[2];
@@ -208,8 +256,9 @@ int main(int argc, char **argv)
         for (const auto &[what, t] :
              {std::pair {"click on a tag", &clicks[incremental]}, {"undo", &undos[incremental]}})
             std::printf("  %s to both grids drawn: %.2f ms median (library change %.2f, grid lists %.2f, drawing "
-                        "%.2f)\n",
-                        what, median(t->total), median(t->change), median(t->list), median(t->draw));
+                        "%.2f); pictures in: %.2f ms median, %.2f ms at most\n",
+                        what, median(t->total), median(t->change), median(t->list), median(t->draw), median(t->settled),
+                        *std::max_element(t->settled.cbegin(), t->settled.cend()));
     }
 
     KXTextTaggingView popup;
