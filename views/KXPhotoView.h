@@ -78,7 +78,7 @@ public:
     void kxScrollerEndedScrolling(KXScroller *scroller) override;
     void scrollWheel(const platform::Event &event) override;
     // Nothing on screen will change by itself any more: the grid has drawn, no scrolling or resizing is
-    // under way and no full-quality pass is waiting.
+    // under way, no full-quality pass is waiting and no cell waits for a picture on its way.
     bool isDrawingSettled() const;
 
     void setPhotosArray(const Items &items) override;
@@ -124,6 +124,8 @@ protected:
     // uncovers.
     QImage fastImage(qint64 identifier, const std::function<platform::BitmapImageRep()> &fetch);
     void drawTagAssignBox();
+    // A visible cell drew the "loading" mark for a picture that is being read and will be drawn again.
+    virtual bool picturesOnTheirWay() const { return false; }
     // The library's box selection changed (only while this grid is the current view).
     virtual void selectedBoxesChanged();
     virtual bool isCurrentView() const;
