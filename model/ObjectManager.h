@@ -250,6 +250,12 @@ public:
     bool prepareFastPhotoGridThumbnailForPhoto(const PhotoPtr &photo);
     bool prepareFastBoxGridThumbnailForBox(const BoxPtr &box);
     platform::BitmapImageRep fastPhotoGridThumbnailBitmapImageRepForPhoto(const PhotoPtr &photo);
+    // The same for a photo known by its identifier and the alias path of its thumbnail, from the given store.
+    // It touches no record, only the store (which locks itself) and the thumbnail file, so it may run on any
+    // thread while the main thread goes on with the library.
+    static platform::BitmapImageRep fastPhotoGridThumbnailBitmapImageRepFromStore(KXDataDictionary &store,
+                                                                                  double photoId,
+                                                                                  const QString &aliasThumbPath);
     platform::BitmapImageRep fastBoxGridThumbnailBitmapImageRepForBox(const BoxPtr &box);
     // The same bitmaps as images of their pixel size; null when there is none.
     KXImage fastPhotoGridThumbnailImageForPhoto(const PhotoPtr &photo);

@@ -9,6 +9,7 @@
 #include "LibraryFolders.h"
 #include "LibraryPictureServices.h"
 #include "Metadata.h"
+#include "PictureServices.h"
 #include "ReplaceFile.h"
 #include "Utilities.h"
 
@@ -129,7 +130,10 @@ QString ObjectManager::fastBoxGridThumbnailsPersistentStoreFilePath()
 
 void ObjectManager::makeStores()
 {
-    m_storeDelegate = std::make_shared<FastGridDelegate>();
+    // One converter serves every library: it holds no state, and a reader thread that still holds a store of
+    // a library closed meanwhile may still turn its bytes into bitmaps.
+    static const auto converter = std::make_shared<FastGridDelegate>();
+    m_storeDelegate = converter;
     m_fastPhotoGridThumbnails = makeStore(fastPhotoGridThumbnailsPersistentStoreFilePath(), m_storeDelegate.get());
     m_fastBoxGridThumbnails = makeStore(fastBoxGridThumbnailsPersistentStoreFilePath(), m_storeDelegate.get());
 }
@@ -182,8 +186,18 @@ platform::BitmapImageRep ObjectManager::fastPhotoGridThumbnailBitmapImageRepForP
 {
     if (!photo)
         return {};
-    return bitmapFor(*fastPhotoGridThumbnails(), photo->objectId(),
-                     [&] { return prepareFastPhotoGridThumbnailForPhoto(photo); });
+    return fastPhotoGridThumbnailBitmapImageRepFromStore(*fastPhotoGridThumbnails(), photo->objectId(),
+                                                         photo->aliasThumbPath());
+}
+
+platform::BitmapImageRep ObjectManager::fastPhotoGridThumbnailBitmapImageRepFromStore(KXDataDictionary &store,
+                                                                                      double photoId,
+                                                                                      const QString &aliasThumbPath)
+{
+    return bitmapFor(store, photoId, [&] {
+        return storeFastImage(store, PictureServices::current().resolveAlias(aliasThumbPath), KXFastPhotoMaxSize,
+                              photoId);
+    });
 }
 
 platform::BitmapImageRep ObjectManager::fastBoxGridThumbnailBitmapImageRepForBox(const BoxPtr &box)

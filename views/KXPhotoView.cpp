@@ -1,5 +1,6 @@
 #include "KXPhotoView.h"
 
+#include "FastImageReader.h"
 #include "KXTextTaggingView.h"
 #include "SpeedDialSlots.h"
 #include "ViewsShellHooks.h"
@@ -17,17 +18,6 @@
 namespace {
 
 const QString ShowFacesKey = QStringLiteral("KXCurrentShowFaces");
-
-bool hasNoTransparentPixel(const QImage &premultiplied)
-{
-    for (int y = 0; y < premultiplied.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(premultiplied.constScanLine(y));
-        for (int x = 0; x < premultiplied.width(); ++x)
-            if (qAlpha(line[x]) != 255)
-                return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -190,17 +180,9 @@ QImage KXPhotoView::fastImage(qint64 identifier, const std::function<platform::B
 {
     if (const QImage *kept = m_fastImages.object(identifier))
         return *kept;
-    const platform::BitmapImageRep rep = fetch();
-    if (!rep)
+    QImage converted = FastImageReader::readyToDraw(fetch());
+    if (converted.isNull())
         return {};
-    // Stored pictures are opaque as a rule: held without an alpha channel they are copied straight
-    // into the cells, which is what the cells' "copy" drawing does with them anyway.
-    const QImage source = rep.image();
-    QImage converted
-        = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    // Every pixel opaque: the same bits read as RGB32, without a second conversion.
-    if (converted.format() == QImage::Format_ARGB32_Premultiplied && hasNoTransparentPixel(converted))
-        converted.reinterpretAsFormat(QImage::Format_RGB32);
     auto *image = new QImage(std::move(converted));
     const qsizetype cost = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
     const QImage copy = *image;

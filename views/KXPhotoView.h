@@ -78,9 +78,8 @@ public:
     void kxScrollerEndedScrolling(KXScroller *scroller) override;
     void scrollWheel(const platform::Event &event) override;
     // Nothing on screen will change by itself any more: the grid has drawn, no scrolling or resizing is
-    // under way, no full-quality pass is waiting and no picture it drew a stand-in for is still being read.
+    // under way, no full-quality pass is waiting and no cell waits for a picture on its way.
     bool isDrawingSettled() const;
-    virtual bool picturesOnTheirWay() const { return false; }
 
     void setPhotosArray(const Items &items) override;
 
@@ -125,6 +124,9 @@ protected:
     // uncovers.
     QImage fastImage(qint64 identifier, const std::function<platform::BitmapImageRep()> &fetch);
     void drawTagAssignBox();
+    // A visible cell drew a stand-in (the "loading" mark or a small picture) for a picture that is being
+    // read and will be drawn again when it arrives.
+    virtual bool picturesOnTheirWay() const { return false; }
     // The library's box selection changed (only while this grid is the current view).
     virtual void selectedBoxesChanged();
     virtual bool isCurrentView() const;

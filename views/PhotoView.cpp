@@ -42,6 +42,16 @@ PhotoView::PhotoView(const QRectF &frame)
         if (isCurrentView())
             KXShellHooks::shared().orientBreadCrumbView();
     });
+    m_fastPictures.setArrivalHandler([this](const QList<qint64> &identifiers) { picturesArrived(identifiers); });
+}
+
+void PhotoView::setPhotosArray(const Items &items)
+{
+    if (items != photosArray()) {
+        m_fastPictures.clear();
+        m_waiting.clear();
+    }
+    KXPhotoView::setPhotosArray(items);
 }
 
 platform::Image PhotoView::itemImage(const Item &item) const
@@ -94,11 +104,91 @@ void PhotoView::drawRect(const QRectF &dirtyRect)
 {
     m_sortByEvent = sortedByEvent();
     m_stats = {};
+    m_fastPictures.takeArrivals();
     drawCellsInTwoSpeeds(dirtyRect, m_cache, [this](qsizetype index, bool fullQuality) {
-        const int fastBefore = m_stats.fast;
+        // A cell still waiting for its small picture wants the full-quality pass as much as one that drew it.
+        const int fastBefore = m_stats.fast + m_stats.waiting;
         drawPhotoAtIndex(index, fullQuality);
-        return m_stats.fast > fastBefore;
+        return m_stats.fast + m_stats.waiting > fastBefore;
     });
+    readAhead();
+}
+
+void PhotoView::readAhead()
+{
+    const qsizetype count = photoCount();
+    const qsizetype perRow = columns();
+    if (count == 0 || perRow <= 0 || photosArray().isEmpty())
+        return;
+    const QRectF visible = visibleRect();
+    if (visible.y() != m_lastVisibleTop) {
+        m_scrollingUp = visible.y() < m_lastVisibleTop;
+        m_lastVisibleTop = visible.y();
+    }
+    const GridGeometry::IndexRange range = photoIndexRangeForRect(visible);
+    const qsizetype first = std::clamp<qsizetype>(range.location, 0, count - 1);
+    const qsizetype last = std::clamp<qsizetype>(range.location + range.length, first, count - 1);
+    const qsizetype screen = last - first + 1;
+    QList<FastImageReader::Wanted> wanted;
+    wanted.reserve(2 * screen + 2 * perRow);
+    auto want = [&](qsizetype index) {
+        PhotoPtr photo = photoOf(itemAtIndex(index));
+        if (!photo)
+            return;
+        // A turned cell draws the stored picture under its rotation; the others draw a copy at the cell's size.
+        const QSize drawn = photo->rotation() == 0 ? unrotatedPhotoRectForIndex(index).size().toSize() : QSize();
+        wanted.append({qint64(photo->objectId()), drawn, index});
+    };
+    for (qsizetype i = first; i <= last; ++i)
+        want(i);
+    // Only visible cells wait: one that scrolled away is drawn afresh when it comes back.
+    if (!m_waiting.isEmpty()) {
+        QSet<qint64> visibleWaiting;
+        for (const FastImageReader::Wanted &w : std::as_const(wanted))
+            if (m_waiting.contains(w.identifier))
+                visibleWaiting.insert(w.identifier);
+        m_waiting.swap(visibleWaiting);
+    }
+    // One screen ahead in the direction of the scroll, two rows behind, nearest first.
+    const qsizetype ahead = m_scrollingUp ? 2 * perRow : screen;
+    const qsizetype behind = m_scrollingUp ? screen : 2 * perRow;
+    for (qsizetype i = last + 1; i <= std::min(count - 1, last + ahead); ++i)
+        want(i);
+    for (qsizetype i = first - 1; i >= std::max<qsizetype>(0, first - behind); --i)
+        want(i);
+    std::shared_ptr<KXDataDictionary> store;
+    m_fastPictures.want(wanted, [&](const FastImageReader::Wanted &w) -> FastImageReader::Fetch {
+        PhotoPtr photo = photoOf(itemAtIndex(w.cell));
+        if (!photo)
+            return {};
+        if (!store)
+            store = objectManager().fastPhotoGridThumbnails();
+        return [store, photoId = photo->objectId(), path = photo->aliasThumbPath()] {
+            return ObjectManager::fastPhotoGridThumbnailBitmapImageRepFromStore(*store, photoId, path);
+        };
+    });
+}
+
+void PhotoView::picturesArrived(const QList<qint64> &identifiers)
+{
+    if (m_waiting.isEmpty())
+        return;
+    const QSet<qint64> arrived(identifiers.begin(), identifiers.end());
+    const GridGeometry::IndexRange range = photoIndexRangeForRect(visibleRect());
+    for (qsizetype i = range.location; i <= range.location + range.length && i < photoCount(); ++i) {
+        const Item item = itemAtIndex(i);
+        const qint64 identifier = item ? qint64(item->objectId()) : 0;
+        if (item && m_waiting.contains(identifier) && arrived.contains(identifier))
+            setNeedsDisplayInRect(gridRectForIndex(i));
+    }
+}
+
+bool PhotoView::picturesOnTheirWay() const
+{
+    for (qint64 identifier : m_waiting)
+        if (m_fastPictures.isOnItsWay(identifier) || m_fastPictures.hasPicture(identifier))
+            return true;
+    return false;
 }
 
 void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
@@ -111,21 +201,26 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
     const QRectF drawn = photoRectForIndex(index);
     const bool selected = isPhotoSelectedAtIndex(index);
     const qint64 photoId = qint64(photo->objectId());
+    const int code = photo->rotation();
 
     platform::Image full = m_cache.imageForId(photoId);
-    QImage fast;
+    static const FastImageReader::Picture none;
+    const FastImageReader::Picture *kept = nullptr;
+    const bool wantsSmall = !full && !fullQuality;
     if (fullQuality && !full)
         full = photoAtIndex(index);
-    else if (!full)
-        fast = fastImage(photoId, [&] { return objectManager().fastPhotoGridThumbnailBitmapImageRepForPhoto(photo); });
+    else if (wantsSmall)
+        kept = m_fastPictures.picture(photoId);
+    const FastImageReader::Picture &fast = kept ? *kept : none;
     if (full)
         m_cache.store(photoId, full);
+    // Drawn at its cell's size already: copied as it stands.
+    const bool straight = code == 0 && !fast.drawn.isNull() && QSizeF(fast.drawn.size()) == unrotated.size();
 
     if (m_sortByEvent)
         drawEventOutlineForIndex(index, gridRectForIndex(index));
 
     // Only a turned picture changes the context's state.
-    const int code = photo->rotation();
     if (code != 0) {
         context->saveState();
         // Turned about the picture's centre: code n is n clockwise quarter turns on the screen.
@@ -146,8 +241,9 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
     if (full) {
         context->drawImage(full.toQImage(), true, unrotated, QRectF(), platform::CompositingOperation::Copy, 1.0);
         ++m_stats.full;
-    } else if (!fast.isNull()) {
-        context->drawImage(fast, true, unrotated, QRectF(), platform::CompositingOperation::Copy, 1.0);
+    } else if (!fast.small.isNull()) {
+        context->drawImage(straight ? fast.drawn : fast.small, true, unrotated, QRectF(),
+                           platform::CompositingOperation::Copy, 1.0);
         ++m_stats.fast;
     } else {
         ++m_stats.missing;
@@ -156,8 +252,16 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
         context->restoreState();
     // Neither picture (one that does not decode, or a fast store without the entry): the cell shows that
     // its picture is on its way rather than an empty frame. A missing file gets its own overlay below.
-    if (!full && fast.isNull() && photo->cachedImageExists())
-        Utilities::drawImageLoadingOverlayInRect(drawn);
+    m_waiting.remove(photoId);
+    if (!full && fast.small.isNull()) {
+        if (photo->cachedImageExists())
+            Utilities::drawImageLoadingOverlayInRect(drawn);
+        // The small picture is not read yet (rather than unreadable): the cell is drawn again when it comes.
+        if (wantsSmall && !kept) {
+            m_waiting.insert(photoId);
+            ++m_stats.waiting;
+        }
+    }
 
     Utilities::drawPhotoOutlineForRect(drawn, selected);
     if (photo->cachedImageExists() && photo->faceDetected())
@@ -197,6 +301,9 @@ void PhotoView::drawEventOutlineForIndex(qsizetype index, const QRectF &gridRect
 
 void PhotoView::setNeedsDisplayForPhoto(const PhotoPtr &photo)
 {
+    // What changed may be the stored picture itself (a thumbnail made since): a failed read is tried again.
+    if (photo)
+        m_fastPictures.forgetUnreadable(qint64(photo->objectId()));
     const GridGeometry::IndexRange visible = photoIndexRangeForRect(visibleRect());
     const qsizetype last = visible.location + visible.length;
     if (!photo || photoCount() == 0 || last >= photoCount())

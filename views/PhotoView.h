@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FastImageReader.h"
 #include "KXPhotoView.h"
 
 #include <Menu.h>
@@ -26,6 +27,9 @@ public:
 
     platform::Image cachedFullQualityThumbForPhotoId(qint64 photoId) const { return m_cache.imageForId(photoId); }
     void setNeedsDisplayForPhoto(const PhotoPtr &photo);
+    void setPhotosArray(const Items &items) override;
+    // The small stored pictures drawn while scrolling, read ahead of the scroll on a thread of their own.
+    FastImageReader &fastPictures() { return m_fastPictures; }
 
     void mouseDownAt(const QPointF &point, unsigned modifierFlags, int clickCount) override;
     void mouseDraggedTo(const QPointF &point) override;
@@ -47,6 +51,7 @@ public:
         int fast = 0;
         int full = 0;
         int missing = 0;
+        int waiting = 0; // of the missing: their picture was on its way
     };
     PassStats lastPassStats() const { return m_stats; }
 
@@ -55,6 +60,7 @@ protected:
     platform::Image itemImage(const Item &item) const override;
     double bookmarkScrollY(qsizetype index) const override;
     void selectedBoxesChanged() override;
+    bool picturesOnTheirWay() const override;
 
 private:
     void updateTopPadding() override;
@@ -62,12 +68,21 @@ private:
     void drawEventOutlineForIndex(qsizetype index, const QRectF &gridRect);
     BoxPtr clickedBox(qsizetype index, const QPointF &point) const;
     double smallestAspectRatioFrom(qsizetype first, qsizetype count) const;
+    // Asks for the pictures of the visible cells that are not ready, then those of the next screen in the
+    // direction of the scroll and a few rows behind.
+    void readAhead();
+    void picturesArrived(const QList<qint64> &identifiers);
     void observeOwnSelection();
 
     bool m_areBoxesSelected = false;
     double m_phoobarPadding = KXGridViewPadding;
     bool m_sortByEvent = false;
     FullQualityThumbCache m_cache;
+    FastImageReader m_fastPictures;
+    // The photos whose cells drew the "loading" mark for a picture that was not read yet.
+    QSet<qint64> m_waiting;
+    double m_lastVisibleTop = -1;
+    bool m_scrollingUp = false;
     PassStats m_stats;
     std::shared_ptr<platform::Menu> m_photoMenu, m_photoMenuImageNotFound, m_boxMenu, m_tagMenu;
     platform::ObserverToken m_ownSelectionToken;

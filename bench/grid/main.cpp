@@ -3,6 +3,12 @@
 // pass of the visible rows, and a scroll through the whole grid one row at a time. The peer is a bare
 // QPainter loop drawing the same 48-pixel QImages into the same picture rectangles, interpolation off.
 //   bench_grid [--photos N]
+//
+// A scroll step is timed as the program makes it: the grid scrolled one row down, then the grid widget
+// rendered for its visible rectangle on the main thread (the layout check, the background, every visible
+// cell with its picture and outline, and asking for the pictures to read ahead). The pictures themselves
+// are read and decoded on the grid's reader thread, which runs beside the steps; cells whose picture was
+// not ready draw the loading mark, and their count is printed with the figures.
 #include <BitmapFastArchive.h>
 #include <KXDataDictionary.h>
 #include <KXScrollView.h>
@@ -18,6 +24,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -188,28 +195,43 @@ int main(int argc, char **argv)
         p.end();
         return timer.nsecsElapsed() / 1e6;
     };
+    // The grid has been on screen a moment before the scroll starts: what it read ahead is ready.
+    grid->fastPictures().waitUntilIdle();
+    int drawnFast = 0, drawnWaiting = 0;
+    // A step a frame, as the screen shows them: 60 frames a second.
+    QElapsedTimer frames;
+    frames.start();
     for (int i = 1; i <= 200; ++i) {
+        while (frames.nsecsElapsed() < qint64(i) * 1000000000 / 60)
+            QThread::usleep(200);
         grid->scrollPoint(QPointF(0, i * row));
         steps.append(paintVisible());
+        drawnFast += grid->lastPassStats().fast;
+        drawnWaiting += grid->lastPassStats().waiting;
         peers.append(peerPaint());
     }
     const Stats step = summarise(steps), peer = summarise(peers);
     std::printf("scroll step (fast pictures): %.3f ms mean, %.3f ms max; bare QPainter %.3f ms mean; ratio %.2f "
                 "(load average %.2f)\n",
                 step.mean, step.max, peer.mean, step.mean / peer.mean, loadAverage());
+    std::printf("  cells drawn with their picture %d, waiting for it %d\n", drawnFast, drawnWaiting);
 
     // The whole grid, a row at a time.
     QList<double> all;
     timer.restart();
     QElapsedTimer total;
     total.start();
+    drawnFast = drawnWaiting = 0;
     for (qsizetype r = 0; r < grid->rows(); ++r) {
         grid->scrollPoint(QPointF(0, double(r) * row));
         all.append(paintVisible());
+        drawnFast += grid->lastPassStats().fast;
+        drawnWaiting += grid->lastPassStats().waiting;
     }
     const Stats whole = summarise(all);
     std::printf("whole scroll: %lld steps in %.1f s, %.3f ms mean, %.3f ms max per step\n", qlonglong(all.size()),
                 total.elapsed() / 1000.0, whole.mean, whole.max);
+    std::printf("  cells drawn with their picture %d, waiting for it %d\n", drawnFast, drawnWaiting);
     std::printf("load average: %.2f\n", loadAverage());
     return 0;
 }

@@ -166,7 +166,15 @@ TEST_F(ScrolledGrid, FastPicturesWhileScrollingThenFullQualityAfterATenthOfASeco
     grid->setPhotosArray(itemsOf(pictures(40)));
     scrollView->verticalScroller()->setCurrentlyScrolling(true);
     grid->display();
+    // Nothing was read yet: the cells wait for their pictures, which come from the reader's thread and are
+    // drawn as they arrive.
+    EXPECT_GT(grid->lastPassStats().waiting, 0);
+    EXPECT_FALSE(grid->isDrawingSettled());
+    grid->fastPictures().waitUntilIdle();
+    QCoreApplication::processEvents();
+    grid->displayIfNeeded();
     EXPECT_GT(grid->lastPassStats().fast, 0);
+    EXPECT_EQ(grid->lastPassStats().waiting, 0);
     EXPECT_EQ(grid->lastPassStats().full, 0);
 
     EXPECT_FALSE(grid->isDrawingSettled()) << "still scrolling";
@@ -181,6 +189,32 @@ TEST_F(ScrolledGrid, FastPicturesWhileScrollingThenFullQualityAfterATenthOfASeco
     EXPECT_GT(grid->cachedFullQualityThumbForPhotoId(qint64(grid->itemAtIndex(0)->objectId())).size().width(), 0);
 }
 
+TEST_F(ScrolledGrid, PicturesAreReadAheadInTheDirectionOfTheScroll)
+{
+    const auto photos = pictures(400);
+    grid->setPhotosArray(itemsOf(photos));
+    const double row = grid->gridSize().height();
+    const qsizetype perRow = grid->columns();
+    auto ready = [&](qsizetype index) { return grid->fastPictures().hasPicture(qint64(photos[index]->objectId())); };
+    auto readAt = [&](double y) {
+        grid->scrollPoint(QPointF(0, y));
+        grid->display();
+        grid->fastPictures().waitUntilIdle();
+        grid->fastPictures().takeArrivals();
+    };
+    readAt(20 * row);
+    const GridGeometry::IndexRange shown = grid->photoIndexRangeForRect(grid->visibleRect());
+    const qsizetype last = shown.location + shown.length;
+    EXPECT_TRUE(ready(shown.location) && ready(last)) << "what is shown";
+    EXPECT_TRUE(ready(last + 1) && ready(last + shown.length)) << "a screen ahead, down";
+    EXPECT_TRUE(ready(shown.location - 2 * perRow)) << "two rows behind";
+    EXPECT_FALSE(ready(shown.location - 3 * perRow - 1));
+    EXPECT_FALSE(ready(last + shown.length + perRow + 1));
+
+    // Turning back: the screen above comes next.
+    readAt(20 * row - 1);
+    EXPECT_TRUE(ready(shown.location - shown.length + perRow));
+}
 TEST_F(ScrolledGrid, AFullQualityStepRunAtOnceTakesThePlaceOfThePendingOne)
 {
     grid->setPhotosArray(itemsOf(pictures(40)));
