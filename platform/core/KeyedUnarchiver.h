@@ -20,7 +20,9 @@ namespace platform {
 
 struct UnarchiverLimits
 {
-    int maxDepth = 1000; // objects inside objects
+    // Objects inside objects. The room left on the thread's stack bounds the depth first in practice; an
+    // old-layout library, whose records hold each other, nests a few levels per person and event.
+    int maxDepth = 20000;
     int maxPlistDepth = 256; // containers inside the file itself
     qint64 maxBytes = qint64(1) << 31;
 };
@@ -31,7 +33,8 @@ struct UnarchiverLimits
 // - only registered classes are made (CodableRegistry or setClass()); an unknown class becomes an
 //   ArchivePlaceholder that keeps its fields and writes itself back unchanged (see unknownClassNames());
 // - every getter checks the stored type: a value of the wrong kind counts as absent (0, false, empty, null);
-// - references are bounds-checked, and objects nested deeper than maximumDepth() are refused;
+// - references are bounds-checked, and objects nested deeper than the limit, or than the reading thread's
+//   stack has room for (see StackRoom.h), are refused;
 // - a structural fault (a damaged file, a reference out of range, a class entry that is not one) is an
 //   error: hasError() and errorString() tell the caller, and nothing crashes.
 //

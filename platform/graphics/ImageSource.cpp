@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -123,8 +124,10 @@ ImageSource ImageSource::createWithPath(const QString &path, QString *error)
     QFile file;
     if (!openPictureFile(path, file, error))
         return ImageSource();
-    // Never more than the limit, even when the file grows while it is read.
-    return createWithData(file.read(MaxFileBytes), error);
+    // The size the file had when it was opened, which the limit was checked against: never more, even when
+    // the file grows while it is read. (Asking the device for the limit itself would make it allocate the
+    // whole limit for every picture, however small.)
+    return createWithData(file.read(std::min(file.size(), MaxFileBytes)), error);
 }
 
 ImageSource ImageSource::createWithData(const QByteArray &data, QString *error)

@@ -76,8 +76,12 @@ void Application::setMainWindow(Window *window)
 
 void Application::windowGoesAway(Window *window)
 {
-    if (m_keyWindow == window)
-        setKeyWindow(nullptr);
+    // The window is being destroyed and hears nothing more: its delegate is often the window itself,
+    // whose own parts are already gone by the time the base class tells us.
+    if (m_keyWindow == window) {
+        m_keyWindow = nullptr;
+        emit keyWindowChanged(nullptr);
+    }
     if (m_mainWindow == window)
         setMainWindow(nullptr);
 }

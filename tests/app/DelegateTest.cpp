@@ -113,7 +113,7 @@ TEST_F(DelegateTest, RemoteButtonsGoToTheComponentThatOwnsTheRemote)
     start();
     auto presentation = std::make_unique<FakePresentation>();
     FakePresentation &fake = *presentation;
-    controller->services().presentation = std::move(presentation);
+    replacePresentation(std::move(presentation));
     const struct
     {
         int view;

@@ -115,7 +115,7 @@ public:
         commands->setDisplayFade(&fade);
         auto presentation = std::make_unique<RecordingPresentation>();
         this->presentation = presentation.get();
-        controller->services().presentation = std::move(presentation);
+        replacePresentation(std::move(presentation));
         auto preferences = std::make_unique<RecordingPreferences>();
         this->preferences = preferences.get();
         controller->services().preferences = std::move(preferences);

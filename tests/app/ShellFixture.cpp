@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <utility>
+
 void ShellFixture::SetUp()
 {
     libraryDir = testsupport::makeTempDir(QStringLiteral("pictures")) + QStringLiteral("/Corvane Library.vrklib");
@@ -49,6 +51,7 @@ void ShellFixture::TearDown()
 {
     controller.reset();
     window.reset();
+    m_replacedPresentation.reset();
     // The managers live for the process: each test starts on empty ones.
     CorvaneManager::resetSharedManagerForTesting();
     SlideshowManager::resetSharedManager();
@@ -70,6 +73,11 @@ void ShellFixture::start()
     controller->awakeFromNib(window.get());
     // The library opens on the next turn of the event loop.
     QCoreApplication::processEvents();
+}
+
+void ShellFixture::replacePresentation(std::unique_ptr<PresentationService> standIn)
+{
+    m_replacedPresentation = std::exchange(controller->services().presentation, std::move(standIn));
 }
 
 PhotoPtr ShellFixture::addPhoto(const QString &name)

@@ -27,6 +27,9 @@ public:
     // on the first face.
     void writeLibrary(int photos, int boxesPerPhoto = 0, bool tagFirstFace = false);
     PhotoPtr addPhoto(const QString &name);
+    // Puts a stand-in in place of the presentation service. The program's own one is kept until the
+    // controller is gone: the preview pane talks to it, and lets go of it only when the controller ends.
+    void replacePresentation(std::unique_ptr<PresentationService> standIn);
     QString packageFile(const QString &name) const { return libraryDir + u'/' + name; }
     QByteArray readPackageFile(const QString &name) const;
     void setDefault(const QString &key, const QVariant &value);
@@ -43,4 +46,7 @@ public:
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<AppController> controller;
     QStringList started; // "import panel", "detection", "synchronisation"
+
+private:
+    std::unique_ptr<PresentationService> m_replacedPresentation;
 };

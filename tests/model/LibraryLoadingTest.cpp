@@ -29,7 +29,7 @@ bool eventually(const std::function<bool()> &condition)
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 10000)
+        if (timer.elapsed() > 60000) // a ceiling for slow builds; the conditions come true in moments
             return false;
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -311,7 +311,10 @@ TEST_F(LibraryLoading, ARebuildCommitsThePhotoStoreEveryHundredPhotos)
         seen.append({done, store->storedEntryCount()});
     });
     manager().recreateThumbnailCaches();
-    ASSERT_TRUE(eventually([&] { return !manager().thumbnailRebuildRunning(); }));
+    const bool finished = eventually([&] { return !manager().thumbnailRebuildRunning(); });
+    if (!finished)
+        manager().blockUntilThreadRecreateThumbnailCachesExits(); // the observer uses this test's locals
+    ASSERT_TRUE(finished);
 
     ASSERT_EQ(seen.size(), 250);
     for (const auto &[done, stored] : seen)

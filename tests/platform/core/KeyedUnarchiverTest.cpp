@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QThread>
 
+#include <functional>
+
 using platform::KeyedArchiver;
 using platform::KeyedUnarchiver;
 using platform::PropertyList;
@@ -121,8 +123,8 @@ TEST(KeyedUnarchiver, MalformedArchivesGiveAnErrorAndNoCrash)
     const QVariantMap nodeClass = classEntry("TestNode", {"TestNode", "NSObject"});
     const QVariantMap arrayClass = classEntry("NSArray", {"NSArray", "NSObject"});
     QVariantList chain {QStringLiteral("$null")};
-    for (int i = 1; i <= 3000; ++i)
-        chain.append(QVariantMap {{"$class", uid(3001)}, {"partner", uid(i < 3000 ? i + 1 : 0)}});
+    for (int i = 1; i <= 30000; ++i)
+        chain.append(QVariantMap {{"$class", uid(30001)}, {"partner", uid(i < 30000 ? i + 1 : 0)}});
     chain.append(nodeClass);
     QByteArray deepPlist = "<plist><dict><key>$archiver</key><string>NSKeyedArchiver</string><key>$top</key><dict/>"
                            "<key>$objects</key>";
@@ -183,36 +185,64 @@ TEST(KeyedUnarchiver, MalformedArchivesGiveAnErrorAndNoCrash)
     }
 }
 
-// How deep an archive may nest follows the stack of the thread that reads or writes it, not a count
-// that fits one build's frames: on a thread with a small stack, nesting within the count limits ends in
-// the same clean error instead of overflowing the stack, and an ordinary archive still reads.
-TEST(KeyedUnarchiver, NestingIsBoundedByTheStackOfTheThread)
+namespace {
+
+// An archive of `levels` objects, each the partner of the one before.
+QByteArray partnerChainArchive(int levels)
+{
+    QVariantList objects {QStringLiteral("$null")};
+    for (int i = 1; i <= levels; ++i)
+        objects.append(QVariantMap {{"$class", uid(levels + 1)}, {"partner", uid(i < levels ? i + 1 : 0)}});
+    objects.append(classEntry("TestNode", {"TestNode", "NSObject"}));
+    return xml(keyedArchive(objects));
+}
+
+std::shared_ptr<TestNode> partnerChain(int length)
+{
+    auto head = std::make_shared<TestNode>();
+    auto tail = head;
+    for (int i = 1; i < length; ++i) {
+        tail->partner = std::make_shared<TestNode>();
+        tail = tail->partner;
+    }
+    return head;
+}
+
+int chainLength(std::shared_ptr<TestNode> node)
+{
+    int length = 0;
+    for (; node; node = node->partner)
+        ++length;
+    return length;
+}
+
+void runOnThreadWithStack(size_t bytes, const std::function<void()> &work)
+{
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->setStackSize(uint(bytes));
+    thread->start();
+    ASSERT_TRUE(thread->wait());
+}
+
+} // namespace
+
+// How deep an archive may nest follows the room on the stack of the thread that reads or writes it, not a
+// count that fits one build's frames: on a small stack, hundreds of levels end in the clean error instead of
+// overflowing it, and a shallow archive still reads; on a large one, thousands of levels read whole.
+TEST(KeyedUnarchiver, NestingIsBoundedByTheRoomOnTheThreadsStack)
 {
     TestNode::registerClass();
-    constexpr int kLevels = 900; // within the reader's and the writer's own limits
-    const auto chainOf = [](int length) {
-        auto head = std::make_shared<TestNode>();
-        auto tail = head;
-        for (int i = 1; i < length; ++i) {
-            tail->partner = std::make_shared<TestNode>();
-            tail = tail->partner;
-        }
-        return head;
-    };
-    QVariantList objectChain {QStringLiteral("$null")};
+    constexpr int kLevels = 900; // within the writer's count limit
     QVariantList listChain {QStringLiteral("$null")};
-    for (int i = 1; i <= kLevels; ++i) {
-        objectChain.append(QVariantMap {{"$class", uid(kLevels + 1)}, {"partner", uid(i < kLevels ? i + 1 : 0)}});
+    for (int i = 1; i <= kLevels; ++i)
         listChain.append(QVariant(QVariantList {uid(i < kLevels ? i + 1 : 0)}));
-    }
-    objectChain.append(classEntry("TestNode", {"TestNode", "NSObject"}));
-    const QByteArray deepObjects = xml(keyedArchive(objectChain));
+    const QByteArray deepObjects = partnerChainArchive(kLevels);
     const QByteArray deepLists = xml(keyedArchive(listChain));
-    const auto deepInMemory = chainOf(kLevels); // made and freed here: freeing it recurses too
+    const auto deepInMemory = partnerChain(kLevels); // made and freed here: freeing it recurses too
 
     QStringList errors;
     int shallowLength = 0;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
+    runOnThreadWithStack(256 * 1024, [&] {
         for (const QByteArray &bytes : {deepObjects, deepLists}) {
             QString error;
             EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(bytes, &error).isValid());
@@ -222,17 +252,22 @@ TEST(KeyedUnarchiver, NestingIsBoundedByTheStackOfTheThread)
         EXPECT_TRUE(KeyedArchiver::archivedDataWithRootObject(deepInMemory, &error).isEmpty());
         errors.append(error);
 
-        const QByteArray shallow = KeyedArchiver::archivedDataWithRootObject(chainOf(30), &error);
-        for (auto node = KeyedUnarchiver::unarchiveObjectOfClass<TestNode>(shallow, &error); node; node = node->partner)
-            ++shallowLength;
+        const QByteArray shallow = KeyedArchiver::archivedDataWithRootObject(partnerChain(10), &error);
+        shallowLength = chainLength(KeyedUnarchiver::unarchiveObjectOfClass<TestNode>(shallow, &error));
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    }));
-    thread->setStackSize(192 * 1024);
-    thread->start();
-    ASSERT_TRUE(thread->wait());
+    });
     for (const QString &error : errors)
         EXPECT_TRUE(error.contains(QLatin1String("nested more than"))) << error.toStdString();
-    EXPECT_EQ(shallowLength, 30);
+    EXPECT_EQ(shallowLength, 10);
+
+    const QByteArray thousands = partnerChainArchive(3000);
+    int deepLength = 0;
+    runOnThreadWithStack(size_t(96) << 20, [&] {
+        QString error;
+        deepLength = chainLength(KeyedUnarchiver::unarchiveObjectOfClass<TestNode>(thousands, &error));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    });
+    EXPECT_EQ(deepLength, 3000);
 }
 
 // An entry named by many references is made at most twice and then shared, so what an archive costs to
