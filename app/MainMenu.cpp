@@ -312,7 +312,9 @@ bool MainMenu::openMenu(const QString &name)
 
 bool MainMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Resize) {
+    // The type first: comparing with the main window converts its pointer, which is not sound while the
+    // window is being destroyed (it still sends events then).
+    if (event->type() == QEvent::Resize && watched == m_window) {
         placeBar();
         return false;
     }
