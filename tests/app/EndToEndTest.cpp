@@ -26,6 +26,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -42,25 +43,22 @@ public:
         const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (server.isEmpty())
             return;
-        for (int number = 100 + int(QCoreApplication::applicationPid() % 400), tries = 0; tries < 20;
-             ++number, ++tries) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            m_server.start(server,
-                           {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!m_server.waitForStarted())
-                return;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            for (int i = 0; i < 100 && m_server.state() == QProcess::Running && !QFileInfo::exists(socket); ++i)
-                QThread::msleep(50);
-            if (m_server.state() == QProcess::Running && QFileInfo::exists(socket)) {
-                m_name = QStringLiteral(":%1").arg(number);
-                return;
-            }
-            m_server.kill();
-            m_server.waitForFinished();
-        }
+        // The server picks a free display number itself and writes it to its output once it takes
+        // connections: tests started at the same moment never pick the same one.
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(server,
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+        if (!m_server.waitForStarted())
+            return;
+        QByteArray written;
+        while (!written.contains('\n') && m_server.waitForReadyRead(10000))
+            written += m_server.readAllStandardOutput();
+        bool ok = false;
+        const int number = written.trimmed().toInt(&ok);
+        if (ok && m_server.state() == QProcess::Running)
+            m_name = QStringLiteral(":%1").arg(number);
     }
     ~PrivateDisplay()
     {
@@ -247,6 +245,43 @@ protected:
     bool hasOwnDisplay() const
     {
         return ownDisplay && !ownDisplay->name().isEmpty();
+    }
+
+    // xdotool on this test's own display; none when xdotool or Xvfb is missing (the test then skips).
+    std::optional<Keyboard> keyboardOfOwnDisplay() const
+    {
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xdotool.isEmpty() || !hasOwnDisplay())
+            return std::nullopt;
+        return Keyboard(xdotool, environment());
+    }
+
+    // Starts the program with no options and gives its main window the keyboard; answers the window, empty
+    // when it did not show.
+    QString startAndFocus(QProcess &program, const Keyboard &keyboard) const
+    {
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(CORVANE_PROGRAM), QStringList());
+        if (!program.waitForStarted())
+            return {};
+        const QString window = keyboard.findWindow(QStringLiteral("^Corvane$"));
+        if (!window.isEmpty())
+            keyboard.send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        return window;
+    }
+
+    // The main view the running program stored, waiting up to half a minute for it to become the wanted one
+    // (the program writes it on the next turn of its event loop).
+    QString storedViewOnceItIs(const QString &wanted) const
+    {
+        const auto stored = [&] {
+            return platform::UserDefaults(root + QStringLiteral("/config/Corvane/Corvane.plist"))
+                .stringForKey(QStringLiteral("KXCurrentActiveView"));
+        };
+        for (int i = 0; i < 300 && stored() != wanted; ++i)
+            QThread::msleep(100);
+        return stored();
     }
 
     QString root;
@@ -495,33 +530,17 @@ TEST_F(EndToEndTest, BadOptionsAreRefused)
 
 TEST_F(EndToEndTest, KeyEquivalentsReachTheirCommands)
 {
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xdotool.isEmpty())
-        GTEST_SKIP() << "needs xdotool (scripts/setup installs it)";
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
     ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
-    if (!hasOwnDisplay())
-        GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
-    const QProcessEnvironment env = environment();
-    const Keyboard keyboard(xdotool, env);
-    auto send = [&](const QStringList &arguments) { return keyboard.send(arguments); };
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(CORVANE_PROGRAM), QStringList());
-    ASSERT_TRUE(program.waitForStarted());
-    const QString window = keyboard.findWindow(QStringLiteral("^Corvane$"));
+    const QString window = startAndFocus(program, *keyboard);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
-    send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    // Ctrl+T switches to the faces; the setting is written on the next turn of the program's event loop.
-    const QString settingsFile = root + QStringLiteral("/config/Corvane/Corvane.plist");
-    auto storedView = [&] {
-        platform::UserDefaults settings(settingsFile);
-        return settings.stringForKey(QStringLiteral("KXCurrentActiveView"));
-    };
+    auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
+    // Ctrl+T switches to the faces.
     send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+t")});
-    for (int i = 0; i < 300 && storedView() != QLatin1String("Box Grid"); ++i)
-        QThread::msleep(100);
-    EXPECT_EQ(storedView(), QStringLiteral("Box Grid"));
+    EXPECT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QStringLiteral("Box Grid"));
     // Ctrl+Q quits through the normal shutdown, which writes the library.
     send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
     ASSERT_TRUE(program.waitForFinished(60000));
@@ -532,29 +551,20 @@ TEST_F(EndToEndTest, KeyEquivalentsReachTheirCommands)
 
 TEST_F(EndToEndTest, APreferenceChangedThroughTheMenuShortcutIsKeptForTheNextStart)
 {
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xdotool.isEmpty())
-        GTEST_SKIP() << "needs xdotool (scripts/setup installs it)";
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
     ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
-    if (!hasOwnDisplay())
-        GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
-    const QProcessEnvironment env = environment();
-    const Keyboard keyboard(xdotool, env);
-    auto send = [&](const QStringList &arguments) { return keyboard.send(arguments); };
-    auto findWindow = [&](const QString &title) { return keyboard.findWindow(title); };
+    auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
+    auto findWindow = [&](const QString &title) { return keyboard->findWindow(title); };
     const QString settingsFile = root + QStringLiteral("/config/Corvane/Corvane.plist");
     const QString soundKey = QStringLiteral("KXPrefNewTagPromptCheckBox");
     auto stored = [&] { return platform::UserDefaults(settingsFile).objectForKey(soundKey); };
     ASSERT_FALSE(stored().isValid());
 
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(CORVANE_PROGRAM), QStringList());
-    ASSERT_TRUE(program.waitForStarted());
-    const QString mainWindow = findWindow(QStringLiteral("^Corvane$"));
+    const QString mainWindow = startAndFocus(program, *keyboard);
     ASSERT_FALSE(mainWindow.isEmpty()) << "the main window did not show";
-    send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
     // Ctrl+, opens the preferences on their General pane, its first check box focused; Space ticks it.
     send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+comma")});
     const QString preferences = findWindow(QStringLiteral("^General$"));
@@ -582,42 +592,27 @@ TEST_F(EndToEndTest, APreferenceChangedThroughTheMenuShortcutIsKeptForTheNextSta
 
 TEST_F(EndToEndTest, AFaceNamedByTypingKeepsItsNameForTheNextStartAndASearchFindsIt)
 {
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xdotool.isEmpty())
-        GTEST_SKIP() << "needs xdotool (scripts/setup installs it)";
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
     // The import waits for the detection when a screenshot is asked for, and the program then quits.
     ASSERT_EQ(run({QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces")),
                    QStringLiteral("--screenshot"), root + QStringLiteral("/imported.png")}),
               0);
     // The user asks for the new-tag sheet, so the name is typed there.
-    const QString settingsFile = root + QStringLiteral("/config/Corvane/Corvane.plist");
     {
-        platform::UserDefaults settings(settingsFile);
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
         settings.setBool(true, QStringLiteral("KXPrefNewTagPromptCheckBox"));
         ASSERT_TRUE(settings.synchronize());
     }
-    if (!hasOwnDisplay())
-        GTEST_SKIP() << "needs Xvfb (scripts/setup installs it)";
-    const QProcessEnvironment env = environment();
-    const Keyboard keyboard(xdotool, env);
-    auto send = [&](const QStringList &arguments) { return keyboard.send(arguments); };
-    auto storedView
-        = [&] { return platform::UserDefaults(settingsFile).stringForKey(QStringLiteral("KXCurrentActiveView")); };
-
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(CORVANE_PROGRAM), QStringList());
-    ASSERT_TRUE(program.waitForStarted());
-    const QString window = keyboard.findWindow(QStringLiteral("^Corvane$"));
+    const QString window = startAndFocus(program, *keyboard);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
-    send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
     // The faces waiting for a name, all selected; "n" offers "New Tag..." in the popup, Return takes it and the
     // new-tag sheet asks for the name; Return in the sheet is its OK.
     send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+t")});
-    for (int i = 0; i < 300 && storedView() != QLatin1String("Box Grid"); ++i)
-        QThread::msleep(100);
-    ASSERT_EQ(storedView(), QStringLiteral("Box Grid"));
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QStringLiteral("Box Grid"));
     send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
     QThread::msleep(1000);
     send({QStringLiteral("key"), QStringLiteral("n")});
