@@ -196,30 +196,24 @@ void HandHoldingController::buildLoginWindow()
     connect(skipButton, &QPushButton::clicked, this, [this] { skipClicked(); });
     loginFamilyWalkthroughTabView->addWidget(form);
 
-    // 1: success.
-    auto *success = new QWidget;
-    auto *successLayout = new QVBoxLayout(success);
-    successLayout->addWidget(plainLabel(tr("Sharing is enabled. Photos of people you share with go to them "
-                                           "as soon as they are named."),
-                                        success));
-    successLayout->addStretch(1);
-    auto *continueButton = new QPushButton(tr("Continue"), success);
-    successLayout->addWidget(continueButton, 0, Qt::AlignRight);
-    connect(continueButton, &QPushButton::clicked, this, [this] { skipClicked(); });
-    loginFamilyWalkthroughTabView->addWidget(success);
-
-    // 2: closing.
-    auto *closing = new QWidget;
-    auto *closingLayout = new QVBoxLayout(closing);
-    closingLayout->addWidget(plainLabel(tr("You are all set. The program finds the faces in your photos; name a "
-                                           "few, and it learns the rest."),
-                                        closing));
-    closingLayout->addStretch(1);
-    auto *letsGo = new QPushButton(tr("Let's go"), closing);
-    letsGo->setDefault(true);
-    closingLayout->addWidget(letsGo, 0, Qt::AlignRight);
-    connect(letsGo, &QPushButton::clicked, this, [this] { letsGoClicked(); });
-    loginFamilyWalkthroughTabView->addWidget(closing);
+    // 1: success; 2: closing. A message and the one button that ends the form.
+    const auto addMessagePage = [this](const QString &message, const QString &buttonTitle, bool isDefault,
+                                       void (HandHoldingController::*clicked)()) {
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        layout->addWidget(plainLabel(message, page));
+        layout->addStretch(1);
+        auto *button = new QPushButton(buttonTitle, page);
+        button->setDefault(isDefault);
+        layout->addWidget(button, 0, Qt::AlignRight);
+        connect(button, &QPushButton::clicked, this, [this, clicked] { (this->*clicked)(); });
+        loginFamilyWalkthroughTabView->addWidget(page);
+    };
+    addMessagePage(tr("Sharing is enabled. Photos of people you share with go to them as soon as they are named."),
+                   tr("Continue"), false, &HandHoldingController::skipClicked);
+    addMessagePage(tr("You are all set. The program finds the faces in your photos; name a few, and it learns the "
+                      "rest."),
+                   tr("Let's go"), true, &HandHoldingController::letsGoClicked);
 }
 
 int HandHoldingController::loginPage() const
