@@ -142,9 +142,6 @@ void BoxView::drawBoxAtIndex(qsizetype index, bool fullQuality)
     const QRectF cell = photoRectForIndex(index);
     PhotoPtr photo = box->photo();
     const bool exists = photo && photo->cachedImageExists();
-    const double radius = cell.width() * 0.0666667 + 2.0;
-    QPainterPath clip;
-    clip.addRoundedRect(cell, radius, radius);
 
     const qint64 boxId = qint64(box->objectId());
     platform::Image full = m_cache.imageForId(boxId);
@@ -162,38 +159,59 @@ void BoxView::drawBoxAtIndex(qsizetype index, bool fullQuality)
         fast = fastImage(boxId, [&] { return objectManager().fastBoxGridThumbnailBitmapImageRepForBox(box); });
     if (full)
         m_cache.store(boxId, full);
+    if (!full && !fast.isNull() && !fullQuality)
+        ++m_fastCount;
 
+    // The rounded face is made once per picture and cell size and copied afterwards: drawn afresh, the
+    // clip and the scaling cost more than everything else a cell draws.
+    const QImage picture = full ? full.toQImage() : fast;
+    const QString key
+        = picture.isNull() ? QStringLiteral("loading") : QString::number(picture.cacheKey()) + (exists ? u'+' : u'?');
+    m_cells.draw(key, cell, [&] { drawRoundedFace(picture, cell, exists); });
+
+    if (isPhotoSelectedAtIndex(index))
+        m_cells.draw(exists ? QStringLiteral("selected+") : QStringLiteral("selected?"), cell.adjusted(-6, -6, 6, 6),
+                     [&] { drawSelectionForRect(cell, exists); });
+    if (platform::Image overlay = resizedBoxOverlayImage())
+        context->drawImage(overlay.toQImage(), true, cell, QRectF(), platform::CompositingOperation::SourceOver, 1.0);
+}
+
+void BoxView::drawRoundedFace(const QImage &picture, const QRectF &cell, bool exists)
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    const double radius = cornerRadiusForCell(cell);
+    QPainterPath clip;
+    clip.addRoundedRect(cell, radius, radius);
     context->saveState();
     context->clipToPath(clip);
-    if (full || !fast.isNull()) {
-        context->drawImage(full ? full.toQImage() : fast, true, cell, QRectF(), platform::CompositingOperation::Copy,
-                           1.0);
-        if (!full && !fullQuality)
-            ++m_fastCount;
+    if (!picture.isNull()) {
+        context->drawImage(picture, true, cell, QRectF(), platform::CompositingOperation::Copy, 1.0);
         if (!exists)
             Utilities::drawImageNotFoundOverlayInRect(cell);
     } else {
         Utilities::drawImageLoadingOverlayInRect(cell);
     }
     context->restoreState();
+}
 
-    if (isPhotoSelectedAtIndex(index)) {
-        QPainterPath ring;
-        ring.addRoundedRect(cell.adjusted(-2, -2, 2, 2), radius, radius);
-        context->drawCustom(cell.adjusted(-6, -6, 6, 6), [&](QPainter &p) {
-            QPen pen(selectionColor(), 4.0);
-            pen.setDashPattern({10.0 / 4.0, 5.0 / 4.0});
-            p.setPen(pen);
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(ring);
-        });
-        context->setFillColor(QColor::fromRgbF(0, 0, 0, 0.5f));
-        context->fillPath(ring);
-        if (exists)
-            drawSelectedBoxTextForRect(cell);
-    }
-    if (platform::Image overlay = resizedBoxOverlayImage())
-        context->drawImage(overlay.toQImage(), true, cell, QRectF(), platform::CompositingOperation::SourceOver, 1.0);
+// A selected face: a dashed ring, the face dimmed, and the caption when its photo exists.
+void BoxView::drawSelectionForRect(const QRectF &cell, bool exists)
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    const double radius = cornerRadiusForCell(cell);
+    QPainterPath ring;
+    ring.addRoundedRect(cell.adjusted(-2, -2, 2, 2), radius, radius);
+    context->drawCustom(cell.adjusted(-6, -6, 6, 6), [&](QPainter &p) {
+        QPen pen(selectionColor(), 4.0);
+        pen.setDashPattern({10.0 / 4.0, 5.0 / 4.0});
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(ring);
+    });
+    context->setFillColor(QColor::fromRgbF(0, 0, 0, 0.5f));
+    context->fillPath(ring);
+    if (exists)
+        drawSelectedBoxTextForRect(cell);
 }
 
 void BoxView::drawSelectedBoxTextForRect(const QRectF &rect)

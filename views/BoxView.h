@@ -3,6 +3,7 @@
 #include "FacePictureRequests.h"
 #include "KXPhotoView.h"
 
+#include <CachedDrawing.h>
 #include <Menu.h>
 
 // The face grid: one rounded face picture per face still waiting for a name. Its selection of cells is the
@@ -61,11 +62,16 @@ protected:
 
 private:
     void drawBoxAtIndex(qsizetype index, bool fullQuality);
+    void drawRoundedFace(const QImage &picture, const QRectF &cell, bool exists);
+    void drawSelectionForRect(const QRectF &cell, bool exists);
+    static double cornerRadiusForCell(const QRectF &cell) { return cell.width() * 0.0666667 + 2.0; }
     void drawSelectedBoxTextForRect(const QRectF &rect);
     BoxPtr boxAt(qsizetype index) const;
     void selectBoxesOfCells(const IndexSet &cells);
 
     FullQualityThumbCache m_cache;
+    // The cells' rounded faces and the selected look, per picture and cell size.
+    platform::CachedDrawing m_cells {32 * 1024};
     FacePictureRequests m_pictures;
     platform::Image m_fullSizeBoxOverlayImage;
     platform::Image m_resizedBoxOverlayImage;

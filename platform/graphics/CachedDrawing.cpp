@@ -45,8 +45,10 @@ void CachedDrawing::draw(const QString &key, const QRectF &bounds, const std::fu
         const QPointF offset = at - whole;
         // Sizes and offsets in 64ths of a pixel: whole numbers make the key cheap to build.
         const auto n = [](qreal v) { return QString::number(qRound(v * 64)); };
-        const QString fullKey
-            = n(bounds.width()) % u'x' % n(bounds.height()) % u'+' % n(offset.x()) % u'+' % n(offset.y()) % u'|' % key;
+        // Smoothing and antialiasing change the pixels too: the picture is made with the destination's.
+        const QPainter::RenderHints hints = painter.renderHints();
+        const QString fullKey = n(bounds.width()) % u'x' % n(bounds.height()) % u'+' % n(offset.x()) % u'+'
+            % n(offset.y()) % u'h' % QString::number(hints.toInt()) % u'|' % key;
         QImage picture;
         {
             std::lock_guard lock(m_mutex);
@@ -63,8 +65,9 @@ void CachedDrawing::draw(const QString &key, const QRectF &bounds, const std::fu
             picture.setDotsPerMeterY(qRound(painter.device()->logicalDpiY() / 0.0254));
             {
                 QPainter p(&picture);
-                p.setRenderHints(painter.renderHints());
                 GraphicsContext own(&p, picture.height(), true);
+                p.setRenderHints(~hints, false);
+                p.setRenderHints(hints, true);
                 own.translate(offset.x() - bounds.x(), offset.y() - bounds.y());
                 GraphicsContext *previous = GraphicsContext::currentContext();
                 GraphicsContext::setCurrentContext(&own);

@@ -17,8 +17,9 @@ void Scroller::setDoubleValue(double value)
     value = std::clamp(value, 0.0, 1.0);
     if (value == m_value)
         return;
+    const QRectF knob = rectForPart(Knob);
     m_value = value;
-    setNeedsDisplay(true);
+    redrawIfKnobMoved(knob);
 }
 
 void Scroller::setKnobProportion(double proportion)
@@ -26,8 +27,17 @@ void Scroller::setKnobProportion(double proportion)
     proportion = std::clamp(proportion, 0.0, 1.0);
     if (proportion == m_proportion)
         return;
+    const QRectF knob = rectForPart(Knob);
     m_proportion = proportion;
-    setNeedsDisplay(true);
+    redrawIfKnobMoved(knob);
+}
+
+// A long document that grows or shrinks by a little leaves the knob where it was (at its least length, at
+// the top): nothing of the scroller's look changed then.
+void Scroller::redrawIfKnobMoved(const QRectF &knobBefore)
+{
+    if (rectForPart(Knob) != knobBefore)
+        setNeedsDisplay(true);
 }
 
 void Scroller::setEnabled(bool enabled)

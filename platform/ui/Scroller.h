@@ -89,6 +89,7 @@ private:
     double along(const QPointF &point) const;
     QRectF spanRect(double start, double end) const;
     void changeValue(double value);
+    void redrawIfKnobMoved(const QRectF &knobBefore);
 
     double m_value = 0.0;
     double m_proportion = 0.0;

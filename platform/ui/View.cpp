@@ -198,9 +198,11 @@ void View::frameChanged(const QSizeF &oldSize)
         applySubviewGeometry();
         setNeedsDisplay(true);
     }
+    // The superview redraws where the view was (setFrame) and where it is now; only a view without one, the
+    // window's content view, has the window redrawn whole.
     if (View *super = superview())
         super->setNeedsDisplayInRect(m_frame);
-    if (Window *w = window())
+    else if (Window *w = window())
         w->update();
     if (m_postsFrameChanged) {
         emit frameDidChange(this);

@@ -443,15 +443,7 @@ TEST_F(Grids, FacePicturesArriveAfterTheSmallStoredOnes)
     PhotoPtr photo = addPicture("faces");
     BoxPtr box = addBox(photo, 0.1);
     TagPtr tag = addTag(QStringLiteral("Anna"), {box});
-    QDir().mkpath(QFileInfo(box->imagePath()).path());
-    auto writeFace = [&](QColor colour) {
-        QImage face(80, 80, QImage::Format_RGB32);
-        face.fill(colour);
-        ASSERT_TRUE(face.save(box->imagePath(), "JPG"));
-    };
-    writeFace(Qt::red);
-    ASSERT_TRUE(manager().prepareFastBoxGridThumbnailForBox(box)); // the small stored picture is red
-    writeFace(Qt::green); // the face picture is green
+    giveFacePictures(box, Qt::red, Qt::green);
 
     BoxView faces(QRectF(0, 0, 400, 300));
     faces.setPhotosArray({box});
@@ -474,6 +466,34 @@ TEST_F(Grids, FacePicturesArriveAfterTheSmallStoredOnes)
     EXPECT_STREQ(colourAt(render(faces), faceCentre), "green");
     EXPECT_STREQ(colourAt(render(tags), tagCentre), "green");
     EXPECT_TRUE(faces.isDrawingSettled());
+}
+
+// A face cell is copied from a picture made once per face and size: rounded, dimmed while selected, and
+// plain again once deselected; a copy looks like the first drawing.
+TEST_F(Grids, FaceCellsAreRoundedAndDimmedWhileSelected)
+{
+    PhotoPtr photo = addPicture("faces");
+    BoxPtr box = addBox(photo, 0.1);
+    giveFacePictures(box, Qt::red, Qt::red);
+    BoxView faces(QRectF(0, 0, 400, 300));
+    faces.setPhotosArray({box});
+    render(faces);
+    manager().facePictures().waitForReads();
+
+    const QRectF cell = faces.photoRectForIndex(0);
+    const QPoint corner = cell.topLeft().toPoint(), inside(int(cell.left() + cell.width() / 4), int(cell.center().y()));
+    const QImage plain = render(faces);
+    EXPECT_NE(plain.pixelColor(corner), plain.pixelColor(inside)) << "the corner is cut off";
+    EXPECT_GT(plain.pixelColor(inside).red(), 200);
+
+    faces.setSelectionIndexes({0});
+    const QImage selected = render(faces);
+    EXPECT_LT(selected.pixelColor(inside).red(), 160);
+    EXPECT_GT(selected.pixelColor(inside).red(), 90);
+    EXPECT_EQ(render(faces), selected);
+
+    faces.setSelectionIndexes({});
+    EXPECT_EQ(render(faces), plain);
 }
 
 TEST_F(Grids, TrashMenusAndPadding)

@@ -82,6 +82,20 @@ protected:
         return photo;
     }
 
+    // The box's small stored picture in one colour and its face picture in another, as files.
+    void giveFacePictures(const BoxPtr &box, QColor small, QColor face)
+    {
+        QDir().mkpath(QFileInfo(box->imagePath()).path());
+        auto writeFace = [&](QColor colour) {
+            QImage picture(80, 80, QImage::Format_RGB32);
+            picture.fill(colour);
+            ASSERT_TRUE(picture.save(box->imagePath(), "PNG"));
+        };
+        writeFace(small);
+        ASSERT_TRUE(manager().prepareFastBoxGridThumbnailForBox(box));
+        writeFace(face);
+    }
+
     static QImage render(platform::View &view)
     {
         QImage image(view.frame().size().toSize(), QImage::Format_ARGB32_Premultiplied);

@@ -88,3 +88,34 @@ TEST(CachedDrawing, AContextThatScalesOrIsNotFlippedDrawsAfresh)
     EXPECT_EQ(made, 2);
     EXPECT_EQ(cache.count(), 0);
 }
+
+TEST(CachedDrawing, CopiesKeepTheDestinationsImageSmoothing)
+{
+    // A 2 x 2 checker blown up: unsmoothed, its quarters stay pure black and white.
+    QImage checker(2, 2, QImage::Format_RGB32);
+    checker.setPixel(0, 0, qRgb(0, 0, 0));
+    checker.setPixel(1, 1, qRgb(0, 0, 0));
+    checker.setPixel(1, 0, qRgb(255, 255, 255));
+    checker.setPixel(0, 1, qRgb(255, 255, 255));
+    const QRectF rect(0, 0, 20, 20);
+    const auto paint = [&] {
+        GraphicsContext::currentContext()->drawImage(checker, true, rect, QRectF(), CompositingOperation::SourceOver,
+                                                     1.0);
+    };
+    CachedDrawing cache;
+    for (const ImageInterpolation interpolation : {ImageInterpolation::None, ImageInterpolation::High}) {
+        const auto draw = [&](bool cached) {
+            return render(20, 20, true, [&](GraphicsContext &c) {
+                c.setImageInterpolation(interpolation);
+                if (cached)
+                    cache.draw(QStringLiteral("checker"), rect, paint);
+                else
+                    paint();
+            });
+        };
+        const QImage fresh = draw(false);
+        EXPECT_LE(largestDifference(fresh, draw(true)), 1) << int(interpolation);
+        EXPECT_LE(largestDifference(fresh, draw(true)), 1) << int(interpolation) << " from the kept picture";
+    }
+    EXPECT_EQ(cache.count(), 2);
+}

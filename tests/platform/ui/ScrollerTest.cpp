@@ -77,6 +77,31 @@ TEST_F(ScrollerTest, UsablePartsFollowTheLengthAndTheState)
     }
 }
 
+// A long document that changes its length a little leaves a knob of the least length where it was: the
+// scroller is not drawn again for that, only when the knob moves, grows or goes.
+TEST_F(ScrollerTest, RedrawsOnlyWhenTheKnobChanges)
+{
+    scroller->setDoubleValue(0.0);
+    scroller->setKnobProportion(0.01);
+    const struct
+    {
+        double proportion, value;
+        bool redrawn;
+    } steps[] = {
+        {0.011, 0.0, false}, // still the least length, at the top
+        {0.011, 0.5, true}, // moved
+        {0.5, 0.5, true}, // longer
+        {1.0, 0.5, true}, // gone
+        {1.0, 0.7, false}, // nothing to move
+    };
+    for (const auto &step : steps) {
+        scroller->setNeedsDisplay(false);
+        scroller->setKnobProportion(step.proportion);
+        scroller->setDoubleValue(step.value);
+        EXPECT_EQ(scroller->needsDisplay(), step.redrawn) << step.proportion << " " << step.value;
+    }
+}
+
 TEST_F(ScrollerTest, KnobFollowsTheMouseAndArrowsStepWhilePressed)
 {
     QList<double> values;

@@ -170,6 +170,27 @@ TEST_F(UiTest, DisplayIsSynchronousAndCounted)
     EXPECT_EQ(right->drawCount(), rightBefore + 1);
 }
 
+TEST_F(UiTest, AFrameChangeRedrawsWhereTheViewWasAndIsButNotItsNeighbours)
+{
+    Window window(QRectF(0, 0, 100, 100), Window::BorderlessWindowMask);
+    auto *left = new ColourView(QRectF(0, 0, 40, 50), Qt::blue);
+    auto *right = new ColourView(QRectF(50, 0, 50, 50), Qt::green);
+    window.contentView()->addSubview(left);
+    window.contentView()->addSubview(right);
+    window.orderFront();
+    QCoreApplication::processEvents();
+    window.display();
+    const int leftBefore = left->drawCount(), rightBefore = right->drawCount();
+
+    left->setFrameSize(QSizeF(45, 60));
+    window.displayIfNeeded();
+    QCoreApplication::processEvents();
+    EXPECT_GT(left->drawCount(), leftBefore);
+    EXPECT_EQ(right->drawCount(), rightBefore);
+    const QImage image = window.grab().toImage();
+    EXPECT_EQ(image.pixelColor(42, 45), QColor(Qt::blue)); // grown to the right and upward
+}
+
 TEST_F(UiTest, ClicksGoToTheHitViewAndDragsFollowIt)
 {
     Window window(QRectF(0, 0, 200, 200), Window::BorderlessWindowMask);
