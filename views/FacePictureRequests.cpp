@@ -38,3 +38,16 @@ FacePictureCache::Picture FacePictureRequests::pictureForBox(const BoxPtr &box, 
         m_waiting.insert(qint64(box->boxId()), index);
     return picture;
 }
+
+platform::Image FacePictureRequests::pictureForTag(const TagPtr &tag, qsizetype index, const StandIn &standIn)
+{
+    const BoxPtr box = tag ? tag->pictureBox() : nullptr;
+    if (!box)
+        return tag ? tag->placeholderImage() : platform::Image();
+    const FacePictureCache::Picture picture = pictureForBox(box, index);
+    if (picture.image)
+        return picture.image;
+    if (picture.state == FacePictureCache::State::Ready)
+        return tag->placeholderImage();
+    return standIn(box);
+}

@@ -2,6 +2,7 @@
 
 #include <Box.h>
 #include <FacePictureCache.h>
+#include <Tag.h>
 
 #include <QHash>
 #include <QPointer>
@@ -22,6 +23,11 @@ public:
 
     // The box's picture for the cell at `index`; while it is read, the cell waits for it.
     FacePictureCache::Picture pictureForBox(const BoxPtr &box, qsizetype index);
+    // The tag's picture as Tag::image chooses it, without reading a file on this thread: the placeholder
+    // for a tag without a face, the face once it is in, and meanwhile what `standIn` gives for the face
+    // (its small stored picture), the cell waiting for the face.
+    using StandIn = std::function<platform::Image(const BoxPtr &box)>;
+    platform::Image pictureForTag(const TagPtr &tag, qsizetype index, const StandIn &standIn);
     bool waiting() const { return !m_waiting.isEmpty(); }
 
 private:

@@ -34,6 +34,11 @@ public:
     void clearNames();
     void addString(const Name &name) { m_tagNames.append(name); }
     void addImage(const QImage &image) { m_tagImages.append(image); }
+    void setImage(int index, const QImage &image)
+    {
+        if (index >= 0 && index < m_tagImages.size())
+            m_tagImages[index] = image;
+    }
     int tagCount() const { return int(m_tagNames.size()); }
     const QList<Name> &tagNames() const { return m_tagNames; }
     int selection() const { return m_selection; }

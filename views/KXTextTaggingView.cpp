@@ -8,6 +8,7 @@
 #include <BitmapContext.h>
 #include <KXImageAdditions.h>
 #include <ObjectManager.h>
+#include <Photo.h>
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -32,6 +33,7 @@ QImage iconFor(const platform::Image &image)
 KXTextTaggingView::KXTextTaggingView(const QRectF &frame)
     : View(frame)
     , m_alternateTagsContent(new KXTextTaggingScrollViewContent())
+    , m_pictures([this](qint64 boxId, qsizetype index) { pictureArrived(boxId, index); })
 {
     // Keeps its distance to the top of its superview.
     setAutoresizingMask(ViewMinYMargin);
@@ -78,7 +80,7 @@ bool KXTextTaggingView::setTypingText(const QString &text)
         m_searchVal = name.left(text.size());
         list->addString({name.left(text.size()), name.mid(text.size())});
         const bool shown = i >= firstShown && i < firstShown + 3;
-        list->addImage(shown ? iconFor(entry.isNewTag() ? TTNewTag::image() : entry.tag->image()) : QImage());
+        list->addImage(shown ? iconForEntry(i) : QImage());
     }
     const int below = n - (list->selection() - list->slot()) - 3;
     m_downArrowsShown = below > 0;
@@ -88,6 +90,32 @@ bool KXTextTaggingView::setTypingText(const QString &text)
     setNeedsDisplay(true);
     list->setNeedsDisplay(true);
     return true;
+}
+
+QImage KXTextTaggingView::iconForEntry(int index)
+{
+    const Entry &entry = m_entries.at(index);
+    if (entry.isNewTag())
+        return iconFor(TTNewTag::image());
+    return iconFor(m_pictures.pictureForTag(entry.tag, index, [](const BoxPtr &box) -> platform::Image {
+        return Photo::redrawnFastThumbnail(
+            ObjectManager::sharedManager().fastBoxGridThumbnailBitmapImageRepForBox(box));
+    }));
+}
+
+void KXTextTaggingView::pictureArrived(qint64 boxId, qsizetype index)
+{
+    KXTextTaggingScrollViewContent *list = m_alternateTagsContent;
+    // The list may have changed meanwhile: only a shown row that still holds that face takes it.
+    if (index < list->firstVisible() || index >= list->firstVisible() + 3 || index >= m_entries.size()
+        || index >= list->tagCount())
+        return;
+    const TagPtr &tag = m_entries.at(index).tag;
+    const BoxPtr box = tag ? tag->pictureBox() : nullptr;
+    if (!box || qint64(box->boxId()) != boxId)
+        return;
+    list->setImage(int(index), iconForEntry(int(index)));
+    list->setNeedsDisplay(true);
 }
 
 void KXTextTaggingView::resetVal()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FacePictureRequests.h"
 #include "KXTextTaggingScrollViewContent.h"
 
 #include <Tag.h>
@@ -58,6 +59,9 @@ protected:
 
 private:
     void layoutList();
+    // The icon of a suggestion; a face not yet read shows its small stored picture until it arrives.
+    QImage iconForEntry(int index);
+    void pictureArrived(qint64 boxId, qsizetype index);
 
     KXTextTaggingScrollViewContent *m_alternateTagsContent;
     QString m_typingTextCell;
@@ -65,4 +69,5 @@ private:
     bool m_downArrowsShown = false;
     QString m_searchVal;
     QList<Entry> m_entries;
+    FacePictureRequests m_pictures;
 };

@@ -302,17 +302,11 @@ void TagView::drawTagAtIndex(qsizetype index)
 // face's small stored picture stands in and the cell is drawn again when it arrives.
 platform::Image TagView::iconForTag(const TagPtr &tag, qsizetype index)
 {
-    const BoxPtr box = tag->pictureBox();
-    if (!box)
-        return tag->placeholderImage();
-    const FacePictureCache::Picture picture = m_pictures.pictureForBox(box, index);
-    if (picture.image)
-        return picture.image;
-    if (picture.state == FacePictureCache::State::Ready)
-        return tag->placeholderImage();
-    const QImage standIn = fastImage(qint64(box->boxId()),
-                                     [&] { return objectManager().fastBoxGridThumbnailBitmapImageRepForBox(box); });
-    return standIn.isNull() ? platform::Image() : platform::Image::fromQImage(standIn);
+    return m_pictures.pictureForTag(tag, index, [&](const BoxPtr &box) {
+        const QImage standIn = fastImage(qint64(box->boxId()),
+                                         [&] { return objectManager().fastBoxGridThumbnailBitmapImageRepForBox(box); });
+        return standIn.isNull() ? platform::Image() : platform::Image::fromQImage(standIn);
+    });
 }
 
 void TagView::drawName(qsizetype index, bool selected, bool hovered)

@@ -2,7 +2,10 @@
 // opens.
 #include "ViewsTestSupport.h"
 
+#include "GraphicsTestSupport.h"
+
 #include <BoxView.h>
+#include <FacePictureCache.h>
 #include <KXTextTaggingView.h>
 #include <ObjectManager.h>
 #include <Pasteboard.h>
@@ -276,4 +279,20 @@ TEST_F(Popup, HighlightComesToRestAfterFourTicks)
     clock.advance(0.025);
     EXPECT_EQ(list->timerOffset(), 0.0);
     EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+// The rows' faces are read off the main thread: the small stored picture stands in until the face is in.
+TEST_F(Popup, RowsShowTheSmallStoredFaceUntilTheFaceIsRead)
+{
+    BoxPtr box = addBox(addPicture("faces"), 0.1);
+    addTag(QStringLiteral("Carla"), {box});
+    giveFacePictures(box, Qt::red, Qt::green);
+    KXTextTaggingView popup;
+    ASSERT_TRUE(popup.setTypingText(QStringLiteral("c")));
+    KXTextTaggingScrollViewContent *list = popup.alternateTagsContent();
+    // The selected first row's icon, 40 points square at (28, 10).
+    EXPECT_STREQ(graphicstest::colourName(render(*list), 48, 30), "red");
+    manager().facePictures().waitForReads();
+    EXPECT_TRUE(list->needsDisplay());
+    EXPECT_STREQ(graphicstest::colourName(render(*list), 48, 30), "green");
 }
