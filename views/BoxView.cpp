@@ -162,18 +162,20 @@ void BoxView::drawBoxAtIndex(qsizetype index, bool fullQuality)
     if (!full && !fast.isNull() && !fullQuality)
         ++m_fastCount;
 
-    // The rounded face is made once per picture and cell size and copied afterwards: drawn afresh, the
+    // The cell is made once per picture, state and size and copied afterwards: drawn afresh, the rounded
     // clip and the scaling cost more than everything else a cell draws.
     const QImage picture = full ? full.toQImage() : fast;
-    const QString key
-        = picture.isNull() ? QStringLiteral("loading") : QString::number(picture.cacheKey()) + (exists ? u'+' : u'?');
-    m_cells.draw(key, cell, [&] { drawRoundedFace(picture, cell, exists); });
-
-    if (isPhotoSelectedAtIndex(index))
-        m_cells.draw(exists ? QStringLiteral("selected+") : QStringLiteral("selected?"), cell.adjusted(-6, -6, 6, 6),
-                     [&] { drawSelectionForRect(cell, exists); });
-    if (platform::Image overlay = resizedBoxOverlayImage())
-        context->drawImage(overlay.toQImage(), true, cell, QRectF(), platform::CompositingOperation::SourceOver, 1.0);
+    const bool selected = isPhotoSelectedAtIndex(index);
+    const QString key = (picture.isNull() ? QStringLiteral("loading") : QString::number(picture.cacheKey()))
+        + (exists ? u'+' : u'?') + (selected ? u's' : u'-');
+    m_cells.draw(key, selected ? cell.adjusted(-6, -6, 6, 6) : cell, [&] {
+        drawRoundedFace(picture, cell, exists);
+        if (selected)
+            drawSelectionForRect(cell, exists);
+        if (platform::Image overlay = resizedBoxOverlayImage())
+            platform::GraphicsContext::currentContext()->drawImage(overlay.toQImage(), true, cell, QRectF(),
+                                                                   platform::CompositingOperation::SourceOver, 1.0);
+    });
 }
 
 void BoxView::drawRoundedFace(const QImage &picture, const QRectF &cell, bool exists)

@@ -70,7 +70,7 @@ private:
     void selectBoxesOfCells(const IndexSet &cells);
 
     FullQualityThumbCache m_cache;
-    // The cells' rounded faces and the selected look, per picture and cell size.
+    // The cells as drawn, per picture, state and cell size.
     platform::CachedDrawing m_cells {32 * 1024};
     FacePictureRequests m_pictures;
     platform::Image m_fullSizeBoxOverlayImage;

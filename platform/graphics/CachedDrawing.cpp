@@ -9,6 +9,12 @@
 
 namespace platform {
 
+namespace {
+
+constexpr int BandRows = 64;
+
+} // namespace
+
 CachedDrawing::CachedDrawing(qsizetype maxKiB)
     : m_pictures(maxKiB)
 { }
@@ -63,8 +69,11 @@ void CachedDrawing::draw(const QString &key, const QRectF &bounds, const std::fu
             // The same resolution as the destination's, so that a font's points make the same pixels.
             picture.setDotsPerMeterX(qRound(painter.device()->logicalDpiX() / 0.0254));
             picture.setDotsPerMeterY(qRound(painter.device()->logicalDpiY() / 0.0254));
-            {
+            // Made in bands of rows: Qt spreads any fill or picture of more than 96 rows over its thread
+            // pool and waits for it, which costs far more than drawing the few rows of a cell itself.
+            for (int top = 0; top < picture.height(); top += BandRows) {
                 QPainter p(&picture);
+                p.setClipRect(QRect(0, top, picture.width(), BandRows));
                 GraphicsContext own(&p, picture.height(), true);
                 p.setRenderHints(~hints, false);
                 p.setRenderHints(hints, true);

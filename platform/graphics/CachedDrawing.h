@@ -22,7 +22,8 @@ public:
     explicit CachedDrawing(qsizetype maxKiB = 8 * 1024);
 
     // `paint` draws into the current context, in its user space, within `bounds`; `key` names everything
-    // the drawing depends on apart from the size of `bounds` and its offset from whole device pixels.
+    // the drawing depends on apart from the size of `bounds` and its offset from whole device pixels. A
+    // picture taller than 64 pixels is made in bands, `paint` running once for each under a clip.
     void draw(const QString &key, const QRectF &bounds, const std::function<void()> &paint);
     qsizetype count() const;
     void clear();

@@ -91,13 +91,14 @@ TEST(CachedDrawing, AContextThatScalesOrIsNotFlippedDrawsAfresh)
 
 TEST(CachedDrawing, CopiesKeepTheDestinationsImageSmoothing)
 {
-    // A 2 x 2 checker blown up: unsmoothed, its quarters stay pure black and white.
+    // A 2 x 2 checker blown up: unsmoothed, its quarters stay pure black and white. Tall enough to be made
+    // in bands, which must not show.
     QImage checker(2, 2, QImage::Format_RGB32);
     checker.setPixel(0, 0, qRgb(0, 0, 0));
     checker.setPixel(1, 1, qRgb(0, 0, 0));
     checker.setPixel(1, 0, qRgb(255, 255, 255));
     checker.setPixel(0, 1, qRgb(255, 255, 255));
-    const QRectF rect(0, 0, 20, 20);
+    const QRectF rect(0, 0, 20, 150);
     const auto paint = [&] {
         GraphicsContext::currentContext()->drawImage(checker, true, rect, QRectF(), CompositingOperation::SourceOver,
                                                      1.0);
@@ -105,7 +106,7 @@ TEST(CachedDrawing, CopiesKeepTheDestinationsImageSmoothing)
     CachedDrawing cache;
     for (const ImageInterpolation interpolation : {ImageInterpolation::None, ImageInterpolation::High}) {
         const auto draw = [&](bool cached) {
-            return render(20, 20, true, [&](GraphicsContext &c) {
+            return render(20, 150, true, [&](GraphicsContext &c) {
                 c.setImageInterpolation(interpolation);
                 if (cached)
                     cache.draw(QStringLiteral("checker"), rect, paint);
