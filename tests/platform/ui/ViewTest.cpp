@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+
 using namespace platform;
 
 namespace {
@@ -138,56 +140,62 @@ TEST_F(UiTest, DrawingIsYUpUnlessFlipped)
     EXPECT_EQ(image.pixelColor(51, 98), QColor(Qt::green));
 }
 
-TEST_F(UiTest, DisplayIsSynchronousAndCounted)
+// Two views side by side in a window that has drawn once.
+class SideBySide : public UiTest
 {
-    Window window(QRectF(0, 0, 100, 100), Window::BorderlessWindowMask);
-    auto *left = new ColourView(QRectF(0, 0, 50, 50), Qt::blue);
-    auto *right = new ColourView(QRectF(50, 0, 50, 50), Qt::green);
-    window.contentView()->addSubview(left);
-    window.contentView()->addSubview(right);
-    window.orderFront();
-    QCoreApplication::processEvents(); // the offscreen platform exposes the window on the next turn
-    window.display();
+protected:
+    std::unique_ptr<Window> window;
+    ColourView *left = nullptr;
+    ColourView *right = nullptr;
+
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        window = std::make_unique<Window>(QRectF(0, 0, 100, 100), Window::BorderlessWindowMask);
+        left = new ColourView(QRectF(0, 0, 40, 50), Qt::blue);
+        right = new ColourView(QRectF(50, 0, 50, 50), Qt::green);
+        window->contentView()->addSubview(left);
+        window->contentView()->addSubview(right);
+        window->orderFront();
+        QCoreApplication::processEvents(); // the offscreen platform exposes the window on the next turn
+        window->display();
+    }
+};
+
+TEST_F(SideBySide, DisplayIsSynchronousAndCounted)
+{
     const int leftBefore = left->drawCount();
     const int rightBefore = right->drawCount();
-    const int windowBefore = window.displayCount();
+    const int windowBefore = window->displayCount();
 
-    window.displayIfNeeded(); // nothing marked: nothing drawn
-    EXPECT_EQ(window.displayCount(), windowBefore);
+    window->displayIfNeeded(); // nothing marked: nothing drawn
+    EXPECT_EQ(window->displayCount(), windowBefore);
 
     left->setNeedsDisplay(true);
     right->setNeedsDisplayInRect(QRectF(0, 0, 5, 5));
-    EXPECT_TRUE(window.viewsNeedDisplay());
-    window.displayIfNeeded();
-    EXPECT_EQ(window.displayCount(), windowBefore + 1);
+    EXPECT_TRUE(window->viewsNeedDisplay());
+    window->displayIfNeeded();
+    EXPECT_EQ(window->displayCount(), windowBefore + 1);
     EXPECT_EQ(left->drawCount(), leftBefore + 1);
     EXPECT_EQ(right->drawCount(), rightBefore + 1);
     EXPECT_FALSE(left->needsDisplay());
-    EXPECT_FALSE(window.viewsNeedDisplay());
+    EXPECT_FALSE(window->viewsNeedDisplay());
 
     left->display();
     EXPECT_EQ(left->drawCount(), leftBefore + 2);
     EXPECT_EQ(right->drawCount(), rightBefore + 1);
 }
 
-TEST_F(UiTest, AFrameChangeRedrawsWhereTheViewWasAndIsButNotItsNeighbours)
+TEST_F(SideBySide, AFrameChangeRedrawsWhereTheViewWasAndIsButNotItsNeighbours)
 {
-    Window window(QRectF(0, 0, 100, 100), Window::BorderlessWindowMask);
-    auto *left = new ColourView(QRectF(0, 0, 40, 50), Qt::blue);
-    auto *right = new ColourView(QRectF(50, 0, 50, 50), Qt::green);
-    window.contentView()->addSubview(left);
-    window.contentView()->addSubview(right);
-    window.orderFront();
-    QCoreApplication::processEvents();
-    window.display();
     const int leftBefore = left->drawCount(), rightBefore = right->drawCount();
 
     left->setFrameSize(QSizeF(45, 60));
-    window.displayIfNeeded();
+    window->displayIfNeeded();
     QCoreApplication::processEvents();
     EXPECT_GT(left->drawCount(), leftBefore);
     EXPECT_EQ(right->drawCount(), rightBefore);
-    const QImage image = window.grab().toImage();
+    const QImage image = window->grab().toImage();
     EXPECT_EQ(image.pixelColor(42, 45), QColor(Qt::blue)); // grown to the right and upward
 }
 
