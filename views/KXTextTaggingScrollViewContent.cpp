@@ -17,11 +17,12 @@ QFont rowFont(bool bold)
     return font;
 }
 
-// The icon rendered at the size it is drawn, as the tag thumbnails are drawn (flipped image, frame).
+// The icon rendered at the size it is drawn, with the tag thumbnails' frame. The icon is upright in its
+// pixels and so is what is made here, which the row lays down as it stands.
 QImage renderedIcon(const QImage &icon, int side)
 {
     const platform::BitmapImageRep bitmap = startBitmapContextWithSize(QSizeF(side, side));
-    drawTagInRect(platform::Image::fromQImage(icon), QRectF(0, 0, side, side), false, true, false, true);
+    drawTagInRect(platform::Image::fromQImage(icon), QRectF(0, 0, side, side), false, false, false, true);
     return endBitmapContextAndCreateImage(bitmap).toQImage();
 }
 

@@ -296,3 +296,20 @@ TEST_F(Popup, RowsShowTheSmallStoredFaceUntilTheFaceIsRead)
     EXPECT_TRUE(list->needsDisplay());
     EXPECT_STREQ(graphicstest::colourName(render(*list), 48, 30), "green");
 }
+
+TEST_F(Popup, RowIconsStandUpright)
+{
+    BoxPtr box = addBox(addPicture("faces"), 0.1);
+    addTag(QStringLiteral("Carla"), {box});
+    QDir().mkpath(QFileInfo(box->imagePath()).path());
+    QImage face(80, 80, QImage::Format_RGB32);
+    face.fill(Qt::red);
+    QPainter(&face).fillRect(0, 40, 80, 40, Qt::blue);
+    ASSERT_TRUE(face.save(box->imagePath(), "PNG"));
+    KXTextTaggingView popup;
+    ASSERT_TRUE(popup.setTypingText(QStringLiteral("c")));
+    manager().facePictures().waitForReads();
+    const QImage rows = render(*popup.alternateTagsContent());
+    EXPECT_STREQ(graphicstest::colourName(rows, 48, 18), "red");
+    EXPECT_STREQ(graphicstest::colourName(rows, 48, 42), "blue");
+}
