@@ -1,6 +1,7 @@
 #include "AppController.h"
 
 #include "AlertRecord.h"
+#include "BreadCrumbButtons.h"
 #include "ContactsManagerService.h"
 #include "FaceDetectionDriver.h"
 #include "FacesIconBadge.h"
@@ -192,6 +193,7 @@ void AppController::awakeFromNib(MainWindow *window)
     m_menuCommands = std::make_unique<MenuCommands>(this);
     m_menuCommands->setDisplayFade(&m_fade->displayFade());
     m_menuCommands->installMenuBar(window);
+    BreadCrumbButtons::wire(*window, *m_menuCommands);
     window->previewButton->setAction([this](platform::Control *) { m_menuCommands->menuItemPreview(); });
     m_tagSheets = std::make_unique<TagSheets>(this);
     wireSearch();

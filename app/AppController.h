@@ -172,6 +172,11 @@ public:
     void showTrashView();
     void selectMainTab(int tab);
     void orientBreadCrumbView() override;
+    // The breadcrumb bar's questions about the active view.
+    bool activeViewHasContent() const override;
+    bool trashButtonEnabled() const override;
+    bool rotateButtonEnabled() const override;
+    QString singlePhotoName() const override;
     bool garageDoorShown() const { return m_garageDoorShown; }
     void setGarageDoorShown(bool shown);
     // Gives the main window's buttons their hint bubbles.
@@ -184,6 +189,8 @@ public:
     void updateStatusText();
     void breakEventLoop();
     void preloadThumbnailsForScrollingForActiveGridView();
+    // The photo the single-photo view or the tagger shows while it is the active view.
+    std::shared_ptr<Photo> singleViewPhoto() const;
     // Selection questions.
     QList<std::shared_ptr<Photo>> photosSelected() const override;
     bool photosAreSelected() const;

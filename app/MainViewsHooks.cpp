@@ -14,6 +14,8 @@
 #include <BoxViewDelegate.h>
 #include <EzView.h>
 #include <GenericTagDelegate.h>
+#include <KXBreadCrumbView.h>
+#include <KXProgressView.h>
 #include <KXTextTaggingView.h>
 #include <LibraryChangeJournal.h>
 #include <MainThread.h>
@@ -180,7 +182,28 @@ void MainViewsHooks::reloadEverything()
             grid->setPhotosArray(*items);
     if (m_singleViews)
         m_singleViews->reload(m_photos, m_stripFaces);
+    updateTaggingProgress();
     m_everythingLoaded = true;
+}
+
+void MainViewsHooks::updateTaggingProgress()
+{
+    // The breadcrumb bar's progress: the faces still waiting for a name among all the face strip lists.
+    MainWindow *window = m_controller->mainWindow();
+    auto *progress
+        = window ? qobject_cast<KXProgressView *>(window->breadCrumbView->controls().taggingProgressBar) : nullptr;
+    auto *faceGrid = window ? qobject_cast<MUPhotoView *>(window->boxView) : nullptr;
+    if (!progress || !faceGrid)
+        return;
+    const auto identifiers = [](const MUPhotoView::Items &items) {
+        QVariantList list;
+        for (const RecordPtr &item : items)
+            list.append(item->objectId());
+        return list;
+    };
+    progress->setCurrent(identifiers(faceGrid->photosArray()));
+    progress->setMax(identifiers(m_stripFaces));
+    progress->setNeedsDisplay(true);
 }
 
 bool MainViewsHooks::followRenamedFaces()
@@ -209,6 +232,7 @@ bool MainViewsHooks::followRenamedFaces()
     }
     if (m_singleViews)
         m_singleViews->reload(m_photos, m_stripFaces);
+    updateTaggingProgress();
     return true;
 }
 

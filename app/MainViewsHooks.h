@@ -86,6 +86,8 @@ private:
     // On a change notice: follows what the library changed.
     void followLibrary();
     void reloadEverything();
+    // The tagging progress in the breadcrumb bar follows the faces the grid and the strip list.
+    void updateTaggingProgress();
     // Moves the faces whose name changed in or out of the face grid and redraws their tags; answers
     // whether that was all the change there was.
     bool followRenamedFaces();

@@ -425,8 +425,9 @@ void MainWindow::buildBreadCrumb(View *content)
     KXBreadCrumbView::Controls c;
     const auto button
         = [](const char *image) { return imageButton(image, QRectF(0, 0, 28, 22), platform::MomentaryChangeButton); };
-    c.playSlideShowButton = button("button_slideshow");
-    c.fullScreenButton = button("button_fullscreen");
+    // Slideshow and full screen stay pressed while they run.
+    c.playSlideShowButton = imageButton("button_slideshow", QRectF(0, 0, 28, 22), platform::PushOnPushOffButton);
+    c.fullScreenButton = imageButton("button_fullscreen", QRectF(0, 0, 28, 22), platform::PushOnPushOffButton);
     c.showFacesButton = button("button_show_faces");
     c.separator = new KXRulerView(QRectF(0, 0, 1, BreadCrumbHeight));
     auto *rating = new KXRatingView(QRectF(0, 0, 3 * 17, 16));

@@ -92,22 +92,23 @@ TEST_F(MainViewsTest, SwitchingStoresTheViewAndPlacesTheBar)
         int tab;
         int barState;
         bool sliderShown;
+        int barControls; // the buttons (and the rating, progress and separator) the bar shows
     };
     const Row rows[] = {
         {"face grid", [](AppController &c) { c.showBoxGridView(); }, "Box Grid", "KXCurrentActiveTaggerView",
-         "Box Grid", MainWindow::BoxGridTab, 2, true},
+         "Box Grid", MainWindow::BoxGridTab, 2, true, 3},
         {"tagger", [](AppController &c) { c.showBoxSingleImageView(); }, "Box Single", "KXCurrentActiveTaggerView",
-         "Box Single", MainWindow::TaggerTab, 3, false},
+         "Box Single", MainWindow::TaggerTab, 3, false, 5},
         {"trash", [](AppController &c) { c.toggleTrashMode(); }, "Trash", nullptr, nullptr, MainWindow::TrashTab, 4,
-         false},
+         false, 1},
         {"back from the trash", [](AppController &c) { c.toggleTrashMode(); }, "Box Single", nullptr, nullptr,
-         MainWindow::TaggerTab, 3, false},
+         MainWindow::TaggerTab, 3, false, 5},
         {"back to the faces", [&](AppController &c) { c.switchMainView(window->boxSinglePhotoView); }, "Box Grid",
-         nullptr, nullptr, MainWindow::BoxGridTab, 2, true},
+         nullptr, nullptr, MainWindow::BoxGridTab, 2, true, 3},
         {"single photo", [](AppController &c) { c.showPhotoSingleImageView(); }, "Photo Single",
-         "KXCurrentActivePhotoView", "Photo Single", MainWindow::SinglePhotoTab, 1, false},
+         "KXCurrentActivePhotoView", "Photo Single", MainWindow::SinglePhotoTab, 1, false, 7},
         {"photo grid", [](AppController &c) { c.showPhotoGridView(); }, "Photo Grid", "KXCurrentActivePhotoView",
-         "Photo Grid", MainWindow::PhotoGridTab, 0, true},
+         "Photo Grid", MainWindow::PhotoGridTab, 0, true, 7},
     };
     for (const Row &row : rows) {
         row.action(*controller);
@@ -120,6 +121,14 @@ TEST_F(MainViewsTest, SwitchingStoresTheViewAndPlacesTheBar)
         EXPECT_EQ(window->breadCrumbView->currentState(), row.barState) << row.label;
         EXPECT_EQ(window->sliderTabView->isHidden(), !row.sliderShown) << row.label;
         EXPECT_FALSE(window->breadCrumbView->isHidden()) << row.label;
+        // The view's buttons show, each inside the bar.
+        int shownControls = 0;
+        for (const platform::View *control : window->breadCrumbView->subviews())
+            if (!control->isHidden()) {
+                ++shownControls;
+                EXPECT_TRUE(window->breadCrumbView->bounds().contains(control->frame())) << row.label;
+            }
+        EXPECT_EQ(shownControls, row.barControls) << row.label;
         // Only the questions of the stored view answer yes.
         EXPECT_EQ(controller->isPhotoView(), row.tab == MainWindow::PhotoGridTab) << row.label;
         EXPECT_EQ(controller->isSingleImageView(), row.tab == MainWindow::SinglePhotoTab) << row.label;
