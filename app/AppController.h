@@ -200,6 +200,8 @@ public:
     QString pluralPhotosStringIfNecessary() const;
     // The grids of the main window with their controllers, fed from the library.
     void wireGrids();
+    // How many announced changes of the library the controller has handled.
+    int libraryChangesHandled() const { return m_libraryChangesHandled; }
     MainViewsHooks *viewsHooks() const { return m_viewsHooks.get(); }
 
     // --- Menus: the commands of the menu bar and their validation (MenuCommands.cpp)
@@ -337,6 +339,7 @@ private:
     void scheduleTimers();
     void schedulePreloadTimer();
     void observeLibrary();
+    void libraryDidChange(const QString &key);
     // The face-mode image follows the library on the next turn, once for any number of changes.
     void scheduleFaceModeImageUpdate();
     // Makes in the background the thumbnails that the opened library's photos lack.
@@ -394,6 +397,7 @@ private:
     std::atomic<bool> m_facialDetectionRunning {false};
     std::atomic<bool> m_kvoRedrawEnabled {false};
     bool m_faceModeImageUpdateQueued = false;
+    int m_libraryChangesHandled = 0;
     mutable QRecursiveMutex m_pauseWatchForIPhotoImportLock;
 
     // Saving
