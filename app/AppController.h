@@ -326,6 +326,8 @@ public:
 signals:
     // The active view was announced again (after every switch, also to the view already shown).
     void isPhotoViewAnnounced();
+    // The status line under the photos was written again.
+    void statusTextUpdated();
 
 private:
     void wireWindow();
@@ -398,6 +400,9 @@ private:
     std::atomic<bool> m_kvoRedrawEnabled {false};
     bool m_faceModeImageUpdateQueued = false;
     int m_libraryChangesHandled = 0;
+    // While a search is worked out, the status line is written once at its end.
+    int m_statusTextHeld = 0;
+    bool m_statusTextDue = false;
     mutable QRecursiveMutex m_pauseWatchForIPhotoImportLock;
 
     // Saving

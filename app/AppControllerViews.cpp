@@ -529,6 +529,10 @@ void AppController::updateStatusText()
 {
     if (!m_window)
         return;
+    if (m_statusTextHeld > 0) {
+        m_statusTextDue = true;
+        return;
+    }
     const ObjectManager &library = ObjectManager::sharedManager();
     StatusText::Counts counts;
     if (MUPhotoView *grid = gridOf(m_window->photoView))
@@ -546,6 +550,7 @@ void AppController::updateStatusText()
             ++counts.shownTags;
     }
     m_window->photoStatusText->setStringValue(StatusText::text(counts));
+    emit statusTextUpdated();
 }
 
 void AppController::scheduleFaceModeImageUpdate()

@@ -262,8 +262,11 @@ TEST_F(MainViewsTest, SearchFieldTrayAndSortFilterThePhotoGrid)
     EXPECT_EQ(captions(), (QStringList {"p2", "p1", "p0"}));
     EXPECT_EQ(window->photoStatusText->stringValue(), QStringLiteral("3 photos, 2 tags"));
 
-    // Typed into the field as the user does, key by key.
+    // Typed into the field as the user does, key by key; each key writes the status line once.
+    int statusWrites = 0;
+    QObject::connect(controller.get(), &AppController::statusTextUpdated, [&statusWrites] { ++statusWrites; });
     ASSERT_TRUE(SearchFieldTyping::type(window.get(), QStringLiteral("anna")));
+    EXPECT_EQ(statusWrites, 4);
     EXPECT_EQ(controller->searchString(), QStringLiteral("anna"));
     EXPECT_EQ(captions(), (QStringList {"p2", "p0"}));
     EXPECT_EQ(window->photoStatusText->stringValue(), QStringLiteral("2 of 3 photos, 1 of 2 tags"));
