@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -385,4 +386,26 @@ TEST_F(MainViewsTest, ThumbnailsMissingFromTheLibraryAreMadeAgain)
     EXPECT_EQ(thumbs.entryList(QDir::Files), made);
     for (const PhotoPtr &photo : library.photos())
         EXPECT_TRUE(library.fastPhotoGridThumbnails()->containsDataForKey(photo->objectId()));
+}
+
+TEST_F(MainViewsTest, ASinglePhotoWhosePictureIsMissingOffersOnlyTheWayBack)
+{
+    writeLibrary(2);
+    start();
+    controller->viewsHooks()->showPhotoSingleImageView();
+    const PhotoPtr shown = controller->singleViewPhoto();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(window->breadCrumbView->currentState(), 1);
+    // The bar names the photo by its caption, else by its file's name.
+    EXPECT_EQ(controller->singlePhotoName(), shown->caption());
+    const QString fileName = QFileInfo(shown->lastKnownImageFileName()).completeBaseName();
+    shown->setCaption(QString());
+    EXPECT_EQ(controller->singlePhotoName(), fileName);
+
+    ASSERT_TRUE(QFile::remove(shown->imagePath()));
+    controller->orientBreadCrumbView();
+    EXPECT_EQ(window->breadCrumbView->currentState(), 5);
+    EXPECT_TRUE(window->breadCrumbView->showButtons()) << "the photo's name still shows";
+    for (const platform::View *control : window->breadCrumbView->subviews())
+        EXPECT_TRUE(control->isHidden());
 }
