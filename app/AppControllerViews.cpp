@@ -15,6 +15,7 @@
 #include <Application.h>
 #include <Box.h>
 #include <Button.h>
+#include <DisplayFade.h>
 #include <Image.h>
 #include <KXAnimation.h>
 #include <KXBackgroundView.h>
@@ -38,6 +39,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSet>
 
 #include <algorithm>
@@ -510,8 +512,12 @@ void AppController::setHeaderShadowsShown(bool shown)
             m_headerShadows.push_back(std::make_unique<KXViewShadow>(
                 true, placeholder, platform::Image::imageNamed(QString::fromLatin1(image)).toQImage()));
     }
+    // The shadows are translucent windows: an X display without a compositor shows them solid black, so there
+    // the header goes without them.
+    const bool opaqueWindowsOnly
+        = QGuiApplication::platformName() == QLatin1String("xcb") && !platform::DisplayFade::compositorRuns();
     for (const auto &shadow : m_headerShadows) {
-        if (shown)
+        if (shown && !opaqueWindowsOnly)
             shadow->show();
         else
             shadow->hide();

@@ -440,6 +440,24 @@ ColourPatch findColour(const QImage &image, const QColor &colour)
     return patch;
 }
 
+// The pure black bands down one column of the picture that have something else above and below them.
+QList<QPair<int, int>> enclosedBlackBands(const QImage &image, int x)
+{
+    QList<QPair<int, int>> bands;
+    int start = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const bool black = (image.pixel(x, y) & 0xffffff) == 0;
+        if (black && start < 0)
+            start = y;
+        else if (!black && start >= 0) {
+            if (start > 0)
+                bands.append({start, y - start});
+            start = -1;
+        }
+    }
+    return bands;
+}
+
 TEST_F(EndToEndTest, TheScreenshotShowsTheLibrarysPhotosInTheGrid)
 {
 #ifndef KXLIBRARY_PROGRAM
@@ -473,6 +491,10 @@ TEST_F(EndToEndTest, TheScreenshotShowsTheLibrarysPhotosInTheGrid)
         EXPECT_NEAR(box.top(), boxes.first().top(), 1);
         EXPECT_NEAR(box.width(), boxes.first().width(), 2);
     }
+    // No band across the window is solid black: translucent windows (the header's shadows) would show so on
+    // this X server, which has no compositor.
+    for (const int x : {picture.width() / 4, picture.width() / 2, picture.width() * 3 / 4})
+        EXPECT_TRUE(enclosedBlackBands(picture, x).isEmpty()) << "column " << x;
 #endif
 }
 
