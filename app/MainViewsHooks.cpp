@@ -65,6 +65,11 @@ MainViewsHooks::MainViewsHooks(AppController *controller)
     for (const QString &key :
          {ObjectManager::PhotosKey, ObjectManager::BoxesKey, ObjectManager::TagsKey, ObjectManager::TrashKey})
         m_observations.push_back(library.observe(key, [this](const platform::KeyValueChange &) { scheduleReload(); }));
+    // Which faces are selected decides whether the breadcrumb bar's trash button applies.
+    m_observations.push_back(library.observe(ObjectManager::SelectedBoxesKey, [this](const platform::KeyValueChange &) {
+        if (MainWindow *window = m_controller->mainWindow())
+            window->breadCrumbView->orientButtons();
+    }));
     ViewsShellHooks::install(this);
 }
 
@@ -143,6 +148,7 @@ void MainViewsHooks::reloadPhotos()
         grid->setPhotosArray(m_photos);
     if (m_singleViews)
         m_singleViews->reload(m_photos, m_stripFaces);
+    updateBreadCrumb();
     m_controller->updateStatusText();
 }
 
@@ -182,28 +188,30 @@ void MainViewsHooks::reloadEverything()
             grid->setPhotosArray(*items);
     if (m_singleViews)
         m_singleViews->reload(m_photos, m_stripFaces);
-    updateTaggingProgress();
+    updateBreadCrumb();
     m_everythingLoaded = true;
 }
 
-void MainViewsHooks::updateTaggingProgress()
+void MainViewsHooks::updateBreadCrumb()
 {
-    // The breadcrumb bar's progress: the faces still waiting for a name among all the face strip lists.
     MainWindow *window = m_controller->mainWindow();
-    auto *progress
-        = window ? qobject_cast<KXProgressView *>(window->breadCrumbView->controls().taggingProgressBar) : nullptr;
-    auto *faceGrid = window ? qobject_cast<MUPhotoView *>(window->boxView) : nullptr;
-    if (!progress || !faceGrid)
+    if (!window)
         return;
-    const auto identifiers = [](const MUPhotoView::Items &items) {
-        QVariantList list;
-        for (const RecordPtr &item : items)
-            list.append(item->objectId());
-        return list;
-    };
-    progress->setCurrent(identifiers(faceGrid->photosArray()));
-    progress->setMax(identifiers(m_stripFaces));
-    progress->setNeedsDisplay(true);
+    // The tagging progress: the faces still waiting for a name among all the face strip lists.
+    auto *progress = qobject_cast<KXProgressView *>(window->breadCrumbView->controls().taggingProgressBar);
+    if (auto *faceGrid = qobject_cast<MUPhotoView *>(window->boxView); progress && faceGrid) {
+        const auto identifiers = [](const MUPhotoView::Items &items) {
+            QVariantList list;
+            for (const RecordPtr &item : items)
+                list.append(item->objectId());
+            return list;
+        };
+        progress->setCurrent(identifiers(faceGrid->photosArray()));
+        progress->setMax(identifiers(m_stripFaces));
+        progress->setNeedsDisplay(true);
+    }
+    // A view that came to list something, or nothing, shows its buttons or hides them.
+    window->breadCrumbView->orientButtons();
 }
 
 bool MainViewsHooks::followRenamedFaces()
@@ -232,7 +240,7 @@ bool MainViewsHooks::followRenamedFaces()
     }
     if (m_singleViews)
         m_singleViews->reload(m_photos, m_stripFaces);
-    updateTaggingProgress();
+    updateBreadCrumb();
     return true;
 }
 

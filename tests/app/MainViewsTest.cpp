@@ -409,3 +409,38 @@ TEST_F(MainViewsTest, ASinglePhotoWhosePictureIsMissingOffersOnlyTheWayBack)
     for (const platform::View *control : window->breadCrumbView->subviews())
         EXPECT_TRUE(control->isHidden());
 }
+
+TEST_F(MainViewsTest, TheBarsButtonsFollowWhatTheViewListsAndSelects)
+{
+    writeLibrary(2, 1);
+    start();
+    ObjectManager &library = ObjectManager::sharedManager();
+    const auto shownControls = [this] {
+        int shown = 0;
+        for (const platform::View *control : window->breadCrumbView->subviews())
+            shown += control->isHidden() ? 0 : 1;
+        return shown;
+    };
+    ASSERT_EQ(shownControls(), 7);
+
+    // In the face grid the trash button applies once faces are selected.
+    controller->showBoxGridView();
+    EXPECT_FALSE(window->trashDeleteButton->isEnabled());
+    library.selectBox(*library.boxes().begin());
+    EXPECT_TRUE(window->trashDeleteButton->isEnabled());
+    controller->showPhotoGridView();
+
+    // A search that finds nothing leaves nothing to act on; clearing it brings the buttons back.
+    controller->setSearchString(QStringLiteral("nothing of the kind"));
+    EXPECT_EQ(shownControls(), 0);
+    controller->clearSearch();
+    EXPECT_EQ(shownControls(), 7);
+
+    // Photos that arrive later, as an import brings them into an empty grid, bring the buttons with them.
+    library.movePhotosToTrash(library.photos().allObjects());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownControls(), 0);
+    addPhoto(QStringLiteral("p9"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownControls(), 7);
+}
