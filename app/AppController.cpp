@@ -1,6 +1,7 @@
 #include "AppController.h"
 
 #include "AlertRecord.h"
+#include "BreadCrumbButtons.h"
 #include "ContactsManagerService.h"
 #include "FaceDetectionDriver.h"
 #include "FacesIconBadge.h"
@@ -192,11 +193,11 @@ void AppController::awakeFromNib(MainWindow *window)
     m_menuCommands = std::make_unique<MenuCommands>(this);
     m_menuCommands->setDisplayFade(&m_fade->displayFade());
     m_menuCommands->installMenuBar(window);
+    BreadCrumbButtons::wire(*window, *m_menuCommands);
     window->previewButton->setAction([this](platform::Control *) { m_menuCommands->menuItemPreview(); });
     m_tagSheets = std::make_unique<TagSheets>(this);
     wireSearch();
     wireSharing();
-    observeLibrary();
     scheduleTimers();
     platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
         if (self)
@@ -229,19 +230,23 @@ void AppController::wireWindow()
 
 void AppController::observeLibrary()
 {
-    // Every announced change of the library makes its archive due, so the next autosave keeps it.
+    // Once, on the library that was opened: each announced change is handled once.
     ObjectManager &library = ObjectManager::sharedManager();
     for (const QString &key : {ObjectManager::PhotosKey, ObjectManager::BoxesKey, ObjectManager::TagsKey,
                                ObjectManager::GroupsKey, ObjectManager::EventsKey, ObjectManager::TrashKey})
-        m_observations.push_back(library.observe(key, [this](const platform::KeyValueChange &) {
-            if (m_mayWriteLibrary && m_kvoRedrawEnabled)
-                setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
-        }));
-    // Faces detected, named, deleted or brought back by an undo change whether any wait for a name.
-    for (const QString &key :
-         {ObjectManager::PhotosKey, ObjectManager::BoxesKey, ObjectManager::TagsKey, ObjectManager::TrashKey})
         m_observations.push_back(
-            library.observe(key, [this](const platform::KeyValueChange &) { scheduleFaceModeImageUpdate(); }));
+            library.observe(key, [this, key](const platform::KeyValueChange &) { libraryDidChange(key); }));
+}
+
+void AppController::libraryDidChange(const QString &key)
+{
+    ++m_libraryChangesHandled;
+    // Every announced change of the library makes its archive due, so the next autosave keeps it.
+    if (m_mayWriteLibrary && m_kvoRedrawEnabled)
+        setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
+    // Faces detected, named, deleted or brought back by an undo change whether any wait for a name.
+    if (key != ObjectManager::GroupsKey && key != ObjectManager::EventsKey)
+        scheduleFaceModeImageUpdate();
 }
 
 void AppController::scheduleTimers()

@@ -172,6 +172,11 @@ public:
     void showTrashView();
     void selectMainTab(int tab);
     void orientBreadCrumbView() override;
+    // The breadcrumb bar's questions about the active view.
+    bool activeViewHasContent() const override;
+    bool trashButtonEnabled() const override;
+    bool rotateButtonEnabled() const override;
+    QString singlePhotoName() const override;
     bool garageDoorShown() const { return m_garageDoorShown; }
     void setGarageDoorShown(bool shown);
     // Gives the main window's buttons their hint bubbles.
@@ -184,6 +189,8 @@ public:
     void updateStatusText();
     void breakEventLoop();
     void preloadThumbnailsForScrollingForActiveGridView();
+    // The photo the single-photo view or the tagger shows while it is the active view.
+    std::shared_ptr<Photo> singleViewPhoto() const;
     // Selection questions.
     QList<std::shared_ptr<Photo>> photosSelected() const override;
     bool photosAreSelected() const;
@@ -193,6 +200,8 @@ public:
     QString pluralPhotosStringIfNecessary() const;
     // The grids of the main window with their controllers, fed from the library.
     void wireGrids();
+    // How many announced changes of the library the controller has handled.
+    int libraryChangesHandled() const { return m_libraryChangesHandled; }
     MainViewsHooks *viewsHooks() const { return m_viewsHooks.get(); }
 
     // --- Menus: the commands of the menu bar and their validation (MenuCommands.cpp)
@@ -317,6 +326,8 @@ public:
 signals:
     // The active view was announced again (after every switch, also to the view already shown).
     void isPhotoViewAnnounced();
+    // The status line under the photos was written again.
+    void statusTextUpdated();
 
 private:
     void wireWindow();
@@ -330,6 +341,7 @@ private:
     void scheduleTimers();
     void schedulePreloadTimer();
     void observeLibrary();
+    void libraryDidChange(const QString &key);
     // The face-mode image follows the library on the next turn, once for any number of changes.
     void scheduleFaceModeImageUpdate();
     // Makes in the background the thumbnails that the opened library's photos lack.
@@ -387,6 +399,10 @@ private:
     std::atomic<bool> m_facialDetectionRunning {false};
     std::atomic<bool> m_kvoRedrawEnabled {false};
     bool m_faceModeImageUpdateQueued = false;
+    int m_libraryChangesHandled = 0;
+    // While a search is worked out, the status line is written once at its end.
+    int m_statusTextHeld = 0;
+    bool m_statusTextDue = false;
     mutable QRecursiveMutex m_pauseWatchForIPhotoImportLock;
 
     // Saving

@@ -16,7 +16,10 @@
 #include <TextField.h>
 #include <UserDefaults.h>
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -128,6 +131,12 @@ void AppController::wireSearch()
 
 void AppController::setSearchString(const QString &text)
 {
+    // The photo and tag filters each refresh the status line: one keystroke writes it once, at the end.
+    ++m_statusTextHeld;
+    const auto release = qScopeGuard([this] {
+        if (--m_statusTextHeld == 0 && std::exchange(m_statusTextDue, false))
+            updateStatusText();
+    });
     const SearchSort::SearchText search = SearchSort::searchTextForTyped(text);
     m_searchString = search.text;
     const auto photosOnly = [this] {

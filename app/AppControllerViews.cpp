@@ -15,11 +15,13 @@
 #include <Application.h>
 #include <Box.h>
 #include <Button.h>
+#include <DisplayFade.h>
 #include <Image.h>
 #include <KXAnimation.h>
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
 #include <KXButton.h>
+#include <KXFilmstrip.h>
 #include <KXGarageDoorBackgroundView.h>
 #include <KXLeftColumn.h>
 #include <KXRulerView.h>
@@ -36,6 +38,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QSet>
 
 #include <algorithm>
@@ -138,8 +142,11 @@ bool AppController::isTrashView() const
 
 QList<PhotoPtr> AppController::photosSelected() const
 {
-    // The single-photo views name their photo once they are built; until then only the grid selects.
     QList<PhotoPtr> photos;
+    if (const PhotoPtr shown = singleViewPhoto()) {
+        photos.append(shown);
+        return photos;
+    }
     MUPhotoView *grid = m_window ? gridOf(m_window->photoView) : nullptr;
     if (!grid || !isPhotoView())
         return photos;
@@ -385,8 +392,10 @@ void AppController::orientBreadCrumbView()
         bar->setFrame(frames.breadCrumb);
     } else {
         const bool tagger = view == BoxSingle;
-        // States 5 and 6 (the picture is missing) come with the single views' photos.
-        bar->setCurrentState(tagger ? 3 : 1);
+        // A shown photo whose picture file is missing offers only the way back.
+        const PhotoPtr shown = singleViewPhoto();
+        const bool missing = shown && !shown->imageExists();
+        bar->setCurrentState(tagger ? (missing ? 6 : 3) : (missing ? 5 : 1));
         platform::View *reference = tagger ? static_cast<platform::View *>(m_window->boxFilmstripBackground)
                                            : static_cast<platform::View *>(m_window->photoFilmstripBackground);
         m_window->rulerView->setHidden(true);
@@ -395,6 +404,62 @@ void AppController::orientBreadCrumbView()
             BreadCrumbPlacement::overFilmstrip(reference->convertRectToView(reference->bounds(), nullptr), height));
     }
     bar->orientButtons();
+}
+
+PhotoPtr AppController::singleViewPhoto() const
+{
+    SinglePhotoViews *views = m_viewsHooks ? m_viewsHooks->singlePhotoViews() : nullptr;
+    return views && (isSingleImageView() || isTaggerView()) ? views->shownPhoto() : nullptr;
+}
+
+bool AppController::activeViewHasContent() const
+{
+    if (!m_window)
+        return false;
+    // The photo grid and the single photo list the searched photos, the face grid the faces waiting for a
+    // name, the tagger every face its strip holds.
+    const auto listsSomething = [](platform::View *view) {
+        if (MUPhotoView *grid = gridOf(view))
+            return !grid->photosArray().isEmpty();
+        auto *strip = qobject_cast<KXFilmstrip *>(view);
+        return strip && !strip->fsObjects().isEmpty();
+    };
+    if (isPhotoView() || isSingleImageView())
+        return listsSomething(m_window->photoView);
+    if (isBoxView())
+        return listsSomething(m_window->boxView);
+    if (isTaggerView())
+        return listsSomething(m_window->boxFilmstrip);
+    return false;
+}
+
+bool AppController::trashButtonEnabled() const
+{
+    const ObjectManager &library = ObjectManager::sharedManager();
+    if (isPhotoView()) {
+        MUPhotoView *grid = m_window ? gridOf(m_window->photoView) : nullptr;
+        return grid && !grid->selectedPhotos().isEmpty();
+    }
+    if (isBoxView())
+        return !library.selectedBoxesOfExistingPhotos().isEmpty()
+            && library.allSelectedBoxesHavePhotosThatEitherExistOrDontExist();
+    // In a single view the button deletes the photo, unless faces on it are selected.
+    return (isSingleImageView() || isTaggerView()) && library.selectedBoxesOfExistingPhotos().isEmpty();
+}
+
+bool AppController::rotateButtonEnabled() const
+{
+    return !photosSelected().isEmpty() && allSelectedPhotosExist();
+}
+
+QString AppController::singlePhotoName() const
+{
+    const PhotoPtr photo = singleViewPhoto();
+    if (!photo)
+        return {};
+    if (!photo->caption().isEmpty())
+        return photo->caption();
+    return QFileInfo(photo->lastKnownImageFileName()).completeBaseName();
 }
 
 void AppController::setGarageDoorShown(bool shown)
@@ -447,8 +512,12 @@ void AppController::setHeaderShadowsShown(bool shown)
             m_headerShadows.push_back(std::make_unique<KXViewShadow>(
                 true, placeholder, platform::Image::imageNamed(QString::fromLatin1(image)).toQImage()));
     }
+    // The shadows are translucent windows: an X display without a compositor shows them solid black, so there
+    // the header goes without them.
+    const bool opaqueWindowsOnly
+        = QGuiApplication::platformName() == QLatin1String("xcb") && !platform::DisplayFade::compositorRuns();
     for (const auto &shadow : m_headerShadows) {
-        if (shown)
+        if (shown && !opaqueWindowsOnly)
             shadow->show();
         else
             shadow->hide();
@@ -466,6 +535,10 @@ void AppController::updateStatusText()
 {
     if (!m_window)
         return;
+    if (m_statusTextHeld > 0) {
+        m_statusTextDue = true;
+        return;
+    }
     const ObjectManager &library = ObjectManager::sharedManager();
     StatusText::Counts counts;
     if (MUPhotoView *grid = gridOf(m_window->photoView))
@@ -483,6 +556,7 @@ void AppController::updateStatusText()
             ++counts.shownTags;
     }
     m_window->photoStatusText->setStringValue(StatusText::text(counts));
+    emit statusTextUpdated();
 }
 
 void AppController::scheduleFaceModeImageUpdate()

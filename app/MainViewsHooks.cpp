@@ -14,6 +14,8 @@
 #include <BoxViewDelegate.h>
 #include <EzView.h>
 #include <GenericTagDelegate.h>
+#include <KXBreadCrumbView.h>
+#include <KXProgressView.h>
 #include <KXTextTaggingView.h>
 #include <LibraryChangeJournal.h>
 #include <MainThread.h>
@@ -63,6 +65,11 @@ MainViewsHooks::MainViewsHooks(AppController *controller)
     for (const QString &key :
          {ObjectManager::PhotosKey, ObjectManager::BoxesKey, ObjectManager::TagsKey, ObjectManager::TrashKey})
         m_observations.push_back(library.observe(key, [this](const platform::KeyValueChange &) { scheduleReload(); }));
+    // Which faces are selected decides whether the breadcrumb bar's trash button applies.
+    m_observations.push_back(library.observe(ObjectManager::SelectedBoxesKey, [this](const platform::KeyValueChange &) {
+        if (MainWindow *window = m_controller->mainWindow())
+            window->breadCrumbView->orientButtons();
+    }));
     ViewsShellHooks::install(this);
 }
 
@@ -141,6 +148,7 @@ void MainViewsHooks::reloadPhotos()
         grid->setPhotosArray(m_photos);
     if (m_singleViews)
         m_singleViews->reload(m_photos, m_stripFaces);
+    updateBreadCrumb();
     m_controller->updateStatusText();
 }
 
@@ -180,7 +188,30 @@ void MainViewsHooks::reloadEverything()
             grid->setPhotosArray(*items);
     if (m_singleViews)
         m_singleViews->reload(m_photos, m_stripFaces);
+    updateBreadCrumb();
     m_everythingLoaded = true;
+}
+
+void MainViewsHooks::updateBreadCrumb()
+{
+    MainWindow *window = m_controller->mainWindow();
+    if (!window)
+        return;
+    // The tagging progress: the faces still waiting for a name among all the face strip lists.
+    auto *progress = qobject_cast<KXProgressView *>(window->breadCrumbView->controls().taggingProgressBar);
+    if (auto *faceGrid = qobject_cast<MUPhotoView *>(window->boxView); progress && faceGrid) {
+        const auto identifiers = [](const MUPhotoView::Items &items) {
+            QVariantList list;
+            for (const RecordPtr &item : items)
+                list.append(item->objectId());
+            return list;
+        };
+        progress->setCurrent(identifiers(faceGrid->photosArray()));
+        progress->setMax(identifiers(m_stripFaces));
+        progress->setNeedsDisplay(true);
+    }
+    // A view that came to list something, or nothing, shows its buttons or hides them.
+    window->breadCrumbView->orientButtons();
 }
 
 bool MainViewsHooks::followRenamedFaces()
@@ -209,6 +240,7 @@ bool MainViewsHooks::followRenamedFaces()
     }
     if (m_singleViews)
         m_singleViews->reload(m_photos, m_stripFaces);
+    updateBreadCrumb();
     return true;
 }
 

@@ -86,6 +86,8 @@ private:
     // On a change notice: follows what the library changed.
     void followLibrary();
     void reloadEverything();
+    // The breadcrumb bar follows what the grids list: its tagging progress, and which buttons show.
+    void updateBreadCrumb();
     // Moves the faces whose name changed in or out of the face grid and redraws their tags; answers
     // whether that was all the change there was.
     bool followRenamedFaces();

@@ -45,6 +45,9 @@ namespace {
 using platform::View;
 
 constexpr double LeftColumnShare = 0.62, FilmstripHeight = 110.0;
+// The filmstrip's cells, centred in its height, and the room its arrow buttons take at each end.
+constexpr double FilmstripCellSize = 90.0, FilmstripMargin = (FilmstripHeight - FilmstripCellSize) / 2,
+                 FilmstripArrowRoom = 24.0;
 // The grids' picture size until the zoom sliders set theirs.
 constexpr double GridPhotoSize = 120.0;
 const QColor GridBackground(38, 38, 38);
@@ -289,9 +292,14 @@ View *MainWindow::singlePhotoTab(bool tagger)
     auto *strip = new KXBackgroundView(QRectF(0, area.height() - FilmstripHeight, area.width(), FilmstripHeight));
     strip->setBackgroundImage(art("background_filmstrip"));
     strip->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
-    View *filmstrip = makeFilmstrip(strip->bounds());
-    filmstrip->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
-    strip->addSubview(filmstrip);
+    // The cells slide in a clip between the strip's arrow buttons; they are smaller than the strip, so that
+    // the selected cell's frame keeps clear of its edges.
+    auto *clip = new View(QRectF(FilmstripArrowRoom, 0, area.width() - 2 * FilmstripArrowRoom, FilmstripHeight));
+    clip->setAutoresizingMask(View::ViewWidthSizable);
+    View *filmstrip = makeFilmstrip(QRectF(0, FilmstripMargin, clip->frame().width(), FilmstripCellSize));
+    filmstrip->setAutoresizingMask(View::ViewWidthSizable);
+    clip->addSubview(filmstrip);
+    strip->addSubview(clip);
     View *single = makeSinglePhotoView(QRectF(0, 0, area.width(), area.height() - FilmstripHeight), tagger);
     single->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     item->addSubview(single);
@@ -425,8 +433,9 @@ void MainWindow::buildBreadCrumb(View *content)
     KXBreadCrumbView::Controls c;
     const auto button
         = [](const char *image) { return imageButton(image, QRectF(0, 0, 28, 22), platform::MomentaryChangeButton); };
-    c.playSlideShowButton = button("button_slideshow");
-    c.fullScreenButton = button("button_fullscreen");
+    // Slideshow and full screen stay pressed while they run.
+    c.playSlideShowButton = imageButton("button_slideshow", QRectF(0, 0, 28, 22), platform::PushOnPushOffButton);
+    c.fullScreenButton = imageButton("button_fullscreen", QRectF(0, 0, 28, 22), platform::PushOnPushOffButton);
     c.showFacesButton = button("button_show_faces");
     c.separator = new KXRulerView(QRectF(0, 0, 1, BreadCrumbHeight));
     auto *rating = new KXRatingView(QRectF(0, 0, 3 * 17, 16));

@@ -520,6 +520,9 @@ void MenuCommands::menuItemFullScreen(const MenuSender &sender)
         presentation.stopSlideshow();
         presentation.enableFullScreenMode();
         invert(playButton);
+        // The browser shows, whichever way it was asked for: the button says so, and the next click leaves it.
+        if (fullscreenButton)
+            fullscreenButton->setState(1);
     } else if (sender.kind == MenuSender::Button) {
         if (sender.state())
             presentation.enableFullScreenMode();

@@ -4,6 +4,7 @@
 #include "AppController.h"
 #include "HintWindows.h"
 #include "MainMenu.h"
+#include "MainViewsHooks.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
 #include "PreferencesGuideService.h"
@@ -68,6 +69,24 @@ QMap<QString, ShowCommand::Handler> &handlers()
          [](AppController *controller, const QString &argument) {
              TagSheets *sheets = controller ? controller->tagSheets() : nullptr;
              return argument.isEmpty() && sheets && sheets->showDuplicateChooser();
+         }},
+        {QStringLiteral("view"),
+         [](AppController *controller, const QString &argument) {
+             if (!controller)
+                 return false;
+             if (argument == QLatin1String("photos"))
+                 controller->showPhotoGridView();
+             else if (argument == QLatin1String("faces"))
+                 controller->showBoxGridView();
+             else if (argument == QLatin1String("photo") && controller->viewsHooks())
+                 controller->viewsHooks()->showPhotoSingleImageView();
+             else if (argument == QLatin1String("tagger") && controller->viewsHooks())
+                 controller->viewsHooks()->showBoxSingleImageView();
+             else if (argument == QLatin1String("trash") && !controller->isTrashView())
+                 controller->toggleTrashMode();
+             else if (argument != QLatin1String("trash"))
+                 return false;
+             return true;
          }},
         {QStringLiteral("hint"),
          [](AppController *controller, const QString &argument) {

@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 
 #include <GenericSinglePhotoDelegate.h>
+#include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
 #include <KXButton.h>
 #include <KXFilmstrip.h>
@@ -22,10 +23,10 @@ void storeView(const QString &name, const QString &modeKey)
     defaults.setObject(name, modeKey);
 }
 
-// The strip's arrow buttons at the two ends of its background, over the sliding strip: they step through it.
-void addArrowButtons(KXFilmstrip *strip)
+// The strip's arrow buttons at the two ends of its background, beside the clip the strip slides in: they
+// step through it.
+void addArrowButtons(KXFilmstrip *strip, platform::View *background)
 {
-    platform::View *background = strip->superview();
     if (!background)
         return;
     constexpr double Side = 16.0, Margin = 4.0;
@@ -58,15 +59,22 @@ SinglePhotoViews::SinglePhotoViews(AppController *controller, MainWindow *window
     , m_photoStrip(qobject_cast<KXFilmstrip *>(window->photoFilmstrip))
     , m_boxStrip(qobject_cast<KXFilmstrip *>(window->boxFilmstrip))
 {
-    const std::pair<KXSinglePhotoView *, KXFilmstrip *> pairs[]
-        = {{m_photoView, m_photoStrip}, {m_taggerView, m_boxStrip}};
-    for (const auto &[view, strip] : pairs) {
+    struct Paired
+    {
+        KXSinglePhotoView *view;
+        KXFilmstrip *strip;
+        platform::View *background;
+    };
+    const Paired views[] = {{m_photoView.data(), m_photoStrip.data(), window->photoFilmstripBackground},
+                            {m_taggerView.data(), m_boxStrip.data(), window->boxFilmstripBackground}};
+    for (const auto &[view, strip, background] : views) {
         if (!view || !strip)
             continue;
         view->setFilmstrip(strip);
         view->setBreadCrumbView(window->breadCrumbView);
         strip->setSinglePhotoView(view);
-        addArrowButtons(strip);
+        if (background)
+            addArrowButtons(strip, background);
         auto delegate = std::make_unique<GenericSinglePhotoDelegate>(view, nullptr);
         view->setDelegate(delegate.get());
         delegate->buildMenus();

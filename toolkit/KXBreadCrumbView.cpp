@@ -4,6 +4,7 @@
 #include "KXShellHooks.h"
 
 #include <AttributedString.h>
+#include <Control.h>
 #include <Event.h>
 #include <GraphicsContext.h>
 #include <Image.h>
@@ -26,6 +27,15 @@ platform::TextAttributes crumbAttributes()
     attributes.font = platform::Font::boldSystemFontOfSize(14);
     attributes.foregroundColor = Qt::white;
     return attributes;
+}
+
+// A control draws itself dimmed and ignores clicks by its own enabled state; another view by the widget's.
+void setControlEnabled(platform::View *view, bool enabled)
+{
+    if (auto *control = qobject_cast<platform::Control *>(view))
+        control->setEnabled(enabled);
+    else
+        view->setEnabled(enabled);
 }
 
 } // namespace
@@ -105,9 +115,9 @@ void KXBreadCrumbView::orientButtons()
         = shell.isPhotoView() || shell.isBoxView() || shell.isSingleImageView() || shell.isTaggerView();
     if (checksContent) {
         if (m_controls.trashButton)
-            m_controls.trashButton->setEnabled(shell.trashButtonEnabled());
+            setControlEnabled(m_controls.trashButton, shell.trashButtonEnabled());
         if (shell.isPhotoView() && m_controls.rotateButton)
-            m_controls.rotateButton->setEnabled(shell.rotateButtonEnabled());
+            setControlEnabled(m_controls.rotateButton, shell.rotateButtonEnabled());
         m_showButtons = shell.activeViewHasContent();
     } else if (shell.isTrashView()) {
         m_showButtons = true;

@@ -39,6 +39,7 @@ public:
     explicit KXBreadCrumbView(const QRectF &frame = QRectF());
 
     void setControls(const Controls &controls);
+    const Controls &controls() const { return m_controls; }
     // Hides every control and moves the bar out of sight until the shell places it.
     void awakeFromNib();
 

@@ -25,6 +25,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -94,6 +95,27 @@ public:
         tool.start(m_xdotool, arguments);
         tool.waitForFinished(10000);
         return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // The program's windows that show now.
+    QStringList visibleWindowsOf(qint64 pid) const
+    {
+        return send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                     QString::number(pid)})
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // Asks until the answer is the wanted one, up to a minute; answers whether it came.
+    static bool waitFor(const std::function<bool()> &done)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done()) {
+            if (elapsed.elapsed() > 60000)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
     }
 
     // The first visible window whose title matches, waiting up to a minute for it; empty when none came.
@@ -418,6 +440,24 @@ ColourPatch findColour(const QImage &image, const QColor &colour)
     return patch;
 }
 
+// The pure black bands down one column of the picture that have something else above and below them.
+QList<QPair<int, int>> enclosedBlackBands(const QImage &image, int x)
+{
+    QList<QPair<int, int>> bands;
+    int start = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const bool black = (image.pixel(x, y) & 0xffffff) == 0;
+        if (black && start < 0)
+            start = y;
+        else if (!black && start >= 0) {
+            if (start > 0)
+                bands.append({start, y - start});
+            start = -1;
+        }
+    }
+    return bands;
+}
+
 TEST_F(EndToEndTest, TheScreenshotShowsTheLibrarysPhotosInTheGrid)
 {
 #ifndef KXLIBRARY_PROGRAM
@@ -451,6 +491,10 @@ TEST_F(EndToEndTest, TheScreenshotShowsTheLibrarysPhotosInTheGrid)
         EXPECT_NEAR(box.top(), boxes.first().top(), 1);
         EXPECT_NEAR(box.width(), boxes.first().width(), 2);
     }
+    // No band across the window is solid black: translucent windows (the header's shadows) would show so on
+    // this X server, which has no compositor.
+    for (const int x : {picture.width() / 4, picture.width() / 2, picture.width() * 3 / 4})
+        EXPECT_TRUE(enclosedBlackBands(picture, x).isEmpty()) << "column " << x;
 #endif
 }
 
@@ -611,18 +655,25 @@ TEST_F(EndToEndTest, AFaceNamedByTypingKeepsItsNameForTheNextStartAndASearchFind
     auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
     // The faces waiting for a name, all selected; "n" offers "New Tag..." in the popup, Return takes it and the
     // new-tag sheet asks for the name; Return in the sheet is its OK.
+    // The keys reach the main window in the order they are sent; only the sheet is waited for, as it comes and
+    // goes as a window of its own.
     send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+t")});
     ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QStringLiteral("Box Grid"));
+    const QStringList before = keyboard->visibleWindowsOf(program.processId());
     send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
-    QThread::msleep(1000);
     send({QStringLiteral("key"), QStringLiteral("n")});
-    QThread::msleep(1000);
     send({QStringLiteral("key"), QStringLiteral("Return")});
-    QThread::msleep(3000);
-    send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("Astronaut")});
-    QThread::msleep(1000);
+    QString sheet;
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        for (const QString &shown : keyboard->visibleWindowsOf(program.processId()))
+            if (!before.contains(shown))
+                sheet = shown;
+        return !sheet.isEmpty() && send({QStringLiteral("getwindowfocus")}) == sheet;
+    })) << "the new-tag sheet did not come with the keyboard";
+    send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Astronaut")});
     send({QStringLiteral("key"), QStringLiteral("Return")});
-    QThread::msleep(2000);
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(sheet); }))
+        << "the new-tag sheet did not close";
     send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
     ASSERT_TRUE(program.waitForFinished(60000));

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -92,22 +93,23 @@ TEST_F(MainViewsTest, SwitchingStoresTheViewAndPlacesTheBar)
         int tab;
         int barState;
         bool sliderShown;
+        int barControls; // the buttons (and the rating, progress and separator) the bar shows
     };
     const Row rows[] = {
         {"face grid", [](AppController &c) { c.showBoxGridView(); }, "Box Grid", "KXCurrentActiveTaggerView",
-         "Box Grid", MainWindow::BoxGridTab, 2, true},
+         "Box Grid", MainWindow::BoxGridTab, 2, true, 3},
         {"tagger", [](AppController &c) { c.showBoxSingleImageView(); }, "Box Single", "KXCurrentActiveTaggerView",
-         "Box Single", MainWindow::TaggerTab, 3, false},
+         "Box Single", MainWindow::TaggerTab, 3, false, 5},
         {"trash", [](AppController &c) { c.toggleTrashMode(); }, "Trash", nullptr, nullptr, MainWindow::TrashTab, 4,
-         false},
+         false, 1},
         {"back from the trash", [](AppController &c) { c.toggleTrashMode(); }, "Box Single", nullptr, nullptr,
-         MainWindow::TaggerTab, 3, false},
+         MainWindow::TaggerTab, 3, false, 5},
         {"back to the faces", [&](AppController &c) { c.switchMainView(window->boxSinglePhotoView); }, "Box Grid",
-         nullptr, nullptr, MainWindow::BoxGridTab, 2, true},
+         nullptr, nullptr, MainWindow::BoxGridTab, 2, true, 3},
         {"single photo", [](AppController &c) { c.showPhotoSingleImageView(); }, "Photo Single",
-         "KXCurrentActivePhotoView", "Photo Single", MainWindow::SinglePhotoTab, 1, false},
+         "KXCurrentActivePhotoView", "Photo Single", MainWindow::SinglePhotoTab, 1, false, 7},
         {"photo grid", [](AppController &c) { c.showPhotoGridView(); }, "Photo Grid", "KXCurrentActivePhotoView",
-         "Photo Grid", MainWindow::PhotoGridTab, 0, true},
+         "Photo Grid", MainWindow::PhotoGridTab, 0, true, 7},
     };
     for (const Row &row : rows) {
         row.action(*controller);
@@ -120,6 +122,14 @@ TEST_F(MainViewsTest, SwitchingStoresTheViewAndPlacesTheBar)
         EXPECT_EQ(window->breadCrumbView->currentState(), row.barState) << row.label;
         EXPECT_EQ(window->sliderTabView->isHidden(), !row.sliderShown) << row.label;
         EXPECT_FALSE(window->breadCrumbView->isHidden()) << row.label;
+        // The view's buttons show, each inside the bar.
+        int shownControls = 0;
+        for (const platform::View *control : window->breadCrumbView->subviews())
+            if (!control->isHidden()) {
+                ++shownControls;
+                EXPECT_TRUE(window->breadCrumbView->bounds().contains(control->frame())) << row.label;
+            }
+        EXPECT_EQ(shownControls, row.barControls) << row.label;
         // Only the questions of the stored view answer yes.
         EXPECT_EQ(controller->isPhotoView(), row.tab == MainWindow::PhotoGridTab) << row.label;
         EXPECT_EQ(controller->isSingleImageView(), row.tab == MainWindow::SinglePhotoTab) << row.label;
@@ -253,8 +263,11 @@ TEST_F(MainViewsTest, SearchFieldTrayAndSortFilterThePhotoGrid)
     EXPECT_EQ(captions(), (QStringList {"p2", "p1", "p0"}));
     EXPECT_EQ(window->photoStatusText->stringValue(), QStringLiteral("3 photos, 2 tags"));
 
-    // Typed into the field as the user does, key by key.
+    // Typed into the field as the user does, key by key; each key writes the status line once.
+    int statusWrites = 0;
+    QObject::connect(controller.get(), &AppController::statusTextUpdated, [&statusWrites] { ++statusWrites; });
     ASSERT_TRUE(SearchFieldTyping::type(window.get(), QStringLiteral("anna")));
+    EXPECT_EQ(statusWrites, 4);
     EXPECT_EQ(controller->searchString(), QStringLiteral("anna"));
     EXPECT_EQ(captions(), (QStringList {"p2", "p0"}));
     EXPECT_EQ(window->photoStatusText->stringValue(), QStringLiteral("2 of 3 photos, 1 of 2 tags"));
@@ -373,4 +386,61 @@ TEST_F(MainViewsTest, ThumbnailsMissingFromTheLibraryAreMadeAgain)
     EXPECT_EQ(thumbs.entryList(QDir::Files), made);
     for (const PhotoPtr &photo : library.photos())
         EXPECT_TRUE(library.fastPhotoGridThumbnails()->containsDataForKey(photo->objectId()));
+}
+
+TEST_F(MainViewsTest, ASinglePhotoWhosePictureIsMissingOffersOnlyTheWayBack)
+{
+    writeLibrary(2);
+    start();
+    controller->viewsHooks()->showPhotoSingleImageView();
+    const PhotoPtr shown = controller->singleViewPhoto();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(window->breadCrumbView->currentState(), 1);
+    // The bar names the photo by its caption, else by its file's name.
+    EXPECT_EQ(controller->singlePhotoName(), shown->caption());
+    const QString fileName = QFileInfo(shown->lastKnownImageFileName()).completeBaseName();
+    shown->setCaption(QString());
+    EXPECT_EQ(controller->singlePhotoName(), fileName);
+
+    ASSERT_TRUE(QFile::remove(shown->imagePath()));
+    controller->orientBreadCrumbView();
+    EXPECT_EQ(window->breadCrumbView->currentState(), 5);
+    EXPECT_TRUE(window->breadCrumbView->showButtons()) << "the photo's name still shows";
+    for (const platform::View *control : window->breadCrumbView->subviews())
+        EXPECT_TRUE(control->isHidden());
+}
+
+TEST_F(MainViewsTest, TheBarsButtonsFollowWhatTheViewListsAndSelects)
+{
+    writeLibrary(2, 1);
+    start();
+    ObjectManager &library = ObjectManager::sharedManager();
+    const auto shownControls = [this] {
+        int shown = 0;
+        for (const platform::View *control : window->breadCrumbView->subviews())
+            shown += control->isHidden() ? 0 : 1;
+        return shown;
+    };
+    ASSERT_EQ(shownControls(), 7);
+
+    // In the face grid the trash button applies once faces are selected.
+    controller->showBoxGridView();
+    EXPECT_FALSE(window->trashDeleteButton->isEnabled());
+    library.selectBox(*library.boxes().begin());
+    EXPECT_TRUE(window->trashDeleteButton->isEnabled());
+    controller->showPhotoGridView();
+
+    // A search that finds nothing leaves nothing to act on; clearing it brings the buttons back.
+    controller->setSearchString(QStringLiteral("nothing of the kind"));
+    EXPECT_EQ(shownControls(), 0);
+    controller->clearSearch();
+    EXPECT_EQ(shownControls(), 7);
+
+    // Photos that arrive later, as an import brings them into an empty grid, bring the buttons with them.
+    library.movePhotosToTrash(library.photos().allObjects());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownControls(), 0);
+    addPhoto(QStringLiteral("p9"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownControls(), 7);
 }

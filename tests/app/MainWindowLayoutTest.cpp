@@ -1,10 +1,13 @@
 // The main window's frame as the user sees it: what lies where, probed on the real window.
 #include "ShellFixture.h"
 
+#include "MainViewsHooks.h"
+
 #include <Button.h>
 #include <Image.h>
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
+#include <KXFilmstrip.h>
 #include <KXLeftColumn.h>
 #include <KXResizeStripes.h>
 #include <KXRightColumn.h>
@@ -145,6 +148,46 @@ TEST_F(MainWindowLayoutTest, TheBreadcrumbBarFloatsInsideTheShownView)
             EXPECT_EQ(topOf(bar), reference.y() - 10) << row.label;
         } else {
             EXPECT_EQ(topOf(bar), topOf(reference) - 10) << row.label;
+        }
+    }
+}
+
+TEST_F(MainWindowLayoutTest, TheFilmstripsCellsShowWholeInsideTheStrip)
+{
+    writeLibrary(3, 1);
+    start();
+    const struct
+    {
+        const char *label;
+        std::function<void()> show;
+        platform::View *strip;
+        platform::View *background;
+    } rows[] = {
+        {"single photo", [this] { controller->viewsHooks()->showPhotoSingleImageView(); }, window->photoFilmstrip,
+         window->photoFilmstripBackground},
+        {"tagger", [this] { controller->viewsHooks()->showBoxSingleImageView(); }, window->boxFilmstrip,
+         window->boxFilmstripBackground},
+    };
+    for (const auto &row : rows) {
+        row.show();
+        auto *strip = qobject_cast<KXFilmstrip *>(row.strip);
+        ASSERT_TRUE(strip) << row.label;
+        ASSERT_FALSE(strip->fsObjects().isEmpty()) << row.label;
+        // Where the pictures may show: the strip's background less a margin, between its arrow buttons.
+        QRectF room = inWindow(row.background).adjusted(0, 5, 0, -5);
+        for (const platform::View *button : row.background->subviews())
+            if (qobject_cast<const platform::Button *>(button)) {
+                const QRectF arrow = inWindow(button);
+                if (arrow.center().x() < room.center().x())
+                    room.setLeft(arrow.right());
+                else
+                    room.setRight(arrow.left());
+            }
+        // Every cell of the short list, with the selected cell's frame (5 points around its picture), shows
+        // whole: none touches the strip's edges, none is cut off or covered by an arrow.
+        for (int i = 0; i < strip->fsObjects().size(); ++i) {
+            const QRectF cell = strip->convertRectToView(strip->photoRectForIndex(i).adjusted(-5, -5, 5, 5), nullptr);
+            EXPECT_TRUE(room.contains(cell)) << row.label << " cell " << i;
         }
     }
 }

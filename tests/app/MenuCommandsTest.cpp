@@ -9,6 +9,7 @@
 
 #include <Button.h>
 #include <DisplayFade.h>
+#include <KXButton.h>
 #include <MenuItem.h>
 #include <OpenPanel.h>
 #include <PhotoView.h>
@@ -24,6 +25,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -464,4 +467,36 @@ TEST(KeywordExportScriptTest, NamesAndPathsCannotChangeTheScript)
                                                                {QStringLiteral("x\" & do shell script \"rm")});
     EXPECT_TRUE(script.contains(QStringLiteral("is \"/a \\\"b\\\".jpg\"")));
     EXPECT_TRUE(script.contains(QStringLiteral("{\"x\\\" & do shell script \\\"rm\"}")));
+}
+
+TEST_F(MenuCommandsTest, TheBreadcrumbBarsButtonsSendTheirCommands)
+{
+    startWith(3);
+    const auto started = [] {
+        return std::any_of(calls.cbegin(), calls.cend(), [](const QString &call) { return call.startsWith("start"); });
+    };
+    // Full screen stays pressed while the browser shows; the next click leaves it.
+    window->fullscreenButton->performClick();
+    EXPECT_TRUE(calls.contains(QStringLiteral("enter full screen")));
+    calls.clear();
+    window->fullscreenButton->performClick();
+    EXPECT_TRUE(calls.contains(QStringLiteral("leave full screen")));
+    // Play starts a slideshow of the grid's photos, and stops it on the next click.
+    calls.clear();
+    window->playButton->performClick();
+    EXPECT_TRUE(started());
+    window->playButton->performClick();
+    EXPECT_TRUE(calls.contains(QStringLiteral("stop")));
+    // Show faces turns the face boxes on and off.
+    const QString showFaces = QStringLiteral("KXCurrentShowFaces");
+    const bool shown = platform::UserDefaults::standardUserDefaults().boolForKey(showFaces);
+    window->facesButton->performClick();
+    EXPECT_NE(platform::UserDefaults::standardUserDefaults().boolForKey(showFaces), shown);
+    // Rotate turns the selected photo; it applies only while a photo is selected.
+    EXPECT_FALSE(window->rotateButton->isEnabled());
+    photoGrid->setSelectionIndexes({0});
+    ASSERT_TRUE(window->rotateButton->isEnabled());
+    const PhotoPtr photo = std::dynamic_pointer_cast<Photo>(photoGrid->itemAtIndex(0));
+    window->rotateButton->performClick();
+    EXPECT_EQ(photo->rotation(), 3);
 }

@@ -224,3 +224,20 @@ TEST_F(StartupTest, APackageThatIsAFileIsReportedAndLeftAlone)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("not a folder"));
 }
+
+TEST_F(StartupTest, EachChangeOfTheOpenedLibraryIsHandledOnce)
+{
+    writeLibrary(2, 1);
+    start();
+    ASSERT_EQ(controller->startOutcome(), Outcome::RestoredView);
+    ObjectManager &library = ObjectManager::sharedManager();
+    int announced = 0;
+    std::vector<platform::ObserverToken> observations;
+    for (const QString &key : {ObjectManager::PhotosKey, ObjectManager::BoxesKey, ObjectManager::TagsKey,
+                               ObjectManager::GroupsKey, ObjectManager::EventsKey, ObjectManager::TrashKey})
+        observations.push_back(library.observe(key, [&announced](const platform::KeyValueChange &) { ++announced; }));
+    const int handledBefore = controller->libraryChangesHandled();
+    library.movePhotosToTrash({library.photos().allObjects().first()});
+    ASSERT_GT(announced, 0);
+    EXPECT_EQ(controller->libraryChangesHandled() - handledBefore, announced);
+}

@@ -3,7 +3,7 @@
 // the photo grid at three sizes, with a selection, with face boxes, under the "Event" sort, while scrolling
 // and after the full-quality pass; the face grid with a selection; the trash; the type-to-tag popup under a
 // clicked face; the speed dial with three filled slots.
-#include "FixtureLibrary.h"
+#include "FixtureDemo.h"
 
 #include <BoxView.h>
 #include <KXScrollView.h>
@@ -59,15 +59,7 @@ template<class Grid> struct Shown
     ~Shown() { shell.current = nullptr; }
     // Runs the event loop until the grid's timers are done (the picture-size change settles after
     // 0.2 s, the full-quality pass follows 0.1 s after a fast one).
-    static void settle()
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 500) {
-            QCoreApplication::processEvents();
-            QThread::msleep(5);
-        }
-    }
+    static void settle() { FixtureDemo::settle(500); }
     // `settled`: after the grid's timers have run; otherwise at once, as the user sees it mid-scroll.
     void save(const QString &path, bool settled = true)
     {
@@ -91,24 +83,16 @@ template<class T> MUPhotoView::Items itemsOf(const QList<T> &records)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: grids_demo OUTDIR\n");
+    FixtureDemo demo(argc, argv, "grids_demo OUTDIR", QStringLiteral("CorvaneGridsDemo"));
+    const QString out = demo.outputFolder();
+    if (out.isEmpty())
         return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
-    QTemporaryDir folder;
-    // The demo's settings stay apart from the program's.
-    platform::UserDefaults::setStandardDomain(QStringLiteral("CorvaneGridsDemo"));
     ViewsShellHooks::install(&shell);
     platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setBool(false, QStringLiteral("KXCurrentShowFaces"));
     defaults.setObject(QStringLiteral("Date"), QStringLiteral("KXCurrentPhotoSort"));
 
-    FixtureLibrary fixture = FixtureLibrary::build(folder.path());
+    FixtureLibrary fixture = demo.buildLibrary();
     ObjectManager &library = ObjectManager::sharedManager();
     const MUPhotoView::Items photos = itemsOf(fixture.photos);
 

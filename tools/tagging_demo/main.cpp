@@ -3,7 +3,7 @@
 // faces picked up in the face grid beside the tag grid, the tag grid with a tag and a gap under the mouse,
 // the marching ants of an empty tag grid, the popup while "An" is typed, a new tag named in place with a
 // completion from the contacts, and the visual-search tray with two people.
-#include "FixtureLibrary.h"
+#include "FixtureDemo.h"
 
 #include <BoxView.h>
 #include <EzView.h>
@@ -51,29 +51,17 @@ struct DemoContacts : TagContactsHooks
 
 void settle()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 400) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
+    FixtureDemo::settle(400);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: tagging_demo OUTDIR\n");
+    FixtureDemo demo(argc, argv, "tagging_demo OUTDIR", QStringLiteral("CorvaneTaggingDemo"));
+    const QString out = demo.outputFolder();
+    if (out.isEmpty())
         return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
-    QTemporaryDir folder;
-    platform::UserDefaults::setStandardDomain(QStringLiteral("CorvaneTaggingDemo"));
     DemoShell shell;
     DemoContacts contacts;
     ViewsShellHooks::install(&shell);
@@ -83,7 +71,7 @@ int main(int argc, char **argv)
     defaults.setObject(QStringLiteral("Medium"), QStringLiteral("KXCurrentTagSize"));
     defaults.setBool(false, QStringLiteral("KXPrefNewTagPromptCheckBox"));
 
-    FixtureLibrary fixture = FixtureLibrary::build(folder.path());
+    FixtureLibrary fixture = demo.buildLibrary();
     ObjectManager &library = ObjectManager::sharedManager();
 
     // The window: the face grid on the left, the tag grid over the search tray on the right.

@@ -1,0 +1,34 @@
+#include "BreadCrumbButtons.h"
+
+#include "MainWindow.h"
+#include "MenuCommands.h"
+
+#include <KXBreadCrumbView.h>
+#include <KXButton.h>
+
+void BreadCrumbButtons::wire(MainWindow &window, MenuCommands &commands)
+{
+    KXBreadCrumbView *bar = window.breadCrumbView;
+    const KXBreadCrumbView::Controls &controls = bar->controls();
+    // The play and full-screen buttons stay pressed while their mode runs; the commands turn them back.
+    commands.playButton = window.playButton;
+    commands.fullscreenButton = window.fullscreenButton;
+    const auto send = [&commands](platform::View *view, MenuCommand command) {
+        if (auto *button = qobject_cast<platform::Button *>(view))
+            button->setAction([&commands, command, button](platform::Control *) {
+                commands.perform(command, MenuSender::fromButton(button));
+            });
+    };
+    send(controls.playSlideShowButton, MenuCommand::Play);
+    send(controls.fullScreenButton, MenuCommand::FullScreen);
+    send(controls.showFacesButton, MenuCommand::FaceBoxes);
+    send(controls.rotateButton, MenuCommand::RotateCounterClockwise);
+    send(controls.emptyTrashButton, MenuCommand::EmptyTrash);
+    const auto ask = [bar](platform::View *view, void (KXBreadCrumbView::*action)()) {
+        if (auto *button = qobject_cast<platform::Button *>(view))
+            button->setAction([bar, action](platform::Control *) { (bar->*action)(); });
+    };
+    ask(controls.trashButton, &KXBreadCrumbView::trashClicked);
+    ask(controls.leftButton, &KXBreadCrumbView::leftClicked);
+    ask(controls.rightButton, &KXBreadCrumbView::rightClicked);
+}
