@@ -133,9 +133,27 @@ void KXPhotoView::drawRect(const QRectF &)
         }
         return;
     }
-    if (m_drawBackground && backgroundColor().isValid()) {
-        context->setFillColor(backgroundColor());
-        context->fillRect(visibleRect());
+    fillBackground(QRegion());
+}
+
+void KXPhotoView::fillBackground(const QRegion &filledByCells)
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    if (!context || !m_drawBackground || !backgroundColor().isValid())
+        return;
+    const QRectF visible = visibleRect();
+    context->setFillColor(backgroundColor());
+    if (filledByCells.isEmpty()) {
+        context->fillRect(visible);
+        return;
+    }
+    // The rest of the visible area, in bands of few rows: Qt spreads a fill of more rows over its thread
+    // pool and waits for it, which costs more than the fill.
+    constexpr int BandRows = 64;
+    for (const QRect &piece : QRegion(visible.toAlignedRect()).subtracted(filledByCells)) {
+        const QRectF rest = QRectF(piece).intersected(visible);
+        for (double top = rest.top(); top < rest.bottom(); top += BandRows)
+            context->fillRect(QRectF(rest.left(), top, rest.width(), std::min<double>(BandRows, rest.bottom() - top)));
     }
 }
 
@@ -152,12 +170,14 @@ void KXPhotoView::drawCellsInTwoSpeeds(const QRectF &dirtyRect, FullQualityThumb
     } clear {m_inDrawRect};
 
     ensureLayoutForDrawing();
-    KXPhotoView::drawRect(dirtyRect);
     platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
-    if (!context || photoCount() == 0)
+    if (!context || photoCount() == 0) {
+        KXPhotoView::drawRect(dirtyRect);
         return;
+    }
     const bool fullQuality = !(isBusy() && m_allowFastImages);
     const GridGeometry::IndexRange range = photoIndexRangeForRect(dirtyRect);
+    fillBackground(areaFilledByCells(range));
     context->setImageInterpolation(platform::ImageInterpolation::None);
     int fast = 0;
     cache.beginPass();

@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QCursor>
 #include <QPointer>
+#include <QRegion>
 
 #include <optional>
 
@@ -118,6 +119,9 @@ protected:
     // full-quality one. A pass started while one is under way draws nothing.
     void drawCellsInTwoSpeeds(const QRectF &dirtyRect, FullQualityThumbCache &cache,
                               const std::function<bool(qsizetype index, bool fullQuality)> &drawCell);
+    // Called once a drawing pass, before the background: the part of the visible area that the cells of
+    // `range` fill themselves, background included, which the background fill leaves out.
+    virtual QRegion areaFilledByCells(const GridGeometry::IndexRange &) { return {}; }
     void drawBoxesForPhoto(const PhotoPtr &photo, const QRectF &photoRect);
     // A record's small stored picture, ready to draw: read from the library's store once and kept (within
     // a bound) until the content changes, so that a scroll step reads the store only for the cells it
@@ -141,6 +145,8 @@ protected:
     QRectF m_clickedBoxRect;
 
 private:
+    // The background over the visible rectangle, less what the cells fill themselves.
+    void fillBackground(const QRegion &filledByCells);
     void tagWithSlot(qint64 tagId);
     bool handlePopupKey(const platform::Event &event);
 

@@ -114,6 +114,52 @@ void PhotoView::drawRect(const QRectF &dirtyRect)
     readAhead();
 }
 
+QRegion PhotoView::areaFilledByCells(const GridGeometry::IndexRange &range)
+{
+    m_framesThisPass = false;
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    const QColor background = backgroundColor();
+    if (!context || m_sortByEvent || !m_drawBackground || !background.isValid() || background.alpha() != 255
+        || !context->isFlipped())
+        return {};
+    // Frames are copied pixel for pixel: the view must map its points to whole device pixels one to one.
+    const QTransform device = context->painter().deviceTransform();
+    if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx())
+        || device.dy() != std::floor(device.dy()) || context->painter().device()->devicePixelRatio() != 1.0)
+        return {};
+    m_framesThisPass = true;
+    QRegion filled;
+    QRect run;
+    for (qsizetype i = range.location; i <= range.location + range.length && i < photoCount(); ++i) {
+        const QRectF cell = gridRectForIndex(i);
+        if (!drawsOwnFrame(i, cell, unrotatedPhotoRectForIndex(i), photoRectForIndex(i)))
+            continue;
+        // Neighbouring cells of a row make one rectangle.
+        const QRect whole = cell.toRect();
+        if (!run.isEmpty() && run.top() == whole.top() && run.height() == whole.height()
+            && run.right() + 1 == whole.left()) {
+            run.setRight(whole.right());
+            continue;
+        }
+        if (!run.isEmpty())
+            filled += run;
+        run = whole;
+    }
+    if (!run.isEmpty())
+        filled += run;
+    return filled;
+}
+
+bool PhotoView::drawsOwnFrame(qsizetype index, const QRectF &cell, const QRectF &unrotated, const QRectF &drawn) const
+{
+    if (!m_framesThisPass || isPhotoSelectedAtIndex(index) || !photoOf(itemAtIndex(index)))
+        return false;
+    // A picture turned a quarter about its centre covers its own size across; when width and height differ
+    // by an odd number, that lies half a point off the outline's rectangle and into the outline.
+    const QRectF covered = GridGeometry::centeredRect(unrotated, drawn.size());
+    return covered == drawn && CellFrameCache::fits(cell, drawn);
+}
+
 void PhotoView::readAhead()
 {
     const qsizetype count = photoCount();
@@ -198,10 +244,12 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
     if (!photo || !context)
         return;
     const QRectF unrotated = unrotatedPhotoRectForIndex(index);
-    const QRectF drawn = photoRectForIndex(index);
+    const int code = photo->rotation();
+    const QRectF drawn = unrotated.isNull() ? unrotated : GridGeometry::rotatedRect(unrotated, code);
     const bool selected = isPhotoSelectedAtIndex(index);
     const qint64 photoId = qint64(photo->objectId());
-    const int code = photo->rotation();
+    const QRectF cell = gridRectForIndex(index);
+    const bool framed = drawsOwnFrame(index, cell, unrotated, drawn);
 
     platform::Image full = m_cache.imageForId(photoId);
     static const FastImageReader::Picture none;
@@ -217,8 +265,11 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
     // Drawn at its cell's size already: copied as it stands.
     const bool straight = code == 0 && !fast.drawn.isNull() && QSizeF(fast.drawn.size()) == unrotated.size();
 
+    if (framed)
+        context->drawImage(m_frames.frame(cell.size().toSize(), drawn.translated(-cell.topLeft()), backgroundColor()),
+                           true, cell, QRectF(), platform::CompositingOperation::SourceOver, 1.0);
     if (m_sortByEvent)
-        drawEventOutlineForIndex(index, gridRectForIndex(index));
+        drawEventOutlineForIndex(index, cell);
 
     // Only a turned picture changes the context's state.
     if (code != 0) {
@@ -238,12 +289,18 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
         context->strokePath(clip);
         context->restoreState();
     }
+    // "Copy" puts an opaque picture down as laying it over does, without changing the painter's mode.
+    auto copy = [&](const QImage &picture) {
+        context->drawImage(picture, true, unrotated, QRectF(),
+                           picture.hasAlphaChannel() ? platform::CompositingOperation::Copy
+                                                     : platform::CompositingOperation::SourceOver,
+                           1.0);
+    };
     if (full) {
-        context->drawImage(full.toQImage(), true, unrotated, QRectF(), platform::CompositingOperation::Copy, 1.0);
+        copy(full.toQImage());
         ++m_stats.full;
     } else if (!fast.small.isNull()) {
-        context->drawImage(straight ? fast.drawn : fast.small, true, unrotated, QRectF(),
-                           platform::CompositingOperation::Copy, 1.0);
+        copy(straight ? fast.drawn : fast.small);
         ++m_stats.fast;
     } else {
         ++m_stats.missing;
@@ -263,7 +320,8 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
         }
     }
 
-    Utilities::drawPhotoOutlineForRect(drawn, selected);
+    if (!framed)
+        Utilities::drawPhotoOutlineForRect(drawn, selected);
     if (photo->cachedImageExists() && photo->faceDetected())
         drawBoxesForPhoto(photo, drawn);
     photo->drawOverlayForPhotoRect(drawn);
