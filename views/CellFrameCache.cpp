@@ -60,3 +60,23 @@ QImage CellFrameCache::frame(const QSize &cellSize, const QRectF &pictureRect, c
     m_frames.insert(key, new QImage(frame), std::max<qsizetype>(1, frame.sizeInBytes()));
     return frame;
 }
+
+void CellFrameCache::draw(platform::GraphicsContext &context, const QRectF &cell, const QRectF &pictureRect,
+                          const QColor &background, bool pictureFollows)
+{
+    const QRectF inner = pictureRect.translated(-cell.topLeft());
+    const QImage picture = frame(cell.size().toSize(), inner, background);
+    if (!pictureFollows) {
+        context.drawImage(picture, true, cell, QRectF(), platform::CompositingOperation::SourceOver, 1.0);
+        return;
+    }
+    // Above, below, left and right of the picture's place: its pixels are written once.
+    const double w = cell.width(), h = cell.height();
+    const QRectF pieces[] = {QRectF(0, 0, w, inner.top()), QRectF(0, inner.bottom(), w, h - inner.bottom()),
+                             QRectF(0, inner.top(), inner.left(), inner.height()),
+                             QRectF(inner.right(), inner.top(), w - inner.right(), inner.height())};
+    for (const QRectF &piece : pieces)
+        if (!piece.isEmpty())
+            context.drawImage(picture, true, piece.translated(cell.topLeft()), piece,
+                              platform::CompositingOperation::SourceOver, 1.0);
+}

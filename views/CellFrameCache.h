@@ -7,6 +7,10 @@
 #include <QRectF>
 #include <QSize>
 
+namespace platform {
+class GraphicsContext;
+}
+
 // The frame of a photo cell that is not selected: the background over the whole cell and the two-tone
 // outline around the picture, made once per cell size, picture placement and background colour and
 // copied afterwards, so that a cell costs one copy instead of a background fill and eight small fills.
@@ -21,6 +25,10 @@ public:
     // The frame of a cell of `cellSize` pixels whose picture covers `pictureRect` (in the cell's own flipped
     // coordinates, origin at its top left), over `background`, which must be opaque.
     QImage frame(const QSize &cellSize, const QRectF &pictureRect, const QColor &background);
+    // Draws the frame of `cell` (whole points) around `pictureRect` (in the same coordinates); when the
+    // picture is drawn over its place afterwards, only the frame around it.
+    void draw(platform::GraphicsContext &context, const QRectF &cell, const QRectF &pictureRect,
+              const QColor &background, bool pictureFollows);
     qsizetype count() const { return m_frames.count(); }
     void clear() { m_frames.clear(); }
 

@@ -268,10 +268,26 @@ bool KXPhotoView::isDrawingSettled() const
 void KXPhotoView::scheduleFullQualityPass()
 {
     m_fullQualityRows = 0;
+    m_fullQualityDue = platform::Clock::current().monotonicSeconds() + FullQualityDelay;
+    // While scrolling, every step puts the pass off: the waiting timer is moved on when it comes due rather
+    // than stopped and started again at each step.
+    if (m_fullQualityTimer != 0 && m_fullQualityWaits)
+        return;
     platform::Clock::current().cancel(m_fullQualityTimer);
-    m_fullQualityTimer = platform::Clock::current().schedule(FullQualityDelay, [this] {
+    waitForFullQualityPass(FullQualityDelay);
+}
+
+void KXPhotoView::waitForFullQualityPass(double seconds)
+{
+    m_fullQualityWaits = true;
+    m_fullQualityTimer = platform::Clock::current().schedule(seconds, [this] {
         m_fullQualityTimer = 0;
-        drawFullQualityThumbs();
+        m_fullQualityWaits = false;
+        const double left = m_fullQualityDue - platform::Clock::current().monotonicSeconds();
+        if (left > 1e-6)
+            waitForFullQualityPass(left);
+        else
+            drawFullQualityThumbs();
     });
 }
 
@@ -280,6 +296,7 @@ void KXPhotoView::drawFullQualityThumbs()
     // A step run directly takes the place of a pending one: one timer per purpose.
     platform::Clock::current().cancel(m_fullQualityTimer);
     m_fullQualityTimer = 0;
+    m_fullQualityWaits = false;
     const QRectF visible = visibleRect();
     const QRectF top = gridRectForIndex(std::max<qsizetype>(0, gridIndexForPoint(visible.topLeft())));
     ++m_fullQualityRows;

@@ -147,6 +147,7 @@ protected:
 private:
     // The background over the visible rectangle, less what the cells fill themselves.
     void fillBackground(const QRegion &filledByCells);
+    void waitForFullQualityPass(double seconds);
     void tagWithSlot(qint64 tagId);
     bool handlePopupKey(const platform::Event &event);
 
@@ -161,6 +162,8 @@ private:
     bool m_inDrawRect = false;
     QCache<qint64, QImage> m_fastImages {16 * 1024}; // cost in KiB
     platform::Clock::TimerId m_fullQualityTimer = 0;
+    bool m_fullQualityWaits = false; // the timer is the wait before the pass, not one of its steps
+    double m_fullQualityDue = 0; // when the wait ends, on the clock's monotonic seconds
     int m_fullQualityRows = 0;
     bool m_shouldDrawTagAssignBox = false;
     std::weak_ptr<Tag> m_tagThatWasJustTagged;

@@ -50,6 +50,7 @@ void PhotoView::setPhotosArray(const Items &items)
     if (items != photosArray()) {
         m_fastPictures.clear();
         m_waiting.clear();
+        m_readAhead = {};
     }
     KXPhotoView::setPhotosArray(items);
 }
@@ -175,8 +176,19 @@ void PhotoView::readAhead()
     const qsizetype first = std::clamp<qsizetype>(range.location, 0, count - 1);
     const qsizetype last = std::clamp<qsizetype>(range.location + range.length, first, count - 1);
     const qsizetype screen = last - first + 1;
+    // One screen ahead in the direction of the scroll, two rows behind, nearest first.
+    const qsizetype ahead = m_scrollingUp ? 2 * perRow : screen;
+    const qsizetype behind = m_scrollingUp ? screen : 2 * perRow;
+    const ReadAheadWindow window {photosArray().constData(),
+                                  count,
+                                  perRow,
+                                  gridSize(),
+                                  photoSize(),
+                                  std::max<qsizetype>(0, first - behind),
+                                  std::min(count - 1, last + ahead)};
+    const ReadAheadWindow before = std::exchange(m_readAhead, window);
+
     QList<FastImageReader::Wanted> wanted;
-    wanted.reserve(2 * screen + 2 * perRow);
     auto want = [&](qsizetype index) {
         PhotoPtr photo = photoOf(itemAtIndex(index));
         if (!photo)
@@ -185,6 +197,35 @@ void PhotoView::readAhead()
         const QSize drawn = photo->rotation() == 0 ? unrotatedPhotoRectForIndex(index).size().toSize() : QSize();
         wanted.append({qint64(photo->objectId()), drawn, index});
     };
+    std::shared_ptr<KXDataDictionary> store;
+    auto fetchFor = [&](const FastImageReader::Wanted &w) -> FastImageReader::Fetch {
+        PhotoPtr photo = photoOf(itemAtIndex(w.cell));
+        if (!photo)
+            return {};
+        if (!store)
+            store = objectManager().fastPhotoGridThumbnails();
+        return [store, photoId = photo->objectId(), path = photo->aliasThumbPath()] {
+            return ObjectManager::fastPhotoGridThumbnailBitmapImageRepFromStore(*store, photoId, path);
+        };
+    };
+
+    // A step of a row or a few, every visible cell asked for before and none waiting: only the cells that
+    // came into the window are asked for.
+    if (m_waiting.isEmpty() && window.sameLayout(before) && first >= before.first && last <= before.last) {
+        if (window.first == before.first && window.last == before.last)
+            return;
+        auto isNew = [&](qsizetype i) { return i < before.first || i > before.last; };
+        for (qsizetype i = last + 1; i <= window.last; ++i)
+            if (isNew(i))
+                want(i);
+        for (qsizetype i = first - 1; i >= window.first; --i)
+            if (isNew(i))
+                want(i);
+        m_fastPictures.wantMore(wanted, window.first, window.last, fetchFor);
+        return;
+    }
+
+    wanted.reserve(window.last - window.first + 1);
     for (qsizetype i = first; i <= last; ++i)
         want(i);
     // Only visible cells wait: one that scrolled away is drawn afresh when it comes back.
@@ -195,24 +236,11 @@ void PhotoView::readAhead()
                 visibleWaiting.insert(w.identifier);
         m_waiting.swap(visibleWaiting);
     }
-    // One screen ahead in the direction of the scroll, two rows behind, nearest first.
-    const qsizetype ahead = m_scrollingUp ? 2 * perRow : screen;
-    const qsizetype behind = m_scrollingUp ? screen : 2 * perRow;
-    for (qsizetype i = last + 1; i <= std::min(count - 1, last + ahead); ++i)
+    for (qsizetype i = last + 1; i <= window.last; ++i)
         want(i);
-    for (qsizetype i = first - 1; i >= std::max<qsizetype>(0, first - behind); --i)
+    for (qsizetype i = first - 1; i >= window.first; --i)
         want(i);
-    std::shared_ptr<KXDataDictionary> store;
-    m_fastPictures.want(wanted, [&](const FastImageReader::Wanted &w) -> FastImageReader::Fetch {
-        PhotoPtr photo = photoOf(itemAtIndex(w.cell));
-        if (!photo)
-            return {};
-        if (!store)
-            store = objectManager().fastPhotoGridThumbnails();
-        return [store, photoId = photo->objectId(), path = photo->aliasThumbPath()] {
-            return ObjectManager::fastPhotoGridThumbnailBitmapImageRepFromStore(*store, photoId, path);
-        };
-    });
+    m_fastPictures.want(wanted, fetchFor);
 }
 
 void PhotoView::picturesArrived(const QList<qint64> &identifiers)
@@ -264,10 +292,10 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
         m_cache.store(photoId, full);
     // Drawn at its cell's size already: copied as it stands.
     const bool straight = code == 0 && !fast.drawn.isNull() && QSizeF(fast.drawn.size()) == unrotated.size();
+    const QImage picture = full ? full.toQImage() : straight ? fast.drawn : fast.small;
 
     if (framed)
-        context->drawImage(m_frames.frame(cell.size().toSize(), drawn.translated(-cell.topLeft()), backgroundColor()),
-                           true, cell, QRectF(), platform::CompositingOperation::SourceOver, 1.0);
+        m_frames.draw(*context, cell, drawn, backgroundColor(), !picture.isNull());
     if (m_sortByEvent)
         drawEventOutlineForIndex(index, cell);
 
@@ -290,17 +318,14 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
         context->restoreState();
     }
     // "Copy" puts an opaque picture down as laying it over does, without changing the painter's mode.
-    auto copy = [&](const QImage &picture) {
+    if (!picture.isNull())
         context->drawImage(picture, true, unrotated, QRectF(),
                            picture.hasAlphaChannel() ? platform::CompositingOperation::Copy
                                                      : platform::CompositingOperation::SourceOver,
                            1.0);
-    };
     if (full) {
-        copy(full.toQImage());
         ++m_stats.full;
     } else if (!fast.small.isNull()) {
-        copy(straight ? fast.drawn : fast.small);
         ++m_stats.fast;
     } else {
         ++m_stats.missing;
@@ -360,8 +385,10 @@ void PhotoView::drawEventOutlineForIndex(qsizetype index, const QRectF &gridRect
 void PhotoView::setNeedsDisplayForPhoto(const PhotoPtr &photo)
 {
     // What changed may be the stored picture itself (a thumbnail made since): a failed read is tried again.
-    if (photo)
+    if (photo) {
         m_fastPictures.forgetUnreadable(qint64(photo->objectId()));
+        m_readAhead = {};
+    }
     const GridGeometry::IndexRange visible = photoIndexRangeForRect(visibleRect());
     const qsizetype last = visible.location + visible.length;
     if (!photo || photoCount() == 0 || last >= photoCount())

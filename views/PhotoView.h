@@ -88,6 +88,21 @@ private:
     FastImageReader m_fastPictures;
     // The photos whose cells drew the "loading" mark for a picture that was not read yet.
     QSet<qint64> m_waiting;
+    // The cells whose pictures were last asked for, and the layout they were asked for in.
+    struct ReadAheadWindow
+    {
+        const void *items = nullptr;
+        qsizetype count = 0, columns = 0;
+        QSizeF cell;
+        double photoSize = 0;
+        qsizetype first = 0, last = -1;
+        bool sameLayout(const ReadAheadWindow &other) const
+        {
+            return items && items == other.items && count == other.count && columns == other.columns
+                && cell == other.cell && photoSize == other.photoSize;
+        }
+    };
+    ReadAheadWindow m_readAhead;
     double m_lastVisibleTop = -1;
     bool m_scrollingUp = false;
     PassStats m_stats;

@@ -128,6 +128,40 @@ TEST(FastImageReader, RequestsNoLongerWantedAreDroppedAndClearingThrowsAwayARead
     EXPECT_TRUE(reader.hasPicture(5));
 }
 
+TEST(FastImageReader, AScrollByALittleQueuesTheNewCellsAfterTheOthersAndDropsThoseLeftBehind)
+{
+    FastImageReader reader;
+    Store store;
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    auto fetch = [&](const FastImageReader::Wanted &w) -> FastImageReader::Fetch {
+        if (w.identifier != 10)
+            return store.fetchFor(w);
+        return [&, released] {
+            started.set_value();
+            released.wait();
+            return platform::BitmapImageRep(noise(QSize(48, 48), false));
+        };
+    };
+    auto cells = [](std::initializer_list<std::pair<qint64, qsizetype>> list) {
+        QList<FastImageReader::Wanted> wanted;
+        for (auto [id, cell] : list)
+            wanted.append({id, QSize(96, 64), cell});
+        return wanted;
+    };
+    reader.want(cells({{10, 0}, {11, 1}, {12, 2}, {13, 3}}), fetch);
+    started.get_future().wait();
+    // The window moved from cells 0 to 3 to cells 2 to 4: 11 is left behind, 14 comes after 12 and 13.
+    reader.wantMore(cells({{14, 4}, {12, 2}}), 2, 4, fetch);
+    EXPECT_FALSE(reader.isOnItsWay(11));
+    EXPECT_TRUE(reader.isOnItsWay(10)) << "being read";
+    release.set_value();
+    settle(reader);
+    EXPECT_EQ(store.takeFetched(), QList<qint64>({12, 13, 14})) << "each once, in the order asked";
+    EXPECT_TRUE(reader.hasPicture(10));
+    EXPECT_FALSE(reader.hasPicture(11));
+}
+
 TEST(FastImageReader, APictureThatCannotBeReadIsSettledAndTriedAgainOnlyWhenForgotten)
 {
     FastImageReader reader;

@@ -178,6 +178,10 @@ TEST_F(ScrolledGrid, FastPicturesWhileScrollingThenFullQualityAfterATenthOfASeco
     EXPECT_EQ(grid->lastPassStats().full, 0);
 
     EXPECT_FALSE(grid->isDrawingSettled()) << "still scrolling";
+    clock.advance(0.06);
+    grid->display();
+    clock.advance(0.06);
+    EXPECT_EQ(grid->lastPassStats().full, 0) << "each pass while scrolling puts the full-quality pass off";
 
     scrollView->verticalScroller()->setCurrentlyScrolling(false);
     EXPECT_FALSE(grid->isDrawingSettled()) << "the full-quality pass is still due";
@@ -214,6 +218,14 @@ TEST_F(ScrolledGrid, PicturesAreReadAheadInTheDirectionOfTheScroll)
     // Turning back: the screen above comes next.
     readAt(20 * row - 1);
     EXPECT_TRUE(ready(shown.location - shown.length + perRow));
+
+    // Down again a row at a time: each step brings the row a screen ahead, and no shown cell waits.
+    for (int step = 1; step <= 3; ++step) {
+        readAt((20 + step) * row);
+        const GridGeometry::IndexRange now = grid->photoIndexRangeForRect(grid->visibleRect());
+        EXPECT_EQ(grid->lastPassStats().waiting, 0) << "step " << step;
+        EXPECT_TRUE(ready(now.location + 2 * now.length)) << "step " << step;
+    }
 }
 TEST_F(ScrolledGrid, AFullQualityStepRunAtOnceTakesThePlaceOfThePendingOne)
 {
