@@ -27,6 +27,25 @@ PhotoPtr photoOf(const MUPhotoView::Item &item)
     return std::dynamic_pointer_cast<Photo>(item);
 }
 
+// A picture in a form that the painter copies and scales straight (RGB32, or premultiplied when it has
+// transparency): a thumbnail decoded with its bytes in another order would take Qt's general path, which
+// converts every pixel and spreads a picture of 96 rows or more over its thread pool, at every drawing.
+platform::Image readyToDraw(const platform::Image &image)
+{
+    const platform::BitmapImageRep rep = image ? image.bestRepresentation() : platform::BitmapImageRep();
+    if (!rep)
+        return image;
+    const QImage::Format format = rep.image().format();
+    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied)
+        return image;
+    const QImage pixels = FastImageReader::readyToDraw(rep);
+    if (pixels.isNull())
+        return image;
+    platform::Image ready(platform::BitmapImageRep {pixels});
+    ready.setSize(image.size());
+    return ready;
+}
+
 bool sortedByEvent()
 {
     return platform::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("KXCurrentPhotoSort"))
@@ -284,7 +303,7 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
     const FastImageReader::Picture *kept = nullptr;
     const bool wantsSmall = !full && !fullQuality;
     if (fullQuality && !full)
-        full = photoAtIndex(index);
+        full = readyToDraw(photoAtIndex(index));
     else if (wantsSmall)
         kept = m_fastPictures.picture(photoId);
     const FastImageReader::Picture &fast = kept ? *kept : none;

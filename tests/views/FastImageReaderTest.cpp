@@ -219,3 +219,31 @@ TEST(FastImageReader, TheScaledCopyDrawsTheSamePixelsAsTheScaledDrawing)
             << c.small.width() << "x" << c.small.height() << " to " << c.cell.width() << "x" << c.cell.height();
     }
 }
+
+// Pictures decoded in another byte order are held converted: drawn scaled, they must leave the same pixels.
+TEST(FastImageReader, TheConvertedPictureDrawsTheSamePixelsAsTheDecodedOne)
+{
+    struct Case
+    {
+        QImage::Format format;
+        QSize picture, cell;
+    } cases[] = {{QImage::Format_RGBX8888, {192, 128}, {96, 64}},
+                 {QImage::Format_RGBX8888, {144, 192}, {71, 95}},
+                 {QImage::Format_RGB888, {360, 240}, {120, 80}},
+                 {QImage::Format_ARGB32, {100, 60}, {120, 72}}};
+    for (const Case &c : cases) {
+        const QImage decoded = noise(c.picture, c.format == QImage::Format_ARGB32).convertToFormat(c.format);
+        auto draw = [&](const QImage &picture) {
+            QImage target(160, 120, QImage::Format_ARGB32_Premultiplied);
+            target.fill(QColor(38, 38, 38));
+            QPainter p(&target);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(QRectF(QPointF(11, 5), QSizeF(c.cell)), picture);
+            return target;
+        };
+        const QImage ready = FastImageReader::readyToDraw(platform::BitmapImageRep(decoded));
+        EXPECT_TRUE(ready.format() == QImage::Format_RGB32 || ready.format() == QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(draw(ready), draw(decoded)) << c.format << " " << c.cell.width() << "x" << c.cell.height();
+    }
+}
