@@ -49,12 +49,47 @@ struct Store
     }
 };
 
+// Reads through the store, except the held picture, whose read starts and then waits until released.
+struct HeldRead
+{
+    explicit HeldRead(qint64 identifier)
+        : held(identifier)
+    { }
+    Store store;
+    qint64 held;
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+
+    FastImageReader::Fetch fetchFor(const FastImageReader::Wanted &w)
+    {
+        if (w.identifier != held)
+            return store.fetchFor(w);
+        return [this, wait = released] {
+            started.set_value();
+            wait.wait();
+            return platform::BitmapImageRep(noise(QSize(48, 48), false));
+        };
+    }
+};
+
 QList<FastImageReader::Wanted> wanted(std::initializer_list<qint64> identifiers, QSize size = QSize(96, 64))
 {
     QList<FastImageReader::Wanted> list;
     for (qint64 id : identifiers)
         list.append({id, size, -1});
     return list;
+}
+
+// The picture drawn into the cell as the grids draw: interpolation off, "copy" compositing.
+QImage drawnAsTheGridDraws(const QImage &picture, const QRectF &cell)
+{
+    QImage target(160, 120, QImage::Format_ARGB32_Premultiplied);
+    target.fill(QColor(38, 38, 38));
+    QPainter p(&target);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(cell, picture);
+    return target;
 }
 
 void settle(FastImageReader &reader)
@@ -99,20 +134,11 @@ TEST(FastImageReader, ReadsOnItsOwnThreadKeepsPicturesAtTheCellSizeAndReadsEachO
 TEST(FastImageReader, RequestsNoLongerWantedAreDroppedAndClearingThrowsAwayAReadUnderWay)
 {
     FastImageReader reader;
-    Store store;
-    std::promise<void> started, release;
-    std::shared_future<void> released = release.get_future().share();
-    auto fetch = [&](const FastImageReader::Wanted &w) -> FastImageReader::Fetch {
-        if (w.identifier != 1)
-            return store.fetchFor(w);
-        return [&, released] {
-            started.set_value();
-            released.wait();
-            return platform::BitmapImageRep(noise(QSize(48, 48), false));
-        };
-    };
+    HeldRead reads(1);
+    Store &store = reads.store;
+    auto fetch = [&](const FastImageReader::Wanted &w) { return reads.fetchFor(w); };
     reader.want(wanted({1, 2, 3}), fetch);
-    started.get_future().wait();
+    reads.started.get_future().wait();
     EXPECT_TRUE(reader.isOnItsWay(1));
     EXPECT_TRUE(reader.isOnItsWay(3));
     // The grid scrolled on: 2 and 3 are not wanted any more.
@@ -121,7 +147,7 @@ TEST(FastImageReader, RequestsNoLongerWantedAreDroppedAndClearingThrowsAwayARead
     // New content while 1 is being read: what it gives is not kept.
     reader.clear();
     reader.want(wanted({5}), fetch);
-    release.set_value();
+    reads.release.set_value();
     settle(reader);
     EXPECT_EQ(store.takeFetched(), QList<qint64>({5}));
     EXPECT_FALSE(reader.hasPicture(1));
@@ -131,18 +157,9 @@ TEST(FastImageReader, RequestsNoLongerWantedAreDroppedAndClearingThrowsAwayARead
 TEST(FastImageReader, AScrollByALittleQueuesTheNewCellsAfterTheOthersAndDropsThoseLeftBehind)
 {
     FastImageReader reader;
-    Store store;
-    std::promise<void> started, release;
-    std::shared_future<void> released = release.get_future().share();
-    auto fetch = [&](const FastImageReader::Wanted &w) -> FastImageReader::Fetch {
-        if (w.identifier != 10)
-            return store.fetchFor(w);
-        return [&, released] {
-            started.set_value();
-            released.wait();
-            return platform::BitmapImageRep(noise(QSize(48, 48), false));
-        };
-    };
+    HeldRead reads(10);
+    Store &store = reads.store;
+    auto fetch = [&](const FastImageReader::Wanted &w) { return reads.fetchFor(w); };
     auto cells = [](std::initializer_list<std::pair<qint64, qsizetype>> list) {
         QList<FastImageReader::Wanted> wanted;
         for (auto [id, cell] : list)
@@ -150,12 +167,12 @@ TEST(FastImageReader, AScrollByALittleQueuesTheNewCellsAfterTheOthersAndDropsTho
         return wanted;
     };
     reader.want(cells({{10, 0}, {11, 1}, {12, 2}, {13, 3}}), fetch);
-    started.get_future().wait();
+    reads.started.get_future().wait();
     // The window moved from cells 0 to 3 to cells 2 to 4: 11 is left behind, 14 comes after 12 and 13.
     reader.wantMore(cells({{14, 4}, {12, 2}}), 2, 4, fetch);
     EXPECT_FALSE(reader.isOnItsWay(11));
     EXPECT_TRUE(reader.isOnItsWay(10)) << "being read";
-    release.set_value();
+    reads.release.set_value();
     settle(reader);
     EXPECT_EQ(store.takeFetched(), QList<qint64>({12, 13, 14})) << "each once, in the order asked";
     EXPECT_TRUE(reader.hasPicture(10));
@@ -203,15 +220,7 @@ TEST(FastImageReader, TheScaledCopyDrawsTheSamePixelsAsTheScaledDrawing)
     for (const Case &c : cases) {
         const QImage small = noise(c.small, c.alpha);
         const QRectF cell(QPointF(13, 7), QSizeF(c.cell));
-        auto draw = [&](const QImage &picture) {
-            QImage target(160, 120, QImage::Format_ARGB32_Premultiplied);
-            target.fill(QColor(38, 38, 38));
-            QPainter p(&target);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(cell, picture);
-            return target;
-        };
+        auto draw = [&](const QImage &picture) { return drawnAsTheGridDraws(picture, cell); };
         const QImage copy
             = FastImageReader::scaledForDrawing(FastImageReader::readyToDraw(platform::BitmapImageRep(small)), c.cell);
         EXPECT_EQ(copy.size(), c.cell);
@@ -234,13 +243,7 @@ TEST(FastImageReader, TheConvertedPictureDrawsTheSamePixelsAsTheDecodedOne)
     for (const Case &c : cases) {
         const QImage decoded = noise(c.picture, c.format == QImage::Format_ARGB32).convertToFormat(c.format);
         auto draw = [&](const QImage &picture) {
-            QImage target(160, 120, QImage::Format_ARGB32_Premultiplied);
-            target.fill(QColor(38, 38, 38));
-            QPainter p(&target);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(QRectF(QPointF(11, 5), QSizeF(c.cell)), picture);
-            return target;
+            return drawnAsTheGridDraws(picture, QRectF(QPointF(11, 5), QSizeF(c.cell)));
         };
         const QImage ready = FastImageReader::readyToDraw(platform::BitmapImageRep(decoded));
         EXPECT_TRUE(ready.format() == QImage::Format_RGB32 || ready.format() == QImage::Format_ARGB32_Premultiplied);
