@@ -70,7 +70,10 @@ QImage FastImageReader::scaledForDrawing(const QImage &small, const QSize &size)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), small);
-    return scaled;
+    painter.end();
+    // The painter left its engine with the picture; a copy goes without it, so that the thread that lets
+    // the kept picture go (the grid's) does not tear an engine down with it.
+    return scaled.copy();
 }
 
 bool FastImageReader::fits(const Picture &picture, const QSize &drawnSize)
@@ -98,36 +101,61 @@ void FastImageReader::takeArrivals()
     }
 }
 
+bool FastImageReader::enqueue(const Wanted &w, quint64 pass, const std::function<Fetch(const Wanted &)> &fetchFor)
+{
+    const Picture *cached = m_cache.object(w.identifier);
+    if (cached && fits(*cached, w.drawnSize))
+        return false;
+    if (m_reading && m_inFlight == w.identifier)
+        return false;
+    auto job = m_jobs.find(w.identifier);
+    if (job == m_jobs.end()) {
+        Job fresh;
+        if (cached)
+            fresh.small = cached->small;
+        else if (!(fresh.fetch = fetchFor(w)))
+            return false;
+        job = m_jobs.insert(w.identifier, std::move(fresh));
+    } else if (job->pass == pass) {
+        return false; // listed twice
+    }
+    job->drawnSize = w.drawnSize;
+    job->pass = pass;
+    job->cell = w.cell;
+    m_order.push_back(w.identifier);
+    return true;
+}
+
 void FastImageReader::want(const QList<Wanted> &wanted, const std::function<Fetch(const Wanted &)> &fetchFor)
 {
     takeArrivals();
     std::lock_guard lock(m_mutex);
     const quint64 pass = ++m_pass;
     m_order.clear();
-    for (const Wanted &w : wanted) {
-        const Picture *cached = m_cache.object(w.identifier);
-        if (cached && fits(*cached, w.drawnSize))
-            continue;
-        if (m_reading && m_inFlight == w.identifier)
-            continue;
-        auto job = m_jobs.find(w.identifier);
-        if (job == m_jobs.end()) {
-            Job fresh;
-            if (cached)
-                fresh.small = cached->small;
-            else if (!(fresh.fetch = fetchFor(w)))
-                continue;
-            job = m_jobs.insert(w.identifier, std::move(fresh));
-        } else if (job->pass == pass) {
-            continue; // listed twice
-        }
-        job->drawnSize = w.drawnSize;
-        job->pass = pass;
-        m_order.push_back(w.identifier);
-    }
+    for (const Wanted &w : wanted)
+        enqueue(w, pass, fetchFor);
     // What scrolled away before its turn came is not read.
     m_jobs.removeIf([pass](const auto &entry) { return entry.value().pass != pass; });
     if (!m_order.empty())
+        m_wake.notify_one();
+}
+
+void FastImageReader::wantMore(const QList<Wanted> &wanted, qsizetype firstCell, qsizetype lastCell,
+                               const std::function<Fetch(const Wanted &)> &fetchFor)
+{
+    takeArrivals();
+    std::lock_guard lock(m_mutex);
+    if (!m_jobs.isEmpty())
+        m_jobs.removeIf([firstCell, lastCell](const auto &entry) {
+            return entry.value().cell < firstCell || entry.value().cell > lastCell;
+        });
+    // The queue keeps its order: the reader passes over what was dropped from it.
+    const quint64 pass = ++m_pass;
+    bool queued = false;
+    for (const Wanted &w : wanted)
+        if (!m_jobs.contains(w.identifier))
+            queued = enqueue(w, pass, fetchFor) || queued;
+    if (queued)
         m_wake.notify_one();
 }
 

@@ -60,6 +60,10 @@ public:
     // their size; requests that are no longer listed are dropped. `fetchFor` is called, on the calling
     // thread, for each picture that has to come from the store and is not queued yet.
     void want(const QList<Wanted> &wanted, const std::function<Fetch(const Wanted &)> &fetchFor);
+    // The same for a scroll that moved by a little: the pictures wanted besides those asked for before go
+    // after them in the queue, and the requests for cells outside [firstCell, lastCell] are dropped.
+    void wantMore(const QList<Wanted> &wanted, qsizetype firstCell, qsizetype lastCell,
+                  const std::function<Fetch(const Wanted &)> &fetchFor);
     // Ready: read, or known not to be readable.
     bool hasPicture(qint64 identifier) const;
     // Queued, being read, or read and not yet announced.
@@ -91,6 +95,7 @@ private:
         Fetch fetch;
         QImage small; // already read: only the scaling is left
         quint64 pass = 0;
+        qsizetype cell = -1;
     };
     struct Arrival
     {
@@ -101,6 +106,9 @@ private:
     void run();
     void deliver();
     static bool fits(const Picture &picture, const QSize &drawnSize);
+    // Queues the picture unless it is ready at its size or being read (under the lock); answers whether it
+    // was queued now.
+    bool enqueue(const Wanted &w, quint64 pass, const std::function<Fetch(const Wanted &)> &fetchFor);
 
     // Main thread only.
     QCache<qint64, Picture> m_cache;

@@ -133,9 +133,27 @@ void KXPhotoView::drawRect(const QRectF &)
         }
         return;
     }
-    if (m_drawBackground && backgroundColor().isValid()) {
-        context->setFillColor(backgroundColor());
-        context->fillRect(visibleRect());
+    fillBackground(QRegion());
+}
+
+void KXPhotoView::fillBackground(const QRegion &filledByCells)
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    if (!context || !m_drawBackground || !backgroundColor().isValid())
+        return;
+    const QRectF visible = visibleRect();
+    context->setFillColor(backgroundColor());
+    if (filledByCells.isEmpty()) {
+        context->fillRect(visible);
+        return;
+    }
+    // The rest of the visible area, in bands of few rows: Qt spreads a fill of more rows over its thread
+    // pool and waits for it, which costs more than the fill.
+    constexpr int BandRows = 64;
+    for (const QRect &piece : QRegion(visible.toAlignedRect()).subtracted(filledByCells)) {
+        const QRectF rest = QRectF(piece).intersected(visible);
+        for (double top = rest.top(); top < rest.bottom(); top += BandRows)
+            context->fillRect(QRectF(rest.left(), top, rest.width(), std::min<double>(BandRows, rest.bottom() - top)));
     }
 }
 
@@ -152,12 +170,14 @@ void KXPhotoView::drawCellsInTwoSpeeds(const QRectF &dirtyRect, FullQualityThumb
     } clear {m_inDrawRect};
 
     ensureLayoutForDrawing();
-    KXPhotoView::drawRect(dirtyRect);
     platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
-    if (!context || photoCount() == 0)
+    if (!context || photoCount() == 0) {
+        KXPhotoView::drawRect(dirtyRect);
         return;
+    }
     const bool fullQuality = !(isBusy() && m_allowFastImages);
     const GridGeometry::IndexRange range = photoIndexRangeForRect(dirtyRect);
+    fillBackground(areaFilledByCells(range));
     context->setImageInterpolation(platform::ImageInterpolation::None);
     int fast = 0;
     cache.beginPass();
@@ -248,10 +268,26 @@ bool KXPhotoView::isDrawingSettled() const
 void KXPhotoView::scheduleFullQualityPass()
 {
     m_fullQualityRows = 0;
+    m_fullQualityDue = platform::Clock::current().monotonicSeconds() + FullQualityDelay;
+    // While scrolling, every step puts the pass off: the waiting timer is moved on when it comes due rather
+    // than stopped and started again at each step.
+    if (m_fullQualityTimer != 0 && m_fullQualityWaits)
+        return;
     platform::Clock::current().cancel(m_fullQualityTimer);
-    m_fullQualityTimer = platform::Clock::current().schedule(FullQualityDelay, [this] {
+    waitForFullQualityPass(FullQualityDelay);
+}
+
+void KXPhotoView::waitForFullQualityPass(double seconds)
+{
+    m_fullQualityWaits = true;
+    m_fullQualityTimer = platform::Clock::current().schedule(seconds, [this] {
         m_fullQualityTimer = 0;
-        drawFullQualityThumbs();
+        m_fullQualityWaits = false;
+        const double left = m_fullQualityDue - platform::Clock::current().monotonicSeconds();
+        if (left > 1e-6)
+            waitForFullQualityPass(left);
+        else
+            drawFullQualityThumbs();
     });
 }
 
@@ -260,6 +296,7 @@ void KXPhotoView::drawFullQualityThumbs()
     // A step run directly takes the place of a pending one: one timer per purpose.
     platform::Clock::current().cancel(m_fullQualityTimer);
     m_fullQualityTimer = 0;
+    m_fullQualityWaits = false;
     const QRectF visible = visibleRect();
     const QRectF top = gridRectForIndex(std::max<qsizetype>(0, gridIndexForPoint(visible.topLeft())));
     ++m_fullQualityRows;

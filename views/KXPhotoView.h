@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QCursor>
 #include <QPointer>
+#include <QRegion>
 
 #include <optional>
 
@@ -118,6 +119,9 @@ protected:
     // full-quality one. A pass started while one is under way draws nothing.
     void drawCellsInTwoSpeeds(const QRectF &dirtyRect, FullQualityThumbCache &cache,
                               const std::function<bool(qsizetype index, bool fullQuality)> &drawCell);
+    // Called once a drawing pass, before the background: the part of the visible area that the cells of
+    // `range` fill themselves, background included, which the background fill leaves out.
+    virtual QRegion areaFilledByCells(const GridGeometry::IndexRange &) { return {}; }
     void drawBoxesForPhoto(const PhotoPtr &photo, const QRectF &photoRect);
     // A record's small stored picture, ready to draw: read from the library's store once and kept (within
     // a bound) until the content changes, so that a scroll step reads the store only for the cells it
@@ -141,6 +145,9 @@ protected:
     QRectF m_clickedBoxRect;
 
 private:
+    // The background over the visible rectangle, less what the cells fill themselves.
+    void fillBackground(const QRegion &filledByCells);
+    void waitForFullQualityPass(double seconds);
     void tagWithSlot(qint64 tagId);
     bool handlePopupKey(const platform::Event &event);
 
@@ -155,6 +162,8 @@ private:
     bool m_inDrawRect = false;
     QCache<qint64, QImage> m_fastImages {16 * 1024}; // cost in KiB
     platform::Clock::TimerId m_fullQualityTimer = 0;
+    bool m_fullQualityWaits = false; // the timer is the wait before the pass, not one of its steps
+    double m_fullQualityDue = 0; // when the wait ends, on the clock's monotonic seconds
     int m_fullQualityRows = 0;
     bool m_shouldDrawTagAssignBox = false;
     std::weak_ptr<Tag> m_tagThatWasJustTagged;

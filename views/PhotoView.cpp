@@ -27,6 +27,25 @@ PhotoPtr photoOf(const MUPhotoView::Item &item)
     return std::dynamic_pointer_cast<Photo>(item);
 }
 
+// A picture in a form that the painter copies and scales straight (RGB32, or premultiplied when it has
+// transparency): a thumbnail decoded with its bytes in another order would take Qt's general path, which
+// converts every pixel and spreads a picture of 96 rows or more over its thread pool, at every drawing.
+platform::Image readyToDraw(const platform::Image &image)
+{
+    const platform::BitmapImageRep rep = image ? image.bestRepresentation() : platform::BitmapImageRep();
+    if (!rep)
+        return image;
+    const QImage::Format format = rep.image().format();
+    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied)
+        return image;
+    const QImage pixels = FastImageReader::readyToDraw(rep);
+    if (pixels.isNull())
+        return image;
+    platform::Image ready(platform::BitmapImageRep {pixels});
+    ready.setSize(image.size());
+    return ready;
+}
+
 bool sortedByEvent()
 {
     return platform::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("KXCurrentPhotoSort"))
@@ -50,6 +69,7 @@ void PhotoView::setPhotosArray(const Items &items)
     if (items != photosArray()) {
         m_fastPictures.clear();
         m_waiting.clear();
+        m_readAhead = {};
     }
     KXPhotoView::setPhotosArray(items);
 }
@@ -114,6 +134,52 @@ void PhotoView::drawRect(const QRectF &dirtyRect)
     readAhead();
 }
 
+QRegion PhotoView::areaFilledByCells(const GridGeometry::IndexRange &range)
+{
+    m_framesThisPass = false;
+    platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
+    const QColor background = backgroundColor();
+    if (!context || m_sortByEvent || !m_drawBackground || !background.isValid() || background.alpha() != 255
+        || !context->isFlipped())
+        return {};
+    // Frames are copied pixel for pixel: the view must map its points to whole device pixels one to one.
+    const QTransform device = context->painter().deviceTransform();
+    if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx())
+        || device.dy() != std::floor(device.dy()) || context->painter().device()->devicePixelRatio() != 1.0)
+        return {};
+    m_framesThisPass = true;
+    QRegion filled;
+    QRect run;
+    for (qsizetype i = range.location; i <= range.location + range.length && i < photoCount(); ++i) {
+        const QRectF cell = gridRectForIndex(i);
+        if (!drawsOwnFrame(i, cell, unrotatedPhotoRectForIndex(i), photoRectForIndex(i)))
+            continue;
+        // Neighbouring cells of a row make one rectangle.
+        const QRect whole = cell.toRect();
+        if (!run.isEmpty() && run.top() == whole.top() && run.height() == whole.height()
+            && run.right() + 1 == whole.left()) {
+            run.setRight(whole.right());
+            continue;
+        }
+        if (!run.isEmpty())
+            filled += run;
+        run = whole;
+    }
+    if (!run.isEmpty())
+        filled += run;
+    return filled;
+}
+
+bool PhotoView::drawsOwnFrame(qsizetype index, const QRectF &cell, const QRectF &unrotated, const QRectF &drawn) const
+{
+    if (!m_framesThisPass || isPhotoSelectedAtIndex(index) || !photoOf(itemAtIndex(index)))
+        return false;
+    // A picture turned a quarter about its centre covers its own size across; when width and height differ
+    // by an odd number, that lies half a point off the outline's rectangle and into the outline.
+    const QRectF covered = GridGeometry::centeredRect(unrotated, drawn.size());
+    return covered == drawn && CellFrameCache::fits(cell, drawn);
+}
+
 void PhotoView::readAhead()
 {
     const qsizetype count = photoCount();
@@ -129,8 +195,19 @@ void PhotoView::readAhead()
     const qsizetype first = std::clamp<qsizetype>(range.location, 0, count - 1);
     const qsizetype last = std::clamp<qsizetype>(range.location + range.length, first, count - 1);
     const qsizetype screen = last - first + 1;
+    // One screen ahead in the direction of the scroll, two rows behind, nearest first.
+    const qsizetype ahead = m_scrollingUp ? 2 * perRow : screen;
+    const qsizetype behind = m_scrollingUp ? screen : 2 * perRow;
+    const ReadAheadWindow window {photosArray().constData(),
+                                  count,
+                                  perRow,
+                                  gridSize(),
+                                  photoSize(),
+                                  std::max<qsizetype>(0, first - behind),
+                                  std::min(count - 1, last + ahead)};
+    const ReadAheadWindow before = std::exchange(m_readAhead, window);
+
     QList<FastImageReader::Wanted> wanted;
-    wanted.reserve(2 * screen + 2 * perRow);
     auto want = [&](qsizetype index) {
         PhotoPtr photo = photoOf(itemAtIndex(index));
         if (!photo)
@@ -139,6 +216,35 @@ void PhotoView::readAhead()
         const QSize drawn = photo->rotation() == 0 ? unrotatedPhotoRectForIndex(index).size().toSize() : QSize();
         wanted.append({qint64(photo->objectId()), drawn, index});
     };
+    std::shared_ptr<KXDataDictionary> store;
+    auto fetchFor = [&](const FastImageReader::Wanted &w) -> FastImageReader::Fetch {
+        PhotoPtr photo = photoOf(itemAtIndex(w.cell));
+        if (!photo)
+            return {};
+        if (!store)
+            store = objectManager().fastPhotoGridThumbnails();
+        return [store, photoId = photo->objectId(), path = photo->aliasThumbPath()] {
+            return ObjectManager::fastPhotoGridThumbnailBitmapImageRepFromStore(*store, photoId, path);
+        };
+    };
+
+    // A step of a row or a few, every visible cell asked for before and none waiting: only the cells that
+    // came into the window are asked for.
+    if (m_waiting.isEmpty() && window.sameLayout(before) && first >= before.first && last <= before.last) {
+        if (window.first == before.first && window.last == before.last)
+            return;
+        auto isNew = [&](qsizetype i) { return i < before.first || i > before.last; };
+        for (qsizetype i = last + 1; i <= window.last; ++i)
+            if (isNew(i))
+                want(i);
+        for (qsizetype i = first - 1; i >= window.first; --i)
+            if (isNew(i))
+                want(i);
+        m_fastPictures.wantMore(wanted, window.first, window.last, fetchFor);
+        return;
+    }
+
+    wanted.reserve(window.last - window.first + 1);
     for (qsizetype i = first; i <= last; ++i)
         want(i);
     // Only visible cells wait: one that scrolled away is drawn afresh when it comes back.
@@ -149,24 +255,11 @@ void PhotoView::readAhead()
                 visibleWaiting.insert(w.identifier);
         m_waiting.swap(visibleWaiting);
     }
-    // One screen ahead in the direction of the scroll, two rows behind, nearest first.
-    const qsizetype ahead = m_scrollingUp ? 2 * perRow : screen;
-    const qsizetype behind = m_scrollingUp ? screen : 2 * perRow;
-    for (qsizetype i = last + 1; i <= std::min(count - 1, last + ahead); ++i)
+    for (qsizetype i = last + 1; i <= window.last; ++i)
         want(i);
-    for (qsizetype i = first - 1; i >= std::max<qsizetype>(0, first - behind); --i)
+    for (qsizetype i = first - 1; i >= window.first; --i)
         want(i);
-    std::shared_ptr<KXDataDictionary> store;
-    m_fastPictures.want(wanted, [&](const FastImageReader::Wanted &w) -> FastImageReader::Fetch {
-        PhotoPtr photo = photoOf(itemAtIndex(w.cell));
-        if (!photo)
-            return {};
-        if (!store)
-            store = objectManager().fastPhotoGridThumbnails();
-        return [store, photoId = photo->objectId(), path = photo->aliasThumbPath()] {
-            return ObjectManager::fastPhotoGridThumbnailBitmapImageRepFromStore(*store, photoId, path);
-        };
-    });
+    m_fastPictures.want(wanted, fetchFor);
 }
 
 void PhotoView::picturesArrived(const QList<qint64> &identifiers)
@@ -198,17 +291,19 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
     if (!photo || !context)
         return;
     const QRectF unrotated = unrotatedPhotoRectForIndex(index);
-    const QRectF drawn = photoRectForIndex(index);
+    const int code = photo->rotation();
+    const QRectF drawn = unrotated.isNull() ? unrotated : GridGeometry::rotatedRect(unrotated, code);
     const bool selected = isPhotoSelectedAtIndex(index);
     const qint64 photoId = qint64(photo->objectId());
-    const int code = photo->rotation();
+    const QRectF cell = gridRectForIndex(index);
+    const bool framed = drawsOwnFrame(index, cell, unrotated, drawn);
 
     platform::Image full = m_cache.imageForId(photoId);
     static const FastImageReader::Picture none;
     const FastImageReader::Picture *kept = nullptr;
     const bool wantsSmall = !full && !fullQuality;
     if (fullQuality && !full)
-        full = photoAtIndex(index);
+        full = readyToDraw(photoAtIndex(index));
     else if (wantsSmall)
         kept = m_fastPictures.picture(photoId);
     const FastImageReader::Picture &fast = kept ? *kept : none;
@@ -216,9 +311,12 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
         m_cache.store(photoId, full);
     // Drawn at its cell's size already: copied as it stands.
     const bool straight = code == 0 && !fast.drawn.isNull() && QSizeF(fast.drawn.size()) == unrotated.size();
+    const QImage picture = full ? full.toQImage() : straight ? fast.drawn : fast.small;
 
+    if (framed)
+        m_frames.draw(*context, cell, drawn, backgroundColor(), !picture.isNull());
     if (m_sortByEvent)
-        drawEventOutlineForIndex(index, gridRectForIndex(index));
+        drawEventOutlineForIndex(index, cell);
 
     // Only a turned picture changes the context's state.
     if (code != 0) {
@@ -238,12 +336,15 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
         context->strokePath(clip);
         context->restoreState();
     }
+    // "Copy" puts an opaque picture down as laying it over does, without changing the painter's mode.
+    if (!picture.isNull())
+        context->drawImage(picture, true, unrotated, QRectF(),
+                           picture.hasAlphaChannel() ? platform::CompositingOperation::Copy
+                                                     : platform::CompositingOperation::SourceOver,
+                           1.0);
     if (full) {
-        context->drawImage(full.toQImage(), true, unrotated, QRectF(), platform::CompositingOperation::Copy, 1.0);
         ++m_stats.full;
     } else if (!fast.small.isNull()) {
-        context->drawImage(straight ? fast.drawn : fast.small, true, unrotated, QRectF(),
-                           platform::CompositingOperation::Copy, 1.0);
         ++m_stats.fast;
     } else {
         ++m_stats.missing;
@@ -263,7 +364,8 @@ void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
         }
     }
 
-    Utilities::drawPhotoOutlineForRect(drawn, selected);
+    if (!framed)
+        Utilities::drawPhotoOutlineForRect(drawn, selected);
     if (photo->cachedImageExists() && photo->faceDetected())
         drawBoxesForPhoto(photo, drawn);
     photo->drawOverlayForPhotoRect(drawn);
@@ -302,8 +404,10 @@ void PhotoView::drawEventOutlineForIndex(qsizetype index, const QRectF &gridRect
 void PhotoView::setNeedsDisplayForPhoto(const PhotoPtr &photo)
 {
     // What changed may be the stored picture itself (a thumbnail made since): a failed read is tried again.
-    if (photo)
+    if (photo) {
         m_fastPictures.forgetUnreadable(qint64(photo->objectId()));
+        m_readAhead = {};
+    }
     const GridGeometry::IndexRange visible = photoIndexRangeForRect(visibleRect());
     const qsizetype last = visible.location + visible.length;
     if (!photo || photoCount() == 0 || last >= photoCount())

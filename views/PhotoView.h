@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CellFrameCache.h"
 #include "FastImageReader.h"
 #include "KXPhotoView.h"
 
@@ -61,10 +62,13 @@ protected:
     double bookmarkScrollY(qsizetype index) const override;
     void selectedBoxesChanged() override;
     bool picturesOnTheirWay() const override;
+    QRegion areaFilledByCells(const GridGeometry::IndexRange &range) override;
 
 private:
     void updateTopPadding() override;
     void drawPhotoAtIndex(qsizetype index, bool fullQuality);
+    // Whether the cell draws its background and outline as one frame in this pass.
+    bool drawsOwnFrame(qsizetype index, const QRectF &cell, const QRectF &unrotated, const QRectF &drawn) const;
     void drawEventOutlineForIndex(qsizetype index, const QRectF &gridRect);
     BoxPtr clickedBox(qsizetype index, const QPointF &point) const;
     double smallestAspectRatioFrom(qsizetype first, qsizetype count) const;
@@ -78,9 +82,27 @@ private:
     double m_phoobarPadding = KXGridViewPadding;
     bool m_sortByEvent = false;
     FullQualityThumbCache m_cache;
+    CellFrameCache m_frames;
+    // This pass draws on whole device pixels over an opaque background: unselected cells draw their frames.
+    bool m_framesThisPass = false;
     FastImageReader m_fastPictures;
     // The photos whose cells drew the "loading" mark for a picture that was not read yet.
     QSet<qint64> m_waiting;
+    // The cells whose pictures were last asked for, and the layout they were asked for in.
+    struct ReadAheadWindow
+    {
+        const void *items = nullptr;
+        qsizetype count = 0, columns = 0;
+        QSizeF cell;
+        double photoSize = 0;
+        qsizetype first = 0, last = -1;
+        bool sameLayout(const ReadAheadWindow &other) const
+        {
+            return items && items == other.items && count == other.count && columns == other.columns
+                && cell == other.cell && photoSize == other.photoSize;
+        }
+    };
+    ReadAheadWindow m_readAhead;
     double m_lastVisibleTop = -1;
     bool m_scrollingUp = false;
     PassStats m_stats;

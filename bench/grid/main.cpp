@@ -60,7 +60,7 @@ double loadAverage()
 
 struct Stats
 {
-    double mean = 0, max = 0;
+    double mean = 0, median = 0, max = 0;
 };
 
 Stats summarise(QList<double> ms)
@@ -71,6 +71,8 @@ Stats summarise(QList<double> ms)
         s.max = std::max(s.max, v);
     }
     s.mean /= std::max<qsizetype>(1, ms.size());
+    std::sort(ms.begin(), ms.end());
+    s.median = ms.isEmpty() ? 0 : ms[ms.size() / 2];
     return s;
 }
 
@@ -214,6 +216,9 @@ int main(int argc, char **argv)
     std::printf("scroll step (fast pictures): %.3f ms mean, %.3f ms max; bare QPainter %.3f ms mean; ratio %.2f "
                 "(load average %.2f)\n",
                 step.mean, step.max, peer.mean, step.mean / peer.mean, loadAverage());
+    // A step that the system put aside for a moment weighs on the mean; the medians show the usual step.
+    std::printf("  medians: scroll step %.3f ms, bare QPainter %.3f ms, ratio %.2f\n", step.median, peer.median,
+                step.median / peer.median);
     std::printf("  cells drawn with their picture %d, waiting for it %d\n", drawnFast, drawnWaiting);
 
     // The whole grid, a row at a time.

@@ -49,12 +49,47 @@ struct Store
     }
 };
 
+// Reads through the store, except the held picture, whose read starts and then waits until released.
+struct HeldRead
+{
+    explicit HeldRead(qint64 identifier)
+        : held(identifier)
+    { }
+    Store store;
+    qint64 held;
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+
+    FastImageReader::Fetch fetchFor(const FastImageReader::Wanted &w)
+    {
+        if (w.identifier != held)
+            return store.fetchFor(w);
+        return [this, wait = released] {
+            started.set_value();
+            wait.wait();
+            return platform::BitmapImageRep(noise(QSize(48, 48), false));
+        };
+    }
+};
+
 QList<FastImageReader::Wanted> wanted(std::initializer_list<qint64> identifiers, QSize size = QSize(96, 64))
 {
     QList<FastImageReader::Wanted> list;
     for (qint64 id : identifiers)
         list.append({id, size, -1});
     return list;
+}
+
+// The picture drawn into the cell as the grids draw: interpolation off, "copy" compositing.
+QImage drawnAsTheGridDraws(const QImage &picture, const QRectF &cell)
+{
+    QImage target(160, 120, QImage::Format_ARGB32_Premultiplied);
+    target.fill(QColor(38, 38, 38));
+    QPainter p(&target);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(cell, picture);
+    return target;
 }
 
 void settle(FastImageReader &reader)
@@ -99,20 +134,11 @@ TEST(FastImageReader, ReadsOnItsOwnThreadKeepsPicturesAtTheCellSizeAndReadsEachO
 TEST(FastImageReader, RequestsNoLongerWantedAreDroppedAndClearingThrowsAwayAReadUnderWay)
 {
     FastImageReader reader;
-    Store store;
-    std::promise<void> started, release;
-    std::shared_future<void> released = release.get_future().share();
-    auto fetch = [&](const FastImageReader::Wanted &w) -> FastImageReader::Fetch {
-        if (w.identifier != 1)
-            return store.fetchFor(w);
-        return [&, released] {
-            started.set_value();
-            released.wait();
-            return platform::BitmapImageRep(noise(QSize(48, 48), false));
-        };
-    };
+    HeldRead reads(1);
+    Store &store = reads.store;
+    auto fetch = [&](const FastImageReader::Wanted &w) { return reads.fetchFor(w); };
     reader.want(wanted({1, 2, 3}), fetch);
-    started.get_future().wait();
+    reads.started.get_future().wait();
     EXPECT_TRUE(reader.isOnItsWay(1));
     EXPECT_TRUE(reader.isOnItsWay(3));
     // The grid scrolled on: 2 and 3 are not wanted any more.
@@ -121,11 +147,36 @@ TEST(FastImageReader, RequestsNoLongerWantedAreDroppedAndClearingThrowsAwayARead
     // New content while 1 is being read: what it gives is not kept.
     reader.clear();
     reader.want(wanted({5}), fetch);
-    release.set_value();
+    reads.release.set_value();
     settle(reader);
     EXPECT_EQ(store.takeFetched(), QList<qint64>({5}));
     EXPECT_FALSE(reader.hasPicture(1));
     EXPECT_TRUE(reader.hasPicture(5));
+}
+
+TEST(FastImageReader, AScrollByALittleQueuesTheNewCellsAfterTheOthersAndDropsThoseLeftBehind)
+{
+    FastImageReader reader;
+    HeldRead reads(10);
+    Store &store = reads.store;
+    auto fetch = [&](const FastImageReader::Wanted &w) { return reads.fetchFor(w); };
+    auto cells = [](std::initializer_list<std::pair<qint64, qsizetype>> list) {
+        QList<FastImageReader::Wanted> wanted;
+        for (auto [id, cell] : list)
+            wanted.append({id, QSize(96, 64), cell});
+        return wanted;
+    };
+    reader.want(cells({{10, 0}, {11, 1}, {12, 2}, {13, 3}}), fetch);
+    reads.started.get_future().wait();
+    // The window moved from cells 0 to 3 to cells 2 to 4: 11 is left behind, 14 comes after 12 and 13.
+    reader.wantMore(cells({{14, 4}, {12, 2}}), 2, 4, fetch);
+    EXPECT_FALSE(reader.isOnItsWay(11));
+    EXPECT_TRUE(reader.isOnItsWay(10)) << "being read";
+    reads.release.set_value();
+    settle(reader);
+    EXPECT_EQ(store.takeFetched(), QList<qint64>({12, 13, 14})) << "each once, in the order asked";
+    EXPECT_TRUE(reader.hasPicture(10));
+    EXPECT_FALSE(reader.hasPicture(11));
 }
 
 TEST(FastImageReader, APictureThatCannotBeReadIsSettledAndTriedAgainOnlyWhenForgotten)
@@ -169,19 +220,33 @@ TEST(FastImageReader, TheScaledCopyDrawsTheSamePixelsAsTheScaledDrawing)
     for (const Case &c : cases) {
         const QImage small = noise(c.small, c.alpha);
         const QRectF cell(QPointF(13, 7), QSizeF(c.cell));
-        auto draw = [&](const QImage &picture) {
-            QImage target(160, 120, QImage::Format_ARGB32_Premultiplied);
-            target.fill(QColor(38, 38, 38));
-            QPainter p(&target);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(cell, picture);
-            return target;
-        };
+        auto draw = [&](const QImage &picture) { return drawnAsTheGridDraws(picture, cell); };
         const QImage copy
             = FastImageReader::scaledForDrawing(FastImageReader::readyToDraw(platform::BitmapImageRep(small)), c.cell);
         EXPECT_EQ(copy.size(), c.cell);
         EXPECT_EQ(draw(copy), draw(FastImageReader::readyToDraw(platform::BitmapImageRep(small))))
             << c.small.width() << "x" << c.small.height() << " to " << c.cell.width() << "x" << c.cell.height();
+    }
+}
+
+// Pictures decoded in another byte order are held converted: drawn scaled, they must leave the same pixels.
+TEST(FastImageReader, TheConvertedPictureDrawsTheSamePixelsAsTheDecodedOne)
+{
+    struct Case
+    {
+        QImage::Format format;
+        QSize picture, cell;
+    } cases[] = {{QImage::Format_RGBX8888, {192, 128}, {96, 64}},
+                 {QImage::Format_RGBX8888, {144, 192}, {71, 95}},
+                 {QImage::Format_RGB888, {360, 240}, {120, 80}},
+                 {QImage::Format_ARGB32, {100, 60}, {120, 72}}};
+    for (const Case &c : cases) {
+        const QImage decoded = noise(c.picture, c.format == QImage::Format_ARGB32).convertToFormat(c.format);
+        auto draw = [&](const QImage &picture) {
+            return drawnAsTheGridDraws(picture, QRectF(QPointF(11, 5), QSizeF(c.cell)));
+        };
+        const QImage ready = FastImageReader::readyToDraw(platform::BitmapImageRep(decoded));
+        EXPECT_TRUE(ready.format() == QImage::Format_RGB32 || ready.format() == QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(draw(ready), draw(decoded)) << c.format << " " << c.cell.width() << "x" << c.cell.height();
     }
 }

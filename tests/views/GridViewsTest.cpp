@@ -178,6 +178,10 @@ TEST_F(ScrolledGrid, FastPicturesWhileScrollingThenFullQualityAfterATenthOfASeco
     EXPECT_EQ(grid->lastPassStats().full, 0);
 
     EXPECT_FALSE(grid->isDrawingSettled()) << "still scrolling";
+    clock.advance(0.06);
+    grid->display();
+    clock.advance(0.06);
+    EXPECT_EQ(grid->lastPassStats().full, 0) << "each pass while scrolling puts the full-quality pass off";
 
     scrollView->verticalScroller()->setCurrentlyScrolling(false);
     EXPECT_FALSE(grid->isDrawingSettled()) << "the full-quality pass is still due";
@@ -214,6 +218,14 @@ TEST_F(ScrolledGrid, PicturesAreReadAheadInTheDirectionOfTheScroll)
     // Turning back: the screen above comes next.
     readAt(20 * row - 1);
     EXPECT_TRUE(ready(shown.location - shown.length + perRow));
+
+    // Down again a row at a time: each step brings the row a screen ahead, and no shown cell waits.
+    for (int step = 1; step <= 3; ++step) {
+        readAt((20 + step) * row);
+        const GridGeometry::IndexRange now = grid->photoIndexRangeForRect(grid->visibleRect());
+        EXPECT_EQ(grid->lastPassStats().waiting, 0) << "step " << step;
+        EXPECT_TRUE(ready(now.location + 2 * now.length)) << "step " << step;
+    }
 }
 TEST_F(ScrolledGrid, AFullQualityStepRunAtOnceTakesThePlaceOfThePendingOne)
 {
@@ -312,6 +324,46 @@ TEST_F(Grids, EventBandsUnderTheEventSort)
     // The concave corner: empty right at the corner, filled beyond the quarter circle.
     EXPECT_FALSE(covered(last.topLeft() + QPointF(1.5, 1.5))) << "inside the fillet's circle";
     EXPECT_TRUE(covered(last.topLeft() + QPointF(6.5, 6.5))) << "the fillet itself";
+}
+
+TEST_F(Grids, CellsCopiedAsFramesLookAsCellsDrawnPieceByPiece)
+{
+    // Landscape, portrait, turned a quarter with width and height differing by an odd number (its picture
+    // covers half pixels), upside down, selected, and one whose picture does not decode (the loading mark);
+    // four columns, so the last row has empty cells and the grid a band on the right.
+    QList<PhotoPtr> photos {
+        addPicture("wide", QSize(60, 40), Qt::darkCyan),   addPicture("tall", QSize(30, 50), Qt::darkYellow),
+        addPicture("odd", QSize(63, 40), Qt::darkMagenta), addPicture("down", QSize(50, 40), Qt::darkGreen),
+        addPicture("chosen", QSize(40, 40), Qt::darkBlue), addPhoto("broken")};
+    photos[2]->setRotation(1);
+    photos[3]->setRotation(2);
+    QFile(photos[5]->thumbPath()).open(QIODevice::WriteOnly);
+    photos[5]->thumbExists();
+    photos[5]->imageExists();
+    PhotoView grid(QRectF(0, 0, 610, 400));
+    grid.setPhotoSize(100);
+    clock.advance(0.4);
+    grid.setBackgroundColor(QColor(38, 38, 38));
+    grid.setPhotosArray(itemsOf(photos));
+    grid.setSelectionIndexes({4});
+    ASSERT_EQ(grid.columns(), 4);
+    ASSERT_LT(grid.columns() * grid.gridSize().width(), 610);
+    const QImage framed = render(grid);
+    // Under the Event sort every cell is drawn piece by piece; photos without an event get no band.
+    for (const PhotoPtr &photo : photos)
+        photo->setEvent(nullptr);
+    defaults().setObject(QStringLiteral("Event"), QStringLiteral("KXCurrentPhotoSort"));
+    const QImage pieces = render(grid);
+    EXPECT_EQ(framed, pieces);
+    // The frames were drawn, over the background and not over the picture.
+    const QRectF wide = grid.photoRectForIndex(0);
+    const QPoint left(int(wide.left()), int(wide.center().y()));
+    EXPECT_EQ(framed.pixel(left - QPoint(3, 0)), qRgb(38, 38, 38));
+    EXPECT_EQ(framed.pixel(left - QPoint(2, 0)), qRgb(64, 64, 64));
+    EXPECT_EQ(framed.pixel(left - QPoint(1, 0)), qRgb(13, 13, 13));
+    EXPECT_NE(framed.pixel(left), qRgb(13, 13, 13));
+    EXPECT_EQ(framed.pixel(grid.gridRectForIndex(7).center().toPoint()), qRgb(38, 38, 38));
+    EXPECT_EQ(framed.pixel(framed.width() - 1, 100), qRgb(38, 38, 38));
 }
 
 TEST_F(Grids, PhotoGridMouseKeepsPhotosAndBoxesApart)
