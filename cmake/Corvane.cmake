@@ -1,5 +1,19 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# Every target compiles its sources in batches of eight, since most of a file's compile time goes into the
+# Qt and standard headers that all of them include. A file whose file-local names clash with a neighbour's
+# is listed in cmake/UnitySkip.cmake and compiled on its own.
+include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
+function(corvane_unity target sources)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(source ${sources})
+        file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+        if(relative IN_LIST CORVANE_UNITY_SKIP)
+            set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
+endfunction()
+
 # corvane_library(NAME folder-target SOURCES_FROM <dir> DEPS <targets...>)
 # One static library per source folder, built from every .cpp and .h in it.
 function(corvane_library name)
@@ -14,6 +28,7 @@ function(corvane_library name)
         file(WRITE ${sources} "// no code yet\n")
     endif()
     add_library(${name} STATIC ${sources})
+    corvane_unity(${name} "${sources}")
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
@@ -27,6 +42,9 @@ function(corvane_test name)
         return()
     endif()
     add_executable(${name} ${sources})
+    # The test code drives the optimised libraries; compiling it unoptimised takes less than half the time.
+    target_compile_options(${name} PRIVATE -O0)
+    corvane_unity(${name} "${sources}")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     target_link_libraries(${name} PRIVATE corvane_testmain ${ARG_DEPS})
     if(NOT ARG_TIMEOUT)
