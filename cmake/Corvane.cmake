@@ -4,7 +4,12 @@
 # Qt and standard headers that all of them include. A file whose file-local names clash with a neighbour's
 # is listed in cmake/UnitySkip.cmake and compiled on its own.
 include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
+# -DCORVANE_UNITY_BUILD=OFF compiles every file on its own, which suits editing one file over and over.
+option(CORVANE_UNITY_BUILD "Compile each target's sources in batches" ON)
 function(corvane_unity target sources)
+    if(NOT CORVANE_UNITY_BUILD)
+        return()
+    endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     foreach(source ${sources})
         file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
