@@ -70,6 +70,11 @@ struct HeldRead
             return platform::BitmapImageRep(noise(QSize(48, 48), false));
         };
     }
+    // What the reader is handed to make its fetches.
+    auto fetcher()
+    {
+        return [this](const FastImageReader::Wanted &w) { return fetchFor(w); };
+    }
 };
 
 QList<FastImageReader::Wanted> wanted(std::initializer_list<qint64> identifiers, QSize size = QSize(96, 64))
@@ -136,7 +141,7 @@ TEST(FastImageReader, RequestsNoLongerWantedAreDroppedAndClearingThrowsAwayARead
     FastImageReader reader;
     HeldRead reads(1);
     Store &store = reads.store;
-    auto fetch = [&](const FastImageReader::Wanted &w) { return reads.fetchFor(w); };
+    auto fetch = reads.fetcher();
     reader.want(wanted({1, 2, 3}), fetch);
     reads.started.get_future().wait();
     EXPECT_TRUE(reader.isOnItsWay(1));
@@ -159,7 +164,7 @@ TEST(FastImageReader, AScrollByALittleQueuesTheNewCellsAfterTheOthersAndDropsTho
     FastImageReader reader;
     HeldRead reads(10);
     Store &store = reads.store;
-    auto fetch = [&](const FastImageReader::Wanted &w) { return reads.fetchFor(w); };
+    auto fetch = reads.fetcher();
     auto cells = [](std::initializer_list<std::pair<qint64, qsizetype>> list) {
         QList<FastImageReader::Wanted> wanted;
         for (auto [id, cell] : list)
