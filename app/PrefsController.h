@@ -217,6 +217,8 @@ private:
     std::unique_ptr<SlideshowController> m_previewPlayer;
     std::shared_ptr<SlideshowSurface> m_preview;
     QPointer<QWidget> m_previewWidget;
+    // The smart-slideshow sheet's tag list viewport, which takes drops of tags (compared by address).
+    QObject *m_tagTableViewport = nullptr;
     std::vector<platform::ObserverToken> m_bindings;
     std::unique_ptr<platform::ArrayController> m_templateCtrl;
     std::vector<platform::ObserverToken> m_templateObservations;

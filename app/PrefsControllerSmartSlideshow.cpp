@@ -71,7 +71,8 @@ void PrefsController::buildSmartSlideshowSheet()
     tagTableView = entryList(content);
     // Tags dragged from the tag grid land here; the drop itself is handled in eventFilter().
     tagTableView->viewport()->setAcceptDrops(true);
-    tagTableView->viewport()->installEventFilter(this);
+    m_tagTableViewport = tagTableView->viewport();
+    m_tagTableViewport->installEventFilter(this);
     lists->addLayout(titledColumn(tr("People and places:"), tagTableView, content), 2);
     groupTableView = entryList(content);
     lists->addLayout(titledColumn(tr("Groups:"), groupTableView, content), 2);
@@ -186,7 +187,8 @@ bool PrefsController::tableViewAcceptDrop(const platform::Pasteboard &board)
 
 bool PrefsController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!tagTableView || watched != tagTableView->viewport())
+    // Compared by address only: the list and its viewport send their last events while being destroyed.
+    if (!m_tagTableViewport || watched != m_tagTableViewport)
         return QObject::eventFilter(watched, event);
     const QString tagMime = platform::Pasteboard::mimeTypeForType(platform::Pasteboard::tagType);
     switch (event->type()) {

@@ -36,9 +36,12 @@ void DarkWindow::detachFromWindow()
     // A window being destroyed has already let go of its child windows, and the property table that owns
     // this dark window may drop it from that window's destruction before forgetDestroyedWindow() runs: only
     // a window that still holds this one as its child is alive to be told.
-    if (m_parent && parentWindow() == m_parent)
-        m_parent->removeChildWindow(this);
-    if (m_parent || isVisible())
+    // The guarded pointer is only tested for null until the window is known to be whole: a window in the
+    // middle of its destruction is no longer of its own type.
+    const bool attached = !m_parent.isNull();
+    if (platform::Window *parent = attached ? parentWindow() : nullptr; parent && parent == m_parent.data())
+        parent->removeChildWindow(this);
+    if (attached || isVisible())
         orderOut();
     m_parent = nullptr;
 }
