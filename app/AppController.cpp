@@ -88,7 +88,7 @@ AppController::AppController()
     startIPhotoSynchronisation = [this] { m_iPhotoDriver->synchWithIPhotoInBackground(); };
     ShellHooks::install(this);
     LibraryShellHooks::install(this);
-    KXShellHooks::setShared(this);
+    KXShellHooks::install(this);
 }
 
 AppController::~AppController()
@@ -116,7 +116,7 @@ AppController::~AppController()
         FullScreenFade::install(nullptr);
     if (&SlideshowHooks::current() == &SlideshowManager::sharedManager())
         SlideshowHooks::install(nullptr);
-    KXShellHooks::setShared(nullptr);
+    KXShellHooks::install(nullptr);
     if (sharedInstance == this)
         sharedInstance = nullptr;
 }
@@ -195,6 +195,10 @@ void AppController::awakeFromNib(MainWindow *window)
     m_menuCommands->installMenuBar(window);
     BreadCrumbButtons::wire(*window, *m_menuCommands);
     window->previewButton->setAction([this](platform::Control *) { m_menuCommands->menuItemPreview(); });
+    // The bottom strip's trash button shows or leaves the trash, as the View menu's Trash does.
+    window->trashButton->setAction([this, button = window->trashButton](platform::Control *) {
+        m_menuCommands->perform(MenuCommand::Trash, MenuSender::fromButton(button));
+    });
     m_tagSheets = std::make_unique<TagSheets>(this);
     wireSearch();
     wireSharing();
@@ -214,6 +218,8 @@ void AppController::wireWindow()
     connect(m_window, &platform::Window::willClose, this, [this] { terminate(); });
     connect(&platform::Application::shared(), &platform::Application::didBecomeActive, this,
             [this] { applicationDidBecomeActive(); });
+    connect(&platform::Application::shared(), &platform::Application::didResignActive, this,
+            [this] { applicationWillResignActive(); });
     m_observations.push_back(platform::UserDefaults::standardUserDefaults().observe(
         CurrentActiveViewKey, [this](const platform::KeyValueChange &) {
             if (!m_kvoRedrawEnabled)

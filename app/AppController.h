@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SearchSort.h"
 #include "ShellServices.h"
 #include "TagTrayContents.h"
+#include <SearchSort.h>
 
 #include <ActionTarget.h>
 #include <Clock.h>
@@ -149,7 +149,8 @@ public:
     // --- Main views
     // The stored view name ("Photo Grid", "Box Grid", "Photo Single", "Box Single", "Trash").
     QString activeViewName() const;
-    ActiveView activeView() const override;
+    enum class ActiveView { Other, PhotoGrid, BoxGrid, SinglePhoto, Tagger };
+    ActiveView activeView() const;
     // The main view's object for the stored name (the trash grid for an unknown one).
     platform::View *currentView() const;
     bool isPhotoView() const override;
@@ -160,6 +161,8 @@ public:
     bool isPreviewShown() const override { return m_services.presentation->previewRevealShown(); }
     void filmstripStep(bool forward) override;
     void deletePhoto() override;
+    // The breadcrumb bar's trash button: the active grid deletes its selection, as its Delete key does.
+    void deleteBackward() override;
     void filmstripWindowDidResize() override;
     void showPhotoGridView() override;
     void showBoxGridView() override;
@@ -279,6 +282,7 @@ public:
     // threads to end, so that nothing they call goes away under them.
     void stopWorkers();
     void applicationDidBecomeActive();
+    void applicationWillResignActive();
     platform::UndoManager &windowWillReturnUndoManager();
     int currentRemoteView() const { return m_currentRemoteView; }
     void setCurrentRemoteView(int view) { m_currentRemoteView = view; }
@@ -309,8 +313,13 @@ public:
 
     // --- Library hooks
     void incompatibleLibrary() override;
-    bool detectingFacesAlertCounts(qint64 *total, qint64 *found) const override;
-    void updateDetectingFacesAlert(qint64 found, float progress) override;
+    // The view that shows the photo is redrawn; the "Detecting faces" alert counts the faces and shows how
+    // much of the queue is done.
+    void detectedFacesAdded(const std::shared_ptr<Photo> &photo, qint64 added, qint64 queued) override;
+    // The queued "Detecting faces" alert's total and found counts; false when no such alert is queued.
+    bool detectingFacesAlertCounts(qint64 *total, qint64 *found) const;
+    // Stores the new found count and shows the progress (0..1) on the alert's view.
+    void updateDetectingFacesAlert(qint64 found, float progress);
 
     // Plays a feedback sound ("photo_click", "box_click", "tag_land") while the sound preference is on.
     void playFeedbackSound(const QString &name);

@@ -384,6 +384,20 @@ void AppController::setupAnimation(KXAnimation *animation, KXAlertBar *bar, bool
     }
 }
 
+void AppController::detectedFacesAdded(const std::shared_ptr<Photo> &photo, qint64 added, qint64 queued)
+{
+    const ActiveView view = activeView();
+    if (view == ActiveView::PhotoGrid || view == ActiveView::SinglePhoto || view == ActiveView::Tagger)
+        setNeedsDisplayForPhoto(photo);
+    qint64 total = 0;
+    qint64 found = 0;
+    if (detectingFacesAlertCounts(&total, &found) && total > 0) {
+        // In doubles and clamped: the queue may have grown past the total during the run.
+        const float progress = float(std::clamp((double(total) - double(queued) + 1.0) / double(total), 0.0, 1.0));
+        updateDetectingFacesAlert(found + added, progress);
+    }
+}
+
 bool AppController::detectingFacesAlertCounts(qint64 *total, qint64 *found) const
 {
     const auto extra = recordOf(queuedAlertWithSpecificType(AlertType::DetectingFaces).get()).extraInfo;

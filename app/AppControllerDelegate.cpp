@@ -5,13 +5,16 @@
 #include "FaceDetectionDriver.h"
 #include "IPhotoSynchronisationDriver.h"
 #include "ImportDriver.h"
+#include "MainViewsHooks.h"
 #include "MainWindow.h"
 #include "MissingThumbnails.h"
+#include "SinglePhotoViews.h"
 
 #include <Application.h>
 #include <Clock.h>
 #include <EventSounds.h>
 #include <Group.h>
+#include <KXSinglePhotoView.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <UndoManager.h>
@@ -81,6 +84,14 @@ void AppController::applicationDidBecomeActive()
         m_window->makeKeyWindow();
     if (preloadThumbnailsForScrolling)
         preloadThumbnailsForScrolling();
+}
+
+// Another program took the keyboard: the face single-photo view no longer knows where the pointer is.
+void AppController::applicationWillResignActive()
+{
+    if (m_viewsHooks && m_viewsHooks->singlePhotoViews())
+        if (KXSinglePhotoView *tagger = m_viewsHooks->singlePhotoViews()->taggerView())
+            tagger->removeAllItemsInHoverOverBoxStack();
 }
 
 platform::UndoManager &AppController::windowWillReturnUndoManager()

@@ -3,9 +3,9 @@
 // holds either the previous archive or the new one, complete.
 #include "AppController.h"
 
-#include "LibraryFingerprint.h"
 #include "MainWindow.h"
 #include "ManagerArchive.h"
+#include <LibraryFingerprint.h>
 
 #include <AlertPanel.h>
 #include <Codable.h>

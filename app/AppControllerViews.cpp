@@ -24,6 +24,7 @@
 #include <KXFilmstrip.h>
 #include <KXGarageDoorBackgroundView.h>
 #include <KXLeftColumn.h>
+#include <KXPhotoView.h>
 #include <KXRulerView.h>
 #include <KXScrollView.h>
 #include <KXSlider.h>
@@ -84,7 +85,7 @@ QString AppController::activeViewName() const
     return defaults().stringForKey(CurrentActiveViewKey);
 }
 
-LibraryShellHooks::ActiveView AppController::activeView() const
+AppController::ActiveView AppController::activeView() const
 {
     const QString view = activeViewName();
     if (view == PhotoGrid)
@@ -613,6 +614,12 @@ void AppController::deletePhoto()
 {
     if (m_viewsHooks && m_viewsHooks->singlePhotoViews())
         m_viewsHooks->singlePhotoViews()->deletePhoto();
+}
+
+void AppController::deleteBackward()
+{
+    if (auto *grid = qobject_cast<KXPhotoView *>(currentView()))
+        grid->deleteBackward();
 }
 
 void AppController::filmstripWindowDidResize()

@@ -5,7 +5,7 @@
 #include "ImportProgress.h"
 #include "MainViewsHooks.h"
 #include "MainWindow.h"
-#include "SearchSort.h"
+#include <SearchSort.h>
 
 #include <FaceDetectionAdapter.h>
 #include <FaceDetector.h>

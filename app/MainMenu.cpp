@@ -5,8 +5,8 @@
 #include "MainWindow.h"
 #include "MenuCommands.h"
 
-#include <Event.h>
 #include <MenuItem.h>
+#include <platform/ui/Event.h>
 
 #include <QAction>
 #include <QApplication>

@@ -1,14 +1,17 @@
 #include "MainViewsHooks.h"
 
+#include "AlertRecord.h"
 #include "AppController.h"
 #include "FaceDetectionDriver.h"
+#include "FileManagerReveal.h"
 #include "ImportDriver.h"
+#include "LostPhotoLocator.h"
 #include "MainTabView.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
-#include "PhotoSearch.h"
 #include "SinglePhotoViews.h"
 #include "TagContactsService.h"
+#include <PhotoSearch.h>
 
 #include <BoxView.h>
 #include <BoxViewDelegate.h>
@@ -60,6 +63,7 @@ MainViewsHooks::MainViewsHooks(AppController *controller)
         m_singleViews = std::make_unique<SinglePhotoViews>(controller, window);
         m_singleViews->setTagViewDelegate(m_tagController.get());
     }
+    m_locator = std::make_unique<LostPhotoLocator>(controller->mainWindow());
     ObjectManager &library = ObjectManager::sharedManager();
     m_journal = std::make_unique<LibraryChangeJournal>(library);
     for (const QString &key :
@@ -479,4 +483,28 @@ bool MainViewsHooks::validateMenuItem(const QString &action) const
     if (it == commands.constEnd() || !m_controller->menuCommands())
         return ViewsShellHooks::validateMenuItem(action);
     return m_controller->menuCommands()->validate(it.value()).enabled;
+}
+
+void MainViewsHooks::showAlertWithType(const QString &type, const QVariantMap &extraUserInfo)
+{
+    m_controller->showAlertWithType(
+        type, extraUserInfo.isEmpty() ? nullptr : std::make_shared<AlertExtraInfo>(extraUserInfo));
+}
+
+// "Show Related Photos": the photos that share the photo's people and places, through the visual-search tray.
+void MainViewsHooks::appendTagsToVisualSearch(const QList<TagPtr> &tags)
+{
+    if (m_searchTags)
+        m_searchTags->appendTags(tags);
+}
+
+void MainViewsHooks::selectFileInFileManager(const QString &path)
+{
+    if (!FileManagerReveal::reveal(path))
+        beep();
+}
+
+void MainViewsHooks::locateLostPhoto(const PhotoPtr &photo)
+{
+    m_locator->locate(photo);
 }

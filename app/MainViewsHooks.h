@@ -17,6 +17,7 @@ class BoxView;
 class BoxViewDelegate;
 class GenericTagDelegate;
 class LibraryChangeJournal;
+class LostPhotoLocator;
 class PhotoView;
 class PhotoViewDelegate;
 class TagContactsService;
@@ -68,6 +69,11 @@ public:
     void showPhotoSingleImageView() override;
     void showBoxSingleImageView() override;
     void switchMainView(platform::View *sender) override;
+    // The grids' and single views' own commands that the shell carries out.
+    void showAlertWithType(const QString &type, const QVariantMap &extraUserInfo) override;
+    void appendTagsToVisualSearch(const QList<TagPtr> &tags) override;
+    void selectFileInFileManager(const QString &path) override;
+    void locateLostPhoto(const PhotoPtr &photo) override;
 
     SinglePhotoViews *singlePhotoViews() const { return m_singleViews.get(); }
 
@@ -107,6 +113,7 @@ private:
     std::unique_ptr<TagViewDelegate> m_tagController;
     std::unique_ptr<GenericTagDelegate> m_searchTags;
     std::unique_ptr<SinglePhotoViews> m_singleViews;
+    std::unique_ptr<LostPhotoLocator> m_locator;
     std::vector<platform::ObserverToken> m_observations;
     std::unique_ptr<LibraryChangeJournal> m_journal;
     mutable PhotoSearchIndex m_searchIndex; // kept between searches while the library stays as it is

@@ -644,9 +644,8 @@ QList<PhotoPtr> MenuCommands::selectedPhotos() const
 {
     QList<PhotoPtr> photos;
     if (m_controller->isSingleImageView()) {
-        if (hooks.singleViewPhoto)
-            if (PhotoPtr photo = hooks.singleViewPhoto())
-                photos.append(photo);
+        if (PhotoPtr photo = m_controller->singleViewPhoto())
+            photos.append(photo);
         return photos;
     }
     if (m_controller->activeViewName() != QLatin1String("Photo Grid"))

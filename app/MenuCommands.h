@@ -75,9 +75,7 @@ public:
         std::function<void()> renewSearch;
         std::function<void()> redrawTagView;
         std::function<bool()> tagsAreSelected;
-        // The photo the single-photo view shows (photo or tagger mode), and the photo filmstrip's objects with
-        // its index.
-        std::function<PhotoPtr()> singleViewPhoto;
+        // The photo filmstrip's objects with its index.
         std::function<std::pair<QList<PhotoPtr>, int>()> filmstrip;
         std::function<void()> detectFacesInBackground;
         std::function<void()> showAbout;

@@ -56,14 +56,6 @@ QStringList TagContactsService::contactNamesForString(const QString &text) const
     return ContactsManager::sharedManager().contactNamesForString(text);
 }
 
-std::optional<TagContactsHooks::Person> TagContactsService::addressBookPersonNamed(const QString &fullName) const
-{
-    const QList<Person> people = addressBookPeopleNamed(fullName);
-    if (people.isEmpty())
-        return std::nullopt;
-    return people.first();
-}
-
 QList<TagContactsHooks::Person> TagContactsService::addressBookPeopleNamed(const QString &fullName) const
 {
     QList<Person> people;

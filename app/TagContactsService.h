@@ -11,7 +11,6 @@ public:
     ~TagContactsService() override;
 
     QStringList contactNamesForString(const QString &text) const override;
-    std::optional<Person> addressBookPersonNamed(const QString &fullName) const override;
     bool addressBookHasPersonForTag(const Tag &tag) const override;
     void exportToAddressBook(const Tag &tag) override;
     QList<Person> addressBookPeopleNamed(const QString &fullName) const override;

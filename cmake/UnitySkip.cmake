@@ -8,6 +8,7 @@ set(CORVANE_UNITY_SKIP
     facedetect/HaarObjectDetection.cpp
     model/KXSortedCountedSet.cpp
     model/Photo.cpp
+    model/SearchSort.cpp
     platform/core/KeyedUnarchiver.cpp
     platform/core/MappedFile.cpp
     platform/gl/HeadlessGLHost.cpp

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <atomic>
+#include <Seam.h>
 
 #include <QString>
 
 // The contacts manager's list of group names, which mirrors the names of the library's groups.
-class ContactsHooks
+class ContactsHooks : public platform::Seam<ContactsHooks, platform::SeamPolicy::Optional>
 {
 public:
     virtual ~ContactsHooks() = default;
@@ -13,22 +13,5 @@ public:
     virtual void addContactGroup(const QString &name) { (void)name; }
     virtual void removeContactGroup(const QString &name) { (void)name; }
 
-    static ContactsHooks &current()
-    {
-        ContactsHooks *hooks = installed().load();
-        return hooks ? *hooks : fallback();
-    }
-    static void install(ContactsHooks *hooks) { installed() = hooks; }
-
-private:
-    static std::atomic<ContactsHooks *> &installed()
-    {
-        static std::atomic<ContactsHooks *> hooks {nullptr};
-        return hooks;
-    }
-    static ContactsHooks &fallback()
-    {
-        static ContactsHooks hooks;
-        return hooks;
-    }
+    static constexpr const char *SeamName = "the contacts manager's groups (ContactsHooks)";
 };

@@ -1,56 +1,33 @@
 #pragma once
 
-#include "ModelServices.h"
+#include <Seam.h>
 
 #include <QtGlobal>
 
-#include <atomic>
 #include <cstdlib>
+#include <memory>
 
-// What the library's disk and detection operations ask of the application shell beyond ShellHooks: which
-// main view shows, the face grid's redraw, the "Detecting faces" alert and the stop on a library written by
-// a newer version. The shell installs its controller at start-up; tests and tools install their own.
-class LibraryShellHooks
+class Photo;
+
+// What the library's disk and detection operations tell the application shell beyond ShellHooks: faces that
+// detection added, and the stop on a library written by a newer version. The library only announces; the
+// shell decides what to redraw and what its alerts say. The shell installs its controller at start-up; tests
+// and tools install their own.
+class LibraryShellHooks : public platform::Seam<LibraryShellHooks>
 {
 public:
-    enum class ActiveView { Other, PhotoGrid, BoxGrid, SinglePhoto, Tagger };
-
     virtual ~LibraryShellHooks() = default;
 
-    virtual ActiveView activeView() const { return ActiveView::Other; }
-    virtual void redrawBoxGrid() { }
-
-    // The queued "Detecting faces" alert's total and found counts; false when no such alert is queued.
-    virtual bool detectingFacesAlertCounts(qint64 *total, qint64 *found) const
+    // Detection added `added` faces to the photo; `queued` photos still wait for detection. May come from the
+    // detection's worker.
+    virtual void detectedFacesAdded(const std::shared_ptr<Photo> &photo, qint64 added, qint64 queued)
     {
-        (void)total, (void)found;
-        return false;
+        (void)photo, (void)added, (void)queued;
     }
-    // Stores the new found count and shows the progress (0..1) on the alert's view.
-    virtual void updateDetectingFacesAlert(qint64 found, float progress) { (void)found, (void)progress; }
 
     // A library written by a newer version: the critical alert "Incompatible Library" with its one button
     // "Quit", then the process ends with status 1. The default (no shell) ends at once.
     virtual void incompatibleLibrary() { std::exit(1); }
 
-    static LibraryShellHooks &current()
-    {
-        LibraryShellHooks *hooks = installed().load();
-        if (!hooks)
-            ModelServices::reportMissingService("the application shell hooks for the library (LibraryShellHooks)");
-        return hooks ? *hooks : fallback();
-    }
-    static void install(LibraryShellHooks *hooks) { installed() = hooks; }
-
-private:
-    static std::atomic<LibraryShellHooks *> &installed()
-    {
-        static std::atomic<LibraryShellHooks *> hooks {nullptr};
-        return hooks;
-    }
-    static LibraryShellHooks &fallback()
-    {
-        static LibraryShellHooks hooks;
-        return hooks;
-    }
+    static constexpr const char *SeamName = "the application shell hooks for the library (LibraryShellHooks)";
 };

@@ -6,13 +6,10 @@
 // model itself provides: the library's picture services (alias files, thumbnails and fast grid images),
 // the face-image geometry, the value transformers the bindings look up and the archive's record classes.
 //
-// It also makes the services that other parts of the program install required: the application shell's
-// hooks (ShellHooks, LibraryShellHooks) and the face-detection adapter (FaceDetectionAdapter::install()).
-// Once it has run, a required service that is used before it was installed is a fault of the program,
-// never a silent no-op: a debug build stops with a message naming it, a release build logs a warning
-// (once per service) and goes on with the plain default. Tests and tools that do not call it keep the
-// quiet defaults. The slideshow, sharing and contacts hooks stay optional: without their subsystem the
-// library's calls to them go nowhere.
+// It also makes the process-wide services required (platform::Seams): once it has run, a service point
+// that nothing installed fails loudly (a debug build stops naming it, a release build logs it and tells the
+// user). Tests and tools that do not call it keep the quiet defaults. The slideshow, sharing and contacts
+// seams are optional by design: until their subsystem starts, the library's calls to them go nowhere.
 class ModelServices
 {
 public:

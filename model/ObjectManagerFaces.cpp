@@ -95,32 +95,12 @@ void ObjectManager::detectionCompleteForPhoto(double photoId, const QVariantList
     }
     createImagesForBoxes(made);
 
-    switch (LibraryShellHooks::current().activeView()) {
-    case LibraryShellHooks::ActiveView::PhotoGrid:
-    case LibraryShellHooks::ActiveView::SinglePhoto:
-    case LibraryShellHooks::ActiveView::Tagger:
-        shell.setNeedsDisplayForPhoto(photo);
-        break;
-    case LibraryShellHooks::ActiveView::BoxGrid:
-        LibraryShellHooks::current().redrawBoxGrid();
-        break;
-    case LibraryShellHooks::ActiveView::Other:
-        break;
-    }
     shell.setKvoRedrawEnabled(true);
     didChangeValueForKey(BoxesKey);
     m_silentMode = wasSilent;
     undo.enableUndoRegistration();
 
-    qint64 total = 0;
-    qint64 found = 0;
-    LibraryShellHooks &hooks = LibraryShellHooks::current();
-    if (hooks.detectingFacesAlertCounts(&total, &found) && total > 0) {
-        // In doubles and clamped: the queue may have grown past the total during the run.
-        const double queued = double(m_faceDetectQueue.size());
-        const float progress = float(std::clamp((double(total) - queued + 1.0) / double(total), 0.0, 1.0));
-        hooks.updateDetectingFacesAlert(found + made.size(), progress);
-    }
+    LibraryShellHooks::current().detectedFacesAdded(photo, made.size(), m_faceDetectQueue.size());
 }
 
 ObjectManager::BoxList ObjectManager::boxesToCreate() const

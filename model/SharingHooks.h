@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <Seam.h>
 
 #include <memory>
 
@@ -10,7 +10,7 @@ class Tag;
 // What the library tells the sharing manager about auto-shared tags and photos. The sharing subsystem
 // installs its manager at start-up; the library never creates it (its first use reads a file and starts
 // timers), so nothing here runs while an archive is decoded.
-class SharingHooks
+class SharingHooks : public platform::Seam<SharingHooks, platform::SeamPolicy::Optional>
 {
 public:
     virtual ~SharingHooks() = default;
@@ -21,22 +21,5 @@ public:
     virtual void autosharePhoto(const std::shared_ptr<Photo> &photo, bool embargo) { (void)photo, (void)embargo; }
     virtual void cancelAutosharePhoto(const std::shared_ptr<Photo> &photo) { (void)photo; }
 
-    static SharingHooks &current()
-    {
-        SharingHooks *hooks = installed().load();
-        return hooks ? *hooks : fallback();
-    }
-    static void install(SharingHooks *hooks) { installed() = hooks; }
-
-private:
-    static std::atomic<SharingHooks *> &installed()
-    {
-        static std::atomic<SharingHooks *> hooks {nullptr};
-        return hooks;
-    }
-    static SharingHooks &fallback()
-    {
-        static SharingHooks hooks;
-        return hooks;
-    }
+    static constexpr const char *SeamName = "the sharing manager (SharingHooks)";
 };

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "ModelServices.h"
-
-#include <atomic>
+#include <Seam.h>
 
 #include <memory>
 
@@ -12,7 +10,7 @@ class Record;
 // What the library asks of the application shell and its views: the redraw switch, the worker flags, the
 // grids' bookmarks and the redraw of a shown photo. The shell installs its controller at start-up; tests
 // install recording fakes.
-class ShellHooks
+class ShellHooks : public platform::Seam<ShellHooks>
 {
 public:
     enum class Grid { Photo, Box, Tag };
@@ -36,24 +34,5 @@ public:
     // Marks the active photo view for redraw when it shows the photo.
     virtual void setNeedsDisplayForPhoto(const std::shared_ptr<Photo> &photo) { (void)photo; }
 
-    static ShellHooks &current()
-    {
-        ShellHooks *hooks = installed().load();
-        if (!hooks)
-            ModelServices::reportMissingService("the application shell hooks (ShellHooks)");
-        return hooks ? *hooks : fallback();
-    }
-    static void install(ShellHooks *hooks) { installed() = hooks; }
-
-private:
-    static std::atomic<ShellHooks *> &installed()
-    {
-        static std::atomic<ShellHooks *> hooks {nullptr};
-        return hooks;
-    }
-    static ShellHooks &fallback()
-    {
-        static ShellHooks hooks;
-        return hooks;
-    }
+    static constexpr const char *SeamName = "the application shell hooks (ShellHooks)";
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <Seam.h>
 
 #include <memory>
 
@@ -8,7 +8,7 @@ class Tag;
 
 // What the library tells the smart-slideshow manager about tags. The slideshow subsystem installs its
 // manager at start-up; until then (and in tests that install nothing) the calls go nowhere.
-class SlideshowHooks
+class SlideshowHooks : public platform::Seam<SlideshowHooks, platform::SeamPolicy::Optional>
 {
 public:
     virtual ~SlideshowHooks() = default;
@@ -22,24 +22,5 @@ public:
     // The tag was taken off a photo.
     virtual void tagDisassociated(const std::shared_ptr<Tag> &tag) { (void)tag; }
 
-    // The installed hooks, or ones that do nothing.
-    static SlideshowHooks &current()
-    {
-        SlideshowHooks *hooks = installed().load();
-        return hooks ? *hooks : fallback();
-    }
-    // Not owned; nullptr goes back to doing nothing. The installer keeps the object alive while installed.
-    static void install(SlideshowHooks *hooks) { installed() = hooks; }
-
-private:
-    static std::atomic<SlideshowHooks *> &installed()
-    {
-        static std::atomic<SlideshowHooks *> hooks {nullptr};
-        return hooks;
-    }
-    static SlideshowHooks &fallback()
-    {
-        static SlideshowHooks hooks;
-        return hooks;
-    }
+    static constexpr const char *SeamName = "the smart-slideshow manager (SlideshowHooks)";
 };

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <Seam.h>
+
 #include <QString>
 #include <QVariantMap>
 
 // What the sharing manager asks of the application shell: the alert bars of a share, the auto-sharing
 // indicator, waking a shutdown that waits, saving the archives and the getting-started guide. The shell
 // installs its controller at start-up; tests install recording fakes. Main thread only.
-class SharingShellHooks
+class SharingShellHooks : public platform::Seam<SharingShellHooks>
 {
 public:
     // Alert types and extra-information keys of the shell's alert table.
@@ -43,6 +45,5 @@ public:
     virtual void showLoginStepOnly() { }
 
     // The installed hooks (not owned), or hooks that do nothing.
-    static SharingShellHooks &current();
-    static void install(SharingShellHooks *hooks);
+    static constexpr const char *SeamName = "the sharing alerts' shell hooks (SharingShellHooks)";
 };

@@ -1,6 +1,6 @@
 #include "FSWindow.h"
 
-#include <Event.h>
+#include <platform/ui/Event.h>
 
 FSWindow::FSWindow(const QRectF &contentRect)
     : platform::Window(contentRect, BorderlessWindowMask)

@@ -2,9 +2,9 @@
 
 #include "FullScreenNotifications.h"
 
-#include <Event.h>
 #include <GraphicsContext.h>
 #include <NotificationCenter.h>
+#include <platform/ui/Event.h>
 
 #include <QPainterPath>
 

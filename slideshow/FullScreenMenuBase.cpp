@@ -2,9 +2,9 @@
 
 #include "FullScreenNotifications.h"
 
-#include <Event.h>
 #include <NotificationCenter.h>
 #include <View.h>
+#include <platform/ui/Event.h>
 
 #include <QPainter>
 #include <QPainterPath>

@@ -4,8 +4,8 @@
 
 #include <ImageFlip.h>
 
-#include <Event.h>
 #include <GraphicsContext.h>
+#include <platform/ui/Event.h>
 
 #include <QCoreApplication>
 #include <QLinearGradient>

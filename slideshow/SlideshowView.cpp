@@ -2,10 +2,10 @@
 
 #include <SlideshowController.h>
 
-#include <Event.h>
 #include <Image.h>
 #include <NotificationCenter.h>
 #include <Screen.h>
+#include <platform/ui/Event.h>
 
 #include <QApplication>
 #include <QCursor>

@@ -1,8 +1,8 @@
 #include "KXAlertBarButton.h"
 
 #include "AttributedString.h"
-#include "Event.h"
 #include "GraphicsContext.h"
+#include <platform/ui/Event.h>
 
 #include <QPainterPath>
 

@@ -5,9 +5,9 @@
 
 #include <AttributedString.h>
 #include <Control.h>
-#include <Event.h>
 #include <GraphicsContext.h>
 #include <Image.h>
+#include <platform/ui/Event.h>
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -86,7 +86,7 @@ void KXBreadCrumbView::awakeFromNib()
 
 void KXBreadCrumbView::setCurrentState(int state)
 {
-    if (KXShellHooks::shared().isSearching()) {
+    if (KXShellHooks::current().isSearching()) {
         if (state == 0)
             state = 7;
         else if (state == 1)
@@ -110,7 +110,7 @@ void KXBreadCrumbView::orientButtons()
     m_showButtons = false;
     for (platform::View *control : allControls())
         control->setHidden(true);
-    KXShellHooks &shell = KXShellHooks::shared();
+    KXShellHooks &shell = KXShellHooks::current();
     const bool checksContent
         = shell.isPhotoView() || shell.isBoxView() || shell.isSingleImageView() || shell.isTaggerView();
     if (checksContent) {
@@ -192,7 +192,7 @@ void KXBreadCrumbView::mouseUp(const platform::Event &event)
 {
     if (m_startedInsideBackButton && (m_hovered || insideBackCrumb(event))) {
         m_hovered = false;
-        KXShellHooks &shell = KXShellHooks::shared();
+        KXShellHooks &shell = KXShellHooks::current();
         switch (m_currentState) {
         case 1:
         case 5:
@@ -240,7 +240,7 @@ void KXBreadCrumbView::resetCursorRects()
 
 void KXBreadCrumbView::trashClicked()
 {
-    KXShellHooks &shell = KXShellHooks::shared();
+    KXShellHooks &shell = KXShellHooks::current();
     if (m_currentState == 0 || m_currentState == 2 || m_currentState == 7)
         shell.deleteBackward();
     else if (m_currentState == 1 || m_currentState == 3 || m_currentState == 8)
@@ -250,13 +250,13 @@ void KXBreadCrumbView::trashClicked()
 void KXBreadCrumbView::leftClicked()
 {
     if (m_currentState == 3)
-        KXShellHooks::shared().filmstripStep(false);
+        KXShellHooks::current().filmstripStep(false);
 }
 
 void KXBreadCrumbView::rightClicked()
 {
     if (m_currentState == 3)
-        KXShellHooks::shared().filmstripStep(true);
+        KXShellHooks::current().filmstripStep(true);
 }
 
 void KXBreadCrumbView::drawRect(const QRectF &)
@@ -315,7 +315,7 @@ void KXBreadCrumbView::drawBreadCrumbPath()
     if (s == 7)
         second = tr("Search Results");
     else if (hasBackCrumb(s) && m_showButtons) {
-        second = KXShellHooks::shared().singlePhotoName();
+        second = KXShellHooks::current().singlePhotoName();
         if (second.isEmpty())
             second = tr("Untitled");
     }

@@ -3,9 +3,9 @@
 #include "KXButtonCell.h"
 #include "NSViewKXAdditions.h"
 
-#include <Event.h>
 #include <Menu.h>
 #include <Window.h>
+#include <platform/ui/Event.h>
 
 #include <QPointer>
 

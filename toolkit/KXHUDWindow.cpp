@@ -7,12 +7,12 @@
 #include <Application.h>
 #include <AttributedString.h>
 #include <Button.h>
-#include <Event.h>
 #include <FieldEditor.h>
 #include <GraphicsContext.h>
 #include <KXImageAdditions.h>
 #include <Screen.h>
 #include <TokenField.h>
+#include <platform/ui/Event.h>
 
 #include <QFontMetricsF>
 #include <QLineEdit>

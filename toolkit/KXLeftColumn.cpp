@@ -32,7 +32,7 @@ void KXLeftColumn::setFrame(const QRectF &frame)
     const double w = std::max(frame.width(), minimum);
     const platform::Window *win = window();
     const double contentWidth = win && win->contentView() ? win->contentView()->bounds().width() : x + w;
-    const KXShellHooks &shell = KXShellHooks::shared();
+    const KXShellHooks &shell = KXShellHooks::current();
     const double inset = shell.isPhotoView() || shell.isBoxView() ? GridBottomStripInset : 0.0;
 
     const Outlets &o = m_outlets;

@@ -1,7 +1,7 @@
 #include "KXMenuButton.h"
 
-#include <Event.h>
 #include <Menu.h>
+#include <platform/ui/Event.h>
 
 using namespace platform;
 

@@ -3,8 +3,8 @@
 #include "KXPopupWindow.h"
 
 #include <Application.h>
-#include <Event.h>
 #include <View.h>
+#include <platform/ui/Event.h>
 
 KXPopupWindowParentWindow::KXPopupWindowParentWindow(const QRectF &contentRect, unsigned styleMask)
     : platform::Window(contentRect, styleMask)

@@ -45,7 +45,7 @@ void KXRatingView::ratingButtonClicked(platform::Control *sender)
 
 void KXRatingView::updateVisibleRating()
 {
-    const KXShellHooks &shell = KXShellHooks::shared();
+    const KXShellHooks &shell = KXShellHooks::current();
     const QList<std::shared_ptr<Photo>> photos = shell.photosSelected();
     if (shell.isPhotoView()) {
         const bool valid = !photos.isEmpty() && shell.allSelectedPhotosExist();
@@ -61,7 +61,7 @@ void KXRatingView::updateVisibleRating()
 
 void KXRatingView::updateRatingForSelectedPhotos()
 {
-    for (const std::shared_ptr<Photo> &photo : KXShellHooks::shared().photosSelected()) {
+    for (const std::shared_ptr<Photo> &photo : KXShellHooks::current().photosSelected()) {
         if (photo)
             photo->setRating(m_rating);
     }

@@ -4,7 +4,7 @@
 #include "KXRightColumn.h"
 #include "KXShellHooks.h"
 
-#include <Event.h>
+#include <platform/ui/Event.h>
 
 KXResizeStripes::KXResizeStripes(const QRectF &frame)
     : platform::ImageView(frame)
@@ -12,8 +12,8 @@ KXResizeStripes::KXResizeStripes(const QRectF &frame)
 
 double KXResizeStripes::rightColumnViewMinimumWidth() const
 {
-    return KXShellHooks::shared().isPreviewShown() ? RightColumnViewPreviewShownMinimumWidth
-                                                   : RightColumnViewMinimumWidth;
+    return KXShellHooks::current().isPreviewShown() ? RightColumnViewPreviewShownMinimumWidth
+                                                    : RightColumnViewMinimumWidth;
 }
 
 void KXResizeStripes::mouseDown(const platform::Event &event)
@@ -25,7 +25,7 @@ void KXResizeStripes::mouseDragged(const platform::Event &event)
 {
     // The handle moves with the drag, so the grab point stays under the pointer.
     updateFrameOriginWithDeltaX(convertPointFromView(event.locationInWindow(), nullptr).x() - m_mouseDownOriginX);
-    KXShellHooks &shell = KXShellHooks::shared();
+    KXShellHooks &shell = KXShellHooks::current();
     if (shell.isPhotoView() || shell.isBoxView())
         shell.temporarilyScrollVisibleGrid();
 }
@@ -53,7 +53,7 @@ void KXResizeStripes::updateFrameOriginWithDeltaX(double dx)
     m_leftColumnView->setFrame(QRectF(left.x(), left.y(), left.width() + dx, left.height()));
     setAutoresizingMask(mask);
 
-    KXShellHooks &shell = KXShellHooks::shared();
+    KXShellHooks &shell = KXShellHooks::current();
     shell.orientBreadCrumbView();
     if (shell.isSingleImageView() || shell.isTaggerView())
         shell.filmstripWindowDidResize();

@@ -1,6 +1,6 @@
 #include "KXScrollView.h"
 
-#include <Event.h>
+#include <platform/ui/Event.h>
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "KXSegmentedControl.h"
 
-#include <Event.h>
+#include <platform/ui/Event.h>
 
 using namespace platform;
 

@@ -4,27 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-KXShellHooks *&installed()
-{
-    static KXShellHooks *hooks = nullptr;
-    return hooks;
-}
-
-} // namespace
-
-KXShellHooks &KXShellHooks::shared()
-{
-    static KXShellHooks none;
-    return installed() ? *installed() : none;
-}
-
-void KXShellHooks::setShared(KXShellHooks *hooks)
-{
-    installed() = hooks;
-}
-
 bool KXShellHooks::allSelectedPhotosExist() const
 {
     const QList<std::shared_ptr<Photo>> photos = photosSelected();

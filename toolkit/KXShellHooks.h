@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Seam.h>
+
 #include <QList>
 #include <QString>
 
@@ -10,7 +12,7 @@ class Photo;
 // What the main window's chrome asks of the application shell: which view is current, and the few calls it
 // makes back. The shell installs its implementation at start-up; without one every answer is "no" and the
 // calls do nothing.
-class KXShellHooks
+class KXShellHooks : public platform::Seam<KXShellHooks>
 {
 public:
     virtual ~KXShellHooks() = default;
@@ -47,6 +49,5 @@ public:
     virtual bool allSelectedPhotosExist() const;
     virtual bool allSelectedPhotosHaveSameRating() const;
 
-    static KXShellHooks &shared();
-    static void setShared(KXShellHooks *hooks);
+    static constexpr const char *SeamName = "the chrome's shell hooks (KXShellHooks)";
 };

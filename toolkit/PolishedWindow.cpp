@@ -112,7 +112,7 @@ void PolishedWindow::windowDidResize(platform::Window *)
 
 QSizeF PolishedWindow::windowWillResize(platform::Window *, const QSizeF &proposedSize)
 {
-    KXShellHooks &shell = KXShellHooks::shared();
+    KXShellHooks &shell = KXShellHooks::current();
     if (shell.isPhotoView() || shell.isBoxView())
         shell.temporarilyScrollVisibleGrid();
     return proposedSize;
@@ -128,7 +128,7 @@ void PolishedWindow::setFrame(const QRectF &frame, bool display)
 {
     m_forceDisplay = true;
     KXPopupWindowParentWindow::setFrame(frame, false);
-    KXShellHooks::shared().orientBreadCrumbView();
+    KXShellHooks::current().orientBreadCrumbView();
     if (display)
         this->display();
     m_forceDisplay = false;

@@ -1,6 +1,6 @@
 #include "PrefsWindow.h"
 
-#include <Event.h>
+#include <platform/ui/Event.h>
 
 PrefsWindow::PrefsWindow(const QRectF &contentRect, unsigned styleMask)
     : platform::Window(contentRect, styleMask)

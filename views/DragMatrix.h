@@ -2,8 +2,8 @@
 
 #include <DraggingDestination.h>
 #include <DraggingInfo.h>
-#include <Event.h>
 #include <View.h>
+#include <platform/ui/Event.h>
 
 #include <QColor>
 #include <QImage>

@@ -2,8 +2,8 @@
 
 #include "KXTagImageView.h"
 
-#include <Event.h>
 #include <GraphicsContext.h>
+#include <platform/ui/Event.h>
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "GridSelection.h"
 
-#include <Event.h>
+#include <platform/ui/Event.h>
 
 #include <algorithm>
 

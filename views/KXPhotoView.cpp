@@ -448,12 +448,17 @@ void KXPhotoView::keyDown(const platform::Event &event)
         handlePopupKey(event);
         return;
     }
+    const unsigned short code = event.keyCode();
+    // The Delete key may come without a character: it is known by its key code, as Backspace is.
+    if (code == Delete || code == ForwardDelete) {
+        deleteBackward();
+        return;
+    }
     const QString characters = event.characters();
     if (characters.size() != 1) {
         interpretKeyEvent(event);
         return;
     }
-    const unsigned short code = event.keyCode();
     if (code == Space) {
         MUPhotoViewDelegate *d = delegate();
         const QList<BoxPtr> boxes = objectManager().selectedBoxes();
@@ -461,10 +466,6 @@ void KXPhotoView::keyDown(const platform::Event &event)
             d->photoViewDoubleClickOnPhotoAtIndex(this, selectionIndexes().first());
         else if (d && !boxes.isEmpty())
             d->photoViewDoubleClickOnBoundingBox(this, boxes.first());
-        return;
-    }
-    if (code == Delete || code == ForwardDelete) {
-        deleteBackward();
         return;
     }
     const int slot = SpeedDialSlots::slotForKeyCode(code);
@@ -523,50 +524,21 @@ void KXPhotoView::closeTagAssignBox()
 
 bool KXPhotoView::handlePopupKey(const platform::Event &event)
 {
-    using namespace platform::keycode;
     KXTextTaggingView *popup = m_textTaggingView;
     if (!popup) {
         m_displayingTextTagging = false;
         return false;
     }
-    switch (event.keyCode()) {
-    case Delete:
-    case ForwardDelete: {
-        const QString text = popup->typingText();
-        if (text.size() <= 1) {
-            hideTextTagging();
-        } else {
-            popup->setSelection(0);
-            popup->setSlot(0);
-            popup->setTypingText(text.left(text.size() - 1));
-        }
-        return true;
-    }
-    case Escape:
+    switch (popup->popupKeyDown(event, m_tagViewDelegate, !objectManager().selectedBoxes().isEmpty())) {
+    case KXTextTaggingView::KeyResult::Close:
         hideTextTagging();
         return true;
-    case Return:
-    case KeypadEnter: {
-        popup->tagSelectedBoxesWithChosenEntry(m_tagViewDelegate);
-        hideTextTagging();
+    case KXTextTaggingView::KeyResult::Handled:
         return true;
-    }
-    case UpArrow:
-        popup->goUp();
-        return true;
-    case DownArrow:
-        popup->goDown();
-        return true;
-    default:
+    case KXTextTaggingView::KeyResult::NotHandled:
         break;
     }
-    const QString characters = event.characters();
-    if (objectManager().selectedBoxes().isEmpty() || characters.isEmpty())
-        return false;
-    popup->setSelection(0);
-    popup->setSlot(0);
-    popup->setTypingText(popup->typingText() + characters.left(1));
-    return true;
+    return false;
 }
 
 void KXPhotoView::hideTextTagging()

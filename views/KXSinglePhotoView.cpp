@@ -213,7 +213,7 @@ void KXSinglePhotoView::updateBreadCrumbAndMessage()
     if (!m_photo)
         return;
     const bool exists = m_originalPresent;
-    KXShellHooks &shell = KXShellHooks::shared();
+    KXShellHooks &shell = KXShellHooks::current();
     int wanted = 0;
     if (shell.isTaggerView())
         wanted = exists ? 3 : 6;
@@ -911,18 +911,20 @@ void KXSinglePhotoView::keyDown(const platform::Event &event)
         m_filmstrip->setInputPending(false);
         return;
     }
-    if (code == ForwardDelete || code == Delete) {
-        if (popup) {
-            const QString text = popup->typingText();
-            if (text.size() <= 1) {
-                hideTextTagging();
-            } else {
-                popup->setSelection(0);
-                popup->setSlot(0);
-                popup->setTypingText(text.left(text.size() - 1));
-            }
+    if (popup && ((code != Return && code != KeypadEnter) || originalPresent())) {
+        switch (popup->popupKeyDown(event, m_tagViewDelegate, anySelected && originalPresent())) {
+        case KXTextTaggingView::KeyResult::Close:
+            hideTextTagging();
+            return;
+        case KXTextTaggingView::KeyResult::Handled:
             display();
-        } else if (anySelected) {
+            return;
+        case KXTextTaggingView::KeyResult::NotHandled:
+            break;
+        }
+    }
+    if (code == ForwardDelete || code == Delete) {
+        if (!popup && anySelected) {
             const QList<BoxPtr> boxes = objectManager().selectedBoxes();
             for (const BoxPtr &box : boxes)
                 m_hoverOverBoxStack.removeAll(box);
@@ -935,9 +937,7 @@ void KXSinglePhotoView::keyDown(const platform::Event &event)
         return;
     }
     if (code == Escape) {
-        if (popup)
-            hideTextTagging();
-        else if (anySelected)
+        if (anySelected)
             deselectAllBoxes();
         else
             ViewsShellHooks::current().switchMainView(this);
@@ -947,17 +947,8 @@ void KXSinglePhotoView::keyDown(const platform::Event &event)
         ViewsShellHooks::current().switchMainView(this);
         return;
     }
-    if ((code == Return || code == KeypadEnter) && originalPresent()) {
-        if (popup) {
-            popup->tagSelectedBoxesWithChosenEntry(m_tagViewDelegate);
-            hideTextTagging();
-        }
+    if (code == Return || code == KeypadEnter || ((code == UpArrow || code == DownArrow) && popup))
         return;
-    }
-    if ((code == UpArrow || code == DownArrow) && popup) {
-        code == UpArrow ? popup->goUp() : popup->goDown();
-        return;
-    }
     const int slot = SpeedDialSlots::slotForKeyCode(code);
     if (slot >= 0 && !popup) {
         const qint64 tagId = SpeedDialSlots::tagIds().at(slot);

@@ -9,6 +9,7 @@
 #include <KXImageAdditions.h>
 #include <ObjectManager.h>
 #include <Photo.h>
+#include <platform/ui/Event.h>
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -136,6 +137,44 @@ bool KXTextTaggingView::hidePopupOfView(KXTextTaggingView *popup, bool &displayi
     }
     displaying = false;
     return true;
+}
+
+KXTextTaggingView::KeyResult KXTextTaggingView::popupKeyDown(const platform::Event &event,
+                                                             TaggingController *controller, bool boxesSelected)
+{
+    using namespace platform::keycode;
+    switch (event.keyCode()) {
+    case Delete:
+    case ForwardDelete:
+        if (m_searchVal.size() <= 1)
+            return KeyResult::Close;
+        setSelection(0);
+        setSlot(0);
+        setTypingText(m_searchVal.left(m_searchVal.size() - 1));
+        return KeyResult::Handled;
+    case Escape:
+        return KeyResult::Close;
+    case Return:
+    case KeypadEnter:
+        tagSelectedBoxesWithChosenEntry(controller);
+        return KeyResult::Close;
+    case UpArrow:
+        goUp();
+        return KeyResult::Handled;
+    case DownArrow:
+        goDown();
+        return KeyResult::Handled;
+    default:
+        break;
+    }
+    const QString characters = event.characters();
+    if (!boxesSelected || characters.isEmpty() || !characters.at(0).isPrint()
+        || (event.modifierFlags() & (platform::CommandKeyMask | platform::ControlKeyMask)))
+        return KeyResult::NotHandled;
+    setSelection(0);
+    setSlot(0);
+    setTypingText(m_searchVal + characters.left(1));
+    return KeyResult::Handled;
 }
 
 void KXTextTaggingView::goUp()

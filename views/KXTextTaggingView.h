@@ -6,6 +6,10 @@
 #include <Tag.h>
 #include <View.h>
 
+namespace platform {
+class Event;
+}
+
 #include <optional>
 
 // The type-to-tag popup: the text typed so far, the tags whose names begin with it (most faces first) and
@@ -45,6 +49,12 @@ public:
     std::optional<Entry> selectedEntry() const;
     // Names the selected faces with the chosen suggestion: its own tag, or a new tag for the typed name.
     void tagSelectedBoxesWithChosenEntry(TaggingController *controller) const;
+
+    // A key pressed while the popup shows, for the grid and the single-photo view alike: Delete takes back
+    // a letter, Escape closes, Return names the selected faces with the chosen entry, the arrows move the
+    // choice, and a printable character without Control or Command is typed when faces are selected.
+    enum class KeyResult { NotHandled, Handled, Close };
+    KeyResult popupKeyDown(const platform::Event &event, TaggingController *controller, bool boxesSelected);
 
     KXTextTaggingScrollViewContent *alternateTagsContent() const { return m_alternateTagsContent; }
     QString typingTextCell() const { return m_typingTextCell; }

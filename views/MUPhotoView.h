@@ -7,12 +7,12 @@
 
 #include <Clock.h>
 #include <DraggingDestination.h>
-#include <Event.h>
 #include <Image.h>
 #include <Observable.h>
 #include <Record.h>
 #include <ScrollView.h>
 #include <View.h>
+#include <platform/ui/Event.h>
 
 #include <KXScroller.h>
 

@@ -3,11 +3,11 @@
 #include "DuplicateTagMatrix.h"
 #include "DuplicateTagSheet.h"
 #include "KXTagImageView.h"
-#include "TagContactsHooks.h"
 #include "TagDetailsForm.h"
 #include "TagSheetWindow.h"
 #include "TagView.h"
 #include "TagViewDelegate.h"
+#include <TagContactsHooks.h>
 
 #include <DiacriticFolding.h>
 #include <ObjectManager.h>

@@ -6,7 +6,6 @@
 #include <Badger.h>
 #include <BitmapContext.h>
 #include <DragService.h>
-#include <Event.h>
 #include <GraphicsContext.h>
 #include <KXImageAdditions.h>
 #include <KXShellHooks.h>
@@ -14,6 +13,7 @@
 #include <Pasteboard.h>
 #include <UserDefaults.h>
 #include <Utilities.h>
+#include <platform/ui/Event.h>
 
 #include <QPainter>
 #include <QtMath>
@@ -59,7 +59,7 @@ PhotoView::PhotoView(const QRectF &frame)
 {
     m_ownSelectionToken = observe(QStringLiteral("selectedPhotoIndexes"), [this](const auto &) {
         if (isCurrentView())
-            KXShellHooks::shared().orientBreadCrumbView();
+            KXShellHooks::current().orientBreadCrumbView();
     });
     m_fastPictures.setArrivalHandler([this](const QList<qint64> &identifiers) { picturesArrived(identifiers); });
 }

@@ -158,7 +158,7 @@ void PhotoViewDelegate::buildMenus()
 
 QList<PhotoPtr> PhotoViewDelegate::photosSelected() const
 {
-    return KXShellHooks::shared().photosSelected();
+    return KXShellHooks::current().photosSelected();
 }
 
 QList<PhotoPtr> PhotoViewDelegate::gridSelectedPhotos() const

@@ -1,7 +1,7 @@
 #include "SpeedDialSlots.h"
 
-#include <Event.h>
 #include <UserDefaults.h>
+#include <platform/ui/Event.h>
 
 #include <QtMath>
 

@@ -1,7 +1,7 @@
 #include "TagDetailsForm.h"
 
 #include "KXTagImageView.h"
-#include "TagNameLookup.h"
+#include <TagNameLookup.h>
 
 #include <Image.h>
 #include <TokenField.h>

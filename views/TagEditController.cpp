@@ -4,11 +4,11 @@
 #include "DuplicateTagSheet.h"
 #include "KXTagAnimView.h"
 #include "KXTagImageView.h"
-#include "TagContactsHooks.h"
 #include "TagDetailsForm.h"
 #include "TagEditMatrix.h"
 #include "TagSheetWindow.h"
 #include "TagView.h"
+#include <TagContactsHooks.h>
 
 #include <Animator.h>
 #include <Control.h>

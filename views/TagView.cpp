@@ -3,10 +3,11 @@
 #include "ContextMenus.h"
 #include "EzView.h"
 #include "GenericTagDelegate.h"
-#include "TagContactFields.h"
-#include "TagContactsHooks.h"
 #include "TagViewDelegate.h"
 #include "ViewsShellHooks.h"
+#include <TagContactFields.h>
+#include <TagContactsHooks.h>
+#include <TagNameLookup.h>
 
 #include <AttributedString.h>
 #include <Badger.h>
@@ -743,41 +744,7 @@ void TagView::hideEditInPlace()
 
 void TagView::saveTagData(Tag &tag, const QString &newName)
 {
-    if (tag.name() == newName)
-        return;
-    ObjectManager &library = ObjectManager::sharedManager();
-    if (const auto person = TagContactsHooks::current().addressBookPersonNamed(newName)) {
-        Tag::GroupList groups;
-        for (const QString &name : person->groups) {
-            GroupPtr group = library.groupForName(name, false);
-            groups.append(group ? group : Group::createWithName(name));
-        }
-        tag.setGroups(groups);
-        tag.setMobiles(person->mobiles);
-        tag.setEmails(person->emails);
-        tag.setStreet(person->hasHomeAddress ? person->street : QString());
-        tag.setCity(person->hasHomeAddress ? person->city : QString());
-        tag.setState(person->hasHomeAddress ? person->state : QString());
-        tag.setZip(person->hasHomeAddress ? person->zip : QString());
-        tag.setCountry(person->hasHomeAddress ? person->country : QString());
-        tag.setNote(person->note);
-        tag.setPerson(true);
-        tag.setAutoshare(true);
-        tag.setAddressBook(false);
-        return;
-    }
-    if (const TagPtr other = library.tagForName(newName); other && other.get() != &tag) {
-        TagContactFields::of(*other).applyTo(tag, false);
-        return;
-    }
-    tag.setGroups({});
-    tag.setMobiles({});
-    tag.setEmails({});
-    for (auto setter : {&Tag::setStreet, &Tag::setCity, &Tag::setState, &Tag::setZip, &Tag::setCountry, &Tag::setNote})
-        (tag.*setter)(QString());
-    tag.setPerson(true);
-    tag.setAutoshare(true);
-    tag.setAddressBook(false);
+    TagNameLookup::lookUp(tag, newName, TagNameLookup::gridRenameRule());
 }
 
 void TagView::rightMouseDown(const platform::Event &event)

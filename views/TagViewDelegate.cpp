@@ -1,9 +1,9 @@
 #include "TagViewDelegate.h"
 
 #include "BoxView.h"
-#include "TagContactsHooks.h"
 #include "TagView.h"
 #include "ViewsShellHooks.h"
+#include <TagContactsHooks.h>
 
 #include <AlertPanel.h>
 #include <MainThread.h>

@@ -5,15 +5,7 @@
 
 #include <QApplication>
 
-#include <atomic>
-
 namespace {
-
-std::atomic<ViewsShellHooks *> &installed()
-{
-    static std::atomic<ViewsShellHooks *> hooks {nullptr};
-    return hooks;
-}
 
 bool soundsOn()
 {
@@ -21,18 +13,6 @@ bool soundsOn()
 }
 
 } // namespace
-
-ViewsShellHooks &ViewsShellHooks::current()
-{
-    static ViewsShellHooks fallback;
-    ViewsShellHooks *hooks = installed().load();
-    return hooks ? *hooks : fallback;
-}
-
-void ViewsShellHooks::install(ViewsShellHooks *hooks)
-{
-    installed() = hooks;
-}
 
 void ViewsShellHooks::beep()
 {

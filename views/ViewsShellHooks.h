@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Seam.h>
+
 #include <Box.h>
 #include <Photo.h>
 #include <Tag.h>
@@ -19,7 +21,7 @@ class View;
 // questions (KXShellHooks) and the library's (ShellHooks). The shell installs its controller at start-up;
 // without one every query answers "no" (the redraw switch and the mixed-selection test answer "yes"), the
 // beep is the desktop's and every command does nothing.
-class ViewsShellHooks
+class ViewsShellHooks : public platform::Seam<ViewsShellHooks>
 {
 public:
     virtual ~ViewsShellHooks() = default;
@@ -81,8 +83,7 @@ public:
     // The user picks a picture file for a photo whose file is missing; the answer is empty on cancel.
     virtual void locateLostPhoto(const PhotoPtr &photo) { (void)photo; }
 
-    static ViewsShellHooks &current();
-    static void install(ViewsShellHooks *hooks);
+    static constexpr const char *SeamName = "the views' shell hooks (ViewsShellHooks)";
 
     // "KXPrefSoundCheckBox" on: the named sound plays through the event-sound service, or the beep sounds.
     static void playSoundIfEnabled(const QString &name);

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#ifdef CORVANE_LIBRARY_ON_DISK
-
 #include "LibraryArchive.h"
 #include "LibraryFolders.h"
 #include "ObjectManager.h"
@@ -106,17 +104,3 @@ void benchLibraryArchive(const QString &dir, int photoCount, int boxCount, int t
                 qPrintable(figures.value(2).trimmed()));
     std::printf("  peak memory of this process (build, save, libplist) %.0f MB\n", peakMegabytes());
 }
-
-#else
-
-int benchOpenLibrary(const QString &)
-{
-    return 1;
-}
-
-void benchLibraryArchive(const QString &, int photos, int boxes, int tags)
-{
-    std::printf("library archive (%d photos, %d boxes, %d tags): needs the records\n", photos, boxes, tags);
-}
-
-#endif

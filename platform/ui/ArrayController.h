@@ -2,6 +2,7 @@
 
 #include "Observable.h"
 #include "Predicate.h"
+#include "SortDescriptor.h"
 
 #include <QList>
 
@@ -10,12 +11,6 @@
 #include <vector>
 
 namespace platform {
-
-struct SortDescriptor
-{
-    QString key;
-    bool ascending = true;
-};
 
 // Arranges a content array for display: filtered by a predicate, ordered by sort descriptors, with a
 // selection of arranged positions. Publishes "content", "arrangedObjects", "selectionIndexes" and
@@ -61,4 +56,3 @@ private:
 };
 
 } // namespace platform
-

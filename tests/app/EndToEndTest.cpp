@@ -705,3 +705,48 @@ TEST_F(EndToEndTest, AFaceNamedByTypingKeepsItsNameForTheNextStartAndASearchFind
     ObjectManager::resetSharedManager();
     LibraryFolders::setLibraryDir(QString());
 }
+
+// The photo grid's Delete key and Rotate (Ctrl+R) in the single-photo view, typed into the real window; what
+// they did is read from the library the program leaves.
+TEST_F(EndToEndTest, TheDeleteKeyTrashesAndCtrlRRotatesInTheSinglePhotoView)
+{
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    QProcess program;
+    const QString window = startAndFocus(program, *keyboard);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
+    auto key = [&](const QString &name) { send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name}); };
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Grid")), QStringLiteral("Photo Grid"));
+
+    // The first photo selected and deleted with the Delete key (not Backspace).
+    key(QStringLiteral("Right"));
+    key(QStringLiteral("Delete"));
+    // The next one opened on its own and turned a quarter clockwise, then back to the grid.
+    key(QStringLiteral("Right"));
+    key(QStringLiteral("space"));
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Single")), QStringLiteral("Photo Single"));
+    key(QStringLiteral("ctrl+r"));
+    key(QStringLiteral("Escape"));
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Grid")), QStringLiteral("Photo Grid"));
+
+    key(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    LibraryFolders::setLibraryDir(package);
+    ObjectManager::resetSharedManager();
+    QString error;
+    ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
+    ObjectManager &library = ObjectManager::sharedManager();
+    EXPECT_EQ(library.trash().count(), 1);
+    EXPECT_EQ(library.photos().count(), 2);
+    int turned = 0;
+    for (const PhotoPtr &photo : library.photos())
+        turned += photo->rotation() != 0 ? 1 : 0;
+    EXPECT_EQ(turned, 1);
+    ObjectManager::resetSharedManager();
+    LibraryFolders::setLibraryDir(QString());
+}

@@ -71,7 +71,7 @@ TEST_F(PreviewPaneShellTest, ThePreviewCommandSlidesThePaneInUnderTheTagListAndO
         EXPECT_EQ(paneFrame.y() + paneFrame.height(), tags.y()) << shown;
         EXPECT_EQ(tags.y(), shown ? foot + PreviewController::kRevealHeight : foot) << shown;
         EXPECT_EQ(pane()->revealShown(), shown);
-        EXPECT_EQ(KXShellHooks::shared().isPreviewShown(), shown);
+        EXPECT_EQ(KXShellHooks::current().isPreviewShown(), shown);
         EXPECT_EQ(window->previewButton->state(), shown ? 1 : 0);
         // Closed, it lies under the search tray's see-through pattern: hidden, so nothing of it shows there.
         EXPECT_EQ(reveal->isHidden(), !shown) << shown;

@@ -4,7 +4,6 @@
 
 #include "BitmapFastArchive.h"
 #include "Box.h"
-#include "Event.h"
 #include "FacePictureCache.h"
 #include "GraphicsContext.h"
 #include "IPhotoLibrary.h"
@@ -17,6 +16,7 @@
 #include "PictureFixtures.h"
 #include "Tag.h"
 #include "TestSupport.h"
+#include <platform/ui/Event.h>
 
 #include "Dates.h"
 

@@ -12,11 +12,11 @@
 #include <SinglePhotoMatrix.h>
 
 #include <Box.h>
-#include <Event.h>
 #include <Menu.h>
 #include <MenuItem.h>
 #include <ObjectManager.h>
 #include <UserDefaults.h>
+#include <platform/ui/Event.h>
 
 #include <QFile>
 

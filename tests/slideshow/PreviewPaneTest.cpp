@@ -8,10 +8,10 @@
 
 #include <KXButton.h>
 
-#include <Event.h>
 #include <NotificationCenter.h>
 #include <ScrollView.h>
 #include <UserDefaults.h>
+#include <platform/ui/Event.h>
 
 #include <cmath>
 

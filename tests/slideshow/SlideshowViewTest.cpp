@@ -4,10 +4,10 @@
 
 #include <SlideshowView.h>
 
-#include <Event.h>
 #include <ManualClock.h>
 #include <NotificationCenter.h>
 #include <Screen.h>
+#include <platform/ui/Event.h>
 
 #include <gtest/gtest.h>
 

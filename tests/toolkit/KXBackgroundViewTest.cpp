@@ -1,9 +1,9 @@
 #include "KXBackgroundView.h"
 #include "ToolkitTestSupport.h"
 
-#include <Event.h>
 #include <GraphicsTestSupport.h>
 #include <Window.h>
+#include <platform/ui/Event.h>
 
 #include <gtest/gtest.h>
 

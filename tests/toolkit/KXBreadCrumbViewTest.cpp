@@ -1,7 +1,7 @@
 #include "KXBreadCrumbView.h"
 #include "KXShellHooks.h"
 
-#include <Event.h>
+#include <platform/ui/Event.h>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ class BreadCrumbTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        KXShellHooks::setShared(&shell);
+        KXShellHooks::install(&shell);
         KXBreadCrumbView::Controls c;
         c.playSlideShowButton = control(30, 20);
         c.fullScreenButton = control(30, 20);
@@ -49,7 +49,7 @@ protected:
         bar.awakeFromNib();
         bar.setFrame(QRectF(0, 0, 800, 40));
     }
-    void TearDown() override { KXShellHooks::setShared(nullptr); }
+    void TearDown() override { KXShellHooks::install(nullptr); }
 
     platform::View *control(double w, double h)
     {

@@ -4,9 +4,9 @@
 #include "ToolkitTestSupport.h"
 
 #include <Application.h>
-#include <Event.h>
 #include <Menu.h>
 #include <Window.h>
+#include <platform/ui/Event.h>
 
 using namespace platform;
 

@@ -2,9 +2,9 @@
 
 #include <Application.h>
 #include <Button.h>
-#include <Event.h>
 #include <Image.h>
 #include <Screen.h>
+#include <platform/ui/Event.h>
 
 #include <gtest/gtest.h>
 

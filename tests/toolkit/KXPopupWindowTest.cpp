@@ -4,10 +4,10 @@
 #include "NSWindowDarken.h"
 
 #include <Application.h>
-#include <Event.h>
 #include <ManualClock.h>
 #include <Screen.h>
 #include <View.h>
+#include <platform/ui/Event.h>
 
 #include <QCoreApplication>
 #include <QWindow>

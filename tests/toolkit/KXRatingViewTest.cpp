@@ -42,7 +42,7 @@ protected:
 
     void SetUp() override
     {
-        KXShellHooks::setShared(&shell);
+        KXShellHooks::install(&shell);
         platform::Button *stars[3];
         for (platform::Button *&star : stars) {
             star = new platform::Button(QRectF(0, 0, 16, 16));
@@ -51,7 +51,7 @@ protected:
         }
         view.setRatingButtons(stars[0], stars[1], stars[2]);
     }
-    void TearDown() override { KXShellHooks::setShared(nullptr); }
+    void TearDown() override { KXShellHooks::install(nullptr); }
 
     // The lit stars as a text: "110" is stars 1 and 2 on.
     QString lit() const

@@ -31,7 +31,7 @@ protected:
     {
         platform::Screen::setQtScreenGeometriesForTesting({QRect(0, 0, 1400, 900)});
         platform::UserDefaults::standardUserDefaults().removeObjectForKey(KXLeftColumn::SavedWidthKey);
-        KXShellHooks::setShared(&shell);
+        KXShellHooks::install(&shell);
         window.setContentView(content);
         for (platform::View *v :
              std::initializer_list<platform::View *> {left, right, bottom, bottomRight, preview, stripes})
@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        KXShellHooks::setShared(nullptr);
+        KXShellHooks::install(nullptr);
         platform::Screen::setQtScreenGeometriesForTesting({});
     }
 

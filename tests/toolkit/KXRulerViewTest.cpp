@@ -1,8 +1,8 @@
 #include "KXRulerView.h"
 #include "ToolkitTestSupport.h"
 
-#include <Event.h>
 #include <Window.h>
+#include <platform/ui/Event.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "KXScroller.h"
 #include "KXScrollView.h"
 
-#include <Event.h>
 #include <Image.h>
 #include <ManualClock.h>
 #include <Screen.h>
 #include <Window.h>
+#include <platform/ui/Event.h>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "KXVerticalSegmentedControl.h"
 #include "ToolkitTestSupport.h"
 
-#include <Event.h>
 #include <Window.h>
+#include <platform/ui/Event.h>
 
 using namespace platform;
 

@@ -1,7 +1,7 @@
 #include "PrefsWindow.h"
 #include "ToolkitTestSupport.h"
 
-#include <Event.h>
+#include <platform/ui/Event.h>
 
 #include <gtest/gtest.h>
 

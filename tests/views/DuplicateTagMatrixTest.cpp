@@ -3,8 +3,8 @@
 #include "ViewsTestSupport.h"
 
 #include <DuplicateTagMatrix.h>
-#include <Event.h>
 #include <KXTagImageView.h>
+#include <platform/ui/Event.h>
 
 class DuplicateTagMatrixTest : public GridTest
 {

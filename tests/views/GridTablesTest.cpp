@@ -1,8 +1,8 @@
 // The grids' arithmetic: layout, the cells a rectangle touches, selection by mouse and by the move actions.
-#include <Event.h>
 #include <EventBand.h>
 #include <GridGeometry.h>
 #include <GridSelection.h>
+#include <platform/ui/Event.h>
 
 #include <gtest/gtest.h>
 

@@ -58,10 +58,10 @@ struct FakeContacts : TagContactsHooks
                 names << name;
         return names;
     }
-    std::optional<Person> addressBookPersonNamed(const QString &fullName) const override
+    QList<Person> addressBookPeopleNamed(const QString &fullName) const override
     {
         if (fullName != QLatin1String("Ida Berg"))
-            return std::nullopt;
+            return {};
         Person ida;
         ida.groups = {QStringLiteral("Family"), QStringLiteral("Sailing")};
         ida.mobiles = {QStringLiteral("+46 70 123")};
@@ -70,7 +70,7 @@ struct FakeContacts : TagContactsHooks
         ida.street = QStringLiteral("Strandvägen 1");
         ida.city = QStringLiteral("Stockholm");
         ida.note = QStringLiteral("sister");
-        return ida;
+        return {ida};
     }
 };
 

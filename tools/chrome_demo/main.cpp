@@ -407,7 +407,7 @@ int main(int argc, char **argv)
 
     DemoShell shell;
     shell.photo->setRating(2);
-    KXShellHooks::setShared(&shell);
+    KXShellHooks::install(&shell);
 
     PolishedWindow window(QRectF(60, 60, W, H));
     auto *content = new platform::View(QRectF(0, 0, W, H));
@@ -466,7 +466,7 @@ int main(int argc, char **argv)
         = saveSheet(progressAndGarageDoor(), outDir + QStringLiteral("/chrome_progress_and_garage_door.png")) && saved;
     window.orderOut();
     saved = saveFloatingWindows(outDir) && saved;
-    KXShellHooks::setShared(nullptr);
+    KXShellHooks::install(nullptr);
     if (!saved) {
         std::fprintf(stderr, "cannot write the pictures into %s\n", qPrintable(outDir));
         return 1;

@@ -4,7 +4,6 @@
 #include "GalleryPage.h"
 
 #include <Button.h>
-#include <Event.h>
 #include <FieldEditor.h>
 #include <Image.h>
 #include <KXButton.h>
@@ -19,6 +18,7 @@
 #include <Slider.h>
 #include <View.h>
 #include <Window.h>
+#include <platform/ui/Event.h>
 
 #include <QApplication>
 #include <QKeyEvent>

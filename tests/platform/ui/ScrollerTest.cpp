@@ -1,8 +1,8 @@
 #include "UiTestSupport.h"
 
-#include "Event.h"
 #include "Scroller.h"
 #include "Window.h"
+#include <platform/ui/Event.h>
 
 using platform::Event;
 using platform::Scroller;

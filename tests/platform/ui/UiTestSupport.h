@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Event.h"
 #include "Screen.h"
 #include "View.h"
+#include <platform/ui/Event.h>
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -2,8 +2,8 @@
 
 #include "SearchCondition.h"
 
-#include <ArrayController.h>
 #include <Record.h>
+#include <SortDescriptor.h>
 
 #include <QList>
 

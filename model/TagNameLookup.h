@@ -17,13 +17,31 @@ class TagNameLookup
 public:
     enum class Source { AddressBook, LibraryTag, Cleared, Unchanged };
 
-    // The new-tag sheet keeps only the people whose first and last name are the typed words (case and
-    // diacritics ignored); the editor takes the first person of that full name.
-    static Source lookUp(Tag &tag, const QString &typed, bool checkFirstAndLastName);
+    // What a look-up sets beyond the contact's own details. The editor and the new-tag sheet leave a found
+    // person's photos unshared and the person flag of a cleared tag as it was; renaming in the tag grid
+    // shares a person's photos and marks a cleared tag as a person.
+    struct Rule
+    {
+        bool checkFirstAndLastName = false;
+        bool autoshareFound = false;
+        bool clearedIsPerson = false;
+        bool autoshareCleared = false;
+    };
+    static Rule editorRule(bool checkFirstAndLastName) { return {checkFirstAndLastName, false, false, false}; }
+    static Rule gridRenameRule() { return {false, true, true, true}; }
 
-    static void fillFromPerson(Tag &tag, const TagContactsHooks::Person &person);
+    // The new-tag sheet keeps only the people whose first and last name are the typed words (case and
+    // diacritics ignored); the editor and the grid take the first person of that full name.
+    static Source lookUp(Tag &tag, const QString &typed, bool checkFirstAndLastName)
+    {
+        return lookUp(tag, typed, editorRule(checkFirstAndLastName));
+    }
+    static Source lookUp(Tag &tag, const QString &typed, const Rule &rule);
+
+    static void fillFromPerson(Tag &tag, const TagContactsHooks::Person &person, bool autoshare = false);
     static void copyFromTag(Tag &tag, const Tag &other);
-    static void clear(Tag &tag);
+    static void clear(Tag &tag, const Rule &rule);
+    static void clear(Tag &tag) { clear(tag, editorRule(false)); }
 
     // The library's group of that name, else a group made for it and kept among the temporary groups until
     // the edit is committed or cancelled. Blank names give none.

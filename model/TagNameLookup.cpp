@@ -1,5 +1,7 @@
 #include "TagNameLookup.h"
 
+#include "TagContactFields.h"
+
 #include <DiacriticFolding.h>
 #include <ObjectManager.h>
 
@@ -22,22 +24,22 @@ QStringList nameComponents(const QString &text)
 
 } // namespace
 
-TagNameLookup::Source TagNameLookup::lookUp(Tag &tag, const QString &typed, bool checkFirstAndLastName)
+TagNameLookup::Source TagNameLookup::lookUp(Tag &tag, const QString &typed, const Rule &rule)
 {
     if (typed == tag.name())
         return Source::Unchanged;
     const QList<TagContactsHooks::Person> people = TagContactsHooks::current().addressBookPeopleNamed(typed);
     for (const TagContactsHooks::Person &person : people) {
-        if (checkFirstAndLastName && !personHasName(person, typed))
+        if (rule.checkFirstAndLastName && !personHasName(person, typed))
             continue;
-        fillFromPerson(tag, person);
+        fillFromPerson(tag, person, rule.autoshareFound);
         return Source::AddressBook;
     }
     if (const TagPtr other = ObjectManager::sharedManager().tagForName(typed); other && other.get() != &tag) {
         copyFromTag(tag, *other);
         return Source::LibraryTag;
     }
-    clear(tag);
+    clear(tag, rule);
     return Source::Cleared;
 }
 
@@ -52,7 +54,7 @@ bool TagNameLookup::personHasName(const TagContactsHooks::Person &person, const 
     return false;
 }
 
-void TagNameLookup::fillFromPerson(Tag &tag, const TagContactsHooks::Person &person)
+void TagNameLookup::fillFromPerson(Tag &tag, const TagContactsHooks::Person &person, bool autoshare)
 {
     QList<GroupPtr> groups;
     ObjectManager &library = ObjectManager::sharedManager();
@@ -70,27 +72,16 @@ void TagNameLookup::fillFromPerson(Tag &tag, const TagContactsHooks::Person &per
     tag.setCountry(person.hasHomeAddress ? person.country : QString());
     tag.setNote(person.note);
     tag.setPerson(true);
-    tag.setAutoshare(false);
+    tag.setAutoshare(autoshare);
     tag.setAddressBook(false);
 }
 
 void TagNameLookup::copyFromTag(Tag &tag, const Tag &other)
 {
-    tag.setGroups(other.groups());
-    tag.setMobiles(other.mobiles());
-    tag.setEmails(other.emails());
-    tag.setStreet(other.street());
-    tag.setCity(other.city());
-    tag.setState(other.state());
-    tag.setZip(other.zip());
-    tag.setCountry(other.country());
-    tag.setNote(other.note());
-    tag.setPerson(other.person());
-    tag.setAutoshare(other.autoshare());
-    tag.setAddressBook(other.addressBook());
+    TagContactFields::of(other).applyTo(tag, false);
 }
 
-void TagNameLookup::clear(Tag &tag)
+void TagNameLookup::clear(Tag &tag, const Rule &rule)
 {
     tag.setGroups({});
     tag.setMobiles({});
@@ -98,7 +89,9 @@ void TagNameLookup::clear(Tag &tag)
     for (void (Tag::*setter)(const QString &) :
          {&Tag::setStreet, &Tag::setCity, &Tag::setState, &Tag::setZip, &Tag::setCountry, &Tag::setNote})
         (tag.*setter)(QString());
-    tag.setAutoshare(false);
+    if (rule.clearedIsPerson)
+        tag.setPerson(true);
+    tag.setAutoshare(rule.autoshareCleared);
     tag.setAddressBook(false);
 }
 

@@ -1,9 +1,10 @@
 #include "SearchSort.h"
 
 #include <DiacriticFolding.h>
-#include <ObjectManager.h> // the library's Event (platform has an Event of its own)
+#include <ObjectManager.h>
 #include <Photo.h>
 #include <Tag.h>
+#include <model/Event.h>
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Seam.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +13,7 @@ class Tag;
 
 // What naming a tag asks of the user's contacts. The program installs the contacts manager behind it at
 // start-up; without one no name completes and no person is found.
-class TagContactsHooks
+class TagContactsHooks : public platform::Seam<TagContactsHooks>
 {
 public:
     // A person of the address book as naming fills a tag from it.
@@ -33,12 +35,6 @@ public:
     {
         (void)text;
         return {};
-    }
-    // The first address-book person of that full name.
-    virtual std::optional<Person> addressBookPersonNamed(const QString &fullName) const
-    {
-        (void)fullName;
-        return std::nullopt;
     }
     // Whether the address book holds a person for the tag (its name and first e-mail address).
     virtual bool addressBookHasPersonForTag(const Tag &tag) const
@@ -70,6 +66,5 @@ public:
     // Carries the edit into the stored contact.
     virtual void updateTag(const Tag *before, const Tag &after) { (void)before, (void)after; }
 
-    static TagContactsHooks &current();
-    static void install(TagContactsHooks *hooks);
+    static constexpr const char *SeamName = "the contacts of naming (TagContactsHooks)";
 };

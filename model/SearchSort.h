@@ -2,7 +2,7 @@
 
 #include "SearchCondition.h"
 
-#include <ArrayController.h>
+#include <SortDescriptor.h>
 
 #include <QList>
 #include <QString>
