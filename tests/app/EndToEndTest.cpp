@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -706,14 +707,21 @@ TEST_F(EndToEndTest, AFaceNamedByTypingKeepsItsNameForTheNextStartAndASearchFind
     LibraryFolders::setLibraryDir(QString());
 }
 
-// The photo grid's Delete key and Rotate (Ctrl+R) in the single-photo view, typed into the real window; what
-// they did is read from the library the program leaves.
-TEST_F(EndToEndTest, TheDeleteKeyTrashesAndCtrlRRotatesInTheSinglePhotoView)
+// The photo grid's Delete key, Rotate (Ctrl+R) in the single-photo view and the bottom strip's trash button,
+// typed and clicked into the real window; what they did is read from the library the program leaves.
+TEST_F(EndToEndTest, TheDeleteKeyTrashesCtrlRRotatesInTheSinglePhotoViewAndTheTrashButtonOpensTheTrash)
 {
     const auto keyboard = keyboardOfOwnDisplay();
     if (!keyboard)
         GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
     ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    // The trash button's place in the strip along the window's foot follows the left column: the first light
+    // pixel of the strip's middle line, in a picture of the same window.
+    const QString shot = root + QStringLiteral("/strip.png");
+    ASSERT_EQ(run({QStringLiteral("--screenshot"), shot}), 0);
+    const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(screen.isNull());
+
     QProcess program;
     const QString window = startAndFocus(program, *keyboard);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
@@ -731,6 +739,20 @@ TEST_F(EndToEndTest, TheDeleteKeyTrashesAndCtrlRRotatesInTheSinglePhotoView)
     key(QStringLiteral("ctrl+r"));
     key(QStringLiteral("Escape"));
     ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Grid")), QStringLiteral("Photo Grid"));
+
+    QMap<QString, int> place;
+    for (const QString &line :
+         send({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(u'\n'))
+        place.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+    const int y = place.value(QStringLiteral("Y")) + place.value(QStringLiteral("HEIGHT")) - 16;
+    int trashX = -1;
+    for (int x = place.value(QStringLiteral("X")); x < screen.width() / 2 && trashX < 0; ++x)
+        if (qGray(screen.pixel(x, y)) > 150)
+            trashX = x + 4;
+    ASSERT_GT(trashX, 0) << "no trash button in the strip";
+    send({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(trashX), QString::number(y)});
+    send({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_EQ(storedViewOnceItIs(QStringLiteral("Trash")), QStringLiteral("Trash"));
 
     key(QStringLiteral("ctrl+q"));
     ASSERT_TRUE(program.waitForFinished(60000));
