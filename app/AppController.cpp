@@ -9,7 +9,7 @@
 #include "HintWindows.h"
 #include "IPhotoSynchronisationDriver.h"
 #include "ImportDriver.h"
-#include "MainViewsHooks.h"
+#include "MainGrids.h"
 #include "MainWindow.h"
 #include "ManagerArchiveAdapter.h"
 #include "MenuCommands.h"

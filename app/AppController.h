@@ -39,7 +39,7 @@ class MissingThumbnails;
 class ImportDriver;
 class KXAlertBar;
 class KXAlertBarController;
-class MainViewsHooks;
+class MainGrids;
 class ShellSharingHooks;
 class MainWindow;
 class PreviewPaneShell;
@@ -205,7 +205,7 @@ public:
     void wireGrids();
     // How many announced changes of the library the controller has handled.
     int libraryChangesHandled() const { return m_libraryChangesHandled; }
-    MainViewsHooks *viewsHooks() const { return m_viewsHooks.get(); }
+    MainGrids *viewsHooks() const { return m_viewsHooks.get(); }
 
     // --- Menus: the commands of the menu bar and their validation (MenuCommands.cpp)
     MenuCommands *menuCommands() const { return m_menuCommands.get(); }
@@ -392,7 +392,7 @@ private:
     std::unique_ptr<platform::TextFieldDelegate> m_searchFieldDelegate;
     std::atomic<bool> m_cancelExportMetadata {false};
     MovieExport m_movieExport;
-    std::unique_ptr<MainViewsHooks> m_viewsHooks;
+    std::unique_ptr<MainGrids> m_viewsHooks;
     std::unique_ptr<TagSheets> m_tagSheets;
     std::unique_ptr<FacesIconBadge> m_facesIconBadge;
     std::unique_ptr<HintWindows> m_hintWindows;

@@ -5,7 +5,7 @@
 #include "FaceDetectionDriver.h"
 #include "IPhotoSynchronisationDriver.h"
 #include "ImportDriver.h"
-#include "MainViewsHooks.h"
+#include "MainGrids.h"
 #include "MainWindow.h"
 #include "MissingThumbnails.h"
 #include "SinglePhotoViews.h"

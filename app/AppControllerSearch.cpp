@@ -2,7 +2,7 @@
 // the tray becomes the photo and tag filters, and the sort settings the photo grid's order.
 #include "AppController.h"
 
-#include "MainViewsHooks.h"
+#include "MainGrids.h"
 #include "MainWindow.h"
 
 #include <Button.h>

@@ -5,8 +5,8 @@
 #include "BreadCrumbPlacement.h"
 #include "FaceDetectionDriver.h"
 #include "HintWindows.h"
+#include "MainGrids.h"
 #include "MainTabView.h"
-#include "MainViewsHooks.h"
 #include "MainWindow.h"
 #include "MissingThumbnails.h"
 #include "SinglePhotoViews.h"
@@ -197,7 +197,7 @@ void AppController::selectMainTab(int tab)
 
 void AppController::wireGrids()
 {
-    m_viewsHooks = std::make_unique<MainViewsHooks>(this);
+    m_viewsHooks = std::make_unique<MainGrids>(this);
     m_viewsHooks->reloadGrids();
 }
 

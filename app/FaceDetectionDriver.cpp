@@ -3,7 +3,7 @@
 #include "AlertRecord.h"
 #include "AppController.h"
 #include "ImportProgress.h"
-#include "MainViewsHooks.h"
+#include "MainGrids.h"
 #include "MainWindow.h"
 #include <SearchSort.h>
 

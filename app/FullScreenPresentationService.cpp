@@ -1,7 +1,7 @@
 #include "FullScreenPresentationService.h"
 
 #include "AppController.h"
-#include "MainViewsHooks.h"
+#include "MainGrids.h"
 #include "MainWindow.h"
 #include "SinglePhotoViews.h"
 
@@ -29,7 +29,7 @@ MUPhotoView *photoGrid(AppController *controller)
 
 SinglePhotoViews *singleViews(AppController *controller)
 {
-    MainViewsHooks *hooks = controller ? controller->viewsHooks() : nullptr;
+    MainGrids *hooks = controller ? controller->viewsHooks() : nullptr;
     return hooks ? hooks->singlePhotoViews() : nullptr;
 }
 

@@ -5,7 +5,7 @@
 #include "FaceDetectionDriver.h"
 #include "ImportDriver.h"
 #include "ImportProgress.h"
-#include "MainViewsHooks.h"
+#include "MainGrids.h"
 
 #include <AlertPanel.h>
 #include <IPhotoLibrary.h>
@@ -104,7 +104,7 @@ void IPhotoSynchronisationDriver::synchWithIPhoto(bool force)
         merge(albumData, fileDate, libraryWasEmpty);
 
     MainThread::performAndWait([this] {
-        if (MainViewsHooks *hooks = m_controller.viewsHooks())
+        if (MainGrids *hooks = m_controller.viewsHooks())
             if (platform::View *view = hooks->currentView())
                 view->setNeedsDisplay(true);
         m_controller.setSynchRunning(false);

@@ -5,7 +5,7 @@
 #include "FaceDetectionDriver.h"
 #include "ImportProgress.h"
 #include "ImportThumbnails.h"
-#include "MainViewsHooks.h"
+#include "MainGrids.h"
 #include "MainWindow.h"
 
 #include <DirectoryParser.h>
@@ -185,7 +185,7 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
         importQueue();
     }
     MainThread::performAndWait([this] {
-        if (MainViewsHooks *hooks = m_controller.viewsHooks())
+        if (MainGrids *hooks = m_controller.viewsHooks())
             if (platform::View *view = hooks->currentView())
                 view->setNeedsDisplay(true);
         if (previewRevealShown())

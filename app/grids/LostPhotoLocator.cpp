@@ -12,7 +12,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString locatorText(const char *text)
 {
     return QCoreApplication::translate("LostPhotoLocator", text);
 }
@@ -85,23 +85,23 @@ void LostPhotoLocator::tellRefusal(Refusal refusal, const QString &path)
     QString why;
     switch (refusal) {
     case Refusal::Missing:
-        why = tr("The file \u201C%1\u201D cannot be found.");
+        why = locatorText("The file \u201C%1\u201D cannot be found.");
         break;
     case Refusal::Folder:
-        why = tr("\u201C%1\u201D is a folder. Choose the photo\u2019s picture file.");
+        why = locatorText("\u201C%1\u201D is a folder. Choose the photo\u2019s picture file.");
         break;
     case Refusal::NotAPicture:
-        why = tr("\u201C%1\u201D is not a picture file that Corvane can read.");
+        why = locatorText("\u201C%1\u201D is not a picture file that Corvane can read.");
         break;
     case Refusal::AlreadyInLibrary:
-        why = tr("\u201C%1\u201D is already in your library as another photo.");
+        why = locatorText("\u201C%1\u201D is already in your library as another photo.");
         break;
     case Refusal::None:
         return;
     }
     platform::AlertPanel alert;
-    alert.setMessageText(tr("The photo was not located"));
+    alert.setMessageText(locatorText("The photo was not located"));
     alert.setInformativeText(why.arg(name));
-    alert.addButtonWithTitle(tr("OK"));
+    alert.addButtonWithTitle(locatorText("OK"));
     alert.runModal();
 }

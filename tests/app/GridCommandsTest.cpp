@@ -4,7 +4,7 @@
 
 #include "AlertRecord.h"
 #include "LostPhotoLocator.h"
-#include "MainViewsHooks.h"
+#include "MainGrids.h"
 
 #include <AlertPanel.h>
 #include <Button.h>

@@ -3,8 +3,8 @@
 #include "ShellFixture.h"
 
 #include "FullScreenPresentationService.h"
+#include "MainGrids.h"
 #include "MainTabView.h"
-#include "MainViewsHooks.h"
 
 #include <BoxView.h>
 #include <KXScrollView.h>

@@ -3,8 +3,8 @@
 #include "ShellFixture.h"
 
 #include "BreadCrumbPlacement.h"
+#include "MainGrids.h"
 #include "MainTabView.h"
-#include "MainViewsHooks.h"
 #include "SearchFieldTyping.h"
 
 #include <GenericTagDelegate.h>

@@ -1,7 +1,7 @@
 // The main window's frame as the user sees it: what lies where, probed on the real window.
 #include "ShellFixture.h"
 
-#include "MainViewsHooks.h"
+#include "MainGrids.h"
 
 #include <Button.h>
 #include <Image.h>

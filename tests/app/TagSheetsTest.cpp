@@ -1,6 +1,6 @@
 #include "ShellFixture.h"
 
-#include "MainViewsHooks.h"
+#include "MainGrids.h"
 #include "MenuCommands.h"
 #include "ShowCommand.h"
 #include "TagSheets.h"

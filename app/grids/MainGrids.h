@@ -25,15 +25,16 @@ class TagView;
 class TagViewDelegate;
 class SinglePhotoViews;
 
-// What the grids ask of the program: which grid is the active main view, whether the main window shows, and
-// what is selected. It also keeps the three grids of the main window fed with the library's photos, the
-// faces waiting for a name and the trash, and gives the photo and face grids their controllers. Installed
-// for the grids while it lives.
-class MainViewsHooks : public QObject, public ViewsShellHooks
+// The presenter of the main window's grids and single views: it keeps the photo, face and trash grids fed with
+// the library's photos, the faces waiting for a name and the trash, builds their controllers and the single
+// views', and carries out the commands they hand up (the undo bars, Show Related Photos, Show in File Manager,
+// Locate Photo...). It also answers what the grids ask of the program: which grid is the active main view,
+// whether the main window shows, and what is selected. Installed for the grids while it lives.
+class MainGrids : public QObject, public ViewsShellHooks
 {
 public:
-    explicit MainViewsHooks(AppController *controller);
-    ~MainViewsHooks() override;
+    explicit MainGrids(AppController *controller);
+    ~MainGrids() override;
 
     platform::View *currentView() const override;
     bool kvoRedrawEnabled() const override;

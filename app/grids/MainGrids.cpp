@@ -1,4 +1,4 @@
-#include "MainViewsHooks.h"
+#include "MainGrids.h"
 
 #include "AlertRecord.h"
 #include "AppController.h"
@@ -41,7 +41,7 @@ template<class T> MUPhotoView::Items asItems(const QList<std::shared_ptr<T>> &re
 
 } // namespace
 
-MainViewsHooks::MainViewsHooks(AppController *controller)
+MainGrids::MainGrids(AppController *controller)
     : m_controller(controller)
 {
     if (MainWindow *window = controller->mainWindow()) {
@@ -77,7 +77,7 @@ MainViewsHooks::MainViewsHooks(AppController *controller)
     ViewsShellHooks::install(this);
 }
 
-MainViewsHooks::~MainViewsHooks()
+MainGrids::~MainGrids()
 {
     if (&ViewsShellHooks::current() == this)
         ViewsShellHooks::install(nullptr);
@@ -93,7 +93,7 @@ MainViewsHooks::~MainViewsHooks()
         m_tagGrid->setDelegate(nullptr);
 }
 
-void MainViewsHooks::buildTagging()
+void MainGrids::buildTagging()
 {
     MainWindow *window = m_controller->mainWindow();
     m_contacts = std::make_unique<TagContactsService>();
@@ -116,11 +116,11 @@ void MainViewsHooks::buildTagging()
     }
 }
 
-void MainViewsHooks::scheduleReload()
+void MainGrids::scheduleReload()
 {
     if (m_reloadQueued.exchange(true))
         return;
-    platform::MainThread::performAsync([self = QPointer<MainViewsHooks>(this)] {
+    platform::MainThread::performAsync([self = QPointer<MainGrids>(this)] {
         if (!self)
             return;
         self->m_reloadQueued = false;
@@ -128,7 +128,7 @@ void MainViewsHooks::scheduleReload()
     });
 }
 
-void MainViewsHooks::reloadGrids()
+void MainGrids::reloadGrids()
 {
     if (!m_controller->mainWindow())
         return;
@@ -137,7 +137,7 @@ void MainViewsHooks::reloadGrids()
     m_controller->updateStatusText();
 }
 
-void MainViewsHooks::reloadPhotos()
+void MainGrids::reloadPhotos()
 {
     MainWindow *window = m_controller->mainWindow();
     if (!window)
@@ -156,7 +156,7 @@ void MainViewsHooks::reloadPhotos()
     m_controller->updateStatusText();
 }
 
-void MainViewsHooks::followLibrary()
+void MainGrids::followLibrary()
 {
     if (!m_controller->mainWindow())
         return;
@@ -169,7 +169,7 @@ void MainViewsHooks::followLibrary()
     m_controller->updateStatusText();
 }
 
-void MainViewsHooks::reloadEverything()
+void MainGrids::reloadEverything()
 {
     MainWindow *window = m_controller->mainWindow();
     const ObjectManager &library = ObjectManager::sharedManager();
@@ -196,7 +196,7 @@ void MainViewsHooks::reloadEverything()
     m_everythingLoaded = true;
 }
 
-void MainViewsHooks::updateBreadCrumb()
+void MainGrids::updateBreadCrumb()
 {
     MainWindow *window = m_controller->mainWindow();
     if (!window)
@@ -218,7 +218,7 @@ void MainViewsHooks::updateBreadCrumb()
     window->breadCrumbView->orientButtons();
 }
 
-bool MainViewsHooks::followRenamedFaces()
+bool MainGrids::followRenamedFaces()
 {
     MainWindow *window = m_controller->mainWindow();
     auto *faceGrid = qobject_cast<BoxView *>(window->boxView);
@@ -248,7 +248,7 @@ bool MainViewsHooks::followRenamedFaces()
     return true;
 }
 
-bool MainViewsHooks::photosFollowNames() const
+bool MainGrids::photosFollowNames() const
 {
     if (m_controller->photoFilterPredicate())
         return true;
@@ -258,7 +258,7 @@ bool MainViewsHooks::photosFollowNames() const
     return false;
 }
 
-MUPhotoView::Items MainViewsHooks::arrangedPhotos() const
+MUPhotoView::Items MainGrids::arrangedPhotos() const
 {
     // The photo grid shows what the search lets through, in the chosen order.
     m_searchIndex.update(ObjectManager::sharedManager().photos());
@@ -266,7 +266,7 @@ MUPhotoView::Items MainViewsHooks::arrangedPhotos() const
                                 m_controller->photoSortDescriptors());
 }
 
-MUPhotoView::Items MainViewsHooks::libraryTags() const
+MUPhotoView::Items MainGrids::libraryTags() const
 {
     // The tag grid shows the tags that the search's text and the chosen group let through.
     const std::optional<SearchSort::TagFilter> &filter = m_controller->tagFilterPredicate();
@@ -277,7 +277,7 @@ MUPhotoView::Items MainViewsHooks::libraryTags() const
     return tags;
 }
 
-void MainViewsHooks::reloadTags()
+void MainGrids::reloadTags()
 {
     MainWindow *window = m_controller->mainWindow();
     if (auto *grid = window ? qobject_cast<MUPhotoView *>(window->tagView) : nullptr) {
@@ -286,7 +286,7 @@ void MainViewsHooks::reloadTags()
     }
 }
 
-MUPhotoView::Items MainViewsHooks::trashItems()
+MUPhotoView::Items MainGrids::trashItems()
 {
     // The trash lists its photos, and its tags that still hold faces.
     MUPhotoView::Items trash;
@@ -299,14 +299,14 @@ MUPhotoView::Items MainViewsHooks::trashItems()
     return trash;
 }
 
-void MainViewsHooks::showPhotoSingleImageView()
+void MainGrids::showPhotoSingleImageView()
 {
     const IndexSet selected = m_photoGrid ? m_photoGrid->selectionIndexes() : IndexSet();
     if (m_singleViews)
         m_singleViews->showPhotoSingleImageView(selected.isEmpty() ? -1 : selected.first());
 }
 
-void MainViewsHooks::showBoxSingleImageView()
+void MainGrids::showBoxSingleImageView()
 {
     const MUPhotoView::Items selected = m_boxGrid ? m_boxGrid->selectedPhotos() : MUPhotoView::Items();
     if (m_boxGrid)
@@ -315,13 +315,13 @@ void MainViewsHooks::showBoxSingleImageView()
         m_singleViews->showBoxSingleImageView(selected.isEmpty() ? nullptr : selected.first());
 }
 
-void MainViewsHooks::switchMainView(platform::View *sender)
+void MainGrids::switchMainView(platform::View *sender)
 {
     if (m_singleViews)
         m_singleViews->leave(sender);
 }
 
-platform::View *MainViewsHooks::currentView() const
+platform::View *MainGrids::currentView() const
 {
     MainWindow *window = m_controller->mainWindow();
     if (!window)
@@ -342,19 +342,19 @@ platform::View *MainViewsHooks::currentView() const
     }
 }
 
-bool MainViewsHooks::isPhotoView() const
+bool MainGrids::isPhotoView() const
 {
     MainWindow *window = m_controller->mainWindow();
     return window && currentView() == window->photoView;
 }
 
-bool MainViewsHooks::isBoxView() const
+bool MainGrids::isBoxView() const
 {
     MainWindow *window = m_controller->mainWindow();
     return window && currentView() == window->boxView;
 }
 
-bool MainViewsHooks::isSingleImageView() const
+bool MainGrids::isSingleImageView() const
 {
     MainWindow *window = m_controller->mainWindow();
     if (!window)
@@ -363,112 +363,112 @@ bool MainViewsHooks::isSingleImageView() const
     return tab == MainWindow::SinglePhotoTab || tab == MainWindow::TaggerTab;
 }
 
-bool MainViewsHooks::kvoRedrawEnabled() const
+bool MainGrids::kvoRedrawEnabled() const
 {
     return m_controller->kvoRedrawEnabled();
 }
 
-bool MainViewsHooks::allSelectedPhotosEitherExistOrDontExist() const
+bool MainGrids::allSelectedPhotosEitherExistOrDontExist() const
 {
     return m_controller->allSelectedPhotosEitherExistOrDontExist();
 }
 
-bool MainViewsHooks::photosAreSelected() const
+bool MainGrids::photosAreSelected() const
 {
     return m_controller->photosAreSelected();
 }
 
-bool MainViewsHooks::singlePhotoIsSelected() const
+bool MainGrids::singlePhotoIsSelected() const
 {
     return m_controller->singlePhotoIsSelected();
 }
 
-bool MainViewsHooks::boxesAreSelected() const
+bool MainGrids::boxesAreSelected() const
 {
     return !ObjectManager::sharedManager().selectedBoxes().isEmpty();
 }
 
-QList<BoxPtr> MainViewsHooks::boxesSelected() const
+QList<BoxPtr> MainGrids::boxesSelected() const
 {
     return ObjectManager::sharedManager().selectedBoxes();
 }
 
-bool MainViewsHooks::singleBoxIsSelected() const
+bool MainGrids::singleBoxIsSelected() const
 {
     return ObjectManager::sharedManager().selectedBoxes().size() == 1;
 }
 
-bool MainViewsHooks::mainWindowIsVisible() const
+bool MainGrids::mainWindowIsVisible() const
 {
     MainWindow *window = m_controller->mainWindow();
     return window && window->isVisible();
 }
 
-void MainViewsHooks::detectFacesInBackground()
+void MainGrids::detectFacesInBackground()
 {
     m_controller->faceDetectionDriver().detectFacesInBackground();
 }
 
-void MainViewsHooks::loadFromHD(const QStringList &paths)
+void MainGrids::loadFromHD(const QStringList &paths)
 {
     m_controller->importDriver().importPaths(paths);
 }
 
-void MainViewsHooks::menuItemTagSize(int size)
+void MainGrids::menuItemTagSize(int size)
 {
     if (MenuCommands *commands = m_controller->menuCommands())
         commands->menuItemTagSize(size);
 }
 
-void MainViewsHooks::menuItemTagDetails()
+void MainGrids::menuItemTagDetails()
 {
     if (MenuCommands *commands = m_controller->menuCommands())
         commands->menuItemTagDetails();
 }
 
-void MainViewsHooks::menuItemTagInfo()
+void MainGrids::menuItemTagInfo()
 {
     if (MenuCommands *commands = m_controller->menuCommands())
         commands->menuItemTagInfo();
 }
 
-void MainViewsHooks::menuItemSetRating(int rating)
+void MainGrids::menuItemSetRating(int rating)
 {
     if (MenuCommands *commands = m_controller->menuCommands())
         commands->menuItemSetRating(rating);
 }
 
-void MainViewsHooks::menuItemRotateClockwise()
+void MainGrids::menuItemRotateClockwise()
 {
     if (MenuCommands *commands = m_controller->menuCommands())
         commands->menuItemRotateClockwise();
 }
 
-void MainViewsHooks::menuItemRotateCounterClockwise()
+void MainGrids::menuItemRotateCounterClockwise()
 {
     if (MenuCommands *commands = m_controller->menuCommands())
         commands->menuItemRotateCounterClockwise();
 }
 
-void MainViewsHooks::menuItemRemoveFromTrash()
+void MainGrids::menuItemRemoveFromTrash()
 {
     if (MenuCommands *commands = m_controller->menuCommands())
         commands->menuItemRemoveFromTrash();
 }
 
-void MainViewsHooks::menuItemEmptyFromTrash()
+void MainGrids::menuItemEmptyFromTrash()
 {
     if (MenuCommands *commands = m_controller->menuCommands())
         commands->menuItemEmptyFromTrash();
 }
 
-void MainViewsHooks::menuItemEmptyTrash()
+void MainGrids::menuItemEmptyTrash()
 {
     if (MenuCommands *commands = m_controller->menuCommands())
         commands->menuItemEmptyTrash();
 }
 
-bool MainViewsHooks::validateMenuItem(const QString &action) const
+bool MainGrids::validateMenuItem(const QString &action) const
 {
     static const QHash<QString, MenuCommand> commands = {
         {QStringLiteral("menuItemSetRating:"), MenuCommand::SetRating},
@@ -485,26 +485,26 @@ bool MainViewsHooks::validateMenuItem(const QString &action) const
     return m_controller->menuCommands()->validate(it.value()).enabled;
 }
 
-void MainViewsHooks::showAlertWithType(const QString &type, const QVariantMap &extraUserInfo)
+void MainGrids::showAlertWithType(const QString &type, const QVariantMap &extraUserInfo)
 {
     m_controller->showAlertWithType(
         type, extraUserInfo.isEmpty() ? nullptr : std::make_shared<AlertExtraInfo>(extraUserInfo));
 }
 
 // "Show Related Photos": the photos that share the photo's people and places, through the visual-search tray.
-void MainViewsHooks::appendTagsToVisualSearch(const QList<TagPtr> &tags)
+void MainGrids::appendTagsToVisualSearch(const QList<TagPtr> &tags)
 {
     if (m_searchTags)
         m_searchTags->appendTags(tags);
 }
 
-void MainViewsHooks::selectFileInFileManager(const QString &path)
+void MainGrids::selectFileInFileManager(const QString &path)
 {
     if (!FileManagerReveal::reveal(path))
         beep();
 }
 
-void MainViewsHooks::locateLostPhoto(const PhotoPtr &photo)
+void MainGrids::locateLostPhoto(const PhotoPtr &photo)
 {
     m_locator->locate(photo);
 }

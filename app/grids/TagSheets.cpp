@@ -1,7 +1,7 @@
 #include "TagSheets.h"
 
 #include "AppController.h"
-#include "MainViewsHooks.h"
+#include "MainGrids.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
 
@@ -20,7 +20,7 @@ TagSheets::TagSheets(AppController *controller)
     MainWindow *window = controller->mainWindow();
     m_newTag = std::make_unique<NewTagController>(window);
     m_editor = std::make_unique<TagEditController>(window, window ? qobject_cast<TagView *>(window->tagView) : nullptr);
-    if (MainViewsHooks *views = controller->viewsHooks(); views && views->tagViewDelegate())
+    if (MainGrids *views = controller->viewsHooks(); views && views->tagViewDelegate())
         views->tagViewDelegate()->setNewTagSheet(
             [this](const TagPtr &tag, TagViewDelegate *delegate) { m_newTag->showWindowWithTag(tag, delegate); });
     if (MenuCommands *commands = controller->menuCommands()) {
@@ -34,14 +34,14 @@ TagSheets::TagSheets(AppController *controller)
 
 TagSheets::~TagSheets()
 {
-    if (MainViewsHooks *views = m_controller->viewsHooks(); views && views->tagViewDelegate())
+    if (MainGrids *views = m_controller->viewsHooks(); views && views->tagViewDelegate())
         views->tagViewDelegate()->setNewTagSheet({});
 }
 
 bool TagSheets::showTagEditorForName(const QString &name)
 {
     const TagPtr tag = ObjectManager::sharedManager().tagForName(name);
-    MainViewsHooks *views = m_controller->viewsHooks();
+    MainGrids *views = m_controller->viewsHooks();
     if (!tag || !views || !views->tagViewDelegate())
         return false;
     views->tagViewDelegate()->selectTagInTagGrid(tag);
@@ -53,7 +53,7 @@ bool TagSheets::showTagEditorForName(const QString &name)
 
 bool TagSheets::showNewTagSheet(const QString &name)
 {
-    MainViewsHooks *views = m_controller->viewsHooks();
+    MainGrids *views = m_controller->viewsHooks();
     TagViewDelegate *tagging = views ? views->tagViewDelegate() : nullptr;
     if (!tagging)
         return false;
