@@ -268,6 +268,11 @@ bool CorvaneManager::verifyAuthentication()
 {
     if (m_authenticationInProgress)
         return false;
+    // Without a usable service there is nothing to connect to; the queues keep what they hold.
+    if (const QString problem = ServiceSettings::current().unavailableText(); !problem.isEmpty()) {
+        postAuthenticationNotice(AuthenticationFailedNotification, tr("Error: %1").arg(problem));
+        return false;
+    }
     if (!connectionPool().isConnectedForHost(hostKey())) {
         if (!connectionPool().connectionForHost(hostKey()))
             connectionFailed();
@@ -664,6 +669,9 @@ std::shared_ptr<CorvaneStateMachine> CorvaneManager::runningMachine() const
 void CorvaneManager::shareFirstInQueue()
 {
     if (m_autoUploadInProgress || m_manualUploadInProgress || m_authenticationInProgress)
+        return;
+    // Nothing starts, and nothing is said at every queue change, until a service is set up.
+    if (!ServiceSettings::current().isUsable())
         return;
     if (!verifyAuthentication())
         return;
