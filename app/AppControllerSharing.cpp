@@ -16,6 +16,7 @@
 #include <Tag.h>
 #include <TextField.h>
 #include <UserDefaults.h>
+#include <Utilities.h>
 
 namespace {
 
@@ -24,7 +25,7 @@ const QString SlideshowSelected = QStringLiteral("KXFSSlideshowSelectedNotificat
 
 void appendOnce(QStringList &list, const QString &address)
 {
-    if (!address.isEmpty() && Tag::isValidEmail(address) && !list.contains(address))
+    if (!address.isEmpty() && Utilities::validEmail(address) && !list.contains(address))
         list.append(address);
 }
 
