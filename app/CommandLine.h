@@ -11,12 +11,15 @@
 //   --show WHAT         once the program is idle, open a window, sheet or menu (ShowCommand lists them).
 //   --type-search TEXT  once the library is open, type TEXT into the search field key by key, as the user
 //                       would (before the screenshot), and print the status line it leaves.
+//   --sign-in EMAIL     once the library is open, sign in to the sharing service with the password read from
+//                       standard input, as the Sharing pane does, and print the outcome.
 struct CommandLine
 {
     QString screenshotPath;
     QString importFolder;
     QString show;
     QString typedSearch;
+    QString signInEmail;
 
     // False with a message for the user (the usage when asked for help).
     bool ok = true;

@@ -10,6 +10,7 @@
 #include "Screenshot.h"
 #include "SearchFieldTyping.h"
 #include "ShowCommand.h"
+#include "SignInCommand.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -76,6 +77,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    const QString signInPassword = options.signInEmail.isEmpty() ? QString() : SignInCommand::readPassword();
     installProgramServices();
     AppController controller;
     MainWindow window(initialFrame());
@@ -83,6 +85,12 @@ int main(int argc, char **argv)
     window.makeKeyAndOrderFront();
     if (!options.importFolder.isEmpty())
         ImportOnLaunch::start(&controller, options.importFolder);
+    if (!options.signInEmail.isEmpty()) {
+        // It quits the program itself when nothing else that is asked for keeps it open.
+        const bool alone = options.screenshotPath.isEmpty() && options.importFolder.isEmpty() && options.show.isEmpty()
+            && options.typedSearch.isEmpty();
+        SignInCommand::signInWhenOpen(&controller, options.signInEmail, signInPassword, alone);
+    }
     if (showFullScreen)
         FullScreenPresentationService::showWhenReady(&controller, options.show);
     else if (!options.show.isEmpty())
@@ -90,14 +98,15 @@ int main(int argc, char **argv)
     const auto screenshot = [&controller, &options] {
         if (options.screenshotPath.isEmpty())
             return;
-        Screenshot::takeWhenIdle(
-            &controller, options.screenshotPath,
-            options.importFolder.isEmpty() ? std::function<bool()>()
-                                           : [&controller] { return ImportOnLaunch::finished(&controller); });
+        Screenshot::takeWhenIdle(&controller, options.screenshotPath, [&controller, &options] {
+            return SignInCommand::finished()
+                && (options.importFolder.isEmpty() || ImportOnLaunch::finished(&controller));
+        });
     };
     if (options.typedSearch.isEmpty())
         screenshot();
     else
         SearchFieldTyping::typeWhenOpen(&controller, options.typedSearch, screenshot);
-    return app.exec();
+    const int status = app.exec();
+    return status != 0 ? status : SignInCommand::exitStatus();
 }
