@@ -171,9 +171,12 @@ void HandHoldingController::buildLoginWindow()
     // 0: the account form.
     auto *form = new QWidget;
     auto *formLayout = new QVBoxLayout(form);
-    formLayout->addWidget(plainLabel(
+    auto *invitation = plainLabel(
         tr("Sign up for a free account, or sign in to the one you have, to share photos with the people in them."),
-        form));
+        form);
+    // Without a service the form says so itself, and there is nothing to invite to.
+    invitation->setVisible(ServiceSettings::current().isUsable());
+    formLayout->addWidget(invitation);
     formLayout->addWidget(accountForm, 1);
     forgotPasswordTextField = new QLabel(form);
     forgotPasswordTextField->setTextFormat(Qt::RichText);

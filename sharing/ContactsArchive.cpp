@@ -22,16 +22,18 @@ bool ContactsArchive::startUp(QString *error)
 
 QString ContactsArchive::whatNowText()
 {
-    return QCoreApplication::translate("ContactsArchive",
-                                       "Your contacts go on from your address book, and what you change from now "
-                                       "on is saved.");
+    return QCoreApplication::translate("ContactsArchive", "Your new edits are saved.");
 }
 
 bool ContactsArchive::keepUnreadableAside(const QString &reason)
 {
     if (!PrivateArchiveFile::setAside(ArchiveFileName))
         return false;
-    PrivateArchiveFile::reportKeptAside(ArchiveFileName, reason, whatNowText());
+    PrivateArchiveFile::reportKeptAside(
+        ArchiveFileName,
+        QCoreApplication::translate("ContactsArchive", "%1 could not be read (%2); it was kept as %3")
+            .arg(ArchiveFileName, reason, PrivateArchiveFile::asideName(ArchiveFileName)),
+        whatNowText());
     return true;
 }
 

@@ -98,13 +98,12 @@ std::shared_ptr<CorvaneManager> CorvaneManager::sharedInstance()
     if (result == PrivateArchiveFile::LoadResult::Loaded)
         instance = platform::objectFromVariant<CorvaneManager>(root);
     if (result == PrivateArchiveFile::LoadResult::Loaded && !instance) {
-        error = tr("no manager in the archive");
         PrivateArchiveFile::setAside(ArchiveFileName);
+        error = tr("%1 holds no sharing manager; it was kept as %2")
+                    .arg(ArchiveFileName, PrivateArchiveFile::asideName(ArchiveFileName));
     }
     if (!instance && result != PrivateArchiveFile::LoadResult::NoFile)
-        PrivateArchiveFile::reportKeptAside(
-            ArchiveFileName, error,
-            tr("Sharing starts afresh: photos that were waiting to be shared need to be shared again."));
+        PrivateArchiveFile::reportKeptAside(ArchiveFileName, error, tr("Sharing starts afresh."));
     if (!instance)
         instance = std::make_shared<CorvaneManager>();
     instance->start();
@@ -785,8 +784,8 @@ void CorvaneManager::dropDeadAutoShareHead(const CorvaneStateMachine &machine)
     if (name.isEmpty())
         name = tr("a photo");
     const QString text = machine.deadEnd() == CorvaneStateMachine::Dead::PhotoGone
-        ? tr("\"%1\" was not shared: it is no longer in the library. Automatic sharing goes on with the next photo.")
-        : tr("\"%1\" was not shared: its picture cannot be read. Automatic sharing goes on with the next photo.");
+        ? tr("\"%1\" was not shared: it is no longer in the library. The next photos are shared.")
+        : tr("\"%1\" was not shared: its picture cannot be read. The next photos are shared.");
     SharingShellHooks &shell = SharingShellHooks::current();
     shell.showAlertWithType(SharingShellHooks::SharingNotice, {{SharingShellHooks::MessageKey, text.arg(name)}});
     m_autoUploadInProgress = false;

@@ -115,10 +115,9 @@ bool PrivateArchiveFile::setAside(const QString &fileName)
 
 void PrivateArchiveFile::reportKeptAside(const QString &fileName, const QString &reason, const QString &whatNow)
 {
-    qWarning("Corvane: %s could not be read (%s); it was kept as %s", qPrintable(fileName), qPrintable(reason),
-             qPrintable(asideName(fileName)));
-    const QString text
-        = tr("\"%1\" could not be read and was kept aside as \"%2\". %3").arg(fileName, asideName(fileName), whatNow);
+    qWarning("Corvane: %s", qPrintable(reason));
+    // One line of the alert bar, short enough for the narrowest window.
+    const QString text = tr("%1 was unreadable and is kept as %2. %3").arg(fileName, asideName(fileName), whatNow);
     // On the next turn: the window's alert bar is ready by then, and the caller may hold a lock.
     platform::MainThread::performOnNextTurn([text] {
         SharingShellHooks::current().showAlertWithType(SharingShellHooks::SharingNotice,

@@ -191,11 +191,11 @@ TEST_F(SavingTest, DamagedContactsAndSharingArchivesAreToldKeptAsideAndLaterEdit
         SCOPED_TRACE(qPrintable(name));
         EXPECT_FALSE(QFileInfo::exists(packageFile(name)));
         EXPECT_EQ(readPackageFile(name + QStringLiteral(".unreadable")), damaged) << "kept as it was";
-        const QStringList told = texts.filter(u'"' + name + u'"');
+        const QStringList told = texts.filter(name + QStringLiteral(" was unreadable"));
         ASSERT_EQ(told.size(), 1) << qPrintable(texts.join(u'\n'));
-        EXPECT_TRUE(told.first().contains(name + QStringLiteral(".unreadable")));
+        EXPECT_TRUE(told.first().contains(QStringLiteral("kept as ") + name + QStringLiteral(".unreadable")));
     }
-    EXPECT_TRUE(texts.filter(QStringLiteral("\"Contacts.data\"")).first().contains(QLatin1String("is saved")));
+    EXPECT_TRUE(texts.filter(QStringLiteral("Contacts.data was")).first().contains(QLatin1String("edits are saved")));
 
     // A contact added from now on reaches the file, and the kept-aside copy is left alone.
     const TagPtr anna = ObjectManager::sharedManager().tags().first();

@@ -469,7 +469,8 @@ TEST_F(SharingManagerTest, UnreadableArchiveGivesAFreshManagerAndIsKeptAside)
         shell.messages.clear();
         ASSERT_TRUE(waitUntil([&] { return !shell.messages.isEmpty(); }));
         EXPECT_EQ(shell.alerts.last(), SharingShellHooks::SharingNotice);
-        for (const char *words : {"\"CorvaneManager.data\"", "CorvaneManager.data.unreadable", "starts afresh"})
+        for (const char *words :
+             {"CorvaneManager.data was unreadable", "kept as CorvaneManager.data.unreadable", "starts afresh"})
             EXPECT_TRUE(shell.messages.first().contains(QLatin1String(words))) << words;
         crashManager();
     }
