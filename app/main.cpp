@@ -87,13 +87,18 @@ int main(int argc, char **argv)
         FullScreenPresentationService::showWhenReady(&controller, options.show);
     else if (!options.show.isEmpty())
         ShowCommand::showWhenReady(&controller, options.show);
-    const auto screenshot = [&controller, &options] {
+    // A movie's screenshot shows its finished progress window, and the screenshot then quits.
+    const bool movie = ShowCommand::isMovie(options.show);
+    ShowCommand::setQuitWhenMovieFinished(!movie || options.screenshotPath.isEmpty());
+    const auto screenshot = [&controller, &options, movie] {
         if (options.screenshotPath.isEmpty())
             return;
-        Screenshot::takeWhenIdle(
-            &controller, options.screenshotPath,
-            options.importFolder.isEmpty() ? std::function<bool()>()
-                                           : [&controller] { return ImportOnLaunch::finished(&controller); });
+        std::function<bool()> work;
+        if (!options.importFolder.isEmpty())
+            work = [&controller] { return ImportOnLaunch::finished(&controller); };
+        else if (movie)
+            work = &ShowCommand::movieFinished;
+        Screenshot::takeWhenIdle(&controller, options.screenshotPath, work);
     };
     if (options.typedSearch.isEmpty())
         screenshot();

@@ -74,6 +74,8 @@ int AppController::queuedJobs() const
 
 void AppController::messageReceiver(const platform::DistributedNotification &notice)
 {
+    if (m_requesterPid != 0 && notice.senderPid != m_requesterPid)
+        return;
     if (notice.name == AreYouAlive) {
         watchRequester(notice.senderService);
         m_center.postNotification(Available, RendererSender);

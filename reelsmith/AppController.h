@@ -58,6 +58,10 @@ public:
     void setPreviewWindowEnabled(bool enabled) { m_previewWindowEnabled = enabled; }
     PreviewWindow *previewWindow() const { return m_previewWindow.get(); }
 
+    // Listens only to the program with this process id (the one that started the renderer); 0: to any program
+    // of the user.
+    void setRequesterProcess(uint pid) { m_requesterPid = pid; }
+
     // Where the movie path of a job may lie: the user's home unless tests name another folder.
     void setAllowedOutputFolder(const QString &folder) { m_allowedOutputFolder = folder; }
     // Why a job would be refused (empty when it is acceptable): paths and files, on this file system.
@@ -114,6 +118,7 @@ private:
     platform::DistributedNotificationCenter &m_center;
     platform::DistributedNotificationCenter::ObserverId m_observer = 0;
     QString m_allowedOutputFolder;
+    uint m_requesterPid = 0;
     Compressor m_compressor;
 
     // Guarded by m_mutex.

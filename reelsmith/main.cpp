@@ -2,8 +2,8 @@
 // arguments, needs no window system (it draws on the headless GL host) and talks to the program only
 // through notices on the session bus. With a display it can show a job's frames as they are made.
 //
-// It ends cleanly, its partial movies removed, when it is asked to terminate (SIGTERM, SIGINT, SIGHUP) and
-// when the program that asked for its movies has left the bus.
+// It answers only the program that started it, and ends cleanly, its partial movies removed, when it is asked to
+// terminate (SIGTERM, SIGINT, SIGHUP) and when the program that asked for its movies has left the bus.
 #include "AppController.h"
 
 #include <DistributedNotificationCenter.h>
@@ -70,6 +70,8 @@ int main(int argc, char **argv)
         return 1;
     }
     AppController controller(center);
+    // Another copy of the program on the same bus has its own renderer: this one serves the program that started it.
+    controller.setRequesterProcess(uint(::getppid()));
     controller.setPreviewWindowEnabled(windowSystem != QLatin1String("offscreen")
                                        && windowSystem != QLatin1String("minimal"));
     QObject::connect(&controller, &AppController::requesterGone, &app, &QCoreApplication::quit);

@@ -271,7 +271,8 @@ TEST_F(RendererProgram, MakesMoviesOfAwkwardJobs)
     EXPECT_EQ(leftovers(), QStringList());
 
     const QString red = rendererprogram::writeColourPicture(pictures + QStringLiteral("/red.jpg"), QColor(220, 30, 30));
-    const QString blue = rendererprogram::writeColourPicture(pictures + QStringLiteral("/blue.jpg"), QColor(30, 30, 220));
+    const QString blue
+        = rendererprogram::writeColourPicture(pictures + QStringLiteral("/blue.jpg"), QColor(30, 30, 220));
     const QString broken = pictures + QStringLiteral("/broken.jpg");
     QFile text(broken);
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
