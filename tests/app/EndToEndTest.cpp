@@ -564,8 +564,8 @@ TEST_F(EndToEndTest, ExportingAMovieStartsReelsmithWhichWritesTheMovie)
     }
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
-    EXPECT_TRUE(output.contains(QStringLiteral("movie: %1 written").arg(movie))) << qPrintable(output);
+    const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("movie: %1 written").arg(movie))) << qPrintable(printed);
     ASSERT_TRUE(QFileInfo::exists(movie));
     EXPECT_EQ(renderers.size(), 1);
     // The renderer ends when the program that asked for the movie has gone.
@@ -577,7 +577,7 @@ TEST_F(EndToEndTest, ExportingAMovieStartsReelsmithWhichWritesTheMovie)
     // of the window's width, not the empty bar of a window that was pictured before the movie was made.
     const QImage picture = QImage(shot).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(picture.isNull());
-    EXPECT_TRUE(output.contains(shot));
+    EXPECT_TRUE(printed.contains(shot));
     int longestFill = 0;
     for (int y = 0; y < std::min(picture.height(), 400); ++y) {
         int run = 0;
@@ -599,8 +599,14 @@ TEST_F(EndToEndTest, ExportingAMovieStartsReelsmithWhichWritesTheMovie)
     const QString description = QString::fromUtf8(probe.readAllStandardOutput());
     for (const char *line : {"codec_name=h264", "width=640", "height=480", "has_b_frames=0", "TAG:major_brand=M4V "})
         EXPECT_TRUE(description.contains(QLatin1String(line))) << line << "\n" << qPrintable(description);
-    // Nothing but the movie is left in its folder, with the user's permissions.
+    // Nothing but the movie is left in its folder.
     EXPECT_EQ(QDir(movies).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Colours.m4v")});
+
+    // Without a screenshot the program quits as soon as the movie is over, here refused for its folder.
+    const QString nowhere = root + QStringLiteral("/home/None/Colours.m4v");
+    EXPECT_EQ(run({QStringLiteral("--show"), QStringLiteral("movie:") + nowhere}), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("movie: %1 not written").arg(nowhere))) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("does not exist"))) << qPrintable(output);
 #endif
 }
 
