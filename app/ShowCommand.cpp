@@ -10,6 +10,8 @@
 #include "PreferencesGuideService.h"
 #include "TagSheets.h"
 
+#include <QuickTimeHelper.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QMap>
@@ -20,6 +22,29 @@
 namespace {
 
 constexpr int PollMilliseconds = 100;
+
+bool movieOver = false;
+bool quitAfterMovie = true;
+
+// Reports the end of the export that "movie:" starts, and quits unless a screenshot will.
+void watchMovie(AppController *controller)
+{
+    QObject::connect(
+        &QuickTimeHelper::sharedManager(), &QuickTimeHelper::movieFinished, qApp,
+        [controller](bool written, const QString &path, const QString &message) {
+            if (written)
+                std::printf("movie: %s written\n", qPrintable(path));
+            else
+                std::printf("movie: %s not written: %s\n", qPrintable(path), qPrintable(message));
+            if (written && !message.isEmpty())
+                std::printf("movie: %s\n", qPrintable(message));
+            std::fflush(stdout);
+            movieOver = true;
+            if (quitAfterMovie)
+                controller->terminate();
+        },
+        Qt::SingleShotConnection);
+}
 
 QMap<QString, ShowCommand::Handler> &handlers()
 {
@@ -47,6 +72,7 @@ QMap<QString, ShowCommand::Handler> &handlers()
          [](AppController *controller, const QString &argument) {
              if (!controller || !QDir::isAbsolutePath(argument))
                  return false;
+             watchMovie(controller);
              controller->saveQuickTimeMovie(argument);
              return true;
          }},
@@ -119,6 +145,16 @@ bool ShowCommand::show(AppController *controller, const QString &what)
 {
     const auto it = handlers().constFind(what.section(u':', 0, 0));
     return it != handlers().constEnd() && it.value()(controller, what.section(u':', 1));
+}
+
+bool ShowCommand::movieFinished()
+{
+    return movieOver;
+}
+
+void ShowCommand::setQuitWhenMovieFinished(bool quit)
+{
+    quitAfterMovie = quit;
 }
 
 void ShowCommand::showWhenReady(AppController *controller, const QString &what)

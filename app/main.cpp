@@ -95,12 +95,16 @@ int main(int argc, char **argv)
         FullScreenPresentationService::showWhenReady(&controller, options.show);
     else if (!options.show.isEmpty())
         ShowCommand::showWhenReady(&controller, options.show);
-    const auto screenshot = [&controller, &options] {
+    // A movie's screenshot shows its finished progress window, and the screenshot then quits.
+    const bool movie = ShowCommand::isMovie(options.show);
+    ShowCommand::setQuitWhenMovieFinished(!movie || options.screenshotPath.isEmpty());
+    const auto screenshot = [&controller, &options, movie] {
         if (options.screenshotPath.isEmpty())
             return;
-        Screenshot::takeWhenIdle(&controller, options.screenshotPath, [&controller, &options] {
+        Screenshot::takeWhenIdle(&controller, options.screenshotPath, [&controller, &options, movie] {
             return SignInCommand::finished()
-                && (options.importFolder.isEmpty() || ImportOnLaunch::finished(&controller));
+                && (options.importFolder.isEmpty() || ImportOnLaunch::finished(&controller))
+                && (!movie || ShowCommand::movieFinished());
         });
     };
     if (options.typedSearch.isEmpty())

@@ -2,6 +2,8 @@
 
 #include <Bundle.h>
 #include <DesktopNotices.h>
+#include <ObjectManager.h>
+#include <Photo.h>
 #include <Slideshow.h>
 #include <UserDefaults.h>
 
@@ -137,7 +139,14 @@ void QuickTimeHelper::encodeSlideshowToFile(const QString &path, const Slideshow
     m_toEncode = jobUserInfo(job);
     m_jobSent = false;
     m_launches = 0;
+    m_moviePath = path;
+    m_movieWritten = false;
+    m_finished = false;
     m_messageField->clear();
+    if (photos.isEmpty()) {
+        showFailure(tr("There are no photos to make a movie of."));
+        return;
+    }
     sendAliveNotification();
 }
 
@@ -181,6 +190,39 @@ void QuickTimeHelper::showFailure(const QString &text)
     stopWaiting();
     m_toEncode.reset();
     m_messageField->setText(text);
+    finish(false, text);
+}
+
+void QuickTimeHelper::finish(bool written, const QString &message)
+{
+    if (std::exchange(m_finished, true))
+        return;
+    emit movieFinished(written, m_moviePath, message);
+}
+
+QString QuickTimeHelper::photoName(const QString &path) const
+{
+    if (m_photoNamer)
+        return m_photoNamer(path);
+    for (const PhotoPtr &photo : ObjectManager::sharedManager().photos())
+        if (photo && photo->imagePath() == path && !photo->caption().trimmed().isEmpty())
+            return photo->caption().trimmed();
+    return QFileInfo(path).fileName();
+}
+
+void QuickTimeHelper::noteUnreadablePictures(const QVariantMap &userInfo)
+{
+    const QVariant paths = userInfo.value(UnreadablePhotoFilenamesKey);
+    if (paths.typeId() != QMetaType::QVariantList && paths.typeId() != QMetaType::QStringList)
+        return;
+    QStringList names;
+    for (const QVariant &path : paths.toList())
+        if (path.typeId() == QMetaType::QString && names.size() < 20)
+            names << photoName(path.toString());
+    if (names.isEmpty())
+        return;
+    m_messageField->setText(tr("The movie was made, but these photos could not be read and show as black slides: %1")
+                                .arg(names.join(QStringLiteral(", "))));
 }
 
 void QuickTimeHelper::stopWaiting()
@@ -212,6 +254,7 @@ void QuickTimeHelper::cancelMovie()
         stopWaiting();
         m_messageField->clear();
         closeAndEndRenderer();
+        finish(false, tr("The movie was cancelled."));
         return;
     }
     m_center.postNotification(Cancel, ProgramSender);
@@ -231,16 +274,23 @@ void QuickTimeHelper::messageReceived(const platform::DistributedNotification &n
         m_center.postNotification(ProcessImages, ProgramSender, *m_toEncode);
         m_jobSent = true;
     } else if (notice.name == QuickTimeDone) {
+        m_movieWritten = true;
+        noteUnreadablePictures(notice.userInfo);
         platform::DesktopNotices::shared().notify(tr("Corvane QuickTime Generation"),
                                                   tr("QuickTime slideshow generation is complete!"));
     } else if (notice.name == ProcessingDone) {
+        const bool written = m_movieWritten;
         closeAndEndRenderer();
+        finish(written, written ? QString() : tr("The movie was cancelled."));
     } else if (notice.name == StatusReport) {
         showStatus(notice.userInfo);
     } else if (notice.name == JobFailed) {
         const QVariant error = notice.userInfo.value(ErrorKey);
-        if (error.typeId() == QMetaType::QString)
+        if (error.typeId() == QMetaType::QString) {
             m_messageField->setText(tr("The movie could not be made: %1").arg(error.toString().left(500)));
+            if (notice.userInfo.value(FilenameKey).toString() == m_moviePath)
+                finish(false, m_messageField->text());
+        }
     }
 }
 
@@ -281,6 +331,8 @@ void QuickTimeHelper::showStatus(const QVariantMap &userInfo)
             setIndeterminate(false);
             m_qtProgress->setValue(kProgressSteps);
         }
+        if (m_movieWritten && status->filename == m_moviePath)
+            finish(true, m_messageField->text());
         break;
     default:
         break;

@@ -48,6 +48,8 @@ inline const QString PlayTimeKey = QStringLiteral("PlayTime");
 inline const QString EstimatedEncodeTimeKey = QStringLiteral("EstimatedEncodeTime");
 inline const QString EncodeStatusKey = QStringLiteral("EncodeStatus");
 inline const QString ErrorKey = QStringLiteral("Error");
+// With SHQuickTimeDone, when some pictures could not be read and show as black slides: their paths.
+inline const QString UnreadablePhotoFilenamesKey = QStringLiteral("UnreadablePhotoFilenames");
 
 // Devices and encode states.
 enum Device { DeviceSmallPlayer = 0, DeviceLargePlayer = 1, DeviceNone = 2 };

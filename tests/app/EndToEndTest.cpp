@@ -500,6 +500,33 @@ TEST_F(EndToEndTest, TheScreenshotShowsTheLibrarysPhotosInTheGrid)
 
 // The movie export as the slideshow's save button starts it: the program starts the Reelsmith built beside it,
 // which writes the movie of the photo grid's photos; the program ends it once it has nothing left to do.
+namespace {
+
+// The program's renderer processes (by name) among the given process's children.
+QList<qint64> renderersOf(qint64 program)
+{
+    QList<qint64> found;
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(program));
+    if (children.open(QIODevice::ReadOnly))
+        for (const QByteArray &pid : children.readAll().split(' '))
+            if (!pid.trimmed().isEmpty()) {
+                QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
+                if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Reelsmith")
+                    found << pid.trimmed().toLongLong();
+            }
+    return found;
+}
+
+bool processIsGone(qint64 pid)
+{
+    QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+    return !name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "Reelsmith";
+}
+
+} // namespace
+
+// `--show movie:PATH` exports the library's photos through Reelsmith, waits for the movie, takes the screenshot
+// of the finished progress window, says the movie is written and quits; the renderer goes with it.
 TEST_F(EndToEndTest, ExportingAMovieStartsReelsmithWhichWritesTheMovie)
 {
 #ifndef KXLIBRARY_PROGRAM
@@ -514,41 +541,53 @@ TEST_F(EndToEndTest, ExportingAMovieStartsReelsmithWhichWritesTheMovie)
     const QString movies = root + QStringLiteral("/home/Movies");
     QDir().mkpath(movies);
     const QString movie = movies + QStringLiteral("/Colours.m4v");
+    const QString shot = root + QStringLiteral("/movie.png");
 
     QProcess program;
     program.setProcessEnvironment(environment());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("movie:") + movie});
+    program.start(QStringLiteral(CORVANE_PROGRAM),
+                  {QStringLiteral("--show"), QStringLiteral("movie:") + movie, QStringLiteral("--screenshot"), shot});
     ASSERT_TRUE(program.waitForStarted());
-    const auto renderers = [&] {
-        // The program's children, by name: the renderer runs as one while it works.
-        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(program.processId()));
-        int count = 0;
-        if (children.open(QIODevice::ReadOnly))
-            for (const QByteArray &pid : children.readAll().split(' '))
-                if (!pid.trimmed().isEmpty()) {
-                    QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
-                    if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Reelsmith")
-                        ++count;
-                }
-        return count;
-    };
-    // The movie appears under its name only once it is complete; the renderer is ended after its idle check.
-    int mostRenderers = 0;
+    QSet<qint64> renderers;
     QElapsedTimer elapsed;
     elapsed.start();
-    while (elapsed.elapsed() < 180000 && program.state() == QProcess::Running
-           && (!QFileInfo::exists(movie) || renderers() > 0)) {
-        mostRenderers = std::max(mostRenderers, renderers());
-        QThread::msleep(100);
+    while (elapsed.elapsed() < 180000 && program.state() == QProcess::Running) {
+        for (const qint64 pid : renderersOf(program.processId()))
+            renderers.insert(pid);
+        program.waitForFinished(100);
     }
-    const bool stillRunning = program.state() == QProcess::Running;
-    program.kill();
-    program.waitForFinished();
-    ASSERT_TRUE(stillRunning) << "the program ended";
-    ASSERT_TRUE(QFileInfo::exists(movie)) << "no movie after 3 minutes";
-    EXPECT_EQ(mostRenderers, 1);
-    EXPECT_EQ(renderers(), 0);
+    if (program.state() == QProcess::Running) {
+        program.kill();
+        program.waitForFinished();
+        FAIL() << "the program did not quit after the movie";
+    }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("movie: %1 written").arg(movie))) << qPrintable(printed);
+    ASSERT_TRUE(QFileInfo::exists(movie));
+    EXPECT_EQ(renderers.size(), 1);
+    // The renderer ends when the program that asked for the movie has gone.
+    EXPECT_TRUE(Keyboard::waitFor([&] {
+        return std::all_of(renderers.begin(), renderers.end(), [](qint64 pid) { return processIsGone(pid); });
+    })) << "Reelsmith is still running";
+
+    // The screenshot shows the finished progress window: its bar filled (the style's blue highlight) over most
+    // of the window's width, not the empty bar of a window that was pictured before the movie was made.
+    const QImage picture = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(printed.contains(shot));
+    int longestFill = 0;
+    for (int y = 0; y < std::min(picture.height(), 400); ++y) {
+        int run = 0;
+        for (int x = 0; x < std::min(picture.width(), 800); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            run = c.blue() > c.red() + 80 && c.blue() > 150 ? run + 1 : 0;
+            longestFill = std::max(longestFill, run);
+        }
+    }
+    EXPECT_GE(longestFill, 300) << "no full progress bar in " << qPrintable(shot);
 
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"),
@@ -562,6 +601,53 @@ TEST_F(EndToEndTest, ExportingAMovieStartsReelsmithWhichWritesTheMovie)
         EXPECT_TRUE(description.contains(QLatin1String(line))) << line << "\n" << qPrintable(description);
     // Nothing but the movie is left in its folder.
     EXPECT_EQ(QDir(movies).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Colours.m4v")});
+
+    // Without a screenshot the program quits as soon as the movie is over, here refused for its folder.
+    const QString nowhere = root + QStringLiteral("/home/None/Colours.m4v");
+    EXPECT_EQ(run({QStringLiteral("--show"), QStringLiteral("movie:") + nowhere}), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("movie: %1 not written").arg(nowhere))) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("does not exist"))) << qPrintable(output);
+#endif
+}
+
+// The program killed while Reelsmith renders its movie: Reelsmith notices within a few seconds, abandons the
+// movie and ends, leaving no partial file.
+TEST_F(EndToEndTest, KillingTheProgramMidExportEndsReelsmith)
+{
+#ifndef KXLIBRARY_PROGRAM
+    GTEST_SKIP() << "needs the kxlibrary tool";
+#else
+    importColourLibrary({QColor(230, 20, 20), QColor(20, 200, 40), QColor(30, 40, 220), QColor(200, 200, 20)});
+    if (HasFailure())
+        return;
+    const QString movies = root + QStringLiteral("/home/Movies");
+    QDir().mkpath(movies);
+    // A plain movie is written beside its place while it is made.
+    platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+    settings.setInteger(2, QStringLiteral("KXSavedSlideshowDevice"));
+    ASSERT_TRUE(settings.synchronize());
+
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM),
+                  {QStringLiteral("--show"), QStringLiteral("movie:") + movies + QStringLiteral("/Colours.mov")});
+    ASSERT_TRUE(program.waitForStarted());
+    QList<qint64> renderers;
+    const bool rendering = Keyboard::waitFor([&] {
+        renderers = renderersOf(program.processId());
+        return !renderers.isEmpty() && !QDir(movies).entryList(QDir::Files | QDir::Hidden).isEmpty();
+    });
+    program.kill();
+    program.waitForFinished();
+    ASSERT_TRUE(rendering) << "no movie was being made";
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_TRUE(Keyboard::waitFor([&] { return processIsGone(renderers.first()); }));
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    if (!processIsGone(renderers.first()))
+        ::kill(pid_t(renderers.first()), SIGKILL);
+    EXPECT_EQ(QDir(movies).entryList(QDir::Files | QDir::Hidden), QStringList());
 #endif
 }
 

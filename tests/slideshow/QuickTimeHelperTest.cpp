@@ -271,3 +271,44 @@ TEST_F(MovieExport, ShowsTheRenderersStatus)
     EXPECT_EQ(bar->value(), 0);
     EXPECT_FALSE(helper.progressIsIndeterminate());
 }
+
+// Every export ends once with its outcome: refused at once without photos, written (naming the photos that
+// could not be read, once), or refused by the renderer.
+TEST_F(MovieExport, EndsEachExportWithItsOutcome)
+{
+    QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
+    QStringList ends;
+    QObject::connect(&helper, &QuickTimeHelper::movieFinished, [&](bool written, const QString &path, const QString &) {
+        ends << QStringLiteral("%1 %2").arg(written ? "written" : "not written", path);
+    });
+
+    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/none.mov"), record, {});
+    EXPECT_EQ(ends, QStringList {QStringLiteral("not written /home/u/Movies/none.mov")});
+    EXPECT_FALSE(helper.messageField()->text().isEmpty());
+    settle();
+    EXPECT_EQ(renderer.count(AreYouAlive), 0);
+
+    const QString movie = QStringLiteral("/home/u/Movies/holiday.m4v");
+    helper.encodeSlideshowToFile(movie, record, photos);
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
+    renderer.post(Available);
+    ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
+    renderer.post(StatusReport, status(600, 600, Finishing));
+    renderer.post(QuickTimeDone, {{UnreadablePhotoFilenamesKey, QStringList {photos[1]}}});
+    renderer.post(StatusReport, status(600, 600, Done));
+    ASSERT_TRUE(settle([&] { return ends.size() == 2; }));
+    EXPECT_EQ(ends.last(), QStringLiteral("written ") + movie);
+    EXPECT_TRUE(helper.messageField()->text().contains(QStringLiteral("b.jpg")));
+    EXPECT_FALSE(helper.messageField()->text().contains(QStringLiteral("a.jpg")));
+    renderer.post(ProcessingDone);
+    settle();
+    EXPECT_EQ(ends.size(), 2);
+
+    helper.encodeSlideshowToFile(movie, record, photos);
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 2; }));
+    renderer.post(Available);
+    ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 2; }));
+    renderer.post(JobFailed, {{FilenameKey, movie}, {ErrorKey, QStringLiteral("the folder cannot be written to")}});
+    ASSERT_TRUE(settle([&] { return ends.size() == 3; }));
+    EXPECT_EQ(ends.last(), QStringLiteral("not written ") + movie);
+}
