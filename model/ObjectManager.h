@@ -145,7 +145,7 @@ public:
     void removePhotoFromTrash(const PhotoPtr &photo);
     void movePhotosToTrash(const PhotoList &photos);
     void removePhotosFromTrash(const PhotoList &photos);
-    void photoWasRotated(const PhotoPtr &photo);
+    void photoWasRotated(const PhotoPtr &photo, int previousRotation);
     void addBoxToPhoto(const BoxPtr &box, const PhotoPtr &photo);
     void removeBoxFromPhoto(const BoxPtr &box);
     void removeBoxesFromPhotos(const BoxList &boxes);

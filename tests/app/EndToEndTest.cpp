@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QThread>
@@ -704,4 +705,93 @@ TEST_F(EndToEndTest, AFaceNamedByTypingKeepsItsNameForTheNextStartAndASearchFind
     EXPECT_EQ(found, 1);
     ObjectManager::resetSharedManager();
     LibraryFolders::setLibraryDir(QString());
+}
+
+// The user turns a photo whose face has a name: the name stays on the face, which turns with the photo, and the
+// face found again once the photo is upright again makes no second box.
+TEST_F(EndToEndTest, TurningAPhotoKeepsTheNameOfItsFace)
+{
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+#ifndef KXLIBRARY_PROGRAM
+    GTEST_SKIP() << "needs the kxlibrary tool";
+#else
+    ASSERT_EQ(run({QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces")),
+                   QStringLiteral("--screenshot"), root + QStringLiteral("/imported.png")}),
+              0);
+    // The astronaut's face gets its name.
+    QRectF upright;
+    QString boxId;
+    {
+        LibraryFolders::setLibraryDir(package);
+        ObjectManager::resetSharedManager();
+        QString error;
+        ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
+        ObjectManager &library = ObjectManager::sharedManager();
+        ASSERT_EQ(library.boxes().count(), 1);
+        const BoxPtr face = *library.boxes().begin();
+        upright = face->faceScaleRect();
+        boxId = LibraryFolders::identifierText(face->boxId());
+        const TagPtr tag = Tag::createWithBoxes({face});
+        tag->setName(QStringLiteral("Astronaut"));
+        library.addTagToLibrary(tag);
+        ASSERT_TRUE(LibraryArchive::save(package));
+        ObjectManager::resetSharedManager();
+        LibraryFolders::setLibraryDir(QString());
+    }
+    // Every photo selected in the photo grid, Ctrl+R turned `turns` times; the program waits for the detection
+    // that follows and quits.
+    auto turn = [&](int turns) {
+        QProcess program;
+        const QString window = startAndFocus(program, *keyboard);
+        ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
+        for (int i = 0; i < turns; ++i)
+            keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+r")});
+        QThread::sleep(8);
+        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0);
+    };
+    auto dump = [&] {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral(KXLIBRARY_PROGRAM), {QStringLiteral("dump"), package});
+        EXPECT_TRUE(tool.waitForFinished(60000));
+        return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
+    };
+    auto lineOf = [](const QStringList &lines, const QString &start) {
+        for (const QString &line : lines)
+            if (line.startsWith(start))
+                return line;
+        return QString();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(turn(1));
+    QStringList lines = dump();
+    const QString tagLine = lineOf(lines, QStringLiteral("tag|"));
+    ASSERT_TRUE(tagLine.endsWith(QStringLiteral("|Astronaut"))) << qPrintable(lines.join(u'\n'));
+    const QString tagId = tagLine.section(u'|', 1, 1);
+    QString boxLine = lineOf(lines, QStringLiteral("box|") + boxId + u'|');
+    ASSERT_FALSE(boxLine.isEmpty()) << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(boxLine.section(u'|', 4, 4), tagId);
+    // Turned clockwise: the face's left edge is now its top.
+    const QStringList turned = boxLine.section(u'|', 2, 2).split(u' ');
+    ASSERT_EQ(turned.size(), 4);
+    EXPECT_NEAR(turned[0].toDouble(), 1.0 - upright.y() - upright.height(), 1e-3);
+    EXPECT_NEAR(turned[1].toDouble(), upright.x(), 1e-3);
+
+    // Three more turns bring the photo upright; the detection finds the face where the named box is.
+    ASSERT_NO_FATAL_FAILURE(turn(3));
+    lines = dump();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^box\\|"))).size(), 1) << qPrintable(lines.join(u'\n'));
+    boxLine = lineOf(lines, QStringLiteral("box|") + boxId + u'|');
+    ASSERT_FALSE(boxLine.isEmpty()) << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(boxLine.section(u'|', 4, 4), tagId);
+    const QStringList back = boxLine.section(u'|', 2, 2).split(u' ');
+    ASSERT_EQ(back.size(), 4);
+    EXPECT_NEAR(back[0].toDouble(), upright.x(), 1e-3);
+    EXPECT_NEAR(back[1].toDouble(), upright.y(), 1e-3);
+#endif
 }
