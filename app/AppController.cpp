@@ -6,6 +6,7 @@
 #include "FaceDetectionDriver.h"
 #include "FacesIconBadge.h"
 #include "FullScreenPresentationService.h"
+#include "GroupSheet.h"
 #include "HintWindows.h"
 #include "IPhotoSynchronisationDriver.h"
 #include "ImportDriver.h"
@@ -19,6 +20,7 @@
 #include "ProgramFade.h"
 #include "SharingManagerService.h"
 #include "ShellSharingHooks.h"
+#include "SpeedDialWindow.h"
 #include "TagSheets.h"
 
 #include <Application.h>
@@ -104,6 +106,8 @@ AppController::~AppController()
     m_previewPane.reset();
     m_menuCommands.reset();
     m_tagSheets.reset();
+    m_groupSheet.reset();
+    m_speedDialWindow.reset();
     m_facesIconBadge.reset();
     m_viewsHooks.reset();
     platform::DesktopNotices::shared().setClickHandler(nullptr);
@@ -196,6 +200,7 @@ void AppController::awakeFromNib(MainWindow *window)
     BreadCrumbButtons::wire(*window, *m_menuCommands);
     window->previewButton->setAction([this](platform::Control *) { m_menuCommands->menuItemPreview(); });
     m_tagSheets = std::make_unique<TagSheets>(this);
+    wireTagWindows();
     wireSearch();
     wireSharing();
     scheduleTimers();
@@ -204,6 +209,15 @@ void AppController::awakeFromNib(MainWindow *window)
             self->initLibrary();
     });
     m_facesIconBadge = std::make_unique<FacesIconBadge>([this] { return untaggedFaceCount(); });
+}
+
+void AppController::wireTagWindows()
+{
+    m_groupSheet = std::make_unique<GroupSheet>(m_window);
+    m_speedDialWindow = std::make_unique<SpeedDialWindow>();
+    m_menuCommands->hooks.showGroupSheet = [this](const MenuSender &) { m_groupSheet->show(); };
+    m_menuCommands->hooks.showSpeedDial
+        = [this](bool show) { show ? m_speedDialWindow->orderFront() : m_speedDialWindow->orderOut(); };
 }
 
 void AppController::wireWindow()

@@ -1247,6 +1247,45 @@ void ObjectManager::addGroupToLibrary(const GroupPtr &group)
     announceDid(GroupsKey);
 }
 
+bool ObjectManager::renameGroup(const GroupPtr &group, const QString &name)
+{
+    if (!group || !m_groups.containsObject(group) || name.isEmpty())
+        return false;
+    if (group->name() == name)
+        return true;
+    if (groupForName(name, false))
+        return false;
+    announceWill(GroupsKey);
+    const QString old = group->name();
+    group->setName(name);
+    ContactsHooks::current().removeContactGroup(old);
+    ContactsHooks::current().addContactGroup(name);
+    if (tagGroupFilter() == old)
+        setTagGroupFilter(name);
+    announceDid(GroupsKey);
+    return true;
+}
+
+void ObjectManager::removeGroupFromLibrary(const GroupPtr &group)
+{
+    if (!group || !m_groups.containsObject(group))
+        return;
+    announceWill(GroupsKey);
+    {
+        SilentScope silent(*this);
+        for (const TagPtr &tag : group->tags().allObjects()) {
+            Tag::GroupList groups = tag->groups();
+            groups.removeAll(group);
+            tag->setGroups(groups);
+        }
+    }
+    m_groups.removeObject(group);
+    ContactsHooks::current().removeContactGroup(group->name());
+    if (tagGroupFilter() == group->name())
+        setTagGroupFilter(QStringLiteral("All"));
+    announceDid(GroupsKey);
+}
+
 GroupPtr ObjectManager::groupForName(const QString &name, bool searchTempGroup) const
 {
     if (name.isEmpty())

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include <Box.h>
+#include <Group.h>
 #include <LibraryArchive.h>
 #include <LibraryFolders.h>
 #include <ObjectManager.h>
@@ -794,4 +795,46 @@ TEST_F(EndToEndTest, TurningAPhotoKeepsTheNameOfItsFace)
     EXPECT_NEAR(back[0].toDouble(), upright.x(), 1e-3);
     EXPECT_NEAR(back[1].toDouble(), upright.y(), 1e-3);
 #endif
+}
+
+// The windows of the Tags menu and the help come up in the program on a library of three people, two of them on the
+// speed dial and a third slot naming a tag that is gone.
+TEST_F(EndToEndTest, TheTagWindowsAndTheHelpShowInTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
+    {
+        LibraryFolders::setLibraryDir(package);
+        ObjectManager::resetSharedManager();
+        QString error;
+        ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
+        ObjectManager &library = ObjectManager::sharedManager();
+        QVariantList dial(9, qint64(-1));
+        dial[0] = library.tags().first()->tagId();
+        for (const char *name : {"Bea", "Carl"}) {
+            const TagPtr tag = Tag::create();
+            tag->setName(QLatin1String(name));
+            library.addTagToLibrary(tag);
+            dial[dial.indexOf(qint64(-1))] = tag->tagId();
+        }
+        dial[4] = 987654.0; // a tag deleted since
+        const GroupPtr family = Group::createWithName(QStringLiteral("Family"));
+        library.addGroupToLibrary(family);
+        library.tags().first()->setGroups({family});
+        ASSERT_TRUE(LibraryArchive::save(package));
+        ObjectManager::resetSharedManager();
+        LibraryFolders::setLibraryDir(QString());
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setObject(dial, QStringLiteral("SD_TagIds"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+    for (const char *what : {"speed-dial", "tag-groups", "help", "help:/help/desktop/no-such-page/"}) {
+        SCOPED_TRACE(what);
+        const QString shot = root + u'/' + QString::fromLatin1(what).replace(u'/', u'_') + QStringLiteral(".png");
+        ASSERT_EQ(run({QStringLiteral("--show"), QLatin1String(what), QStringLiteral("--screenshot"), shot}), 0);
+        const QImage picture(shot);
+        ASSERT_FALSE(picture.isNull());
+        // Kept for a look when asked for (the run's folders go when it ends).
+        if (const QString keep = qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS"); !keep.isEmpty())
+            QFile::copy(shot, keep + u'/' + QFileInfo(shot).fileName());
+    }
 }
