@@ -574,6 +574,36 @@ TEST_F(EndToEndTest, BadOptionsAreRefused)
     EXPECT_TRUE(output.contains(QStringLiteral("--screenshot")));
 }
 
+// Options that only print work where there is no display at all, as in a terminal of another machine.
+TEST_F(EndToEndTest, HelpAndVersionNeedNoDisplay)
+{
+    QProcessEnvironment bare = environment();
+    bare.remove(QStringLiteral("DISPLAY"));
+    bare.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    bare.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const struct
+    {
+        QString program;
+        QString argument;
+        const char *printed;
+    } rows[] = {
+        {QStringLiteral(CORVANE_PROGRAM), QStringLiteral("--help"), "Usage: corvane"},
+        {QStringLiteral(CORVANE_PROGRAM), QStringLiteral("--version"), "Corvane 1.0"},
+#ifdef KXLIBRARY_PROGRAM
+        {QStringLiteral(KXLIBRARY_PROGRAM), QStringLiteral("--help"), "usage: kxlibrary"},
+#endif
+    };
+    for (const auto &row : rows) {
+        QProcess program;
+        program.setProcessEnvironment(bare);
+        program.start(row.program, {row.argument});
+        ASSERT_TRUE(program.waitForFinished(30000)) << qPrintable(row.argument);
+        EXPECT_EQ(program.exitCode(), 0) << qPrintable(row.argument);
+        EXPECT_TRUE(QString::fromLocal8Bit(program.readAllStandardOutput()).startsWith(QLatin1String(row.printed)))
+            << row.printed;
+    }
+}
+
 TEST_F(EndToEndTest, KeyEquivalentsReachTheirCommands)
 {
     const auto keyboard = keyboardOfOwnDisplay();
