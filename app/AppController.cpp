@@ -32,6 +32,7 @@
 #include <ImageView.h>
 #include <KXAlertBarController.h>
 #include <KXButton.h>
+#include <KXLeftColumn.h>
 #include <KXViewShadow.h>
 #include <KeyedArchiver.h>
 #include <MainThread.h>
@@ -226,6 +227,22 @@ void AppController::wireWindow()
     m_window->iPhotoLibraryButton->setAction([this](platform::Control *sender) { setManager(sender); });
     // Closing the main window quits, through the same shutdown as Quit.
     connect(m_window, &platform::Window::willClose, this, [this] { terminate(); });
+    // The breadcrumb bar takes the width of what it lies over: placed again once the column or the window has
+    // taken a new size (after the views inside have followed).
+    m_window->leftColumn->setPostsFrameChangedNotifications(true);
+    const auto placeBreadCrumbs = [this] {
+        if (m_breadCrumbPlacementDue)
+            return;
+        m_breadCrumbPlacementDue = true;
+        platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
+            if (!self)
+                return;
+            self->m_breadCrumbPlacementDue = false;
+            self->orientBreadCrumbView();
+        });
+    };
+    connect(m_window->leftColumn, &platform::View::frameDidChange, this, placeBreadCrumbs);
+    connect(m_window, &platform::Window::didResize, this, placeBreadCrumbs);
     connect(&platform::Application::shared(), &platform::Application::didBecomeActive, this,
             [this] { applicationDidBecomeActive(); });
     m_observations.push_back(platform::UserDefaults::standardUserDefaults().observe(

@@ -392,6 +392,7 @@ private:
     std::unique_ptr<MainViewsHooks> m_viewsHooks;
     std::unique_ptr<TagSheets> m_tagSheets;
     std::unique_ptr<GroupSheet> m_groupSheet;
+    bool m_breadCrumbPlacementDue = false;
     std::unique_ptr<SpeedDialWindow> m_speedDialWindow;
     std::unique_ptr<FacesIconBadge> m_facesIconBadge;
     std::unique_ptr<HintWindows> m_hintWindows;
