@@ -1,5 +1,6 @@
 // The Tags menu's windows in the program: the tag groups sheet and the speed dial, and the digit keys that the
-// speed dial sets up; Close Window and Escape for the About window; the help that comes with the program.
+// speed dial sets up; the tag grid's size at the start; Close Window and Escape for the About window; the help that
+// comes with the program.
 #include "ShellFixture.h"
 
 #include "AboutWindowController.h"
@@ -14,6 +15,7 @@
 #include <Sheet.h>
 #include <SpeedDialSlots.h>
 #include <SpeedDialView.h>
+#include <TagView.h>
 #include <UserDefaults.h>
 
 #include <QApplication>
@@ -131,6 +133,16 @@ TEST_F(TagWindowsTest, TheSpeedDialSetsUpTheDigitKeys)
 
     commands->perform(MenuCommand::Close);
     EXPECT_FALSE(dial->window()->isVisible());
+}
+
+// A new user's tag grid is at the medium size, which the View menu marks.
+TEST_F(TagWindowsTest, TheTagGridStartsAtTheMediumSize)
+{
+    auto *tags = qobject_cast<TagView *>(window->tagView);
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->photoSize(), 77.0);
+    EXPECT_EQ(commands->validate(MenuCommand::TagSize, 1).state, 1);
+    EXPECT_EQ(commands->validate(MenuCommand::TagSize, 0).state, 0);
 }
 
 TEST_F(TagWindowsTest, CloseWindowAndEscapeCloseTheAboutWindow)
