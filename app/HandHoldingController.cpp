@@ -212,8 +212,8 @@ void HandHoldingController::buildLoginWindow()
     };
     addMessagePage(tr("Sharing is enabled. Photos of people you share with go to them as soon as they are named."),
                    tr("Continue"), false, &HandHoldingController::skipClicked);
-    addMessagePage(tr("You are all set. The program finds the faces in your photos; name a few, and it learns the "
-                      "rest."),
+    addMessagePage(tr("You are all set. Corvane finds the faces in your photos: name them, and find, show and share "
+                      "your photos by the people in them."),
                    tr("Let's go"), true, &HandHoldingController::letsGoClicked);
 }
 
