@@ -868,3 +868,46 @@ TEST_F(EndToEndTest, TheTagWindowsAndTheHelpShowInTheProgram)
             QFile::copy(shot, keep + u'/' + QFileInfo(shot).fileName());
     }
 }
+
+// The keys of the new windows, pressed as the user presses them: F1 opens the help and Escape closes it, Ctrl+G opens
+// the tag groups sheet and Return (its Done) closes it, Ctrl+K opens the speed dial and Ctrl+W puts it away.
+TEST_F(EndToEndTest, TheWindowsOfTheMenusOpenAndCloseByTheirKeys)
+{
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
+    QProcess program;
+    const QString mainWindow = startAndFocus(program, *keyboard);
+    ASSERT_FALSE(mainWindow.isEmpty()) << "the main window did not show";
+    auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
+    auto shown = [&](const QString &title) {
+        return !send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+                    .isEmpty();
+    };
+    auto press = [&](const QString &window, const QString &keys) {
+        send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    };
+    const struct
+    {
+        const char *opening;
+        const char *title;
+        const char *closing;
+    } rows[] = {
+        {"F1", "^Corvane Help", "Escape"},
+        {"ctrl+g", "^Tag Groups$", "Return"},
+        {"ctrl+k", "^Speed Dial$", "ctrl+w"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.title);
+        press(mainWindow, QLatin1String(row.opening));
+        const QString window = keyboard->findWindow(QLatin1String(row.title));
+        ASSERT_FALSE(window.isEmpty()) << "did not open";
+        press(window, QLatin1String(row.closing));
+        EXPECT_TRUE(Keyboard::waitFor([&] { return !shown(QLatin1String(row.title)); })) << "did not close";
+    }
+    press(mainWindow, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
