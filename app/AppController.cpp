@@ -6,6 +6,7 @@
 #include "FaceDetectionDriver.h"
 #include "FacesIconBadge.h"
 #include "FullScreenPresentationService.h"
+#include "GroupSheet.h"
 #include "HintWindows.h"
 #include "IPhotoSynchronisationDriver.h"
 #include "ImportDriver.h"
@@ -19,6 +20,7 @@
 #include "ProgramFade.h"
 #include "SharingManagerService.h"
 #include "ShellSharingHooks.h"
+#include "SpeedDialWindow.h"
 #include "TagSheets.h"
 
 #include <Application.h>
@@ -30,6 +32,7 @@
 #include <ImageView.h>
 #include <KXAlertBarController.h>
 #include <KXButton.h>
+#include <KXLeftColumn.h>
 #include <KXViewShadow.h>
 #include <KeyedArchiver.h>
 #include <MainThread.h>
@@ -104,6 +107,8 @@ AppController::~AppController()
     m_previewPane.reset();
     m_menuCommands.reset();
     m_tagSheets.reset();
+    m_groupSheet.reset();
+    m_speedDialWindow.reset();
     m_facesIconBadge.reset();
     m_viewsHooks.reset();
     platform::DesktopNotices::shared().setClickHandler(nullptr);
@@ -196,6 +201,7 @@ void AppController::awakeFromNib(MainWindow *window)
     BreadCrumbButtons::wire(*window, *m_menuCommands);
     window->previewButton->setAction([this](platform::Control *) { m_menuCommands->menuItemPreview(); });
     m_tagSheets = std::make_unique<TagSheets>(this);
+    wireTagWindows();
     wireSearch();
     wireSharing();
     scheduleTimers();
@@ -206,12 +212,37 @@ void AppController::awakeFromNib(MainWindow *window)
     m_facesIconBadge = std::make_unique<FacesIconBadge>([this] { return untaggedFaceCount(); });
 }
 
+void AppController::wireTagWindows()
+{
+    m_groupSheet = std::make_unique<GroupSheet>(m_window);
+    m_speedDialWindow = std::make_unique<SpeedDialWindow>();
+    m_menuCommands->hooks.showGroupSheet = [this](const MenuSender &) { m_groupSheet->show(); };
+    m_menuCommands->hooks.showSpeedDial
+        = [this](bool show) { show ? m_speedDialWindow->orderFront() : m_speedDialWindow->orderOut(); };
+}
+
 void AppController::wireWindow()
 {
     m_window->managedLibraryButton->setAction([this](platform::Control *sender) { setManager(sender); });
     m_window->iPhotoLibraryButton->setAction([this](platform::Control *sender) { setManager(sender); });
     // Closing the main window quits, through the same shutdown as Quit.
     connect(m_window, &platform::Window::willClose, this, [this] { terminate(); });
+    // The breadcrumb bar takes the width of what it lies over: placed again once the column or the window has
+    // taken a new size (after the views inside have followed).
+    m_window->leftColumn->setPostsFrameChangedNotifications(true);
+    const auto placeBreadCrumbs = [this] {
+        if (m_breadCrumbPlacementDue)
+            return;
+        m_breadCrumbPlacementDue = true;
+        platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
+            if (!self)
+                return;
+            self->m_breadCrumbPlacementDue = false;
+            self->orientBreadCrumbView();
+        });
+    };
+    connect(m_window->leftColumn, &platform::View::frameDidChange, this, placeBreadCrumbs);
+    connect(m_window, &platform::Window::didResize, this, placeBreadCrumbs);
     connect(&platform::Application::shared(), &platform::Application::didBecomeActive, this,
             [this] { applicationDidBecomeActive(); });
     m_observations.push_back(platform::UserDefaults::standardUserDefaults().observe(

@@ -46,6 +46,8 @@ class PreviewPaneShell;
 class ManagerArchive;
 class MenuCommands;
 class TagSheets;
+class GroupSheet;
+class SpeedDialWindow;
 class ProgramFade;
 class Photo;
 class Tag;
@@ -208,6 +210,9 @@ public:
     MenuCommands *menuCommands() const { return m_menuCommands.get(); }
     // The tag editor and the new-tag sheet.
     TagSheets *tagSheets() const { return m_tagSheets.get(); }
+    // The tag groups sheet and the speed-dial window of the Tags menu.
+    GroupSheet *groupSheet() const { return m_groupSheet.get(); }
+    SpeedDialWindow *speedDialWindow() const { return m_speedDialWindow.get(); }
     // --- Search, filter and sort
     QString searchString() const { return m_searchString; }
     // The search field's text as the user types it.
@@ -331,6 +336,7 @@ signals:
 
 private:
     void wireWindow();
+    void wireTagWindows();
     void wireSearch();
     void wireSharing();
     void switchEnding();
@@ -385,6 +391,9 @@ private:
     MovieExport m_movieExport;
     std::unique_ptr<MainViewsHooks> m_viewsHooks;
     std::unique_ptr<TagSheets> m_tagSheets;
+    std::unique_ptr<GroupSheet> m_groupSheet;
+    bool m_breadCrumbPlacementDue = false;
+    std::unique_ptr<SpeedDialWindow> m_speedDialWindow;
     std::unique_ptr<FacesIconBadge> m_facesIconBadge;
     std::unique_ptr<HintWindows> m_hintWindows;
     std::vector<std::unique_ptr<KXViewShadow>> m_headerShadows;

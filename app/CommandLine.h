@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The program's command-line options, read in this one place (README.md lists them):
 //   --screenshot FILE   once the main window shows and the program is idle, write a picture of the screen to
 //                       FILE, then quit through the normal shutdown, as Quit from the menu does.
@@ -21,10 +23,13 @@ struct CommandLine
     QString typedSearch;
     QString signInEmail;
 
-    // False with a message for the user (the usage when asked for help).
+    // False with a message for the user (the usage when asked for help, the version when asked for it).
     bool ok = true;
     bool helpRequested = false;
     QString message;
 
     static CommandLine parse(const QStringList &arguments);
+    // --help and --version only print: answered from the raw arguments before the application object (and its
+    // display) is made. The exit code when one of them was given.
+    static std::optional<int> answerPrintingOptions(int argc, char **argv);
 };

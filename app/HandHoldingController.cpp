@@ -1,6 +1,7 @@
 #include "HandHoldingController.h"
 
 #include "HandHoldingView.h"
+#include "HelpViewer.h"
 #include "MenuCommands.h"
 
 #include <Bundle.h>
@@ -215,8 +216,8 @@ void HandHoldingController::buildLoginWindow()
     };
     addMessagePage(tr("Sharing is enabled. Photos of people you share with go to them as soon as they are named."),
                    tr("Continue"), false, &HandHoldingController::skipClicked);
-    addMessagePage(tr("You are all set. The program finds the faces in your photos; name a few, and it learns the "
-                      "rest."),
+    addMessagePage(tr("You are all set. Corvane finds the faces in your photos: name them, and find, show and share "
+                      "your photos by the people in them."),
                    tr("Let's go"), true, &HandHoldingController::letsGoClicked);
 }
 
@@ -324,8 +325,9 @@ bool HandHoldingController::webViewDidReceiveTitle(const QString &title)
     if (parsed->helpPath.isEmpty()) {
         kxHelp->hide();
     } else {
-        const QUrl help = MenuCommands::helpPageAddress(u'/' + parsed->helpPath);
-        // Without a secure help address there is nothing to open: no button.
+        // The help site that the settings name, else the page that comes with the program.
+        const QUrl site = MenuCommands::helpPageAddress(u'/' + parsed->helpPath);
+        const QUrl help = site.isEmpty() ? HelpViewer::pageForPath(parsed->helpPath) : site;
         kxHelp->setVisible(!help.isEmpty());
         if (!help.isEmpty())
             setHelpURL(help);
@@ -370,7 +372,9 @@ void HandHoldingController::skipClicked()
 
 void HandHoldingController::openHelpURL()
 {
-    if (m_helpURL.isValid() && m_helpURL.scheme() == QLatin1String("https"))
+    if (m_helpURL.isLocalFile())
+        HelpViewer::shared().showPage(m_helpURL);
+    else if (m_helpURL.isValid() && m_helpURL.scheme() == QLatin1String("https"))
         QDesktopServices::openUrl(m_helpURL);
 }
 

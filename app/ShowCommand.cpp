@@ -114,6 +114,30 @@ QMap<QString, ShowCommand::Handler> &handlers()
                  return false;
              return true;
          }},
+        {QStringLiteral("tag-groups"),
+         [](AppController *controller, const QString &argument) {
+             MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
+             if (!argument.isEmpty() || !commands)
+                 return false;
+             commands->perform(MenuCommand::TagGroups);
+             return true;
+         }},
+        {QStringLiteral("speed-dial"),
+         [](AppController *controller, const QString &argument) {
+             MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
+             if (!argument.isEmpty() || !commands)
+                 return false;
+             commands->perform(MenuCommand::SpeedDialSetup);
+             return true;
+         }},
+        {QStringLiteral("help"),
+         [](AppController *controller, const QString &argument) {
+             MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
+             if (!commands)
+                 return false;
+             commands->openHelpPage(argument.isEmpty() ? QStringLiteral("/help/desktop/") : argument);
+             return true;
+         }},
         {QStringLiteral("hint"),
          [](AppController *controller, const QString &argument) {
              HintWindows::Hint hint;

@@ -58,6 +58,10 @@ int main(int argc, char **argv)
     const std::string reporter = crashReporterPath();
     kx_setup_signal_handler_and_crash_reporter_path(reporter.c_str());
 
+    // Options that only print need no display: answered before the application object is made.
+    if (const std::optional<int> exitCode = CommandLine::answerPrintingOptions(argc, argv))
+        return *exitCode;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include <Box.h>
+#include <Group.h>
 #include <LibraryArchive.h>
 #include <LibraryFolders.h>
 #include <ObjectManager.h>
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QThread>
@@ -658,6 +660,36 @@ TEST_F(EndToEndTest, BadOptionsAreRefused)
     EXPECT_TRUE(output.contains(QStringLiteral("--screenshot")));
 }
 
+// Options that only print work where there is no display at all, as in a terminal of another machine.
+TEST_F(EndToEndTest, HelpAndVersionNeedNoDisplay)
+{
+    QProcessEnvironment bare = environment();
+    bare.remove(QStringLiteral("DISPLAY"));
+    bare.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    bare.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const struct
+    {
+        QString program;
+        QString argument;
+        const char *printed;
+    } rows[] = {
+        {QStringLiteral(CORVANE_PROGRAM), QStringLiteral("--help"), "Usage: corvane"},
+        {QStringLiteral(CORVANE_PROGRAM), QStringLiteral("--version"), "Corvane 1.0"},
+#ifdef KXLIBRARY_PROGRAM
+        {QStringLiteral(KXLIBRARY_PROGRAM), QStringLiteral("--help"), "usage: kxlibrary"},
+#endif
+    };
+    for (const auto &row : rows) {
+        QProcess program;
+        program.setProcessEnvironment(bare);
+        program.start(row.program, {row.argument});
+        ASSERT_TRUE(program.waitForFinished(30000)) << qPrintable(row.argument);
+        EXPECT_EQ(program.exitCode(), 0) << qPrintable(row.argument);
+        EXPECT_TRUE(QString::fromLocal8Bit(program.readAllStandardOutput()).startsWith(QLatin1String(row.printed)))
+            << row.printed;
+    }
+}
+
 TEST_F(EndToEndTest, KeyEquivalentsReachTheirCommands)
 {
     const auto keyboard = keyboardOfOwnDisplay();
@@ -790,4 +822,178 @@ TEST_F(EndToEndTest, AFaceNamedByTypingKeepsItsNameForTheNextStartAndASearchFind
     EXPECT_EQ(found, 1);
     ObjectManager::resetSharedManager();
     LibraryFolders::setLibraryDir(QString());
+}
+
+// The user turns a photo whose face has a name: the name stays on the face, which turns with the photo, and the
+// face found again once the photo is upright again makes no second box.
+TEST_F(EndToEndTest, TurningAPhotoKeepsTheNameOfItsFace)
+{
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+#ifndef KXLIBRARY_PROGRAM
+    GTEST_SKIP() << "needs the kxlibrary tool";
+#else
+    ASSERT_EQ(run({QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces")),
+                   QStringLiteral("--screenshot"), root + QStringLiteral("/imported.png")}),
+              0);
+    // The astronaut's face gets its name.
+    QRectF upright;
+    QString boxId;
+    {
+        LibraryFolders::setLibraryDir(package);
+        ObjectManager::resetSharedManager();
+        QString error;
+        ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
+        ObjectManager &library = ObjectManager::sharedManager();
+        ASSERT_EQ(library.boxes().count(), 1);
+        const BoxPtr face = *library.boxes().begin();
+        upright = face->faceScaleRect();
+        boxId = LibraryFolders::identifierText(face->boxId());
+        const TagPtr tag = Tag::createWithBoxes({face});
+        tag->setName(QStringLiteral("Astronaut"));
+        library.addTagToLibrary(tag);
+        ASSERT_TRUE(LibraryArchive::save(package));
+        ObjectManager::resetSharedManager();
+        LibraryFolders::setLibraryDir(QString());
+    }
+    // Every photo selected in the photo grid, Ctrl+R turned `turns` times; the program waits for the detection
+    // that follows and quits.
+    auto turn = [&](int turns) {
+        QProcess program;
+        const QString window = startAndFocus(program, *keyboard);
+        ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
+        for (int i = 0; i < turns; ++i)
+            keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+r")});
+        QThread::sleep(8);
+        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0);
+    };
+    auto dump = [&] {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral(KXLIBRARY_PROGRAM), {QStringLiteral("dump"), package});
+        EXPECT_TRUE(tool.waitForFinished(60000));
+        return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
+    };
+    auto lineOf = [](const QStringList &lines, const QString &start) {
+        for (const QString &line : lines)
+            if (line.startsWith(start))
+                return line;
+        return QString();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(turn(1));
+    QStringList lines = dump();
+    const QString tagLine = lineOf(lines, QStringLiteral("tag|"));
+    ASSERT_TRUE(tagLine.endsWith(QStringLiteral("|Astronaut"))) << qPrintable(lines.join(u'\n'));
+    const QString tagId = tagLine.section(u'|', 1, 1);
+    QString boxLine = lineOf(lines, QStringLiteral("box|") + boxId + u'|');
+    ASSERT_FALSE(boxLine.isEmpty()) << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(boxLine.section(u'|', 4, 4), tagId);
+    // Turned clockwise: the face's left edge is now its top.
+    const QStringList turned = boxLine.section(u'|', 2, 2).split(u' ');
+    ASSERT_EQ(turned.size(), 4);
+    EXPECT_NEAR(turned[0].toDouble(), 1.0 - upright.y() - upright.height(), 1e-3);
+    EXPECT_NEAR(turned[1].toDouble(), upright.x(), 1e-3);
+
+    // Three more turns bring the photo upright; the detection finds the face where the named box is.
+    ASSERT_NO_FATAL_FAILURE(turn(3));
+    lines = dump();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^box\\|"))).size(), 1) << qPrintable(lines.join(u'\n'));
+    boxLine = lineOf(lines, QStringLiteral("box|") + boxId + u'|');
+    ASSERT_FALSE(boxLine.isEmpty()) << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(boxLine.section(u'|', 4, 4), tagId);
+    const QStringList back = boxLine.section(u'|', 2, 2).split(u' ');
+    ASSERT_EQ(back.size(), 4);
+    EXPECT_NEAR(back[0].toDouble(), upright.x(), 1e-3);
+    EXPECT_NEAR(back[1].toDouble(), upright.y(), 1e-3);
+#endif
+}
+
+// The windows of the Tags menu and the help come up in the program on a library of three people, two of them on the
+// speed dial and a third slot naming a tag that is gone.
+TEST_F(EndToEndTest, TheTagWindowsAndTheHelpShowInTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
+    {
+        LibraryFolders::setLibraryDir(package);
+        ObjectManager::resetSharedManager();
+        QString error;
+        ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
+        ObjectManager &library = ObjectManager::sharedManager();
+        QVariantList dial(9, qint64(-1));
+        dial[0] = library.tags().first()->tagId();
+        for (const char *name : {"Bea", "Carl"}) {
+            const TagPtr tag = Tag::create();
+            tag->setName(QLatin1String(name));
+            library.addTagToLibrary(tag);
+            dial[dial.indexOf(qint64(-1))] = tag->tagId();
+        }
+        dial[4] = 987654.0; // a tag deleted since
+        const GroupPtr family = Group::createWithName(QStringLiteral("Family"));
+        library.addGroupToLibrary(family);
+        library.tags().first()->setGroups({family});
+        ASSERT_TRUE(LibraryArchive::save(package));
+        ObjectManager::resetSharedManager();
+        LibraryFolders::setLibraryDir(QString());
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setObject(dial, QStringLiteral("SD_TagIds"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+    for (const char *what : {"speed-dial", "tag-groups", "help", "help:/help/desktop/no-such-page/"}) {
+        SCOPED_TRACE(what);
+        const QString shot = root + u'/' + QString::fromLatin1(what).replace(u'/', u'_') + QStringLiteral(".png");
+        ASSERT_EQ(run({QStringLiteral("--show"), QLatin1String(what), QStringLiteral("--screenshot"), shot}), 0);
+        const QImage picture(shot);
+        ASSERT_FALSE(picture.isNull());
+        // Kept for a look when asked for (the run's folders go when it ends).
+        if (const QString keep = qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS"); !keep.isEmpty())
+            QFile::copy(shot, keep + u'/' + QFileInfo(shot).fileName());
+    }
+}
+
+// The keys of the new windows, pressed as the user presses them: F1 opens the help and Escape closes it, Ctrl+G opens
+// the tag groups sheet and Return (its Done) closes it, Ctrl+K opens the speed dial and Ctrl+W puts it away.
+TEST_F(EndToEndTest, TheWindowsOfTheMenusOpenAndCloseByTheirKeys)
+{
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
+    QProcess program;
+    const QString mainWindow = startAndFocus(program, *keyboard);
+    ASSERT_FALSE(mainWindow.isEmpty()) << "the main window did not show";
+    auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
+    auto shown = [&](const QString &title) {
+        return !send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+                    .isEmpty();
+    };
+    auto press = [&](const QString &window, const QString &keys) {
+        send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    };
+    const struct
+    {
+        const char *opening;
+        const char *title;
+        const char *closing;
+    } rows[] = {
+        {"F1", "^Corvane Help", "Escape"},
+        {"ctrl+g", "^Tag Groups$", "Return"},
+        {"ctrl+k", "^Speed Dial$", "ctrl+w"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.title);
+        press(mainWindow, QLatin1String(row.opening));
+        const QString window = keyboard->findWindow(QLatin1String(row.title));
+        ASSERT_FALSE(window.isEmpty()) << "did not open";
+        press(window, QLatin1String(row.closing));
+        EXPECT_TRUE(Keyboard::waitFor([&] { return !shown(QLatin1String(row.title)); })) << "did not close";
+    }
+    press(mainWindow, QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
 }

@@ -1,6 +1,7 @@
 // The getting-started guide on fixture pages: its queue of steps, the page titles that lay out the step
 // window (and those refused), the Help address, the account form's Submit button, and the face-count triggers.
 #include "HandHoldingController.h"
+#include "HelpViewer.h"
 
 #include <AnimationPacing.h>
 #include <Bundle.h>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBrowser>
 
 namespace {
 
@@ -155,27 +157,41 @@ TEST_F(GuideTest, StepsWaitInTurnAndBadPagesArePassedOver)
     EXPECT_TRUE(guide->queue().isEmpty());
 }
 
-TEST_F(GuideTest, HelpOpensOnlyASecureHelpAddress)
+// The Help button opens the page of a secure help address when one is set, else the page that comes with the
+// program, in the help window.
+TEST_F(GuideTest, HelpOpensASecureHelpAddressOrThePageThatComesWithTheProgram)
 {
     struct Row
     {
         const char *base;
-        bool shown;
-        const char *url;
+        const char *url; // empty: the shipped page
     } rows[] = {
-        {"https://help.example.org/", true, "https://help.example.org/help/desktop/naming"},
-        {"http://help.example.org/", false, ""},
-        {"javascript:alert(1)", false, ""},
-        {"", false, ""},
+        {"https://help.example.org/", "https://help.example.org/help/desktop/naming"},
+        {"http://help.example.org/", ""},
+        {"javascript:alert(1)", ""},
+        {"", ""},
     };
     for (const Row &row : rows) {
         defaults().setObject(QString::fromLatin1(row.base), QStringLiteral("KXHelpBaseAddress"));
         guide->setHelpURL(QUrl());
         guide->showStep(3, false);
-        EXPECT_EQ(!guide->kxHelp->isHidden(), row.shown) << row.base;
-        EXPECT_EQ(guide->helpURL().toString(), QString::fromLatin1(row.url)) << row.base;
+        EXPECT_FALSE(guide->kxHelp->isHidden()) << row.base;
+        if (*row.url) {
+            EXPECT_EQ(guide->helpURL().toString(), QString::fromLatin1(row.url)) << row.base;
+        } else {
+            EXPECT_TRUE(guide->helpURL().isLocalFile()) << row.base;
+            EXPECT_TRUE(guide->helpURL().path().endsWith(QLatin1String("/Help/desktop/naming.html"))) << row.base;
+        }
         guide->continueClicked();
     }
+    guide->openHelpURL();
+    HelpViewer &viewer = HelpViewer::shared();
+    ASSERT_TRUE(viewer.window());
+    EXPECT_TRUE(viewer.window()->isVisible());
+    // This test's resources hold the guide's pages only: the help window names the page it looked for.
+    EXPECT_TRUE(viewer.browser()->source() == guide->helpURL()
+                || viewer.missingPageMessage().contains(QLatin1String("desktop/naming.html")));
+    viewer.window()->close();
 }
 
 TEST_F(GuideTest, SubmitNeedsEveryFieldOfTheFormShown)
