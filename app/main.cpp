@@ -11,6 +11,8 @@
 #include "SearchFieldTyping.h"
 #include "ShowCommand.h"
 
+#include <OnScreenGLHost.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -57,6 +59,8 @@ int main(int argc, char **argv)
     const std::string reporter = crashReporterPath();
     kx_setup_signal_handler_and_crash_reporter_path(reporter.c_str());
 
+    // Slideshow views share their textures with the hidden context that makes them before a view shows.
+    platform::OnScreenGLHost::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));

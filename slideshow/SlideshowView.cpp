@@ -71,7 +71,8 @@ SlideshowView::~SlideshowView()
 void SlideshowView::setUp()
 {
     m_savedWindow = QApplication::activeWindow();
-    setFocusPolicy(Qt::StrongFocus);
+    // A preview only shows: its keys would reach the players of other views.
+    setFocusPolicy(m_previewMode ? Qt::NoFocus : Qt::StrongFocus);
     if (m_screenMode == 0) {
         // Multisampling is not asked for: the hit test needs no read-back, and llvmpipe gains nothing.
         m_multisampleSupported = false;
@@ -192,6 +193,9 @@ void SlideshowView::prepareContext()
 {
     // Window-mode views get the same state as full screen: the fades need blending.
     prepareOpenGL(m_multisampleSupported);
+    // A context that does not share the hidden one's objects cannot draw the pictures made before it.
+    if (!sharesWithApplication() && !m_previewMode && m_navBackground)
+        makeButtons();
 }
 
 void SlideshowView::paintFrame()

@@ -54,6 +54,12 @@ GLTexture::~GLTexture()
         group->releaseTexture(m_name);
 }
 
+bool GLTexture::drawableHere() const
+{
+    const platform::GLHost *host = platform::GLHost::current();
+    return !host || host->shareGroup() == m_group.lock();
+}
+
 int GLTexture::maxTextureSize()
 {
     if (const int limit = g_testLimit.load())
