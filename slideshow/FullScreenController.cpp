@@ -207,8 +207,12 @@ void FullScreenController::startSlideshow(std::optional<int> settingsIndex)
 
 void FullScreenController::saveSlideIndex()
 {
-    if (m_fullScreenView)
+    // The show's window has gone: the browser's windows come back and take the keyboard again, so that
+    // Escape and the arrows reach the browser without a click first.
+    if (m_fullScreenView) {
         m_fullScreenView->showWindows();
+        m_fullScreenView->windowToForeground();
+    }
     if (m_player)
         m_savedSlideIndex = m_player->slideIndex() - (m_player->currentRecord()->slideshowDisplayType() == 3 ? 2 : 1);
 }
