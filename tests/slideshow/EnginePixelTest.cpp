@@ -186,3 +186,41 @@ TEST(EnginePixels, TheMovieProjectionSeesTheSceneFrom500)
         expectNear(drawAlone(*s, quad, 320 - 110, 240), wide ? qRgba(255, 255, 255, 255) : qRgba(0, 0, 0, 0), shading);
     }
 }
+
+// A turned photo shows turned clockwise on screen, as the grids and the browser show it, in the fade's flat
+// layout and in the perspective of the other transitions alike.
+TEST(EnginePixels, ATurnedPhotoShowsTurnedClockwiseInEveryLayout)
+{
+    QImage picture(80, 60, QImage::Format_RGB32); // red top half, blue bottom half
+    picture.fill(QColor(0, 0, 220));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 80; ++x)
+            picture.setPixel(x, y, qRgb(220, 0, 0));
+    const QRgb red = qRgba(220, 0, 0, 255), blue = qRgba(0, 0, 220, 255);
+    struct Case
+    {
+        int transition;
+        int direction;
+        QPoint towardsTop; // where the picture's top half lies, from the centre (GL's y up)
+    };
+    const Case cases[]
+        = {{1, 0, {0, 1}}, {1, 90, {1, 0}}, {1, 180, {0, -1}}, {1, 270, {-1, 0}}, {2, 90, {1, 0}}, {2, 270, {-1, 0}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "transition " << c.transition << ", turn " << c.direction);
+        FakeTime time;
+        auto s = surface(320, 240, 1);
+        ASSERT_TRUE(s->isValid());
+        auto source = std::make_shared<MemoryPictureSource>(std::vector<QImage> {picture});
+        source->directions = {c.direction};
+        SlideshowController player(recordsWith(0, c.transition));
+        player.setSlideshowPhotos(source);
+        player.setSlideshowView(s);
+        player.initSlideshowByType(0);
+        tick(player, time, 1);
+        s->renderFrame();
+        const QPoint centre(160, 120), step = c.towardsTop * 40;
+        expectNear(s->host().readPixel(centre.x() + step.x(), centre.y() + step.y()), red, 8);
+        expectNear(s->host().readPixel(centre.x() - step.x(), centre.y() - step.y()), blue, 8);
+        player.stopSlideshow();
+    }
+}
