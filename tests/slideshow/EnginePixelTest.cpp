@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <GL/gl.h>
 
 using namespace slideshowtest;
@@ -69,6 +71,7 @@ TEST(EnginePixels, UploadFormatsAndTheOverLimitPath)
         const char *name;
         QImage picture;
         QRgb expected;
+        int tolerance = 2;
     };
     QImage translucent(10, 10, QImage::Format_RGBA8888);
     translucent.fill(QColor(0, 0, 255, 128));
@@ -76,6 +79,14 @@ TEST(EnginePixels, UploadFormatsAndTheOverLimitPath)
     grey.fill(200);
     QImage greyAlpha(4, 4, QImage::Format_ARGB32);
     greyAlpha.fill(QColor(100, 100, 100, 255));
+    // A one-pixel PNG of a two-colour palette: one bit a pixel, in colour.
+    QImage palette(1, 1, QImage::Format_Mono);
+    palette.setColorTable({qRgb(200, 30, 60), qRgb(0, 0, 0)});
+    palette.setPixel(0, 0, 0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(palette.save(&buffer, "PNG"));
     const Case cases[] = {
         {"rgb", solid(10, 10, QColor(0, 200, 0)), qRgba(0, 200, 0, 255)},
         {"odd-row rgb", solid(7, 3, QColor(200, 0, 0)), qRgba(200, 0, 0, 255)},
@@ -83,11 +94,13 @@ TEST(EnginePixels, UploadFormatsAndTheOverLimitPath)
         {"rgba", translucent, qRgba(0, 0, 128, 64)},
         {"luminance", grey, qRgba(200, 200, 200, 255)},
         {"grey with alpha", greyAlpha, qRgba(100, 100, 100, 255)},
+        // A one-texel texture clamps to GL's black border a little on either side of the texel's centre.
+        {"palette png", QImage::fromData(png, "PNG"), qRgba(200, 30, 60, 255), 6},
     };
     for (const Case &c : cases) {
         auto sprite = std::make_shared<QVTSprite>(64, 48, c.picture);
         ASSERT_TRUE(sprite->texture()) << c.name;
-        expectNear(drawAlone(*s, sprite, 32, 24), c.expected);
+        expectNear(drawAlone(*s, sprite, 32, 24), c.expected, c.tolerance);
     }
 
     // Beyond the texture limit the picture is scaled down by mipmap building, never refused.
