@@ -11,6 +11,7 @@
 #include "FullScreenView.h"
 #include "PhotoPictureSource.h"
 #include "SinglePhotoMatrix.h"
+#include "SlideshowView.h"
 
 #include <NotificationCenter.h>
 #include <UserDefaults.h>
@@ -225,7 +226,7 @@ void FullScreenController::saveToQuickTime(int settingsIndex)
     if (!m_fullScreenView)
         return;
     m_fullScreenView->windowToBackground();
-    m_shell->runMovieSavePanel(m_fullScreenView->fullScreenWindow(), QDir::homePath() + QStringLiteral("/Movies"),
+    m_shell->runMovieSavePanel(m_fullScreenView->fullScreenWindow(), SlideshowView::movieFolder(),
                                [this](bool ok, const QString &path) { movieSavePanelDidEnd(ok, path); });
 }
 

@@ -4,6 +4,7 @@
 #include "PreviewShell.h"
 #include "SlideshowManager.h"
 #include "SlideshowTitlePhoto.h"
+#include "SlideshowView.h"
 
 #include <KXButton.h>
 #include <ObjectManager.h>
@@ -382,7 +383,7 @@ void PreviewController::exportItunesButton()
 {
     if (!m_shell)
         return;
-    m_shell->runMovieSavePanel(QDir::homePath() + QStringLiteral("/Movies"),
+    m_shell->runMovieSavePanel(SlideshowView::movieFolder(),
                                [this](bool ok, const QString &path) { movieSavePanelDidEnd(ok, path); });
 }
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -148,6 +149,17 @@ bool SlideshowView::ableToRunSlideshow()
 QSizeF SlideshowView::mainDisplaySize()
 {
     return platform::Screen::mainScreen().frame().size();
+}
+
+QString SlideshowView::movieFolder()
+{
+    const QString movies = QDir::homePath() + QStringLiteral("/Movies");
+    if (QFileInfo(movies).isDir())
+        return movies;
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!videos.isEmpty() && QFileInfo(videos).isDir())
+        return videos;
+    return QDir::homePath();
 }
 
 double SlideshowView::screenRatio() const
@@ -405,7 +417,7 @@ void SlideshowView::openSavePanel()
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setDirectory(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+    panel->setDirectory(movieFolder());
     QObject::connect(panel, &QFileDialog::fileSelected, panel, [this](const QString &file) {
         post(SlideshowNotifications::DidStop);
         post(SlideshowNotifications::SaveToQuickTime,

@@ -10,6 +10,7 @@
 #include <FullScreenNotifications.h>
 #include <FullScreenView.h>
 #include <SinglePhotoMatrix.h>
+#include <SlideshowView.h>
 
 #include <ObjectManager.h>
 
@@ -260,7 +261,7 @@ TEST_F(FullScreenBrowser, SavesTheGridsSelectionAsAMovieWithTheDefaultSettings)
     EXPECT_EQ(shell.movies[0].paths, QStringList({shell.grid[1]->imagePath(), shell.grid[3]->imagePath()}));
     EXPECT_EQ(shell.movies[0].slideshow, ObjectManager::sharedManager().slideshowForIndex(2));
     EXPECT_EQ(controller->selectedSlideshowForQuickTime(), 1);
-    EXPECT_TRUE(shell.panelDirectory.endsWith(QStringLiteral("/Movies")));
+    EXPECT_EQ(shell.panelDirectory, SlideshowView::movieFolder());
 }
 
 TEST_F(FullScreenBrowser, RotationTurnsThePhotoTheStripAndTheView)
