@@ -131,6 +131,7 @@ void AppController::processImages(const QVariantMap &userInfo)
     }
     auto object = std::make_shared<QuickTimeObject>(job->slideshow, job->filename, job->photoFilenames, job->device);
     object->setShowPreviewWindow(job->showPreviewWindow);
+    object->setImageTurns(job->photoTurns);
     bool startAgain = false;
     {
         std::lock_guard lock(m_mutex);

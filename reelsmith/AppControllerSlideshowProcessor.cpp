@@ -109,7 +109,7 @@ void AppController::renderJob(const std::shared_ptr<QuickTimeObject> &job, Offsc
     Timer::setTimeSource([&frameClock] { return frameClock; });
     std::shared_ptr<SlideshowSurface> view(std::shared_ptr<SlideshowSurface>(), surface);
     SlideshowController player(records, SlideshowVariant::movieRenderer());
-    player.setSlideshowPhotos(std::make_shared<FilePictureSource>(job->imageFiles()));
+    player.setSlideshowPhotos(std::make_shared<FilePictureSource>(job->imageFiles(), job->imageTurns()));
     player.setSlideshowView(view);
     player.setTimeInterval(0);
     player.initSlideshowByType(0);
