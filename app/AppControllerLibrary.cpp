@@ -5,6 +5,7 @@
 #include "MainTabView.h"
 #include "MainWindow.h"
 #include "ManagerArchive.h"
+#include "PreviewPaneShell.h"
 
 #include <AlertPanel.h>
 #include <Button.h>
@@ -12,9 +13,11 @@
 #include <CorvaneManager.h>
 #include <KXButton.h>
 #include <KXProgressView.h>
+#include <KXSlideshowPlaylistTableView.h>
 #include <LibraryArchive.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
+#include <PreviewController.h>
 #include <PropertyList.h>
 #include <TextField.h>
 #include <UserDefaults.h>
@@ -155,6 +158,10 @@ void AppController::finishOpening()
             m_unreadableArchives |= bit;
         }
     }
+    if ((m_unreadableArchives & SlideshowArchiveBit) && m_previewPane)
+        m_previewPane->controller().playlistTableView()->setEmptyNote(
+            tr("Your smart slideshows could not be read; \"%1\" is kept as it is.")
+                .arg(m_services.slideshowArchive->archiveFilename()));
     CorvaneManager::install();
     saveLibraryStats();
 

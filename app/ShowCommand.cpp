@@ -2,6 +2,7 @@
 
 #include "AboutWindowController.h"
 #include "AppController.h"
+#include "FullScreenPresentationService.h"
 #include "HintWindows.h"
 #include "MainMenu.h"
 #include "MainViewsHooks.h"
@@ -11,6 +12,8 @@
 #include "TagSheets.h"
 
 #include <QuickTimeHelper.h>
+#include <KXSlideshowPlaylistTableView.h>
+#include <PreviewController.h>
 
 #include <QApplication>
 #include <QDir>
@@ -62,10 +65,17 @@ QMap<QString, ShowCommand::Handler> &handlers()
         {QStringLiteral("preview"),
          [](AppController *controller, const QString &argument) {
              MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
-             if (!argument.isEmpty() || !commands)
+             if ((!argument.isEmpty() && argument != QLatin1String("play")) || !commands)
                  return false;
              if (!controller->services().presentation->previewRevealShown())
                  commands->menuItemPreview();
+             // `preview:play` then plays the playlist's first set, as a click on its row's play button does.
+             auto *presentation
+                 = dynamic_cast<FullScreenPresentationService *>(controller->services().presentation.get());
+             PreviewController *pane = presentation ? presentation->previewPane() : nullptr;
+             if (argument.isEmpty() || !pane || pane->playlistTableView()->numberOfRows() == 0)
+                 return argument.isEmpty();
+             pane->playlistTableView()->rowIndexWasSelected(0);
              return true;
          }},
         {QStringLiteral("movie"),

@@ -12,6 +12,8 @@
 #include "ShowCommand.h"
 #include "SignInCommand.h"
 
+#include <OnScreenGLHost.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -62,6 +64,8 @@ int main(int argc, char **argv)
     if (const std::optional<int> exitCode = CommandLine::answerPrintingOptions(argc, argv))
         return *exitCode;
 
+    // Slideshow views share their textures with the hidden context that makes them before a view shows.
+    platform::OnScreenGLHost::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));

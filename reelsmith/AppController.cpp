@@ -139,6 +139,7 @@ void AppController::processImages(const QVariantMap &userInfo, const QString &re
     object->setShowPreviewWindow(job->showPreviewWindow);
     object->setRequester(requester);
     watchRequester(requester);
+    object->setImageTurns(job->photoTurns);
     bool startAgain = false;
     {
         std::lock_guard lock(m_mutex);

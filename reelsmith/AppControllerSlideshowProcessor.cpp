@@ -110,7 +110,7 @@ void AppController::renderJob(const std::shared_ptr<QuickTimeObject> &job, Offsc
     std::shared_ptr<SlideshowSurface> view(std::shared_ptr<SlideshowSurface>(), surface);
     SlideshowController player(records, SlideshowVariant::movieRenderer());
     const auto pictures = std::make_shared<RecordingPictureSource>(
-        std::make_shared<FilePictureSource>(job->imageFiles()), job->imageFiles());
+        std::make_shared<FilePictureSource>(job->imageFiles(), job->imageTurns()), job->imageFiles());
     player.setSlideshowPhotos(pictures);
     player.setSlideshowView(view);
     player.setTimeInterval(0);

@@ -24,6 +24,9 @@ public:
     const QString &filename() const { return m_filename; }
     const std::shared_ptr<Slideshow> &slideshow() const { return m_slideshow; }
     const QStringList &imageFiles() const { return m_imageFiles; }
+    // The pictures' turns, clockwise (empty: none turned).
+    const QList<int> &imageTurns() const { return m_imageTurns; }
+    void setImageTurns(const QList<int> &turns) { m_imageTurns = turns; }
     int saveDeviceType() const { return m_saveDeviceType; }
     bool useTwoPassConversion() const { return m_saveDeviceType != 2; }
     bool showPreviewWindow() const { return m_showPreviewWindow; }
@@ -50,6 +53,7 @@ private:
     std::shared_ptr<Slideshow> m_slideshow;
     QString m_filename;
     QStringList m_imageFiles;
+    QList<int> m_imageTurns;
     int m_saveDeviceType = 0;
     bool m_showPreviewWindow = false;
     QString m_requester;

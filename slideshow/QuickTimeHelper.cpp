@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -127,6 +128,25 @@ void QuickTimeHelper::setIndeterminate(bool indeterminate)
     m_qtProgress->setRange(0, indeterminate ? 0 : kProgressSteps);
 }
 
+namespace {
+
+// The library's turn of each picture (clockwise, as the grids show it); empty when none is turned.
+QList<int> turnsOfPictures(const QStringList &paths)
+{
+    QHash<QString, int> turnOf;
+    for (const PhotoPtr &photo : ObjectManager::sharedManager().photos())
+        if (photo && photo->directionInDegrees() != 0)
+            turnOf.insert(photo->imagePath(), int(photo->directionInDegrees()));
+    if (turnOf.isEmpty())
+        return {};
+    QList<int> turns;
+    for (const QString &path : paths)
+        turns.append(turnOf.value(path, 0));
+    return turns;
+}
+
+} // namespace
+
 void QuickTimeHelper::encodeSlideshowToFile(const QString &path, const Slideshow &slideshow, const QStringList &photos)
 {
     auto &defaults = platform::UserDefaults::standardUserDefaults();
@@ -134,6 +154,7 @@ void QuickTimeHelper::encodeSlideshowToFile(const QString &path, const Slideshow
     job.filename = path;
     job.slideshow = std::make_shared<Slideshow>(slideshow);
     job.photoFilenames = photos;
+    job.photoTurns = turnsOfPictures(photos);
     job.device = int(defaults.integerForKey(QStringLiteral("KXSavedSlideshowDevice")));
     job.showPreviewWindow = defaults.boolForKey(QStringLiteral("KXShowQuickTimePreview"));
     m_toEncode = jobUserInfo(job);

@@ -1,11 +1,15 @@
 // Saving the package's archives: what is due, the order, the Backup folder, the panel and autosave.
 #include "ShellFixture.h"
 
+#include "FullScreenPresentationService.h"
+
 #include <ContactsManager.h>
 #include <CorvaneManager.h>
 #include <KXAlertBar.h>
 #include <KXAlertBarController.h>
 #include <KXAlertBarView.h>
+#include <KXSlideshowPlaylistTableView.h>
+#include <PreviewController.h>
 #include <PrivateArchiveFile.h>
 #include <ReplaceFile.h>
 #include <SlideshowManager.h>
@@ -246,4 +250,23 @@ TEST_F(SavingTest, ThePanelShowsOnlyForLargeLibrariesWhenAllowed)
         EXPECT_EQ(panelShownDuringWrite, row.panel);
         EXPECT_FALSE(controller->autosavingLibrary());
     }
+}
+
+// A damaged smart-slideshow archive is kept as it is, through a shutdown too, and the preview pane's empty
+// playlist says why it is empty instead of asking for more photos.
+TEST_F(SavingTest, ADamagedSmartSlideshowArchiveIsKeptAndNamedInThePreviewPane)
+{
+    writeLibrary(2);
+    setDefault(QStringLiteral("KXManaged"), true);
+    QFile damaged(packageFile(QStringLiteral("SlideshowManager.data")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not an archive");
+    damaged.close();
+    start();
+    auto *presentation = dynamic_cast<FullScreenPresentationService *>(controller->services().presentation.get());
+    ASSERT_TRUE(presentation && presentation->previewPane());
+    const QString note = presentation->previewPane()->playlistTableView()->emptyNote();
+    EXPECT_TRUE(note.contains(QStringLiteral("\"SlideshowManager.data\""))) << qPrintable(note);
+    controller->applicationShouldTerminate();
+    EXPECT_EQ(readPackageFile(QStringLiteral("SlideshowManager.data")), QByteArray("not an archive"));
 }

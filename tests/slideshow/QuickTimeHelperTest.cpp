@@ -1,11 +1,18 @@
+#include "TestSupport.h"
+
+#include <LibraryFolders.h>
 #include <ManualClock.h>
 #include <MovieJobProtocol.h>
+#include <ObjectManager.h>
+#include <Photo.h>
 #include <QuickTimeHelper.h>
 #include <Slideshow.h>
 #include <UserDefaults.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -311,4 +318,36 @@ TEST_F(MovieExport, EndsEachExportWithItsOutcome)
     renderer.post(JobFailed, {{FilenameKey, movie}, {ErrorKey, QStringLiteral("the folder cannot be written to")}});
     ASSERT_TRUE(settle([&] { return ends.size() == 3; }));
     EXPECT_EQ(ends.last(), QStringLiteral("not written ") + movie);
+}
+
+// The job tells the renderer how the user turned each picture of the library, so the movie shows it as the
+// grids do.
+TEST_F(MovieExport, TheJobCarriesTheLibrarysTurnOfEachPicture)
+{
+    const QString dir = testsupport::makeTempDir(QStringLiteral("movie-turns"));
+    LibraryFolders::setLibraryDir(dir);
+    QDir().mkpath(LibraryFolders::originalDir());
+    QDir().mkpath(LibraryFolders::thumbDir());
+    const QString turned = dir + QStringLiteral("/turned.jpg");
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(turned, "JPEG"));
+    const PhotoPtr photo = Photo::createWithPath(turned);
+    ObjectManager::sharedManager().addPhotoToLibrary(photo);
+    photo->setRotation(1);
+
+    QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
+    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/holiday.m4v"), record, {turned, photos[1]});
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
+    renderer.post(Available);
+    ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
+    const auto sent = std::find_if(renderer.heard.begin(), renderer.heard.end(),
+                                   [](const auto &notice) { return notice.name == ProcessImages; });
+    QString error;
+    const auto job = jobFromUserInfo(sent->userInfo, &error);
+    ASSERT_TRUE(job) << qPrintable(error);
+    EXPECT_EQ(job->photoTurns, QList<int>({90, 0}));
+
+    ObjectManager::resetSharedManager();
+    LibraryFolders::setLibraryDir(QString());
 }
