@@ -34,6 +34,14 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                     "Once the library is open, type TEXT into the search field as the user would."),
         QStringLiteral("TEXT"));
     parser.addOption(typeSearch);
+    const QCommandLineOption share(
+        QStringLiteral("share"),
+        QCoreApplication::translate("CommandLine",
+                                    "Once the library is open, share the photo at INDEX of the photo grid (from 1) "
+                                    "with the e-mail addresses through the share tray, wait for the upload, then "
+                                    "quit."),
+        QStringLiteral("INDEX:EMAIL[,EMAIL...]"));
+    parser.addOption(share);
 
     CommandLine result;
     if (!parser.parse(arguments)) {
@@ -58,5 +66,6 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     result.importFolder = parser.value(importFolder);
     result.show = parser.value(show);
     result.typedSearch = parser.value(typeSearch);
+    result.share = parser.value(share);
     return result;
 }

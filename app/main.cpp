@@ -9,6 +9,7 @@
 #include "ProgramServices.h"
 #include "Screenshot.h"
 #include "SearchFieldTyping.h"
+#include "ShareCommand.h"
 #include "ShowCommand.h"
 
 #include <QApplication>
@@ -76,6 +77,12 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    const ShareCommand::Request shareRequest = ShareCommand::parse(options.share);
+    if (!options.share.isEmpty() && !shareRequest.ok) {
+        std::fprintf(stderr, "corvane: --share needs INDEX:EMAIL[,EMAIL...], INDEX counting from 1\n");
+        return 2;
+    }
+
     installProgramServices();
     AppController controller;
     MainWindow window(initialFrame());
@@ -87,17 +94,25 @@ int main(int argc, char **argv)
         FullScreenPresentationService::showWhenReady(&controller, options.show);
     else if (!options.show.isEmpty())
         ShowCommand::showWhenReady(&controller, options.show);
-    const auto screenshot = [&controller, &options] {
+    const std::function<bool()> imported = options.importFolder.isEmpty() ? std::function<bool()>() : [&controller] {
+        return ImportOnLaunch::finished(&controller);
+    };
+    const bool sharing = !options.share.isEmpty();
+    if (sharing)
+        ShareCommand::shareWhenOpen(&controller, shareRequest, imported, [&controller, &options] {
+            if (options.screenshotPath.isEmpty())
+                controller.terminate();
+        });
+    const auto screenshot = [&controller, &options, imported, sharing] {
         if (options.screenshotPath.isEmpty())
             return;
-        Screenshot::takeWhenIdle(
-            &controller, options.screenshotPath,
-            options.importFolder.isEmpty() ? std::function<bool()>()
-                                           : [&controller] { return ImportOnLaunch::finished(&controller); });
+        Screenshot::takeWhenIdle(&controller, options.screenshotPath,
+                                 sharing ? [] { return ShareCommand::finished(); } : imported);
     };
     if (options.typedSearch.isEmpty())
         screenshot();
     else
         SearchFieldTyping::typeWhenOpen(&controller, options.typedSearch, screenshot);
-    return app.exec();
+    const int status = app.exec();
+    return sharing && !ShareCommand::succeeded() ? 1 : status;
 }

@@ -705,3 +705,255 @@ TEST_F(EndToEndTest, AFaceNamedByTypingKeepsItsNameForTheNextStartAndASearchFind
     ObjectManager::resetSharedManager();
     LibraryFolders::setLibraryDir(QString());
 }
+
+// ---- Sharing: the program against the loopback stand-in of the photo web service
+
+#ifdef PHOTO_SERVICE_STANDIN_PROGRAM
+namespace {
+
+const QString SharingAccount = QStringLiteral("anna@example.org");
+const QString SharingPassword = QStringLiteral("secret-word");
+
+// The stand-in, started with one account; it writes a line to its log for each request it answers.
+class Standin
+{
+public:
+    explicit Standin(const QString &logPath)
+        : m_log(logPath)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(PHOTO_SERVICE_STANDIN_PROGRAM),
+                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-port"),
+                         QStringLiteral("--account"), SharingAccount + u':' + SharingPassword, QStringLiteral("--log"),
+                         logPath});
+        if (m_process.waitForStarted() && m_process.waitForReadyRead(10000))
+            m_port = m_process.readLine().trimmed().toUShort();
+    }
+    ~Standin()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+    quint16 port() const { return m_port; }
+    // The commands it answered, in order.
+    QStringList commands() const
+    {
+        QFile file(m_log);
+        QStringList commands;
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : file.readAll().split('\n'))
+                if (!line.trimmed().isEmpty())
+                    commands << QString::fromUtf8(line.split(' ').first());
+        return commands;
+    }
+
+private:
+    QString m_log;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+// Whether the wanted commands come in this order among the others.
+bool inOrder(const QStringList &commands, const QStringList &wanted)
+{
+    qsizetype at = 0;
+    for (const QString &command : wanted) {
+        at = commands.indexOf(command, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+} // namespace
+
+class SharingEndToEndTest : public EndToEndTest
+{
+protected:
+    // The service's address and the program's key and secret, written where a user writes them: the settings.
+    void setUpService(const Standin &standin)
+    {
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setObject(QStringLiteral("http://127.0.0.1:%1").arg(standin.port()),
+                           QStringLiteral("VRKServiceEndpoint"));
+        settings.setObject(QStringLiteral("standin-api-key"), QStringLiteral("VRKServiceAPIKey"));
+        settings.setObject(QStringLiteral("standin-signing-secret"), QStringLiteral("VRKServiceSigningSecret"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+
+    // Runs the program to its end with the text on its standard input.
+    int runWithInput(const QStringList &arguments, const QByteArray &input)
+    {
+        QProcess program;
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(CORVANE_PROGRAM), arguments);
+        program.write(input);
+        program.closeWriteChannel();
+        if (!program.waitForFinished(120000)) {
+            program.kill();
+            program.waitForFinished();
+            return -1;
+        }
+        output = QString::fromLocal8Bit(program.readAllStandardOutput());
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+    // Two pictures of one face: the fixture and its mirror image.
+    QString writeFacePictures()
+    {
+        const QString folder = root + QStringLiteral("/home/Pictures/Faces");
+        QDir().mkpath(folder);
+        const QImage face(testsupport::fixturePath(QStringLiteral("faces")) + QStringLiteral("/astronaut.png"));
+        face.save(folder + QStringLiteral("/astronaut.png"));
+        face.mirrored(true, false).save(folder + QStringLiteral("/astronaut-mirrored.png"));
+        return folder;
+    }
+};
+
+// A new user's way through sharing: signed in, the faces found and named with an address and auto-sharing on,
+// a photo shared with a friend through the tray, and the person's other photo shared on its own once its
+// embargo has passed.
+TEST_F(SharingEndToEndTest, APhotoGoesOutThroughTheTrayAndANamedPersonsPhotosFollowOnTheirOwn)
+{
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+    Standin standin(root + QStringLiteral("/standin.log"));
+    ASSERT_NE(standin.port(), 0) << "the stand-in did not start";
+    ASSERT_NO_FATAL_FAILURE(setUpService(standin));
+    {
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setBool(true, QStringLiteral("KXPrefNewTagPromptCheckBox"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+
+    ASSERT_EQ(run({QStringLiteral("--import"), writeFacePictures(), QStringLiteral("--screenshot"),
+                   root + QStringLiteral("/imported.png")}),
+              0);
+    ASSERT_EQ(runWithInput({QStringLiteral("--sign-in"), SharingAccount}, SharingPassword.toUtf8() + '\n'), 0)
+        << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("sharing: signed in as ") + SharingAccount)) << qPrintable(output);
+
+    // Both faces named at once in the new-tag sheet: the name, then (past the groups) the address, and the
+    // person's photos shared automatically.
+    {
+        QProcess program;
+        const QString window = startAndFocus(program, *keyboard);
+        ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+        auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
+        send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+t")});
+        ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QStringLiteral("Box Grid"));
+        const QStringList before = keyboard->visibleWindowsOf(program.processId());
+        send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
+        send({QStringLiteral("key"), QStringLiteral("n")});
+        send({QStringLiteral("key"), QStringLiteral("Return")});
+        QString sheet;
+        ASSERT_TRUE(Keyboard::waitFor([&] {
+            for (const QString &shown : keyboard->visibleWindowsOf(program.processId()))
+                if (!before.contains(shown))
+                    sheet = shown;
+            return !sheet.isEmpty() && send({QStringLiteral("getwindowfocus")}) == sheet;
+        })) << "the new-tag sheet did not come with the keyboard";
+        const auto type = [&](const QString &text) {
+            send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+        };
+        type(QStringLiteral("Astronaut"));
+        for (const char *key : {"Tab", "Tab"})
+            send({QStringLiteral("key"), QLatin1String(key)});
+        type(QStringLiteral("astro@example.org"));
+        // Past the person box (on for a face) to the auto-share box.
+        for (const char *key : {"Tab", "Tab", "space", "Return"})
+            send({QStringLiteral("key"), QLatin1String(key)});
+        ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(sheet); }))
+            << "the new-tag sheet did not close";
+        send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    // The first photo shared with a friend through the tray: uploaded with its face, its tag and its person,
+    // then shared.
+    const QString shot = root + QStringLiteral("/shared.png");
+    ASSERT_EQ(
+        run({QStringLiteral("--share"), QStringLiteral("1:bob@example.org"), QStringLiteral("--screenshot"), shot}), 0)
+        << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("sharing: 1 photo sent to bob@example.org\n"))) << qPrintable(output);
+    EXPECT_TRUE(QFileInfo(shot).isFile());
+    const QStringList manual = standin.commands();
+    EXPECT_TRUE(inOrder(manual,
+                        {QStringLiteral("media.upload"), QStringLiteral("media.create_bounding_box"),
+                         QStringLiteral("tag.create"), QStringLiteral("tag.add_person"),
+                         QStringLiteral("media.share_with_emails")}))
+        << qPrintable(manual.join(u' '));
+
+    // The person's other photo goes out on its own once it has been left alone for a minute; the program
+    // checks every half minute.
+    QProcess program;
+    const QString window = startAndFocus(program, *keyboard);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    const auto uploads = [&] { return standin.commands().count(QStringLiteral("media.upload")); };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < 150000
+           && (uploads() < 2
+               || !inOrder(standin.commands().mid(manual.size()),
+                           {
+                               QStringLiteral("media.upload"),
+                               QStringLiteral("media.share_with_emails"),
+                           })))
+        QThread::msleep(200);
+    keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(program.waitForFinished(60000));
+    const QStringList automatic = standin.commands().mid(manual.size());
+    EXPECT_EQ(uploads(), 2) << qPrintable(automatic.join(u' '));
+    EXPECT_TRUE(inOrder(automatic,
+                        {QStringLiteral("media.upload"), QStringLiteral("media.create_bounding_box"),
+                         QStringLiteral("tag.add_person"), QStringLiteral("media.share_with_emails")}))
+        << qPrintable(automatic.join(u' '));
+}
+
+// The tray as the user fills it: two people of the selected photo and a typed address. The picture is looked at.
+TEST_F(SharingEndToEndTest, TheOpenTrayShowsItsPeopleAndTheTypedAddress)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
+    // A second person on the first photo, and sharing on as after a sign-in.
+    {
+        LibraryFolders::setLibraryDir(package);
+        ObjectManager::resetSharedManager();
+        QString error;
+        ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
+        ObjectManager &library = ObjectManager::sharedManager();
+        const TagPtr bruno = Tag::create();
+        bruno->setName(QStringLiteral("Bruno"));
+        bruno->setEmails({QStringLiteral("bruno@example.org")});
+        library.addTagToLibrary(bruno);
+        for (const TagPtr &tag : library.tags())
+            tag->setPerson(true);
+        const QList<PhotoPtr> photos = library.photos().allObjects();
+        for (const PhotoPtr &photo : photos)
+            if (photo->tags().isEmpty() == false)
+                library.addTagToPhoto(bruno, photo);
+        ASSERT_TRUE(LibraryArchive::save(package));
+        ObjectManager::resetSharedManager();
+        LibraryFolders::setLibraryDir(QString());
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setBool(true, QStringLiteral("KXCSEnableSharingCheckBox"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+    const QString shot = root + QStringLiteral("/tray.png");
+    ASSERT_EQ(run({QStringLiteral("--show"), QStringLiteral("share-tray:carla@example.org"),
+                   QStringLiteral("--screenshot"), shot}),
+              0);
+    const QImage picture(shot);
+    ASSERT_FALSE(picture.isNull());
+    if (qEnvironmentVariableIsSet("CORVANE_KEEP_SCREENSHOTS"))
+        picture.save(qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS") + QStringLiteral("/share-tray.png"));
+    EXPECT_GT(distinctColours(picture), 20);
+}
+#endif
