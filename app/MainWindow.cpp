@@ -403,6 +403,10 @@ void MainWindow::buildShareTray(View *photoTab)
     shareReveal->setAutoresizingMask(View::ViewWidthSizable | View::ViewMaxYMargin);
 
     shareTitleBarText = new EtchedText(QRectF(100, 174, width - 200, 18), tr("Share Selected Photos"));
+    shareTitleBarText->setEditable(false);
+    shareTitleBarText->setSelectable(false);
+    shareTitleBarText->setBezeled(false);
+    shareTitleBarText->setDrawsBackground(false);
     shareTitleBarText->setAlignment(platform::TextAlignment::Center);
     shareTitleBarText->setTextColor(QColor(230, 230, 230));
     shareTitleBarText->setFont(platform::Font::boldSystemFontOfSize(13));
@@ -433,7 +437,8 @@ void MainWindow::buildShareTray(View *photoTab)
     shareClearButton->setButtonType(platform::MomentaryChangeButton);
     shareClearButton->setAutoresizingMask(View::ViewMinXMargin);
 
-    auto *emailLabel = label(QRectF(12, 70, 300, 16), tr("Also share with these e-mail addresses:"), 11);
+    auto *emailLabel = label(QRectF(12, 70, width - 24, 16), tr("Also share with these e-mail addresses:"), 11);
+    emailLabel->setAutoresizingMask(View::ViewWidthSizable);
     shareEmailBackground = new KXBackgroundView(QRectF(10, 40, width - 20, 24));
     shareEmailBackground->setLeftImage(art("background_sharing_email_left"));
     shareEmailBackground->setBackgroundImage(art("background_sharing_email_middle"));

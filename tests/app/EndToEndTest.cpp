@@ -954,6 +954,18 @@ TEST_F(SharingEndToEndTest, TheOpenTrayShowsItsPeopleAndTheTypedAddress)
     ASSERT_FALSE(picture.isNull());
     if (qEnvironmentVariableIsSet("CORVANE_KEEP_SCREENSHOTS"))
         picture.save(qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS") + QStringLiteral("/share-tray.png"));
-    EXPECT_GT(distinctColours(picture), 20);
+    // The tray is open: its e-mail field, a long white band, lies across the lower half of the photos' column.
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    int fieldRows = 0;
+    for (int y = rgb.height() / 2; y < rgb.height(); ++y) {
+        int run = 0, longest = 0;
+        for (int x = 0; x < rgb.width() / 2; ++x) {
+            const QColor c = rgb.pixelColor(x, y);
+            run = c.red() > 225 && c.green() > 225 && c.blue() > 225 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        fieldRows += longest > rgb.width() / 4 ? 1 : 0;
+    }
+    EXPECT_GE(fieldRows, 10) << "no e-mail field: the tray did not open";
 }
 #endif
