@@ -97,19 +97,15 @@ QString AppController::shareCloseButtons(int buttonTag, bool enabled, const QStr
     // A mistyped address is not dropped without a word: nothing goes out until the user has mended it.
     const QStringList invalid = invalidAddresses(typedAddresses);
     if (!invalid.isEmpty()) {
-        constexpr int Named = 5;
+        constexpr int Named = 3;
         QString names = invalid.mid(0, Named).join(QStringLiteral(", "));
         if (invalid.size() > Named)
             names = tr("%1 and %n more", nullptr, int(invalid.size() - Named)).arg(names);
-        return tr("Nothing was shared: %n entries are not e-mail addresses (%1). Correct or remove them, then "
-                  "press Share again.",
-                  nullptr, int(invalid.size()))
-            .arg(names);
+        return tr("Not shared, as these are not e-mail addresses: %1. Mend them, then press Share again.").arg(names);
     }
     const QStringList addresses = shareAddresses(m_shareTray.tags(), typedAddresses);
     if (addresses.isEmpty())
-        return tr("Nothing was shared: nobody in the tray has an e-mail address. Add people who have one, or "
-                  "type an address.");
+        return tr("Not shared: nobody here has an e-mail address. Add people who have one, or type an address.");
     m_services.sharing->manualSharePhotos(photos, addresses);
     closeShareTray();
     return {};

@@ -452,7 +452,7 @@ void MainWindow::buildShareTray(View *photoTab)
     shareEmailAddresses->setPlaceholderString(tr("name@example.org, another@example.org"));
     shareEmailAddresses->setAutoresizingMask(View::ViewWidthSizable);
     shareEmailBackground->addSubview(shareEmailAddresses);
-    shareProblemText = label(QRectF(12, 6, width - 24, 30), QString(), 11, true);
+    shareProblemText = label(QRectF(12, 12, width - 24, 16), QString(), 11, true);
     shareProblemText->setTextColor(QColor(255, 150, 120));
     shareProblemText->setAutoresizingMask(View::ViewWidthSizable);
 

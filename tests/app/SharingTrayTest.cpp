@@ -1,6 +1,7 @@
 // The share tray: whose addresses a share goes to, the quick-add menu, and which photos a movie gets.
 #include "ShellFixture.h"
 
+#include "ShareCommand.h"
 #include "ShareTray.h"
 
 #include <EzView.h>
@@ -268,4 +269,30 @@ TEST_F(SharingTrayTest, TheSharingManagerShowsAndHidesTheAutosharingIndicator)
     SharingShellHooks::current().setAutosharingPhotos(false);
     EXPECT_TRUE(window->autosharingPhotosView->isHidden());
     EXPECT_EQ(window->autosharingTextField->stringValue(), QStringLiteral("Autosharing Photos..."));
+}
+
+TEST(ShareCommandTest, TheArgumentNamesAPhotoFromOneAndAtLeastOneAddress)
+{
+    const struct
+    {
+        const char *argument;
+        bool ok;
+        int index;
+        QStringList addresses;
+    } rows[] = {
+        {"3:anna@example.org", true, 3, {"anna@example.org"}},
+        {"1: anna@example.org , bob@example.org,", true, 1, {"anna@example.org", "bob@example.org"}},
+        {"0:anna@example.org", false, 0, {}},
+        {"two:anna@example.org", false, 0, {}},
+        {"2: , ", false, 0, {}},
+        {"anna@example.org", false, 0, {}},
+    };
+    for (const auto &row : rows) {
+        const ShareCommand::Request request = ShareCommand::parse(QString::fromUtf8(row.argument));
+        EXPECT_EQ(request.ok, row.ok) << row.argument;
+        if (row.ok) {
+            EXPECT_EQ(request.index, row.index) << row.argument;
+            EXPECT_EQ(request.addresses, row.addresses) << row.argument;
+        }
+    }
 }
