@@ -8,6 +8,7 @@
 
 #include <AlertPanel.h>
 #include <Button.h>
+#include <ContactsArchive.h>
 #include <CorvaneManager.h>
 #include <KXButton.h>
 #include <KXProgressView.h>
@@ -146,6 +147,9 @@ void AppController::finishOpening()
         QByteArray bytes;
         QString error;
         if (!platform::readWholeFile(path, bytes, &error) || !archive->loadArchivedData(bytes, &error)) {
+            // Damaged contacts are kept aside and the user told, so that what is edited from now on is saved.
+            if (bit == ContactsArchiveBit && ContactsArchive::keepUnreadableAside(error))
+                continue;
             // Keep the file: a manager that could not read it must not write its empty state over it.
             qWarning("Corvane: %s cannot be read (%s); it is left as it is", qPrintable(path), qPrintable(error));
             m_unreadableArchives |= bit;

@@ -18,6 +18,7 @@
 #include <Tag.h>
 #include <TextField.h>
 #include <UserDefaults.h>
+#include <Utilities.h>
 
 namespace {
 
@@ -26,7 +27,7 @@ const QString SlideshowSelected = QStringLiteral("KXFSSlideshowSelectedNotificat
 
 void appendOnce(QStringList &list, const QString &address)
 {
-    if (!address.isEmpty() && Tag::isValidEmail(address) && !list.contains(address))
+    if (!address.isEmpty() && Utilities::validEmail(address) && !list.contains(address))
         list.append(address);
 }
 

@@ -8,6 +8,7 @@
 #include <KXPopupWindow.h>
 #include <KXPopupWindowParentWindow.h>
 #include <ObjectManager.h>
+#include <ServiceSettings.h>
 #include <SharingAccountPane.h>
 #include <UserDefaults.h>
 
@@ -232,6 +233,9 @@ void HandHoldingController::showStep(int step, bool disregard)
         m_queue.clear();
         return;
     }
+    // Without a sharing service there is no account to make: the guide leaves its account form out.
+    if (step == 0 && !ServiceSettings::current().isUsable())
+        return;
     if (!disregard) {
         m_queue.append(step);
         if (m_queue.size() > 1)

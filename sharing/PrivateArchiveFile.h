@@ -27,4 +27,12 @@ public:
     // The decoded root object. A file that cannot be read is reported (Failed, with the reason) and moved
     // aside to "<name>.unreadable", so that the next save does not write over what could still be rescued.
     static LoadResult load(const QString &fileName, QVariant *root, QString *error = nullptr);
+
+    // The name an unreadable archive is kept under, beside the library file.
+    static QString asideName(const QString &fileName);
+    // Moves the unreadable archive aside (replacing an older copy kept there); false when it stays in place.
+    static bool setAside(const QString &fileName);
+    // Tells the user in the main window that the archive could not be read, that it was kept aside and
+    // what happens now; the reason goes to the log.
+    static void reportKeptAside(const QString &fileName, const QString &reason, const QString &whatNow);
 };

@@ -7,6 +7,7 @@
 #include <KXPopupWindow.h>
 #include <KXPopupWindowParentWindow.h>
 #include <ManualClock.h>
+#include <ServiceSettings.h>
 #include <SharingAccountPane.h>
 #include <SharingAccountService.h>
 #include <TestSupport.h>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace {
 
@@ -53,13 +55,22 @@ protected:
         page(dir, QStringLiteral("05_single_image_tagger"), QStringLiteral("In the photo_420_300"));
         platform::Bundle::mainBundle().setResourcePathForTesting(dir);
         defaults().setBool(true, QStringLiteral("EnableHandHolding"));
+        useEndpoint(QStringLiteral("https://photos.example.org"));
         guide = std::make_unique<HandHoldingController>(sharing);
+    }
+    // The sharing service as the program's start-up reads it from the defaults.
+    static void useEndpoint(const QString &endpoint)
+    {
+        defaults().setObject(endpoint, ServiceSettings::kEndpointKey);
+        ServiceSettings::installFromDefaults(defaults());
     }
     void TearDown() override
     {
         guide.reset();
         platform::Bundle::mainBundle().setResourcePathForTesting(QString());
         defaults().removeObjectForKey(QStringLiteral("EnableHandHolding"));
+        defaults().removeObjectForKey(ServiceSettings::kEndpointKey);
+        ServiceSettings::installFromDefaults(defaults());
     }
 
     static void page(const QString &dir, const QString &name, const QString &title)
@@ -214,6 +225,22 @@ TEST_F(GuideTest, AccountFormAloneLeavesTheQueueAlone)
     EXPECT_EQ(guide->loginPage(), 2);
     guide->letsGoClicked();
     EXPECT_FALSE(guide->isShown());
+}
+
+TEST_F(GuideTest, WithoutASharingServiceTheAccountFormIsLeftOutOfTheGuide)
+{
+    useEndpoint(QString());
+    guide = std::make_unique<HandHoldingController>(sharing);
+    // The first import asks for step 0: it is passed over, and the steps after it come as usual.
+    guide->showStep(0, false);
+    EXPECT_TRUE(guide->queue().isEmpty());
+    guide->showStep(1, false);
+    EXPECT_EQ(guide->queue(), QList<int>({1}));
+    // Asked for on its own (sharing switched off), the form says plainly why it cannot be used.
+    guide->showLoginStepOnly();
+    EXPECT_FALSE(guide->accountForm->m_serviceNote->isHidden());
+    EXPECT_TRUE(guide->accountForm->m_serviceNote->text().startsWith(QLatin1String("No sharing service is set up")));
+    EXPECT_FALSE(guide->accountForm->vrk_tabView->isEnabled());
 }
 
 TEST_F(GuideTest, FaceCountsTriggerTheirStepsOnce)

@@ -3,10 +3,14 @@
 
 #include <ContactsManager.h>
 #include <CorvaneManager.h>
+#include <KXAlertBar.h>
+#include <KXAlertBarController.h>
+#include <KXAlertBarView.h>
 #include <PrivateArchiveFile.h>
 #include <ReplaceFile.h>
 #include <SlideshowManager.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -165,6 +169,43 @@ TEST_F(SavingTest, TheManagersArchivesSurviveARestart)
     EXPECT_TRUE(ContactsManager::sharedManager().contactForKey(QStringLiteral("Anna")));
     EXPECT_FALSE(SlideshowManager::sharedManager().searchTimeSeries().dataPoints().isEmpty());
     EXPECT_TRUE(CorvaneManager::existingInstance());
+}
+
+TEST_F(SavingTest, DamagedContactsAndSharingArchivesAreToldKeptAsideAndLaterEditsAreSaved)
+{
+    writeLibrary(2, 1, true);
+    setDefault(QStringLiteral("KXManaged"), true);
+    const QByteArray damaged("<?xml version=\"1.0\"?><plist><dict><key>$top");
+    for (const char *name : {"Contacts.data", "CorvaneManager.data"}) {
+        QFile file(packageFile(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    start();
+    QCoreApplication::processEvents(); // the alerts come on the next turn, once the window is up
+
+    QStringList texts;
+    for (const auto &bar : controller->alertBarController()->alertBarQueue())
+        texts << bar->alertBarView()->text();
+    for (const QString &name : {QStringLiteral("Contacts.data"), QStringLiteral("CorvaneManager.data")}) {
+        SCOPED_TRACE(qPrintable(name));
+        EXPECT_FALSE(QFileInfo::exists(packageFile(name)));
+        EXPECT_EQ(readPackageFile(name + QStringLiteral(".unreadable")), damaged) << "kept as it was";
+        const QStringList told = texts.filter(u'"' + name + u'"');
+        ASSERT_EQ(told.size(), 1) << qPrintable(texts.join(u'\n'));
+        EXPECT_TRUE(told.first().contains(name + QStringLiteral(".unreadable")));
+    }
+    EXPECT_TRUE(texts.filter(QStringLiteral("\"Contacts.data\"")).first().contains(QLatin1String("is saved")));
+
+    // A contact added from now on reaches the file, and the kept-aside copy is left alone.
+    const TagPtr anna = ObjectManager::sharedManager().tags().first();
+    ContactsManager::sharedManager().addContactFromTag(anna);
+    controller->saveArchives(AppController::ContactsArchiveBit, false);
+    const QByteArray saved = readPackageFile(QStringLiteral("Contacts.data"));
+    QString error;
+    EXPECT_TRUE(PrivateArchiveFile::decodeRoot(saved, &error).isValid()) << qPrintable(error);
+    EXPECT_TRUE(saved.contains("Anna"));
+    EXPECT_EQ(readPackageFile(QStringLiteral("Contacts.data.unreadable")), damaged);
 }
 
 TEST_F(SavingTest, AFailedWriteKeepsTheOldFileAndIsTriedAgain)
