@@ -80,7 +80,7 @@ QStringList AppController::invalidAddresses(const QStringList &tokens)
     QStringList invalid;
     for (const QString &token : tokens) {
         const QString entry = token.trimmed();
-        if (!entry.isEmpty() && !Tag::isValidEmail(entry) && !invalid.contains(entry))
+        if (!entry.isEmpty() && !Utilities::validEmail(entry) && !invalid.contains(entry))
             invalid.append(entry);
     }
     return invalid;
