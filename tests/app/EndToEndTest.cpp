@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -166,6 +168,8 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         if (hasOwnDisplay())
             env.insert(QStringLiteral("DISPLAY"), ownDisplay->name());
+        if (!sessionBus.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus);
         return env;
     }
 
@@ -309,6 +313,8 @@ protected:
     QString root;
     QString package;
     QString output;
+    // A session bus of the test's own for the program, when the test starts one (empty: the test run's).
+    QString sessionBus;
     std::unique_ptr<PrivateDisplay> ownDisplay;
 };
 
@@ -770,6 +776,61 @@ bool inOrder(const QStringList &commands, const QStringList &wanted)
 
 } // namespace
 
+// A session bus and an unlocked keyring of the test's own, which keep the account's password between the
+// program's runs as the user's desktop keyring does.
+class PrivateKeyring
+{
+public:
+    explicit PrivateKeyring(const QProcessEnvironment &environment)
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
+            return;
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead(10000))
+            return;
+        const QString address = QString::fromLatin1(m_bus.readLine().trimmed());
+        QProcessEnvironment env = environment;
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        m_keyring.setProcessEnvironment(env);
+        m_keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_keyring.start(
+            QStringLiteral("gnome-keyring-daemon"),
+            {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        if (!m_keyring.waitForStarted())
+            return;
+        m_keyring.write("keyring-password-for-the-test\n");
+        m_keyring.closeWriteChannel();
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("e2e-keyring"));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (bus.isConnected() && elapsed.elapsed() < 10000
+               && !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
+            QThread::msleep(50);
+        if (bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
+            m_address = address;
+        QDBusConnection::disconnectFromBus(QStringLiteral("e2e-keyring"));
+    }
+    ~PrivateKeyring()
+    {
+        for (QProcess *process : {&m_keyring, &m_bus}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+            process->waitForFinished();
+        }
+    }
+    // The bus address; empty when no keyring could be started.
+    QString address() const { return m_address; }
+
+private:
+    QProcess m_bus;
+    QProcess m_keyring;
+    QString m_address;
+};
+
 class SharingEndToEndTest : public EndToEndTest
 {
 protected:
@@ -822,6 +883,10 @@ TEST_F(SharingEndToEndTest, APhotoGoesOutThroughTheTrayAndANamedPersonsPhotosFol
     const auto keyboard = keyboardOfOwnDisplay();
     if (!keyboard)
         GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+    PrivateKeyring keyring(environment());
+    if (keyring.address().isEmpty())
+        GTEST_SKIP() << "needs gnome-keyring-daemon and dbus-daemon (scripts/setup installs them)";
+    sessionBus = keyring.address();
     Standin standin(root + QStringLiteral("/standin.log"));
     ASSERT_NE(standin.port(), 0) << "the stand-in did not start";
     ASSERT_NO_FATAL_FAILURE(setUpService(standin));
