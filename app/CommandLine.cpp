@@ -34,6 +34,13 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                     "Once the library is open, type TEXT into the search field as the user would."),
         QStringLiteral("TEXT"));
     parser.addOption(typeSearch);
+    const QCommandLineOption signIn(
+        QStringLiteral("sign-in"),
+        QCoreApplication::translate("CommandLine",
+                                    "Once the library is open, sign in to the sharing service as EMAIL with the "
+                                    "password read from standard input, and print the outcome."),
+        QStringLiteral("EMAIL"));
+    parser.addOption(signIn);
     const QCommandLineOption share(
         QStringLiteral("share"),
         QCoreApplication::translate("CommandLine",
@@ -66,6 +73,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     result.importFolder = parser.value(importFolder);
     result.show = parser.value(show);
     result.typedSearch = parser.value(typeSearch);
+    result.signInEmail = parser.value(signIn).trimmed();
     result.share = parser.value(share);
     return result;
 }

@@ -11,6 +11,7 @@
 #include "SearchFieldTyping.h"
 #include "ShareCommand.h"
 #include "ShowCommand.h"
+#include "SignInCommand.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -83,6 +84,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    const QString signInPassword = options.signInEmail.isEmpty() ? QString() : SignInCommand::readPassword();
     installProgramServices();
     AppController controller;
     MainWindow window(initialFrame());
@@ -90,6 +92,12 @@ int main(int argc, char **argv)
     window.makeKeyAndOrderFront();
     if (!options.importFolder.isEmpty())
         ImportOnLaunch::start(&controller, options.importFolder);
+    if (!options.signInEmail.isEmpty()) {
+        // It quits the program itself when nothing else that is asked for keeps it open.
+        const bool alone = options.screenshotPath.isEmpty() && options.importFolder.isEmpty() && options.show.isEmpty()
+            && options.typedSearch.isEmpty() && options.share.isEmpty();
+        SignInCommand::signInWhenOpen(&controller, options.signInEmail, signInPassword, alone);
+    }
     if (showFullScreen)
         FullScreenPresentationService::showWhenReady(&controller, options.show);
     else if (!options.show.isEmpty())
@@ -99,20 +107,25 @@ int main(int argc, char **argv)
     };
     const bool sharing = !options.share.isEmpty();
     if (sharing)
-        ShareCommand::shareWhenOpen(&controller, shareRequest, imported, [&controller, &options] {
-            if (options.screenshotPath.isEmpty())
-                controller.terminate();
-        });
+        ShareCommand::shareWhenOpen(
+            &controller, shareRequest, [imported] { return SignInCommand::finished() && (!imported || imported()); },
+            [&controller, &options] {
+                if (options.screenshotPath.isEmpty())
+                    controller.terminate();
+            });
     const auto screenshot = [&controller, &options, imported, sharing] {
         if (options.screenshotPath.isEmpty())
             return;
-        Screenshot::takeWhenIdle(&controller, options.screenshotPath,
-                                 sharing ? [] { return ShareCommand::finished(); } : imported);
+        Screenshot::takeWhenIdle(&controller, options.screenshotPath, [imported, sharing] {
+            return SignInCommand::finished() && (!imported || imported()) && (!sharing || ShareCommand::finished());
+        });
     };
     if (options.typedSearch.isEmpty())
         screenshot();
     else
         SearchFieldTyping::typeWhenOpen(&controller, options.typedSearch, screenshot);
     const int status = app.exec();
-    return sharing && !ShareCommand::succeeded() ? 1 : status;
+    if (status != 0)
+        return status;
+    return sharing && !ShareCommand::succeeded() ? 1 : SignInCommand::exitStatus();
 }

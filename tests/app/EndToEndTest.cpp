@@ -714,7 +714,7 @@ TEST_F(EndToEndTest, AFaceNamedByTypingKeepsItsNameForTheNextStartAndASearchFind
 
 // ---- Sharing: the program against the loopback stand-in of the photo web service
 
-#ifdef PHOTO_SERVICE_STANDIN_PROGRAM
+#ifdef STANDIN_PROGRAM
 namespace {
 
 const QString SharingAccount = QStringLiteral("anna@example.org");
@@ -728,7 +728,7 @@ public:
         : m_log(logPath)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(PHOTO_SERVICE_STANDIN_PROGRAM),
+        m_process.start(QStringLiteral(STANDIN_PROGRAM),
                         {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-port"),
                          QStringLiteral("--account"), SharingAccount + u':' + SharingPassword, QStringLiteral("--log"),
                          logPath});
