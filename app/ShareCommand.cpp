@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int SharePollMilliseconds = 100;
+constexpr int SignInGraceMilliseconds = 2000;
 const QString ShareEnableSharingKey = QStringLiteral("KXCSEnableSharingCheckBox");
 
 struct State
@@ -69,13 +70,18 @@ void awaitUpload(AppController *controller, const ShareCommand::Request &request
             finish(controller, false,
                    failed(QCoreApplication::translate("ShareCommand", "the sharing service cannot be reached")), done);
     };
-    // Signing in comes first; when it fails, nothing is uploaded.
+    // Signing in comes first; when it fails for good, nothing is uploaded. A failed attempt beside a sign-in that
+    // holds (or an upload under way) is not the share's end: it is judged a moment later.
     state().signInFailed = platform::NotificationCenter::defaultCenter().addObserver(
         CorvaneManager::AuthenticationFailedNotification, nullptr,
         [controller, done](const platform::Notification &notice) {
             const QString reason
                 = notice.userInfo.value(CorvaneManager::AuthenticationFinishedDescriptionKey).toString();
-            finish(controller, false, failed(reason), done);
+            QTimer::singleShot(SignInGraceMilliseconds, qApp, [controller, done, reason] {
+                const auto manager = CorvaneManager::existingInstance();
+                if (!manager || (!manager->sharingInProgress() && !manager->userValidForSession()))
+                    finish(controller, false, failed(reason), done);
+            });
         });
 }
 
