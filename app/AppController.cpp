@@ -105,6 +105,7 @@ AppController::~AppController()
     m_observations.clear();
     m_undoObservation.reset();
     m_previewPane.reset();
+    m_shareTrayView.reset();
     m_menuCommands.reset();
     m_tagSheets.reset();
     m_groupSheet.reset();

@@ -40,6 +40,7 @@ class ImportDriver;
 class KXAlertBar;
 class KXAlertBarController;
 class MainViewsHooks;
+class ShareTray;
 class ShellSharingHooks;
 class MainWindow;
 class PreviewPaneShell;
@@ -235,8 +236,13 @@ public:
     // The valid addresses of the tray's people and of the typed tokens, each once, in that order.
     static QStringList shareAddresses(const QList<std::shared_ptr<Tag>> &people, const QStringList &tokens);
     // The tray's buttons by tag: 0 and 1 close the tray, 2 shares the selected photos with the tray's people
-    // and the typed addresses, then closes it.
-    void shareCloseButtons(int buttonTag, bool enabled, const QStringList &typedAddresses);
+    // and the typed addresses, then closes it. A share that cannot go out as asked (a typed entry that is no
+    // address, or nobody to share with) leaves the tray as it is and answers why; otherwise the answer is empty.
+    QString shareCloseButtons(int buttonTag, bool enabled, const QStringList &typedAddresses);
+    // The typed entries that are not e-mail addresses.
+    static QStringList invalidAddresses(const QStringList &tokens);
+    // The tray in the main window (none before the window is wired).
+    ShareTray *shareTrayView() const { return m_shareTrayView.get(); }
     QStringList shareQuickAddValues() const;
     // Adds the people of the quick-add menu's item at the index to the share tray.
     void shareQuickAdd(int index);
@@ -269,6 +275,9 @@ public:
 
     // --- Alerts
     void showAlertWithType(const QString &type, std::shared_ptr<AlertExtraInfo> extraUserInfo = nullptr);
+    // Told the type of every alert raised, before the alert policy decides whether it shows (for whoever waits
+    // for an outcome, such as the command line's share).
+    std::function<void(const QString &type)> alertListener;
     void closeAlertsOfSpecificAlertType(const QString &type);
     void closeActiveAlertIfOfSpecificAlertType(const QString &type);
     std::shared_ptr<KXAlertBar> queuedAlertWithSpecificType(const QString &type) const;
@@ -386,6 +395,7 @@ private:
     std::vector<platform::SortDescriptor> m_photoSort;
     TagTrayContents m_visualSearchTray;
     TagTrayContents m_shareTray;
+    std::unique_ptr<ShareTray> m_shareTrayView;
     std::unique_ptr<platform::TextFieldDelegate> m_searchFieldDelegate;
     std::atomic<bool> m_cancelExportMetadata {false};
     MovieExport m_movieExport;

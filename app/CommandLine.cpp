@@ -49,6 +49,14 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                     "password read from standard input, and print the outcome."),
         QStringLiteral("EMAIL"));
     parser.addOption(signIn);
+    const QCommandLineOption share(
+        QStringLiteral("share"),
+        QCoreApplication::translate("CommandLine",
+                                    "Once the library is open, share the photo at INDEX of the photo grid (from 1) "
+                                    "with the e-mail addresses through the share tray, wait for the upload, then "
+                                    "quit."),
+        QStringLiteral("INDEX:EMAIL[,EMAIL...]"));
+    parser.addOption(share);
 
     CommandLine result;
     if (!parser.parse(arguments)) {
@@ -80,6 +88,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     result.show = parser.value(show);
     result.typedSearch = parser.value(typeSearch);
     result.signInEmail = parser.value(signIn).trimmed();
+    result.share = parser.value(share);
     return result;
 }
 

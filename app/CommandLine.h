@@ -15,6 +15,9 @@
 //                       would (before the screenshot), and print the status line it leaves.
 //   --sign-in EMAIL     once the library is open, sign in to the sharing service with the password read from
 //                       standard input, as the Sharing pane does, and print the outcome.
+//   --share INDEX:EMAIL[,EMAIL...]  once the library is open, share the photo grid's photo at INDEX (from 1)
+//                       with the addresses through the share tray, wait for the upload to end, print the
+//                       outcome and quit (a screenshot is taken after the upload).
 struct CommandLine
 {
     QString screenshotPath;
@@ -22,6 +25,7 @@ struct CommandLine
     QString show;
     QString typedSearch;
     QString signInEmail;
+    QString share;
 
     // False with a message for the user (the usage when asked for help, the version when asked for it).
     bool ok = true;

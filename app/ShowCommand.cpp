@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "MenuCommands.h"
 #include "PreferencesGuideService.h"
+#include "ShareCommand.h"
 #include "TagSheets.h"
 
 #include <QuickTimeHelper.h>
@@ -86,6 +87,7 @@ QMap<QString, ShowCommand::Handler> &handlers()
              controller->saveQuickTimeMovie(argument);
              return true;
          }},
+        {QStringLiteral("share-tray"), &ShareCommand::showTray},
         {QStringLiteral("menu"),
          [](AppController *controller, const QString &argument) {
              MenuCommands *commands = controller ? controller->menuCommands() : nullptr;

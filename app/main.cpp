@@ -9,6 +9,7 @@
 #include "ProgramServices.h"
 #include "Screenshot.h"
 #include "SearchFieldTyping.h"
+#include "ShareCommand.h"
 #include "ShowCommand.h"
 #include "SignInCommand.h"
 
@@ -85,6 +86,12 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    const ShareCommand::Request shareRequest = ShareCommand::parse(options.share);
+    if (!options.share.isEmpty() && !shareRequest.ok) {
+        std::fprintf(stderr, "corvane: --share needs INDEX:EMAIL[,EMAIL...], INDEX counting from 1\n");
+        return 2;
+    }
+
     const QString signInPassword = options.signInEmail.isEmpty() ? QString() : SignInCommand::readPassword();
     installProgramServices();
     AppController controller;
@@ -96,22 +103,32 @@ int main(int argc, char **argv)
     if (!options.signInEmail.isEmpty()) {
         // It quits the program itself when nothing else that is asked for keeps it open.
         const bool alone = options.screenshotPath.isEmpty() && options.importFolder.isEmpty() && options.show.isEmpty()
-            && options.typedSearch.isEmpty();
+            && options.typedSearch.isEmpty() && options.share.isEmpty();
         SignInCommand::signInWhenOpen(&controller, options.signInEmail, signInPassword, alone);
     }
     if (showFullScreen)
         FullScreenPresentationService::showWhenReady(&controller, options.show);
     else if (!options.show.isEmpty())
         ShowCommand::showWhenReady(&controller, options.show);
+    const std::function<bool()> imported = options.importFolder.isEmpty() ? std::function<bool()>() : [&controller] {
+        return ImportOnLaunch::finished(&controller);
+    };
+    const bool sharing = !options.share.isEmpty();
+    if (sharing)
+        ShareCommand::shareWhenOpen(
+            &controller, shareRequest, [imported] { return SignInCommand::finished() && (!imported || imported()); },
+            [&controller, &options] {
+                if (options.screenshotPath.isEmpty())
+                    controller.terminate();
+            });
     // A movie's screenshot shows its finished progress window, and the screenshot then quits.
     const bool movie = ShowCommand::isMovie(options.show);
     ShowCommand::setQuitWhenMovieFinished(!movie || options.screenshotPath.isEmpty());
-    const auto screenshot = [&controller, &options, movie] {
+    const auto screenshot = [&controller, &options, imported, sharing, movie] {
         if (options.screenshotPath.isEmpty())
             return;
-        Screenshot::takeWhenIdle(&controller, options.screenshotPath, [&controller, &options, movie] {
-            return SignInCommand::finished()
-                && (options.importFolder.isEmpty() || ImportOnLaunch::finished(&controller))
+        Screenshot::takeWhenIdle(&controller, options.screenshotPath, [imported, sharing, movie] {
+            return SignInCommand::finished() && (!imported || imported()) && (!sharing || ShareCommand::finished())
                 && (!movie || ShowCommand::movieFinished());
         });
     };
@@ -120,5 +137,7 @@ int main(int argc, char **argv)
     else
         SearchFieldTyping::typeWhenOpen(&controller, options.typedSearch, screenshot);
     const int status = app.exec();
-    return status != 0 ? status : SignInCommand::exitStatus();
+    if (status != 0)
+        return status;
+    return sharing && !ShareCommand::succeeded() ? 1 : SignInCommand::exitStatus();
 }

@@ -159,6 +159,8 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         if (hasOwnDisplay())
             env.insert(QStringLiteral("DISPLAY"), ownDisplay->name());
+        if (!sessionBus.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus);
         return env;
     }
 
@@ -299,6 +301,8 @@ protected:
     QString root;
     QString package;
     QString output;
+    // A session bus of the test's own for the program, when the test starts one (empty: the test run's).
+    QString sessionBus;
     std::unique_ptr<PrivateDisplay> ownDisplay;
 };
 
