@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -126,6 +127,9 @@ AboutWindowController::AboutWindowController()
     sheetLayout->addWidget(fLicenseView, 1);
     sheetLayout->addWidget(fLicenseCloseButton, 0, Qt::AlignRight);
 
+    // Escape closes the window, as in any dialog (Close Window comes through the menu's key).
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    connect(escape, &QShortcut::activated, window, &QWidget::close);
     connect(fLicenseButton, &QPushButton::clicked, this, [this] { showLicense(); });
     connect(fLicenseCloseButton, &QPushButton::clicked, this, [this] { hideLicense(); });
     window->installEventFilter(new CloseWatcher(this, [this] { windowWillClose(); }));

@@ -21,6 +21,8 @@ inline const QString SharingPhotos = QStringLiteral("KXAlertSpecificTypeSharingP
 inline const QString SharingPhotosSucceeded = QStringLiteral("KXAlertSpecificTypeSharingPhotosSucceeded");
 inline const QString SharingPhotosFailed = QStringLiteral("KXAlertSpecificTypeSharingPhotosFailed");
 inline const QString SharingUnableToConnect = QStringLiteral("KXAlertSpecificTypeSharingUnableToConnect");
+// A message of the sharing and contacts services, its text under AlertKey::Message.
+inline const QString SharingNotice = QStringLiteral("KXAlertSpecificTypeSharingNotice");
 } // namespace AlertType
 
 namespace AlertKey {
@@ -29,6 +31,7 @@ inline const QString TotalNumberOfPhotosToProcess = QStringLiteral("KXAlertTotal
 inline const QString NumberOfDetectedFaces = QStringLiteral("KXAlertNumberOfDetectedFacesKey");
 inline const QString TotalNumberOfPhotosToShare = QStringLiteral("KXAlertTotalNumberOfPhotosToShareKey");
 inline const QString PhotosToBeShared = QStringLiteral("KXAlertPhotosToBeShared");
+inline const QString Message = QStringLiteral("KXAlertMessageKey");
 } // namespace AlertKey
 
 // The caller's extra information of an alert. It is shared, not copied: a worker keeps it and reads the

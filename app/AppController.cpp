@@ -6,6 +6,7 @@
 #include "FaceDetectionDriver.h"
 #include "FacesIconBadge.h"
 #include "FullScreenPresentationService.h"
+#include "GroupSheet.h"
 #include "HintWindows.h"
 #include "IPhotoSynchronisationDriver.h"
 #include "ImportDriver.h"
@@ -19,6 +20,7 @@
 #include "ProgramFade.h"
 #include "SharingManagerService.h"
 #include "ShellSharingHooks.h"
+#include "SpeedDialWindow.h"
 #include "TagSheets.h"
 
 #include <Application.h>
@@ -30,6 +32,7 @@
 #include <ImageView.h>
 #include <KXAlertBarController.h>
 #include <KXButton.h>
+#include <KXLeftColumn.h>
 #include <KXViewShadow.h>
 #include <KeyedArchiver.h>
 #include <MainThread.h>
@@ -102,8 +105,11 @@ AppController::~AppController()
     m_observations.clear();
     m_undoObservation.reset();
     m_previewPane.reset();
+    m_shareTrayView.reset();
     m_menuCommands.reset();
     m_tagSheets.reset();
+    m_groupSheet.reset();
+    m_speedDialWindow.reset();
     m_facesIconBadge.reset();
     m_viewsHooks.reset();
     platform::DesktopNotices::shared().setClickHandler(nullptr);
@@ -200,6 +206,7 @@ void AppController::awakeFromNib(MainWindow *window)
         m_menuCommands->perform(MenuCommand::Trash, MenuSender::fromButton(button));
     });
     m_tagSheets = std::make_unique<TagSheets>(this);
+    wireTagWindows();
     wireSearch();
     wireSharing();
     scheduleTimers();
@@ -210,12 +217,37 @@ void AppController::awakeFromNib(MainWindow *window)
     m_facesIconBadge = std::make_unique<FacesIconBadge>([this] { return untaggedFaceCount(); });
 }
 
+void AppController::wireTagWindows()
+{
+    m_groupSheet = std::make_unique<GroupSheet>(m_window);
+    m_speedDialWindow = std::make_unique<SpeedDialWindow>();
+    m_menuCommands->hooks.showGroupSheet = [this](const MenuSender &) { m_groupSheet->show(); };
+    m_menuCommands->hooks.showSpeedDial
+        = [this](bool show) { show ? m_speedDialWindow->orderFront() : m_speedDialWindow->orderOut(); };
+}
+
 void AppController::wireWindow()
 {
     m_window->managedLibraryButton->setAction([this](platform::Control *sender) { setManager(sender); });
     m_window->iPhotoLibraryButton->setAction([this](platform::Control *sender) { setManager(sender); });
     // Closing the main window quits, through the same shutdown as Quit.
     connect(m_window, &platform::Window::willClose, this, [this] { terminate(); });
+    // The breadcrumb bar takes the width of what it lies over: placed again once the column or the window has
+    // taken a new size (after the views inside have followed).
+    m_window->leftColumn->setPostsFrameChangedNotifications(true);
+    const auto placeBreadCrumbs = [this] {
+        if (m_breadCrumbPlacementDue)
+            return;
+        m_breadCrumbPlacementDue = true;
+        platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
+            if (!self)
+                return;
+            self->m_breadCrumbPlacementDue = false;
+            self->orientBreadCrumbView();
+        });
+    };
+    connect(m_window->leftColumn, &platform::View::frameDidChange, this, placeBreadCrumbs);
+    connect(m_window, &platform::Window::didResize, this, placeBreadCrumbs);
     connect(&platform::Application::shared(), &platform::Application::didBecomeActive, this,
             [this] { applicationDidBecomeActive(); });
     connect(&platform::Application::shared(), &platform::Application::didResignActive, this,

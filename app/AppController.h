@@ -40,12 +40,15 @@ class ImportDriver;
 class KXAlertBar;
 class KXAlertBarController;
 class MainGrids;
+class ShareTray;
 class ShellSharingHooks;
 class MainWindow;
 class PreviewPaneShell;
 class ManagerArchive;
 class MenuCommands;
 class TagSheets;
+class GroupSheet;
+class SpeedDialWindow;
 class ProgramFade;
 class Photo;
 class Tag;
@@ -211,6 +214,9 @@ public:
     MenuCommands *menuCommands() const { return m_menuCommands.get(); }
     // The tag editor and the new-tag sheet.
     TagSheets *tagSheets() const { return m_tagSheets.get(); }
+    // The tag groups sheet and the speed-dial window of the Tags menu.
+    GroupSheet *groupSheet() const { return m_groupSheet.get(); }
+    SpeedDialWindow *speedDialWindow() const { return m_speedDialWindow.get(); }
     // --- Search, filter and sort
     QString searchString() const { return m_searchString; }
     // The search field's text as the user types it.
@@ -233,8 +239,13 @@ public:
     // The valid addresses of the tray's people and of the typed tokens, each once, in that order.
     static QStringList shareAddresses(const QList<std::shared_ptr<Tag>> &people, const QStringList &tokens);
     // The tray's buttons by tag: 0 and 1 close the tray, 2 shares the selected photos with the tray's people
-    // and the typed addresses, then closes it.
-    void shareCloseButtons(int buttonTag, bool enabled, const QStringList &typedAddresses);
+    // and the typed addresses, then closes it. A share that cannot go out as asked (a typed entry that is no
+    // address, or nobody to share with) leaves the tray as it is and answers why; otherwise the answer is empty.
+    QString shareCloseButtons(int buttonTag, bool enabled, const QStringList &typedAddresses);
+    // The typed entries that are not e-mail addresses.
+    static QStringList invalidAddresses(const QStringList &tokens);
+    // The tray in the main window (none before the window is wired).
+    ShareTray *shareTrayView() const { return m_shareTrayView.get(); }
     QStringList shareQuickAddValues() const;
     // Adds the people of the quick-add menu's item at the index to the share tray.
     void shareQuickAdd(int index);
@@ -267,6 +278,9 @@ public:
 
     // --- Alerts
     void showAlertWithType(const QString &type, std::shared_ptr<AlertExtraInfo> extraUserInfo = nullptr);
+    // Told the type of every alert raised, before the alert policy decides whether it shows (for whoever waits
+    // for an outcome, such as the command line's share).
+    std::function<void(const QString &type)> alertListener;
     void closeAlertsOfSpecificAlertType(const QString &type);
     void closeActiveAlertIfOfSpecificAlertType(const QString &type);
     std::shared_ptr<KXAlertBar> queuedAlertWithSpecificType(const QString &type) const;
@@ -340,6 +354,7 @@ signals:
 
 private:
     void wireWindow();
+    void wireTagWindows();
     void wireSearch();
     void wireSharing();
     void switchEnding();
@@ -389,11 +404,15 @@ private:
     std::vector<platform::SortDescriptor> m_photoSort;
     TagTrayContents m_visualSearchTray;
     TagTrayContents m_shareTray;
+    std::unique_ptr<ShareTray> m_shareTrayView;
     std::unique_ptr<platform::TextFieldDelegate> m_searchFieldDelegate;
     std::atomic<bool> m_cancelExportMetadata {false};
     MovieExport m_movieExport;
     std::unique_ptr<MainGrids> m_viewsHooks;
     std::unique_ptr<TagSheets> m_tagSheets;
+    std::unique_ptr<GroupSheet> m_groupSheet;
+    bool m_breadCrumbPlacementDue = false;
+    std::unique_ptr<SpeedDialWindow> m_speedDialWindow;
     std::unique_ptr<FacesIconBadge> m_facesIconBadge;
     std::unique_ptr<HintWindows> m_hintWindows;
     std::vector<std::unique_ptr<KXViewShadow>> m_headerShadows;

@@ -70,6 +70,9 @@ const AlertRow AlertRows[] = {
     {AlertType::SharingUnableToConnect, KXAlertBarView::Failure,
      "Oops! We were unable to connect to the sharing server.", nullptr, false, 3.0, Ignore::Never, false,
      Placement::InFrontOfWorker},
+    // Long enough to be read; each one waits its turn rather than replace another.
+    {AlertType::SharingNotice, KXAlertBarView::Failure, nullptr, nullptr, false, 10.0, Ignore::Never, false,
+     Placement::InsertWhenShowing},
 };
 
 const AlertRow *rowForType(const QString &type)
@@ -114,6 +117,8 @@ void AppController::showAlertWithType(const QString &type, std::shared_ptr<Alert
         platform::MainThread::performAndWait([&] { showAlertWithType(type, extraUserInfo); });
         return;
     }
+    if (alertListener)
+        alertListener(type);
     const AlertRow *row = rowForType(type);
     if (!row || !m_alertBarController)
         return;
@@ -146,6 +151,8 @@ void AppController::showAlertWithType(const QString &type, std::shared_ptr<Alert
     if (type == AlertType::FoundFaces) {
         const auto detecting = recordOf(current).extraInfo;
         view->setText(foundFacesText(detecting ? detecting->value(AlertKey::NumberOfDetectedFaces).toLongLong() : 0));
+    } else if (type == AlertType::SharingNotice) {
+        view->setText(extraUserInfo ? extraUserInfo->value(AlertKey::Message).toString() : QString());
     } else if (type != AlertType::SharingPhotos) {
         view->setText(tr(row->text));
     }

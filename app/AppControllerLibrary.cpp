@@ -5,15 +5,19 @@
 #include "MainTabView.h"
 #include "MainWindow.h"
 #include "ManagerArchive.h"
+#include "PreviewPaneShell.h"
 
 #include <AlertPanel.h>
 #include <Button.h>
+#include <ContactsArchive.h>
 #include <CorvaneManager.h>
 #include <KXButton.h>
 #include <KXProgressView.h>
+#include <KXSlideshowPlaylistTableView.h>
 #include <LibraryArchive.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
+#include <PreviewController.h>
 #include <PropertyList.h>
 #include <TextField.h>
 #include <UserDefaults.h>
@@ -146,11 +150,18 @@ void AppController::finishOpening()
         QByteArray bytes;
         QString error;
         if (!platform::readWholeFile(path, bytes, &error) || !archive->loadArchivedData(bytes, &error)) {
+            // Damaged contacts are kept aside and the user told, so that what is edited from now on is saved.
+            if (bit == ContactsArchiveBit && ContactsArchive::keepUnreadableAside(error))
+                continue;
             // Keep the file: a manager that could not read it must not write its empty state over it.
             qWarning("Corvane: %s cannot be read (%s); it is left as it is", qPrintable(path), qPrintable(error));
             m_unreadableArchives |= bit;
         }
     }
+    if ((m_unreadableArchives & SlideshowArchiveBit) && m_previewPane)
+        m_previewPane->controller().playlistTableView()->setEmptyNote(
+            tr("Your smart slideshows could not be read; \"%1\" is kept as it is.")
+                .arg(m_services.slideshowArchive->archiveFilename()));
     CorvaneManager::install();
     saveLibraryStats();
 

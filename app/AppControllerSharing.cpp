@@ -3,6 +3,8 @@
 #include "AppController.h"
 
 #include "MainWindow.h"
+#include "MenuCommands.h"
+#include "ShareTray.h"
 
 #include <Box.h>
 #include <KXButton.h>
@@ -16,6 +18,7 @@
 #include <Tag.h>
 #include <TextField.h>
 #include <UserDefaults.h>
+#include <Utilities.h>
 
 namespace {
 
@@ -24,7 +27,7 @@ const QString SlideshowSelected = QStringLiteral("KXFSSlideshowSelectedNotificat
 
 void appendOnce(QStringList &list, const QString &address)
 {
-    if (!address.isEmpty() && Tag::isValidEmail(address) && !list.contains(address))
+    if (!address.isEmpty() && Utilities::validEmail(address) && !list.contains(address))
         list.append(address);
 }
 
@@ -67,23 +70,46 @@ QStringList AppController::shareAddresses(const QList<TagPtr> &people, const QSt
         if (tag)
             for (const QString &address : tag->emails())
                 appendOnce(addresses, address);
-    // Every valid token counts: one mistyped address does not silently drop the ones after it.
     for (const QString &token : tokens)
         appendOnce(addresses, token.trimmed());
     return addresses;
 }
 
-void AppController::shareCloseButtons(int buttonTag, bool enabled, const QStringList &typedAddresses)
+QStringList AppController::invalidAddresses(const QStringList &tokens)
+{
+    QStringList invalid;
+    for (const QString &token : tokens) {
+        const QString entry = token.trimmed();
+        if (!entry.isEmpty() && !Utilities::validEmail(entry) && !invalid.contains(entry))
+            invalid.append(entry);
+    }
+    return invalid;
+}
+
+QString AppController::shareCloseButtons(int buttonTag, bool enabled, const QStringList &typedAddresses)
 {
     const QList<PhotoPtr> photos = selectedExistingPhotos();
     if (photos.isEmpty() || buttonTag == 0 || buttonTag == 1) {
         closeShareTray();
-        return;
+        return {};
     }
     if (buttonTag != 2 || !enabled)
-        return;
-    m_services.sharing->manualSharePhotos(photos, shareAddresses(m_shareTray.tags(), typedAddresses));
+        return {};
+    // A mistyped address is not dropped without a word: nothing goes out until the user has mended it.
+    const QStringList invalid = invalidAddresses(typedAddresses);
+    if (!invalid.isEmpty()) {
+        constexpr int Named = 3;
+        QString names = invalid.mid(0, Named).join(QStringLiteral(", "));
+        if (invalid.size() > Named)
+            names = tr("%1 and %n more", nullptr, int(invalid.size() - Named)).arg(names);
+        return tr("Not shared, as these are not e-mail addresses: %1. Mend them, then press Share again.").arg(names);
+    }
+    const QStringList addresses = shareAddresses(m_shareTray.tags(), typedAddresses);
+    if (addresses.isEmpty())
+        return tr("Not shared: nobody here has an e-mail address. Add people who have one, or type an address.");
+    m_services.sharing->manualSharePhotos(photos, addresses);
     closeShareTray();
+    return {};
 }
 
 QStringList AppController::shareQuickAddValues() const
@@ -150,6 +176,9 @@ void AppController::saveQuickTimeMovie(const QString &path)
 
 void AppController::wireSharing()
 {
+    m_shareTrayView = std::make_unique<ShareTray>(*this, *m_window, *m_menuCommands);
+    m_menuCommands->hooks.toggleSharingTray
+        = [this](bool closeAfterShare) { m_shareTrayView->toggle(closeAfterShare); };
     auto &center = platform::NotificationCenter::defaultCenter();
     m_observations.push_back(center.addObserver(SlideshowSelected, nullptr, [](const platform::Notification &n) {
         const QVariant format = n.userInfo.value(QStringLiteral("SlideshowFormat"));

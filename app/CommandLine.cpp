@@ -3,12 +3,19 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <cstdio>
+
+#ifndef CORVANE_VERSION
+#define CORVANE_VERSION "1.0"
+#endif
+
 CommandLine CommandLine::parse(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QCoreApplication::translate("CommandLine", "Corvane organises your photos by the people in them."));
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
         QCoreApplication::translate("CommandLine",
@@ -23,9 +30,10 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     parser.addOption(importFolder);
     const QCommandLineOption show(
         QStringLiteral("show"),
-        QCoreApplication::translate("CommandLine",
-                                    "Once the program is idle, open WHAT: \"about\", \"menu:NAME\" (a menu of the "
-                                    "menu bar), \"preferences[:PANE]\" or \"guide:N\"."),
+        QCoreApplication::translate(
+            "CommandLine",
+            "Once the program is idle, open WHAT: \"about\", \"menu:NAME\" (a menu of the "
+            "menu bar), \"preferences[:PANE]\", \"guide:N\", \"tag-groups\", \"speed-dial\" or \"help[:PATH]\"."),
         QStringLiteral("WHAT"));
     parser.addOption(show);
     const QCommandLineOption typeSearch(
@@ -34,11 +42,32 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                     "Once the library is open, type TEXT into the search field as the user would."),
         QStringLiteral("TEXT"));
     parser.addOption(typeSearch);
+    const QCommandLineOption signIn(
+        QStringLiteral("sign-in"),
+        QCoreApplication::translate("CommandLine",
+                                    "Once the library is open, sign in to the sharing service as EMAIL with the "
+                                    "password read from standard input, and print the outcome."),
+        QStringLiteral("EMAIL"));
+    parser.addOption(signIn);
+    const QCommandLineOption share(
+        QStringLiteral("share"),
+        QCoreApplication::translate("CommandLine",
+                                    "Once the library is open, share the photo at INDEX of the photo grid (from 1) "
+                                    "with the e-mail addresses through the share tray, wait for the upload, then "
+                                    "quit."),
+        QStringLiteral("INDEX:EMAIL[,EMAIL...]"));
+    parser.addOption(share);
 
     CommandLine result;
     if (!parser.parse(arguments)) {
         result.ok = false;
         result.message = parser.errorText() + QLatin1Char('\n') + parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.ok = false;
+        result.helpRequested = true;
+        result.message = QStringLiteral("Corvane %1").arg(QCoreApplication::applicationVersion());
         return result;
     }
     if (parser.isSet(help)) {
@@ -58,5 +87,32 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     result.importFolder = parser.value(importFolder);
     result.show = parser.value(show);
     result.typedSearch = parser.value(typeSearch);
+    result.signInEmail = parser.value(signIn).trimmed();
+    result.share = parser.value(share);
     return result;
+}
+
+std::optional<int> CommandLine::answerPrintingOptions(int argc, char **argv)
+{
+    static const QStringList printing
+        = {QStringLiteral("--help"),     QStringLiteral("-h"),        QStringLiteral("-?"),
+           QStringLiteral("--help-all"), QStringLiteral("--version"), QStringLiteral("-v")};
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    bool asked = false;
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--"))
+            break;
+        asked = asked || printing.contains(argument);
+    }
+    if (!asked)
+        return std::nullopt;
+    QCoreApplication::setApplicationName(QStringLiteral("corvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    const CommandLine options = parse(arguments);
+    QString message = options.message;
+    message.replace(QLatin1String("<executable_name>"), QLatin1String("corvane"));
+    std::fprintf(options.helpRequested ? stdout : stderr, "%s\n", qPrintable(message));
+    return options.helpRequested ? 0 : 2;
 }

@@ -1,6 +1,7 @@
 #include "HandHoldingController.h"
 
 #include "HandHoldingView.h"
+#include "HelpViewer.h"
 #include "MenuCommands.h"
 
 #include <Bundle.h>
@@ -8,6 +9,7 @@
 #include <KXPopupWindow.h>
 #include <KXPopupWindowParentWindow.h>
 #include <ObjectManager.h>
+#include <ServiceSettings.h>
 #include <SharingAccountPane.h>
 #include <UserDefaults.h>
 
@@ -170,9 +172,12 @@ void HandHoldingController::buildLoginWindow()
     // 0: the account form.
     auto *form = new QWidget;
     auto *formLayout = new QVBoxLayout(form);
-    formLayout->addWidget(plainLabel(
+    auto *invitation = plainLabel(
         tr("Sign up for a free account, or sign in to the one you have, to share photos with the people in them."),
-        form));
+        form);
+    // Without a service the form says so itself, and there is nothing to invite to.
+    invitation->setVisible(ServiceSettings::current().isUsable());
+    formLayout->addWidget(invitation);
     formLayout->addWidget(accountForm, 1);
     forgotPasswordTextField = new QLabel(form);
     forgotPasswordTextField->setTextFormat(Qt::RichText);
@@ -211,8 +216,8 @@ void HandHoldingController::buildLoginWindow()
     };
     addMessagePage(tr("Sharing is enabled. Photos of people you share with go to them as soon as they are named."),
                    tr("Continue"), false, &HandHoldingController::skipClicked);
-    addMessagePage(tr("You are all set. The program finds the faces in your photos; name a few, and it learns the "
-                      "rest."),
+    addMessagePage(tr("You are all set. Corvane finds the faces in your photos: name them, and find, show and share "
+                      "your photos by the people in them."),
                    tr("Let's go"), true, &HandHoldingController::letsGoClicked);
 }
 
@@ -232,6 +237,9 @@ void HandHoldingController::showStep(int step, bool disregard)
         m_queue.clear();
         return;
     }
+    // Without a sharing service there is no account to make: the guide leaves its account form out.
+    if (step == 0 && !ServiceSettings::current().isUsable())
+        return;
     if (!disregard) {
         m_queue.append(step);
         if (m_queue.size() > 1)
@@ -317,8 +325,9 @@ bool HandHoldingController::webViewDidReceiveTitle(const QString &title)
     if (parsed->helpPath.isEmpty()) {
         kxHelp->hide();
     } else {
-        const QUrl help = MenuCommands::helpPageAddress(u'/' + parsed->helpPath);
-        // Without a secure help address there is nothing to open: no button.
+        // The help site that the settings name, else the page that comes with the program.
+        const QUrl site = MenuCommands::helpPageAddress(u'/' + parsed->helpPath);
+        const QUrl help = site.isEmpty() ? HelpViewer::pageForPath(parsed->helpPath) : site;
         kxHelp->setVisible(!help.isEmpty());
         if (!help.isEmpty())
             setHelpURL(help);
@@ -363,7 +372,9 @@ void HandHoldingController::skipClicked()
 
 void HandHoldingController::openHelpURL()
 {
-    if (m_helpURL.isValid() && m_helpURL.scheme() == QLatin1String("https"))
+    if (m_helpURL.isLocalFile())
+        HelpViewer::shared().showPage(m_helpURL);
+    else if (m_helpURL.isValid() && m_helpURL.scheme() == QLatin1String("https"))
         QDesktopServices::openUrl(m_helpURL);
 }
 

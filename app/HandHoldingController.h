@@ -25,7 +25,8 @@ class SharingAccountService;
 // The getting-started guide: one step at a time, each the moment its trigger occurs, each at most once.
 // Steps 1 to 10 are short pages of our own (resources/Handholding) shown in a popup over the main window
 // with a heading, an optional Help button and Continue; step 0 is the account form that invites the user
-// to share photos. Steps that arrive while another is open wait in a queue.
+// to share photos, left out when no sharing service is set up. Steps that arrive while another is open wait
+// in a queue.
 //
 // The pages are local and static: links in them open nothing by themselves, nothing remote is loaded, and
 // the Help button opens only the secure help address the settings name.

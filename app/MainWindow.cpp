@@ -14,6 +14,7 @@
 #include <TrashView.h>
 
 #include <Button.h>
+#include <EtchedText.h>
 #include <Image.h>
 #include <ImageView.h>
 #include <KXBackgroundView.h>
@@ -21,6 +22,7 @@
 #include <KXButton.h>
 #include <KXGarageDoorBackgroundView.h>
 #include <KXLeftColumn.h>
+#include <KXPopUpButton.h>
 #include <KXPopupWindow.h>
 #include <KXProgressView.h>
 #include <KXRatingView.h>
@@ -30,6 +32,7 @@
 #include <KXScrollView.h>
 #include <KXSlider.h>
 #include <TextField.h>
+#include <TokenField.h>
 #include <UserDefaults.h>
 
 #include <Font.h>
@@ -255,8 +258,10 @@ void MainWindow::buildColumns(View *content)
 void MainWindow::buildTabs()
 {
     // In the order of the tab numbers.
-    mainTabView->addTabViewItem(gridTab(&photoScrollView, makePhotoView(QRectF(0, 0, m_split, 600))));
+    View *photoTab = gridTab(&photoScrollView, makePhotoView(QRectF(0, 0, m_split, 600)));
+    mainTabView->addTabViewItem(photoTab);
     photoView = photoScrollView->documentView();
+    buildShareTray(photoTab);
     mainTabView->addTabViewItem(gridTab(&boxScrollView, makeBoxView(QRectF(0, 0, m_split, 600))));
     boxView = boxScrollView->documentView();
     mainTabView->addTabViewItem(loadingTab());
@@ -386,6 +391,77 @@ void MainWindow::buildRightColumn()
     static_cast<TagView *>(tagView)->placeInScrollView(tagScrollView);
     rightColumn->addSubview(tagScrollView);
     rightColumn->addSubview(tray);
+}
+
+void MainWindow::buildShareTray(View *photoTab)
+{
+    // Closed: just below the tab, out of sight (the tab clips it). Laid out from its foot up: the problem line,
+    // the e-mail field, the people and their buttons, the title bar.
+    const double width = photoTab->bounds().width();
+    shareReveal = new KXBackgroundView(QRectF(0, -ShareTrayHeight, width, ShareTrayHeight));
+    shareReveal->setBackgroundImage(art("bg_share"));
+    shareReveal->setAutoresizingMask(View::ViewWidthSizable | View::ViewMaxYMargin);
+
+    shareTitleBarText = new EtchedText(QRectF(100, 174, width - 200, 18), tr("Share Selected Photos"));
+    shareTitleBarText->setEditable(false);
+    shareTitleBarText->setSelectable(false);
+    shareTitleBarText->setBezeled(false);
+    shareTitleBarText->setDrawsBackground(false);
+    shareTitleBarText->setAlignment(platform::TextAlignment::Center);
+    shareTitleBarText->setTextColor(QColor(230, 230, 230));
+    shareTitleBarText->setFont(platform::Font::boldSystemFontOfSize(13));
+    shareTitleBarText->setShadowColor(Qt::black);
+    shareTitleBarText->setAutoresizingMask(View::ViewWidthSizable);
+    shareCancelButton = textButton(QRectF(10, 170, 80, 24), tr("Cancel"), ShareCancelTag);
+    shareSendButton = textButton(QRectF(width - 90, 170, 80, 24), tr("Share"), ShareSendTag);
+    shareSendButton->setAutoresizingMask(View::ViewMinXMargin);
+
+    const QRectF people(10, 98, width - 110, 64);
+    shareTagBackground = new KXBackgroundView(people);
+    shareTagBackground->setBackgroundImage(art("pattern_dot"));
+    shareTagBackground->setBackgroundColor(QColor(45, 45, 45));
+    shareTagBackground->setAutoresizingMask(View::ViewWidthSizable);
+    shareTagTray = makeShareTray(people.adjusted(2, 2, -2, -2));
+    shareTagTray->setAutoresizingMask(View::ViewWidthSizable);
+    shareTagShadowOverlay = new KXBackgroundView(people);
+    shareTagShadowOverlay->setLeftImage(art("overlay_tag_tray_left"));
+    shareTagShadowOverlay->setBackgroundImage(art("overlay_tag_tray_repeat"));
+    shareTagShadowOverlay->setRightImage(art("overlay_tag_tray_right"));
+    shareTagShadowOverlay->setIgnoreClicks(true);
+    shareTagShadowOverlay->setAutoresizingMask(View::ViewWidthSizable);
+    shareQuickAddButton = new KXPopUpButton(QRectF(width - 90, 140, 34, 22));
+    shareQuickAddButton->setButtonImage(art("button_share_dropdown"));
+    shareQuickAddButton->setAutoresizingMask(View::ViewMinXMargin);
+    shareClearButton = new KXButton(QRectF(width - 90, 106, 64, 22));
+    shareClearButton->setImage(trayButtonStrip(tr("Clear"), tr("Clear"), shareClearButton->frame().size()));
+    shareClearButton->setButtonType(platform::MomentaryChangeButton);
+    shareClearButton->setAutoresizingMask(View::ViewMinXMargin);
+
+    auto *emailLabel = label(QRectF(12, 70, width - 24, 16), tr("Also share with these e-mail addresses:"), 11);
+    emailLabel->setAutoresizingMask(View::ViewWidthSizable);
+    shareEmailBackground = new KXBackgroundView(QRectF(10, 40, width - 20, 24));
+    shareEmailBackground->setLeftImage(art("background_sharing_email_left"));
+    shareEmailBackground->setBackgroundImage(art("background_sharing_email_middle"));
+    shareEmailBackground->setRightImage(art("background_sharing_email_right"));
+    shareEmailBackground->setAutoresizingMask(View::ViewWidthSizable);
+    shareEmailAddresses = new platform::TokenField(QRectF(10, 2, width - 40, 20));
+    shareEmailAddresses->setTag(ShareEmailFieldTag);
+    shareEmailAddresses->setBezeled(false);
+    shareEmailAddresses->setDrawsBackground(false);
+    shareEmailAddresses->setTextColor(QColor(20, 20, 20));
+    shareEmailAddresses->setPlaceholderString(tr("name@example.org, another@example.org"));
+    shareEmailAddresses->setAutoresizingMask(View::ViewWidthSizable);
+    shareEmailBackground->addSubview(shareEmailAddresses);
+    shareProblemText = label(QRectF(12, 12, width - 24, 16), QString(), 11, true);
+    shareProblemText->setTextColor(QColor(255, 150, 120));
+    shareProblemText->setAutoresizingMask(View::ViewWidthSizable);
+
+    for (View *v :
+         std::initializer_list<View *> {shareTitleBarText, shareCancelButton, shareSendButton, shareTagBackground,
+                                        shareTagTray, shareTagShadowOverlay, shareQuickAddButton, shareClearButton,
+                                        emailLabel, shareEmailBackground, shareProblemText})
+        shareReveal->addSubview(v);
+    photoTab->addSubview(shareReveal);
 }
 
 void MainWindow::buildBottomStrip(View *content)
@@ -528,6 +604,13 @@ View *MainWindow::makeSinglePhotoView(const QRectF &frame, bool tagger)
 View *MainWindow::makeFilmstrip(const QRectF &frame)
 {
     return new KXFilmstrip(frame);
+}
+
+View *MainWindow::makeShareTray(const QRectF &frame)
+{
+    auto *tray = new EzView(frame);
+    tray->setEmptyTagString(tr("Drag people here to share photos with them"));
+    return tray;
 }
 
 View *MainWindow::makeSearchTray(const QRectF &frame)

@@ -5,6 +5,7 @@
 #include "AlertRecord.h"
 #include "AppController.h"
 #include "EditCommands.h"
+#include "HelpViewer.h"
 #include "KeywordExportScript.h"
 #include "MainMenu.h"
 #include "MainTabView.h"
@@ -90,6 +91,7 @@ MenuCommands::MenuCommands(AppController *controller)
     hooks.detectFacesInBackground = [] { ViewsShellHooks::current().detectFacesInBackground(); };
     hooks.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     hooks.showAbout = [] { AboutWindowController::aboutController()->showWindow(); };
+    hooks.showHelpPage = [](const QUrl &page) { HelpViewer::shared().showPage(page); };
 }
 
 MenuCommands::~MenuCommands()
@@ -299,6 +301,12 @@ void MenuCommands::menuItemSpeedDialSetup()
 
 void MenuCommands::close()
 {
+    // Close Window in the About window closes it; anywhere else it puts the speed dial away.
+    if (AboutWindowController *about = AboutWindowController::existingController();
+        about && about->window() && about->window()->isActiveWindow()) {
+        about->window()->close();
+        return;
+    }
     if (hooks.showSpeedDial)
         hooks.showSpeedDial(false);
 }
@@ -728,9 +736,15 @@ QUrl MenuCommands::helpPageAddress(const QString &path)
 
 void MenuCommands::openHelpPage(const QString &path)
 {
+    // The help site that the settings name, when they name one; else the pages that come with the program.
     const QUrl address = helpPageAddress(path);
-    if (!address.isEmpty() && hooks.openUrl)
-        hooks.openUrl(address);
+    if (!address.isEmpty()) {
+        if (hooks.openUrl)
+            hooks.openUrl(address);
+        return;
+    }
+    if (hooks.showHelpPage)
+        hooks.showHelpPage(HelpViewer::pageForPath(path));
 }
 
 // --- Validation

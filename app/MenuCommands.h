@@ -81,6 +81,8 @@ public:
         std::function<void()> showAbout;
         // Opens an address in the desktop's browser.
         std::function<void(const QUrl &)> openUrl;
+        // Shows a help page that comes with the program (its file URL), or says that it is missing.
+        std::function<void(const QUrl &)> showHelpPage;
     };
     Hooks hooks;
     // The main window's full-screen and play buttons, which send the same commands (none until they are built).

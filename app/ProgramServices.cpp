@@ -7,9 +7,12 @@
 #include <MainThread.h>
 #include <ModelServices.h>
 #include <Seam.h>
+#include <ServiceSettings.h>
 #include <UserDefaults.h>
 
 #include <QCoreApplication>
+
+#include <cstdio>
 
 namespace {
 
@@ -35,7 +38,12 @@ void tellUserOfMissingService(const QString &service)
 void installProgramServices()
 {
     // The settings with their registered defaults from the resource "UserDefaults.plist".
-    platform::UserDefaults::standardUserDefaults();
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    // Where the photo web service is, from the same defaults; an endpoint that is set but refused is said
+    // here as well as in the sharing pane.
+    const QString sharingProblem = ServiceSettings::installFromDefaults(defaults);
+    if (!sharingProblem.isEmpty() && !ServiceSettings::current().endpoint.isEmpty())
+        std::fprintf(stderr, "corvane: %s\n", qPrintable(sharingProblem));
     // The library's archive classes, picture services and value transformers; from here on every required
     // service point insists on being installed (the application controller installs the shell's).
     ModelServices::installProductionServices();

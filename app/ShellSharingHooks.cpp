@@ -34,3 +34,8 @@ void ShellSharingHooks::showLoginStepOnly()
 {
     m_controller.services().preferences->showLoginStepOnly();
 }
+
+void ShellSharingHooks::setAutosharingPhotos(bool shown)
+{
+    m_controller.setAutosharingPhotos(shown);
+}

@@ -19,6 +19,7 @@ public:
     void updateSharingAlertProgress() override;
     void saveArchives(int mask, bool showSavingHUD) override;
     void showLoginStepOnly() override;
+    void setAutosharingPhotos(bool shown) override;
 
 private:
     AppController &m_controller;

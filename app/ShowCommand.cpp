@@ -2,13 +2,19 @@
 
 #include "AboutWindowController.h"
 #include "AppController.h"
+#include "FullScreenPresentationService.h"
 #include "HintWindows.h"
 #include "MainGrids.h"
 #include "MainMenu.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
 #include "PreferencesGuideService.h"
+#include "ShareCommand.h"
 #include "TagSheets.h"
+
+#include <QuickTimeHelper.h>
+#include <KXSlideshowPlaylistTableView.h>
+#include <PreviewController.h>
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +26,29 @@
 namespace {
 
 constexpr int PollMilliseconds = 100;
+
+bool movieOver = false;
+bool quitAfterMovie = true;
+
+// Reports the end of the export that "movie:" starts, and quits unless a screenshot will.
+void watchMovie(AppController *controller)
+{
+    QObject::connect(
+        &QuickTimeHelper::sharedManager(), &QuickTimeHelper::movieFinished, qApp,
+        [controller](bool written, const QString &path, const QString &message) {
+            if (written)
+                std::printf("movie: %s written\n", qPrintable(path));
+            else
+                std::printf("movie: %s not written: %s\n", qPrintable(path), qPrintable(message));
+            if (written && !message.isEmpty())
+                std::printf("movie: %s\n", qPrintable(message));
+            std::fflush(stdout);
+            movieOver = true;
+            if (quitAfterMovie)
+                controller->terminate();
+        },
+        Qt::SingleShotConnection);
+}
 
 QMap<QString, ShowCommand::Handler> &handlers()
 {
@@ -37,19 +66,28 @@ QMap<QString, ShowCommand::Handler> &handlers()
         {QStringLiteral("preview"),
          [](AppController *controller, const QString &argument) {
              MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
-             if (!argument.isEmpty() || !commands)
+             if ((!argument.isEmpty() && argument != QLatin1String("play")) || !commands)
                  return false;
              if (!controller->services().presentation->previewRevealShown())
                  commands->menuItemPreview();
+             // `preview:play` then plays the playlist's first set, as a click on its row's play button does.
+             auto *presentation
+                 = dynamic_cast<FullScreenPresentationService *>(controller->services().presentation.get());
+             PreviewController *pane = presentation ? presentation->previewPane() : nullptr;
+             if (argument.isEmpty() || !pane || pane->playlistTableView()->numberOfRows() == 0)
+                 return argument.isEmpty();
+             pane->playlistTableView()->rowIndexWasSelected(0);
              return true;
          }},
         {QStringLiteral("movie"),
          [](AppController *controller, const QString &argument) {
              if (!controller || !QDir::isAbsolutePath(argument))
                  return false;
+             watchMovie(controller);
              controller->saveQuickTimeMovie(argument);
              return true;
          }},
+        {QStringLiteral("share-tray"), &ShareCommand::showTray},
         {QStringLiteral("menu"),
          [](AppController *controller, const QString &argument) {
              MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
@@ -88,6 +126,30 @@ QMap<QString, ShowCommand::Handler> &handlers()
                  return false;
              return true;
          }},
+        {QStringLiteral("tag-groups"),
+         [](AppController *controller, const QString &argument) {
+             MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
+             if (!argument.isEmpty() || !commands)
+                 return false;
+             commands->perform(MenuCommand::TagGroups);
+             return true;
+         }},
+        {QStringLiteral("speed-dial"),
+         [](AppController *controller, const QString &argument) {
+             MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
+             if (!argument.isEmpty() || !commands)
+                 return false;
+             commands->perform(MenuCommand::SpeedDialSetup);
+             return true;
+         }},
+        {QStringLiteral("help"),
+         [](AppController *controller, const QString &argument) {
+             MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
+             if (!commands)
+                 return false;
+             commands->openHelpPage(argument.isEmpty() ? QStringLiteral("/help/desktop/") : argument);
+             return true;
+         }},
         {QStringLiteral("hint"),
          [](AppController *controller, const QString &argument) {
              HintWindows::Hint hint;
@@ -119,6 +181,16 @@ bool ShowCommand::show(AppController *controller, const QString &what)
 {
     const auto it = handlers().constFind(what.section(u':', 0, 0));
     return it != handlers().constEnd() && it.value()(controller, what.section(u':', 1));
+}
+
+bool ShowCommand::movieFinished()
+{
+    return movieOver;
+}
+
+void ShowCommand::setQuitWhenMovieFinished(bool quit)
+{
+    quitAfterMovie = quit;
 }
 
 void ShowCommand::showWhenReady(AppController *controller, const QString &what)

@@ -9,7 +9,11 @@
 #include "ProgramServices.h"
 #include "Screenshot.h"
 #include "SearchFieldTyping.h"
+#include "ShareCommand.h"
 #include "ShowCommand.h"
+#include "SignInCommand.h"
+
+#include <OnScreenGLHost.h>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -57,6 +61,12 @@ int main(int argc, char **argv)
     const std::string reporter = crashReporterPath();
     kx_setup_signal_handler_and_crash_reporter_path(reporter.c_str());
 
+    // Options that only print need no display: answered before the application object is made.
+    if (const std::optional<int> exitCode = CommandLine::answerPrintingOptions(argc, argv))
+        return *exitCode;
+
+    // Slideshow views share their textures with the hidden context that makes them before a view shows.
+    platform::OnScreenGLHost::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
@@ -76,6 +86,13 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    const ShareCommand::Request shareRequest = ShareCommand::parse(options.share);
+    if (!options.share.isEmpty() && !shareRequest.ok) {
+        std::fprintf(stderr, "corvane: --share needs INDEX:EMAIL[,EMAIL...], INDEX counting from 1\n");
+        return 2;
+    }
+
+    const QString signInPassword = options.signInEmail.isEmpty() ? QString() : SignInCommand::readPassword();
     installProgramServices();
     AppController controller;
     MainWindow window(initialFrame());
@@ -83,21 +100,44 @@ int main(int argc, char **argv)
     window.makeKeyAndOrderFront();
     if (!options.importFolder.isEmpty())
         ImportOnLaunch::start(&controller, options.importFolder);
+    if (!options.signInEmail.isEmpty()) {
+        // It quits the program itself when nothing else that is asked for keeps it open.
+        const bool alone = options.screenshotPath.isEmpty() && options.importFolder.isEmpty() && options.show.isEmpty()
+            && options.typedSearch.isEmpty() && options.share.isEmpty();
+        SignInCommand::signInWhenOpen(&controller, options.signInEmail, signInPassword, alone);
+    }
     if (showFullScreen)
         FullScreenPresentationService::showWhenReady(&controller, options.show);
     else if (!options.show.isEmpty())
         ShowCommand::showWhenReady(&controller, options.show);
-    const auto screenshot = [&controller, &options] {
+    const std::function<bool()> imported = options.importFolder.isEmpty() ? std::function<bool()>() : [&controller] {
+        return ImportOnLaunch::finished(&controller);
+    };
+    const bool sharing = !options.share.isEmpty();
+    if (sharing)
+        ShareCommand::shareWhenOpen(
+            &controller, shareRequest, [imported] { return SignInCommand::finished() && (!imported || imported()); },
+            [&controller, &options] {
+                if (options.screenshotPath.isEmpty())
+                    controller.terminate();
+            });
+    // A movie's screenshot shows its finished progress window, and the screenshot then quits.
+    const bool movie = ShowCommand::isMovie(options.show);
+    ShowCommand::setQuitWhenMovieFinished(!movie || options.screenshotPath.isEmpty());
+    const auto screenshot = [&controller, &options, imported, sharing, movie] {
         if (options.screenshotPath.isEmpty())
             return;
-        Screenshot::takeWhenIdle(
-            &controller, options.screenshotPath,
-            options.importFolder.isEmpty() ? std::function<bool()>()
-                                           : [&controller] { return ImportOnLaunch::finished(&controller); });
+        Screenshot::takeWhenIdle(&controller, options.screenshotPath, [imported, sharing, movie] {
+            return SignInCommand::finished() && (!imported || imported()) && (!sharing || ShareCommand::finished())
+                && (!movie || ShowCommand::movieFinished());
+        });
     };
     if (options.typedSearch.isEmpty())
         screenshot();
     else
         SearchFieldTyping::typeWhenOpen(&controller, options.typedSearch, screenshot);
-    return app.exec();
+    const int status = app.exec();
+    if (status != 0)
+        return status;
+    return sharing && !ShareCommand::succeeded() ? 1 : SignInCommand::exitStatus();
 }

@@ -22,6 +22,7 @@ set(CORVANE_UNITY_SKIP
     tests/app/PreferencesTest.cpp
     tests/app/PreviewPaneShellTest.cpp
     tests/app/SearchTest.cpp
+    tests/app/SlideshowEndToEndTest.cpp
     tests/facedetect/FaceDetectionAdapterTest.cpp
     tests/facedetect/FaceDetectorTest.cpp
     tests/facedetect/HaarObjectDetectionTest.cpp

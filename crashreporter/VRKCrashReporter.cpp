@@ -2,8 +2,10 @@
 
 #include <CrashHook.h>
 #include <KXOS.h>
+#include <UserDefaults.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -13,15 +15,20 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <utility>
@@ -60,6 +67,7 @@ VRKCrashReporter::VRKCrashReporter(int originalDialogType, const QUrl &serverAdd
     , m_crashLogFolder(QString::fromLocal8Bit(kx_crash_log_folder()))
     , m_quit([] { QCoreApplication::quit(); })
     , m_stillOpen(&VRKCrashReporter::CorvaneIsStillOpen)
+    , m_openFolder([](const QUrl &folder) { QDesktopServices::openUrl(folder); })
 {
     buildWindow();
 }
@@ -68,17 +76,38 @@ VRKCrashReporter::~VRKCrashReporter()
 {
     if (m_timer)
         platform::Clock::current().cancel(m_timer);
+    if (m_waitLimit)
+        platform::Clock::current().cancel(m_waitLimit);
+    if (m_pidfd >= 0)
+        ::close(m_pidfd);
     delete m_window;
+}
+
+QUrl VRKCrashReporter::configuredServerAddress()
+{
+    const QString fromEnvironment = qEnvironmentVariable(kServerAddressVariable).trimmed();
+    if (!fromEnvironment.isEmpty())
+        return QUrl(fromEnvironment);
+    const platform::UserDefaults settings(platform::UserDefaults::pathForDomain(QStringLiteral("Corvane")));
+    const QString fromSettings = settings.stringForKey(QString::fromLatin1(kServerAddressKey)).trimmed();
+    return fromSettings.isEmpty() ? QUrl() : QUrl(fromSettings);
+}
+
+qint64 VRKCrashReporter::crashedProcessFromEnvironment()
+{
+    bool ok = false;
+    const qint64 pid = qEnvironmentVariable(kCrashedPidVariable).toLongLong(&ok);
+    return ok && pid > 0 && pid <= INT_MAX ? pid : 0;
 }
 
 void VRKCrashReporter::buildWindow()
 {
     m_window = new QWidget;
     m_window->setWindowTitle(tr("Corvane Crash Reporter"));
-    auto *message = new QLabel(tr("Corvane quit unexpectedly. Would you like to send the crash report so that "
-                                  "the problem can be fixed?"));
-    message->setTextFormat(Qt::PlainText);
-    message->setWordWrap(true);
+    m_message = new QLabel(tr("Corvane quit unexpectedly. Would you like to send the crash report so that "
+                              "the problem can be fixed?"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
     m_progressIndicator = new QProgressBar;
     m_progressIndicator->setRange(0, 0);
     m_progressIndicator->hide();
@@ -88,35 +117,97 @@ void VRKCrashReporter::buildWindow()
     m_sendButton = new QPushButton(tr("Send"));
     m_sendButton->setDefault(true);
     m_quitButton = new QPushButton(tr("Quit"));
+    m_detailsButton = new QPushButton(tr("Show Details"));
+    m_openFolderButton = new QPushButton(tr("Open Folder"));
+    m_openFolderButton->hide();
+    m_savedLabel = new QLabel;
+    m_savedLabel->setTextFormat(Qt::PlainText);
+    m_savedLabel->setWordWrap(true);
+    m_savedLabel->hide();
+    m_detailsView = new QPlainTextEdit;
+    m_detailsView->setReadOnly(true);
+    m_detailsView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_detailsView->setMinimumHeight(240);
+    m_detailsView->hide();
     connect(m_sendButton, &QPushButton::clicked, this, &VRKCrashReporter::sendCrashReport);
     connect(m_quitButton, &QPushButton::clicked, this, &VRKCrashReporter::quit);
+    connect(m_detailsButton, &QPushButton::clicked, this, &VRKCrashReporter::toggleDetails);
+    connect(m_openFolderButton, &QPushButton::clicked, this, &VRKCrashReporter::openLogFolder);
 
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_detailsButton);
     buttons->addWidget(m_progressIndicator, 1);
     buttons->addWidget(m_sendingCrashReportTextField);
     buttons->addStretch();
     buttons->addWidget(m_quitButton);
+    buttons->addWidget(m_openFolderButton);
     buttons->addWidget(m_sendButton);
     auto *layout = new QVBoxLayout(m_window);
-    layout->addWidget(message);
+    layout->addWidget(m_message);
+    layout->addWidget(m_savedLabel);
+    layout->addWidget(m_detailsView, 1);
     layout->addLayout(buttons);
-    m_window->resize(460, 120);
+    m_window->resize(520, 140);
 }
 
 void VRKCrashReporter::awakeFromNib()
 {
-    waitForProgramToQuit();
+    m_waiting = true;
+    m_waitStart = platform::Clock::current().now();
+    // A program that hangs instead of ending does not keep the setting away for ever.
+    m_waitLimit = platform::Clock::current().schedule(kMaximumWaitSeconds, [this] {
+        m_waitLimit = 0;
+        programHasGone();
+    });
+    if (!waitForCrashedProcess())
+        waitForProgramToQuit();
+}
+
+bool VRKCrashReporter::waitForCrashedProcess()
+{
+    if (m_crashedPid <= 0)
+        return false;
+    m_pidfd = int(::syscall(SYS_pidfd_open, pid_t(m_crashedPid), 0));
+    if (m_pidfd < 0) {
+        if (errno != ESRCH)
+            return false;
+        programHasGone();
+        return true;
+    }
+    // The descriptor becomes readable when the process has ended.
+    m_exitNotifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
+    connect(m_exitNotifier, &QSocketNotifier::activated, this, &VRKCrashReporter::programHasGone);
+    return true;
 }
 
 void VRKCrashReporter::waitForProgramToQuit()
 {
-    auto &clock = platform::Clock::current();
+    if (!m_waiting)
+        return;
     if (m_stillOpen && m_stillOpen()) {
-        m_timer = clock.schedule(kStillOpenPollSeconds, [this] {
+        m_timer = platform::Clock::current().schedule(kStillOpenPollSeconds, [this] {
             m_timer = 0;
             waitForProgramToQuit();
         });
         return;
+    }
+    programHasGone();
+}
+
+void VRKCrashReporter::programHasGone()
+{
+    if (!std::exchange(m_waiting, false))
+        return;
+    auto &clock = platform::Clock::current();
+    for (platform::Clock::TimerId *timer : {&m_timer, &m_waitLimit})
+        if (*timer) {
+            clock.cancel(*timer);
+            *timer = 0;
+        }
+    if (m_exitNotifier) {
+        m_exitNotifier->setEnabled(false);
+        m_exitNotifier->deleteLater();
+        m_exitNotifier = nullptr;
     }
     // The program has gone: give the log a moment to be complete.
     m_timer = clock.schedule(kSettleSeconds, [this] {
@@ -127,15 +218,56 @@ void VRKCrashReporter::waitForProgramToQuit()
 
 void VRKCrashReporter::lookForLog()
 {
-    m_crashReportFilePath = crashReportPath(m_crashLogFolder, platform::Clock::current().now());
+    // The log of a known crashed process was written before the reporter began to wait, however long the
+    // process then took to end; otherwise the log must be fresh now.
+    const QDateTime reference = m_crashedPid > 0 ? m_waitStart : platform::Clock::current().now();
+    m_crashReportFilePath = crashReportPath(m_crashLogFolder, reference, m_crashedPid);
     kx_set_crash_reporter_dialog_type(m_originalDialogType);
     if (m_crashReportFilePath.isEmpty()) {
         quit();
         return;
     }
+    offerLog();
+}
+
+void VRKCrashReporter::offerLog()
+{
+    if (m_serverAddress.isEmpty()) {
+        // Nowhere to send it: say where it is and offer its folder.
+        m_message->setText(tr("Corvane quit unexpectedly. A crash report was written."));
+        m_sendButton->hide();
+        m_openFolderButton->show();
+        m_openFolderButton->setDefault(true);
+        m_savedLabel->setText(tr("No crash report address is set, so the report cannot be sent. It was saved as "
+                                 "%1.")
+                                  .arg(QDir::toNativeSeparators(m_crashReportFilePath)));
+        m_savedLabel->show();
+    }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void VRKCrashReporter::toggleDetails()
+{
+    if (m_detailsView->isVisible()) {
+        m_detailsView->hide();
+        m_detailsButton->setText(tr("Show Details"));
+        m_window->adjustSize();
+        return;
+    }
+    QString error;
+    const QByteArray log = readCrashLog(m_crashReportFilePath, &error);
+    m_detailsView->setPlainText(error.isEmpty() ? QString::fromUtf8(log) : error);
+    m_detailsView->show();
+    m_detailsButton->setText(tr("Hide Details"));
+    m_window->resize(std::max(m_window->width(), 640), std::max(m_window->height(), 420));
+}
+
+void VRKCrashReporter::openLogFolder()
+{
+    if (m_openFolder)
+        m_openFolder(QUrl::fromLocalFile(QFileInfo(m_crashReportFilePath).absolutePath()));
 }
 
 int VRKCrashReporter::dialogTypeFromArguments(const QStringList &arguments)
@@ -174,11 +306,13 @@ bool VRKCrashReporter::CorvaneIsStillOpen()
     return false;
 }
 
-QString VRKCrashReporter::crashReportPath(const QString &folder, const QDateTime &now)
+QString VRKCrashReporter::crashReportPath(const QString &folder, const QDateTime &now, qint64 crashedPid)
 {
     const QDateTime earliest = now.addSecs(-kFreshLogSeconds);
+    const QString ownEnding = QStringLiteral("_%1.crash").arg(crashedPid);
     QString newest;
     QDateTime newestDate;
+    bool newestIsOwn = false;
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Unsorted);
     for (const QString &name : names) {
         if (name.startsWith(QLatin1Char('.')) || !name.contains(QLatin1String("Corvane")))
@@ -187,9 +321,11 @@ QString VRKCrashReporter::crashReportPath(const QString &folder, const QDateTime
         const QDateTime date = fileDate(path);
         if (!date.isValid() || date < earliest)
             continue;
-        if (newest.isEmpty() || date > newestDate) {
+        const bool own = crashedPid > 0 && name.endsWith(ownEnding);
+        if (newest.isEmpty() || (own && !newestIsOwn) || (own == newestIsOwn && date > newestDate)) {
             newest = path;
             newestDate = date;
+            newestIsOwn = own;
         }
     }
     return newest;
@@ -253,6 +389,8 @@ bool VRKCrashReporter::isAcceptableServerAddress(const QUrl &address)
 
 void VRKCrashReporter::sendCrashReport()
 {
+    if (m_serverAddress.isEmpty())
+        return;
     QString error;
     const QByteArray log = readCrashLog(m_crashReportFilePath, &error);
     if (log.isEmpty() && !QFileInfo::exists(m_crashReportFilePath)) {

@@ -111,6 +111,8 @@ platform::Image Box::flippedImageByReferencingFile() const
 void Box::createImage() const
 {
     const auto owner = photo();
+    if (m_imageOutdated.exchange(false))
+        QFile::remove(imagePath());
     if (owner && hasFaceScaleRect() && !imageExists() && owner->imageExists()) {
         const Utilities::PhotoImageInfo info = owner->imageInfo();
         const KXImage face = Utilities::subImageFromPhoto(info, m_faceScaleRect);
@@ -125,6 +127,20 @@ void Box::recreateImage() const
     QFile::remove(imagePath());
     createImage();
     ObjectManager::sharedManager().facePictures().forget(m_boxId);
+}
+
+QRectF Box::faceScaleRectTurned(const QRectF &r, int quarterTurns)
+{
+    switch (((quarterTurns % 4) + 4) % 4) {
+    case 1: // the left edge becomes the top
+        return QRectF(1.0 - r.y() - r.height(), r.x(), r.height(), r.width());
+    case 2:
+        return QRectF(1.0 - r.x() - r.width(), 1.0 - r.y() - r.height(), r.width(), r.height());
+    case 3: // the top edge becomes the left
+        return QRectF(r.y(), 1.0 - r.x() - r.width(), r.height(), r.width());
+    default:
+        return r;
+    }
 }
 
 KXImage Box::fsImageIsAnimating(bool animating) const

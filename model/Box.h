@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class Photo;
@@ -77,6 +78,9 @@ public:
     void createImage() const;
     // Makes the face image again after the rectangle changed.
     void recreateImage() const;
+    // The next createImage makes the face image again even though a file exists (the rectangle or the photo's
+    // turn changed after it was made).
+    void markImageOutdated() { m_imageOutdated = true; }
 
     // Geometry for a photo drawn in `photoRect` (y down, as the photo views draw).
     QRectF faceRectWithPhotoRect(const QRectF &photoRect) const;
@@ -86,6 +90,8 @@ public:
     QRectF iconRectWithPhotoRect(const QRectF &photoRect) const;
     // The face rectangle enlarged for the face image crop, kept inside the unit square.
     static QRectF iconScaleRectForFaceScaleRect(const QRectF &faceScaleRect);
+    // A face rectangle of a photo as shown, after the photo turned clockwise by the quarter turns.
+    static QRectF faceScaleRectTurned(const QRectF &faceScaleRect, int quarterTurns);
     QRectF iconScaleRect() const { return iconScaleRectForFaceScaleRect(m_faceScaleRect); }
 
     // Filmstrip object.
@@ -110,6 +116,7 @@ private:
     bool m_trash = false;
     bool m_isHovered = false;
     bool m_imageBeingCreated = false;
+    mutable std::atomic<bool> m_imageOutdated {false};
     std::weak_ptr<Photo> m_photo;
     std::weak_ptr<Tag> m_tag;
     QDateTime m_dateCreated;

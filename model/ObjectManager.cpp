@@ -598,25 +598,34 @@ void ObjectManager::removePhotosFromTrash(const PhotoList &photos)
     announceDid(PhotosKey);
 }
 
-// Boxes found on the picture as it was shown no longer fit: they go, and the photo is detected again.
-// The removal cannot be undone, so the older undo steps (which may name those boxes) are dropped.
-void ObjectManager::photoWasRotated(const PhotoPtr &photo)
+// Named faces stay: their rectangles turn with the photo and their pictures are made again. Faces without a
+// name go, and the photo is detected again as it now stands (a face found where a named one is makes no second
+// box). The whole change is one undo step, whose inverse turns the photo back along the same path.
+void ObjectManager::photoWasRotated(const PhotoPtr &photo, int previousRotation)
 {
     if (!photo)
         return;
-    const bool loud = !m_silentMode;
     announceWill(BoxesKey);
     {
-        RegistrationOff off(*this, loud);
+        UndoGroup group(*this);
         SilentScope silent(*this);
-        removeBoxesFromPhotos(photo->boxes().allObjects());
+        BoxList unnamed, named;
+        for (const BoxPtr &box : photo->boxes())
+            (box->isTagged() ? named : unnamed).append(box);
+        removeBoxesFromPhotos(unnamed);
+        const int turns = Photo::quarterTurnsBetween(previousRotation, photo->rotation());
+        for (const BoxPtr &box : named)
+            if (box->hasFaceScaleRect()) {
+                box->setFaceScaleRect(Box::faceScaleRectTurned(box->faceScaleRect(), turns));
+                box->markImageOutdated();
+            }
+        createImagesForBoxes(named);
+        registerUndo([photo, previousRotation] { photo->setRotation(previousRotation); });
         if (!m_faceDetectQueue.contains(photo)) {
             photo->setFaceDetected(false);
             m_faceDetectQueue.append(photo);
         }
     }
-    if (loud)
-        clearUndoHistory();
     announceDid(BoxesKey);
 }
 
@@ -1235,6 +1244,45 @@ void ObjectManager::addGroupToLibrary(const GroupPtr &group)
     announceWill(GroupsKey);
     m_groups.addObject(group);
     ContactsHooks::current().addContactGroup(group->name());
+    announceDid(GroupsKey);
+}
+
+bool ObjectManager::renameGroup(const GroupPtr &group, const QString &name)
+{
+    if (!group || !m_groups.containsObject(group) || name.isEmpty())
+        return false;
+    if (group->name() == name)
+        return true;
+    if (groupForName(name, false))
+        return false;
+    announceWill(GroupsKey);
+    const QString old = group->name();
+    group->setName(name);
+    ContactsHooks::current().removeContactGroup(old);
+    ContactsHooks::current().addContactGroup(name);
+    if (tagGroupFilter() == old)
+        setTagGroupFilter(name);
+    announceDid(GroupsKey);
+    return true;
+}
+
+void ObjectManager::removeGroupFromLibrary(const GroupPtr &group)
+{
+    if (!group || !m_groups.containsObject(group))
+        return;
+    announceWill(GroupsKey);
+    {
+        SilentScope silent(*this);
+        for (const TagPtr &tag : group->tags().allObjects()) {
+            Tag::GroupList groups = tag->groups();
+            groups.removeAll(group);
+            tag->setGroups(groups);
+        }
+    }
+    m_groups.removeObject(group);
+    ContactsHooks::current().removeContactGroup(group->name());
+    if (tagGroupFilter() == group->name())
+        setTagGroupFilter(QStringLiteral("All"));
     announceDid(GroupsKey);
 }
 

@@ -145,7 +145,7 @@ public:
     void removePhotoFromTrash(const PhotoPtr &photo);
     void movePhotosToTrash(const PhotoList &photos);
     void removePhotosFromTrash(const PhotoList &photos);
-    void photoWasRotated(const PhotoPtr &photo);
+    void photoWasRotated(const PhotoPtr &photo, int previousRotation);
     void addBoxToPhoto(const BoxPtr &box, const PhotoPtr &photo);
     void removeBoxFromPhoto(const BoxPtr &box);
     void removeBoxesFromPhotos(const BoxList &boxes);
@@ -193,6 +193,11 @@ public:
 
     // Groups.
     void addGroupToLibrary(const GroupPtr &group);
+    // Gives a library group a name no other library group has; false (nothing changed) for an empty or taken
+    // name. The contacts' group names and the tag grid's group filter follow.
+    bool renameGroup(const GroupPtr &group, const QString &name);
+    // The group's tags leave it and it leaves the library; a tag grid filtered by it shows all tags again.
+    void removeGroupFromLibrary(const GroupPtr &group);
     GroupPtr groupForName(const QString &name, bool searchTempGroup) const;
     void addTempGroupsToLibrary(const QList<GroupPtr> &groups);
     void clearTempGroups() { m_tempGroups.removeAllObjects(); }

@@ -44,6 +44,18 @@ std::optional<double> finiteNumber(const QVariantMap &face, const QString &key)
     return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
+// A face found again where the photo already has one (a named face kept through a turn, or one drawn by
+// hand): either rectangle's centre lies inside the other.
+bool photoHasFaceAt(const Photo &photo, const QRectF &found)
+{
+    for (const BoxPtr &box : photo.boxes()) {
+        const QRectF kept = box->faceScaleRect();
+        if (box->hasFaceScaleRect() && (kept.contains(found.center()) || found.contains(kept.center())))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ObjectManager::setFaceImageIdleWaitForTesting(FaceImageIdleWait wait)
@@ -86,9 +98,11 @@ void ObjectManager::detectionCompleteForPhoto(double photoId, const QVariantList
         const auto h = finiteNumber(face, QStringLiteral("hScale"));
         if (!x || !y || !w || !h || *w <= 0 || *h <= 0)
             continue; // not a rectangle
+        const QRectF rect {float(*x), float(*y), float(*w), float(*h)};
+        if (photoHasFaceAt(*photo, rect))
+            continue;
         const auto id = finiteNumber(face, QStringLiteral("objectId"));
-        BoxPtr box = Box::createWithFaceScaleRect(QRectF(float(*x), float(*y), float(*w), float(*h)), photo,
-                                                  id ? std::optional<double>(*id) : std::nullopt);
+        BoxPtr box = Box::createWithFaceScaleRect(rect, photo, id ? std::optional<double>(*id) : std::nullopt);
         box->setImageBeingCreated(true);
         addBoxToPhoto(box, photo);
         made.append(box);

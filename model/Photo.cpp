@@ -154,11 +154,12 @@ void Photo::setFaceDetected(bool detected)
 
 void Photo::setRotation(int rotation)
 {
-    if (rotation == m_rotation.load())
+    const int previous = m_rotation.load();
+    if (rotation == previous)
         return;
     m_rotation = rotation;
     m_rotatedDegrees = directionInDegrees();
-    ObjectManager::sharedManager().photoWasRotated(shared_from_this());
+    ObjectManager::sharedManager().photoWasRotated(shared_from_this(), previous);
     stamp();
 }
 
@@ -170,6 +171,13 @@ void Photo::setRotatedDegrees(float degrees)
         m_rotatedDegrees = 360;
     else
         m_rotatedDegrees = degrees;
+}
+
+int Photo::quarterTurnsBetween(int fromRotation, int toRotation)
+{
+    // Codes outside 0..3 show the picture as stored, like 0.
+    const auto quarters = [](int code) { return code >= 0 && code <= 3 ? code : 0; };
+    return (quarters(toRotation) - quarters(fromRotation) + 4) % 4;
 }
 
 float Photo::directionInDegrees() const

@@ -101,14 +101,16 @@ public:
     bool isFaceDetected() const { return m_faceDetected; }
     void setFaceDetected(bool detected);
 
-    // Rotation code 0..3 and the degrees that belong to it. Changing the code drops the photo's boxes and
-    // queues it for detection again (through the library).
+    // Rotation code 0..3 and the degrees that belong to it. Changing the code turns the photo's named faces with
+    // it, drops the others and queues it for detection again (through the library).
     int rotation() const { return m_rotation.load(); }
     void setRotation(int rotation);
     float rotatedDegrees() const { return m_rotatedDegrees; }
     void setRotatedDegrees(float degrees);
     float directionInDegrees() const;
     float rotatedAspectRatio() const;
+    // Clockwise quarter turns (0 to 3) that take a picture shown at one rotation code to another.
+    static int quarterTurnsBetween(int fromRotation, int toRotation);
 
     // Relations.
     const BoxSet &boxes() const { return m_boxes; }

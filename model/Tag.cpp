@@ -13,8 +13,6 @@
 
 #include "Dates.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 const QString BoxesKey = QStringLiteral("boxes");
@@ -233,13 +231,6 @@ bool Tag::trash() const
     return ObjectManager::sharedManager().trash().containsObject(std::const_pointer_cast<Tag>(shared_from_this()));
 }
 
-bool Tag::isValidEmail(const QString &address)
-{
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}")));
-    return pattern.match(address).hasMatch();
-}
-
 std::shared_ptr<Box> Tag::pictureBox() const
 {
     if (m_keyBox)
@@ -277,7 +268,7 @@ QSet<QString> Tag::validEmails() const
 {
     QSet<QString> valid;
     for (const QString &address : m_emails)
-        if (!address.isEmpty() && isValidEmail(address))
+        if (!address.isEmpty() && Utilities::validEmail(address))
             valid.insert(address);
     return valid;
 }

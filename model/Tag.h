@@ -125,7 +125,6 @@ public:
     QString groupNames() const;
     bool trash() const;
     QSet<QString> validEmails() const;
-    static bool isValidEmail(const QString &address);
 
     int compareByObjectId(const Tag &other) const;
     int compareByName(const Tag &other) const;

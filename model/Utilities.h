@@ -86,6 +86,7 @@ public:
     // The slideshow's easing curve from start to end at a progress of 0 to 1.
     static float arctanCurveFromStart(float start, float end, float progress);
     static void systemVersionMajor(int *major, int *minor, int *bugfix);
+    // The one check of an e-mail address: wherever the program takes, keeps or sends one.
     static bool validEmail(const QString &email);
 
     // Tests replace the screen list and the system version query.

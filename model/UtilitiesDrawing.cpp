@@ -291,8 +291,9 @@ void Utilities::systemVersionMajor(int *major, int *minor, int *bugfix)
 
 bool Utilities::validEmail(const QString &email)
 {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,4}")));
+    // Any top-level domain of two letters or more, and internationalised ones in their ASCII form ("xn--").
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.([A-Za-z]{2,}|[Xx][Nn]--[A-Za-z0-9-]*[A-Za-z0-9])")));
     return pattern.match(email).hasMatch();
 }
 

@@ -2,13 +2,15 @@
 
 #include "DeviceExporter.h"
 #include "PreviewWindow.h"
+#include "UserFileMode.h"
 
 #include <MainThread.h>
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QtDebug>
 
 #include <algorithm>
@@ -72,10 +74,13 @@ int AppController::queuedJobs() const
 
 void AppController::messageReceiver(const platform::DistributedNotification &notice)
 {
-    if (notice.name == AreYouAlive)
+    if (m_requesterPid != 0 && notice.senderPid != m_requesterPid)
+        return;
+    if (notice.name == AreYouAlive) {
+        watchRequester(notice.senderService);
         m_center.postNotification(Available, RendererSender);
-    else if (notice.name == ProcessImages)
-        processImages(notice.userInfo);
+    } else if (notice.name == ProcessImages)
+        processImages(notice.userInfo, notice.senderService);
     else if (notice.name == NotificationInterval)
         setNotificationInterval(notice.userInfo);
     else if (notice.name == Status)
@@ -92,6 +97,8 @@ void AppController::postJobFailed(const QString &filename, const QString &error)
 
 QString AppController::validateJob(const MovieJob &job) const
 {
+    if (job.photoFilenames.isEmpty())
+        return QStringLiteral("there are no photos to make a movie of");
     const QFileInfo movie(job.filename);
     if (!movie.isAbsolute() || QDir::cleanPath(job.filename) != job.filename)
         return QStringLiteral("the movie path is not a clean absolute path");
@@ -99,23 +106,22 @@ QString AppController::validateJob(const MovieJob &job) const
         return QStringLiteral("the movie path names something that is not a file");
     const QFileInfo folder(movie.absolutePath());
     if (!folder.isDir())
-        return QStringLiteral("the movie's folder does not exist");
+        return QStringLiteral("the folder %1 does not exist").arg(folder.filePath());
     const QString allowed = QFileInfo(m_allowedOutputFolder).canonicalFilePath();
     const QString canonicalFolder = folder.canonicalFilePath();
     if (allowed.isEmpty() || (canonicalFolder != allowed && !canonicalFolder.startsWith(allowed + QLatin1Char('/'))))
         return QStringLiteral("the movie path is outside the user's folders");
-    for (const QString &path : job.photoFilenames) {
-        const QFileInfo picture(path);
-        if (!picture.isAbsolute() || !picture.isFile())
-            return QStringLiteral("the picture %1 does not exist").arg(path);
-        QImageReader reader(path);
-        if (!reader.canRead())
-            return QStringLiteral("the file %1 is not a picture").arg(path);
-    }
+    if (!folder.isWritable())
+        return QStringLiteral("the folder %1 cannot be written to").arg(folder.filePath());
+    // A picture that cannot be read becomes a black slide when the movie is made, through the same reader
+    // that reads the others; here only the paths' form is checked.
+    for (const QString &path : job.photoFilenames)
+        if (!QFileInfo(path).isAbsolute())
+            return QStringLiteral("the picture path %1 is not absolute").arg(path.left(kMaximumPathLength));
     return QString();
 }
 
-void AppController::processImages(const QVariantMap &userInfo)
+void AppController::processImages(const QVariantMap &userInfo, const QString &requester)
 {
     QString error;
     const std::optional<MovieJob> job = jobFromUserInfo(userInfo, &error);
@@ -131,6 +137,9 @@ void AppController::processImages(const QVariantMap &userInfo)
     }
     auto object = std::make_shared<QuickTimeObject>(job->slideshow, job->filename, job->photoFilenames, job->device);
     object->setShowPreviewWindow(job->showPreviewWindow);
+    object->setRequester(requester);
+    watchRequester(requester);
+    object->setImageTurns(job->photoTurns);
     bool startAgain = false;
     {
         std::lock_guard lock(m_mutex);
@@ -154,6 +163,42 @@ void AppController::processImages(const QVariantMap &userInfo)
         restartWorker();
     m_wake.notify_all();
     armShutdownCheck();
+}
+
+void AppController::watchRequester(const QString &requester)
+{
+    if (requester.isEmpty())
+        return;
+    QDBusConnection connection = m_center.connection();
+    if (!m_requesters) {
+        m_requesters = new QDBusServiceWatcher(this);
+        m_requesters->setConnection(connection);
+        m_requesters->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+        connect(m_requesters, &QDBusServiceWatcher::serviceUnregistered, this, &AppController::requesterVanished);
+    }
+    if (m_requesters->watchedServices().contains(requester))
+        return;
+    m_requesters->addWatchedService(requester);
+    // It may have gone before the watch began.
+    if (connection.interface() && !connection.interface()->isServiceRegistered(requester).value())
+        QMetaObject::invokeMethod(
+            this, [this, requester] { requesterVanished(requester); }, Qt::QueuedConnection);
+}
+
+void AppController::requesterVanished(const QString &requester)
+{
+    if (!m_requesters || !m_requesters->removeWatchedService(requester))
+        return;
+    std::fprintf(stderr, "Reelsmith: the program that asked for movies has gone; its movies are abandoned\n");
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_unprocessed, [&](const auto &job) { return job->requester() == requester; });
+        if (!m_processingComplete && m_currentQuickTimeObject && m_currentQuickTimeObject->requester() == requester)
+            m_userCancelled = true;
+    }
+    m_wake.notify_all();
+    if (m_requesters->watchedServices().isEmpty())
+        emit requesterGone();
 }
 
 void AppController::restartWorker()
@@ -199,17 +244,34 @@ void AppController::stopStatusTimer()
 
 void AppController::cancel()
 {
+    bool busy = false;
     {
         std::lock_guard lock(m_mutex);
         m_userCancelled = true;
         m_unprocessed.clear();
         m_threadRunning = false;
+        busy = !m_processingComplete;
     }
     m_wake.notify_all();
     if (m_shutdownTimer)
         platform::Clock::current().cancel(m_shutdownTimer);
     m_shutdownTimer = 0;
-    m_center.postNotification(ProcessingDone, RendererSender);
+    // The program ends this process on the answer: a job under way first removes its partial files.
+    if (busy)
+        m_doneAfterCancel = true;
+    else
+        m_center.postNotification(ProcessingDone, RendererSender);
+}
+
+void AppController::jobEnded()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_renderTimes.clear();
+        m_processingComplete = true;
+    }
+    if (std::exchange(m_doneAfterCancel, false))
+        m_center.postNotification(ProcessingDone, RendererSender);
 }
 
 void AppController::armShutdownCheck()
@@ -342,7 +404,8 @@ void AppController::saveMovie(QuickTimeObject &job)
     bool done = m_compressor.finishOutputMovie(&error);
     showPreviewWindow(false);
     if (done && !job.useTwoPassConversion()) {
-        // The movie was written beside its place: put it there in one step.
+        // The movie was written beside its place: put it there in one step, with the user's permissions.
+        UserFileMode::apply(job.filenamePass1());
         done = ::rename(QFile::encodeName(job.filenamePass1()).constData(),
                         QFile::encodeName(job.filename()).constData())
             == 0;
@@ -370,9 +433,12 @@ void AppController::saveMovie(QuickTimeObject &job)
         }
     }
     job.removePass1File();
-    if (done)
-        m_center.postNotification(QuickTimeDone, RendererSender);
-    else
+    if (done) {
+        QVariantMap info;
+        if (!job.unreadablePictures().isEmpty())
+            info.insert(UnreadablePhotoFilenamesKey, job.unreadablePictures());
+        m_center.postNotification(QuickTimeDone, RendererSender, info);
+    } else
         postJobFailed(job.filename(), error);
     m_encodeStatus = Done;
     fireStatusUpdate();

@@ -20,6 +20,7 @@
 
 class OffscreenSlideshowSurface;
 class PreviewWindow;
+class QDBusServiceWatcher;
 
 // The movie renderer's controller: it answers the program's notices, queues movie jobs, renders the
 // current job frame by frame on its worker thread (which owns the GL context), has the frames compressed
@@ -30,6 +31,10 @@ class PreviewWindow;
 // readable picture files, known device and display types); a refused job is answered with SHJobFailed and
 // never queued. The worker sleeps on a condition while there is nothing to do. A worker that stopped (idle at
 // a shutdown check, or cancelled) is started again by the next job that arrives.
+//
+// A cancel is answered only once the job's partial files are gone. The renderer watches the bus name of every
+// program that sent it a job: when one goes, its jobs go with it, and when none is left requesterGone() tells
+// the process to end.
 class AppController : public QObject
 {
     Q_OBJECT
@@ -53,6 +58,10 @@ public:
     void setPreviewWindowEnabled(bool enabled) { m_previewWindowEnabled = enabled; }
     PreviewWindow *previewWindow() const { return m_previewWindow.get(); }
 
+    // Listens only to the program with this process id (the one that started the renderer); 0: to any program
+    // of the user.
+    void setRequesterProcess(uint pid) { m_requesterPid = pid; }
+
     // Where the movie path of a job may lie: the user's home unless tests name another folder.
     void setAllowedOutputFolder(const QString &folder) { m_allowedOutputFolder = folder; }
     // Why a job would be refused (empty when it is acceptable): paths and files, on this file system.
@@ -72,9 +81,17 @@ public:
     static bool slideshowEnded(int displayType, int imageDisplayCount, int pictureCount, float cumulativeTime,
                                quint32 framesDrawn, quint32 estimatedFrames);
 
+signals:
+    // Every program that sent a job has left the bus: nobody waits for a movie any more.
+    void requesterGone();
+
 private:
     void messageReceiver(const platform::DistributedNotification &notice);
-    void processImages(const QVariantMap &userInfo);
+    void processImages(const QVariantMap &userInfo, const QString &requester);
+    void watchRequester(const QString &requester);
+    void requesterVanished(const QString &requester);
+    // Main thread, once the worker has left a job (finished, failed or abandoned with its files removed).
+    void jobEnded();
     void setNotificationInterval(const QVariantMap &userInfo);
     void cancel();
     void shutdown();
@@ -101,6 +118,7 @@ private:
     platform::DistributedNotificationCenter &m_center;
     platform::DistributedNotificationCenter::ObserverId m_observer = 0;
     QString m_allowedOutputFolder;
+    uint m_requesterPid = 0;
     Compressor m_compressor;
 
     // Guarded by m_mutex.
@@ -135,4 +153,7 @@ private:
     QString m_jobError;
     bool m_previewWindowEnabled = false;
     std::unique_ptr<PreviewWindow> m_previewWindow;
+    // A cancel came while a job was under way: SHProcessingDone waits for the job to be cleaned up.
+    bool m_doneAfterCancel = false;
+    QDBusServiceWatcher *m_requesters = nullptr;
 };

@@ -3,6 +3,7 @@
 // thread for compression. While the main thread compresses one frame the worker draws the next; it waits
 // only when both buffers are taken.
 #include "AppController.h"
+#include "RecordingPictureSource.h"
 
 #include <FilePictureSource.h>
 #include <MainThread.h>
@@ -67,6 +68,8 @@ void AppController::processSlideshowQueue()
                 m_threadRunning = true;
             }
             m_processingComplete = false;
+            // A cancel that ended only the job of a program that has gone does not reach this one.
+            m_userCancelled = false;
             job = m_unprocessed.front();
             m_unprocessed.pop_front();
             m_currentQuickTimeObject = job;
@@ -81,11 +84,8 @@ void AppController::processSlideshowQueue()
         } else if (platform::MainThread::performAndWait([&] { return createNewQuickTimeMovie(*job); })) {
             renderJob(job, surface.get());
         }
-        {
-            std::lock_guard lock(m_mutex);
-            m_renderTimes.clear();
-        }
-        m_processingComplete = true;
+        // Done on the main thread, so that a cancel there sees the job either under way or cleaned up.
+        platform::MainThread::performAndWait([this] { jobEnded(); });
     }
     if (surface->isValid())
         surface->makeContextCurrent();
@@ -109,7 +109,9 @@ void AppController::renderJob(const std::shared_ptr<QuickTimeObject> &job, Offsc
     Timer::setTimeSource([&frameClock] { return frameClock; });
     std::shared_ptr<SlideshowSurface> view(std::shared_ptr<SlideshowSurface>(), surface);
     SlideshowController player(records, SlideshowVariant::movieRenderer());
-    player.setSlideshowPhotos(std::make_shared<FilePictureSource>(job->imageFiles()));
+    const auto pictures = std::make_shared<RecordingPictureSource>(
+        std::make_shared<FilePictureSource>(job->imageFiles(), job->imageTurns()), job->imageFiles());
+    player.setSlideshowPhotos(pictures);
     player.setSlideshowView(view);
     player.setTimeInterval(0);
     player.initSlideshowByType(0);
@@ -144,6 +146,7 @@ void AppController::renderJob(const std::shared_ptr<QuickTimeObject> &job, Offsc
     }
     player.stopSlideshow();
     Timer::setTimeSource({});
+    job->setUnreadablePictures(pictures->unreadablePaths());
 
     // The frames handed over are compressed before the movie is finished (the main thread runs them in order).
     if (cancelled || m_userCancelled || m_jobFailed)

@@ -1,4 +1,5 @@
 #include "DeviceExporter.h"
+#include "UserFileMode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +96,7 @@ bool DeviceExporter::exportMovie(const QString &source, const QString &destinati
     temporary.close();
     const QString failure = remux(QFile::encodeName(source), QFile::encodeName(temporary.fileName()));
     if (failure.isEmpty()) {
+        UserFileMode::apply(temporary.fileName());
         if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(destination).constData())
             == 0) {
             temporary.setAutoRemove(false);

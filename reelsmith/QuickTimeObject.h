@@ -24,10 +24,19 @@ public:
     const QString &filename() const { return m_filename; }
     const std::shared_ptr<Slideshow> &slideshow() const { return m_slideshow; }
     const QStringList &imageFiles() const { return m_imageFiles; }
+    // The pictures' turns, clockwise (empty: none turned).
+    const QList<int> &imageTurns() const { return m_imageTurns; }
+    void setImageTurns(const QList<int> &turns) { m_imageTurns = turns; }
     int saveDeviceType() const { return m_saveDeviceType; }
     bool useTwoPassConversion() const { return m_saveDeviceType != 2; }
     bool showPreviewWindow() const { return m_showPreviewWindow; }
     void setShowPreviewWindow(bool show) { m_showPreviewWindow = show; }
+    // The bus name of the program that asked for the movie (empty when unknown).
+    const QString &requester() const { return m_requester; }
+    void setRequester(const QString &requester) { m_requester = requester; }
+    // The pictures that could not be read and show as black slides.
+    const QStringList &unreadablePictures() const { return m_unreadablePictures; }
+    void setUnreadablePictures(const QStringList &paths) { m_unreadablePictures = paths; }
 
     // Where the frames are written: empty until createPass1File() made the file (exclusively, under a
     // unique name, in the private temporary folder or beside the movie).
@@ -44,7 +53,10 @@ private:
     std::shared_ptr<Slideshow> m_slideshow;
     QString m_filename;
     QStringList m_imageFiles;
+    QList<int> m_imageTurns;
     int m_saveDeviceType = 0;
     bool m_showPreviewWindow = false;
+    QString m_requester;
+    QStringList m_unreadablePictures;
     QString m_filenamePass1;
 };

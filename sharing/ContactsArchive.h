@@ -12,7 +12,13 @@ public:
 
     // Installs the manager, imports the address book, then reads the archive when there is one. False (with
     // the reason) when the archive could not be read; the imported contacts are in place all the same and
-    // the unreadable file is kept aside.
+    // the unreadable file is kept aside and the user told.
     static bool startUp(QString *error = nullptr);
     static bool save(QString *error = nullptr);
+    // An archive that could not be read: kept aside and the user told, so that the contacts edited from now
+    // on are saved again. False when it could not be moved (it must then never be written over).
+    static bool keepUnreadableAside(const QString &reason);
+
+private:
+    static QString whatNowText();
 };

@@ -27,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <mutex>
@@ -96,10 +97,13 @@ std::shared_ptr<CorvaneManager> CorvaneManager::sharedInstance()
     const auto result = PrivateArchiveFile::load(ArchiveFileName, &root, &error);
     if (result == PrivateArchiveFile::LoadResult::Loaded)
         instance = platform::objectFromVariant<CorvaneManager>(root);
-    if (result == PrivateArchiveFile::LoadResult::Failed
-        || (result == PrivateArchiveFile::LoadResult::Loaded && !instance))
-        qWarning("Sharing: %s; sharing starts afresh",
-                 qPrintable(error.isEmpty() ? tr("no manager in the archive") : error));
+    if (result == PrivateArchiveFile::LoadResult::Loaded && !instance) {
+        PrivateArchiveFile::setAside(ArchiveFileName);
+        error = tr("%1 holds no sharing manager; it was kept as %2")
+                    .arg(ArchiveFileName, PrivateArchiveFile::asideName(ArchiveFileName));
+    }
+    if (!instance && result != PrivateArchiveFile::LoadResult::NoFile)
+        PrivateArchiveFile::reportKeptAside(ArchiveFileName, error, tr("Sharing starts afresh."));
     if (!instance)
         instance = std::make_shared<CorvaneManager>();
     instance->start();
@@ -268,6 +272,11 @@ bool CorvaneManager::verifyAuthentication()
 {
     if (m_authenticationInProgress)
         return false;
+    // Without a usable service there is nothing to connect to; the queues keep what they hold.
+    if (const QString problem = ServiceSettings::current().unavailableText(); !problem.isEmpty()) {
+        postAuthenticationNotice(AuthenticationFailedNotification, tr("Error: %1").arg(problem));
+        return false;
+    }
     if (!connectionPool().isConnectedForHost(hostKey())) {
         if (!connectionPool().connectionForHost(hostKey()))
             connectionFailed();
@@ -665,6 +674,9 @@ void CorvaneManager::shareFirstInQueue()
 {
     if (m_autoUploadInProgress || m_manualUploadInProgress || m_authenticationInProgress)
         return;
+    // Nothing starts, and nothing is said at every queue change, until a service is set up.
+    if (!ServiceSettings::current().isUsable())
+        return;
     if (!verifyAuthentication())
         return;
     SharingShellHooks &shell = SharingShellHooks::current();
@@ -746,13 +758,43 @@ void CorvaneManager::uploadInProgressFailed(const platform::Notification &notice
         return; // a request of a run that has already ended
     machine->abandonRun();
     SharingShellHooks::current().breakEventLoop();
+    if (m_autoUploadInProgress && machine->deadEnd() != CorvaneStateMachine::Dead::None) {
+        dropDeadAutoShareHead(*machine);
+        return;
+    }
     SharingShellHooks::current().showAlertWithType(SharingShellHooks::SharingPhotosFailed, {});
     m_autoUploadInProgress = false;
-    // The upload has ended, so a pending stop has taken effect too.
-    m_finishCurrentAndStop = false;
+    // The upload has ended, so a pending stop takes effect now: clearing the manual queue starts nothing
+    // (the queue change consumes the stop), and without a queue change the stop is cleared here.
     if (m_manualUploadInProgress)
         clearManualShareQueue();
+    m_finishCurrentAndStop = false;
     authenticateUserCallback(nullptr);
+}
+
+void CorvaneManager::dropDeadAutoShareHead(const CorvaneStateMachine &machine)
+{
+    // Retrying could never succeed and would hold back every later photo: the entry goes, the user is told
+    // once which photo it was, and the queue goes on (unless a stop is pending, which this change consumes).
+    const auto media = machine.mediaObject();
+    const auto photo = media ? media->photo() : nullptr;
+    QString name = photo ? photo->caption() : QString();
+    if (name.isEmpty() && photo)
+        name = QFileInfo(photo->imagePath()).fileName();
+    if (name.isEmpty())
+        name = tr("a photo");
+    const QString text = machine.deadEnd() == CorvaneStateMachine::Dead::PhotoGone
+        ? tr("\"%1\" was not shared: it is no longer in the library. The next photos are shared.")
+        : tr("\"%1\" was not shared: its picture cannot be read. The next photos are shared.");
+    SharingShellHooks &shell = SharingShellHooks::current();
+    shell.showAlertWithType(SharingShellHooks::SharingNotice, {{SharingShellHooks::MessageKey, text.arg(name)}});
+    m_autoUploadInProgress = false;
+    changeQueue(AutoShareQueueKey, [&] {
+        m_autoShareQueue->removeFirst();
+        shell.saveArchives(SharingShellHooks::SharingArchiveMask, false);
+        if (m_autoShareQueue->isEmpty())
+            shell.setAutosharingPhotos(false);
+    });
 }
 
 void CorvaneManager::clearManualShareQueue()

@@ -161,6 +161,7 @@ private:
     void queueChanged();
     void uploadInProgressFinished(const platform::Notification &notice);
     void uploadInProgressFailed(const platform::Notification &notice);
+    void dropDeadAutoShareHead(const CorvaneStateMachine &machine);
     // The machine running now, or null.
     std::shared_ptr<CorvaneStateMachine> runningMachine() const;
     void scheduleEmbargoCheck();

@@ -179,7 +179,11 @@ void CorvaneStateMachine::startWithPhotoUpload()
     m_running = true;
     m_isFinished = false;
     m_shareStarted = false;
-    if (!m_mediaObject || !m_mediaObject->photo()) {
+    m_deadEnd = Dead::None;
+    const auto photo = m_mediaObject ? m_mediaObject->photo() : nullptr;
+    const ObjectManager &library = ObjectManager::sharedManager();
+    if (!photo || (!library.photos().containsObject(photo) && !library.trash().containsObject(photo))) {
+        m_deadEnd = Dead::PhotoGone;
         errorState();
         return;
     }
@@ -191,7 +195,19 @@ void CorvaneStateMachine::startWithPhotoUpload()
     if (m_mediaObject->hasVrkId())
         getInfoForMedia();
     else
-        send(m_mediaObject->uploadRequest(), kUploadName);
+        uploadMedia();
+}
+
+void CorvaneStateMachine::uploadMedia()
+{
+    const auto request = m_mediaObject->uploadRequest();
+    if (!request) {
+        // No picture to send: trying again changes nothing until the file comes back.
+        m_deadEnd = Dead::PictureUnreadable;
+        errorState();
+        return;
+    }
+    send(request, kUploadName);
 }
 
 void CorvaneStateMachine::abandonRun()
@@ -243,7 +259,7 @@ void CorvaneStateMachine::getInfoForMediaCallback(const ReplyPtr &reply)
     }
     // The service no longer knows the photo: upload it again.
     m_mediaObject->setVrkId(QString());
-    send(m_mediaObject->uploadRequest(), kUploadName);
+    uploadMedia();
 }
 
 // ---- The boxes ----------------------------------------------------------------------------------------------

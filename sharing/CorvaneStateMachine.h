@@ -59,6 +59,11 @@ public:
     // HTTP status, a stop). Replies still on their way are ignored.
     void abandonRun();
 
+    // Why the last run failed for good, so that starting it again cannot help: its photo has left the
+    // library, or it has never been uploaded and its picture cannot be read. None for any other outcome.
+    enum class Dead { None, PhotoGone, PictureUnreadable };
+    Dead deadEnd() const { return m_deadEnd; }
+
     // Both machines have media records and the records are equal; a machine without one equals nothing.
     bool isEqual(const CorvaneStateMachine &other) const;
 
@@ -83,6 +88,7 @@ private:
     BoxPtr boxOfParam(const ReplyPtr &reply, const QString &name) const;
     void send(const std::shared_ptr<VRKRequest> &request, const QString &replyName, const QVariantMap &params = {});
 
+    void uploadMedia();
     void uploadMediaCallback(const ReplyPtr &reply);
     void uploadExifData();
     void uploadExifCallback(const ReplyPtr &reply);
@@ -120,6 +126,7 @@ private:
     QList<BoxPtr> m_boxes;
     unsigned m_sleepCountSeconds = 0;
     bool m_isFinished = false;
+    Dead m_deadEnd = Dead::None;
 
     bool m_running = false;
     bool m_shareStarted = false;

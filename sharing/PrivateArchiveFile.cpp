@@ -4,8 +4,10 @@
 #include "KeyedUnarchiver.h"
 #include "LibraryArchive.h"
 #include "LibraryFolders.h"
+#include "MainThread.h"
 #include "PropertyList.h"
 #include "ReplaceFile.h"
+#include "SharingShellHooks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -88,15 +90,37 @@ PrivateArchiveFile::LoadResult PrivateArchiveFile::load(const QString &fileName,
     if (platform::readWholeFile(path, bytes, &reason))
         decoded = decodeRoot(bytes, &reason);
     if (!reason.isEmpty()) {
-        const QString aside = path + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        QFile::rename(path, aside);
+        setAside(fileName);
         if (error)
-            *error
-                = tr("%1 could not be read (%2); it was kept as %3").arg(fileName, reason, QFileInfo(aside).fileName());
+            *error = tr("%1 could not be read (%2); it was kept as %3").arg(fileName, reason, asideName(fileName));
         return LoadResult::Failed;
     }
     if (root)
         *root = decoded;
     return LoadResult::Loaded;
+}
+
+QString PrivateArchiveFile::asideName(const QString &fileName)
+{
+    return fileName + QStringLiteral(".unreadable");
+}
+
+bool PrivateArchiveFile::setAside(const QString &fileName)
+{
+    const QString path = pathInLibrary(fileName);
+    const QString aside = pathInLibrary(asideName(fileName));
+    QFile::remove(aside);
+    return QFile::rename(path, aside);
+}
+
+void PrivateArchiveFile::reportKeptAside(const QString &fileName, const QString &reason, const QString &whatNow)
+{
+    qWarning("Corvane: %s", qPrintable(reason));
+    // One line of the alert bar, short enough for the narrowest window.
+    const QString text = tr("%1 was unreadable and is kept as %2. %3").arg(fileName, asideName(fileName), whatNow);
+    // On the next turn: the window's alert bar is ready by then, and the caller may hold a lock.
+    platform::MainThread::performOnNextTurn([text] {
+        SharingShellHooks::current().showAlertWithType(SharingShellHooks::SharingNotice,
+                                                       {{SharingShellHooks::MessageKey, text}});
+    });
 }

@@ -24,7 +24,16 @@ public:
     static QVariant decodeRoot(const QByteArray &bytes, QString *reason);
 
     enum class LoadResult { Loaded, NoFile, Failed };
-    // The decoded root object. A file that cannot be read is reported (Failed, with the reason) and moved
-    // aside to "<name>.unreadable", so that the next save does not write over what could still be rescued.
+    // The decoded root object. A file that cannot be read is moved aside to "<name>.unreadable", so that the
+    // next save does not write over what could still be rescued, and answered Failed with a sentence that
+    // names the file, the reason and where it was kept.
     static LoadResult load(const QString &fileName, QVariant *root, QString *error = nullptr);
+
+    // The name an unreadable archive is kept under, beside the library file.
+    static QString asideName(const QString &fileName);
+    // Moves the unreadable archive aside (replacing an older copy kept there); false when it stays in place.
+    static bool setAside(const QString &fileName);
+    // Tells the user in the main window that the archive could not be read, that it was kept aside and
+    // what happens now; the reason (a sentence naming the file) goes to the log.
+    static void reportKeptAside(const QString &fileName, const QString &reason, const QString &whatNow);
 };

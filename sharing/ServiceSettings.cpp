@@ -1,6 +1,10 @@
 #include "ServiceSettings.h"
 
+#include "HttpConnection.h"
 #include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
 
 #include <mutex>
 
@@ -27,10 +31,37 @@ ServiceSettings &settingsInUse()
 ServiceSettings ServiceSettings::fromDefaults(const platform::UserDefaults &defaults)
 {
     ServiceSettings settings;
-    settings.endpoint = QUrl(defaults.stringForKey(kEndpointKey));
+    settings.endpoint = QUrl(defaults.stringForKey(kEndpointKey).trimmed());
     settings.apiKey = defaults.stringForKey(kApiKeyKey);
     settings.signingSecret = defaults.stringForKey(kSigningSecretKey);
     return settings;
+}
+
+QString ServiceSettings::installFromDefaults(const platform::UserDefaults &defaults)
+{
+    const ServiceSettings settings = fromDefaults(defaults);
+    setCurrent(settings);
+    return settings.unavailableText();
+}
+
+QString ServiceSettings::unavailableText() const
+{
+    QString file = platform::UserDefaults::pathForDomain(QStringLiteral("Corvane"));
+    const QString home = QDir::homePath();
+    if (file.startsWith(home + u'/'))
+        file.replace(0, home.size(), QStringLiteral("~"));
+    if (endpoint.isEmpty())
+        return QCoreApplication::translate("ServiceSettings",
+                                           "No sharing service is set up, so photos cannot be shared yet. Its "
+                                           "address goes in the setting \"%1\" of %2.")
+            .arg(kEndpointKey, file);
+    const QString refusal = HttpConnection::endpointRefusal(endpoint);
+    if (refusal.isEmpty())
+        return {};
+    return QCoreApplication::translate("ServiceSettings",
+                                       "The sharing service is not set up correctly, so photos cannot be shared: "
+                                       "the setting \"%1\" of %2 is refused (%3).")
+        .arg(kEndpointKey, file, refusal);
 }
 
 QString ServiceSettings::endpointText() const

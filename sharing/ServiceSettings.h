@@ -22,6 +22,14 @@ struct ServiceSettings
     static const QString kSigningSecretKey;
 
     static ServiceSettings fromDefaults(const platform::UserDefaults &defaults);
+    // What the program does at start-up: the settings in use from the user's defaults. Answers why they
+    // cannot be used to share (as unavailableText), empty when they can.
+    static QString installFromDefaults(const platform::UserDefaults &defaults);
+
+    // Why photos cannot be shared with these settings, in words for the user: no endpoint set, or one that
+    // is refused (not a URL, or plain http to another machine). Empty when the endpoint can be used.
+    QString unavailableText() const;
+    bool isUsable() const { return unavailableText().isEmpty(); }
 
     // The endpoint without a trailing slash, as the base of request URIs.
     QString endpointText() const;

@@ -1,7 +1,6 @@
 #include "SharingAccountPane.h"
 
 #include "CorvaneManager.h"
-#include "HttpConnection.h"
 #include "ServiceSettings.h"
 #include "SharingAccount.h"
 #include "SharingAccountService.h"
@@ -44,6 +43,7 @@ SharingAccountPane::SharingAccountPane(SharingAccountService &service, QWidget *
     layout->addWidget(vrk_enableSharingContainerView);
     layout->addWidget(vrk_enableSharingSuccessContainerView);
     vrk_enableSharingSuccessContainerView->hide();
+    showServiceState();
 
     auto &center = platform::NotificationCenter::defaultCenter();
     m_tokens.push_back(
@@ -62,6 +62,9 @@ void SharingAccountPane::buildForm()
     vrk_enableSharingContainerView = new QWidget(this);
     auto *layout = new QVBoxLayout(vrk_enableSharingContainerView);
 
+    m_serviceNote = plainLabel(QString(), vrk_enableSharingContainerView);
+    m_serviceNote->hide();
+    layout->addWidget(m_serviceNote);
     vrk_tabView = new QTabWidget(vrk_enableSharingContainerView);
     auto *signup = new QWidget;
     auto *signupForm = new QFormLayout(signup);
@@ -155,15 +158,32 @@ void SharingAccountPane::enableSharingOnStartup()
         enableSharing();
 }
 
+bool SharingAccountPane::showServiceState()
+{
+    const QString problem = ServiceSettings::current().unavailableText();
+    m_serviceNote->setText(problem);
+    m_serviceNote->setVisible(!problem.isEmpty());
+    vrk_tabView->setEnabled(problem.isEmpty());
+    return problem.isEmpty();
+}
+
+void SharingAccountPane::signIn(const QString &email, const QString &password)
+{
+    selectTab(2);
+    vrk_loginEmailTextField->setText(email);
+    vrk_loginPasswordTextField->setText(password);
+    enableSharing();
+}
+
 void SharingAccountPane::enableSharing()
 {
-    // The address and password never go to a service that is neither this machine nor reached over TLS.
-    const QString refusal = HttpConnection::endpointRefusal(ServiceSettings::current().endpoint);
-    if (!refusal.isEmpty()) {
-        setEnablingSharing(false);
-        vrk_errorIconImageView->show();
-        vrk_enablingSharingStatusTextField->setText(tr("Error: %1").arg(refusal));
-        vrk_enablingSharingStatusTextField->show();
+    // Nothing is sent without a service, and the address and password never go to a service that is
+    // neither this machine nor reached over TLS: the refusal ends the attempt as a failed sign-in does.
+    if (!showServiceState()) {
+        platform::NotificationCenter::defaultCenter().postNotificationName(
+            CorvaneManager::AuthenticationFailedNotification, nullptr,
+            {{CorvaneManager::AuthenticationFinishedDescriptionKey,
+              tr("Error: %1").arg(ServiceSettings::current().unavailableText())}});
         return;
     }
     const int tab = selectedTab();
@@ -271,7 +291,7 @@ void SharingAccountPane::controlTextDidChange()
             && !vrk_signupPasswordTextField->text().isEmpty();
     else
         filled = !vrk_loginEmailTextField->text().isEmpty() && !vrk_loginPasswordTextField->text().isEmpty();
-    vrk_submitAndEnableSharingButton->setEnabled(filled && !vrk_enablingSharing);
+    vrk_submitAndEnableSharingButton->setEnabled(filled && !vrk_enablingSharing && m_serviceNote->isHidden());
 }
 
 void SharingAccountPane::browseToVRKHome()

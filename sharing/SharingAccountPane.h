@@ -33,6 +33,8 @@ public:
     void enableSharingOnStartup();
     // Submits the tab shown.
     void enableSharing();
+    // Signs in as the Existing Account tab does when the user fills it in and presses Enable Sharing.
+    void signIn(const QString &email, const QString &password);
     void logout();
     void setEnablingSharing(bool enabling);
     bool enablingSharing() const { return vrk_enablingSharing; }
@@ -57,6 +59,8 @@ public:
     QLabel *vrk_errorIconImageView = nullptr;
     QWidget *vrk_enableSharingContainerView = nullptr;
     QWidget *vrk_enableSharingSuccessContainerView = nullptr;
+    // Says that no usable sharing service is set up (the form is then switched off).
+    QLabel *m_serviceNote = nullptr;
     // Why the password is not kept from one run to the next, when no keyring is available.
     QLabel *m_keyringNote = nullptr;
     QPushButton *m_logoutButton = nullptr;
@@ -66,6 +70,8 @@ private:
     void buildSignedInView();
     void vrkAuthenticationFinished(const platform::Notification &notice, bool succeeded);
     void controlTextDidChange();
+    // Shows whether a sharing service is set up; false when none can be used.
+    bool showServiceState();
     void fade(QWidget *in, QWidget *out);
 
     SharingAccountService &m_service;

@@ -16,6 +16,9 @@ public:
     inline static const QString SharingPhotosSucceeded = QStringLiteral("KXAlertSpecificTypeSharingPhotosSucceeded");
     inline static const QString SharingPhotosFailed = QStringLiteral("KXAlertSpecificTypeSharingPhotosFailed");
     inline static const QString SharingUnableToConnect = QStringLiteral("KXAlertSpecificTypeSharingUnableToConnect");
+    // A message of its own (MessageKey, plain text): an automatic share dropped, a damaged archive kept aside.
+    inline static const QString SharingNotice = QStringLiteral("KXAlertSpecificTypeSharingNotice");
+    inline static const QString MessageKey = QStringLiteral("KXAlertMessageKey");
     inline static const QString TotalNumberOfPhotosToShareKey = QStringLiteral("KXAlertTotalNumberOfPhotosToShareKey");
     // The live manual share queue (a ShareQueueHandle), so that the alert's progress follows it.
     inline static const QString PhotosToBeSharedKey = QStringLiteral("KXAlertPhotosToBeShared");

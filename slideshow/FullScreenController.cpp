@@ -11,6 +11,7 @@
 #include "FullScreenView.h"
 #include "PhotoPictureSource.h"
 #include "SinglePhotoMatrix.h"
+#include "SlideshowView.h"
 
 #include <NotificationCenter.h>
 #include <UserDefaults.h>
@@ -207,8 +208,12 @@ void FullScreenController::startSlideshow(std::optional<int> settingsIndex)
 
 void FullScreenController::saveSlideIndex()
 {
-    if (m_fullScreenView)
+    // The show's window has gone: the browser's windows come back and take the keyboard again, so that
+    // Escape and the arrows reach the browser without a click first.
+    if (m_fullScreenView) {
         m_fullScreenView->showWindows();
+        m_fullScreenView->windowToForeground();
+    }
     if (m_player)
         m_savedSlideIndex = m_player->slideIndex() - (m_player->currentRecord()->slideshowDisplayType() == 3 ? 2 : 1);
 }
@@ -221,7 +226,7 @@ void FullScreenController::saveToQuickTime(int settingsIndex)
     if (!m_fullScreenView)
         return;
     m_fullScreenView->windowToBackground();
-    m_shell->runMovieSavePanel(m_fullScreenView->fullScreenWindow(), QDir::homePath() + QStringLiteral("/Movies"),
+    m_shell->runMovieSavePanel(m_fullScreenView->fullScreenWindow(), SlideshowView::movieFolder(),
                                [this](bool ok, const QString &path) { movieSavePanelDidEnd(ok, path); });
 }
 

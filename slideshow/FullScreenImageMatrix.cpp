@@ -20,7 +20,11 @@ FullScreenImageMatrix::FullScreenImageMatrix(const QRectF &frame)
     m_rotAnimator.setAnimationController(this);
 }
 
-FullScreenImageMatrix::~FullScreenImageMatrix() = default;
+FullScreenImageMatrix::~FullScreenImageMatrix()
+{
+    if (m_thumbnailRetry)
+        platform::Clock::current().cancel(m_thumbnailRetry);
+}
 
 int FullScreenImageMatrix::cellsAcross() const
 {
@@ -271,14 +275,17 @@ void FullScreenImageMatrix::drawRect(const QRectF &dirtyRect)
     if (m_thumbnailInfo.empty())
         return;
     const auto [first, last] = drawnRange();
+    bool waiting = false;
     for (int i = first; i <= last; ++i) {
         const FullScreenThumbnailRecordPtr record = recordAt(i);
         if (!record || !record->photo)
             continue;
         if (record->thumbnail.isNull())
             record->thumbnail = record->photo->thumb().toQImage();
-        if (record->thumbnail.isNull())
+        if (record->thumbnail.isNull()) {
+            waiting = true;
             continue;
+        }
         const QRectF cell = record->gridRect;
         const QRectF fitted = centerRectInRect(cell, record->thumbnail.size());
         gc->saveState();
@@ -303,4 +310,9 @@ void FullScreenImageMatrix::drawRect(const QRectF &dirtyRect)
         }
         gc->restoreState();
     }
+    if (waiting && !m_thumbnailRetry)
+        m_thumbnailRetry = platform::Clock::current().schedule(kThumbnailRetrySeconds, [this] {
+            m_thumbnailRetry = 0;
+            setNeedsDisplay(true);
+        });
 }

@@ -4,6 +4,7 @@
 
 #include <AnimationController.h>
 #include <Animator.h>
+#include <Clock.h>
 #include <View.h>
 
 #include <Photo.h>
@@ -22,6 +23,7 @@ class FullScreenImageMatrix : public platform::View, public AnimationController
     Q_OBJECT
 
 public:
+    static constexpr double kThumbnailRetrySeconds = 0.5;
     static constexpr float kIntercellSpacing = 2.0f;
     static constexpr double kRotationDuration = 0.5;
 
@@ -87,4 +89,7 @@ private:
     float m_rotEndAngle = 0;
     Animator m_rotAnimator;
     bool m_onScreen = true;
+    // While a drawn cell waits for its photo's thumbnail (an import still making it), the strip looks
+    // again every half second.
+    platform::Clock::TimerId m_thumbnailRetry = 0;
 };

@@ -84,6 +84,12 @@ void KXSlideshowPlaylistTableView::selectRow(int row)
     setNeedsDisplay(true);
 }
 
+void KXSlideshowPlaylistTableView::setEmptyNote(const QString &note)
+{
+    m_emptyNote = note;
+    setNeedsDisplay(true);
+}
+
 void KXSlideshowPlaylistTableView::reloadData()
 {
     if (!validRow(m_selectedRow))
@@ -193,7 +199,8 @@ void KXSlideshowPlaylistTableView::drawRect(const QRectF &dirtyRect)
     context->setFillColor(resources().normalRowColor);
     context->fillRect(bounds());
     const platform::AttributedString &first = resources().noSlideshowsText;
-    const platform::AttributedString &second = resources().tryImportingText;
+    const platform::AttributedString note(m_emptyNote, textAttributes(13, QColor::fromRgbF(0.75, 0.75, 0.75)));
+    const platform::AttributedString &second = m_emptyNote.isEmpty() ? resources().tryImportingText : note;
     const QSizeF a = first.size();
     const QSizeF b = second.size();
     const qreal top = std::floor((bounds().height() - (a.height() + b.height())) / 2);

@@ -49,6 +49,10 @@ public:
     // Selects the row (or none with -1); the selection is never extended.
     void selectRow(int row);
     void reloadData();
+    // A line shown under "No Slideshows Available" in place of the hint to import more photos (why there
+    // are none); empty for the hint.
+    void setEmptyNote(const QString &note);
+    const QString &emptyNote() const { return m_emptyNote; }
     int rowAtPoint(const QPointF &point);
 
     QRectF rowRectForRowIndex(int row);
@@ -76,6 +80,7 @@ private:
     KXSlideshowPlaylistTableCell m_cell {this};
     QImage m_selectedRowBackgroundGradientImage;
     bool m_mouseInPlayButtonImageRect = false;
+    QString m_emptyNote;
     int m_mouseDownInPlayButtonImageRectRowIndex = -1;
     int m_selectedRow = -1;
     int m_clickedRow = -1;

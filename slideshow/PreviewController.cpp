@@ -4,10 +4,12 @@
 #include "PreviewShell.h"
 #include "SlideshowManager.h"
 #include "SlideshowTitlePhoto.h"
+#include "SlideshowView.h"
 
 #include <KXButton.h>
 #include <ObjectManager.h>
 
+#include <Image.h>
 #include <ImageView.h>
 #include <NotificationCenter.h>
 #include <ScrollView.h>
@@ -77,23 +79,27 @@ void PreviewController::buildInterface(qreal width)
         view->setAutoresizingMask(platform::View::ViewWidthSizable);
     m_middleButtonsView->setAutoresizingMask(platform::View::ViewMinXMargin | platform::View::ViewMaxXMargin);
 
-    auto button = [this](int slot, const QString &title, std::function<void()> action) {
+    // Play and the heart show their state (stopped or playing, rated or not); the others are momentary.
+    auto button = [this](int slot, const char *picture, platform::ButtonType type, std::function<void()> action) {
         auto *made = new KXButton(QRectF(slot * 32, 0, 30, 30));
-        made->setTitle(title);
+        made->setImage(platform::Image::imageNamed(QLatin1String(picture)));
+        made->setButtonType(type);
         made->setAction([action = std::move(action)](platform::Control *) { action(); });
         m_middleButtonsView->addSubview(made);
         return made;
     };
-    button(0, QStringLiteral("<"), [this] { previousPhotoButton(); });
-    m_playButton = button(1, QStringLiteral(">"), [this] { playPauseSlideshowButton(); });
-    button(2, QStringLiteral(">>"), [this] { nextPhotoButton(); });
-    m_ratingButton = button(3, QStringLiteral("\u2665"), [this] {
+    const auto momentary = platform::MomentaryChangeButton;
+    const auto toggle = platform::PushOnPushOffButton;
+    button(0, "button_preview_previous", momentary, [this] { previousPhotoButton(); });
+    m_playButton = button(1, "button_preview_play", toggle, [this] { playPauseSlideshowButton(); });
+    button(2, "button_preview_next", momentary, [this] { nextPhotoButton(); });
+    m_ratingButton = button(3, "button_preview_heart", toggle, [this] {
         if (m_currentPhotoSet && !m_currentPhotoSet->photos().isEmpty())
             m_currentPhotoSet->setRating(m_ratingButton->state() != 0);
     });
-    button(4, QStringLiteral("[ ]"), [this] { fullscreenButton(); });
-    button(5, QStringLiteral("\u25B6"), [this] { exportItunesButton(); });
-    button(6, QStringLiteral("\u2261"), [this] { showPlaylist(); });
+    button(4, "button_preview_fullscreen", momentary, [this] { fullscreenButton(); });
+    button(5, "button_preview_movie", momentary, [this] { exportItunesButton(); });
+    button(6, "button_preview_playlist", momentary, [this] { showPlaylist(); });
     m_playButton->setState(1);
     m_previewView->setHidden(true);
 }
@@ -377,7 +383,7 @@ void PreviewController::exportItunesButton()
 {
     if (!m_shell)
         return;
-    m_shell->runMovieSavePanel(QDir::homePath() + QStringLiteral("/Movies"),
+    m_shell->runMovieSavePanel(SlideshowView::movieFolder(),
                                [this](bool ok, const QString &path) { movieSavePanelDidEnd(ok, path); });
 }
 

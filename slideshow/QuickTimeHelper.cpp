@@ -2,12 +2,15 @@
 
 #include <Bundle.h>
 #include <DesktopNotices.h>
+#include <ObjectManager.h>
+#include <Photo.h>
 #include <Slideshow.h>
 #include <UserDefaults.h>
 
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -125,6 +128,25 @@ void QuickTimeHelper::setIndeterminate(bool indeterminate)
     m_qtProgress->setRange(0, indeterminate ? 0 : kProgressSteps);
 }
 
+namespace {
+
+// The library's turn of each picture (clockwise, as the grids show it); empty when none is turned.
+QList<int> turnsOfPictures(const QStringList &paths)
+{
+    QHash<QString, int> turnOf;
+    for (const PhotoPtr &photo : ObjectManager::sharedManager().photos())
+        if (photo && photo->directionInDegrees() != 0)
+            turnOf.insert(photo->imagePath(), int(photo->directionInDegrees()));
+    if (turnOf.isEmpty())
+        return {};
+    QList<int> turns;
+    for (const QString &path : paths)
+        turns.append(turnOf.value(path, 0));
+    return turns;
+}
+
+} // namespace
+
 void QuickTimeHelper::encodeSlideshowToFile(const QString &path, const Slideshow &slideshow, const QStringList &photos)
 {
     auto &defaults = platform::UserDefaults::standardUserDefaults();
@@ -132,12 +154,20 @@ void QuickTimeHelper::encodeSlideshowToFile(const QString &path, const Slideshow
     job.filename = path;
     job.slideshow = std::make_shared<Slideshow>(slideshow);
     job.photoFilenames = photos;
+    job.photoTurns = turnsOfPictures(photos);
     job.device = int(defaults.integerForKey(QStringLiteral("KXSavedSlideshowDevice")));
     job.showPreviewWindow = defaults.boolForKey(QStringLiteral("KXShowQuickTimePreview"));
     m_toEncode = jobUserInfo(job);
     m_jobSent = false;
     m_launches = 0;
+    m_moviePath = path;
+    m_movieWritten = false;
+    m_finished = false;
     m_messageField->clear();
+    if (photos.isEmpty()) {
+        showFailure(tr("There are no photos to make a movie of."));
+        return;
+    }
     sendAliveNotification();
 }
 
@@ -181,6 +211,39 @@ void QuickTimeHelper::showFailure(const QString &text)
     stopWaiting();
     m_toEncode.reset();
     m_messageField->setText(text);
+    finish(false, text);
+}
+
+void QuickTimeHelper::finish(bool written, const QString &message)
+{
+    if (std::exchange(m_finished, true))
+        return;
+    emit movieFinished(written, m_moviePath, message);
+}
+
+QString QuickTimeHelper::photoName(const QString &path) const
+{
+    if (m_photoNamer)
+        return m_photoNamer(path);
+    for (const PhotoPtr &photo : ObjectManager::sharedManager().photos())
+        if (photo && photo->imagePath() == path && !photo->caption().trimmed().isEmpty())
+            return photo->caption().trimmed();
+    return QFileInfo(path).fileName();
+}
+
+void QuickTimeHelper::noteUnreadablePictures(const QVariantMap &userInfo)
+{
+    const QVariant paths = userInfo.value(UnreadablePhotoFilenamesKey);
+    if (paths.typeId() != QMetaType::QVariantList && paths.typeId() != QMetaType::QStringList)
+        return;
+    QStringList names;
+    for (const QVariant &path : paths.toList())
+        if (path.typeId() == QMetaType::QString && names.size() < 20)
+            names << photoName(path.toString());
+    if (names.isEmpty())
+        return;
+    m_messageField->setText(tr("The movie was made, but these photos could not be read and show as black slides: %1")
+                                .arg(names.join(QStringLiteral(", "))));
 }
 
 void QuickTimeHelper::stopWaiting()
@@ -212,6 +275,7 @@ void QuickTimeHelper::cancelMovie()
         stopWaiting();
         m_messageField->clear();
         closeAndEndRenderer();
+        finish(false, tr("The movie was cancelled."));
         return;
     }
     m_center.postNotification(Cancel, ProgramSender);
@@ -231,16 +295,23 @@ void QuickTimeHelper::messageReceived(const platform::DistributedNotification &n
         m_center.postNotification(ProcessImages, ProgramSender, *m_toEncode);
         m_jobSent = true;
     } else if (notice.name == QuickTimeDone) {
+        m_movieWritten = true;
+        noteUnreadablePictures(notice.userInfo);
         platform::DesktopNotices::shared().notify(tr("Corvane QuickTime Generation"),
                                                   tr("QuickTime slideshow generation is complete!"));
     } else if (notice.name == ProcessingDone) {
+        const bool written = m_movieWritten;
         closeAndEndRenderer();
+        finish(written, written ? QString() : tr("The movie was cancelled."));
     } else if (notice.name == StatusReport) {
         showStatus(notice.userInfo);
     } else if (notice.name == JobFailed) {
         const QVariant error = notice.userInfo.value(ErrorKey);
-        if (error.typeId() == QMetaType::QString)
+        if (error.typeId() == QMetaType::QString) {
             m_messageField->setText(tr("The movie could not be made: %1").arg(error.toString().left(500)));
+            if (notice.userInfo.value(FilenameKey).toString() == m_moviePath)
+                finish(false, m_messageField->text());
+        }
     }
 }
 
@@ -281,6 +352,8 @@ void QuickTimeHelper::showStatus(const QVariantMap &userInfo)
             setIndeterminate(false);
             m_qtProgress->setValue(kProgressSteps);
         }
+        if (m_movieWritten && status->filename == m_moviePath)
+            finish(true, m_messageField->text());
         break;
     default:
         break;

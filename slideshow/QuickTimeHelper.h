@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -26,7 +27,9 @@ class Slideshow;
 // before is not running; after that the window says that the renderer does not answer. A job is sent
 // once per export, however many answers arrive. Cancel while still waiting for the renderer stops the
 // waiting and closes the window at once. Statuses are taken only from the renderer this program started,
-// when it started one.
+// when it started one. An export without photos is refused at once. Photos that the renderer could not
+// read (black slides in the movie) are named in the window, by their captions or file names, once the movie
+// is written.
 class QuickTimeHelper : public QObject
 {
     Q_OBJECT
@@ -51,6 +54,9 @@ public:
     void encodeSlideshowToFile(const QString &path, const Slideshow &slideshow, const QStringList &photos);
     // The Cancel button.
     void cancelMovie();
+    // How a photo is named to the user, from its picture path (the library's caption or the file name
+    // unless set otherwise).
+    void setPhotoNamer(std::function<QString(const QString &path)> namer) { m_photoNamer = std::move(namer); }
 
     // Outlets of the progress window.
     QWidget *qtProgWindow() const { return m_qtProgWindow; }
@@ -68,6 +74,11 @@ public:
     int launchCount() const { return m_launches; }
     bool waitingForRenderer() const { return m_toEncode.has_value() && !m_jobSent; }
 
+signals:
+    // The export is over: the movie is written (its progress window shows it finished), or it is not,
+    // with the reason (failed, refused or cancelled).
+    void movieFinished(bool written, const QString &path, const QString &message);
+
 private:
     void buildWindow();
     void sendAliveNotification();
@@ -78,6 +89,9 @@ private:
     void stopWaiting();
     void closeAndEndRenderer();
     void setIndeterminate(bool indeterminate);
+    void finish(bool written, const QString &message);
+    void noteUnreadablePictures(const QVariantMap &userInfo);
+    QString photoName(const QString &path) const;
 
     platform::DistributedNotificationCenter &m_center;
     platform::DistributedNotificationCenter::ObserverId m_observer = 0;
@@ -100,4 +114,9 @@ private:
     int m_launches = 0;
     bool m_indeterminate = false;
     QProcess *m_slideshowHelper = nullptr;
+    QString m_moviePath;
+    // The renderer said the movie is written; its final status ends the export.
+    bool m_movieWritten = false;
+    bool m_finished = true;
+    std::function<QString(const QString &)> m_photoNamer;
 };

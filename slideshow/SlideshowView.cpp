@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -71,7 +72,8 @@ SlideshowView::~SlideshowView()
 void SlideshowView::setUp()
 {
     m_savedWindow = QApplication::activeWindow();
-    setFocusPolicy(Qt::StrongFocus);
+    // A preview only shows: its keys would reach the players of other views.
+    setFocusPolicy(m_previewMode ? Qt::NoFocus : Qt::StrongFocus);
     if (m_screenMode == 0) {
         // Multisampling is not asked for: the hit test needs no read-back, and llvmpipe gains nothing.
         m_multisampleSupported = false;
@@ -149,6 +151,17 @@ QSizeF SlideshowView::mainDisplaySize()
     return platform::Screen::mainScreen().frame().size();
 }
 
+QString SlideshowView::movieFolder()
+{
+    const QString movies = QDir::homePath() + QStringLiteral("/Movies");
+    if (QFileInfo(movies).isDir())
+        return movies;
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!videos.isEmpty() && QFileInfo(videos).isDir())
+        return videos;
+    return QDir::homePath();
+}
+
 double SlideshowView::screenRatio() const
 {
     const QSizeF display = mainDisplaySize();
@@ -192,6 +205,9 @@ void SlideshowView::prepareContext()
 {
     // Window-mode views get the same state as full screen: the fades need blending.
     prepareOpenGL(m_multisampleSupported);
+    // A context that does not share the hidden one's objects cannot draw the pictures made before it.
+    if (!sharesWithApplication() && !m_previewMode && m_navBackground)
+        makeButtons();
 }
 
 void SlideshowView::paintFrame()
@@ -401,7 +417,7 @@ void SlideshowView::openSavePanel()
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setDirectory(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+    panel->setDirectory(movieFolder());
     QObject::connect(panel, &QFileDialog::fileSelected, panel, [this](const QString &file) {
         post(SlideshowNotifications::DidStop);
         post(SlideshowNotifications::SaveToQuickTime,

@@ -31,6 +31,10 @@ public:
     static bool ableToRunSlideshow();
     // The main display's size (platform screens, which tests replace).
     static QSizeF mainDisplaySize();
+    // Where every movie save panel starts: the home's "Movies" folder, else the desktop's videos folder,
+    // else the home folder; never a folder that does not exist (the panel would fall back to the working
+    // directory).
+    static QString movieFolder();
 
     double screenRatio() const override;
     float frameWidth() const override { return float(width()); }

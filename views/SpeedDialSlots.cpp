@@ -1,5 +1,6 @@
 #include "SpeedDialSlots.h"
 
+#include <ObjectManager.h>
 #include <UserDefaults.h>
 #include <platform/ui/Event.h>
 
@@ -40,6 +41,18 @@ bool SpeedDialSlots::setTagIdForSlot(int slot, qint64 tagId)
     for (qint64 id : ids)
         stored.append(id);
     return platform::UserDefaults::standardUserDefaults().setObject(stored, key());
+}
+
+std::shared_ptr<Tag> SpeedDialSlots::tagInSlot(int slot)
+{
+    if (slot < 0 || slot >= SlotCount)
+        return nullptr;
+    const qint64 id = tagIds().at(slot);
+    if (id == EmptySlot)
+        return nullptr;
+    ObjectManager &library = ObjectManager::sharedManager();
+    auto tag = std::dynamic_pointer_cast<Tag>(library.tagForId(double(id)));
+    return tag && !tag->trash() && library.tags().contains(tag) ? tag : nullptr;
 }
 
 int SpeedDialSlots::slotForKeyCode(unsigned short keyCode)

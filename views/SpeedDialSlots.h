@@ -3,6 +3,10 @@
 #include <QList>
 #include <QVariant>
 
+#include <memory>
+
+class Tag;
+
 // The nine speed-dial slots, kept in the user defaults under "SD_TagIds": entry n - 1 holds the identifier of
 // the tag for digit key n, -1 for an empty slot.
 class SpeedDialSlots
@@ -19,6 +23,9 @@ public:
     static QList<qint64> tagIds();
     // Replaces one slot (0 to 8) and stores the whole record again; out-of-range slots change nothing.
     static bool setTagIdForSlot(int slot, qint64 tagId);
+    // The tag of a slot (0 to 8) while it is one of the library's tags; none for a free slot and for a tag that
+    // was deleted or moved to the trash.
+    static std::shared_ptr<Tag> tagInSlot(int slot);
     // The slot of a digit key (main row or keypad), or -1 for other keys.
     static int slotForKeyCode(unsigned short keyCode);
 };

@@ -89,25 +89,23 @@ void SpeedDialView::drawRect(const QRectF &)
     platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
     if (!context)
         return;
-    const QList<qint64> ids = SpeedDialSlots::tagIds();
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(50);
     for (int i = 0; i < SpeedDialSlots::SlotCount; ++i) {
         const QRectF square = slotRect(i, frame().size());
-        if (ids.at(i) == SpeedDialSlots::EmptySlot) {
-            QPainterPath outline;
-            outline.addRoundedRect(square, KXRoundRectRadius, KXRoundRectRadius);
-            context->setStrokeColor(m_currentHover == i + 1 ? QColor(Qt::yellow) : QColor(Qt::white));
-            context->strokePath(outline, 2.0);
-            context->drawCustom(square, [&](QPainter &p) {
-                p.setFont(font);
-                p.setPen(Qt::gray);
-                p.drawText(square, Qt::AlignCenter, QString::number(i + 1));
-            });
+        // A slot whose tag left the library (deleted or in the trash) reads as free.
+        if (const TagPtr tag = SpeedDialSlots::tagInSlot(i)) {
+            drawTagInRect(tag->image(), square, false, true, true, true);
             continue;
         }
-        // A slot whose tag left the library shows nothing.
-        if (auto tag = std::dynamic_pointer_cast<Tag>(ObjectManager::sharedManager().tagForId(double(ids.at(i)))))
-            drawTagInRect(tag->image(), square, false, true, true, true);
+        QPainterPath outline;
+        outline.addRoundedRect(square, KXRoundRectRadius, KXRoundRectRadius);
+        context->setStrokeColor(m_currentHover == i + 1 ? QColor(Qt::yellow) : QColor(Qt::white));
+        context->strokePath(outline, 2.0);
+        context->drawCustom(square, [&](QPainter &p) {
+            p.setFont(font);
+            p.setPen(Qt::gray);
+            p.drawText(square, Qt::AlignCenter, QString::number(i + 1));
+        });
     }
 }

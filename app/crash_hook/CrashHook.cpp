@@ -20,6 +20,8 @@ namespace {
 const int HANDLED_SIGNALS[] = {SIGILL, SIGTRAP, SIGFPE, SIGBUS, SIGSEGV, SIGPIPE, -1};
 
 constexpr const char *kSettingKey = "DialogType";
+constexpr const char kCrashedPidVariable[] = "CORVANE_CRASHED_PID=";
+constexpr size_t kMostEnvironmentEntries = 1024;
 constexpr size_t kAltStackSize = 256 * 1024;
 
 // Everything below is filled once at set-up and then only read (also by the handler).
@@ -31,6 +33,9 @@ std::string setting_path;
 std::string setting_temp_path;
 std::string crash_log_folder;
 std::atomic<bool> crashing {false};
+// The reporter's environment, made in the handler from the one in force plus the crashed process's id.
+char crashed_pid_entry[sizeof kCrashedPidVariable + 21];
+char *reporter_envp[kMostEnvironmentEntries + 2];
 
 std::string environmentFolder(const char *variable, const char *fallbackBelowHome)
 {
@@ -271,10 +276,32 @@ int kx_set_crash_reporter_dialog_type(int type)
     return 0;
 }
 
+namespace {
+
+// The environment in force with CORVANE_CRASHED_PID set to the process that crashed, so that the reporter
+// waits for that process and no other. Async-signal-safe: fixed buffers only.
+char **reporterEnvironment(pid_t crashed)
+{
+    char number[21];
+    crashed_pid_entry[0] = '\0';
+    append(crashed_pid_entry, sizeof crashed_pid_entry, kCrashedPidVariable);
+    append(crashed_pid_entry, sizeof crashed_pid_entry, formatNumber(static_cast<unsigned long long>(crashed), number));
+    size_t count = 0;
+    reporter_envp[count++] = crashed_pid_entry;
+    for (char **entry = environ; entry && *entry && count < kMostEnvironmentEntries + 1; ++entry)
+        if (std::strncmp(*entry, kCrashedPidVariable, sizeof kCrashedPidVariable - 1) != 0)
+            reporter_envp[count++] = *entry;
+    reporter_envp[count] = nullptr;
+    return reporter_envp;
+}
+
+} // namespace
+
 int kx_launch_crash_reporter_with_original_dialog_type(int type)
 {
     if (!crash_reporter_path || type < 0 || type > 3 || ::access(crash_reporter_path, X_OK) != 0)
         return -1;
+    const pid_t crashed = ::getpid();
     // _Fork takes none of the C library's locks, so it works even after a crash inside malloc.
     const pid_t child = ::_Fork();
     if (child < 0)
@@ -283,7 +310,7 @@ int kx_launch_crash_reporter_with_original_dialog_type(int type)
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execv(crash_reporter_path, reporter_argv[type]);
+        ::execve(crash_reporter_path, reporter_argv[type], reporterEnvironment(crashed));
         ::_exit(127);
     }
     return 0;

@@ -2,8 +2,9 @@
 
 // The crash hook of the program. Set-up installs a handler for the fatal signals SIGILL, SIGTRAP, SIGFPE,
 // SIGBUS, SIGSEGV and SIGPIPE. When one arrives the handler turns the crash dialog setting to "none",
-// writes a crash log into $XDG_STATE_HOME/Corvane/CrashReports/, starts the crash reporter with the setting
-// that was in force before as its only argument, and aborts.
+// writes a crash log into $XDG_STATE_HOME/Corvane/CrashReports/ (named Corvane_<time>_<pid>.crash), starts
+// the crash reporter with the setting that was in force before as its only argument and the crashed process's
+// id in its environment (CORVANE_CRASHED_PID), and aborts.
 //
 // The crash dialog setting is the key "DialogType" of our small defaults domain "CrashReporter"
 // ($XDG_CONFIG_HOME/Corvane/CrashReporter.plist), an XML property list like every other settings file.

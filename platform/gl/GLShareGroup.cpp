@@ -83,4 +83,11 @@ void GLShareGroup::close()
     }
 }
 
+void GLShareGroup::abandon()
+{
+    std::lock_guard lock(m_mutex);
+    m_open = false;
+    m_textures.clear();
+}
+
 } // namespace platform

@@ -33,6 +33,9 @@ public:
     bool isOpen() const;
     // Called by the owner of the last context, with it current: deletes what is still recorded.
     void close();
+    // The group's contexts went without one of them current: its names are forgotten, nothing is deleted
+    // (the objects went with the contexts, and the names mean nothing to any other context).
+    void abandon();
 
 private:
     mutable std::mutex m_mutex;

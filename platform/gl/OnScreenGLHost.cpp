@@ -55,6 +55,11 @@ OnScreenGLHost::OnScreenGLHost(QWidget *parent, int samples)
 
 OnScreenGLHost::~OnScreenGLHost()
 {
+    if (m_ownGroup && context()) {
+        // The group's objects go with this context: delete what is left while it is current.
+        QOpenGLWidget::makeCurrent();
+        m_ownGroup->close();
+    }
     if (GLHost::current() == this)
         setCurrent(nullptr);
 }
@@ -109,7 +114,7 @@ QSize OnScreenGLHost::pixelSize() const
 
 std::shared_ptr<GLShareGroup> OnScreenGLHost::shareGroup() const
 {
-    return applicationGroup();
+    return m_ownGroup ? m_ownGroup : applicationGroup();
 }
 
 quint32 OnScreenGLHost::framebufferObject() const
@@ -119,8 +124,27 @@ quint32 OnScreenGLHost::framebufferObject() const
 
 void OnScreenGLHost::initializeGL()
 {
+    adoptContextGroup();
     setCurrent(this);
     prepareContext();
+}
+
+void OnScreenGLHost::adoptContextGroup()
+{
+    if (m_ownGroup) // a context of an earlier window: its names went with it
+        m_ownGroup->abandon();
+    m_ownGroup.reset();
+    ResourceContext &resource = resourceContext();
+    QOpenGLContext *own = context();
+    if (!own || (resource.valid && QOpenGLContext::areSharing(own, &resource.context)))
+        return;
+    qWarning("OpenGL: the display gave a window a context that shares nothing with the others; "
+             "its pictures are made again in it");
+    // Names are handed out per share group: this context's namespace is not the application's.
+    m_ownGroup = std::make_shared<GLShareGroup>([this] {
+        QOpenGLWidget::makeCurrent();
+        return context() != nullptr;
+    });
 }
 
 void OnScreenGLHost::paintGL()

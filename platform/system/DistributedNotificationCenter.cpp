@@ -110,6 +110,7 @@ void DistributedNotificationCenter::signalReceived(const QDBusMessage &message)
     }
     if (!senderIsSameUser(message.service(), &notice.senderPid))
         return;
+    notice.senderService = message.service();
     // A handler may add or remove observers: look each one up again before calling it.
     std::vector<ObserverId> ids;
     for (const auto &[id, observer] : m_observers)

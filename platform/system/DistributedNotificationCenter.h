@@ -21,6 +21,8 @@ struct DistributedNotification
     QVariantMap userInfo;
     // The process that sent it, as the bus daemon reports it (0 when unknown).
     uint senderPid = 0;
+    // The sending connection's unique name on the bus (":1.42"), which goes when that program goes.
+    QString senderService;
 };
 
 // The centre for notices that cross programs (the program and its movie renderer): a broadcast signal on
@@ -56,6 +58,7 @@ public:
     ~DistributedNotificationCenter() override;
 
     bool isConnected() const { return m_connected; }
+    const QDBusConnection &connection() const { return m_connection; }
 
     // Posts the notice; false when there is no bus or the user info is not a property list.
     bool postNotification(const QString &name, const QString &object, const QVariantMap &userInfo = {});

@@ -33,6 +33,21 @@ QImage buttonStrip(int frameWidth, int height, Glyph g, bool plain = false)
     return strip(5, frameWidth, height, [=](QPainter &p, int i, const QRectF &r) { buttonFrame(p, i, r, g, plain); });
 }
 
+// A button that shows its state by its glyph: `off` while off, `on` while on (the preview pane's play
+// button shows pause while the preview plays), the key as the other buttons draw it.
+QImage twoGlyphStrip(int frameWidth, int height, Glyph off, Glyph on)
+{
+    return strip(5, frameWidth, height, [=](QPainter &p, int i, const QRectF &r) {
+        const bool pressed = i == 1 || i == 3;
+        glossyRoundRect(p, r.adjusted(1, 1, -1, -1), 4, pressed ? QColor(30, 30, 32) : bandTop,
+                        pressed ? QColor(16, 16, 18) : QColor(44, 44, 46));
+        QColor c = i == 4 ? glyphDisabled : (pressed ? glyph.darker(125) : glyph);
+        const qreal size = std::min(r.width(), r.height()) - 10;
+        drawGlyph(p, i >= 2 && i <= 3 ? on : off,
+                  QRectF(r.center().x() - size / 2, r.center().y() - size / 2, size, size), c);
+    });
+}
+
 // A rating star: grey outline when off, filled with the selection orange when on.
 QImage starStrip()
 {
@@ -82,6 +97,14 @@ std::vector<Artwork> toolbarArtwork()
         {"button_filmstrip_right", [] { return buttonStrip(16, 16, Glyph::Right, true); }},
         {"button_rating_star", starStrip},
         {"button_view_mode", menuButtonStrip},
+        // The preview pane's row: previous, play and pause, next, the set's heart, full screen, movie, playlist.
+        {"button_preview_previous", [] { return buttonStrip(30, 30, Glyph::Left); }},
+        {"button_preview_play", [] { return twoGlyphStrip(30, 30, Glyph::Pause, Glyph::Play); }},
+        {"button_preview_next", [] { return buttonStrip(30, 30, Glyph::Right); }},
+        {"button_preview_heart", [] { return buttonStrip(30, 30, Glyph::Heart); }},
+        {"button_preview_fullscreen", [] { return buttonStrip(30, 30, Glyph::FullScreen); }},
+        {"button_preview_movie", [] { return buttonStrip(30, 30, Glyph::Slideshow); }},
+        {"button_preview_playlist", [] { return buttonStrip(30, 30, Glyph::Lines); }},
     };
 }
 

@@ -4,9 +4,15 @@
 
 #include <QImageReader>
 
-FilePictureSource::FilePictureSource(const QStringList &paths)
+FilePictureSource::FilePictureSource(const QStringList &paths, const QList<int> &turns)
     : m_paths(paths)
+    , m_turns(turns.size() == paths.size() ? turns : QList<int>())
 { }
+
+int FilePictureSource::directionInDegrees(int index) const
+{
+    return index >= 0 && index < m_turns.size() ? m_turns[index] : 0;
+}
 
 QImage FilePictureSource::picture(int index, int maxPixelSize) const
 {

@@ -26,15 +26,8 @@ struct PixelLayout
 // The picture as tightly packed 8-bit samples, top row first, and the GL formats for them.
 PixelLayout packedPixels(const QImage &picture)
 {
-    switch (picture.format()) {
-    case QImage::Format_Grayscale8:
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-        return {picture.convertToFormat(QImage::Format_Grayscale8), GL_LUMINANCE, GL_LUMINANCE};
-    default:
-        break;
-    }
-    if (picture.isGrayscale() && !picture.hasAlphaChannel())
+    // One-bit pictures (a PNG of a two-colour palette among them) are grey only when their colours are.
+    if (picture.format() == QImage::Format_Grayscale8 || (picture.isGrayscale() && !picture.hasAlphaChannel()))
         return {picture.convertToFormat(QImage::Format_Grayscale8), GL_LUMINANCE, GL_LUMINANCE};
     if (picture.hasAlphaChannel())
         return {picture.convertToFormat(QImage::Format_RGBA8888), GL_RGBA8, GL_RGBA};
@@ -52,6 +45,12 @@ GLTexture::~GLTexture()
 {
     if (auto group = m_group.lock())
         group->releaseTexture(m_name);
+}
+
+bool GLTexture::drawableHere() const
+{
+    const platform::GLHost *host = platform::GLHost::current();
+    return !host || host->shareGroup() == m_group.lock();
 }
 
 int GLTexture::maxTextureSize()

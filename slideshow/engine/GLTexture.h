@@ -18,6 +18,9 @@ public:
     GLTexture &operator=(const GLTexture &) = delete;
 
     quint32 name() const { return m_name; }
+    // False when the host drawing now belongs to another share group than the texture (a display that
+    // refused a shared context): the name means another object, or none, there.
+    bool drawableHere() const;
 
     // Uploads a picture into a new texture of the current host's group: RGB, RGBA or luminance by the
     // picture's samples (grey with alpha goes as RGBA), rows packed, clamped, linear, modulated. Pictures

@@ -59,6 +59,12 @@ QVariantMap jobUserInfo(const MovieJob &job)
     info.insert(SlideshowKey,
                 job.slideshow ? job.slideshow->parametersAsDictionary() : Slideshow().parametersAsDictionary());
     info.insert(PhotoFilenamesKey, QVariant(job.photoFilenames));
+    if (!job.photoTurns.isEmpty()) {
+        QVariantList turns;
+        for (int turn : job.photoTurns)
+            turns.append(qint32(turn));
+        info.insert(PhotoTurnsKey, turns);
+    }
     info.insert(DeviceKey, qint32(job.device));
     info.insert(ShowPreviewWindowKey, job.showPreviewWindow);
     return info;
@@ -93,6 +99,18 @@ std::optional<MovieJob> jobFromUserInfo(const QVariantMap &userInfo, QString *er
             if (!isText(path) || path.toString().isEmpty() || path.toString().size() > kMaximumPathLength)
                 return fail(QStringLiteral("a picture path is not a text"));
             job.photoFilenames.append(path.toString());
+        }
+    }
+
+    const QVariant turns = userInfo.value(PhotoTurnsKey);
+    if (turns.isValid()) {
+        if (turns.typeId() != QMetaType::QVariantList || turns.toList().size() != job.photoFilenames.size())
+            return fail(QStringLiteral("the pictures' turns are not a list of one for each picture"));
+        for (const QVariant &turn : turns.toList()) {
+            const qint64 degrees = isInteger(turn) ? turn.toLongLong() : -1;
+            if (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270)
+                return fail(QStringLiteral("a picture's turn is not a quarter turn"));
+            job.photoTurns.append(int(degrees));
         }
     }
 

@@ -39,6 +39,8 @@ inline const QString NewIntervalKey = QStringLiteral("NewInterval");
 inline const QString FilenameKey = QStringLiteral("Filename");
 inline const QString SlideshowKey = QStringLiteral("Slideshow");
 inline const QString PhotoFilenamesKey = QStringLiteral("PhotoFilenames");
+// Each picture's turn, clockwise on screen (0, 90, 180 or 270), in the order of the pictures; absent: none.
+inline const QString PhotoTurnsKey = QStringLiteral("PhotoTurns");
 inline const QString DeviceKey = QStringLiteral("Device");
 inline const QString ShowPreviewWindowKey = QStringLiteral("ShowPreviewWindow");
 inline const QString NumberOfPhotosKey = QStringLiteral("NumberOfPhotos");
@@ -48,6 +50,8 @@ inline const QString PlayTimeKey = QStringLiteral("PlayTime");
 inline const QString EstimatedEncodeTimeKey = QStringLiteral("EstimatedEncodeTime");
 inline const QString EncodeStatusKey = QStringLiteral("EncodeStatus");
 inline const QString ErrorKey = QStringLiteral("Error");
+// With SHQuickTimeDone, when some pictures could not be read and show as black slides: their paths.
+inline const QString UnreadablePhotoFilenamesKey = QStringLiteral("UnreadablePhotoFilenames");
 
 // Devices and encode states.
 enum Device { DeviceSmallPlayer = 0, DeviceLargePlayer = 1, DeviceNone = 2 };
@@ -63,13 +67,15 @@ struct MovieJob
     QString filename;
     std::shared_ptr<Slideshow> slideshow;
     QStringList photoFilenames;
+    QList<int> photoTurns; // empty, or one for each picture
     int device = 0;
     bool showPreviewWindow = false;
 };
 
 QVariantMap jobUserInfo(const MovieJob &job);
 // The job from a notice's user info: every present key must have its type ("Filename" a non-empty text,
-// "Slideshow" a dictionary, "PhotoFilenames" a list of texts, "Device" an integer, "ShowPreviewWindow" a
+// "Slideshow" a dictionary, "PhotoFilenames" a list of texts, "PhotoTurns" a list of quarter turns as long as
+// the pictures' list, "Device" an integer, "ShowPreviewWindow" a
 // boolean); absent keys take the defaults (no pictures, device 0, no window). Null with the reason in
 // `error` otherwise. Paths are checked by the renderer, which knows the file system.
 std::optional<MovieJob> jobFromUserInfo(const QVariantMap &userInfo, QString *error);

@@ -20,7 +20,8 @@ public:
     virtual QImage thumbnail(int index) const { return picture(index, kThumbnailSize); }
     // The stored picture's pixel size (empty when unknown), without decoding it.
     virtual QSize pixelSize(int index) const = 0;
-    // The photo's turn as the user set it (0, 90, 180, 270), drawn by the engine.
+    // The photo's turn as the user set it, clockwise on screen (0, 90, 180, 270): the grids, the browser and
+    // every layout of the engine show it the same way.
     virtual int directionInDegrees(int) const { return 0; }
     // The rectangle that covers every face of the photo in pixels of a picture of the given size;
     // empty when the photo has no faces.

@@ -172,7 +172,7 @@ TextureBinding QVTSprite::bindImage(const QImage &picture)
 void QVTSprite::render()
 {
     // A picture that could not be read shows nothing (rather than a blank white card).
-    if (!m_texture)
+    if (!m_texture || !m_texture->drawableHere())
         return;
     glPushMatrix();
     glRotatef(m_xRot, 1, 0, 0);

@@ -33,15 +33,23 @@ SlideshowController::~SlideshowController()
 
 void SlideshowController::observeView()
 {
+    // Every view posts on the one centre: a player follows only the view it draws on, so that the end of
+    // a full-screen show leaves the preferences' preview playing, and its keys do not step the preview.
     auto &center = platform::NotificationCenter::defaultCenter();
+    const auto fromOwnView = [this](void (SlideshowController::*action)()) {
+        return [this, action](const platform::Notification &notification) {
+            if (notification.object && notification.object == m_slideshowView.get())
+                (this->*action)();
+        };
+    };
     m_observers.push_back(center.addObserver(SlideshowNotifications::DidStop, nullptr,
-                                             [this](const platform::Notification &) { closeSlideshow(); }));
-    m_observers.push_back(center.addObserver(SlideshowNotifications::Prev, nullptr,
-                                             [this](const platform::Notification &) { prevButton(); }));
-    m_observers.push_back(center.addObserver(SlideshowNotifications::Next, nullptr,
-                                             [this](const platform::Notification &) { nextButton(); }));
-    m_observers.push_back(center.addObserver(SlideshowNotifications::Pause, nullptr,
-                                             [this](const platform::Notification &) { togglePause(); }));
+                                             fromOwnView(&SlideshowController::closeSlideshow)));
+    m_observers.push_back(
+        center.addObserver(SlideshowNotifications::Prev, nullptr, fromOwnView(&SlideshowController::prevButton)));
+    m_observers.push_back(
+        center.addObserver(SlideshowNotifications::Next, nullptr, fromOwnView(&SlideshowController::nextButton)));
+    m_observers.push_back(
+        center.addObserver(SlideshowNotifications::Pause, nullptr, fromOwnView(&SlideshowController::togglePause)));
 }
 
 double SlideshowController::now() const
@@ -291,6 +299,9 @@ void SlideshowController::nextButton()
         return;
     if (photoCount() <= 0 || !m_running)
         return;
+    // A key or a button asks between frames: the sprite of the wanted photo is made on the view's context.
+    if (m_slideshowView)
+        m_slideshowView->makeContextCurrent();
     if (type == SingleImage) {
         if (record->transitionType() == 0 && !panAndScan) {
             m_slideshowState = 1;
@@ -326,6 +337,8 @@ void SlideshowController::prevButton()
         return;
     if (photoCount() <= 0 || !m_running)
         return;
+    if (m_slideshowView)
+        m_slideshowView->makeContextCurrent();
     if (type == SingleImage) {
         if (panAndScan) {
             m_slideIndex = wrapIndex(m_slideIndex - 3);

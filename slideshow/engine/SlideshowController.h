@@ -139,7 +139,9 @@ public:
     void initializeTextureForPhoto(int photoIndex, std::vector<std::shared_ptr<MosaicLoc>> &tiles);
     void updateMosaic();
 
-    // A photo's turn for sprites seen from behind (turned 180 about y): 90 and 270 swap.
+    // A photo's clockwise turn as GL's counter-clockwise angle in a y-up view (90 and 270 swap). The
+    // perspective layouts see their sprites from behind (turned 180 about y), which mirrors the turn again,
+    // so every layout shows a photo turned as the grids and the browser show it.
     static int mirroredDirection(int degrees);
 
 private:

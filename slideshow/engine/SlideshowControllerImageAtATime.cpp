@@ -101,7 +101,8 @@ std::shared_ptr<QVTSprite> SlideshowController::spriteForPhoto(int photoIndex)
         const QSizeF size = fittedSize(surfaceHeightInLocalUnits(), aspect, m_slideshowView->screenRatio());
         auto sprite = std::make_shared<QVTSprite>(float(size.width()), float(size.height()), picture);
         sprite->setPositionWithXYZ(0, 0, 0);
-        sprite->setRotationWithXYZ(0, 0, float(direction));
+        // The fade's layout faces the camera in y-up pixels, where GL turns counter-clockwise.
+        sprite->setRotationWithXYZ(0, 0, float(mirroredDirection(direction)));
         return sprite;
     }
     const float side = m_slideshowView->frameWidth() < 200 ? 6.0f : 24.0f;
@@ -190,7 +191,8 @@ std::shared_ptr<MultiImageInfo> SlideshowController::createNewMultiImageInfo(int
     info->clearProgress();
     info->setMovementTime(10);
     info->setLoadingStatus(2);
-    info->setLocalRotationWithXYZ(0, 0, float(m_photos ? m_photos->directionInDegrees(photoIndex) : 0));
+    info->setLocalRotationWithXYZ(0, 0,
+                                  float(mirroredDirection(m_photos ? m_photos->directionInDegrees(photoIndex) : 0)));
     return info;
 }
 

@@ -1,12 +1,14 @@
 // The getting-started guide on fixture pages: its queue of steps, the page titles that lay out the step
 // window (and those refused), the Help address, the account form's Submit button, and the face-count triggers.
 #include "HandHoldingController.h"
+#include "HelpViewer.h"
 
 #include <AnimationPacing.h>
 #include <Bundle.h>
 #include <KXPopupWindow.h>
 #include <KXPopupWindowParentWindow.h>
 #include <ManualClock.h>
+#include <ServiceSettings.h>
 #include <SharingAccountPane.h>
 #include <SharingAccountService.h>
 #include <TestSupport.h>
@@ -20,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTextBrowser>
 
 namespace {
 
@@ -53,13 +57,22 @@ protected:
         page(dir, QStringLiteral("05_single_image_tagger"), QStringLiteral("In the photo_420_300"));
         platform::Bundle::mainBundle().setResourcePathForTesting(dir);
         defaults().setBool(true, QStringLiteral("EnableHandHolding"));
+        useEndpoint(QStringLiteral("https://photos.example.org"));
         guide = std::make_unique<HandHoldingController>(sharing);
+    }
+    // The sharing service as the program's start-up reads it from the defaults.
+    static void useEndpoint(const QString &endpoint)
+    {
+        defaults().setObject(endpoint, ServiceSettings::kEndpointKey);
+        ServiceSettings::installFromDefaults(defaults());
     }
     void TearDown() override
     {
         guide.reset();
         platform::Bundle::mainBundle().setResourcePathForTesting(QString());
         defaults().removeObjectForKey(QStringLiteral("EnableHandHolding"));
+        defaults().removeObjectForKey(ServiceSettings::kEndpointKey);
+        ServiceSettings::installFromDefaults(defaults());
     }
 
     static void page(const QString &dir, const QString &name, const QString &title)
@@ -144,27 +157,41 @@ TEST_F(GuideTest, StepsWaitInTurnAndBadPagesArePassedOver)
     EXPECT_TRUE(guide->queue().isEmpty());
 }
 
-TEST_F(GuideTest, HelpOpensOnlyASecureHelpAddress)
+// The Help button opens the page of a secure help address when one is set, else the page that comes with the
+// program, in the help window.
+TEST_F(GuideTest, HelpOpensASecureHelpAddressOrThePageThatComesWithTheProgram)
 {
     struct Row
     {
         const char *base;
-        bool shown;
-        const char *url;
+        const char *url; // empty: the shipped page
     } rows[] = {
-        {"https://help.example.org/", true, "https://help.example.org/help/desktop/naming"},
-        {"http://help.example.org/", false, ""},
-        {"javascript:alert(1)", false, ""},
-        {"", false, ""},
+        {"https://help.example.org/", "https://help.example.org/help/desktop/naming"},
+        {"http://help.example.org/", ""},
+        {"javascript:alert(1)", ""},
+        {"", ""},
     };
     for (const Row &row : rows) {
         defaults().setObject(QString::fromLatin1(row.base), QStringLiteral("KXHelpBaseAddress"));
         guide->setHelpURL(QUrl());
         guide->showStep(3, false);
-        EXPECT_EQ(!guide->kxHelp->isHidden(), row.shown) << row.base;
-        EXPECT_EQ(guide->helpURL().toString(), QString::fromLatin1(row.url)) << row.base;
+        EXPECT_FALSE(guide->kxHelp->isHidden()) << row.base;
+        if (*row.url) {
+            EXPECT_EQ(guide->helpURL().toString(), QString::fromLatin1(row.url)) << row.base;
+        } else {
+            EXPECT_TRUE(guide->helpURL().isLocalFile()) << row.base;
+            EXPECT_TRUE(guide->helpURL().path().endsWith(QLatin1String("/Help/desktop/naming.html"))) << row.base;
+        }
         guide->continueClicked();
     }
+    guide->openHelpURL();
+    HelpViewer &viewer = HelpViewer::shared();
+    ASSERT_TRUE(viewer.window());
+    EXPECT_TRUE(viewer.window()->isVisible());
+    // This test's resources hold the guide's pages only: the help window names the page it looked for.
+    EXPECT_TRUE(viewer.browser()->source() == guide->helpURL()
+                || viewer.missingPageMessage().contains(QLatin1String("desktop/naming.html")));
+    viewer.window()->close();
 }
 
 TEST_F(GuideTest, SubmitNeedsEveryFieldOfTheFormShown)
@@ -214,6 +241,22 @@ TEST_F(GuideTest, AccountFormAloneLeavesTheQueueAlone)
     EXPECT_EQ(guide->loginPage(), 2);
     guide->letsGoClicked();
     EXPECT_FALSE(guide->isShown());
+}
+
+TEST_F(GuideTest, WithoutASharingServiceTheAccountFormIsLeftOutOfTheGuide)
+{
+    useEndpoint(QString());
+    guide = std::make_unique<HandHoldingController>(sharing);
+    // The first import asks for step 0: it is passed over, and the steps after it come as usual.
+    guide->showStep(0, false);
+    EXPECT_TRUE(guide->queue().isEmpty());
+    guide->showStep(1, false);
+    EXPECT_EQ(guide->queue(), QList<int>({1}));
+    // Asked for on its own (sharing switched off), the form says plainly why it cannot be used.
+    guide->showLoginStepOnly();
+    EXPECT_FALSE(guide->accountForm->m_serviceNote->isHidden());
+    EXPECT_TRUE(guide->accountForm->m_serviceNote->text().startsWith(QLatin1String("No sharing service is set up")));
+    EXPECT_FALSE(guide->accountForm->vrk_tabView->isEnabled());
 }
 
 TEST_F(GuideTest, FaceCountsTriggerTheirStepsOnce)

@@ -1,12 +1,20 @@
 // Saving the package's archives: what is due, the order, the Backup folder, the panel and autosave.
 #include "ShellFixture.h"
 
+#include "FullScreenPresentationService.h"
+
 #include <ContactsManager.h>
 #include <CorvaneManager.h>
+#include <KXAlertBar.h>
+#include <KXAlertBarController.h>
+#include <KXAlertBarView.h>
+#include <KXSlideshowPlaylistTableView.h>
+#include <PreviewController.h>
 #include <PrivateArchiveFile.h>
 #include <ReplaceFile.h>
 #include <SlideshowManager.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -167,6 +175,43 @@ TEST_F(SavingTest, TheManagersArchivesSurviveARestart)
     EXPECT_TRUE(CorvaneManager::existingInstance());
 }
 
+TEST_F(SavingTest, DamagedContactsAndSharingArchivesAreToldKeptAsideAndLaterEditsAreSaved)
+{
+    writeLibrary(2, 1, true);
+    setDefault(QStringLiteral("KXManaged"), true);
+    const QByteArray damaged("<?xml version=\"1.0\"?><plist><dict><key>$top");
+    for (const char *name : {"Contacts.data", "CorvaneManager.data"}) {
+        QFile file(packageFile(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    start();
+    QCoreApplication::processEvents(); // the alerts come on the next turn, once the window is up
+
+    QStringList texts;
+    for (const auto &bar : controller->alertBarController()->alertBarQueue())
+        texts << bar->alertBarView()->text();
+    for (const QString &name : {QStringLiteral("Contacts.data"), QStringLiteral("CorvaneManager.data")}) {
+        SCOPED_TRACE(qPrintable(name));
+        EXPECT_FALSE(QFileInfo::exists(packageFile(name)));
+        EXPECT_EQ(readPackageFile(name + QStringLiteral(".unreadable")), damaged) << "kept as it was";
+        const QStringList told = texts.filter(name + QStringLiteral(" was unreadable"));
+        ASSERT_EQ(told.size(), 1) << qPrintable(texts.join(u'\n'));
+        EXPECT_TRUE(told.first().contains(QStringLiteral("kept as ") + name + QStringLiteral(".unreadable")));
+    }
+    EXPECT_TRUE(texts.filter(QStringLiteral("Contacts.data was")).first().contains(QLatin1String("edits are saved")));
+
+    // A contact added from now on reaches the file, and the kept-aside copy is left alone.
+    const TagPtr anna = ObjectManager::sharedManager().tags().first();
+    ContactsManager::sharedManager().addContactFromTag(anna);
+    controller->saveArchives(AppController::ContactsArchiveBit, false);
+    const QByteArray saved = readPackageFile(QStringLiteral("Contacts.data"));
+    QString error;
+    EXPECT_TRUE(PrivateArchiveFile::decodeRoot(saved, &error).isValid()) << qPrintable(error);
+    EXPECT_TRUE(saved.contains("Anna"));
+    EXPECT_EQ(readPackageFile(QStringLiteral("Contacts.data.unreadable")), damaged);
+}
+
 TEST_F(SavingTest, AFailedWriteKeepsTheOldFileAndIsTriedAgain)
 {
     startRecording();
@@ -205,4 +250,23 @@ TEST_F(SavingTest, ThePanelShowsOnlyForLargeLibrariesWhenAllowed)
         EXPECT_EQ(panelShownDuringWrite, row.panel);
         EXPECT_FALSE(controller->autosavingLibrary());
     }
+}
+
+// A damaged smart-slideshow archive is kept as it is, through a shutdown too, and the preview pane's empty
+// playlist says why it is empty instead of asking for more photos.
+TEST_F(SavingTest, ADamagedSmartSlideshowArchiveIsKeptAndNamedInThePreviewPane)
+{
+    writeLibrary(2);
+    setDefault(QStringLiteral("KXManaged"), true);
+    QFile damaged(packageFile(QStringLiteral("SlideshowManager.data")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not an archive");
+    damaged.close();
+    start();
+    auto *presentation = dynamic_cast<FullScreenPresentationService *>(controller->services().presentation.get());
+    ASSERT_TRUE(presentation && presentation->previewPane());
+    const QString note = presentation->previewPane()->playlistTableView()->emptyNote();
+    EXPECT_TRUE(note.contains(QStringLiteral("\"SlideshowManager.data\""))) << qPrintable(note);
+    controller->applicationShouldTerminate();
+    EXPECT_EQ(readPackageFile(QStringLiteral("SlideshowManager.data")), QByteArray("not an archive"));
 }

@@ -1,8 +1,16 @@
 // The share tray: whose addresses a share goes to, the quick-add menu, and which photos a movie gets.
 #include "ShellFixture.h"
 
+#include "ShareCommand.h"
+#include "ShareTray.h"
+
+#include <EzView.h>
 #include <Group.h>
+#include <KXButton.h>
+#include <KXScrollView.h>
 #include <MUPhotoView.h>
+#include <SharingShellHooks.h>
+#include <TokenField.h>
 #include <UserDefaults.h>
 
 namespace {
@@ -32,6 +40,18 @@ public:
 
 class SharingTrayTest : public ShellFixture
 {
+protected:
+    // The program started on a library of photos, sharing enabled, its sharing manager a recorder.
+    RecordingSharing *startSharing(int photos)
+    {
+        setDefault(QStringLiteral("KXCSEnableSharingCheckBox"), true);
+        writeLibrary(photos);
+        start();
+        auto recorder = std::make_unique<RecordingSharing>();
+        RecordingSharing *sharing = recorder.get();
+        controller->services().sharing = std::move(recorder);
+        return sharing;
+    }
 };
 
 TEST(ShareAddressesTest, TrayPeopleAndTypedTokens)
@@ -71,7 +91,7 @@ TEST_F(SharingTrayTest, ShareButtonSendsTheSelectedPhotosAndClosesTheTray)
     auto *grid = static_cast<MUPhotoView *>(window->photoView);
     grid->setSelectionIndexes({0, 2});
     controller->shareTray().appendTags({person("Anna", {"anna@example.org"})});
-    controller->shareCloseButtons(2, true, {"bob@example.org"});
+    EXPECT_TRUE(controller->shareCloseButtons(2, true, {"bob@example.org"}).isEmpty());
     EXPECT_EQ(sharing->shared.size(), 2);
     EXPECT_EQ(sharing->addresses, (QStringList {"anna@example.org", "bob@example.org"}));
     EXPECT_EQ(closed, 1);
@@ -132,4 +152,147 @@ TEST_F(SharingTrayTest, MovieGetsTheGridsPhotosOrTheWholeLibrary)
     controller->showBoxSingleImageView();
     controller->saveQuickTimeMovie(QStringLiteral("/tmp/a.mov"));
     EXPECT_EQ(pictures.size(), 3) << "from the tagger: the whole library";
+}
+
+TEST_F(SharingTrayTest, TheShareButtonSlidesTheTrayOverTheFootOfThePhotoGrid)
+{
+    startSharing(2);
+    ShareTray *tray = controller->shareTrayView();
+    ASSERT_TRUE(tray);
+    const QRectF closedTray = window->shareReveal->frame(), fullGrid = window->photoScrollView->frame();
+    EXPECT_LT(closedTray.y(), 0) << "out of sight";
+    EXPECT_EQ(static_cast<EzView *>(window->shareTagTray)->emptyTagString(),
+              QStringLiteral("Drag people here to share photos with them"));
+
+    window->shareButton->performClick();
+    ASSERT_TRUE(tray->isOpen());
+    EXPECT_EQ(window->shareReveal->frame(), closedTray.translated(0, MainWindow::ShareTrayHeight));
+    EXPECT_EQ(window->photoScrollView->frame(), fullGrid.adjusted(0, MainWindow::ShareTrayHeight, 0, 0));
+
+    // Cancel closes it and gives the grid its room back, the people it held gone.
+    controller->shareTray().appendTags({person("Anna", {"anna@example.org"})});
+    window->shareCancelButton->performClick();
+    EXPECT_FALSE(tray->isOpen());
+    EXPECT_EQ(window->shareReveal->frame(), closedTray);
+    EXPECT_EQ(window->photoScrollView->frame(), fullGrid);
+    EXPECT_TRUE(controller->shareTray().tags().isEmpty());
+}
+
+TEST_F(SharingTrayTest, WithSharingOffTheShareButtonAsksToSignInAndLeavesTheTrayClosed)
+{
+    writeLibrary(1);
+    start();
+    window->shareButton->performClick();
+    EXPECT_FALSE(controller->shareTrayView()->isOpen());
+    EXPECT_EQ(window->shareButton->state(), 0);
+}
+
+// Fifty typed addresses, three of them mistyped: nothing is shared and nothing the user gave is dropped, and
+// the tray says which entries to mend; once mended, every address goes out.
+TEST_F(SharingTrayTest, MistypedAddressesStopTheShareWithAMessageAndLoseNothing)
+{
+    RecordingSharing *sharing = startSharing(2);
+    static_cast<MUPhotoView *>(window->photoView)->setSelectionIndexes({1});
+    ShareTray *tray = controller->shareTrayView();
+    window->shareButton->performClick();
+    const TagPtr anna = person("Anna", {"anna@example.org"});
+    controller->shareTray().appendTags({anna});
+    QStringList typed;
+    for (int i = 0; i < 50; ++i)
+        typed << QStringLiteral("friend%1@example.org").arg(i);
+    typed[7] = QStringLiteral("friend7@example");
+    typed[20] = QStringLiteral("no address at all");
+    typed[41] = QStringLiteral("@example.org");
+    tray->typeAddresses(typed);
+
+    window->shareSendButton->performClick();
+    EXPECT_TRUE(sharing->shared.isEmpty());
+    EXPECT_TRUE(tray->isOpen());
+    const QString problem = window->shareProblemText->stringValue();
+    EXPECT_FALSE(window->shareProblemText->isHidden());
+    for (const char *entry : {"friend7@example", "no address at all", "@example.org"})
+        EXPECT_TRUE(problem.contains(QLatin1String(entry))) << qPrintable(problem);
+    EXPECT_EQ(tray->typedAddresses(), typed);
+    EXPECT_EQ(controller->shareTray().tags(), QList<TagPtr> {anna});
+
+    QStringList mended = typed;
+    mended[7] = QStringLiteral("friend7@example.com");
+    mended.removeAt(41);
+    mended.removeAt(20);
+    window->shareEmailAddresses->abortEditing();
+    window->shareEmailAddresses->setRepresentedObjects({});
+    tray->typeAddresses(mended);
+    window->shareSendButton->performClick();
+    ASSERT_EQ(sharing->shared.size(), 1);
+    EXPECT_EQ(sharing->addresses, QStringList {"anna@example.org"} + mended);
+    // The share closes the tray, empties it and lets go of the share button.
+    EXPECT_FALSE(tray->isOpen());
+    EXPECT_TRUE(controller->shareTray().tags().isEmpty());
+    EXPECT_TRUE(tray->typedAddresses().isEmpty());
+    EXPECT_TRUE(window->shareProblemText->isHidden());
+    EXPECT_EQ(window->shareButton->state(), 0);
+}
+
+TEST_F(SharingTrayTest, NobodyToShareWithIsSaidRatherThanSharedWithNoOne)
+{
+    RecordingSharing *sharing = startSharing(1);
+    static_cast<MUPhotoView *>(window->photoView)->setSelectionIndexes({0});
+    window->shareButton->performClick();
+    controller->shareTray().appendTags({person("Anna", {})});
+    window->shareSendButton->performClick();
+    EXPECT_TRUE(sharing->shared.isEmpty());
+    EXPECT_TRUE(controller->shareTrayView()->isOpen());
+    EXPECT_FALSE(window->shareProblemText->stringValue().isEmpty());
+}
+
+TEST_F(SharingTrayTest, TheEmailFieldCompletesFromTheContactsAndRemembersWhatWasTyped)
+{
+    startSharing(1);
+    platform::TokenField *field = window->shareEmailAddresses;
+    EXPECT_TRUE(field->completionsForText(QStringLiteral("bob@example.org, \u00e9l")).isEmpty());
+    const QVariantList objects = field->objectsForEditedText(QStringLiteral("bob@example.org, \u00e9lise@example.org"));
+    EXPECT_EQ(objects, (QVariantList {QStringLiteral("bob@example.org"), QStringLiteral("\u00e9lise@example.org")}));
+    // Case and accents aside, the next address typed is completed from those kept.
+    EXPECT_EQ(field->completionsForText(QStringLiteral("anna@example.org, EL")),
+              QStringList {QStringLiteral("\u00e9lise@example.org")});
+    field->setRepresentedObjects(objects);
+    EXPECT_EQ(field->displayStrings(), (QStringList {"bob@example.org", "\u00e9lise@example.org"}));
+}
+
+TEST_F(SharingTrayTest, TheSharingManagerShowsAndHidesTheAutosharingIndicator)
+{
+    writeLibrary(1);
+    start();
+    SharingShellHooks::current().setAutosharingPhotos(true);
+    EXPECT_FALSE(window->autosharingPhotosView->isHidden());
+    EXPECT_EQ(window->autosharingTextField->stringValue(), QStringLiteral("Autosharing Photos..."));
+    SharingShellHooks::current().setAutosharingPhotos(false);
+    EXPECT_TRUE(window->autosharingPhotosView->isHidden());
+    EXPECT_EQ(window->autosharingTextField->stringValue(), QStringLiteral("Autosharing Photos..."));
+}
+
+TEST(ShareCommandTest, TheArgumentNamesAPhotoFromOneAndAtLeastOneAddress)
+{
+    const struct
+    {
+        const char *argument;
+        bool ok;
+        int index;
+        QStringList addresses;
+    } rows[] = {
+        {"3:anna@example.org", true, 3, {"anna@example.org"}},
+        {"1: anna@example.org , bob@example.org,", true, 1, {"anna@example.org", "bob@example.org"}},
+        {"0:anna@example.org", false, 0, {}},
+        {"two:anna@example.org", false, 0, {}},
+        {"2: , ", false, 0, {}},
+        {"anna@example.org", false, 0, {}},
+    };
+    for (const auto &row : rows) {
+        const ShareCommand::Request request = ShareCommand::parse(QString::fromUtf8(row.argument));
+        EXPECT_EQ(request.ok, row.ok) << row.argument;
+        if (row.ok) {
+            EXPECT_EQ(request.index, row.index) << row.argument;
+            EXPECT_EQ(request.addresses, row.addresses) << row.argument;
+        }
+    }
 }

@@ -5,6 +5,8 @@
 // tree's resources. After Qt starts, LC_NUMERIC goes back to "C" as the program itself does.
 #include <gtest/gtest.h>
 
+#include <OnScreenGLHost.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -44,8 +46,8 @@ int main(int argc, char **argv)
         setEnv("QT_QPA_PLATFORM", "offscreen");
     setEnv("CORVANE_RESOURCES", CORVANE_BUILD_RESOURCES);
 
-    // GL views share their textures, as the program's do (set before the application object).
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // OpenGL is set up as the program sets it up (before the application object).
+    platform::OnScreenGLHost::prepareApplication();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     return RUN_ALL_TESTS();

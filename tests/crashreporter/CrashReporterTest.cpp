@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QWidget>
 
@@ -145,6 +147,93 @@ TEST(CrashReporter, AcceptsOnlyHttpsOrLoopbackAddresses)
         EXPECT_EQ(VRKCrashReporter::isAcceptableServerAddress(QUrl(QString::fromLatin1(address))), accepted) << address;
 }
 
+// The crashed process that the crash hook names is waited for alone: other copies of the program running
+// (the still-open check answers yes throughout) do not hold the reporter back, and its own log comes before
+// a newer one of another crash. A process that never ends holds it back only up to the time limit.
+TEST(CrashReporter, WaitsForTheCrashedProcessOnly)
+{
+    for (const bool ends : {true, false}) {
+        SCOPED_TRACE(ends ? "the crashed process ends" : "the crashed process hangs");
+        ReporterFixture fixture(KX_CRASH_REPORTER_DIALOG_TYPE_BASIC);
+        QProcess crashed;
+        crashed.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        ASSERT_TRUE(crashed.waitForStarted());
+        const qint64 pid = crashed.processId();
+        const QString own = writeLog(fixture.folder, QStringLiteral("Corvane_1_%1.crash").arg(pid), "own\n");
+        writeLog(fixture.folder, QStringLiteral("Corvane_2_1.crash"), "another crash\n");
+        fixture.stillOpen = 1000000;
+        fixture.reporter.setCrashedProcess(pid);
+        fixture.reporter.awakeFromNib();
+        fixture.clock.advance(5.0);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(fixture.reporter.window()->isVisible());
+        if (ends) {
+            crashed.kill();
+            crashed.waitForFinished();
+            for (int i = 0; i < 50; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        } else {
+            fixture.clock.advance(VRKCrashReporter::kMaximumWaitSeconds - 5.0);
+        }
+        fixture.clock.advance(3.0);
+        EXPECT_TRUE(fixture.reporter.window()->isVisible());
+        EXPECT_EQ(fixture.reporter.crashReportFilePath(), own);
+        crashed.kill();
+        crashed.waitForFinished();
+    }
+}
+
+// "Show Details" shows what would be sent, read-only; a log that cannot be sent shows why instead.
+TEST(CrashReporter, ShowsTheLogBeforeItIsSent)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        {"Process: Corvane\nSignal: 11 (SIGSEGV)\n", QStringLiteral("Process: Corvane\nSignal: 11 (SIGSEGV)\n")},
+        {QByteArray("Process: Corvane\n\0\xff", 19), QStringLiteral("The crash report is not text.")},
+        {QByteArray(VRKCrashReporter::kMaximumLogBytes + 1, 'x'),
+         QStringLiteral("The crash report is too large to send.")},
+    };
+    for (const auto &[log, shown] : cases) {
+        ReporterFixture fixture(KX_CRASH_REPORTER_DIALOG_TYPE_BASIC);
+        writeLog(fixture.folder, QStringLiteral("Corvane_1_2.crash"), log);
+        fixture.start();
+        ASSERT_TRUE(fixture.reporter.window()->isVisible());
+        EXPECT_FALSE(fixture.reporter.detailsView()->isVisible());
+        fixture.reporter.detailsButton()->click();
+        EXPECT_TRUE(fixture.reporter.detailsView()->isVisible());
+        EXPECT_TRUE(fixture.reporter.detailsView()->isReadOnly());
+        EXPECT_EQ(fixture.reporter.detailsView()->toPlainText(), shown);
+        fixture.reporter.detailsButton()->click();
+        EXPECT_FALSE(fixture.reporter.detailsView()->isVisible());
+        EXPECT_EQ(fixture.quits, 0);
+    }
+}
+
+// Without a crash address nothing is sent: the window says where the log is and opens its folder.
+TEST(CrashReporter, WithoutAnAddressOffersTheLogsFolder)
+{
+    qunsetenv(VRKCrashReporter::kServerAddressVariable);
+    EXPECT_TRUE(VRKCrashReporter::configuredServerAddress().isEmpty());
+    qputenv(VRKCrashReporter::kServerAddressVariable, "https://crash.example.org/desktop/crash/");
+    EXPECT_EQ(VRKCrashReporter::configuredServerAddress(),
+              QUrl(QStringLiteral("https://crash.example.org/desktop/crash/")));
+    qunsetenv(VRKCrashReporter::kServerAddressVariable);
+
+    ReporterFixture fixture(KX_CRASH_REPORTER_DIALOG_TYPE_BASIC, QUrl());
+    QList<QUrl> opened;
+    fixture.reporter.setFolderOpener([&](const QUrl &folder) { opened << folder; });
+    const QString log = writeLog(fixture.folder, QStringLiteral("Corvane_1_2.crash"), "Process: Corvane\n");
+    fixture.start();
+    ASSERT_TRUE(fixture.reporter.window()->isVisible());
+    EXPECT_FALSE(fixture.reporter.sendButton()->isVisible());
+    ASSERT_TRUE(fixture.reporter.openFolderButton()->isVisible());
+    const QList<QLabel *> labels = fixture.reporter.window()->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [&](const QLabel *label) { return label->isVisible() && label->text().contains(log); }));
+    fixture.reporter.openFolderButton()->click();
+    EXPECT_EQ(opened, QList<QUrl> {QUrl::fromLocalFile(fixture.folder)});
+    EXPECT_EQ(fixture.quits, 0);
+}
+
 // Send posts the log form-encoded to the crash endpoint; only a 2xx answer with a body counts as sent.
 // Whatever the outcome, the result shows for 2 s and the reporter quits.
 TEST(CrashReporter, SendsTheLogAndReportsTheOutcome)
@@ -195,6 +284,28 @@ TEST(CrashReporter, SendsTheLogAndReportsTheOutcome)
 // setting that was in force; the reporter finds that log (it stays to offer it) and restores the setting.
 TEST(CrashReporter, TheCrashHookStartsTheReporterWithItsLog)
 {
+    // Another copy of the program runs all the while, as on a machine where the user has started it again.
+    const QString home = testsupport::makeTempDir(QStringLiteral("othercopy"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        environment.insert(QString::fromLatin1(variable), home + QLatin1Char('/') + QLatin1String(variable));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess otherCopy;
+    otherCopy.setProcessEnvironment(environment);
+    otherCopy.setStandardOutputFile(QProcess::nullDevice());
+    otherCopy.setStandardErrorFile(QProcess::nullDevice());
+    otherCopy.start(QStringLiteral(CORVANE_PROGRAM), {});
+    ASSERT_TRUE(otherCopy.waitForStarted());
+    struct StopOtherCopy
+    {
+        QProcess &process;
+        ~StopOtherCopy()
+        {
+            process.kill();
+            process.waitForFinished();
+        }
+    } stopOtherCopy {otherCopy};
+
     makeSettingFolder();
     ASSERT_EQ(kx_set_crash_reporter_dialog_type(KX_CRASH_REPORTER_DIALOG_TYPE_DEVELOPER), 0);
     const QString reporterPath = QString::fromUtf8(CORVANE_CRASH_REPORTER_PROGRAM);
@@ -249,6 +360,12 @@ TEST(CrashReporter, TheCrashHookStartsTheReporterWithItsLog)
     }
     ASSERT_NE(reporter, 0);
     EXPECT_EQ(kx_get_crash_reporter_dialog_type(), KX_CRASH_REPORTER_DIALOG_TYPE_DEVELOPER);
+    EXPECT_EQ(otherCopy.state(), QProcess::Running) << "the other copy did not keep running";
+    // The hook named the crashed process to the reporter.
+    QFile reporterEnvironment(QStringLiteral("/proc/%1/environ").arg(reporter));
+    ASSERT_TRUE(reporterEnvironment.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(reporterEnvironment.readAll().split('\0').contains(QByteArray("CORVANE_CRASHED_PID=")
+                                                                   + QByteArray::number(child)));
     ::usleep(300000);
     EXPECT_EQ(::kill(reporter, 0), 0) << "the reporter quit: it found no log";
     ::kill(reporter, SIGTERM);

@@ -173,10 +173,15 @@ TEST_F(ObjectManagerSession, TaggingSessionKeepsTheLibraryConsistent)
     run("a face named on a photo in the trash", {"tags"}, [&] { manager().addBoxToTag(b[3], cara); });
     undoStep("that naming undone");
 
+    const TagPtr named = b[4]->tag();
+    ASSERT_TRUE(named);
     run("a photo rotated", {"boxes"}, [&] { p[2]->setRotation(1); });
-    EXPECT_FALSE(p[2]->hasBoxes());
+    EXPECT_EQ(p[2]->boxes().allObjects(), QList<BoxPtr>({b[4]})); // named: it stays
     EXPECT_EQ(manager().faceDetectQueue().count(p[2]), 1);
     EXPECT_EQ(p[2]->rotatedDegrees(), 90.0f);
+    undoStep("rotation undone");
+    EXPECT_EQ(p[2]->rotation(), 0);
+    EXPECT_EQ(b[4]->tag(), named);
 
     run("a photo deleted", {"photos"}, [&] { manager().deletePhotoFromLibrary(p[0]); });
     EXPECT_FALSE(undo().canUndo());

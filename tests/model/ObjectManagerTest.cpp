@@ -231,6 +231,82 @@ TEST_F(ObjectManagerTest, BoxesAddedToATrashedPhotoStayInTheTrash)
     EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
 }
 
+bool sameRect(const QRectF &a, const QRectF &b)
+{
+    return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6 && std::abs(a.width() - b.width()) < 1e-6
+        && std::abs(a.height() - b.height()) < 1e-6;
+}
+
+QVariantMap foundFace(const QRectF &rect)
+{
+    return {{"xScale", rect.x()}, {"yScale", rect.y()}, {"wScale", rect.width()}, {"hScale", rect.height()}};
+}
+
+// Turning a photo keeps its named faces, their rectangles turned with the picture, and drops the unnamed ones;
+// a face detected again where a named one is makes no second box. One undo turns everything back, including
+// faces found on the turned picture meanwhile; redo turns it again.
+TEST_F(ObjectManagerTest, TurningAPhotoKeepsItsNamedFacesTurnedWithIt)
+{
+    const QRectF shown(0.1, 0.2, 0.3, 0.1); // left, top, width, height of the photo as shown
+    const struct
+    {
+        int from, to;
+        QRectF turned;
+    } cases[] = {
+        {0, 1, {0.7, 0.1, 0.1, 0.3}}, // clockwise: the left edge becomes the top
+        {0, 3, {0.2, 0.6, 0.1, 0.3}}, // counter-clockwise: the top edge becomes the left
+        {0, 2, {0.6, 0.7, 0.3, 0.1}},
+        {3, 0, {0.7, 0.1, 0.1, 0.3}}, // from three quarters back to upright is a clockwise turn
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        PhotoPtr photo = addPhoto("p");
+        photo->setRotation(c.from);
+        BoxPtr named = Box::createWithFaceScaleRect(shown, photo);
+        manager().addBoxToPhoto(named, photo);
+        BoxPtr unnamed = addBox(photo, 0.6);
+        TagPtr anna = addTag("Anna", {named});
+        photo->setFaceDetected(true);
+        manager().faceDetectQueue().removeAll(photo);
+
+        step([&] { photo->setRotation(c.to); });
+        EXPECT_EQ(photo->boxes().allObjects(), QList<BoxPtr>({named}));
+        EXPECT_EQ(named->tag(), anna);
+        EXPECT_EQ(anna->boxCount(), 1);
+        EXPECT_TRUE(sameRect(named->faceScaleRect(), c.turned));
+        EXPECT_FALSE(photo->faceDetected());
+        EXPECT_EQ(manager().faceDetectQueue().count(photo), 1);
+        EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
+
+        // Detection on the turned picture: the named face again (slightly off), and a new face.
+        const QRectF again = c.turned.translated(0.01, 0.01), elsewhere(0.45, 0.45, 0.05, 0.05);
+        manager().faceDetectQueue().removeAll(photo);
+        manager().detectionCompleteForPhoto(photo->objectId(), {foundFace(again), foundFace(elsewhere)});
+        ASSERT_EQ(photo->boxes().count(), 2);
+        BoxPtr found;
+        for (const BoxPtr &box : photo->boxes())
+            if (box != named)
+                found = box;
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(sameRect(found->faceScaleRect(), elsewhere));
+
+        undo().undo();
+        EXPECT_EQ(photo->rotation(), c.from);
+        EXPECT_TRUE(sameRect(named->faceScaleRect(), shown));
+        EXPECT_EQ(named->tag(), anna);
+        EXPECT_TRUE(photo->boxes().containsObject(unnamed));
+        EXPECT_FALSE(photo->boxes().containsObject(found));
+        EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
+
+        undo().redo();
+        EXPECT_EQ(photo->rotation(), c.to);
+        EXPECT_TRUE(sameRect(named->faceScaleRect(), c.turned));
+        EXPECT_FALSE(photo->boxes().containsObject(unnamed));
+        EXPECT_TRUE(photo->boxes().containsObject(found));
+        EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
+    }
+}
+
 // Deleting a tag that sits twice on one photo, and directly on another, and undoing it, gives every count back.
 TEST_F(ObjectManagerTest, DeletingATagAndUndoingItKeepsTheCounts)
 {

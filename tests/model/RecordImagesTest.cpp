@@ -20,9 +20,12 @@
 
 #include "Dates.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -36,6 +39,20 @@ namespace {
 QImage pixelsOf(const platform::Image &image)
 {
     return image.toQImage();
+}
+
+// Runs the event loop until the condition holds; false after a minute.
+bool eventually(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 } // namespace
@@ -164,6 +181,26 @@ TEST_F(RecordImagesTest, FaceImagesAreCutStoredAndFlipped)
     ASSERT_FALSE(fast.isNull());
     EXPECT_LE(std::max(fast.size().width(), fast.size().height()), 48.0);
     EXPECT_STREQ(colourName(pixelsOf(fast), int(fast.size().width() / 2), 2), "red");
+}
+
+// A named face kept through a turn of its photo is cut again from the picture as it is now shown.
+TEST_F(RecordImagesTest, AKeptFaceIsCutAgainFromTheTurnedPhoto)
+{
+    PhotoPtr photo = photoOfPicture();
+    BoxPtr box = Box::createWithFaceScaleRect(QRectF(0.1, 0.3, 0.2, 0.4), photo); // red above, blue below
+    manager().addBoxToPhoto(box, photo);
+    addTag("Anna", {box});
+    box->createImage();
+    ASSERT_TRUE(box->imageExists());
+
+    photo->setRotation(1);
+    ASSERT_TRUE(eventually([&] { return !box->imageBeingCreated(); }));
+    const QImage face = pixelsOf(box->image());
+    ASSERT_FALSE(face.isNull());
+    // A clockwise quarter turn puts what was above on the right.
+    const int y = face.height() / 2;
+    EXPECT_STREQ(colourName(face, 2, y), "blue");
+    EXPECT_STREQ(colourName(face, face.width() - 3, y), "red");
 }
 
 TEST_F(RecordImagesTest, FacePicturesAreReadInTheBackgroundAndKept)

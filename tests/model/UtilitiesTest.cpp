@@ -4,6 +4,7 @@
 #include <Bundle.h>
 #include <GraphicsContext.h>
 #include <ImageSource.h>
+#include <Tag.h>
 #include <TestSupport.h>
 #include <Utilities.h>
 
@@ -219,11 +220,32 @@ TEST(UtilitiesGeometry, LargestScreenAndSystemVersion)
 
 TEST(UtilitiesGeometry, EmailAddresses)
 {
+    // One check for every place: a tag's addresses for sharing go through the same function.
     const std::pair<const char *, bool> cases[] = {
-        {"anna@example.com", true},   {"a.b+c@mail.example.info", true}, {"anna@example", false},
-        {"anna@example.c", false},    {"anna@example.museum", false},    {"anna @example.com", false},
+        {"anna@example.com", true},
+        {"a.b+c@mail.example.info", true},
+        {"anna@studio.design", true},
+        {"anna@lens.photography", true},
+        {"anna@example.museum", true},
+        {"anna@example.xn--p1ai", true},
+        {"anna@EXAMPLE.XN--80ASEHDB", true},
+        {"anna@example", false},
+        {"anna@example.c", false},
+        {"anna@example.c0m", false},
+        {"anna@example.xn--", false},
+        {"anna@example.xn--p1ai-", false},
+        {"anna@example.design-", false},
+        {"anna@.com", false},
+        {"@example.com", false},
+        {"anna @example.com", false},
         {"anna@example.com ", false},
+        {"anna@exämple.com", false},
     };
-    for (const auto &[address, valid] : cases)
-        EXPECT_EQ(Utilities::validEmail(address), valid) << address;
+    for (const auto &[address, valid] : cases) {
+        const QString text = QString::fromUtf8(address);
+        EXPECT_EQ(Utilities::validEmail(text), valid) << address;
+        const TagPtr tag = Tag::create();
+        tag->setEmails({text});
+        EXPECT_EQ(tag->validEmails().contains(text), valid) << address;
+    }
 }

@@ -50,6 +50,7 @@ TEST(MovieJobProtocol, JobFieldsAreTypeChecked)
     job.slideshow = std::make_shared<Slideshow>();
     job.slideshow->setSlideshowDisplayType(3);
     job.photoFilenames = {QStringLiteral("/home/u/a.jpg"), QStringLiteral("/home/u/b.jpg")};
+    job.photoTurns = {0, 90};
     job.device = 1;
     job.showPreviewWindow = true;
     QString error;
@@ -57,6 +58,7 @@ TEST(MovieJobProtocol, JobFieldsAreTypeChecked)
     ASSERT_TRUE(back) << qPrintable(error);
     EXPECT_EQ(back->filename, job.filename);
     EXPECT_EQ(back->photoFilenames, job.photoFilenames);
+    EXPECT_EQ(back->photoTurns, job.photoTurns);
     EXPECT_EQ(back->device, 1);
     EXPECT_TRUE(back->showPreviewWindow);
     EXPECT_EQ(back->slideshow->slideshowDisplayType(), 3);
@@ -75,6 +77,9 @@ TEST(MovieJobProtocol, JobFieldsAreTypeChecked)
         {SlideshowKey, QStringLiteral("Default")},
         {PhotoFilenamesKey, QStringLiteral("/home/u/a.jpg")},
         {PhotoFilenamesKey, QVariantList {QStringLiteral("/a.jpg"), 7}},
+        {PhotoTurnsKey, QVariantList {90}}, // not one for each picture
+        {PhotoTurnsKey, QVariantList {0, 45}},
+        {PhotoTurnsKey, QStringLiteral("90")},
         {DeviceKey, QStringLiteral("1")},
         {DeviceKey, 1.5},
         {DeviceKey, 3},

@@ -199,11 +199,6 @@ TEST_F(RendererProtocol, RefusesBadJobs)
     AppController renderer(rendererCenter);
     const QString folder = testsupport::makeTempDir();
     const QString picture = writePicture(folder, QStringLiteral("a.jpg"));
-    const QString text = folder + QStringLiteral("/notes.jpg");
-    QFile notes(text);
-    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
-    notes.write("not a picture at all");
-    notes.close();
     const QString movie = folder + QStringLiteral("/movie.mov");
 
     QVariantMap wrongDevice = shortJob(movie, {picture}, 2);
@@ -211,8 +206,7 @@ TEST_F(RendererProtocol, RefusesBadJobs)
     QVariantMap wrongType = shortJob(movie, {picture}, 2);
     wrongType.insert(SlideshowKey, QVariantMap {{QStringLiteral("DisplayType"), 7}});
     const std::pair<const char *, QVariantMap> jobs[] = {
-        {"missing picture", shortJob(movie, {folder + QStringLiteral("/gone.jpg")}, 2)},
-        {"not a picture", shortJob(movie, {text}, 2)},
+        {"no pictures", shortJob(movie, {}, 2)},
         {"relative picture", shortJob(movie, {QStringLiteral("a.jpg")}, 2)},
         {"outside the user's folders", shortJob(QStringLiteral("/proc/movie.mov"), {picture}, 2)},
         {"relative movie path", shortJob(QStringLiteral("movie.mov"), {picture}, 2)},

@@ -6,6 +6,7 @@
 #include "ServiceSettings.h"
 #include "SharingAccount.h"
 #include "SharingAccountService.h"
+#include "TestSupport.h"
 #include "UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -189,16 +190,47 @@ TEST_F(SharingAccountPaneTest, WithoutAKeyringThePasswordLastsOneRunAndTheUserIs
     EXPECT_TRUE(SharingAccount::password(QStringLiteral("ann@example.org")).isEmpty()) << "a new run asks again";
 }
 
-TEST_F(SharingAccountPaneTest, PlainHttpToAnotherMachineIsRefused)
+TEST_F(SharingAccountPaneTest, TheEndpointFromTheDefaultsDecidesWhetherTheFormCanBeUsed)
 {
-    ServiceSettings::setCurrent(ServiceSettings {QUrl(QStringLiteral("http://photos.example.org")), {}, {}});
-    SharingAccountPane pane(service);
-    pane.selectTab(2);
-    pane.vrk_loginEmailTextField->setText(QStringLiteral("ann@example.org"));
-    pane.vrk_loginPasswordTextField->setText(QStringLiteral("secret1"));
-    pane.enableSharing();
-    EXPECT_TRUE(service.calls.isEmpty());
-    EXPECT_EQ(secrets.entryCount(), 0) << "nothing is kept for a service that would get it in the clear";
-    EXPECT_FALSE(pane.vrk_errorIconImageView->isHidden());
-    EXPECT_TRUE(pane.vrk_enablingSharingStatusTextField->text().contains(QLatin1String("https")));
+    // As the program starts: the settings come from the defaults file alone.
+    platform::UserDefaults file(testsupport::makeTempDir(QStringLiteral("settings")) + QStringLiteral("/s.plist"));
+    struct Row
+    {
+        const char *endpoint;
+        const char *note; // empty: the form can be used
+    } rows[] = {
+        {"", "No sharing service is set up"},
+        {"not a url", "names no host"},
+        {"http://photos.example.org", "must be https"}, // the password would go in the clear
+        {"ftp://photos.example.org", "scheme must be https"},
+        {"http://127.0.0.1:8080", ""},
+        {"https://photos.example.org", ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.endpoint);
+        file.setObject(QString::fromLatin1(row.endpoint), ServiceSettings::kEndpointKey);
+        const QString problem = ServiceSettings::installFromDefaults(file);
+        const bool usable = *row.note == 0;
+        EXPECT_EQ(problem.isEmpty(), usable) << qPrintable(problem);
+        service.calls.clear();
+        SharingAccountPane pane(service);
+        EXPECT_EQ(pane.m_serviceNote->isHidden(), usable);
+        EXPECT_TRUE(pane.m_serviceNote->text().contains(QLatin1String(row.note)));
+        if (!usable) {
+            EXPECT_TRUE(pane.m_serviceNote->text().contains(ServiceSettings::kEndpointKey)) << "says where to set it";
+        }
+        pane.selectTab(2);
+        pane.vrk_loginEmailTextField->setText(QStringLiteral("ann@example.org"));
+        pane.vrk_loginPasswordTextField->setText(QStringLiteral("secret1"));
+        EXPECT_EQ(pane.vrk_submitAndEnableSharingButton->isEnabled(), usable);
+        // Submitted all the same (the command line does): refused before anything is sent or kept.
+        pane.enableSharing();
+        EXPECT_EQ(service.calls, usable ? QStringList {QStringLiteral("verify")} : QStringList());
+        if (usable)
+            continue;
+        EXPECT_EQ(secrets.entryCount(), 0) << "nothing is kept for a service that cannot be used";
+        EXPECT_FALSE(pane.vrk_errorIconImageView->isHidden());
+        EXPECT_TRUE(pane.vrk_enablingSharingStatusTextField->text().contains(QLatin1String(row.note)));
+        EXPECT_FALSE(pane.enablingSharing());
+    }
 }

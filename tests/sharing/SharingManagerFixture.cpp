@@ -19,6 +19,8 @@ namespace sharingtest {
 void RecordingShell::showAlertWithType(const QString &type, const QVariantMap &extraUserInfo)
 {
     alerts.append(type);
+    if (extraUserInfo.contains(MessageKey))
+        messages.append(extraUserInfo.value(MessageKey).toString());
     if (type == SharingPhotos) {
         sharingAlertQueued = true;
         sharingAlertTotal = extraUserInfo.value(TotalNumberOfPhotosToShareKey).toInt();

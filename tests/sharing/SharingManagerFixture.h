@@ -32,6 +32,8 @@ struct RecordingShell : SharingShellHooks
     void showLoginStepOnly() override { ++loginSteps; }
 
     QStringList alerts;
+    // The texts of the alerts that bring their own.
+    QStringList messages;
     int sharingAlertTotal = 0;
     ShareQueueHandle sharingAlertQueue;
     bool sharingAlertQueued = false;

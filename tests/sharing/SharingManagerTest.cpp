@@ -314,6 +314,83 @@ TEST_F(SharingManagerTest, AStopPendingEndsWhenTheRunningUploadEnds)
     }
 }
 
+TEST_F(SharingManagerTest, AManualUploadFailingAtQuitStartsNoAutomaticOne)
+{
+    useAccount();
+    CorvaneManager &manager = startManager();
+    ASSERT_TRUE(signIn());
+    const auto manual = makeTwoFacePhoto(QStringLiteral("manual"));
+    const auto automatic = makeTwoFacePhoto(QStringLiteral("automatic"));
+    standin.setHttpStatusForCommand(QStringLiteral("media.connect_to_tag"), 500);
+    manager.manualSharePhotos({manual.photo}, {QStringLiteral("friend@example.org")});
+    const auto media = manager.lookupTable()->vrkObjectForPhoto(automatic.photo);
+    media->addEmailToShare(QStringLiteral("friend@example.org"));
+    manager.addVRKMediaToAutoshareQueue(media);
+    ASSERT_TRUE(manager.manualUploadInProgress());
+
+    // The shell's shutdown asks for the stop while the manual upload runs; that upload then fails.
+    manager.finishCurrentAndStop();
+    ASSERT_TRUE(waitUntil([&] { return !manager.sharingInProgress(); }));
+    waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(manager.sharingInProgress()) << "the shutdown would wait for it";
+    EXPECT_FALSE(manager.autoUploadInProgress());
+    EXPECT_EQ(manager.autoShareQueue().size(), 1) << "kept for the next run";
+    EXPECT_EQ(machineCommands().count(QStringLiteral("media.upload")), 1) << "only the manual photo went up";
+    EXPECT_TRUE(shell.indicator.isEmpty());
+}
+
+TEST_F(SharingManagerTest, AnAutomaticShareThatCanNeverSucceedIsDroppedOnceAndTheQueueGoesOn)
+{
+    useAccount();
+    struct Case
+    {
+        const char *what;
+        std::function<void(const std::shared_ptr<Photo> &)> kill;
+        const char *words;
+    };
+    const QList<Case> cases {
+        {"the photo left the library",
+         [](const std::shared_ptr<Photo> &photo) { ObjectManager::sharedManager().deletePhotoFromLibrary(photo); },
+         "no longer in the library"},
+        {"its picture cannot be read",
+         [](const std::shared_ptr<Photo> &photo) {
+             QFile file(photo->imagePath());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write("not a picture");
+         },
+         "cannot be read"},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        shell.alerts.clear();
+        shell.messages.clear();
+        shell.indicator.clear();
+        standin.clearLog();
+        CorvaneManager &manager = startManager();
+        const auto dead = makeTwoFacePhoto(QStringLiteral("dead%1").arg(round));
+        const auto alive = makeTwoFacePhoto(QStringLiteral("alive%1").arg(round++));
+        c.kill(dead.photo);
+        // Both wait for the sign-in, the dead one at the head.
+        for (const auto &photo : {dead.photo, alive.photo}) {
+            const auto media = manager.lookupTable()->vrkObjectForPhoto(photo);
+            media->addEmailToShare(QStringLiteral("friend@example.org"));
+            manager.addVRKMediaToAutoshareQueue(media);
+        }
+        ASSERT_TRUE(signIn());
+        ASSERT_TRUE(waitUntil([&] { return manager.autoShareQueue().isEmpty() && !manager.sharingInProgress(); }));
+        EXPECT_EQ(shell.alerts, QStringList {SharingShellHooks::SharingNotice}) << "one alert, no failure loop";
+        ASSERT_EQ(shell.messages.size(), 1);
+        EXPECT_TRUE(shell.messages.first().contains(QFileInfo(dead.photo->imagePath()).fileName()));
+        EXPECT_TRUE(shell.messages.first().contains(QLatin1String(c.words)));
+        EXPECT_GT(alive.photo->dateUploaded().date().year(), 2000) << "the queue went on";
+        EXPECT_EQ(machineCommands().count(QStringLiteral("media.upload")), 1);
+        EXPECT_EQ(shell.indicator.value(shell.indicator.size() - 1), false);
+        crashManager();
+        QFile::remove(PrivateArchiveFile::pathInLibrary(CorvaneManager::ArchiveFileName));
+    }
+}
+
 TEST_F(SharingManagerTest, AccountChecksAndReasons)
 {
     CorvaneManager &manager = startManager();
@@ -388,6 +465,13 @@ TEST_F(SharingManagerTest, UnreadableArchiveGivesAFreshManagerAndIsKeptAside)
         QFile aside(path + QStringLiteral(".unreadable"));
         ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
         EXPECT_EQ(aside.readAll(), bytes) << "kept as it was";
+        // The user is told in the window: which file, where it was kept, what happens now.
+        shell.messages.clear();
+        ASSERT_TRUE(waitUntil([&] { return !shell.messages.isEmpty(); }));
+        EXPECT_EQ(shell.alerts.last(), SharingShellHooks::SharingNotice);
+        for (const char *words :
+             {"CorvaneManager.data was unreadable", "kept as CorvaneManager.data.unreadable", "starts afresh"})
+            EXPECT_TRUE(shell.messages.first().contains(QLatin1String(words))) << words;
         crashManager();
     }
 }

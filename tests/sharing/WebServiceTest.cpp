@@ -184,6 +184,8 @@ TEST_F(WebServiceTest, AccountCommandsAreSignedAndAnswered)
 
 TEST_F(WebServiceTest, PhotoUploadCarriesItsPictureExifAndFaceBox)
 {
+    const QString logPath = testsupport::makeTempDir("standin") + QStringLiteral("/requests.log");
+    ASSERT_TRUE(standin.setLogFile(logPath));
     ASSERT_TRUE(signIn());
     const QByteArray picture = graphicstest::withMetadata(
         graphicstest::encode(gradient(2000, 1500), "jpeg"), [](Exiv2::ExifData &exif, Exiv2::IptcData &) {
@@ -251,6 +253,16 @@ TEST_F(WebServiceTest, PhotoUploadCarriesItsPictureExifAndFaceBox)
     EXPECT_EQ(log[7].files.value(0).pixels, QSize(90, 120));
     EXPECT_FALSE(log[7].files.value(0).fileName.contains(u'/'));
     EXPECT_EQ(standin.connectionsAccepted(), 1);
+
+    // The log file: a line per request, with the account it acted for and the photo's size in bytes.
+    QFile logFile(logPath);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString account = QStringLiteral(" a@example.org");
+    EXPECT_EQ(QString::fromUtf8(logFile.readAll()).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList {"auth.request_ticket -", "auth.authenticate_user" + account, "auth.redeem_ticket" + account,
+                            "media.upload" + account + u' ' + QString::number(upload.files[0].bytes),
+                            "media.exif_upload" + account, "media.create_bounding_box" + account,
+                            "tag.create" + account, "tag.add_icon" + account}));
 }
 
 TEST_F(WebServiceTest, EveryFaultEndsTheRequestAndLeavesThePoolSound)
@@ -415,8 +427,9 @@ TEST_F(WebServiceTest, PlainHttpOnlyToThisMachine)
 TEST_F(WebServiceTest, StandinProgramPrintsItsPortAndAnswers)
 {
     QProcess program;
+    const QString logPath = testsupport::makeTempDir("standin") + QStringLiteral("/requests.log");
     program.start(QStringLiteral(STANDIN_PROGRAM),
-                  {"--port", "0", "--print-port", "--api-key", kApiKey, "--secret", kSecret});
+                  {"--port", "0", "--print-port", "--api-key", kApiKey, "--secret", kSecret, "--log", logPath});
     ASSERT_TRUE(program.waitForStarted(5000));
     ASSERT_TRUE(waitFor([&] { return program.canReadLine(); }));
     bool ok = false;
@@ -430,4 +443,7 @@ TEST_F(WebServiceTest, StandinProgramPrintsItsPortAndAnswers)
     ASSERT_TRUE(ticket);
     EXPECT_TRUE(ticket->success());
     EXPECT_TRUE(ticket->objects().value(0).text.startsWith(QLatin1String("TKT")));
+    QFile logFile(logPath);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(logFile.readAll(), QByteArray("auth.request_ticket -\n"));
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <GL/gl.h>
 
 using namespace slideshowtest;
@@ -69,6 +71,7 @@ TEST(EnginePixels, UploadFormatsAndTheOverLimitPath)
         const char *name;
         QImage picture;
         QRgb expected;
+        int tolerance = 2;
     };
     QImage translucent(10, 10, QImage::Format_RGBA8888);
     translucent.fill(QColor(0, 0, 255, 128));
@@ -76,6 +79,14 @@ TEST(EnginePixels, UploadFormatsAndTheOverLimitPath)
     grey.fill(200);
     QImage greyAlpha(4, 4, QImage::Format_ARGB32);
     greyAlpha.fill(QColor(100, 100, 100, 255));
+    // A one-pixel PNG of a two-colour palette: one bit a pixel, in colour.
+    QImage palette(1, 1, QImage::Format_Mono);
+    palette.setColorTable({qRgb(200, 30, 60), qRgb(0, 0, 0)});
+    palette.setPixel(0, 0, 0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(palette.save(&buffer, "PNG"));
     const Case cases[] = {
         {"rgb", solid(10, 10, QColor(0, 200, 0)), qRgba(0, 200, 0, 255)},
         {"odd-row rgb", solid(7, 3, QColor(200, 0, 0)), qRgba(200, 0, 0, 255)},
@@ -83,11 +94,13 @@ TEST(EnginePixels, UploadFormatsAndTheOverLimitPath)
         {"rgba", translucent, qRgba(0, 0, 128, 64)},
         {"luminance", grey, qRgba(200, 200, 200, 255)},
         {"grey with alpha", greyAlpha, qRgba(100, 100, 100, 255)},
+        // A one-texel texture clamps to GL's black border a little on either side of the texel's centre.
+        {"palette png", QImage::fromData(png, "PNG"), qRgba(200, 30, 60, 255), 6},
     };
     for (const Case &c : cases) {
         auto sprite = std::make_shared<QVTSprite>(64, 48, c.picture);
         ASSERT_TRUE(sprite->texture()) << c.name;
-        expectNear(drawAlone(*s, sprite, 32, 24), c.expected);
+        expectNear(drawAlone(*s, sprite, 32, 24), c.expected, c.tolerance);
     }
 
     // Beyond the texture limit the picture is scaled down by mipmap building, never refused.
@@ -184,5 +197,43 @@ TEST(EnginePixels, TheMovieProjectionSeesTheSceneFrom500)
         expectNear(drawAlone(*s, quad, 320 + 90, 240), qRgba(255, 255, 255, 255), shading);
         expectNear(drawAlone(*s, quad, 320 + 110, 240), wide ? qRgba(255, 255, 255, 255) : qRgba(0, 0, 0, 0), shading);
         expectNear(drawAlone(*s, quad, 320 - 110, 240), wide ? qRgba(255, 255, 255, 255) : qRgba(0, 0, 0, 0), shading);
+    }
+}
+
+// A turned photo shows turned clockwise on screen, as the grids and the browser show it, in the fade's flat
+// layout and in the perspective of the other transitions alike.
+TEST(EnginePixels, ATurnedPhotoShowsTurnedClockwiseInEveryLayout)
+{
+    QImage picture(80, 60, QImage::Format_RGB32); // red top half, blue bottom half
+    picture.fill(QColor(0, 0, 220));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 80; ++x)
+            picture.setPixel(x, y, qRgb(220, 0, 0));
+    const QRgb red = qRgba(220, 0, 0, 255), blue = qRgba(0, 0, 220, 255);
+    struct Case
+    {
+        int transition;
+        int direction;
+        QPoint towardsTop; // where the picture's top half lies, from the centre (GL's y up)
+    };
+    const Case cases[]
+        = {{1, 0, {0, 1}}, {1, 90, {1, 0}}, {1, 180, {0, -1}}, {1, 270, {-1, 0}}, {2, 90, {1, 0}}, {2, 270, {-1, 0}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "transition " << c.transition << ", turn " << c.direction);
+        FakeTime time;
+        auto s = surface(320, 240, 1);
+        ASSERT_TRUE(s->isValid());
+        auto source = std::make_shared<MemoryPictureSource>(std::vector<QImage> {picture});
+        source->directions = {c.direction};
+        SlideshowController player(recordsWith(0, c.transition));
+        player.setSlideshowPhotos(source);
+        player.setSlideshowView(s);
+        player.initSlideshowByType(0);
+        tick(player, time, 1);
+        s->renderFrame();
+        const QPoint centre(160, 120), step = c.towardsTop * 40;
+        expectNear(s->host().readPixel(centre.x() + step.x(), centre.y() + step.y()), red, 8);
+        expectNear(s->host().readPixel(centre.x() - step.x(), centre.y() - step.y()), blue, 8);
+        player.stopSlideshow();
     }
 }

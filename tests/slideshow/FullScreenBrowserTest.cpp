@@ -9,7 +9,10 @@
 #include <FullScreenImageMatrix.h>
 #include <FullScreenNotifications.h>
 #include <FullScreenView.h>
+#include <KXDataDictionary.h>
+#include <ObjectManager.h>
 #include <SinglePhotoMatrix.h>
+#include <SlideshowView.h>
 
 #include <ObjectManager.h>
 
@@ -260,7 +263,7 @@ TEST_F(FullScreenBrowser, SavesTheGridsSelectionAsAMovieWithTheDefaultSettings)
     EXPECT_EQ(shell.movies[0].paths, QStringList({shell.grid[1]->imagePath(), shell.grid[3]->imagePath()}));
     EXPECT_EQ(shell.movies[0].slideshow, ObjectManager::sharedManager().slideshowForIndex(2));
     EXPECT_EQ(controller->selectedSlideshowForQuickTime(), 1);
-    EXPECT_TRUE(shell.panelDirectory.endsWith(QStringLiteral("/Movies")));
+    EXPECT_EQ(shell.panelDirectory, SlideshowView::movieFolder());
 }
 
 TEST_F(FullScreenBrowser, RotationTurnsThePhotoTheStripAndTheView)
@@ -290,4 +293,36 @@ TEST_F(FullScreenBrowser, RotationTurnsThePhotoTheStripAndTheView)
         EXPECT_FLOAT_EQ(controller->fullScreenView()->photoMatrix()->rotationAngle(), c.viewAngle);
     }
     EXPECT_FLOAT_EQ(FullScreenController::translatePhotoDirection(7, true), 0);
+}
+
+// A photo whose thumbnail is still being made (an import under way) gets its cell drawn once it arrives.
+TEST_F(FullScreenBrowser, AThumbnailThatArrivesLaterIsDrawnInItsCell)
+{
+    shell.grid = addPhotos(2);
+    const PhotoPtr late = shell.grid[1];
+    const QString thumbFile = late->thumbPath();
+    QFile::remove(thumbFile);
+    if (const auto store = ObjectManager::sharedManager().fastPhotoGridThumbnails())
+        store->removeDataForKey(late->objectId());
+    ASSERT_TRUE(late->thumb().isNull());
+    auto controller = makeController();
+    controller->enableFullScreenMode();
+    FullScreenImageMatrix *strip = controller->fullScreenView()->filmstripWindow()->imageMatrix();
+    const FullScreenThumbnailRecordPtr record = strip->recordAt(1);
+    ASSERT_TRUE(record);
+    const QPoint cell = record->gridRect.center().toPoint();
+    const QColor empty = strip->grab().toImage().pixelColor(cell.x(), strip->height() - cell.y());
+
+    QImage thumbnail(64, 48, QImage::Format_RGB32);
+    thumbnail.fill(QColor(250, 250, 0));
+    ASSERT_TRUE(thumbnail.save(thumbFile, "JPEG"));
+    strip->displayIfNeeded();
+    ASSERT_FALSE(strip->needsDisplay());
+    // Nothing else tells the strip: it asks for its drawing again by itself.
+    clock.advance(FullScreenImageMatrix::kThumbnailRetrySeconds);
+    EXPECT_TRUE(strip->needsDisplay());
+    const QColor drawn = strip->grab().toImage().pixelColor(cell.x(), strip->height() - cell.y());
+    EXPECT_NE(drawn, empty);
+    EXPECT_GT(drawn.red(), 200);
+    EXPECT_GT(drawn.green(), 200);
 }

@@ -122,6 +122,14 @@ TEST(SlideshowController, NotificationsAndTheRemoteDriveThePlayer)
     Player p(0);
     p.player.initSlideshowByType(0);
     auto &center = platform::NotificationCenter::defaultCenter();
+    // Another view's notices (a full-screen show beside a preview) are not this player's.
+    int other = 0;
+    for (const QString &name : {SlideshowNotifications::Pause, SlideshowNotifications::Next,
+                                SlideshowNotifications::Prev, SlideshowNotifications::DidStop})
+        center.postNotificationName(name, &other);
+    EXPECT_FALSE(p.player.paused());
+    EXPECT_TRUE(p.player.running());
+    EXPECT_EQ(p.player.slideshowState(), 1);
     center.postNotificationName(SlideshowNotifications::Pause, p.surface.get());
     EXPECT_TRUE(p.player.paused());
     p.player.sendRemoteButtonEvent(SlideshowController::RemoteMenu, false); // releases do nothing

@@ -1,11 +1,18 @@
+#include "TestSupport.h"
+
+#include <LibraryFolders.h>
 #include <ManualClock.h>
 #include <MovieJobProtocol.h>
+#include <ObjectManager.h>
+#include <Photo.h>
 #include <QuickTimeHelper.h>
 #include <Slideshow.h>
 #include <UserDefaults.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -270,4 +277,77 @@ TEST_F(MovieExport, ShowsTheRenderersStatus)
     EXPECT_EQ(helper.encodeTimeRemaining()->text(), QStringLiteral("00:00:00"));
     EXPECT_EQ(bar->value(), 0);
     EXPECT_FALSE(helper.progressIsIndeterminate());
+}
+
+// Every export ends once with its outcome: refused at once without photos, written (naming the photos that
+// could not be read, once), or refused by the renderer.
+TEST_F(MovieExport, EndsEachExportWithItsOutcome)
+{
+    QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
+    QStringList ends;
+    QObject::connect(&helper, &QuickTimeHelper::movieFinished, [&](bool written, const QString &path, const QString &) {
+        ends << QStringLiteral("%1 %2").arg(written ? "written" : "not written", path);
+    });
+
+    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/none.mov"), record, {});
+    EXPECT_EQ(ends, QStringList {QStringLiteral("not written /home/u/Movies/none.mov")});
+    EXPECT_FALSE(helper.messageField()->text().isEmpty());
+    settle();
+    EXPECT_EQ(renderer.count(AreYouAlive), 0);
+
+    const QString movie = QStringLiteral("/home/u/Movies/holiday.m4v");
+    helper.encodeSlideshowToFile(movie, record, photos);
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
+    renderer.post(Available);
+    ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
+    renderer.post(StatusReport, status(600, 600, Finishing));
+    renderer.post(QuickTimeDone, {{UnreadablePhotoFilenamesKey, QStringList {photos[1]}}});
+    renderer.post(StatusReport, status(600, 600, Done));
+    ASSERT_TRUE(settle([&] { return ends.size() == 2; }));
+    EXPECT_EQ(ends.last(), QStringLiteral("written ") + movie);
+    EXPECT_TRUE(helper.messageField()->text().contains(QStringLiteral("b.jpg")));
+    EXPECT_FALSE(helper.messageField()->text().contains(QStringLiteral("a.jpg")));
+    renderer.post(ProcessingDone);
+    settle();
+    EXPECT_EQ(ends.size(), 2);
+
+    helper.encodeSlideshowToFile(movie, record, photos);
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 2; }));
+    renderer.post(Available);
+    ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 2; }));
+    renderer.post(JobFailed, {{FilenameKey, movie}, {ErrorKey, QStringLiteral("the folder cannot be written to")}});
+    ASSERT_TRUE(settle([&] { return ends.size() == 3; }));
+    EXPECT_EQ(ends.last(), QStringLiteral("not written ") + movie);
+}
+
+// The job tells the renderer how the user turned each picture of the library, so the movie shows it as the
+// grids do.
+TEST_F(MovieExport, TheJobCarriesTheLibrarysTurnOfEachPicture)
+{
+    const QString dir = testsupport::makeTempDir(QStringLiteral("movie-turns"));
+    LibraryFolders::setLibraryDir(dir);
+    QDir().mkpath(LibraryFolders::originalDir());
+    QDir().mkpath(LibraryFolders::thumbDir());
+    const QString turned = dir + QStringLiteral("/turned.jpg");
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(turned, "JPEG"));
+    const PhotoPtr photo = Photo::createWithPath(turned);
+    ObjectManager::sharedManager().addPhotoToLibrary(photo);
+    photo->setRotation(1);
+
+    QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
+    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/holiday.m4v"), record, {turned, photos[1]});
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
+    renderer.post(Available);
+    ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
+    const auto sent = std::find_if(renderer.heard.begin(), renderer.heard.end(),
+                                   [](const auto &notice) { return notice.name == ProcessImages; });
+    QString error;
+    const auto job = jobFromUserInfo(sent->userInfo, &error);
+    ASSERT_TRUE(job) << qPrintable(error);
+    EXPECT_EQ(job->photoTurns, QList<int>({90, 0}));
+
+    ObjectManager::resetSharedManager();
+    LibraryFolders::setLibraryDir(QString());
 }

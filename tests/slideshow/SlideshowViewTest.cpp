@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStandardPaths>
 
 #include <cstdlib>
 
@@ -154,4 +156,22 @@ TEST(SlideshowView, ButtonMasksAndPresses)
     view.mouseUp();
     EXPECT_EQ(posted.names, QStringList({SlideshowNotifications::Pause}));
     EXPECT_EQ(view.buttonPressed(), SlideshowView::NoButton);
+}
+
+// Every movie save panel starts in one folder that exists: the home's Movies, else the desktop's videos
+// folder, else the home folder itself.
+TEST(SlideshowView, MovieSavePanelsStartInAFolderThatExists)
+{
+    const QString home = QDir::homePath();
+    const QString movies = home + QStringLiteral("/Movies");
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    QDir(movies).removeRecursively();
+    QDir(videos).removeRecursively();
+    EXPECT_EQ(SlideshowView::movieFolder(), home);
+    ASSERT_TRUE(QDir().mkpath(videos));
+    EXPECT_EQ(SlideshowView::movieFolder(), videos);
+    ASSERT_TRUE(QDir().mkpath(movies));
+    EXPECT_EQ(SlideshowView::movieFolder(), movies);
+    QDir(movies).removeRecursively();
+    QDir(videos).removeRecursively();
 }

@@ -2,6 +2,8 @@
 // shows at regular steps as PNG files, one series per animation ("kx-move-03.png", ...), so a person
 // can look at the motion frame by frame. Time runs on a manual clock: the pictures are the same on
 // every run and the demo takes no real time.
+#include "ToolUsage.h"
+
 #include "AnimationController.h"
 #include "AnimationPacing.h"
 #include "Animator.h"
@@ -269,6 +271,8 @@ void shadows()
 
 int main(int argc, char **argv)
 {
+    if (const int answered = answerUsage(argc, argv, "animation_demo OUTDIR"); answered >= 0)
+        return answered;
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: animation_demo OUTDIR\n");

@@ -1,4 +1,6 @@
 // Puts every generated image and sound of the resource folder on one labelled sheet: artwork_gallery OUTDIR
+#include "ToolUsage.h"
+
 #include <Bundle.h>
 
 #include <QDir>
@@ -77,6 +79,8 @@ QSize shownSize(const QImage &image)
 
 int main(int argc, char **argv)
 {
+    if (const int answered = answerUsage(argc, argv, "artwork_gallery OUTDIR"); answered >= 0)
+        return answered;
     // The sheet is drawn offscreen: no display is needed.
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);

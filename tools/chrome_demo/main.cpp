@@ -5,6 +5,8 @@
 // the tagging progress bar, the garage door at three heights, and an overlay window and a HUD panel with
 // controls as the screen shows them:
 //     chrome_demo OUTDIR
+#include "ToolUsage.h"
+
 #include <Button.h>
 #include <ButtonCell.h>
 #include <HUDButton.h>
@@ -391,6 +393,8 @@ int runUnderXvfb(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (const int answered = answerUsage(argc, argv, "chrome_demo OUTDIR"); answered >= 0)
+        return answered;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qgetenv("CHROME_DEMO_UNDER_XVFB") != "1")
         return runUnderXvfb(argc, argv);
     qputenv("QT_QPA_PLATFORM", "xcb");

@@ -1,5 +1,7 @@
 // control_gallery OUTDIR: draws the toolkit's own controls in each of their states, and the alert bar
 // queue's changes frame by frame, into PNG files to look at.
+#include "ToolUsage.h"
+
 #include "GalleryPage.h"
 
 #include <AnimationPacing.h>
@@ -177,6 +179,8 @@ void saveGalleryImage(const QImage &image, const QString &name)
 
 int main(int argc, char **argv)
 {
+    if (const int answered = answerUsage(argc, argv, "control_gallery OUTDIR"); answered >= 0)
+        return answered;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc != 2) {

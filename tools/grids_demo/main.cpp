@@ -3,6 +3,8 @@
 // the photo grid at three sizes, with a selection, with face boxes, under the "Event" sort, while scrolling
 // and after the full-quality pass; the face grid with a selection; the trash; the type-to-tag popup under a
 // clicked face; the speed dial with three filled slots.
+#include "ToolUsage.h"
+
 #include "FixtureDemo.h"
 
 #include <BoxView.h>
@@ -83,6 +85,8 @@ template<class T> MUPhotoView::Items itemsOf(const QList<T> &records)
 
 int main(int argc, char **argv)
 {
+    if (const int answered = answerUsage(argc, argv, "grids_demo OUTDIR"); answered >= 0)
+        return answered;
     FixtureDemo demo(argc, argv, "grids_demo OUTDIR", QStringLiteral("CorvaneGridsDemo"));
     const QString out = demo.outputFolder();
     if (out.isEmpty())

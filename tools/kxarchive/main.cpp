@@ -7,6 +7,8 @@
 // the dump shows each object as its class name and its keys, and the round trip writes them back as read.
 // An object that is reached more than once is shown in full the first time ("$id") and as a reference
 // ("$ref") after that. A malformed file gives one line saying what is wrong and exit status 1.
+#include "ToolUsage.h"
+
 #include "ArchivePlaceholder.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
@@ -177,6 +179,8 @@ int roundtrip(const QString &in, const QString &out)
 
 int main(int argc, char **argv)
 {
+    if (const int answered = answerUsage(argc, argv, "kxarchive dump FILE | kxarchive roundtrip IN OUT"); answered >= 0)
+        return answered;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("dump"))

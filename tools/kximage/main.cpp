@@ -1,6 +1,8 @@
 // kximage: what the library reads from a picture file and the thumbnail it makes of it.
 //   kximage info FILE                 pixel size and property dictionary as JSON
 //   kximage thumb FILE MAXSIZE OUT    writes the thumbnail (orientation applied), prints its size
+#include "ToolUsage.h"
+
 #include <ImageSource.h>
 #include <Utilities.h>
 
@@ -57,6 +59,9 @@ int thumb(const QString &path, const QString &maxText, const QString &out)
 
 int main(int argc, char **argv)
 {
+    if (const int answered = answerUsage(argc, argv, "kximage info FILE | kximage thumb FILE MAXSIZE OUT");
+        answered >= 0)
+        return answered;
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     platform::initializeImageIO();

@@ -7,6 +7,8 @@
 //   kxlibrary iphoto DIR ALBUMDATA.xml
 //   kxlibrary dump DIR
 //   kxlibrary save DIR
+#include "ToolUsage.h"
+
 #include "LibraryDump.h"
 
 #include "DirectoryParser.h"
@@ -151,6 +153,9 @@ int iphoto(const QString &dir, const QString &albumData)
 
 int main(int argc, char **argv)
 {
+    if (const int answered = answerUsage(argc, argv, "kxlibrary create|import|faces|iphoto|dump|save DIR [...]");
+        answered >= 0)
+        return answered;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

@@ -3,6 +3,7 @@
 #include "VRKRequest.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QPointer>
 #include <QSslServer>
@@ -182,6 +183,7 @@ void PhotoServiceStandin::handle(QTcpSocket *socket, const StandinHttpMessage &m
     m_log.append(entry);
     if (m_silentFor.contains(entry.command))
         return;
+    writeLogLine(entry);
     const bool cut = m_cutFor.contains(entry.command);
     if (m_delayMs > 0) {
         QPointer<QTcpSocket> guarded(socket);
@@ -210,6 +212,47 @@ void PhotoServiceStandin::send(QTcpSocket *socket, const Reply &reply, bool cut)
     socket->setProperty(kAnsweredProperty, answered);
     if (m_closeAfter > 0 && answered >= m_closeAfter)
         socket->disconnectFromHost();
+}
+
+bool PhotoServiceStandin::setLogFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    m_logPath = path;
+    return true;
+}
+
+QString PhotoServiceStandin::accountOf(const LogEntry &entry) const
+{
+    QString email, ticket, userKey;
+    for (const auto &[name, value] : entry.fields) {
+        if (name == QLatin1String("email"))
+            email = value;
+        else if (name == QLatin1String("ticket"))
+            ticket = value;
+        else if (name == QLatin1String("user_key"))
+            userKey = value;
+    }
+    if (email.isEmpty() && !ticket.isEmpty())
+        email = m_ticketUser.value(ticket);
+    if (email.isEmpty() && !userKey.isEmpty())
+        email = m_userIds.key(m_userKeys.value(userKey));
+    return email.isEmpty() ? QStringLiteral("-") : email;
+}
+
+void PhotoServiceStandin::writeLogLine(const LogEntry &entry)
+{
+    if (m_logPath.isEmpty())
+        return;
+    QString line = (entry.command.isEmpty() ? QStringLiteral("-") : entry.command) + u' ' + accountOf(entry);
+    if (entry.command == QLatin1String("media.upload"))
+        for (const LoggedFile &file : entry.files)
+            if (file.fieldName == QLatin1String("Filedata"))
+                line += u' ' + QString::number(file.bytes);
+    QFile file(m_logPath);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(line.toUtf8() + '\n');
 }
 
 PhotoServiceStandin::Reply PhotoServiceStandin::answer(const StandinHttpMessage &message, LogEntry &entry)

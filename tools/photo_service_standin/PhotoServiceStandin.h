@@ -54,6 +54,9 @@ public:
     void addAccount(const QString &email, const QString &password);
 
     const QList<LogEntry> &log() const { return m_log; }
+    // Appends one line to the file for each request answered from now on: the command, the account it acts
+    // for ("-" when none) and, for a photo upload, the photo's byte count. False when it cannot be opened.
+    bool setLogFile(const QString &path);
     QStringList commands() const;
     void clearLog() { m_log.clear(); }
     // The decoded EXIF text of each media.exif_upload, in order.
@@ -104,6 +107,8 @@ private:
     void readFrom(QTcpSocket *socket);
     void handle(QTcpSocket *socket, const StandinHttpMessage &message);
     void send(QTcpSocket *socket, const Reply &reply, bool cut);
+    void writeLogLine(const LogEntry &entry);
+    QString accountOf(const LogEntry &entry) const;
     Reply answer(const StandinHttpMessage &message, LogEntry &entry);
     Reply answerCommand(const QString &command, const StandinHttpMessage &message);
     bool signatureIsValid(const QString &command, const StandinHttpMessage &message) const;
@@ -130,6 +135,7 @@ private:
     QHash<QString, QString> m_persons; // person id → xml
 
     QList<LogEntry> m_log;
+    QString m_logPath;
     QStringList m_exifTexts;
     QList<QByteArray> m_crashReports;
 

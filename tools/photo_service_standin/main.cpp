@@ -1,8 +1,10 @@
 // photo_service_standin: the loopback stand-in of the photo web service, for demos and manual runs.
 //
 //   photo_service_standin --port 0 --print-port [--api-key KEY] [--secret SECRET] [--account EMAIL:PASSWORD]...
+//                         [--log FILE]
 //
-// With --print-port the port number stands alone on the first line of standard output.
+// With --print-port the port number stands alone on the first line of standard output. With --log each
+// request answered adds a line to FILE: the command, the account and, for a photo upload, its byte count.
 #include "PhotoServiceStandin.h"
 
 #include <QCommandLineParser>
@@ -26,7 +28,11 @@ int main(int argc, char **argv)
                                           QStringLiteral("secret"), QStringLiteral("standin-signing-secret"));
     const QCommandLineOption accountOption(QStringLiteral("account"), QStringLiteral("An account EMAIL:PASSWORD."),
                                            QStringLiteral("account"));
-    parser.addOptions({portOption, printPortOption, keyOption, secretOption, accountOption});
+    const QCommandLineOption logOption(
+        QStringLiteral("log"),
+        QStringLiteral("Append a line per request answered to FILE: command, account, a photo's byte count."),
+        QStringLiteral("FILE"));
+    parser.addOptions({portOption, printPortOption, keyOption, secretOption, accountOption, logOption});
     parser.process(app);
 
     bool ok = false;
@@ -43,6 +49,10 @@ int main(int argc, char **argv)
             return 2;
         }
         standin.addAccount(account.left(colon), account.mid(colon + 1));
+    }
+    if (parser.isSet(logOption) && !standin.setLogFile(parser.value(logOption))) {
+        std::fprintf(stderr, "photo_service_standin: cannot write the log %s\n", qPrintable(parser.value(logOption)));
+        return 2;
     }
     if (!standin.listen(quint16(port))) {
         std::fprintf(stderr, "photo_service_standin: cannot listen on 127.0.0.1:%u\n", port);

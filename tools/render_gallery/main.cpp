@@ -1,4 +1,6 @@
 // render_gallery OUTDIR: draws what the image and drawing helpers make into PNG files to look at.
+#include "ToolUsage.h"
+
 #include <AttributedString.h>
 #include <Badger.h>
 #include <GraphicsContext.h>
@@ -204,6 +206,8 @@ QImage textShadows()
 
 int main(int argc, char **argv)
 {
+    if (const int answered = answerUsage(argc, argv, "render_gallery OUTDIR"); answered >= 0)
+        return answered;
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     if (argc != 2) {

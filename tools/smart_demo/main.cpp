@@ -2,6 +2,8 @@
 // smart-slideshow manager queue its sets, and writes what came of it: "smart_slideshows.txt" (the queued
 // sets and their photos), "SlideshowManager.data" (written and read back), "playlist.png" and
 // "playlist_empty.png" (the preview pane's playlist) and "title_card.png" and "title_card_small.png".
+#include "ToolUsage.h"
+
 #include <KXSlideshowPlaylistTableView.h>
 #include <PreviewController.h>
 #include <SlideshowManager.h>
@@ -84,6 +86,8 @@ bool savePng(QWidget &widget, const QString &path)
 
 int main(int argc, char **argv)
 {
+    if (const int answered = answerUsage(argc, argv, "smart_demo OUTDIR"); answered >= 0)
+        return answered;
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: smart_demo OUTDIR\n");

@@ -3,6 +3,8 @@
 // faces picked up in the face grid beside the tag grid, the tag grid with a tag and a gap under the mouse,
 // the marching ants of an empty tag grid, the popup while "An" is typed, a new tag named in place with a
 // completion from the contacts, and the visual-search tray with two people.
+#include "ToolUsage.h"
+
 #include "FixtureDemo.h"
 
 #include <BoxView.h>
@@ -58,6 +60,8 @@ void settle()
 
 int main(int argc, char **argv)
 {
+    if (const int answered = answerUsage(argc, argv, "tagging_demo OUTDIR"); answered >= 0)
+        return answered;
     FixtureDemo demo(argc, argv, "tagging_demo OUTDIR", QStringLiteral("CorvaneTaggingDemo"));
     const QString out = demo.outputFolder();
     if (out.isEmpty())

@@ -1,0 +1,186 @@
+#include "ShareCommand.h"
+
+#include "AlertRecord.h"
+#include "AppController.h"
+#include "MainWindow.h"
+#include "ShareTray.h"
+
+#include <Button.h>
+#include <CorvaneManager.h>
+#include <MUPhotoView.h>
+#include <NotificationCenter.h>
+#include <UserDefaults.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int SharePollMilliseconds = 100;
+constexpr int SignInGraceMilliseconds = 2000;
+const QString ShareEnableSharingKey = QStringLiteral("KXCSEnableSharingCheckBox");
+
+struct State
+{
+    bool finished = false;
+    bool succeeded = false;
+    platform::ObserverToken signInFailed;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+void finish(AppController *controller, bool succeeded, const QString &line, const std::function<void()> &done)
+{
+    State &s = state();
+    if (s.finished)
+        return;
+    s.finished = true;
+    s.succeeded = succeeded;
+    s.signInFailed = {};
+    controller->alertListener = nullptr;
+    std::printf("sharing: %s\n", qPrintable(line));
+    std::fflush(stdout);
+    if (done)
+        done();
+}
+
+QString failed(const QString &reason)
+{
+    return QCoreApplication::translate("ShareCommand", "share failed: %1").arg(reason);
+}
+
+// Waits for the outcome of the share the tray has handed to the sharing manager.
+void awaitUpload(AppController *controller, const ShareCommand::Request &request, const std::function<void()> &done)
+{
+    const QString sent = QCoreApplication::translate("ShareCommand", "1 photo sent to %1")
+                             .arg(request.addresses.join(QStringLiteral(", ")));
+    controller->alertListener = [controller, sent, done](const QString &type) {
+        if (type == AlertType::SharingPhotosSucceeded)
+            finish(controller, true, sent, done);
+        else if (type == AlertType::SharingPhotosFailed)
+            finish(controller, false, failed(QCoreApplication::translate("ShareCommand", "the upload failed")), done);
+        else if (type == AlertType::SharingUnableToConnect)
+            finish(controller, false,
+                   failed(QCoreApplication::translate("ShareCommand", "the sharing service cannot be reached")), done);
+    };
+    // Signing in comes first; when it fails for good, nothing is uploaded. A failed attempt beside a sign-in that
+    // holds (or an upload under way) is not the share's end: it is judged a moment later.
+    state().signInFailed = platform::NotificationCenter::defaultCenter().addObserver(
+        CorvaneManager::AuthenticationFailedNotification, nullptr,
+        [controller, done](const platform::Notification &notice) {
+            const QString reason
+                = notice.userInfo.value(CorvaneManager::AuthenticationFinishedDescriptionKey).toString();
+            QTimer::singleShot(SignInGraceMilliseconds, qApp, [controller, done, reason] {
+                const auto manager = CorvaneManager::existingInstance();
+                if (!manager || (!manager->sharingInProgress() && !manager->userValidForSession()))
+                    finish(controller, false, failed(reason), done);
+            });
+        });
+}
+
+void share(AppController *controller, const ShareCommand::Request &request, const std::function<void()> &done)
+{
+    MainWindow *window = controller->mainWindow();
+    if (!platform::UserDefaults::standardUserDefaults().boolForKey(ShareEnableSharingKey)) {
+        finish(controller, false,
+               failed(QCoreApplication::translate("ShareCommand", "sharing is not enabled: sign in first")), done);
+        return;
+    }
+    controller->showPhotoGridView();
+    auto *grid = qobject_cast<MUPhotoView *>(window->photoView);
+    const qsizetype count = grid ? grid->photosArray().size() : 0;
+    if (request.index > count) {
+        finish(controller, false,
+               failed(QCoreApplication::translate("ShareCommand", "there is no photo %1 (the grid shows %2)")
+                          .arg(request.index)
+                          .arg(count)),
+               done);
+        return;
+    }
+    grid->setSelectionIndexes({request.index - 1});
+    ShareTray *tray = controller->shareTrayView();
+    if (!tray->isOpen())
+        window->shareButton->performClick();
+    if (!tray->isOpen()) {
+        finish(controller, false, failed(QCoreApplication::translate("ShareCommand", "the share tray did not open")),
+               done);
+        return;
+    }
+    tray->typeAddresses(request.addresses);
+    awaitUpload(controller, request, done);
+    window->shareSendButton->performClick();
+    if (!tray->problem().isEmpty())
+        finish(controller, false, failed(tray->problem()), done);
+}
+
+} // namespace
+
+ShareCommand::Request ShareCommand::parse(const QString &argument)
+{
+    Request request;
+    const qsizetype colon = argument.indexOf(u':');
+    if (colon <= 0)
+        return request;
+    bool number = false;
+    request.index = argument.left(colon).toInt(&number);
+    request.addresses = argument.mid(colon + 1).split(u',', Qt::SkipEmptyParts);
+    for (QString &address : request.addresses)
+        address = address.trimmed();
+    request.addresses.removeAll(QString());
+    request.ok = number && request.index >= 1 && !request.addresses.isEmpty();
+    return request;
+}
+
+void ShareCommand::shareWhenOpen(AppController *controller, const Request &request, std::function<bool()> alsoWaitFor,
+                                 std::function<void()> done)
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(SharePollMilliseconds);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, controller, request, alsoWaitFor, done] {
+        MainWindow *window = controller->mainWindow();
+        if (controller->startOutcome() == AppController::StartOutcome::Pending || !window || !window->isVisible()
+            || QApplication::activeModalWidget() || (alsoWaitFor && !alsoWaitFor()))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        share(controller, request, done);
+    });
+    poll->start();
+}
+
+bool ShareCommand::showTray(AppController *controller, const QString &addresses)
+{
+    MainWindow *window = controller ? controller->mainWindow() : nullptr;
+    if (!window || !platform::UserDefaults::standardUserDefaults().boolForKey(ShareEnableSharingKey))
+        return false;
+    controller->showPhotoGridView();
+    auto *grid = qobject_cast<MUPhotoView *>(window->photoView);
+    if (!grid || grid->photosArray().isEmpty())
+        return false;
+    if (grid->selectionIndexes().empty())
+        grid->setSelectionIndexes({0});
+    ShareTray *tray = controller->shareTrayView();
+    if (!tray->isOpen())
+        window->shareButton->performClick();
+    constexpr int PeopleInSelectedPhotos = 1;
+    controller->shareQuickAdd(PeopleInSelectedPhotos);
+    tray->typeAddresses(addresses.split(u',', Qt::SkipEmptyParts));
+    return tray->isOpen();
+}
+
+bool ShareCommand::finished()
+{
+    return state().finished;
+}
+
+bool ShareCommand::succeeded()
+{
+    return state().succeeded;
+}

@@ -1,0 +1,94 @@
+#include "SpeedDialWindow.h"
+
+#include <ObjectManager.h>
+#include <Screen.h>
+#include <SpeedDialSlots.h>
+#include <SpeedDialView.h>
+#include <TextField.h>
+#include <UserDefaults.h>
+#include <Window.h>
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace {
+
+constexpr double Margin = 25, DialSide = 350, LineHeight = 20;
+
+platform::TextField *label(const QRectF &frame, const QColor &colour)
+{
+    platform::TextField *field = platform::TextField::labelWithString(QString(), frame);
+    field->setTextColor(colour);
+    field->setAlignment(platform::TextAlignment::Center);
+    return field;
+}
+
+} // namespace
+
+SpeedDialWindow::SpeedDialWindow()
+    : m_window(std::make_unique<platform::Window>(
+        QRectF(0, 0, Width, Height), platform::Window::TitledWindowMask | platform::Window::ClosableWindowMask))
+{
+    m_window->setWindowTitle(tr("Speed Dial"));
+    m_window->setBackgroundColor(QColor::fromRgbF(0.2, 0.2, 0.2));
+    platform::View *content = m_window->contentView();
+    content->setAutoresizesSubviews(false);
+    // Laid out from the bottom up: the squares, the line about missing tags, the hint.
+    m_dial = new SpeedDialView(QRectF(Margin, Margin, DialSide, DialSide));
+    content->addSubview(m_dial);
+    m_missing = label(QRectF(10, Margin + DialSide + 4, Width - 20, LineHeight), QColor(255, 210, 90));
+    content->addSubview(m_missing);
+    const QString hints[]
+        = {tr("Drag a tag from the tag list onto a square:"), tr("its digit key then names the selected faces.")};
+    for (int line = 0; line < 2; ++line) {
+        platform::TextField *hint
+            = label(QRectF(10, Height - (line + 1) * LineHeight - 8, Width - 20, LineHeight), QColor(225, 225, 225));
+        hint->setStringValue(hints[line]);
+        content->addSubview(hint);
+    }
+    // A drop stores the slot: the line about missing tags follows (and is read again each time the window
+    // comes to the front).
+    m_slotsObservation = platform::UserDefaults::standardUserDefaults().observe(
+        SpeedDialSlots::key(), [this](const platform::KeyValueChange &) { refresh(); });
+}
+
+SpeedDialWindow::~SpeedDialWindow() = default;
+
+QString SpeedDialWindow::missingTagsMessage()
+{
+    const QList<qint64> ids = SpeedDialSlots::tagIds();
+    QStringList squares;
+    for (int i = 0; i < SpeedDialSlots::SlotCount; ++i)
+        if (ids.at(i) != SpeedDialSlots::EmptySlot && !SpeedDialSlots::tagInSlot(i))
+            squares << QString::number(i + 1);
+    if (squares.isEmpty())
+        return QString();
+    return squares.size() == 1
+        ? QCoreApplication::translate("SpeedDialWindow", "Square %1: its tag is no longer in the library.")
+              .arg(squares.first())
+        : QCoreApplication::translate("SpeedDialWindow", "Squares %1: their tags are no longer in the library.")
+              .arg(squares.join(QStringLiteral(", ")));
+}
+
+void SpeedDialWindow::refresh()
+{
+    m_missing->setStringValue(missingTagsMessage());
+    m_missing->setNeedsDisplay(true);
+    m_dial->setNeedsDisplay(true);
+}
+
+void SpeedDialWindow::orderFront()
+{
+    if (!m_placed) {
+        const QRectF screen = platform::Screen::mainScreen().visibleFrame();
+        m_window->setFrameOrigin(QPointF(screen.center().x() - Width / 2, screen.center().y() - Height / 2));
+        m_placed = true;
+    }
+    refresh();
+    m_window->makeKeyAndOrderFront();
+}
+
+void SpeedDialWindow::orderOut()
+{
+    m_window->orderOut();
+}

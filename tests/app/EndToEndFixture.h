@@ -1,0 +1,309 @@
+#pragma once
+
+// What the end-to-end tests share: an X server of a test's own, xdotool on it, and the fixture that runs the
+// real program with a private home and XDG folders.
+#include "TestSupport.h"
+
+#include <LibraryArchive.h>
+#include <LibraryFolders.h>
+#include <ObjectManager.h>
+#include <Photo.h>
+#include <Tag.h>
+#include <UserDefaults.h>
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace e2e {
+
+// An X server of the test's own, so that keys typed into the program cannot reach, or be taken by, the
+// windows of other tests that share the test run's display.
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (server.isEmpty())
+            return;
+        // The server picks a free display number itself and writes it to its output once it takes
+        // connections: tests started at the same moment never pick the same one.
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(server,
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+        if (!m_server.waitForStarted())
+            return;
+        QByteArray written;
+        while (!written.contains('\n') && m_server.waitForReadyRead(10000))
+            written += m_server.readAllStandardOutput();
+        bool ok = false;
+        const int number = written.trimmed().toInt(&ok);
+        if (ok && m_server.state() == QProcess::Running)
+            m_name = QStringLiteral(":%1").arg(number);
+    }
+    ~PrivateDisplay()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(5000))
+                m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+    // Empty when no server could be started.
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// Keys and window look-ups sent to the program through xdotool, on the given display.
+class Keyboard
+{
+public:
+    Keyboard(QString xdotool, QProcessEnvironment environment)
+        : m_xdotool(std::move(xdotool))
+        , m_environment(std::move(environment))
+    { }
+
+    // Runs xdotool with the arguments; answers what it printed.
+    QString send(const QStringList &arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(m_environment);
+        tool.start(m_xdotool, arguments);
+        tool.waitForFinished(10000);
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // The program's windows that show now.
+    QStringList visibleWindowsOf(qint64 pid) const
+    {
+        return send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                     QString::number(pid)})
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // Asks until the answer is the wanted one, up to a minute; answers whether it came.
+    static bool waitFor(const std::function<bool()> &done)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done()) {
+            if (elapsed.elapsed() > 60000)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
+    // The first visible window whose title matches, waiting up to a minute for it; empty when none came.
+    QString findWindow(const QString &title) const
+    {
+        QString window;
+        for (int i = 0; i < 600 && window.isEmpty(); ++i) {
+            window = send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+                         .section(u'\n', 0, 0);
+            if (window.isEmpty())
+                QThread::msleep(100);
+        }
+        return window;
+    }
+
+private:
+    QString m_xdotool;
+    QProcessEnvironment m_environment;
+};
+
+class EndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs an X server (the test runner starts one)";
+        root = testsupport::makeTempDir(QStringLiteral("e2e"));
+        for (const char *sub : {"home", "config", "data", "state", "cache"})
+            QDir().mkpath(root + u'/' + QLatin1String(sub));
+        package = root + QStringLiteral("/home/Pictures/Corvane Library.vrklib");
+        // A new user has the getting-started guide on; its steps would take the keys these tests type, so it is
+        // off unless a test switches it on again (setGuide).
+        setGuide(false);
+        // Each test's program shows its windows on an X server of its own, so that no other test's window
+        // covers what a screenshot should show. The shared display serves when no server can be started.
+        ownDisplay = std::make_unique<PrivateDisplay>();
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), root + QStringLiteral("/state"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (hasOwnDisplay())
+            env.insert(QStringLiteral("DISPLAY"), ownDisplay->name());
+        if (!sessionBus.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus);
+        return env;
+    }
+
+    // Runs the program to its end; answers its exit code (-1 when it crashed or did not finish).
+    int run(const QStringList &arguments)
+    {
+        QProcess program;
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(CORVANE_PROGRAM), arguments);
+        if (!program.waitForFinished(120000)) {
+            program.kill();
+            program.waitForFinished();
+            return -1;
+        }
+        output = QString::fromLocal8Bit(program.readAllStandardOutput());
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+    void setGuide(bool on)
+    {
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        if (on)
+            settings.removeObjectForKey(QStringLiteral("EnableHandHolding")); // on as for a new user
+        else
+            settings.setBool(false, QStringLiteral("EnableHandHolding"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+
+    // A library of three photos, managed by the program, left by an earlier run; with a person, "Anna", on
+    // the first two.
+    void writeManagedLibrary(bool withAnna = false)
+    {
+        LibraryFolders::setLibraryDir(package);
+        ObjectManager::resetSharedManager();
+        QDir().mkpath(package + QStringLiteral("/Photo/Original"));
+        for (const char *name : {"Harbour", "Lighthouse", "Dunes"}) {
+            const QString picture
+                = root + QStringLiteral("/home/Pictures/") + QLatin1String(name) + QStringLiteral(".jpg");
+            QImage image(8, 6, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            ASSERT_TRUE(image.save(picture, "JPEG"));
+            PhotoPtr photo = Photo::createWithPath(picture);
+            photo->setCaption(QLatin1String(name));
+            ObjectManager::sharedManager().addPhotoToLibrary(photo);
+        }
+        if (withAnna) {
+            ObjectManager &library = ObjectManager::sharedManager();
+            const TagPtr anna = Tag::create();
+            anna->setName(QStringLiteral("Anna"));
+            library.addTagToLibrary(anna);
+            const QList<PhotoPtr> photos = library.photos().allObjects();
+            for (const PhotoPtr &photo : photos.mid(0, 2))
+                library.addTagToPhoto(anna, photo);
+        }
+        ASSERT_TRUE(LibraryArchive::save(package));
+        ObjectManager::resetSharedManager();
+        LibraryFolders::setLibraryDir(QString());
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setBool(true, QStringLiteral("KXManaged"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+
+#ifdef KXLIBRARY_PROGRAM
+    // A managed library of landscape photos of one colour each, imported as the library tool imports them.
+    void importColourLibrary(const QList<QColor> &colours)
+    {
+        const QString folder = root + QStringLiteral("/home/Pictures/Colours");
+        QDir().mkpath(folder);
+        for (int i = 0; i < colours.size(); ++i) {
+            QImage image(640, 480, QImage::Format_RGB32);
+            image.fill(colours[i]);
+            ASSERT_TRUE(image.save(folder + QStringLiteral("/colour%1.jpg").arg(i), "JPEG", 95));
+        }
+        for (const QStringList &arguments : {QStringList {QStringLiteral("create"), package},
+                                             QStringList {QStringLiteral("import"), package, folder}}) {
+            QProcess tool;
+            tool.setProcessEnvironment(environment());
+            tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            tool.start(QStringLiteral(KXLIBRARY_PROGRAM), arguments);
+            ASSERT_TRUE(tool.waitForFinished(60000));
+            ASSERT_EQ(tool.exitCode(), 0) << qPrintable(arguments.join(u' '));
+        }
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setBool(true, QStringLiteral("KXManaged"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+#endif
+
+    QStringList backupFiles() const
+    {
+        return QDir(package + QStringLiteral("/Backup")).entryList(QDir::Files);
+    }
+
+    // The keys a test types need a display of its own: on the shared one they could reach another test's window.
+    bool hasOwnDisplay() const
+    {
+        return ownDisplay && !ownDisplay->name().isEmpty();
+    }
+
+    // xdotool on this test's own display; none when xdotool or Xvfb is missing (the test then skips).
+    std::optional<Keyboard> keyboardOfOwnDisplay() const
+    {
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xdotool.isEmpty() || !hasOwnDisplay())
+            return std::nullopt;
+        return Keyboard(xdotool, environment());
+    }
+
+    // Starts the program with no options and gives its main window the keyboard; answers the window, empty
+    // when it did not show.
+    QString startAndFocus(QProcess &program, const Keyboard &keyboard) const
+    {
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(CORVANE_PROGRAM), QStringList());
+        if (!program.waitForStarted())
+            return {};
+        const QString window = keyboard.findWindow(QStringLiteral("^Corvane$"));
+        if (!window.isEmpty())
+            keyboard.send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        return window;
+    }
+
+    // The main view the running program stored, waiting up to half a minute for it to become the wanted one
+    // (the program writes it on the next turn of its event loop).
+    QString storedViewOnceItIs(const QString &wanted) const
+    {
+        const auto stored = [&] {
+            return platform::UserDefaults(root + QStringLiteral("/config/Corvane/Corvane.plist"))
+                .stringForKey(QStringLiteral("KXCurrentActiveView"));
+        };
+        for (int i = 0; i < 300 && stored() != wanted; ++i)
+            QThread::msleep(100);
+        return stored();
+    }
+
+    QString root;
+    QString package;
+    QString output;
+    // A session bus of the test's own for the program, when the test starts one (empty: the test run's).
+    QString sessionBus;
+    std::unique_ptr<PrivateDisplay> ownDisplay;
+};
+
+} // namespace e2e

@@ -1,0 +1,321 @@
+// Slideshows of the real program on an X server of the test's own, drawn with the X platform's OpenGL (GLX on
+// Mesa), read back from the screen pixel by pixel.
+#include "EndToEndFixture.h"
+
+#include <QFile>
+
+#include <cstdlib>
+
+namespace slideshow_e2e {
+
+using e2e::EndToEndTest;
+using e2e::Keyboard;
+
+bool near(QRgb pixel, const QColor &colour, int tolerance = 48)
+{
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
+        && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+// The share of the picture's pixels (every fourth row and column) close to the colour.
+double coverage(const QImage &image, const QColor &colour)
+{
+    int hits = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4, ++all)
+            hits += near(image.pixel(x, y), colour) ? 1 : 0;
+    return all ? double(hits) / all : 0;
+}
+
+// The share of pixels (every fourth row and column) that differ between two pictures of one size.
+double changed(const QImage &a, const QImage &b)
+{
+    int hits = 0, all = 0;
+    for (int y = 0; y < a.height() && y < b.height(); y += 4)
+        for (int x = 0; x < a.width() && x < b.width(); x += 4, ++all)
+            hits += near(a.pixel(x, y), QColor::fromRgb(b.pixel(x, y)), 24) ? 0 : 1;
+    return all ? double(hits) / all : 0;
+}
+
+const QList<QColor> Colours = {QColor(230, 20, 20), QColor(20, 200, 40), QColor(30, 40, 230)};
+
+class SlideshowEndToEndTest : public EndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        if (IsSkipped())
+            return;
+        keyboard = keyboardOfOwnDisplay();
+        if (!keyboard)
+            GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+    }
+
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+        EndToEndTest::TearDown();
+    }
+
+    void start(const QStringList &arguments = {})
+    {
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(CORVANE_PROGRAM), arguments);
+        ASSERT_TRUE(program.waitForStarted());
+        mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
+        ASSERT_FALSE(mainWindow.isEmpty());
+    }
+
+    void key(const QString &keys) const
+    {
+        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    }
+
+    void focusMainWindow() const
+    {
+        keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
+        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+    }
+
+    // The whole screen as it shows now.
+    QImage grab() const
+    {
+        const QString path = root + QStringLiteral("/screen.png");
+        QFile::remove(path);
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral(SCREEN_GRAB_PROGRAM), {path});
+        tool.waitForFinished(20000);
+        return QImage(path).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Grabs until the screen answers yes, for up to `seconds`; the last grab (null when the time ran out).
+    QImage waitForScreen(const std::function<bool(const QImage &)> &wanted, double seconds) const
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < seconds * 1000) {
+            const QImage shot = grab();
+            if (!shot.isNull() && wanted(shot))
+                return shot;
+            QThread::msleep(100);
+        }
+        return {};
+    }
+
+    // Keeps a picture for a person to look at when CORVANE_TEST_SHOTS names a folder.
+    static void keep(const QImage &shot, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("CORVANE_TEST_SHOTS");
+        if (!folder.isEmpty() && !shot.isNull() && QDir().mkpath(folder))
+            shot.save(folder + u'/' + name, "PNG");
+    }
+
+    // The colour of Colours that the screen's centre shows (a fade on its way counts with a wide tolerance),
+    // or -1.
+    static int centreColour(const QImage &shot, int tolerance = 48)
+    {
+        const QRgb centre = shot.pixel(shot.width() / 2, shot.height() / 2);
+        for (int i = 0; i < Colours.size(); ++i)
+            if (near(centre, Colours[i], tolerance))
+                return i;
+        return -1;
+    }
+
+    void quit()
+    {
+        key(QStringLiteral("ctrl+q"));
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    std::optional<Keyboard> keyboard;
+    QProcess program;
+    QString mainWindow;
+};
+
+} // namespace slideshow_e2e
+
+using slideshow_e2e::SlideshowEndToEndTest;
+using namespace slideshow_e2e;
+
+#ifdef KXLIBRARY_PROGRAM
+
+// Play Slideshow on the photo grid: the control bar shows its own pictures on its own plate; Right fades to the
+// next photo and Left back to the one before, each within the transition's five seconds.
+TEST_F(SlideshowEndToEndTest, TheShowsBarShowsItsPicturesAndTheArrowsStepThroughThePhotos)
+{
+    importColourLibrary(Colours);
+    start();
+    focusMainWindow();
+    key(QStringLiteral("ctrl+Return"));
+
+    // The bar fades in over the first photo.
+    const int cx = 640, bottom = 800;
+    const QImage bar = waitForScreen(
+        [&](const QImage &shot) {
+            const QRgb plate = shot.pixel(cx - 82, bottom - 30);
+            return centreColour(shot) >= 0 && qMax(qRed(plate), qMax(qGreen(plate), qBlue(plate))) < 120;
+        },
+        30);
+    ASSERT_FALSE(bar.isNull()) << "no show with its bar came up";
+    keep(bar, QStringLiteral("show-bar.png"));
+    const int first = centreColour(bar);
+    // The plate, not a photo: dark where no button lies, unlike the photo beside it.
+    EXPECT_FALSE(near(bar.pixel(cx - 82, bottom - 30), Colours[first]));
+    EXPECT_TRUE(near(bar.pixel(cx - 200, bottom - 30), Colours[first]));
+    // Each button is its picture: a grey face with a light glyph, never a flat white square.
+    const struct
+    {
+        const char *what;
+        int x, y, half;
+    } buttons[] = {{"save", cx - 104, 61, 13},
+                   {"previous", cx - 56, 67, 17},
+                   {"pause", cx - 2, 65, 29},
+                   {"next", cx + 53, 67, 17},
+                   {"exit", cx + 104, 61, 15}};
+    for (const auto &button : buttons) {
+        int white = 0, grey = 0, all = 0;
+        for (int dy = -button.half + 2; dy < button.half - 2; ++dy)
+            for (int dx = -button.half + 2; dx < button.half - 2; ++dx, ++all) {
+                const QRgb p = bar.pixel(button.x + dx, bottom - button.y + dy);
+                white += qMin(qRed(p), qMin(qGreen(p), qBlue(p))) > 235 ? 1 : 0;
+                grey += qMax(qRed(p), qMax(qGreen(p), qBlue(p))) < 130 ? 1 : 0;
+            }
+        EXPECT_LT(white, all / 2) << button.what << " is a white square";
+        EXPECT_GT(grey, all / 4) << button.what << " shows no face";
+        EXPECT_GT(white + grey, 0) << button.what;
+    }
+
+    // Right while the first photo shows: the next one within the transition, a blend on the way.
+    key(QStringLiteral("Right"));
+    QThread::msleep(2500);
+    keep(grab(), QStringLiteral("show-next-midway.png"));
+    // The fade over (a step asked for during a fade is not taken), the next photo alone.
+    const QImage next = waitForScreen(
+        [&](const QImage &shot) {
+            const int shown = centreColour(shot, 12);
+            return shown >= 0 && shown != first;
+        },
+        6);
+    ASSERT_FALSE(next.isNull()) << "Right did not bring the next photo";
+    const int second = centreColour(next, 12);
+
+    // Left while that one shows: the one before it again.
+    key(QStringLiteral("Left"));
+    QThread::msleep(2500);
+    keep(grab(), QStringLiteral("show-previous-midway.png"));
+    const QImage previous = waitForScreen([&](const QImage &shot) { return centreColour(shot, 12) == first; }, 6);
+    EXPECT_FALSE(previous.isNull()) << "Left did not bring back the photo before " << second;
+
+    key(QStringLiteral("Escape"));
+    ASSERT_FALSE(waitForScreen([&](const QImage &shot) { return coverage(shot, Colours[first]) < 0.05; }, 20).isNull());
+    quit();
+}
+
+// A show started from the full-screen browser and ended with Escape gives the keyboard back to the browser:
+// the next Escape leaves it for the photo grid, with no click in between.
+TEST_F(SlideshowEndToEndTest, TheBrowserTakesTheKeysBackWhenItsShowEnds)
+{
+    importColourLibrary(Colours);
+    start({QStringLiteral("--show"), QStringLiteral("fullscreen:0")});
+    const QImage browser = waitForScreen([&](const QImage &shot) { return centreColour(shot) >= 0; }, 30);
+    ASSERT_FALSE(browser.isNull()) << "the browser did not open";
+    const QColor photo = Colours[centreColour(browser)];
+    ASSERT_GT(coverage(browser, photo), 0.3);
+    const QStringList browserWindows = keyboard->visibleWindowsOf(program.processId());
+
+    key(QStringLiteral("space"));
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        return keyboard->visibleWindowsOf(program.processId()).size() > browserWindows.size();
+    })) << "Space did not start a show";
+    QThread::msleep(1500);
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        return keyboard->visibleWindowsOf(program.processId()).size() <= browserWindows.size();
+    })) << "Escape did not end the show";
+    QThread::msleep(1000);
+    EXPECT_GT(coverage(grab(), photo), 0.3) << "the browser is not back";
+
+    key(QStringLiteral("Escape"));
+    const QImage grid = waitForScreen([&](const QImage &shot) { return coverage(shot, photo) < 0.05; }, 20);
+    keep(grid.isNull() ? grab() : grid, QStringLiteral("browser-left-after-show.png"));
+    EXPECT_FALSE(grid.isNull()) << "Escape in the browser after the show did nothing";
+    quit();
+}
+
+// The preview pane playing a smart slideshow shows its row of seven buttons under the picture.
+TEST_F(SlideshowEndToEndTest, ThePreviewPaneDrawsItsButtons)
+{
+    QList<QColor> many;
+    for (int i = 0; i < 16; ++i)
+        many.append(Colours[i % Colours.size()]);
+    importColourLibrary(many);
+    start({QStringLiteral("--show"), QStringLiteral("preview:play")});
+    // The pane's picture: the photo-coloured box in the right half of the screen.
+    QRect picture;
+    const QImage shot = waitForScreen(
+        [&](const QImage &image) {
+            picture = QRect();
+            for (int y = 0; y < image.height(); y += 2)
+                for (int x = image.width() / 2; x < image.width(); x += 2)
+                    for (const QColor &colour : Colours)
+                        if (near(image.pixel(x, y), colour, 12))
+                            picture |= QRect(x, y, 1, 1);
+            return picture.width() > 100 && picture.height() > 80;
+        },
+        30);
+    keep(shot, QStringLiteral("preview-pane.png"));
+    ASSERT_FALSE(shot.isNull()) << "the preview pane plays no photo";
+    // Seven buttons of 30 points, 32 apart, centred under it: each shows its light glyph on its key.
+    const int top = picture.bottom() + 12, left = picture.center().x() - 7 * 32 / 2;
+    for (int slot = 0; slot < 7; ++slot) {
+        int light = 0;
+        for (int y = top; y < top + 30; ++y)
+            for (int x = left + slot * 32; x < left + slot * 32 + 30; ++x) {
+                const QRgb p = shot.pixel(x, y);
+                light += qMin(qRed(p), qMin(qGreen(p), qBlue(p))) > 150 ? 1 : 0;
+            }
+        EXPECT_GT(light, 10) << "button " << slot << " is not drawn";
+    }
+    quit();
+}
+
+// Ending a full-screen show with Escape leaves the preferences' own preview playing: it listens to its view only.
+TEST_F(SlideshowEndToEndTest, TheEndOfAShowLeavesThePreferencesPreviewPlaying)
+{
+    importColourLibrary(Colours);
+    start({QStringLiteral("--show"), QStringLiteral("preferences:slideshow")});
+    const QString preferences = keyboard->findWindow(QStringLiteral("^Slideshow$"));
+    ASSERT_FALSE(preferences.isEmpty());
+    focusMainWindow();
+    key(QStringLiteral("ctrl+Return"));
+    ASSERT_FALSE(waitForScreen([&](const QImage &shot) { return centreColour(shot) >= 0; }, 30).isNull())
+        << "no show came up";
+    QThread::msleep(1500);
+    key(QStringLiteral("Escape"));
+    QThread::msleep(2000);
+    // The main window comes back in front of the preferences: the user brings them forward again.
+    keyboard->send({QStringLiteral("windowraise"), preferences});
+    QThread::msleep(1000);
+    // Something keeps changing on screen: the preview's photos fading into each other.
+    QList<QImage> shots;
+    for (int i = 0; i < 4; ++i) {
+        shots.append(grab());
+        QThread::msleep(2600);
+    }
+    keep(shots.first(), QStringLiteral("preferences-after-show.png"));
+    double most = 0;
+    for (int i = 1; i < shots.size(); ++i)
+        most = std::max(most, changed(shots[i - 1], shots[i]));
+    EXPECT_GT(most, 0.01) << "the preferences' preview stopped with the show";
+    quit();
+}
+
+#endif
