@@ -12,9 +12,9 @@
 #include "ShareCommand.h"
 #include "TagSheets.h"
 
-#include <QuickTimeHelper.h>
 #include <KXSlideshowPlaylistTableView.h>
 #include <PreviewController.h>
+#include <QuickTimeHelper.h>
 
 #include <QApplication>
 #include <QDir>
@@ -191,6 +191,9 @@ bool ShowCommand::movieFinished()
 void ShowCommand::setQuitWhenMovieFinished(bool quit)
 {
     quitAfterMovie = quit;
+    // A screenshot follows instead: it shows the finished progress window.
+    if (!quit)
+        QuickTimeHelper::sharedManager().setKeepsWindowWhenDone(true);
 }
 
 void ShowCommand::showWhenReady(AppController *controller, const QString &what)

@@ -2,6 +2,7 @@ set(CORVANE_UNITY_SKIP
     app/AppControllerSearch.cpp
     app/AppControllerViews.cpp
     app/IPhotoSynchronisationDriver.cpp
+    app/MenuCommands.cpp
     app/PrefsControllerSlideshow.cpp
     app/SearchFieldTyping.cpp
     app/ShowCommand.cpp

@@ -260,7 +260,7 @@ void QuickTimeHelper::stopWaiting()
 void QuickTimeHelper::closeAndEndRenderer()
 {
     // A failure stays on screen until the user closes the window.
-    if (m_messageField->text().isEmpty())
+    if (m_messageField->text().isEmpty() && !m_keepsWindowWhenDone)
         m_qtProgWindow->hide();
     if (m_slideshowHelper)
         m_slideshowHelper->terminate();
@@ -347,11 +347,10 @@ void QuickTimeHelper::showStatus(const QVariantMap &userInfo)
         }
         break;
     case Done:
-        if (m_indeterminate) {
-            m_encodeTimeRemaining->setText(QStringLiteral("00:00:00:00"));
-            setIndeterminate(false);
-            m_qtProgress->setValue(kProgressSteps);
-        }
+        // A finished movie shows a full bar, whatever the last report of its rendering said.
+        m_encodeTimeRemaining->setText(QStringLiteral("00:00:00:00"));
+        setIndeterminate(false);
+        m_qtProgress->setValue(kProgressSteps);
         if (m_movieWritten && status->filename == m_moviePath)
             finish(true, m_messageField->text());
         break;

@@ -56,6 +56,8 @@ public:
     void cancelMovie();
     // How a photo is named to the user, from its picture path (the library's caption or the file name
     // unless set otherwise).
+    // The progress window stays up after a movie is done, for a picture of the finished window.
+    void setKeepsWindowWhenDone(bool keeps) { m_keepsWindowWhenDone = keeps; }
     void setPhotoNamer(std::function<QString(const QString &path)> namer) { m_photoNamer = std::move(namer); }
 
     // Outlets of the progress window.
@@ -113,6 +115,7 @@ private:
     bool m_jobSent = false;
     int m_launches = 0;
     bool m_indeterminate = false;
+    bool m_keepsWindowWhenDone = false;
     QProcess *m_slideshowHelper = nullptr;
     QString m_moviePath;
     // The renderer said the movie is written; its final status ends the export.

@@ -305,6 +305,8 @@ TEST_F(EndToEndTest, ExportingAMovieStartsReelsmithWhichWritesTheMovie)
     // of the window's width, not the empty bar of a window that was pictured before the movie was made.
     const QImage picture = QImage(shot).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(picture.isNull());
+    if (const QString keep = qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS"); !keep.isEmpty())
+        picture.save(keep + QStringLiteral("/movie.png"));
     EXPECT_TRUE(printed.contains(shot));
     int longestFill = 0;
     for (int y = 0; y < std::min(picture.height(), 400); ++y) {

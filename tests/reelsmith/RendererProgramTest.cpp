@@ -2,6 +2,7 @@
 // what it leaves behind when a movie is cancelled, when it is terminated and when the program that asked for
 // the movie goes away, and the movies it makes of awkward jobs.
 #include "DngFixtures.h"
+#include "MovieJobs.h"
 #include "MovieProbe.h"
 
 #include <DistributedNotificationCenter.h>
@@ -94,18 +95,6 @@ QString writeColourPicture(const QString &path, const QColor &colour)
     picture.fill(colour);
     picture.save(path, "JPEG", 95);
     return path;
-}
-
-QVariantMap job(const QString &movie, const QStringList &pictures, int device, float seconds = 1.0f)
-{
-    MovieJob job;
-    job.filename = movie;
-    job.slideshow = std::make_shared<Slideshow>();
-    job.slideshow->setDisplayLength(seconds);
-    job.slideshow->setTransitionLength(1.0f);
-    job.photoFilenames = pictures;
-    job.device = device;
-    return jobUserInfo(job);
 }
 
 class RendererProgram : public ::testing::Test
@@ -233,7 +222,7 @@ TEST_F(RendererProgram, AnUnfinishedMovieLeavesNothingBehind)
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(startRenderer());
         const QString movie = movies + QStringLiteral("/Holiday.") + (c.device == DeviceNone ? "mov" : "m4v");
-        requester->post(ProcessImages, rendererprogram::job(movie, photos, c.device, 5.0f));
+        requester->post(ProcessImages, movieJob(movie, photos, c.device, 5.0f));
         ASSERT_TRUE(rendererprogram::turnUntil([&] { return requester->framesEncoded() > 10; }));
         ASSERT_FALSE(leftovers().isEmpty()) << "nothing was being written";
 
@@ -264,7 +253,7 @@ TEST_F(RendererProgram, MakesMoviesOfAwkwardJobs)
 {
     ASSERT_NO_FATAL_FAILURE(startRenderer(022));
 
-    const DistributedNotification *empty = make(rendererprogram::job(movies + QStringLiteral("/Empty.mov"), {}, 2));
+    const DistributedNotification *empty = make(movieJob(movies + QStringLiteral("/Empty.mov"), {}, 2));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->name, JobFailed);
     EXPECT_EQ(empty->userInfo.value(ErrorKey).toString(), QStringLiteral("there are no photos to make a movie of"));
@@ -289,11 +278,11 @@ TEST_F(RendererProgram, MakesMoviesOfAwkwardJobs)
 
     const QString whole = movies + QStringLiteral("/Whole.mov");
     const QString gap = movies + QStringLiteral("/Gap.m4v");
-    const DistributedNotification *made = make(rendererprogram::job(whole, {red, raw, blue}, DeviceNone));
+    const DistributedNotification *made = make(movieJob(whole, {red, raw, blue}, DeviceNone));
     ASSERT_NE(made, nullptr);
     ASSERT_EQ(made->name, QuickTimeDone) << qPrintable(made->userInfo.value(ErrorKey).toString());
     EXPECT_FALSE(made->userInfo.contains(UnreadablePhotoFilenamesKey));
-    made = make(rendererprogram::job(gap, {red, broken, blue}, DeviceSmallPlayer));
+    made = make(movieJob(gap, {red, broken, blue}, DeviceSmallPlayer));
     ASSERT_NE(made, nullptr);
     ASSERT_EQ(made->name, QuickTimeDone) << qPrintable(made->userInfo.value(ErrorKey).toString());
     EXPECT_EQ(made->userInfo.value(UnreadablePhotoFilenamesKey).toStringList(), QStringList {broken});

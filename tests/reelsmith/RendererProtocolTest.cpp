@@ -1,3 +1,4 @@
+#include "MovieJobs.h"
 #include "MovieProbe.h"
 #include "OnScreenPlatform.h"
 
@@ -97,18 +98,6 @@ QString writePicture(const QString &folder, const QString &name)
     return path;
 }
 
-QVariantMap shortJob(const QString &movie, const QStringList &pictures, int device)
-{
-    MovieJob job;
-    job.filename = movie;
-    job.slideshow = std::make_shared<Slideshow>();
-    job.slideshow->setDisplayLength(1.0f);
-    job.slideshow->setTransitionLength(1.0f);
-    job.photoFilenames = pictures;
-    job.device = device;
-    return jobUserInfo(job);
-}
-
 class RendererProtocol : public ::testing::Test
 {
 protected:
@@ -201,17 +190,17 @@ TEST_F(RendererProtocol, RefusesBadJobs)
     const QString picture = writePicture(folder, QStringLiteral("a.jpg"));
     const QString movie = folder + QStringLiteral("/movie.mov");
 
-    QVariantMap wrongDevice = shortJob(movie, {picture}, 2);
+    QVariantMap wrongDevice = movieJob(movie, {picture}, 2);
     wrongDevice.insert(DeviceKey, QStringLiteral("two"));
-    QVariantMap wrongType = shortJob(movie, {picture}, 2);
+    QVariantMap wrongType = movieJob(movie, {picture}, 2);
     wrongType.insert(SlideshowKey, QVariantMap {{QStringLiteral("DisplayType"), 7}});
     const std::pair<const char *, QVariantMap> jobs[] = {
-        {"no pictures", shortJob(movie, {}, 2)},
-        {"relative picture", shortJob(movie, {QStringLiteral("a.jpg")}, 2)},
-        {"outside the user's folders", shortJob(QStringLiteral("/proc/movie.mov"), {picture}, 2)},
-        {"relative movie path", shortJob(QStringLiteral("movie.mov"), {picture}, 2)},
-        {"movie path is a folder", shortJob(folder, {picture}, 2)},
-        {"no folder", shortJob(folder + QStringLiteral("/none/movie.mov"), {picture}, 2)},
+        {"no pictures", movieJob(movie, {}, 2)},
+        {"relative picture", movieJob(movie, {QStringLiteral("a.jpg")}, 2)},
+        {"outside the user's folders", movieJob(QStringLiteral("/proc/movie.mov"), {picture}, 2)},
+        {"relative movie path", movieJob(QStringLiteral("movie.mov"), {picture}, 2)},
+        {"movie path is a folder", movieJob(folder, {picture}, 2)},
+        {"no folder", movieJob(folder + QStringLiteral("/none/movie.mov"), {picture}, 2)},
         {"device of the wrong type", wrongDevice},
         {"unknown display type", wrongType},
     };
@@ -243,11 +232,11 @@ TEST_F(RendererProtocol, RendersQueuedJobsInOrderIntoCompleteMovies)
 
     program.post(NotificationInterval, {{IntervalKey, 0.5}});
     // A renderer without a display makes no window, even for a job that asks to be watched.
-    QVariantMap watched = shortJob(exported, pictures, 0);
+    QVariantMap watched = movieJob(exported, pictures, 0);
     watched.insert(ShowPreviewWindowKey, true);
     program.post(ProcessImages, watched);
-    program.post(ProcessImages, shortJob(exported, pictures, 0));
-    program.post(ProcessImages, shortJob(movie, pictures, 2));
+    program.post(ProcessImages, movieJob(exported, pictures, 0));
+    program.post(ProcessImages, movieJob(movie, pictures, 2));
     ASSERT_TRUE(waitFor([&] { return program.count(ProcessingDone) == 1 || program.count(JobFailed) > 0; }, &clock,
                         0.25, 120000));
     ASSERT_EQ(program.count(JobFailed), 0) << qPrintable(program.last(JobFailed)->userInfo.value(ErrorKey).toString());
@@ -321,7 +310,7 @@ TEST_F(RendererProtocol, StartsItsWorkerAgainForAJobAfterItStopped)
         });
     };
     const auto render = [&](const QString &name) {
-        program.post(ProcessImages, shortJob(folder + QLatin1Char('/') + name, pictures.mid(0, 1), 2));
+        program.post(ProcessImages, movieJob(folder + QLatin1Char('/') + name, pictures.mid(0, 1), 2));
         return waitFor([&] { return finished(name) || program.count(JobFailed) > 0; }, &clock, 0.05, 120000)
             && program.count(JobFailed) == 0 && QFileInfo(folder + QLatin1Char('/') + name).size() > 0;
     };
@@ -332,7 +321,7 @@ TEST_F(RendererProtocol, StartsItsWorkerAgainForAJobAfterItStopped)
     EXPECT_TRUE(render(QStringLiteral("after-idle.mov")));
 
     // Cancelled while rendering, and sent the next job at once: the worker may still be ending the first.
-    program.post(ProcessImages, shortJob(folder + QStringLiteral("/cancelled.mov"), pictures, 2));
+    program.post(ProcessImages, movieJob(folder + QStringLiteral("/cancelled.mov"), pictures, 2));
     ASSERT_TRUE(waitFor([&] { return !renderer.processingComplete(); }));
     program.post(Cancel);
     EXPECT_TRUE(render(QStringLiteral("after-cancel.mov")));
@@ -352,10 +341,10 @@ TEST_F(RendererProtocol, ShowsTheRenderWindowOnlyWhileAJobThatAsksIsMade)
     const QString folder = testsupport::makeTempDir();
     const QStringList pictures
         = {writePicture(folder, QStringLiteral("a.jpg")), writePicture(folder, QStringLiteral("b.jpg"))};
-    QVariantMap watched = shortJob(folder + QStringLiteral("/watched.mov"), pictures, 2);
+    QVariantMap watched = movieJob(folder + QStringLiteral("/watched.mov"), pictures, 2);
     watched.insert(ShowPreviewWindowKey, true);
     program.post(ProcessImages, watched);
-    program.post(ProcessImages, shortJob(folder + QStringLiteral("/unwatched.mov"), pictures, 2));
+    program.post(ProcessImages, movieJob(folder + QStringLiteral("/unwatched.mov"), pictures, 2));
 
     bool shownWhileWatched = false;
     bool shownAfterwards = false;

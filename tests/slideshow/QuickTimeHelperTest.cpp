@@ -242,7 +242,7 @@ TEST_F(MovieExport, ShowsTheRenderersStatus)
     const Step steps[] = {
         {status(150, 600, Rendering), false, 250, "00:00:00:42"}, {status(0, 0, Rendering), false, 0, "00:00:00:42"},
         {status(600, 600, Finishing), true, 0, "00:00:00:00"},    {status(600, 600, Exporting), true, 0, "00:00:00:42"},
-        {status(600, 600, Done), false, 1000, "00:00:00:00"},     {status(600, 600, Done), false, 1000, "00:00:00:42"},
+        {status(600, 600, Done), false, 1000, "00:00:00:00"},     {status(600, 600, Done), false, 1000, "00:00:00:00"},
         {status(600, 600, 7), false, 1000, "00:00:00:42"},
     };
     int index = 0;
