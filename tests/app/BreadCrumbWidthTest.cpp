@@ -2,7 +2,7 @@
 // column changed its size.
 #include "ShellFixture.h"
 
-#include "MainViewsHooks.h"
+#include "MainGrids.h"
 
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
