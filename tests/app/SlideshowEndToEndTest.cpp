@@ -225,10 +225,15 @@ TEST_F(SlideshowEndToEndTest, TheBrowserTakesTheKeysBackWhenItsShowEnds)
 {
     importColourLibrary(Colours);
     start({QStringLiteral("--show"), QStringLiteral("fullscreen:0")});
-    const QImage browser = waitForScreen([&](const QImage &shot) { return centreColour(shot) >= 0; }, 30);
+    // The browser has opened once its photo fills much of the screen (it fades in).
+    const QImage browser = waitForScreen(
+        [&](const QImage &shot) {
+            const int centre = centreColour(shot);
+            return centre >= 0 && coverage(shot, Colours[centre]) > 0.3;
+        },
+        30);
     ASSERT_FALSE(browser.isNull()) << "the browser did not open";
     const QColor photo = Colours[centreColour(browser)];
-    ASSERT_GT(coverage(browser, photo), 0.3);
     const QStringList browserWindows = keyboard->visibleWindowsOf(program.processId());
 
     key(QStringLiteral("space"));
@@ -240,8 +245,8 @@ TEST_F(SlideshowEndToEndTest, TheBrowserTakesTheKeysBackWhenItsShowEnds)
     ASSERT_TRUE(Keyboard::waitFor([&] {
         return keyboard->visibleWindowsOf(program.processId()).size() <= browserWindows.size();
     })) << "Escape did not end the show";
-    QThread::msleep(1000);
-    EXPECT_GT(coverage(grab(), photo), 0.3) << "the browser is not back";
+    EXPECT_FALSE(waitForScreen([&](const QImage &shot) { return coverage(shot, photo) > 0.3; }, 20).isNull())
+        << "the browser is not back";
 
     key(QStringLiteral("Escape"));
     const QImage grid = waitForScreen([&](const QImage &shot) { return coverage(shot, photo) < 0.05; }, 20);
