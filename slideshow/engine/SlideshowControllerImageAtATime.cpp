@@ -28,6 +28,16 @@ QSizeF fittedSize(double height, double aspect, double ratio)
     return {width, width / aspect};
 }
 
+// The size of the sprite, before its turn, that shows a picture of aspect `aspect` turned `degrees` clockwise
+// fitted as fittedSize fits it: a quarter turn fits the turned shape and swaps the sprite's sides, so that a
+// turned photo shows whole.
+QSizeF fittedSpriteSize(double height, double aspect, double ratio, int degrees)
+{
+    if (degrees != 90 && degrees != 270)
+        return fittedSize(height, aspect, ratio);
+    return fittedSize(height, 1.0 / aspect, ratio).transposed();
+}
+
 } // namespace
 
 float SlideshowController::surfaceHeightInLocalUnits()
@@ -57,8 +67,8 @@ int SlideshowController::slideDecodeSize(int photoIndex)
     const QSize stored = m_photos && currentRecord()->transitionType() == 1 ? m_photos->pixelSize(photoIndex) : QSize();
     if (stored.isEmpty())
         return screen;
-    const QSizeF shown = fittedSize(surfaceHeightInLocalUnits(), double(stored.width()) / stored.height(),
-                                    m_slideshowView->screenRatio());
+    const QSizeF shown = fittedSpriteSize(surfaceHeightInLocalUnits(), double(stored.width()) / stored.height(),
+                                          m_slideshowView->screenRatio(), m_photos->directionInDegrees(photoIndex));
     const double scale = std::max(shown.width() / stored.width(), shown.height() / stored.height());
     const double needed = std::ceil(scale * std::max(stored.width(), stored.height()) - 1e-6);
     return std::clamp(int(needed), 1, screen);
@@ -98,7 +108,8 @@ std::shared_ptr<QVTSprite> SlideshowController::spriteForPhoto(int photoIndex)
     const int direction = m_photos ? m_photos->directionInDegrees(photoIndex) : 0;
     const int type = record->transitionType();
     if (type == 1) {
-        const QSizeF size = fittedSize(surfaceHeightInLocalUnits(), aspect, m_slideshowView->screenRatio());
+        const QSizeF size
+            = fittedSpriteSize(surfaceHeightInLocalUnits(), aspect, m_slideshowView->screenRatio(), direction);
         auto sprite = std::make_shared<QVTSprite>(float(size.width()), float(size.height()), picture);
         sprite->setPositionWithXYZ(0, 0, 0);
         // The fade's layout faces the camera in y-up pixels, where GL turns counter-clockwise.

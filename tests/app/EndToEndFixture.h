@@ -228,13 +228,22 @@ protected:
     // A managed library of landscape photos of one colour each, imported as the library tool imports them.
     void importColourLibrary(const QList<QColor> &colours)
     {
+        QList<QImage> pictures;
+        for (const QColor &colour : colours) {
+            QImage image(640, 480, QImage::Format_RGB32);
+            image.fill(colour);
+            pictures.append(image);
+        }
+        importPictureLibrary(pictures);
+    }
+
+    // A managed library of the pictures, saved as JPEG files and imported as the library tool imports them.
+    void importPictureLibrary(const QList<QImage> &pictures)
+    {
         const QString folder = root + QStringLiteral("/home/Pictures/Colours");
         QDir().mkpath(folder);
-        for (int i = 0; i < colours.size(); ++i) {
-            QImage image(640, 480, QImage::Format_RGB32);
-            image.fill(colours[i]);
-            ASSERT_TRUE(image.save(folder + QStringLiteral("/colour%1.jpg").arg(i), "JPEG", 95));
-        }
+        for (int i = 0; i < pictures.size(); ++i)
+            ASSERT_TRUE(pictures[i].save(folder + QStringLiteral("/colour%1.jpg").arg(i), "JPEG", 95));
         for (const QStringList &arguments : {QStringList {QStringLiteral("create"), package},
                                              QStringList {QStringLiteral("import"), package, folder}}) {
             QProcess tool;

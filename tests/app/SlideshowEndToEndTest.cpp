@@ -3,6 +3,8 @@
 #include "EndToEndFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QPainter>
 
 #include <cstdlib>
 
@@ -38,6 +40,69 @@ double changed(const QImage &a, const QImage &b)
 }
 
 const QList<QColor> Colours = {QColor(230, 20, 20), QColor(20, 200, 40), QColor(30, 40, 230)};
+
+// A landscape picture that shows how it is turned: its top half red, its bottom half green, and a magenta patch
+// in its top-left corner (which tells a turn from a mirror image).
+const QColor TopColour(220, 30, 30), BottomColour(30, 180, 60), CornerColour(200, 40, 200);
+
+QImage turnablePicture()
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 640, 240, TopColour);
+    painter.fillRect(0, 240, 640, 240, BottomColour);
+    painter.fillRect(0, 0, 160, 120, CornerColour);
+    return image;
+}
+
+// How that picture lies on a screen or frame: its shape (3:4 or 4:3, or cut to another), the side its top half
+// is on and the corner its top-left patch is in; `box` is where it shows.
+struct Orientation
+{
+    std::string description;
+    QRect box;
+    int pixels = 0;
+};
+
+std::string shapeOf(const QRect &box)
+{
+    const double tall = double(box.height()) / box.width();
+    if (tall > 1.17 && tall < 1.5)
+        return "portrait";
+    if (tall > 0.67 && tall < 0.85)
+        return "landscape";
+    return QStringLiteral("cut to %1 x %2").arg(box.width()).arg(box.height()).toStdString();
+}
+
+Orientation orientationOf(const QImage &image)
+{
+    QPointF sums[3];
+    int counts[3] = {};
+    QRect box;
+    const QColor colours[3] = {TopColour, BottomColour, CornerColour};
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            for (int i = 0; i < 3; ++i)
+                if (near(image.pixel(x, y), colours[i], 40)) {
+                    sums[i] += QPointF(x, y);
+                    ++counts[i];
+                    box |= QRect(x, y, 2, 2);
+                }
+    const int pixels = counts[0] + counts[1] + counts[2];
+    if (counts[0] < 50 || counts[1] < 50 || counts[2] < 10)
+        return {"not shown", box, pixels};
+    const QPointF top = sums[0] / counts[0], bottom = sums[1] / counts[1], corner = sums[2] / counts[2];
+    const QPointF up = top - bottom;
+    const char *side
+        = std::abs(up.x()) > std::abs(up.y()) ? (up.x() > 0 ? "right" : "left") : (up.y() < 0 ? "up" : "down");
+    const QPointF fromCentre = corner - QRectF(box).center();
+    return {shapeOf(box) + ", top half " + side + ", corner " + (fromCentre.y() < 0 ? "upper " : "lower ")
+                + (fromCentre.x() > 0 ? "right" : "left"),
+            box, pixels};
+}
+
+const std::string Upright = "landscape, top half up, corner upper left";
+const std::string TurnedClockwise = "portrait, top half right, corner upper right";
 
 class SlideshowEndToEndTest : public EndToEndTest
 {
@@ -321,6 +386,81 @@ TEST_F(SlideshowEndToEndTest, TheEndOfAShowLeavesThePreferencesPreviewPlaying)
         most = std::max(most, changed(shots[i - 1], shots[i]));
     EXPECT_GT(most, 0.01) << "the preferences' preview stopped with the show";
     quit();
+}
+
+// One clockwise turn of a photo, by Ctrl+R in the photo grid and kept by the library saved at quit, shows the same
+// way everywhere the photo is drawn: in the grid, in a show, in the full-screen browser and in a movie, its top
+// on the right. A plain grey photo goes with it, as a show needs two.
+TEST_F(SlideshowEndToEndTest, APhotoTurnedOnceShowsTheSameTurnInTheGridTheShowTheBrowserAndAMovie)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "needs ffmpeg (scripts/setup installs it)";
+    QImage grey(640, 480, QImage::Format_RGB32);
+    grey.fill(QColor(128, 128, 128));
+    importPictureLibrary({turnablePicture(), grey});
+    start();
+    focusMainWindow();
+    // How the picture shows on `image` (with a note when it is lower than `height`).
+    const auto seen = [](const QImage &image, int height) {
+        const Orientation orientation = orientationOf(image);
+        return orientation.box.height() >= height
+            ? orientation.description
+            : orientation.description + ", only " + std::to_string(orientation.box.height()) + " high";
+    };
+    // Waits until the screen shows the picture as wanted at least `height` high; keeps the last grab, answers
+    // how it showed.
+    const auto shown = [&](const std::string &wanted, int height, const QString &name) {
+        QImage last;
+        const QImage shot = waitForScreen(
+            [&](const QImage &image) {
+                last = image;
+                return seen(image, height) == wanted;
+            },
+            20);
+        keep(last, name);
+        return seen(last, height);
+    };
+    // The probe tells the upright photo from the turned one.
+    ASSERT_EQ(shown(Upright, 40, QStringLiteral("turn-grid-upright.png")), Upright);
+    key(QStringLiteral("ctrl+a"));
+    key(QStringLiteral("ctrl+r"));
+    EXPECT_EQ(shown(TurnedClockwise, 40, QStringLiteral("turn-grid.png")), TurnedClockwise) << "in the photo grid";
+
+    key(QStringLiteral("ctrl+Return"));
+    EXPECT_EQ(shown(TurnedClockwise, 600, QStringLiteral("turn-show.png")), TurnedClockwise) << "in the show";
+    key(QStringLiteral("Escape"));
+    ASSERT_FALSE(waitForScreen([](const QImage &shot) { return orientationOf(shot).box.height() < 400; }, 20).isNull())
+        << "the show did not end";
+    quit();
+
+    const QString browser = root + QStringLiteral("/browser.png");
+    ASSERT_EQ(run({QStringLiteral("--show"), QStringLiteral("fullscreen:0"), QStringLiteral("--screenshot"), browser}),
+              0);
+    const QImage browserShot = QImage(browser).convertToFormat(QImage::Format_RGB32);
+    keep(browserShot, QStringLiteral("turn-browser.png"));
+    EXPECT_EQ(seen(browserShot, 400), TurnedClockwise) << "in the full-screen browser";
+
+    const QString movie = root + QStringLiteral("/home/Movies/Turned.m4v");
+    QDir().mkpath(QFileInfo(movie).path());
+    ASSERT_EQ(run({QStringLiteral("--show"), QStringLiteral("movie:") + movie}), 0);
+    ASSERT_TRUE(output.contains(QStringLiteral("movie: %1 written").arg(movie))) << qPrintable(output);
+    // A frame a second: the one that shows most of the picture is one where it shows alone.
+    const QString frames = root + QStringLiteral("/frames");
+    QDir().mkpath(frames);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie, QStringLiteral("-vf"),
+                  QStringLiteral("fps=1"), frames + QStringLiteral("/%03d.png")});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    QImage movieFrame;
+    for (const QString &name : QDir(frames).entryList(QDir::Files, QDir::Name)) {
+        const QImage frame = QImage(frames + u'/' + name).convertToFormat(QImage::Format_RGB32);
+        if (movieFrame.isNull() || orientationOf(frame).pixels > orientationOf(movieFrame).pixels)
+            movieFrame = frame;
+    }
+    ASSERT_FALSE(movieFrame.isNull()) << "no frame read from the movie";
+    keep(movieFrame, QStringLiteral("turn-movie.png"));
+    EXPECT_EQ(seen(movieFrame, 400), TurnedClockwise) << "in the movie";
 }
 
 #endif

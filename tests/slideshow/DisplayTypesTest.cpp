@@ -76,7 +76,8 @@ TEST(SingleImage, SpriteSizesAndTurnsPerTransition)
     // 1024 x 768 (ratio 4:3); the fade is drawn in pixels, the others in scene units of 24 (6 in a
     // small preview).
     const Case cases[] = {
-        {1, 1024, {800, 600}, 90, {512, 384, 0}, {0, 0, 270}, {0, 0, 0}}, // clockwise: GL's -90
+        // Turned clockwise (GL's -90): fitted as the 3:4 picture it shows, so the sprite's sides swap.
+        {1, 1024, {800, 600}, 90, {384, 288, 0}, {0, 0, 270}, {0, 0, 0}},
         {1, 1024, {300, 600}, 0, {192, 384, 0}, {0, 0, 0}, {0, 0, 0}},
         // Wider than the screen: as wide as the screen, and lower, keeping its shape.
         {1, 1024, {1600, 600}, 0, {512, 192, 0}, {0, 0, 0}, {0, 0, 0}},
