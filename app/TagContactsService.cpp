@@ -71,6 +71,13 @@ bool TagContactsService::addressBookHasPersonForTag(const Tag &tag) const
     return !ContactsManager::sharedManager().findContactInAddressBookUsingTag(shared(tag)).isEmpty();
 }
 
+QString TagContactsService::addressBookCardForTag(const Tag &tag) const
+{
+    const QList<platform::PersonPtr> people
+        = ContactsManager::sharedManager().findContactInAddressBookUsingTag(shared(tag));
+    return people.isEmpty() || !people.first() ? QString() : people.first()->filePath();
+}
+
 void TagContactsService::exportToAddressBook(const Tag &tag)
 {
     ContactsManager::sharedManager().exportToAddressBook(shared(tag));

@@ -12,6 +12,7 @@ public:
 
     QStringList contactNamesForString(const QString &text) const override;
     bool addressBookHasPersonForTag(const Tag &tag) const override;
+    QString addressBookCardForTag(const Tag &tag) const override;
     void exportToAddressBook(const Tag &tag) override;
     QList<Person> addressBookPeopleNamed(const QString &fullName) const override;
     std::optional<bool> contactPersonHasImage(const Tag &tag) const override;

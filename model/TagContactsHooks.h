@@ -42,6 +42,12 @@ public:
         (void)tag;
         return false;
     }
+    // The card file of the address-book person found for the tag; empty when there is none.
+    virtual QString addressBookCardForTag(const Tag &tag) const
+    {
+        (void)tag;
+        return {};
+    }
     // Adds a new address-book person made from the tag.
     virtual void exportToAddressBook(const Tag &tag) { (void)tag; }
 

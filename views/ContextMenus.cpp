@@ -80,6 +80,8 @@ std::shared_ptr<platform::Menu> ContextMenus::tagGridMenu(TagViewDelegate &contr
             controller.menuItemViewPhotos();
         else if (action == QLatin1String("menuItemDeleteTag:"))
             controller.menuItemDeleteTag();
+        else if (action == QLatin1String("menuItemViewInAddressBook:"))
+            controller.menuItemViewInAddressBook();
         else if (action == QLatin1String("menuItemAddToAddressBook:"))
             controller.menuItemAddToAddressBook();
         else if (action == QLatin1String("menuItemTagSize:"))
@@ -109,6 +111,7 @@ std::shared_ptr<platform::Menu> ContextMenus::tagGridMenu(TagViewDelegate &contr
     sizeItem->setSubmenu(sizes);
     menu->addItem(sizeItem);
     for (const auto &[title, action] : {std::pair {"Show Tag Details", "menuItemTagDetails:"},
+                                        std::pair {"View in Address Book", "menuItemViewInAddressBook:"},
                                         std::pair {"Add to Address Book", "menuItemAddToAddressBook:"}}) {
         const QString name = QString::fromLatin1(action);
         auto item = std::make_shared<platform::MenuItem>(

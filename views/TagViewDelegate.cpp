@@ -12,6 +12,8 @@
 #include <UserDefaults.h>
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -368,6 +370,24 @@ void TagViewDelegate::menuItemDeleteTag()
         m_tagView->deleteBackward();
 }
 
+// The person's card goes to whatever the desktop opens contact cards with.
+void TagViewDelegate::menuItemViewInAddressBook()
+{
+    if (!m_tagView || m_tagView->selectionIndexes().isEmpty())
+        return;
+    const TagPtr tag = m_tagView->tagAtIndex(m_tagView->selectionIndexes().first());
+    const QString card = tag ? TagContactsHooks::current().addressBookCardForTag(*tag) : QString();
+    if (card.isEmpty() || QDesktopServices::openUrl(QUrl::fromLocalFile(card)))
+        return;
+    platform::AlertPanel alert;
+    alert.setMessageText(QCoreApplication::translate("TagViewDelegate", "Unable to show the contact!"));
+    alert.setInformativeText(
+        QCoreApplication::translate("TagViewDelegate", "No program on this computer opens the contact card %1.")
+            .arg(card));
+    alert.addButtonWithTitle(QCoreApplication::translate("TagViewDelegate", "OK"));
+    alert.runModal();
+}
+
 void TagViewDelegate::menuItemAddToAddressBook()
 {
     if (!m_tagView || m_tagView->selectionIndexes().isEmpty())
@@ -393,6 +413,8 @@ bool TagViewDelegate::validateMenuItem(const QString &action) const
     }
     if (action == QLatin1String("menuItemTagSize:") || action == QLatin1String("menuItemTagDetails:"))
         return ViewsShellHooks::current().validateMenuItem(action);
+    if (action == QLatin1String("menuItemViewInAddressBook:"))
+        return first && TagContactsHooks::current().addressBookHasPersonForTag(*first);
     if (action == QLatin1String("menuItemAddToAddressBook:"))
         return first && !TagContactsHooks::current().addressBookHasPersonForTag(*first);
     return ViewsShellHooks::current().mainWindowIsVisible();

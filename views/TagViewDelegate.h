@@ -76,6 +76,7 @@ public:
     void menuItemTagInfo();
     void menuItemViewPhotos();
     void menuItemDeleteTag();
+    void menuItemViewInAddressBook();
     void menuItemAddToAddressBook();
     bool validateMenuItem(const QString &action) const;
 

@@ -7,10 +7,13 @@
 #include <NotificationCenter.h>
 #include <ObjectManager.h>
 #include <Pasteboard.h>
+#include <TagContactsHooks.h>
 #include <TagView.h>
 #include <TagViewDelegate.h>
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace {
 
@@ -20,6 +23,25 @@ struct AlertShell : RecordingShell
     bool isBoxView() const override { return faceGridInFront; }
     void showAlertWithType(const QString &type, const QVariantMap &) override { calls << "alert " + type; }
     void menuItemTagInfo() override { calls << QStringLiteral("tagInfo"); }
+};
+
+// An address book that knows Anna only, and a desktop that records what it is asked to open.
+struct AnnasAddressBook : TagContactsHooks
+{
+    bool addressBookHasPersonForTag(const Tag &tag) const override { return tag.name() == QLatin1String("Anna"); }
+    QString addressBookCardForTag(const Tag &tag) const override
+    {
+        return addressBookHasPersonForTag(tag) ? QStringLiteral("/home/u/.local/share/contacts/anna.vcf") : QString();
+    }
+};
+
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
 };
 
 } // namespace
@@ -427,3 +449,32 @@ TEST_F(TagGridTest, ADoubleClickOpensTheTagEditor)
     grid->mouseDownAt(centreOf(2), platform::ShiftKeyMask, 1);
     EXPECT_EQ(grid->selectionIndexes(), IndexSet({0, 1, 2}));
 }
+
+// The context menu offers to show a tag's person only when the address book has one, and adding one only when
+// it has none; showing hands the person's card to the desktop.
+TEST_F(TagGridTest, TheAddressBookCommandsFollowWhetherThePersonIsKnown)
+{
+    AnnasAddressBook book;
+    TagContactsHooks::install(&book);
+    OpenedUrls desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    const struct
+    {
+        qsizetype tag;
+        bool view, add;
+    } rows[] = {{0, true, false}, {1, false, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(tags[row.tag]->name().toStdString());
+        grid->setSelectionIndexes({row.tag});
+        EXPECT_EQ(controller->validateMenuItem(QStringLiteral("menuItemViewInAddressBook:")), row.view);
+        EXPECT_EQ(controller->validateMenuItem(QStringLiteral("menuItemAddToAddressBook:")), row.add);
+    }
+    grid->setSelectionIndexes({0});
+    controller->menuItemViewInAddressBook();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    TagContactsHooks::install(nullptr);
+    EXPECT_EQ(desktop.opened,
+              QList<QUrl> {QUrl::fromLocalFile(QStringLiteral("/home/u/.local/share/contacts/anna.vcf"))});
+}
+
+#include "TagGridTest.moc"
