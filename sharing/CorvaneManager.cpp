@@ -270,7 +270,7 @@ void CorvaneManager::finishAccountRequest(const std::shared_ptr<VRKRequest> &req
 
 bool CorvaneManager::verifyAuthentication()
 {
-    if (m_authenticationInProgress)
+    if (authenticationInProgress())
         return false;
     // Without a usable service there is nothing to connect to; the queues keep what they hold.
     if (const QString problem = ServiceSettings::current().unavailableText(); !problem.isEmpty()) {
@@ -282,6 +282,16 @@ bool CorvaneManager::verifyAuthentication()
             connectionFailed();
         return false;
     }
+    // Reading the password waits on the keyring, which turns the event loop meanwhile (here and when the
+    // account is sent): a check that comes in then leaves the sign-in to this one instead of starting another.
+    m_checkingAccount = true;
+    const bool signedIn = takeSignInStep();
+    m_checkingAccount = false;
+    return signedIn;
+}
+
+bool CorvaneManager::takeSignInStep()
+{
     const QString email = SharingAccount::email();
     if (email.isEmpty() || SharingAccount::password(email).isEmpty()) {
         SharingShellHooks::current().showLoginStepOnly();
@@ -499,6 +509,8 @@ void CorvaneManager::connectionFailed()
     if (const auto machine = runningMachine())
         machine->abandonRun();
     m_registrationInProgress = false;
+    if (m_autoUploadInProgress)
+        SharingShellHooks::current().setAutosharingPhotos(false);
     m_autoUploadInProgress = false;
     if (m_manualUploadInProgress)
         clearManualShareQueue();
@@ -672,7 +684,7 @@ std::shared_ptr<CorvaneStateMachine> CorvaneManager::runningMachine() const
 
 void CorvaneManager::shareFirstInQueue()
 {
-    if (m_autoUploadInProgress || m_manualUploadInProgress || m_authenticationInProgress)
+    if (m_autoUploadInProgress || m_manualUploadInProgress || authenticationInProgress())
         return;
     // Nothing starts, and nothing is said at every queue change, until a service is set up.
     if (!ServiceSettings::current().isUsable())
@@ -712,7 +724,7 @@ void CorvaneManager::queueChanged()
     }
     if (m_handlingConnectionFailure)
         return;
-    if (!m_autoUploadInProgress && !m_manualUploadInProgress && !m_authenticationInProgress)
+    if (!m_autoUploadInProgress && !m_manualUploadInProgress && !authenticationInProgress())
         shareFirstInQueue();
 }
 
@@ -763,6 +775,9 @@ void CorvaneManager::uploadInProgressFailed(const platform::Notification &notice
         return;
     }
     SharingShellHooks::current().showAlertWithType(SharingShellHooks::SharingPhotosFailed, {});
+    // Nothing is uploaded automatically until the next start: the indicator does not claim otherwise.
+    if (m_autoUploadInProgress)
+        SharingShellHooks::current().setAutosharingPhotos(false);
     m_autoUploadInProgress = false;
     // The upload has ended, so a pending stop takes effect now: clearing the manual queue starts nothing
     // (the queue change consumes the stop), and without a queue change the stop is cleared here.

@@ -108,7 +108,8 @@ public:
     std::shared_ptr<VRKUser> currentUser() const { return m_currentUser; }
     void setCurrentUser(const std::shared_ptr<VRKUser> &user);
     bool userValidForSession() const { return m_userValidForSession; }
-    bool authenticationInProgress() const { return m_authenticationInProgress; }
+    // A sign-in step is under way: an account request awaits its reply, or the stored account is being read.
+    bool authenticationInProgress() const { return m_authenticationInProgress || m_checkingAccount; }
     bool registrationInProgress() const { return m_registrationInProgress; }
 
     // ---- Share queues and embargo ---------------------------------------------------------------------------
@@ -147,6 +148,8 @@ private:
     void start();
     void addObservers();
     QString hostKey() const;
+    // The next step of signing in with the stored account; true when signed in already.
+    bool takeSignInStep();
     std::shared_ptr<VRKRequest> newAccountRequest() const;
     void finishAccountRequest(const std::shared_ptr<VRKRequest> &request, const QString &replyName);
     void postAuthenticationNotice(const QString &name, const QString &description);
@@ -177,6 +180,7 @@ private:
     std::shared_ptr<ShareQueue> m_manualShareQueue;
     bool m_manualUploadInProgress = false;
     bool m_authenticationInProgress = false;
+    bool m_checkingAccount = false;
     bool m_userValidForSession = false;
     bool m_registrationInProgress = false;
     QString m_fullName;

@@ -7,6 +7,7 @@
 #include "Record.h"
 #include "VRKRequest.h"
 #include "VRKUser.h"
+#include "WebMirrorContext.h"
 #include "XmlElement.h"
 
 #include <QDebug>
@@ -127,10 +128,14 @@ std::optional<TextSet> VRKObject::decodeTextSet(platform::KeyedUnarchiver &coder
 
 std::shared_ptr<VRKRequest> VRKObject::newCommand(const QString &command, const std::shared_ptr<VRKUser> &owner)
 {
+    // A command acts for the account signed in now. The owner kept with a record from an earlier run holds
+    // that run's key, or none when it could not be read back, and a command sent with it is refused.
+    const std::shared_ptr<VRKUser> session = WebMirrorContext::currentUser();
+    const std::shared_ptr<VRKUser> user = session ? session : owner;
     auto request = VRKRequest::newRequest();
     request->setPostValue(command, QStringLiteral("command"));
-    request->setPostValue(owner ? owner->vrkId() : QString(), QStringLiteral("requester_id"));
-    request->setPostValue(owner ? owner->userKey() : QString(), QStringLiteral("user_key"));
+    request->setPostValue(user ? user->vrkId() : QString(), QStringLiteral("requester_id"));
+    request->setPostValue(user ? user->userKey() : QString(), QStringLiteral("user_key"));
     return request;
 }
 

@@ -87,8 +87,9 @@ std::shared_ptr<VRKRequest> VRKTag::newTagCommand(const QString &command)
 
 std::shared_ptr<VRKRequest> VRKTag::createTagRequest()
 {
-    if (!m_owner)
-        m_owner = WebMirrorContext::currentUser();
+    // The tag is made anew for the account signed in now.
+    if (const auto user = WebMirrorContext::currentUser())
+        m_owner = user;
     return finishCommand(newCommand(QStringLiteral("tag.create"), m_owner));
 }
 

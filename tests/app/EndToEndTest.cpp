@@ -1007,10 +1007,30 @@ TEST_F(SharingEndToEndTest, APhotoSharedThroughTheTrayReachesTheServiceWithItsFa
     shareFirstPhotoWithAFriend();
 }
 
-// The person's other photo goes out on its own once its embargo has passed. Disabled: the automatic upload of a
-// photo whose tag the service already has stops after "tag.get_info" and a second "tag.create" and never reaches
-// the share, so the automatic queue stays blocked.
-TEST_F(SharingEndToEndTest, DISABLED_ANamedPersonsOtherPhotoFollowsOnItsOwnAfterTheEmbargo)
+// Signing in from the command line while the stored account's own sign-in is under way at start-up, and
+// sharing in the same run: one sign-in reaches the service, and no failure is reported beside the share.
+TEST_F(SharingEndToEndTest, ASignInUnderWayAtStartUpIsNotStartedTwice)
+{
+    ASSERT_NO_FATAL_FAILURE(signInAndNameTheFaces());
+    if (IsSkipped())
+        return;
+    const qsizetype before = standin->commands().size();
+    ASSERT_EQ(runWithInput({QStringLiteral("--sign-in"), SharingAccount, QStringLiteral("--share"),
+                            QStringLiteral("1:bob@example.org")},
+                           SharingPassword.toUtf8() + '\n'),
+              0)
+        << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("sharing: signed in as ") + SharingAccount)) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("sharing: 1 photo sent to bob@example.org\n"))) << qPrintable(output);
+    EXPECT_FALSE(output.contains(QStringLiteral("failed"))) << qPrintable(output);
+    const QStringList sent = standin->commands().mid(before);
+    for (const char *command : {"auth.request_ticket", "auth.authenticate_user", "auth.redeem_ticket"})
+        EXPECT_EQ(sent.count(QLatin1String(command)), 1) << command << ": " << qPrintable(sent.join(u' '));
+}
+
+// The person's other photo goes out on its own once its embargo has passed, in a later run than the one that
+// put the person's tag on the service: the tag is refreshed and the photo reaches its share.
+TEST_F(SharingEndToEndTest, ANamedPersonsOtherPhotoFollowsOnItsOwnAfterTheEmbargo)
 {
     ASSERT_NO_FATAL_FAILURE(signInAndNameTheFaces());
     if (IsSkipped())
@@ -1039,8 +1059,9 @@ TEST_F(SharingEndToEndTest, DISABLED_ANamedPersonsOtherPhotoFollowsOnItsOwnAfter
     EXPECT_EQ(uploads(), 2) << qPrintable(automatic.join(u' '));
     EXPECT_TRUE(inOrder(automatic,
                         {QStringLiteral("media.upload"), QStringLiteral("media.create_bounding_box"),
-                         QStringLiteral("media.share_with_emails")}))
+                         QStringLiteral("tag.get_info"), QStringLiteral("media.share_with_emails")}))
         << qPrintable(automatic.join(u' '));
+    EXPECT_FALSE(automatic.contains(QStringLiteral("tag.create"))) << "the person's tag was made again";
 }
 
 // The tray as the user fills it: two people of the selected photo and a typed address. The picture is looked at.

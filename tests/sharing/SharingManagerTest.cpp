@@ -14,10 +14,13 @@
 #include "VRKLookupTable.h"
 #include "VRKMedia.h"
 #include "VRKTag.h"
+#include "VRKUser.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -187,6 +190,7 @@ TEST_F(SharingManagerTest, ForgottenMediaIsUploadedAgainAndARestartResumesWithGe
     ASSERT_TRUE(waitUntil([&] { return shell.alerts.contains(SharingShellHooks::SharingPhotosFailed); }));
     EXPECT_EQ(manager.autoShareQueue().size(), 1);
     EXPECT_FALSE(manager.sharingInProgress());
+    EXPECT_EQ(shell.indicator, (QList<bool> {true, false})) << "the indicator goes off with the failed run";
     QString error;
     ASSERT_TRUE(CorvaneManager::saveArchive(&error)) << qPrintable(error);
     const QString mediaId = manager.lookupTable()->vrkObjectForPhoto(made.photo)->vrkId();
@@ -450,6 +454,63 @@ TEST_F(SharingManagerTest, AccountChecksAndReasons)
                             "auth.redeem_ticket"}));
 }
 
+// A keyring that turns the event loop while it answers, as the desktop's does over its bus.
+class SlowKeyring : public platform::SecretStore
+{
+public:
+    explicit SlowKeyring(platform::SecretStore &inner)
+        : m_inner(inner)
+    { }
+    Status readPassword(const QString &service, const QString &account, QString *password,
+                        QString *error = nullptr) override
+    {
+        QEventLoop loop;
+        QTimer::singleShot(30, &loop, &QEventLoop::quit);
+        loop.exec();
+        return m_inner.readPassword(service, account, password, error);
+    }
+    Status writePassword(const QString &service, const QString &account, const QString &password,
+                         QString *error = nullptr) override
+    {
+        return m_inner.writePassword(service, account, password, error);
+    }
+    Status deletePassword(const QString &service, const QString &account, QString *error = nullptr) override
+    {
+        return m_inner.deletePassword(service, account, error);
+    }
+
+private:
+    platform::SecretStore &m_inner;
+};
+
+TEST_F(SharingManagerTest, ASignInUnderWayIsNotStartedAgainWhileTheKeyringAnswers)
+{
+    SlowKeyring keyring(secrets);
+    platform::SecretStore::install(&keyring);
+    CorvaneManager &manager = startManager();
+    // Connected before any account is stored, as when the guide asks for one.
+    manager.verifyAuthentication();
+    ASSERT_TRUE(waitUntil([&] { return shell.loginSteps > 0; }));
+    useAccount();
+    NoticeRecorder notices;
+    // The start-up's own sign-in and the one asked for on the command line, one turn of the loop apart; then
+    // a share that comes in while both wait on the keyring.
+    QTimer::singleShot(0, [&] { manager.verifyAuthentication(); });
+    QTimer::singleShot(10, [&] {
+        manager.manualSharePhotos({makeTwoFacePhoto(QStringLiteral("meanwhile")).photo},
+                                  {QStringLiteral("friend@example.org")});
+    });
+    manager.verifyAuthentication();
+    ASSERT_TRUE(waitUntil([&] { return manager.manualShareQueue().isEmpty() && !manager.sharingInProgress(); }));
+    EXPECT_EQ(standin.commands().mid(0, 3),
+              (QStringList {"auth.request_ticket", "auth.authenticate_user", "auth.redeem_ticket"}));
+    EXPECT_EQ(standin.commands().count(QStringLiteral("auth.request_ticket")), 1)
+        << qPrintable(standin.commands().join(u' '));
+    EXPECT_EQ(notices.texts, QStringList {"Sharing enabled!"});
+    EXPECT_EQ(shell.alerts.last(), SharingShellHooks::SharingPhotosSucceeded);
+    platform::SecretStore::install(&secrets);
+}
+
 TEST_F(SharingManagerTest, UnreadableArchiveGivesAFreshManagerAndIsKeptAside)
 {
     const QString path = PrivateArchiveFile::pathInLibrary(CorvaneManager::ArchiveFileName);
@@ -474,4 +535,47 @@ TEST_F(SharingManagerTest, UnreadableArchiveGivesAFreshManagerAndIsKeptAside)
             EXPECT_TRUE(shell.messages.first().contains(QLatin1String(words))) << words;
         crashManager();
     }
+}
+
+// A photo of people already on the service, shared automatically in a later run: their tags are refreshed,
+// not made again, and the photo reaches its share.
+TEST_F(SharingManagerTest, ASecondPhotoOfTheSameTagsReusesThemInALaterRunAndIsShared)
+{
+    useAccount();
+    CorvaneManager &manager = startManager();
+    ASSERT_TRUE(signIn());
+    const auto first = makeTwoFacePhoto(QStringLiteral("first"));
+    const auto second = makeTwoFacePhoto(QStringLiteral("second"));
+    manager.manualSharePhotos({first.photo}, {QStringLiteral("friend@example.org")});
+    ASSERT_TRUE(waitUntil([&] { return manager.manualShareQueue().isEmpty() && !manager.sharingInProgress(); }));
+    const QString personId = manager.lookupTable()->vrkObjectForTag(personTag)->vrkId();
+    const QString placeId = manager.lookupTable()->vrkObjectForTag(placeTag)->vrkId();
+    ASSERT_FALSE(personId.isEmpty());
+    ASSERT_FALSE(placeId.isEmpty());
+
+    // The next run of the program reads the records back from its archive and signs in afresh; the owner
+    // kept with the person's tag holds a key the service no longer accepts.
+    QString error;
+    ASSERT_TRUE(CorvaneManager::saveArchive(&error)) << qPrintable(error);
+    crashManager();
+    CorvaneManager &restarted = startManager();
+    ASSERT_TRUE(signIn());
+    const auto table = restarted.lookupTable();
+    const auto formerOwner = std::make_shared<VRKUser>();
+    formerOwner->setVrkId(table->vrkObjectForTag(personTag)->owner()->vrkId());
+    formerOwner->setUserKey(QStringLiteral("UKEY-of-an-earlier-run"));
+    table->vrkObjectForTag(personTag)->setOwner(formerOwner);
+    standin.clearLog();
+    shell.alerts.clear();
+    const auto media = table->vrkObjectForPhoto(second.photo);
+    media->addEmailToShare(QStringLiteral("ann@example.org"));
+    restarted.addVRKMediaToAutoshareQueue(media);
+    ASSERT_TRUE(waitUntil([&] { return restarted.autoShareQueue().isEmpty() && !restarted.sharingInProgress(); }))
+        << qPrintable(machineCommands().join(u' '));
+    EXPECT_TRUE(shell.alerts.isEmpty()) << qPrintable(shell.alerts.join(u' '));
+    EXPECT_EQ(machineCommands().count(QStringLiteral("tag.create")), 0) << qPrintable(machineCommands().join(u' '));
+    EXPECT_EQ(machineCommands().last(), QLatin1String("media.share_with_emails"));
+    EXPECT_EQ(table->vrkObjectForTag(personTag)->vrkId(), personId);
+    EXPECT_EQ(table->vrkObjectForTag(placeTag)->vrkId(), placeId);
+    EXPECT_EQ(media->emailsSharedWith().allObjects(), QStringList {"ann@example.org"});
 }
