@@ -7,6 +7,8 @@
 #include <Slideshow.h>
 #include <UserDefaults.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -129,6 +131,21 @@ void QuickTimeHelper::setIndeterminate(bool indeterminate)
 }
 
 namespace {
+
+// Whether the process is this program or one it started.
+bool servesThisProgram(uint pid)
+{
+    const uint self = uint(QCoreApplication::applicationPid());
+    if (pid == self)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses, so read after the last ")".
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    return fields.size() > 1 && fields.at(1).toUInt() == self;
+}
 
 // The library's turn of each picture (clockwise, as the grids show it); empty when none is turned.
 QList<int> turnsOfPictures(const QStringList &paths)
@@ -286,6 +303,10 @@ void QuickTimeHelper::messageReceived(const platform::DistributedNotification &n
     // The renderer this program started speaks for itself; others are not listened to meanwhile.
     if (m_slideshowHelper && m_slideshowHelper->state() != QProcess::NotRunning
         && notice.senderPid != uint(m_slideshowHelper->processId()))
+        return;
+    // A renderer serves only the program that started it: the answer of another program's renderer to that
+    // program's question would leave this job waiting for a renderer that never takes it.
+    if (!servesThisProgram(notice.senderPid))
         return;
     if (notice.name == Available) {
         if (!waitingForRenderer())

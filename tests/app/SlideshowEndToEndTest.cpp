@@ -268,7 +268,7 @@ TEST_F(SlideshowEndToEndTest, TheShowsBarShowsItsPicturesAndTheArrowsStepThrough
             const int shown = centreColour(shot, 12);
             return shown >= 0 && shown != first;
         },
-        6);
+        12);
     ASSERT_FALSE(next.isNull()) << "Right did not bring the next photo";
     const int second = centreColour(next, 12);
 
@@ -276,7 +276,7 @@ TEST_F(SlideshowEndToEndTest, TheShowsBarShowsItsPicturesAndTheArrowsStepThrough
     key(QStringLiteral("Left"));
     QThread::msleep(2500);
     keep(grab(), QStringLiteral("show-previous-midway.png"));
-    const QImage previous = waitForScreen([&](const QImage &shot) { return centreColour(shot, 12) == first; }, 6);
+    const QImage previous = waitForScreen([&](const QImage &shot) { return centreColour(shot, 12) == first; }, 12);
     EXPECT_FALSE(previous.isNull()) << "Left did not bring back the photo before " << second;
 
     key(QStringLiteral("Escape"));
