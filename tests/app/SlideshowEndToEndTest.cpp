@@ -271,6 +271,17 @@ TEST_F(SlideshowEndToEndTest, TheShowsBarShowsItsPicturesAndTheArrowsStepThrough
         12);
     ASSERT_FALSE(next.isNull()) << "Right did not bring the next photo";
     const int second = centreColour(next, 12);
+    // A step asked for during a fade is not taken: wait until the screen holds still, however slowly a loaded
+    // machine draws the fade's last frames.
+    QImage before = next;
+    bool still = false;
+    for (int tries = 0; tries < 12 && !still; ++tries) {
+        QThread::msleep(1000);
+        const QImage now = grab();
+        still = changed(before, now) < 0.01;
+        before = now;
+    }
+    ASSERT_TRUE(still) << "the show did not come to rest on the next photo";
 
     // Left while that one shows: the one before it again.
     key(QStringLiteral("Left"));
