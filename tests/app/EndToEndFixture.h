@@ -307,6 +307,29 @@ protected:
         return stored();
     }
 
+    // The face grid with all its faces selected, "n" for "New Tag..." in the popup and Return: the new-tag
+    // sheet, which comes as a window of its own and takes the keyboard. Answers the sheet's window, empty when
+    // the face grid or the sheet did not come.
+    QString openNewTagSheetForAllFaces(const QProcess &program, const Keyboard &keyboard) const
+    {
+        const auto send = [&](const QStringList &arguments) { return keyboard.send(arguments); };
+        send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+t")});
+        if (storedViewOnceItIs(QStringLiteral("Box Grid")) != QLatin1String("Box Grid"))
+            return {};
+        const QStringList before = keyboard.visibleWindowsOf(program.processId());
+        send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
+        send({QStringLiteral("key"), QStringLiteral("n")});
+        send({QStringLiteral("key"), QStringLiteral("Return")});
+        QString sheet;
+        const bool came = Keyboard::waitFor([&] {
+            for (const QString &shown : keyboard.visibleWindowsOf(program.processId()))
+                if (!before.contains(shown))
+                    sheet = shown;
+            return !sheet.isEmpty() && send({QStringLiteral("getwindowfocus")}) == sheet;
+        });
+        return came ? sheet : QString();
+    }
+
     QString root;
     QString package;
     QString output;

@@ -503,19 +503,8 @@ TEST_F(EndToEndTest, AFaceNamedByTypingKeepsItsNameForTheNextStartAndASearchFind
     // new-tag sheet asks for the name; Return in the sheet is its OK.
     // The keys reach the main window in the order they are sent; only the sheet is waited for, as it comes and
     // goes as a window of its own.
-    send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+t")});
-    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QStringLiteral("Box Grid"));
-    const QStringList before = keyboard->visibleWindowsOf(program.processId());
-    send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
-    send({QStringLiteral("key"), QStringLiteral("n")});
-    send({QStringLiteral("key"), QStringLiteral("Return")});
-    QString sheet;
-    ASSERT_TRUE(Keyboard::waitFor([&] {
-        for (const QString &shown : keyboard->visibleWindowsOf(program.processId()))
-            if (!before.contains(shown))
-                sheet = shown;
-        return !sheet.isEmpty() && send({QStringLiteral("getwindowfocus")}) == sheet;
-    })) << "the new-tag sheet did not come with the keyboard";
+    const QString sheet = openNewTagSheetForAllFaces(program, *keyboard);
+    ASSERT_FALSE(sheet.isEmpty()) << "the new-tag sheet did not come with the keyboard";
     send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Astronaut")});
     send({QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(sheet); }))
@@ -932,19 +921,8 @@ protected:
             const QString window = startAndFocus(program, *keyboard);
             ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
             auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
-            send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+t")});
-            ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QStringLiteral("Box Grid"));
-            const QStringList before = keyboard->visibleWindowsOf(program.processId());
-            send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
-            send({QStringLiteral("key"), QStringLiteral("n")});
-            send({QStringLiteral("key"), QStringLiteral("Return")});
-            QString sheet;
-            ASSERT_TRUE(Keyboard::waitFor([&] {
-                for (const QString &shown : keyboard->visibleWindowsOf(program.processId()))
-                    if (!before.contains(shown))
-                        sheet = shown;
-                return !sheet.isEmpty() && send({QStringLiteral("getwindowfocus")}) == sheet;
-            })) << "the new-tag sheet did not come with the keyboard";
+            const QString sheet = openNewTagSheetForAllFaces(program, *keyboard);
+            ASSERT_FALSE(sheet.isEmpty()) << "the new-tag sheet did not come with the keyboard";
             const auto type = [&](const QString &text) {
                 send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
             };
