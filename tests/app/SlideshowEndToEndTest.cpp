@@ -311,6 +311,11 @@ TEST_F(SlideshowEndToEndTest, TheBrowserTakesTheKeysBackWhenItsShowEnds)
     ASSERT_FALSE(browser.isNull()) << "the browser did not open";
     const QColor photo = Colours[centreColour(browser)];
     const QStringList browserWindows = keyboard->visibleWindowsOf(program.processId());
+    // The browser takes the keyboard once its windows are up, which a loaded machine may do a moment later.
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        const QString focused = keyboard->send({QStringLiteral("getwindowfocus")});
+        return focused != mainWindow && keyboard->visibleWindowsOf(program.processId()).contains(focused);
+    })) << "the browser did not take the keyboard";
 
     key(QStringLiteral("space"));
     ASSERT_TRUE(Keyboard::waitFor([&] {
