@@ -307,6 +307,19 @@ protected:
         return stored();
     }
 
+    // Opens the written library, lets the test change it, and saves it again for the program to open.
+    void changeLibrary(const std::function<void(ObjectManager &library)> &change)
+    {
+        LibraryFolders::setLibraryDir(package);
+        ObjectManager::resetSharedManager();
+        QString error;
+        ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
+        change(ObjectManager::sharedManager());
+        ASSERT_TRUE(LibraryArchive::save(package));
+        ObjectManager::resetSharedManager();
+        LibraryFolders::setLibraryDir(QString());
+    }
+
     // The face grid with all its faces selected, "n" for "New Tag..." in the popup and Return: the new-tag
     // sheet, which comes as a window of its own and takes the keyboard. Answers the sheet's window, empty when
     // the face grid or the sheet did not come.

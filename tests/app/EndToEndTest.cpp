@@ -558,21 +558,15 @@ TEST_F(EndToEndTest, TurningAPhotoKeepsTheNameOfItsFace)
     QRectF upright;
     QString boxId;
     {
-        LibraryFolders::setLibraryDir(package);
-        ObjectManager::resetSharedManager();
-        QString error;
-        ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
-        ObjectManager &library = ObjectManager::sharedManager();
-        ASSERT_EQ(library.boxes().count(), 1);
-        const BoxPtr face = *library.boxes().begin();
-        upright = face->faceScaleRect();
-        boxId = LibraryFolders::identifierText(face->boxId());
-        const TagPtr tag = Tag::createWithBoxes({face});
-        tag->setName(QStringLiteral("Astronaut"));
-        library.addTagToLibrary(tag);
-        ASSERT_TRUE(LibraryArchive::save(package));
-        ObjectManager::resetSharedManager();
-        LibraryFolders::setLibraryDir(QString());
+        ASSERT_NO_FATAL_FAILURE(changeLibrary([&](ObjectManager &library) {
+            ASSERT_EQ(library.boxes().count(), 1);
+            const BoxPtr face = *library.boxes().begin();
+            upright = face->faceScaleRect();
+            boxId = LibraryFolders::identifierText(face->boxId());
+            const TagPtr tag = Tag::createWithBoxes({face});
+            tag->setName(QStringLiteral("Astronaut"));
+            library.addTagToLibrary(tag);
+        }));
     }
     // Every photo selected in the photo grid, Ctrl+R turned `turns` times; the program waits for the detection
     // that follows and quits.
@@ -636,26 +630,20 @@ TEST_F(EndToEndTest, TheTagWindowsAndTheHelpShowInTheProgram)
 {
     ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
     {
-        LibraryFolders::setLibraryDir(package);
-        ObjectManager::resetSharedManager();
-        QString error;
-        ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
-        ObjectManager &library = ObjectManager::sharedManager();
         QVariantList dial(9, qint64(-1));
-        dial[0] = library.tags().first()->tagId();
-        for (const char *name : {"Bea", "Carl"}) {
-            const TagPtr tag = Tag::create();
-            tag->setName(QLatin1String(name));
-            library.addTagToLibrary(tag);
-            dial[dial.indexOf(qint64(-1))] = tag->tagId();
-        }
-        dial[4] = 987654.0; // a tag deleted since
-        const GroupPtr family = Group::createWithName(QStringLiteral("Family"));
-        library.addGroupToLibrary(family);
-        library.tags().first()->setGroups({family});
-        ASSERT_TRUE(LibraryArchive::save(package));
-        ObjectManager::resetSharedManager();
-        LibraryFolders::setLibraryDir(QString());
+        ASSERT_NO_FATAL_FAILURE(changeLibrary([&](ObjectManager &library) {
+            dial[0] = library.tags().first()->tagId();
+            for (const char *name : {"Bea", "Carl"}) {
+                const TagPtr tag = Tag::create();
+                tag->setName(QLatin1String(name));
+                library.addTagToLibrary(tag);
+                dial[dial.indexOf(qint64(-1))] = tag->tagId();
+            }
+            dial[4] = 987654.0; // a tag deleted since
+            const GroupPtr family = Group::createWithName(QStringLiteral("Family"));
+            library.addGroupToLibrary(family);
+            library.tags().first()->setGroups({family});
+        }));
         platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
         settings.setObject(dial, QStringLiteral("SD_TagIds"));
         ASSERT_TRUE(settings.synchronize());
@@ -1048,24 +1036,18 @@ TEST_F(SharingEndToEndTest, TheOpenTrayShowsItsPeopleAndTheTypedAddress)
     ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
     // A second person on the first photo, and sharing on as after a sign-in.
     {
-        LibraryFolders::setLibraryDir(package);
-        ObjectManager::resetSharedManager();
-        QString error;
-        ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
-        ObjectManager &library = ObjectManager::sharedManager();
-        const TagPtr bruno = Tag::create();
-        bruno->setName(QStringLiteral("Bruno"));
-        bruno->setEmails({QStringLiteral("bruno@example.org")});
-        library.addTagToLibrary(bruno);
-        for (const TagPtr &tag : library.tags())
-            tag->setPerson(true);
-        const QList<PhotoPtr> photos = library.photos().allObjects();
-        for (const PhotoPtr &photo : photos)
-            if (photo->tags().isEmpty() == false)
-                library.addTagToPhoto(bruno, photo);
-        ASSERT_TRUE(LibraryArchive::save(package));
-        ObjectManager::resetSharedManager();
-        LibraryFolders::setLibraryDir(QString());
+        ASSERT_NO_FATAL_FAILURE(changeLibrary([&](ObjectManager &library) {
+            const TagPtr bruno = Tag::create();
+            bruno->setName(QStringLiteral("Bruno"));
+            bruno->setEmails({QStringLiteral("bruno@example.org")});
+            library.addTagToLibrary(bruno);
+            for (const TagPtr &tag : library.tags())
+                tag->setPerson(true);
+            const QList<PhotoPtr> photos = library.photos().allObjects();
+            for (const PhotoPtr &photo : photos)
+                if (photo->tags().isEmpty() == false)
+                    library.addTagToPhoto(bruno, photo);
+        }));
         platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
         settings.setBool(true, QStringLiteral("KXCSEnableSharingCheckBox"));
         ASSERT_TRUE(settings.synchronize());
