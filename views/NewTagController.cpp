@@ -50,7 +50,12 @@ NewTagController::NewTagController(platform::Window *mainWindow)
     buttons->addWidget(ok);
     column->addLayout(buttons);
     m_window->body()->setStyleSheet(m_form->styleSheet());
-    m_window->placeView(m_form->image, m_form->imagePlaceholder);
+    // A sheet as tall as its fields, buttons and the hints shown, with a frame that sets it off from the window
+    // it hangs from.
+    m_window->setDrawsFrame(true);
+    m_window->setFitsBody(true);
+    for (const auto &[view, place] : m_form->placedViews())
+        m_window->placeView(view, place);
 
     connect(ok, &QPushButton::clicked, this, [this] { close(OKTag); });
     connect(cancel, &QPushButton::clicked, this, [this] { close(0); });
@@ -60,7 +65,9 @@ NewTagController::NewTagController(platform::Window *mainWindow)
         pushFields();
         validateAutoshareEligibility();
     });
-    connect(m_form->emails, &QLineEdit::editingFinished, this, [this] {
+    connect(m_form, &TagDetailsForm::emailsEditingFinished, this, [this] {
+        if (m_tag)
+            m_form->showEmailRefusal(*m_tag);
         pushFields();
         validateAutoshareEligibility();
     });
@@ -168,9 +175,12 @@ void NewTagController::close(int senderTag)
         endSheet(m_window, Cancelled);
         return;
     }
-    // OK ends the editing of the name field first.
+    // OK ends the editing of the name field first. A typed e-mail address that is none keeps the sheet open
+    // with the refusal, until the user mends it or cancels.
     nameShouldEndEditing();
     pushFields();
+    if (m_form->showEmailRefusal(*m_tag))
+        return;
     QList<TagPtr> similar = tagsWhoseNameBeginsWith(m_tag->name());
     similar.removeAll(m_tag);
     const QList<GroupPtr> groups = m_tag->groups();

@@ -1,10 +1,12 @@
 #include "TagDetailsForm.h"
 
 #include "KXTagImageView.h"
+#include "TagTokenField.h"
 #include <TagNameLookup.h>
 
 #include <Image.h>
 #include <TokenField.h>
+#include <Utilities.h>
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -21,6 +23,10 @@ namespace {
 constexpr int MaxFieldLength = 1024;
 constexpr int MaxNoteLength = 16384;
 constexpr int PictureSide = 96;
+// The token fields' tags: which contact data they hold, and so what they complete.
+constexpr int GroupsFieldTag = 1;
+constexpr int EmailsFieldTag = 2;
+constexpr int MobilesFieldTag = 3;
 
 const char *const FormStyle
     = "QLabel, QCheckBox { color: #e6e6e6; }"
@@ -35,6 +41,34 @@ QLabel *plainLabel(const QString &text)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
+}
+
+QStringList texts(const QVariantList &objects)
+{
+    QStringList list;
+    for (const QVariant &object : objects)
+        if (const QString text = object.toString().trimmed(); !text.isEmpty())
+            list.append(text);
+    return list;
+}
+
+QVariantList objectsOf(const QStringList &texts)
+{
+    return QVariantList(texts.cbegin(), texts.cend());
+}
+
+// A group token is the group itself when the delegate made it one, else the group's typed name.
+QList<GroupPtr> groupsOf(const QVariantList &objects)
+{
+    QList<GroupPtr> groups;
+    for (const QVariant &object : objects) {
+        GroupPtr group = object.metaType() == QMetaType::fromType<GroupPtr>() ? object.value<GroupPtr>() : nullptr;
+        if (!group && object.typeId() == QMetaType::QString)
+            group = TagNameLookup::groupForTypedName(object.toString());
+        if (group && !groups.contains(group))
+            groups.append(group);
+    }
+    return groups;
 }
 
 } // namespace
@@ -58,12 +92,16 @@ TagDetailsForm::TagDetailsForm(Layout layout, QWidget *parent)
 
     auto *fields = new QFormLayout;
     name = addLine(fields, tr("Name:"), MaxFieldLength);
-    groups = addLine(fields, tr("Groups:"), MaxFieldLength);
-    emails = addLine(fields, tr("E-mail:"), MaxFieldLength);
+    groups = addTokens(fields, tr("Groups:"), GroupsFieldTag);
+    emails = addTokens(fields, tr("E-mail:"), EmailsFieldTag);
     if (layout == EditorFields)
-        mobiles = addLine(fields, tr("Mobile:"), MaxFieldLength);
+        mobiles = addTokens(fields, tr("Mobile:"), MobilesFieldTag);
     top->addLayout(fields, 1);
     column->addLayout(top);
+    emailRefusal = plainLabel(QString());
+    emailRefusal->setStyleSheet(QStringLiteral("color: #ff8a80;"));
+    emailRefusal->hide();
+    column->addWidget(emailRefusal);
 
     auto *boxes = new QHBoxLayout;
     person = new QCheckBox(tr("Person"));
@@ -112,6 +150,7 @@ TagDetailsForm::TagDetailsForm(Layout layout, QWidget *parent)
     showHint(AutoshareEligibility::NoHint);
 
     connect(name, &QLineEdit::editingFinished, this, &TagDetailsForm::nameEditingFinished);
+    connect(emails, &TagTokenField::editingFinished, this, &TagDetailsForm::emailsEditingFinished);
     connect(autoshare, &QCheckBox::clicked, this, &TagDetailsForm::autoshareClicked);
     connect(person, &QCheckBox::toggled, autoshare, &QWidget::setEnabled);
     connect(autoshareLoginButton, &QPushButton::clicked, this, &TagDetailsForm::showLogin);
@@ -125,6 +164,55 @@ QLineEdit *TagDetailsForm::addLine(QFormLayout *form, const QString &label, int 
     line->setMaxLength(maxLength);
     form->addRow(plainLabel(label), line);
     return line;
+}
+
+TagTokenField *TagDetailsForm::addTokens(QFormLayout *form, const QString &label, int fieldTag)
+{
+    auto *field = new TagTokenField(fieldTag);
+    form->addRow(plainLabel(label), field->placeholder());
+    return field;
+}
+
+QList<TagTokenField *> TagDetailsForm::tokenFields() const
+{
+    QList<TagTokenField *> fields {groups, emails};
+    if (mobiles)
+        fields.append(mobiles);
+    return fields;
+}
+
+void TagDetailsForm::setTokenDelegate(platform::TokenFieldDelegate *delegate)
+{
+    for (TagTokenField *field : tokenFields())
+        field->setDelegate(delegate);
+}
+
+QList<QPair<platform::View *, QWidget *>> TagDetailsForm::placedViews() const
+{
+    QList<QPair<platform::View *, QWidget *>> views {{image, imagePlaceholder}};
+    for (TagTokenField *field : tokenFields())
+        views.append({field, field->placeholder()});
+    return views;
+}
+
+QStringList TagDetailsForm::refusedEmails(const Tag &tag) const
+{
+    QStringList refused;
+    for (const QString &address : texts(emails->currentObjects()))
+        if (!Utilities::validEmail(address) && !tag.emails().contains(address) && !refused.contains(address))
+            refused.append(address);
+    return refused;
+}
+
+bool TagDetailsForm::showEmailRefusal(const Tag &tag)
+{
+    const QStringList refused = refusedEmails(tag);
+    if (!refused.isEmpty())
+        emailRefusal->setText(tr("Not an e-mail address: %1. Mend it or take it out; until then the e-mail "
+                                 "addresses stay as they were.")
+                                  .arg(refused.join(QStringLiteral(", "))));
+    emailRefusal->setVisible(!refused.isEmpty());
+    return !refused.isEmpty();
 }
 
 QStringList TagDetailsForm::entries(const QString &text)
@@ -151,17 +239,20 @@ bool TagDetailsForm::renameToTypedName(Tag &tag, bool checkFirstAndLastName) con
 
 void TagDetailsForm::showTag(const Tag &tag)
 {
-    const QString separator = QStringLiteral(", ");
     name->setText(tag.name());
-    groups->setText(TagNameLookup::namesOfGroups(tag.groups()).join(separator));
-    emails->setText(tag.emails().join(separator));
+    QVariantList groupObjects;
+    for (const GroupPtr &group : tag.groups())
+        groupObjects.append(QVariant::fromValue(group));
+    groups->showObjects(groupObjects);
+    emails->showObjects(objectsOf(tag.emails()));
+    emailRefusal->hide();
     person->setChecked(tag.person());
     autoshare->setChecked(tag.autoshare());
     autoshare->setEnabled(tag.person());
     image->setImage(tag.image().toQImage());
     if (m_layout != EditorFields)
         return;
-    mobiles->setText(tag.mobiles().join(separator));
+    mobiles->showObjects(objectsOf(tag.mobiles()));
     street->setText(tag.street());
     city->setText(tag.city());
     state->setText(tag.state());
@@ -174,13 +265,14 @@ void TagDetailsForm::storeInto(Tag &tag, bool includingName) const
 {
     if (includingName)
         tag.setName(typedName());
-    tag.setGroups(TagNameLookup::groupsForNames(entries(groups->text())));
-    tag.setEmails(entries(emails->text()));
+    tag.setGroups(groupsOf(groups->currentObjects()));
+    if (refusedEmails(tag).isEmpty())
+        tag.setEmails(texts(emails->currentObjects()));
     tag.setPerson(person->isChecked());
     tag.setAutoshare(autoshare->isChecked());
     if (m_layout != EditorFields)
         return;
-    tag.setMobiles(entries(mobiles->text()));
+    tag.setMobiles(texts(mobiles->currentObjects()));
     tag.setStreet(street->text().trimmed());
     tag.setCity(city->text().trimmed());
     tag.setState(state->text().trimmed());

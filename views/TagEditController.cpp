@@ -70,7 +70,8 @@ TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagG
     buttons->addWidget(ok);
     column->addLayout(buttons);
     m_window->body()->setStyleSheet(m_form->styleSheet());
-    m_window->placeView(m_form->image, m_form->imagePlaceholder);
+    for (const auto &[view, place] : m_form->placedViews())
+        m_window->placeView(view, place);
 
     m_iconView->addSubview(m_iconMatrix);
     m_scrollView->setDocumentView(m_iconView);
@@ -89,6 +90,12 @@ TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagG
         validateAutoshareEligibility();
     });
     connect(m_form->person, &QCheckBox::clicked, this, [this] { pushFields(); });
+    connect(m_form, &TagDetailsForm::emailsEditingFinished, this, [this] {
+        if (const TagPtr tag = selectedTag())
+            m_form->showEmailRefusal(*tag);
+        pushFields();
+        validateAutoshareEligibility();
+    });
     connect(m_form, &TagDetailsForm::showLogin, this, [this] {
         if (showLoginStepOnly)
             showLoginStepOnly();
@@ -190,6 +197,9 @@ void TagEditController::selectPrevious()
 void TagEditController::moveSelection(int step)
 {
     if (m_inSync)
+        return;
+    // A typed e-mail address that is none is mended, or taken out, before the editor moves on.
+    if (const TagPtr tag = selectedTag(); tag && m_form->showEmailRefusal(*tag))
         return;
     m_inSync = true;
     pushFields();
@@ -306,6 +316,9 @@ void TagEditController::closeTagEditor(int senderTag)
     if (senderTag == OKTag) {
         nameShouldEndEditing();
         pushFields();
+        // A typed e-mail address that is none keeps the editor open with the refusal; the tag keeps its own.
+        if (tag && m_form->showEmailRefusal(*tag))
+            return;
         m_iconMatrix->updateTagOrder();
         const QList<TagPtr> others = otherTagsNamed(tag);
         if (!others.isEmpty()) {

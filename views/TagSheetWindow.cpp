@@ -4,11 +4,48 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 
 namespace {
+
 constexpr int Margin = 10;
-}
+
+// The frame: a light line just inside the panel's edge, its bottom corners rounded as the panel's body. It lies
+// over everything and lets every click through.
+class FrameLine : public QWidget
+{
+public:
+    explicit FrameLine(QWidget *window)
+        : QWidget(window)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QRectF edge = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double r = KXHUDWindow::CornerRadius;
+        QPainterPath path;
+        path.moveTo(edge.topLeft());
+        path.lineTo(edge.topRight());
+        path.lineTo(edge.right(), edge.bottom() - r);
+        path.quadTo(edge.bottomRight(), QPointF(edge.right() - r, edge.bottom()));
+        path.lineTo(edge.left() + r, edge.bottom());
+        path.quadTo(edge.bottomLeft(), QPointF(edge.left(), edge.bottom() - r));
+        path.closeSubpath();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(160, 160, 160), 1.0));
+        painter.drawPath(path);
+    }
+};
+
+} // namespace
 
 TagSheetWindow::TagSheetWindow(const QSizeF &size, const QString &title, bool displayTitle)
     : KXHUDWindow(QRectF(QPointF(), size))
@@ -29,6 +66,42 @@ void TagSheetWindow::layoutBody()
     const int top = int(displayTitle() ? TitlebarHeight : 0) + Margin;
     const QSizeF size = frame().size();
     m_body->setGeometry(Margin, top, int(size.width()) - 2 * Margin, int(size.height()) - top - Margin);
+    if (m_frameLine) {
+        m_frameLine->setGeometry(0, 0, int(size.width()), int(size.height()));
+        m_frameLine->raise();
+    }
+}
+
+void TagSheetWindow::setFitsBody(bool on)
+{
+    m_fitsBody = on;
+    if (on)
+        fitToBody();
+}
+
+void TagSheetWindow::fitToBody()
+{
+    QLayout *layout = m_body->layout();
+    if (!layout)
+        return;
+    const int width = m_body->width();
+    const int bodyHeight
+        = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    const double height = (displayTitle() ? TitlebarHeight : 0) + 2 * Margin + bodyHeight;
+    const QRectF old = frame();
+    if (qFuzzyCompare(old.height(), height))
+        return;
+    // The frame's origin is its bottom-left corner: the top edge stays where it hangs.
+    setFrame(QRectF(old.x(), old.y() + old.height() - height, old.width(), height), true);
+}
+
+void TagSheetWindow::setDrawsFrame(bool on)
+{
+    if (on && !m_frameLine)
+        m_frameLine = new FrameLine(this);
+    if (m_frameLine)
+        m_frameLine->setVisible(on);
+    layoutBody();
 }
 
 void TagSheetWindow::placeView(platform::View *view, QWidget *placeholder)
@@ -53,6 +126,8 @@ bool TagSheetWindow::pressDefaultButton()
 
 bool TagSheetWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_body && event->type() == QEvent::LayoutRequest && m_fitsBody)
+        fitToBody();
     if (watched == m_body && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && pressDefaultButton())

@@ -6,7 +6,11 @@
 #include <QPair>
 #include <QWidget>
 
+class QWidget;
+
 // A dark panel of the tag editors whose controls are laid out in a body that fills it below the title bar.
+// A panel that hangs as a sheet can take the height its body asks for, keeping its top edge, and draw a frame
+// around itself.
 class TagSheetWindow : public KXHUDWindow
 {
     Q_OBJECT
@@ -20,6 +24,12 @@ public:
     void placeView(platform::View *view, QWidget *placeholder);
     // Clicks the enabled default button of the body; false when there is none.
     bool pressDefaultButton();
+    // With `on`, the panel's height follows what its body's layout asks for, now and whenever it changes (a
+    // hint shown or hidden), with its top edge kept.
+    void setFitsBody(bool on);
+    void fitToBody();
+    // A light line around the panel's edge, inside it.
+    void setDrawsFrame(bool on);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -29,5 +39,7 @@ private:
     void placeViews();
 
     QWidget *m_body;
+    QWidget *m_frameLine = nullptr;
     QList<QPair<platform::View *, QWidget *>> m_placed;
+    bool m_fitsBody = false;
 };

@@ -16,10 +16,13 @@
 
 TagSheets::TagSheets(AppController *controller)
     : m_controller(controller)
+    , m_tokens(*controller)
 {
     MainWindow *window = controller->mainWindow();
     m_newTag = std::make_unique<NewTagController>(window);
     m_editor = std::make_unique<TagEditController>(window, window ? qobject_cast<TagView *>(window->tagView) : nullptr);
+    m_newTag->form()->setTokenDelegate(&m_tokens);
+    m_editor->form()->setTokenDelegate(&m_tokens);
     if (MainGrids *views = controller->viewsHooks(); views && views->tagViewDelegate())
         views->tagViewDelegate()->setNewTagSheet(
             [this](const TagPtr &tag, TagViewDelegate *delegate) { m_newTag->showWindowWithTag(tag, delegate); });

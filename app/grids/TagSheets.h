@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ContactTokenFieldDelegate.h"
+
 #include <QString>
 
 #include <memory>
@@ -10,6 +12,7 @@ class TagEditController;
 
 // The tag editor and the new-tag sheet of the program, made once with the main window: the tagging
 // controller opens the sheet for every new tag, and the tag-info command and the tag grid open the editor.
+// Their token fields complete from the contacts through the program's token-field delegate.
 class TagSheets
 {
 public:
@@ -28,6 +31,8 @@ public:
 
 private:
     AppController *m_controller;
+    // Declared before the sheets, whose fields refer to it until they go.
+    ContactTokenFieldDelegate m_tokens;
     std::unique_ptr<NewTagController> m_newTag;
     std::unique_ptr<TagEditController> m_editor;
 };

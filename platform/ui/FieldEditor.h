@@ -65,6 +65,9 @@ public:
     void detachClient(FieldEditorClient *client);
 
     bool isEditing() const { return m_client != nullptr; }
+    // True while an editing is being finished, before its client hears of it: the focus that passes on as
+    // the editor hides then is no user's move.
+    bool isEndingEditing() const { return m_ending; }
     // A selectable text that may not be edited is shown read-only.
     void setEditable(bool editable);
     // Shows the typed text in the colour of the field's own text; on a dark field the selection is drawn

@@ -14,6 +14,8 @@
 #include <TagDetailsForm.h>
 #include <TagEditController.h>
 #include <TagEditMatrix.h>
+#include <TagNameLookup.h>
+#include <TagTokenField.h>
 #include <TagView.h>
 #include <TagViewDelegate.h>
 #include <UserDefaults.h>
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -235,4 +238,58 @@ TEST_F(TagSheetsTest, TheSheetsShowTheFacesAndFields)
     sheets().newTagController()->duplicateTagWindow()->grab().toImage().save(
         out + QStringLiteral("/duplicate-chooser.png"));
     std::printf("pictures of the sheets in %s\n", qPrintable(out));
+}
+
+// The editor's lists complete from the contacts through the program's delegate; what is typed lands in the tag
+// as before (groups as the library's groups, addresses and numbers as texts), and an address that is none is
+// refused without touching the tag or the completions.
+TEST_F(TagSheetsTest, TheEditorsListsAreTokenFieldsThatCompleteFromTheContacts)
+{
+    ContactsManager::sharedManager().importFromAddressBook();
+    TagEditController &editor = *sheets().tagEditController();
+    tagging().selectTagInTagGrid(library().tags().first());
+    editor.showTagEditor();
+    ASSERT_TRUE(editor.isOpen());
+    TagDetailsForm &form = *editor.form();
+    struct Case
+    {
+        TagTokenField *field;
+        int fieldTag;
+        QString typed;
+        QString offered;
+    };
+    const Case cases[] = {
+        {form.groups, 1, QStringLiteral("Work, ch"), QStringLiteral("Choir")},
+        {form.emails, 2, QStringLiteral("\u00c4NG"), QStringLiteral("angel@example.org")},
+        {form.mobiles, 3, QStringLiteral("+45"), QStringLiteral("+45 20 44 44 44")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.field->tag(), c.fieldTag);
+        EXPECT_NE(c.field->delegate(), nullptr);
+        EXPECT_TRUE(c.field->completionsForText(c.typed).contains(c.offered)) << qPrintable(c.typed);
+    }
+
+    const auto type = [](TagTokenField *field, const QString &text) {
+        field->setRepresentedObjects(field->objectsForEditedText(text));
+    };
+    type(form.groups, QStringLiteral("Choir, Band"));
+    type(form.emails, QStringLiteral("anna@example.org, bea at example"));
+    type(form.mobiles, QStringLiteral("+46 70 111"));
+    editor.closeTagEditor(TagEditController::OKTag);
+    const TagPtr anna = library().tagForName(QStringLiteral("Anna"));
+    ASSERT_TRUE(anna);
+    EXPECT_TRUE(editor.isOpen()) << "refused";
+    EXPECT_FALSE(form.emailRefusal->isHidden());
+    EXPECT_TRUE(form.emailRefusal->text().contains(QStringLiteral("bea at example")));
+    EXPECT_TRUE(anna->emails().isEmpty());
+    EXPECT_TRUE(form.emails->completionsForText(QStringLiteral("bea")).isEmpty());
+
+    type(form.emails, QStringLiteral("anna@example.org, bea@example.org"));
+    editor.closeTagEditor(TagEditController::OKTag);
+    EXPECT_FALSE(editor.isOpen());
+    EXPECT_EQ(TagNameLookup::namesOfGroups(anna->groups()), QStringList({"Choir", "Band"}));
+    EXPECT_TRUE(library().groupForName(QStringLiteral("Band"), false)) << "a typed group joins the library";
+    EXPECT_EQ(anna->emails(), QStringList({"anna@example.org", "bea@example.org"}));
+    EXPECT_EQ(anna->mobiles(), QStringList({"+46 70 111"}));
+    EXPECT_EQ(form.emails->completionsForText(QStringLiteral("BE")), QStringList({"bea@example.org"}));
 }

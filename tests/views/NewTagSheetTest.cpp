@@ -6,6 +6,7 @@
 #include <TagContactsHooks.h>
 #include <TagDetailsForm.h>
 #include <TagNameLookup.h>
+#include <TagTokenField.h>
 #include <TagView.h>
 #include <TagViewDelegate.h>
 
@@ -75,7 +76,8 @@ protected:
         // The name is typed first; leaving its field fills the others.
         sheet->form()->name->setText(name);
         sheet->nameShouldEndEditing();
-        sheet->form()->groups->setText(groups);
+        TagTokenField *field = sheet->form()->groups;
+        field->setRepresentedObjects(field->objectsForEditedText(groups));
     }
     QStringList names() const
     {
@@ -205,7 +207,7 @@ TEST_F(NewTagSheetTest, TheLookUpNeedsTheFirstAndLastNameOfThePerson)
         sheet->nameShouldEndEditing();
         EXPECT_EQ(sheet->tag()->emails(), c.emails) << qPrintable(c.typed);
         EXPECT_EQ(sheet->tag()->name(), c.typed);
-        EXPECT_EQ(sheet->form()->emails->text(), c.emails.join(", "));
+        EXPECT_EQ(sheet->form()->emails->tokenText(), c.emails.join(", "));
         sheet->close(0);
     }
 }
@@ -217,4 +219,27 @@ TEST_F(NewTagSheetTest, WithoutThePromptTheTagIsAddedAtOnce)
     tagging->processSelectedBoxesForTag(nullptr);
     EXPECT_FALSE(sheet->sheetIsOpen());
     EXPECT_EQ(names().size(), 4);
+}
+
+TEST_F(NewTagSheetTest, ATypedAddressThatIsNoneIsRefusedAndNothingIsAdded)
+{
+    nameFaceAsNewTag(QStringLiteral("Dora"));
+    TagTokenField *emails = sheet->form()->emails;
+    const auto type = [&](const QString &text) { emails->setRepresentedObjects(emails->objectsForEditedText(text)); };
+    for (const char *typed : {"dora", "dora@example.org, dora at example", "dora@localhost"}) {
+        type(QString::fromLatin1(typed));
+        sheet->close(NewTagController::OKTag);
+        EXPECT_TRUE(sheet->sheetIsOpen()) << typed;
+        EXPECT_FALSE(sheet->form()->emailRefusal->isHidden()) << typed;
+        EXPECT_TRUE(sheet->tag()->emails().isEmpty()) << typed;
+        EXPECT_EQ(names().size(), 3) << typed;
+        EXPECT_TRUE(contacts.calls.isEmpty()) << typed;
+    }
+    EXPECT_TRUE(sheet->form()->emailRefusal->text().contains(QStringLiteral("dora@localhost")));
+
+    type(QStringLiteral("dora@example.org"));
+    sheet->close(NewTagController::OKTag);
+    EXPECT_FALSE(sheet->sheetIsOpen());
+    ASSERT_EQ(names().size(), 4);
+    EXPECT_EQ(manager().tags().last()->emails(), QStringList({"dora@example.org"}));
 }
