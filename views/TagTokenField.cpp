@@ -1,6 +1,7 @@
 #include "TagTokenField.h"
 
 #include <FieldEditor.h>
+#include <KXHUDWindow.h>
 #include <Window.h>
 
 #include <QEvent>
@@ -29,6 +30,9 @@ TagTokenField::TagTokenField(int fieldTag)
 {
     setTag(fieldTag);
     setHidden(true);
+    // The typed text as the field shows its tokens: white on the dark field.
+    setTextColor(Qt::white);
+    textFieldCell()->setBackgroundColor(QColor(43, 43, 43));
     m_placeholder->setFixedHeight(FieldHeight);
     m_placeholder->setMinimumWidth(120);
     m_placeholder->setFocusPolicy(Qt::TabFocus);
