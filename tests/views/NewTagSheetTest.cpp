@@ -6,13 +6,16 @@
 #include <TagContactsHooks.h>
 #include <TagDetailsForm.h>
 #include <TagNameLookup.h>
+#include <TagSheetWindow.h>
 #include <TagTokenField.h>
 #include <TagView.h>
 #include <TagViewDelegate.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -242,4 +245,42 @@ TEST_F(NewTagSheetTest, ATypedAddressThatIsNoneIsRefusedAndNothingIsAdded)
     EXPECT_FALSE(sheet->sheetIsOpen());
     ASSERT_EQ(names().size(), 4);
     EXPECT_EQ(manager().tags().last()->emails(), QStringList({"dora@example.org"}));
+}
+
+// The sheet is as tall as what it shows, with no empty band under its fields: it grows for the refusal and
+// shrinks back once the address is mended, its top edge kept where it hangs.
+TEST_F(NewTagSheetTest, TheSheetIsAsTallAsWhatItShows)
+{
+    nameFaceAsNewTag(QStringLiteral("Dora"));
+    TagSheetWindow &window = *sheet->window();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    // From the lowest line of the form (the boxes, or the refusal above them) to the buttons.
+    const auto gapAboveOK = [&] {
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : window.body()->findChildren<QPushButton *>())
+            if (button->isDefault())
+                ok = button;
+        const QCheckBox *person = sheet->form()->person;
+        return ok->mapTo(&window, QPoint()).y() - person->mapTo(&window, QPoint(0, person->height())).y();
+    };
+    settle();
+    const QRectF plain = window.frame();
+    EXPECT_GE(gapAboveOK(), 0);
+    EXPECT_LE(gapAboveOK(), 16);
+
+    TagTokenField *emails = sheet->form()->emails;
+    emails->setRepresentedObjects(emails->objectsForEditedText(QStringLiteral("dora at example")));
+    sheet->close(NewTagController::OKTag);
+    settle();
+    EXPECT_GT(window.frame().height(), plain.height() + 10);
+    EXPECT_DOUBLE_EQ(window.frame().top() + window.frame().height(), plain.top() + plain.height()) << "top edge";
+    EXPECT_LE(gapAboveOK(), 16);
+
+    emails->setRepresentedObjects(emails->objectsForEditedText(QStringLiteral("dora@example.org")));
+    sheet->form()->showEmailRefusal(*sheet->tag());
+    settle();
+    EXPECT_EQ(window.frame(), plain);
 }
