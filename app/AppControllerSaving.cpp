@@ -13,6 +13,7 @@
 #include <DesktopNotices.h>
 #include <KXAlertBar.h>
 #include <KXAlertBarController.h>
+#include <KXAlertBarView.h>
 #include <KXPopupWindow.h>
 #include <KeyedArchiver.h>
 #include <LibraryArchive.h>
