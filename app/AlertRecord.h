@@ -23,6 +23,8 @@ inline const QString SharingPhotosFailed = QStringLiteral("KXAlertSpecificTypeSh
 inline const QString SharingUnableToConnect = QStringLiteral("KXAlertSpecificTypeSharingUnableToConnect");
 // A message of the sharing and contacts services, its text under AlertKey::Message.
 inline const QString SharingNotice = QStringLiteral("KXAlertSpecificTypeSharingNotice");
+// A save that failed: which file and why, its text under AlertKey::Message.
+inline const QString SaveFailed = QStringLiteral("KXAlertSpecificTypeSaveFailed");
 } // namespace AlertType
 
 namespace AlertKey {

@@ -261,8 +261,14 @@ public:
 
     // --- Saving
     static QString libraryDir();
+    // Makes the package's folders; one that cannot be made is told once the library is open.
     void validateFileSystem();
-    void saveArchives(quint32 mask, bool showSavingHUD);
+    // True when everything due was written (or nothing was due). A write that fails keeps the previous file
+    // and its archive due; the user is told once for each new cause (at quit, the quit's panel tells).
+    bool saveArchives(quint32 mask, bool showSavingHUD);
+    // An import or an iPhoto synchronisation has ended: what it changed is written at once rather than with
+    // the next autosave, so that a crash or a kill right after it loses nothing. Main thread.
+    bool saveWhenWorkerEnds(const QString &workerAlertType);
     quint32 needsSavingMask() const;
     void setNeedsSavingMask(quint32 mask);
     void saveLibraryStats();
@@ -376,7 +382,12 @@ private:
     bool recoverFromUnreadableLibrary(const QString &reason, bool backupExists);
     void finishOpening();
     void scheduleAutosave();
-    bool writeArchive(const QString &filename, const QByteArray &bytes);
+    bool writeArchive(const QString &filename, const QByteArray &bytes, QStringList *failures);
+    void tellSaveFailure(const QStringList &failures);
+    void tellUnmadeFolder();
+    // At quit, after a save that failed: shows the main window again with a panel that names what could not
+    // be saved and why; true when the user chose "Try Again".
+    bool askToTryAgainAfterFailedSave();
     void installManagers();
 
     MainWindow *m_window = nullptr;
@@ -444,5 +455,7 @@ private:
     platform::Clock::TimerId m_preloadTimer = 0;
     ArchiveWriter m_writer;
     QString m_lastSaveError;
+    QString m_unmadeFolder; // the first package folder validateFileSystem could not make
+    bool m_quitting = false;
     bool m_terminated = false;
 };

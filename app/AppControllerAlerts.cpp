@@ -73,6 +73,8 @@ const AlertRow AlertRows[] = {
     // Long enough to be read; each one waits its turn rather than replace another.
     {AlertType::SharingNotice, KXAlertBarView::Failure, nullptr, nullptr, false, 10.0, Ignore::Never, false,
      Placement::InsertWhenShowing},
+    {AlertType::SaveFailed, KXAlertBarView::Failure, nullptr, nullptr, false, 10.0, Ignore::Never, true,
+     Placement::InsertWhenShowing},
 };
 
 const AlertRow *rowForType(const QString &type)
@@ -151,7 +153,7 @@ void AppController::showAlertWithType(const QString &type, std::shared_ptr<Alert
     if (type == AlertType::FoundFaces) {
         const auto detecting = recordOf(current).extraInfo;
         view->setText(foundFacesText(detecting ? detecting->value(AlertKey::NumberOfDetectedFaces).toLongLong() : 0));
-    } else if (type == AlertType::SharingNotice) {
+    } else if (type == AlertType::SharingNotice || type == AlertType::SaveFailed) {
         view->setText(extraUserInfo ? extraUserInfo->value(AlertKey::Message).toString() : QString());
     } else if (type != AlertType::SharingPhotos) {
         view->setText(tr(row->text));

@@ -51,7 +51,12 @@ bool AppController::applicationShouldTerminate()
     }
     stopWorkers();
     ObjectManager::sharedManager().blockUntilThreadRecreateThumbnailCachesExits();
-    saveArchives(AllArchives, false);
+    // A save that fails is not quietly lost: the user hears what and why, and decides. The files in the package
+    // stay as they were last saved either way.
+    m_quitting = true;
+    bool saved = saveArchives(AllArchives, false);
+    while (!saved && askToTryAgainAfterFailedSave())
+        saved = saveArchives(0, false);
     return true;
 }
 

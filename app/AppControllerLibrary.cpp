@@ -70,6 +70,7 @@ void AppController::initLibrary()
         return;
     }
     m_mayWriteLibrary = true;
+    tellUnmadeFolder();
     finishOpening();
 }
 

@@ -3,6 +3,7 @@
 // holds either the previous archive or the new one, complete.
 #include "AppController.h"
 
+#include "AlertRecord.h"
 #include "MainWindow.h"
 #include "ManagerArchive.h"
 #include <LibraryFingerprint.h>
@@ -10,6 +11,9 @@
 #include <AlertPanel.h>
 #include <Codable.h>
 #include <DesktopNotices.h>
+#include <KXAlertBar.h>
+#include <KXAlertBarController.h>
+#include <KXAlertBarView.h>
 #include <KXPopupWindow.h>
 #include <KeyedArchiver.h>
 #include <LibraryArchive.h>
@@ -27,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -73,14 +78,21 @@ void AppController::validateFileSystem()
         if (!QDir().mkpath(folder))
             failed << folder;
     }
-    if (failed.isEmpty())
+    m_unmadeFolder = failed.isEmpty() ? QString() : failed.first();
+    if (!failed.isEmpty())
+        qWarning("Corvane: cannot make the library folders %s", qPrintable(failed.join(QStringLiteral(", "))));
+}
+
+void AppController::tellUnmadeFolder()
+{
+    // Told once the library is open: a library that cannot be opened says so itself, with its own decision,
+    // and this would only contradict it.
+    if (m_unmadeFolder.isEmpty())
         return;
-    // Nothing can be saved like this; say so once, and go on (a library already there is still read).
-    qWarning("Corvane: cannot make the library folders %s", qPrintable(failed.join(QStringLiteral(", "))));
     platform::AlertPanel alert;
     alert.setMessageText(tr("The library folder could not be made."));
     alert.setInformativeText(tr("Corvane cannot write to %1. Your changes will not be saved until it can.")
-                                 .arg(QDir::toNativeSeparators(failed.first())));
+                                 .arg(QDir::toNativeSeparators(m_unmadeFolder)));
     alert.addButtonWithTitle(tr("OK"));
     alert.runModal();
 }
@@ -131,7 +143,7 @@ void AppController::scheduleAutosave()
     });
 }
 
-void AppController::saveArchives(quint32 mask, bool showSavingHUD)
+bool AppController::saveArchives(quint32 mask, bool showSavingHUD)
 {
     if (m_autosaveTimer) {
         platform::MainThread::cancelDelayedPerform(m_autosaveTimer);
@@ -140,7 +152,7 @@ void AppController::saveArchives(quint32 mask, bool showSavingHUD)
     setNeedsSavingMask(needsSavingMask() | mask);
     // A request that comes while a save waits for its panel only adds its bits; the running save writes them.
     if (m_saving)
-        return;
+        return true;
 
     const ObjectManager &library = ObjectManager::sharedManager();
     if (!(needsSavingMask() & LibraryArchiveBit)) {
@@ -152,13 +164,14 @@ void AppController::saveArchives(quint32 mask, bool showSavingHUD)
     }
     // Never write over a library or an archive that could not be read.
     // Nothing at all before a library was opened: the managers have not read their archives either.
-    quint32 writable = m_mayWriteLibrary ? quint32(AllArchives) : 0u;
+    // Only the four archives' bits mean anything; the rest of "all" is ignored.
+    quint32 writable = m_mayWriteLibrary
+        ? quint32(LibraryArchiveBit | ContactsArchiveBit | SlideshowArchiveBit | SharingArchiveBit)
+        : 0u;
     writable &= ~m_unreadableArchives;
-    if ((needsSavingMask() & writable
-         & (LibraryArchiveBit | ContactsArchiveBit | SlideshowArchiveBit | SharingArchiveBit))
-        == 0) {
+    if ((needsSavingMask() & writable) == 0) {
         scheduleAutosave();
-        return;
+        return true;
     }
 
     m_saving = true;
@@ -168,6 +181,7 @@ void AppController::saveArchives(quint32 mask, bool showSavingHUD)
         setAutosavingLibrary(true);
 
     quint32 written = 0, failedBits = 0;
+    QStringList failures;
     // Requests that arrive meanwhile (the panel turns the event loop) are written by another pass.
     for (quint32 due; (due = needsSavingMask() & writable & ~written) != 0;) {
         struct Encoded
@@ -183,7 +197,7 @@ void AppController::saveArchives(quint32 mask, bool showSavingHUD)
                 return;
             QByteArray bytes = make();
             if (bytes.isEmpty())
-                m_lastSaveError = tr("%1 could not be encoded: %2").arg(filename, error);
+                failures << tr("%1: it could not be encoded: %2").arg(filename, error);
             encoded.push_back({bit, filename, std::move(bytes)});
         };
         encode(LibraryArchiveBit, QLatin1String(LibraryArchive::kLibraryFilename), [&] {
@@ -194,7 +208,7 @@ void AppController::saveArchives(quint32 mask, bool showSavingHUD)
                                            std::pair {SharingArchiveBit, m_services.sharingArchive.get()}})
             encode(bit, archive->archiveFilename(), [&] { return archive->archivedData(&error); });
         for (const Encoded &entry : encoded)
-            if (!entry.bytes.isEmpty() && writeArchive(entry.filename, entry.bytes))
+            if (!entry.bytes.isEmpty() && writeArchive(entry.filename, entry.bytes, &failures))
                 written |= entry.bit;
         // Bits whose archive failed stay due: the next autosave tries again.
         const quint32 failed = due & ~written;
@@ -208,14 +222,50 @@ void AppController::saveArchives(quint32 mask, bool showSavingHUD)
         QMutexLocker locker(&m_maskLock);
         m_needsSavingMask &= ~written;
     }
-    if (!failedBits)
-        m_lastSaveError.clear();
     saveLibraryStats();
     m_saving = false;
     scheduleAutosave();
+    if (!failedBits) {
+        m_lastSaveError.clear();
+        return true;
+    }
+    // Which files and why, each once, below the folder they belong in.
+    const QString message = tr("In %1:").arg(QDir::toNativeSeparators(libraryDir())) + QLatin1Char('\n')
+        + failures.join(QLatin1Char('\n'));
+    qWarning("Corvane: could not save the library. %s", qPrintable(message));
+    // Told once for each new cause; the autosave that tries again meanwhile says nothing new. At quit the
+    // quit's own panel tells.
+    const bool newCause = message != m_lastSaveError;
+    m_lastSaveError = message;
+    if (newCause && !m_quitting)
+        tellSaveFailure(failures);
+    return false;
 }
 
-bool AppController::writeArchive(const QString &filename, const QByteArray &bytes)
+void AppController::tellSaveFailure(const QStringList &failures)
+{
+    platform::DesktopNotices::shared().notify(tr("Corvane could not save your library"), m_lastSaveError);
+    QString text = tr("Your library could not be saved: %1").arg(failures.first());
+    if (failures.size() > 1)
+        text += tr(" (and %1 more)").arg(failures.size() - 1);
+    showAlertWithType(AlertType::SaveFailed, std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, text}}));
+}
+
+bool AppController::saveWhenWorkerEnds(const QString &workerAlertType)
+{
+    if (!(needsSavingMask() & LibraryArchiveBit))
+        return true;
+    if (saveArchives(0, true))
+        return true;
+    // The failure's bar now stands in front of the worker's, which is finished: left queued behind it, the
+    // worker's bar would stay once the failure's has gone, as nothing closes a bar that is not the one shown.
+    const KXAlertBar *current = m_alertBarController ? m_alertBarController->currentAlertBar() : nullptr;
+    if (current && current->userInfo().value<AlertRecord>().type != workerAlertType)
+        closeAlertsOfSpecificAlertType(workerAlertType);
+    return false;
+}
+
+bool AppController::writeArchive(const QString &filename, const QByteArray &bytes, QStringList *failures)
 {
     const QDir package(libraryDir());
     const QString staged
@@ -231,12 +281,38 @@ bool AppController::writeArchive(const QString &filename, const QByteArray &byte
         syncFolder(package.absolutePath());
         return true;
     }
-    const QString message = tr("%1 could not be saved: %2").arg(target, error);
-    qWarning("Corvane: %s", qPrintable(message));
-    if (message != m_lastSaveError)
-        platform::DesktopNotices::shared().notify(tr("Corvane could not save your library"), message);
-    m_lastSaveError = message;
+    // The staged copy's path is long and says nothing the folder above does not.
+    error.replace(staged, QLatin1String(LibraryArchive::kBackupFolder) + QLatin1Char('/') + filename);
+    failures->append(tr("%1: %2").arg(filename, error));
     return false;
+}
+
+bool AppController::askToTryAgainAfterFailedSave()
+{
+    platform::AlertPanel alert;
+    alert.setAlertStyle(platform::AlertPanel::CriticalAlertStyle);
+    alert.setMessageText(tr("Your library could not be saved."));
+    alert.setInformativeText(tr("%1\n\nThe library as it was last saved is kept. Try again once the cause is "
+                                "put right, or quit and lose the changes made since the last save.")
+                                 .arg(m_lastSaveError));
+    const int tryAgain = alert.addButtonWithTitle(tr("Try Again"));
+    alert.addButtonWithTitle(tr("Quit Without Saving"));
+    if (!m_window)
+        return alert.runModal() == tryAgain;
+    // The quit has closed the windows: the main window comes back to carry the panel.
+    const bool wasVisible = m_window->isVisible();
+    m_window->makeKeyAndOrderFront();
+    std::optional<int> answer;
+    QEventLoop loop;
+    alert.beginSheetModalForWindow(m_window, [&](platform::AlertPanel *, int code, const std::any &) {
+        answer = code;
+        loop.quit();
+    });
+    if (!answer)
+        loop.exec();
+    if (!wasVisible)
+        m_window->orderOut();
+    return answer == tryAgain;
 }
 
 void AppController::setAutosavingLibrary(bool autosaving)

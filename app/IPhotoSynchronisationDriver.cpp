@@ -103,10 +103,14 @@ void IPhotoSynchronisationDriver::synchWithIPhoto(bool force)
     if (!unchanged)
         merge(albumData, fileDate, libraryWasEmpty);
 
-    MainThread::performAndWait([this] {
+    MainThread::performAndWait([this, unchanged] {
         if (MainGrids *hooks = m_controller.viewsHooks())
             if (platform::View *view = hooks->currentView())
                 view->setNeedsDisplay(true);
+        // What the synchronisation brought is written before face detection starts; a quit under way saves it
+        // itself.
+        if (!unchanged && !m_threads.stopping())
+            m_controller.saveWhenWorkerEnds(AlertType::SynchingPhotos);
         m_controller.setSynchRunning(false);
         m_controller.setImportRunning(false);
     });

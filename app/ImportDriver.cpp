@@ -184,12 +184,15 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
             MainThread::performAndWait([this] { showFirstGuideStep(); });
         importQueue();
     }
-    MainThread::performAndWait([this] {
+    MainThread::performAndWait([this, queued] {
         if (MainGrids *hooks = m_controller.viewsHooks())
             if (platform::View *view = hooks->currentView())
                 view->setNeedsDisplay(true);
         if (previewRevealShown())
             processSlideshowTemplates();
+        // The new photos are written before face detection starts; a quit under way saves them itself.
+        if (queued > 0 && !m_threads.stopping())
+            m_controller.saveWhenWorkerEnds(AlertType::ImportingPhotos);
         m_controller.setImportRunning(false);
     });
     // The importing alert stays until the detection replaces it with its own, or closes it at its end.

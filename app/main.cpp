@@ -7,6 +7,7 @@
 #include "ImportOnLaunch.h"
 #include "MainWindow.h"
 #include "ProgramServices.h"
+#include "QuitSignals.h"
 #include "Screenshot.h"
 #include "SearchFieldTyping.h"
 #include "ShareCommand.h"
@@ -60,6 +61,8 @@ int main(int argc, char **argv)
 {
     const std::string reporter = crashReporterPath();
     kx_setup_signal_handler_and_crash_reporter_path(reporter.c_str());
+    // A logout or a service manager ending the program is a Quit: the library is saved on the way out.
+    QuitSignals::installHandlers();
 
     // Options that only print need no display: answered before the application object is made.
     if (const std::optional<int> exitCode = CommandLine::answerPrintingOptions(argc, argv))
@@ -98,6 +101,7 @@ int main(int argc, char **argv)
     MainWindow window(initialFrame());
     controller.awakeFromNib(&window);
     window.makeKeyAndOrderFront();
+    QuitSignals quitSignals([&controller] { controller.terminate(); });
     if (!options.importFolder.isEmpty())
         ImportOnLaunch::start(&controller, options.importFolder);
     if (!options.signInEmail.isEmpty()) {

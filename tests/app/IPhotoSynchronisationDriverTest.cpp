@@ -152,8 +152,17 @@ TEST_F(IPhotoSynchronisationDriverTest, AcceptsVersionsFromSixAndRefusesOlderOne
 TEST_F(IPhotoSynchronisationDriverTest, MergesChangesAndSkipsAnUnchangedLibrary)
 {
     writeAlbum(QStringLiteral("6.0"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    // The merged photos are on disk before face detection begins.
+    QByteArray savedAtDetection;
+    controller->faceDetectionDriver().setFaceFinder([&](const FaceDetectionPhoto &) {
+        if (detections++ == 0)
+            savedAtDetection = readPackageFile(QStringLiteral("Corvane.data"));
+        return QVariantList();
+    });
     ASSERT_TRUE(runSync());
     EXPECT_EQ(libraryGuids(), (QStringList {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    for (const char *name : {"<string>A.jpg</string>", "<string>B.jpg</string>", "<string>C.jpg</string>"})
+        EXPECT_TRUE(savedAtDetection.contains(name)) << name;
     EXPECT_EQ(alertTypes.value(0), AlertType::SynchingPhotos);
     ASSERT_FALSE(ObjectManager::sharedManager().photos().isEmpty());
     const EventPtr roll = (*ObjectManager::sharedManager().photos().begin())->event();

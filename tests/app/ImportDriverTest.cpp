@@ -117,6 +117,14 @@ TEST_F(ImportDriverTest, ImportsEveryPictureOnceSkipsJunkAndHandsOverToDetection
     writeFile(folder + QStringLiteral("/broken.jpg"), QByteArray("\xff\xd8\xff\xe0", 4));
     writePicture(folder + QStringLiteral("/Thumbs/small.jpg"), "2007:06:30 10:00:00");
     ASSERT_EQ(::symlink("..", qPrintable(winter + QStringLiteral("/loop"))), 0);
+    // The new photos are on disk before face detection begins: a kill during detection loses none.
+    QByteArray savedAtDetection;
+    faces().setFaceFinder([&](const FaceDetectionPhoto &) {
+        if (detections++ == 0)
+            savedAtDetection = readPackageFile(QStringLiteral("Corvane.data"));
+        noteAlert();
+        return QVariantList {faceAt(0.1)};
+    });
 
     ASSERT_TRUE(importAndWait({folder}));
 
@@ -126,6 +134,8 @@ TEST_F(ImportDriverTest, ImportsEveryPictureOnceSkipsJunkAndHandsOverToDetection
     for (const PhotoPtr &photo : library.photos())
         files.insert(QFileInfo(photo->imagePath()).canonicalFilePath());
     EXPECT_EQ(files.size(), 10) << "a picture was imported twice";
+    for (const QString &file : files)
+        EXPECT_TRUE(savedAtDetection.contains(QFileInfo(file).fileName().toUtf8())) << qPrintable(file);
     EXPECT_EQ(entriesIn(LibraryFolders::originalDir()), 10);
     // The two dates, years apart, make two events.
     EXPECT_EQ(eventSizes(), (QList<qsizetype> {4, 6}));
@@ -190,6 +200,28 @@ TEST_F(ImportDriverTest, QuittingStopsTheImportAndWaitsForItBeforeSaving)
     // The library was written at quit, after the worker's last change.
     EXPECT_FALSE(controller->needsSavingMask() & AppController::LibraryArchiveBit);
     EXPECT_FALSE(readPackageFile(QStringLiteral("Corvane.data")).isEmpty());
+}
+
+// A full disk at the import's end: the user hears which file and why, the import's own bar does not stay
+// behind the failure's, and the photos stay in the library for the next save.
+TEST_F(ImportDriverTest, AnImportWhoseSaveFailsSaysSoAndLeavesNoImportBarBehind)
+{
+    controller->setArchiveWriterForTesting([](const QString &, const QByteArray &, QString *error) {
+        *error = QStringLiteral("No space left on device");
+        return false;
+    });
+    QStringList raised;
+    controller->alertListener = [&](const QString &type) { raised << type; };
+    ASSERT_TRUE(importAndWait({pictures(QStringLiteral("full"), 3)}));
+
+    EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 3);
+    EXPECT_FALSE(QFileInfo::exists(packageFile(QStringLiteral("Corvane.data"))));
+    EXPECT_EQ(raised.count(AlertType::SaveFailed), 1);
+    EXPECT_FALSE(controller->queuedAlertWithSpecificType(AlertType::ImportingPhotos));
+    const auto failure = controller->queuedAlertWithSpecificType(AlertType::SaveFailed);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->alertBarView()->text().contains(QStringLiteral("Corvane.data: No space left on device")));
+    EXPECT_TRUE(controller->needsSavingMask() & AppController::LibraryArchiveBit);
 }
 
 TEST_F(ImportDriverTest, ARequestWhileImportingJoinsTheRunningImport)

@@ -3,6 +3,8 @@
 
 #include "FullScreenPresentationService.h"
 
+#include <AlertPanel.h>
+#include <AlertRecord.h>
 #include <ContactsManager.h>
 #include <CorvaneManager.h>
 #include <KXAlertBar.h>
@@ -212,17 +214,29 @@ TEST_F(SavingTest, DamagedContactsAndSharingArchivesAreToldKeptAsideAndLaterEdit
     EXPECT_EQ(readPackageFile(QStringLiteral("Contacts.data.unreadable")), damaged);
 }
 
-TEST_F(SavingTest, AFailedWriteKeepsTheOldFileAndIsTriedAgain)
+TEST_F(SavingTest, AFailedWriteKeepsTheOldFileIsToldOnceAndIsTriedAgain)
 {
     startRecording();
+    int told = 0;
+    controller->alertListener = [&](const QString &type) { told += type == AlertType::SaveFailed; };
     const QByteArray before = readPackageFile(QStringLiteral("Corvane.data"));
     failing << QStringLiteral("Corvane.data");
     ObjectManager::sharedManager().tags().first()->setName(QStringLiteral("Bertha"));
-    controller->saveArchives(AppController::ContactsArchiveBit, false);
+    EXPECT_FALSE(controller->saveArchives(AppController::ContactsArchiveBit, false));
     EXPECT_EQ(writtenNames(), (QStringList {QStringLiteral("Corvane.data"), QStringLiteral("Contacts.data")}));
     EXPECT_EQ(readPackageFile(QStringLiteral("Corvane.data")), before);
     EXPECT_EQ(controller->needsSavingMask(), quint32(AppController::LibraryArchiveBit));
     EXPECT_TRUE(controller->lastSaveError().contains(QStringLiteral("No space left on device")));
+    // The window says which file and why.
+    ASSERT_EQ(told, 1);
+    const QString bar = controller->queuedAlertWithSpecificType(AlertType::SaveFailed)->alertBarView()->text();
+    EXPECT_TRUE(bar.contains(QStringLiteral("Corvane.data: No space left on device"))) << qPrintable(bar);
+
+    // The autosave tries again; the same cause is not told twice.
+    writes.clear();
+    clock.advance(AppController::AutosaveInterval);
+    EXPECT_EQ(writtenNames(), QStringList {QStringLiteral("Corvane.data")});
+    EXPECT_EQ(told, 1);
 
     failing.clear();
     writes.clear();
@@ -230,6 +244,65 @@ TEST_F(SavingTest, AFailedWriteKeepsTheOldFileAndIsTriedAgain)
     EXPECT_EQ(writtenNames(), QStringList {QStringLiteral("Corvane.data")});
     EXPECT_TRUE(readPackageFile(QStringLiteral("Corvane.data")).contains("Bertha"));
     EXPECT_TRUE(controller->lastSaveError().isEmpty());
+    EXPECT_EQ(told, 1);
+}
+
+// At quit a failed save is not lost quietly: a panel on the main window, which shows again for it, names the
+// file and the cause. "Try Again" writes once the cause is gone; "Quit Without Saving" leaves the last save.
+TEST_F(SavingTest, AFailedSaveAtQuitAsksOnTheMainWindowUntilItIsWrittenOrLeft)
+{
+    const struct
+    {
+        const char *name;
+        QStringList answers; // one per panel, in order
+        int failingAnswers; // the cause is gone after this many answers
+        bool written;
+    } rows[] = {
+        {"Try Again, still failing, then once the cause is gone",
+         {QStringLiteral("Try Again"), QStringLiteral("Try Again")},
+         2,
+         true},
+        {"Quit Without Saving", {QStringLiteral("Quit Without Saving")}, 0, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        writes.clear();
+        startRecording();
+        const QByteArray before = readPackageFile(QStringLiteral("Corvane.data"));
+        ObjectManager::sharedManager().tags().first()->setName(QStringLiteral("Bertha"));
+        failing << QStringLiteral("Corvane.data");
+        QStringList informative;
+        bool windowShown = true;
+        panels.answersSheetsAtOnce = true;
+        panels.answer = [&](platform::RunnablePanel &panel) {
+            auto &alert = dynamic_cast<platform::AlertPanel &>(panel);
+            informative << alert.informativeText();
+            windowShown = windowShown && window->isVisible();
+            EXPECT_EQ(alert.buttonTitles(),
+                      (QStringList {QStringLiteral("Try Again"), QStringLiteral("Quit Without Saving")}));
+            const QString answer = row.answers.value(informative.size() - 1);
+            if (informative.size() == row.failingAnswers)
+                failing.clear();
+            return platform::AlertPanel::FirstButtonReturn + int(alert.buttonTitles().indexOf(answer));
+        };
+        EXPECT_TRUE(controller->applicationShouldTerminate());
+
+        EXPECT_EQ(informative.size(), row.answers.size());
+        EXPECT_EQ(panels.modalRuns, 0) << "a sheet on the main window, not a panel of its own";
+        EXPECT_TRUE(windowShown);
+        EXPECT_FALSE(window->isVisible()) << "closed again once answered";
+        ASSERT_FALSE(informative.isEmpty());
+        EXPECT_TRUE(informative.first().contains(libraryDir)) << qPrintable(informative.first());
+        EXPECT_TRUE(informative.first().contains(QStringLiteral("Corvane.data: No space left on device")));
+        EXPECT_EQ(readPackageFile(QStringLiteral("Corvane.data")).contains("Bertha"), row.written);
+        if (!row.written) {
+            EXPECT_EQ(readPackageFile(QStringLiteral("Corvane.data")), before);
+        }
+        // Only the failed file is written again; the other three are not rewritten.
+        EXPECT_EQ(writtenNames().count(QStringLiteral("Contacts.data")), 1);
+    }
 }
 
 TEST_F(SavingTest, ThePanelShowsOnlyForLargeLibrariesWhenAllowed)

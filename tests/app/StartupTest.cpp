@@ -150,6 +150,14 @@ TEST_F(StartupTest, AnUnreadableLibraryIsNeverWrittenOver)
              ObjectManager::setBuildNumberForTesting(1);
          },
          QStringLiteral("Incompatible Library")},
+        // One message and one decision: no second panel saying the changes will be saved later.
+        {"\"Backup\" is a file",
+         [](StartupTest &t) {
+             t.writeLibraryForRow(1);
+             QDir(t.packageFile(QStringLiteral("Backup"))).removeRecursively();
+             t.writeFile("Backup", "a stray file");
+         },
+         QStringLiteral("The library could not be opened.")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -218,8 +226,11 @@ TEST_F(StartupTest, APackageThatIsAFileIsReportedAndLeftAlone)
     start();
     EXPECT_EQ(panelMessages, QStringList {QStringLiteral("The library folder could not be made.")});
     EXPECT_EQ(controller->startOutcome(), Outcome::LibrarySetup);
+    panels.answersSheetsAtOnce = true;
+    answerButton = QStringLiteral("Quit Without Saving");
     controller->applicationShouldTerminate();
     EXPECT_FALSE(controller->lastSaveError().isEmpty());
+    EXPECT_EQ(panelMessages.value(1), QStringLiteral("Your library could not be saved."));
     QFile file(libraryDir);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("not a folder"));

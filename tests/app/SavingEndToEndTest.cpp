@@ -1,0 +1,216 @@
+// The real program keeps the user's work: an import is on disk as soon as it ends, a logout's SIGTERM or
+// SIGHUP quits through the normal shutdown and its save, and a save that fails at quit asks in the window.
+#include "EndToEndFixture.h"
+
+#include <LibraryArchive.h>
+#include <LibraryFolders.h>
+#include <ObjectManager.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using e2e::EndToEndTest;
+using e2e::Keyboard;
+
+const QStringList ManagerArchives
+    = {QStringLiteral("Contacts.data"), QStringLiteral("SlideshowManager.data"), QStringLiteral("CorvaneManager.data")};
+
+} // namespace
+
+class SavingEndToEndTest : public EndToEndTest
+{
+protected:
+    // The photos of the library the program saved last; -1 while there is none that can be read.
+    int savedPhotoCount() const
+    {
+        if (!QFileInfo::exists(package + QStringLiteral("/Corvane.data")))
+            return -1;
+        LibraryFolders::setLibraryDir(package);
+        ObjectManager::resetSharedManager();
+        QString error;
+        const bool loaded = LibraryArchive::load(package, &error) == LibraryArchive::LoadResult::Loaded;
+        const int count = loaded ? int(ObjectManager::sharedManager().photos().count()) : -1;
+        ObjectManager::resetSharedManager();
+        LibraryFolders::setLibraryDir(QString());
+        return count;
+    }
+
+    QByteArray packageFile(const QString &name) const
+    {
+        QFile file(package + u'/' + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Starts the program. Root passes over file permissions, so there it runs without that privilege, as any
+    // user's program does; false when that cannot be arranged.
+    bool startAsUser(QProcess &program, const QStringList &arguments) const
+    {
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (::geteuid() != 0) {
+            program.start(QStringLiteral(CORVANE_PROGRAM), arguments);
+            return program.waitForStarted();
+        }
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            return false;
+        const QString dropped = QStringLiteral("-dac_override,-dac_read_search");
+        program.start(setpriv,
+                      QStringList {QStringLiteral("--inh-caps=") + dropped, QStringLiteral("--bounding-set=") + dropped,
+                                   QStringLiteral("--"), QStringLiteral(CORVANE_PROGRAM)}
+                          + arguments);
+        return program.waitForStarted();
+    }
+
+    // xdotool's geometry of a window, in screen pixels.
+    static QRect geometry(const Keyboard &keyboard, const QString &window)
+    {
+        QRect rect;
+        for (const QString &line :
+             keyboard.send({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(u'\n')) {
+            const int value = line.section(u'=', 1).toInt();
+            if (line.startsWith(QLatin1String("X=")))
+                rect.moveLeft(value);
+            else if (line.startsWith(QLatin1String("Y=")))
+                rect.moveTop(value);
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                rect.setWidth(value);
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                rect.setHeight(value);
+        }
+        return rect;
+    }
+
+    QImage grabScreen(const QString &path) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral(SCREEN_GRAB_PROGRAM), {path});
+        tool.waitForFinished(20000);
+        return QImage(path);
+    }
+};
+
+// Ended right after an import, by a logout's signal or by a kill: the next start has every photo.
+TEST_F(SavingEndToEndTest, AnImportIsKeptWhenTheProgramIsEndedRightAfterIt)
+{
+    const struct
+    {
+        const char *name;
+        QList<int> signalNumbers;
+        bool quits; // through the normal shutdown, which writes every archive
+    } rows[] = {
+        {"SIGTERM", {SIGTERM}, true},
+        {"a logout's SIGHUP, then SIGTERM while quitting", {SIGHUP, SIGTERM}, true},
+        {"SIGKILL", {SIGKILL}, false},
+    };
+    bool first = true;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!std::exchange(first, false))
+            SetUp(); // a home of its own for each row
+        if (IsSkipped())
+            return;
+        QProcess program;
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(CORVANE_PROGRAM),
+                      {QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces"))});
+        ASSERT_TRUE(program.waitForStarted());
+        // A first launch: the library is on disk once the import ends, long before the first autosave (310 s).
+        ASSERT_TRUE(Keyboard::waitFor([&] { return savedPhotoCount() == 3; }));
+
+        for (const int signalNumber : row.signalNumbers) {
+            ::kill(pid_t(program.processId()), signalNumber);
+            QThread::msleep(100);
+        }
+        ASSERT_TRUE(program.waitForFinished(60000));
+        if (row.quits) {
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), 0);
+            for (const QString &archive : ManagerArchives)
+                EXPECT_TRUE(QFileInfo(package + u'/' + archive).isFile()) << qPrintable(archive);
+        } else {
+            EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+        }
+        EXPECT_TRUE(backupFiles().isEmpty());
+
+        // The next start opens that library, not a fresh one, and saves it again at its own quit.
+        ASSERT_EQ(run({QStringLiteral("--screenshot"), root + QStringLiteral("/next.png")}), 0);
+        EXPECT_EQ(savedPhotoCount(), 3);
+    }
+}
+
+// The library folder turns read-only: the save after the import fails and the old library stays; at quit a
+// panel in the main window names the file and the cause; once the folder is writable again, "Try Again"
+// writes the library with the imported photos.
+TEST_F(SavingEndToEndTest, ASaveThatFailsAtQuitAsksInTheWindowAndTryAgainWritesOnceTheCauseIsGone)
+{
+    const std::optional<Keyboard> keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and an X server of its own";
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    const QByteArray before = packageFile(QStringLiteral("Corvane.data"));
+    const QString backup = package + QStringLiteral("/Backup");
+    for (const char *folder : {"Backup", "Photo/Thumb", "Tag"})
+        QDir().mkpath(package + u'/' + QLatin1String(folder));
+    for (const QString &folder : {package, backup})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+
+    QProcess program;
+    const QString shot = root + QStringLiteral("/imported.png");
+    if (!startAsUser(program,
+                     {QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces")),
+                      QStringLiteral("--screenshot"), shot}))
+        GTEST_SKIP() << "needs setpriv to run the program without root's privilege";
+    const QString mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
+    ASSERT_FALSE(mainWindow.isEmpty());
+
+    // The screenshot comes once the import and its face detection are done, and the quit follows it.
+    ASSERT_TRUE(Keyboard::waitFor([&] { return QFileInfo::exists(shot); }));
+    QString panel;
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        for (const QString &window : keyboard->visibleWindowsOf(program.processId()))
+            if (window != mainWindow)
+                panel = window;
+        return !panel.isEmpty();
+    }));
+    const QRect window = geometry(*keyboard, mainWindow);
+    const QRect panelRect = geometry(*keyboard, panel);
+    EXPECT_TRUE(window.contains(panelRect.center())) << "the panel sits in the main window, which shows again";
+    const QImage screen = grabScreen(root + QStringLiteral("/quit-panel.png"));
+    ASSERT_FALSE(screen.isNull());
+    std::printf("the quit's panel: %s\n", qPrintable(root + QStringLiteral("/quit-panel.png")));
+
+    // Nothing was written over the last good save while the folder refused writes.
+    EXPECT_EQ(packageFile(QStringLiteral("Corvane.data")), before);
+    EXPECT_TRUE(backupFiles().isEmpty());
+    for (const QString &archive : ManagerArchives)
+        EXPECT_FALSE(QFileInfo::exists(package + u'/' + archive)) << qPrintable(archive);
+
+    for (const QString &folder : {package, backup})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), panel});
+    keyboard->send({QStringLiteral("key"), QStringLiteral("Return")}); // "Try Again", the default button
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(savedPhotoCount(), 6);
+    for (const QString &archive : ManagerArchives)
+        EXPECT_TRUE(QFileInfo(package + u'/' + archive).isFile()) << qPrintable(archive);
+    EXPECT_TRUE(backupFiles().isEmpty());
+}
