@@ -60,13 +60,11 @@ public:
     void setDateCreated(const QDateTime &date) { setDate(date); }
     // The date as milliseconds since the epoch, kept when the date is set, so that searching and sorting
     // compare numbers instead of converting the local time of every photo again; the lowest number when
-    // undated, so that undated photos sort first.
+    // undated, so that undated photos sort first and are in no date search. A picture without a date of its
+    // own may carry the distant past instead of no date (from its metadata or an archive): that is undated too.
     qint64 dateNumber() const { return m_dateNumber; }
     static constexpr qint64 UndatedNumber = std::numeric_limits<qint64>::min();
-    static qint64 numberForDate(const QDateTime &date)
-    {
-        return date.isValid() ? date.toMSecsSinceEpoch() : UndatedNumber;
-    }
+    static qint64 numberForDate(const QDateTime &date);
     QString fileCRC() const { return m_fileCRC; }
     void setFileCRC(const QString &crc) { m_fileCRC = crc; }
     QString guid() const { return m_guid; }
