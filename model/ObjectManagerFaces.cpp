@@ -44,8 +44,8 @@ std::optional<double> finiteNumber(const QVariantMap &face, const QString &key)
     return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
-// A face found again where the photo already has one (a named face kept through a turn, or one drawn by
-// hand): either rectangle's centre lies inside the other.
+// A face found again where the photo already has one (a face kept through a turn, or one drawn by hand):
+// either rectangle's centre lies inside the other.
 bool photoHasFaceAt(const Photo &photo, const QRectF &found)
 {
     for (const BoxPtr &box : photo.boxes()) {

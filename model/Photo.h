@@ -99,8 +99,8 @@ public:
     bool isFaceDetected() const { return m_faceDetected; }
     void setFaceDetected(bool detected);
 
-    // Rotation code 0..3 and the degrees that belong to it. Changing the code turns the photo's named faces with
-    // it, drops the others and queues it for detection again (through the library).
+    // Rotation code 0..3 and the degrees that belong to it. Changing the code turns the photo's faces with it
+    // and queues it for detection again (through the library).
     int rotation() const { return m_rotation.load(); }
     void setRotation(int rotation);
     float rotatedDegrees() const { return m_rotatedDegrees; }
