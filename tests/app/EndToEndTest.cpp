@@ -604,10 +604,12 @@ TEST_F(EndToEndTest, TurningAPhotoKeepsTheNameOfItsFace)
     const QString tagLine = lineOf(lines, QStringLiteral("tag|"));
     ASSERT_TRUE(tagLine.endsWith(QStringLiteral("|Astronaut"))) << qPrintable(lines.join(u'\n'));
     const QString tagId = tagLine.section(u'|', 1, 1);
-    QString photoLine = lineOf(lines, QStringLiteral("photo|"));
-    EXPECT_EQ(photoLine.section(u'|', 6, 6), QStringLiteral("0")) << qPrintable(photoLine);
     QString boxLine = lineOf(lines, QStringLiteral("box|") + boxId + u'|');
     ASSERT_FALSE(boxLine.isEmpty()) << qPrintable(lines.join(u'\n'));
+    const QString photoStart = QStringLiteral("photo|") + boxLine.section(u'|', 3, 3) + u'|';
+    // Every photo of the selection turned back, not only the last.
+    for (const QString &line : lines.filter(QRegularExpression(QStringLiteral("^photo\\|"))))
+        EXPECT_EQ(line.section(u'|', 6, 6), QStringLiteral("0")) << qPrintable(line);
     EXPECT_EQ(boxLine.section(u'|', 4, 4), tagId);
     const QStringList undone = boxLine.section(u'|', 2, 2).split(u' ');
     ASSERT_EQ(undone.size(), 4);
@@ -617,7 +619,7 @@ TEST_F(EndToEndTest, TurningAPhotoKeepsTheNameOfItsFace)
     ASSERT_NO_FATAL_FAILURE(turn(1));
     lines = dump();
     // The turned photo still carries the name, so a search for it still finds the photo.
-    photoLine = lineOf(lines, QStringLiteral("photo|"));
+    const QString photoLine = lineOf(lines, photoStart);
     EXPECT_EQ(photoLine.section(u'|', 6, 6), QStringLiteral("1")) << qPrintable(photoLine);
     {
         LibraryFolders::setLibraryDir(package);
