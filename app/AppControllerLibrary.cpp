@@ -2,6 +2,7 @@
 // iPhoto library.
 #include "AppController.h"
 
+#include "LibraryLoadingIndicator.h"
 #include "MainTabView.h"
 #include "MainWindow.h"
 #include "ManagerArchive.h"
@@ -12,7 +13,6 @@
 #include <ContactsArchive.h>
 #include <CorvaneManager.h>
 #include <KXButton.h>
-#include <KXProgressView.h>
 #include <KXSlideshowPlaylistTableView.h>
 #include <LibraryArchive.h>
 #include <MainThread.h>
@@ -218,6 +218,6 @@ void AppController::showLoadLibraryAnimation(const QString &text)
     if (m_window->mainTabView->indexOfSelectedTabViewItem() == MainWindow::LoadingTab)
         return;
     m_window->libraryLoadText->setStringValue(text.isEmpty() ? tr("Loading Library ...") : text);
-    m_window->libraryProgress->setNeedsDisplay(true);
+    m_window->libraryProgress->startAnimation();
     selectMainTab(MainWindow::LoadingTab);
 }

@@ -5,6 +5,7 @@
 #include "BreadCrumbPlacement.h"
 #include "FaceDetectionDriver.h"
 #include "HintWindows.h"
+#include "LibraryLoadingIndicator.h"
 #include "MainGrids.h"
 #include "MainTabView.h"
 #include "MainWindow.h"
@@ -191,8 +192,12 @@ QString AppController::pluralPhotosStringIfNecessary() const
 
 void AppController::selectMainTab(int tab)
 {
-    if (m_window)
-        m_window->mainTabView->selectTabViewItemAtIndex(tab);
+    if (!m_window)
+        return;
+    m_window->mainTabView->selectTabViewItemAtIndex(tab);
+    // The loading and setup tabs cover the grids: the breadcrumb bar has nothing to say over them.
+    if (tab == MainWindow::LoadingTab || tab == MainWindow::LibrarySetupTab)
+        orientBreadCrumbView();
 }
 
 void AppController::wireGrids()
@@ -230,6 +235,8 @@ bool AppController::enterView(const QString &name, int tab, platform::View *firs
 
 void AppController::switchEnding()
 {
+    if (m_window)
+        m_window->libraryProgress->stopAnimation();
     emit isPhotoViewAnnounced();
     updateColumns();
     updateStatusText();

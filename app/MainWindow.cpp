@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "BreadCrumbPlacement.h"
+#include "LibraryLoadingIndicator.h"
 #include "MainTabView.h"
 #include "PlaceholderView.h"
 
@@ -323,7 +324,7 @@ View *MainWindow::loadingTab()
     libraryLoadText = label(QRectF(0, middle, area.width(), 24), tr("Loading Library ..."), 15, true);
     libraryLoadText->setAlignment(platform::TextAlignment::Center);
     libraryLoadText->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin | View::ViewMaxYMargin);
-    libraryProgress = new KXProgressView(QRectF(area.width() / 2 - 100, middle - 30, 200, 18));
+    libraryProgress = new LibraryLoadingIndicator(QRectF(area.width() / 2 - 100, middle - 30, 200, 12));
     libraryProgress->setAutoresizingMask(View::ViewMinXMargin | View::ViewMaxXMargin | View::ViewMinYMargin
                                          | View::ViewMaxYMargin);
     item->addSubview(libraryLoadText);

@@ -16,6 +16,7 @@ class KXRightColumn;
 class KXRulerView;
 class KXScrollView;
 class KXSlider;
+class LibraryLoadingIndicator;
 class MainTabView;
 namespace platform {
 class Button;
@@ -145,7 +146,7 @@ public:
     platform::Button *managedLibraryButton = nullptr; // tag 0
     platform::Button *iPhotoLibraryButton = nullptr; // tag 1
     platform::TextField *libraryLoadText = nullptr;
-    KXProgressView *libraryProgress = nullptr;
+    LibraryLoadingIndicator *libraryProgress = nullptr;
 
     KXPopupWindow *savingWindow = nullptr;
     platform::TextField *autosavingLibraryProgressIndicator = nullptr;

@@ -684,9 +684,13 @@ void MenuCommands::rotateSelectedPhotos(bool clockwise)
     const QList<PhotoPtr> photos = selectedPhotos();
     if (photos.isEmpty())
         return;
+    // One undo step turns every photo of the selection back, with its faces.
+    platform::UndoManager &undo = ObjectManager::sharedManager().undoManager();
+    undo.beginUndoGrouping();
     for (const PhotoPtr &photo : photos)
         photo->setRotation(clockwise ? rotatedClockwise(photo->rotation())
                                      : rotatedCounterClockwise(photo->rotation()));
+    undo.endUndoGrouping();
     if (MainWindow *window = m_controller->mainWindow()) {
         if (platform::View *view = ViewsShellHooks::current().currentView()) {
             view->discardCursorRects();

@@ -22,7 +22,8 @@ MissingThumbnails::~MissingThumbnails()
 
 bool MissingThumbnails::lacksThumbnail(Photo &photo)
 {
-    return photo.guid().isEmpty() && !photo.thumbExists() && photo.imageExists();
+    // An iPhoto photo has iPhoto's thumbnail unless its entry came without proportions (see generateThumbForPhoto).
+    return (photo.guid().isEmpty() || !(photo.aspectRatio() > 0.0f)) && !photo.thumbExists() && photo.imageExists();
 }
 
 void MissingThumbnails::start(const QList<PhotoPtr> &photos)

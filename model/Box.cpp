@@ -143,6 +143,21 @@ QRectF Box::faceScaleRectTurned(const QRectF &r, int quarterTurns)
     }
 }
 
+void Box::turnWithPhoto(int fromRotation, int toRotation)
+{
+    if (!hasFaceScaleRect())
+        return;
+    const auto same = [](const QRectF &a, const QRectF &b) {
+        return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+    };
+    if (!m_turnStart || !same(m_turnStart->turned, m_faceScaleRect))
+        m_turnStart = TurnStart {m_faceScaleRect, fromRotation, {}};
+    m_faceScaleRect
+        = faceScaleRectTurned(m_turnStart->rect, Photo::quarterTurnsBetween(m_turnStart->rotation, toRotation));
+    m_turnStart->turned = m_faceScaleRect;
+    markImageOutdated();
+}
+
 KXImage Box::fsImageIsAnimating(bool animating) const
 {
     if (!animating)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class Photo;
 class Tag;
@@ -92,6 +93,10 @@ public:
     static QRectF iconScaleRectForFaceScaleRect(const QRectF &faceScaleRect);
     // A face rectangle of a photo as shown, after the photo turned clockwise by the quarter turns.
     static QRectF faceScaleRectTurned(const QRectF &faceScaleRect, int quarterTurns);
+    // Turns the face rectangle with its photo from one rotation code to another and marks the face image
+    // outdated. Turns follow on from the rectangle as it was before the first of them, so turning back, or four
+    // quarter turns, give back exactly that rectangle; a rectangle changed in between starts afresh.
+    void turnWithPhoto(int fromRotation, int toRotation);
     QRectF iconScaleRect() const { return iconScaleRectForFaceScaleRect(m_faceScaleRect); }
 
     // Filmstrip object.
@@ -117,6 +122,13 @@ private:
     bool m_isHovered = false;
     bool m_imageBeingCreated = false;
     mutable std::atomic<bool> m_imageOutdated {false};
+    struct TurnStart
+    {
+        QRectF rect; // before the first turn
+        int rotation = 0; // the photo's rotation code then
+        QRectF turned; // what the last turn made of it
+    };
+    std::optional<TurnStart> m_turnStart;
     std::weak_ptr<Photo> m_photo;
     std::weak_ptr<Tag> m_tag;
     QDateTime m_dateCreated;

@@ -598,9 +598,9 @@ void ObjectManager::removePhotosFromTrash(const PhotoList &photos)
     announceDid(PhotosKey);
 }
 
-// Named faces stay: their rectangles turn with the photo and their pictures are made again. Faces without a
-// name go, and the photo is detected again as it now stands (a face found where a named one is makes no second
-// box). The whole change is one undo step, whose inverse turns the photo back along the same path.
+// Every face stays on a turned photo, named or not: its rectangle turns with the picture, its picture is cut
+// again, and the photo is detected again as it now stands, which only adds faces it did not have. The whole
+// change is one undo step, whose inverse turns the photo back along the same path.
 void ObjectManager::photoWasRotated(const PhotoPtr &photo, int previousRotation)
 {
     if (!photo)
@@ -609,17 +609,10 @@ void ObjectManager::photoWasRotated(const PhotoPtr &photo, int previousRotation)
     {
         UndoGroup group(*this);
         SilentScope silent(*this);
-        BoxList unnamed, named;
-        for (const BoxPtr &box : photo->boxes())
-            (box->isTagged() ? named : unnamed).append(box);
-        removeBoxesFromPhotos(unnamed);
-        const int turns = Photo::quarterTurnsBetween(previousRotation, photo->rotation());
-        for (const BoxPtr &box : named)
-            if (box->hasFaceScaleRect()) {
-                box->setFaceScaleRect(Box::faceScaleRectTurned(box->faceScaleRect(), turns));
-                box->markImageOutdated();
-            }
-        createImagesForBoxes(named);
+        const BoxList boxes = photo->boxes().allObjects();
+        for (const BoxPtr &box : boxes)
+            box->turnWithPhoto(previousRotation, photo->rotation());
+        createImagesForBoxes(boxes);
         registerUndo([photo, previousRotation] { photo->setRotation(previousRotation); });
         if (!m_faceDetectQueue.contains(photo)) {
             photo->setFaceDetected(false);

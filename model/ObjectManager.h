@@ -358,6 +358,8 @@ private:
     void adoptDecodedStore(std::shared_ptr<KXDataDictionary> store, bool photoGrid);
     EventPtr needDatesEvent() const;
     void faceImageThread();
+    void announceFacesReady();
+    bool m_facesReadyAnnouncementQueued = false;
     // Ends the face-image thread and any thumbnail rebuild before the manager goes away.
     void endBackgroundWork();
     // The background threads draw and post to the main thread, so they must end while the application

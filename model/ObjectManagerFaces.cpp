@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -44,8 +45,8 @@ std::optional<double> finiteNumber(const QVariantMap &face, const QString &key)
     return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
-// A face found again where the photo already has one (a named face kept through a turn, or one drawn by
-// hand): either rectangle's centre lies inside the other.
+// A face found again where the photo already has one (a face kept through a turn, or one drawn by hand):
+// either rectangle's centre lies inside the other.
 bool photoHasFaceAt(const Photo &photo, const QRectF &found)
 {
     for (const BoxPtr &box : photo.boxes()) {
@@ -161,17 +162,31 @@ void ObjectManager::faceImageThread()
         lock.lock();
         if (!m_boxesToCreate.isEmpty() && m_boxesToCreate.first() == box)
             m_boxesToCreate.removeFirst();
-        // A face whose picture is made joins the lists of faces: the next reload lists everything again.
         platform::MainThread::performAsync([this, box, alive = std::weak_ptr<int>(m_lifeToken)] {
             box->setImageBeingCreated(false);
             if (!alive.expired()) {
                 facePictures().forget(box->boxId());
-                noteEverythingChanged();
+                announceFacesReady();
             }
         });
     }
     m_boxCreationRunning = false;
     m_boxesQueued.notify_all();
+}
+
+// A face whose picture is made joins the lists of faces, the status line's count and the face mode: those follow
+// "boxes", announced once for all the faces made within one turn of the run loop.
+void ObjectManager::announceFacesReady()
+{
+    if (std::exchange(m_facesReadyAnnouncementQueued, true))
+        return;
+    platform::MainThread::performOnNextTurn([this, alive = std::weak_ptr<int>(m_lifeToken)] {
+        if (alive.expired())
+            return;
+        m_facesReadyAnnouncementQueued = false;
+        announceWill(BoxesKey);
+        announceDid(BoxesKey);
+    });
 }
 
 void ObjectManager::endBackgroundWork()

@@ -154,7 +154,9 @@ void ObjectManager::generateThumbForPhoto(const PhotoPtr &photo)
 {
     if (!photo)
         return;
-    if (photo->guid().isEmpty()) {
+    // iPhoto's photos come with iPhoto's thumbnail and proportions; one that came without either gets both from
+    // its picture, as an imported photo does, or its cell would wait for them for good.
+    if (photo->guid().isEmpty() || !(photo->aspectRatio() > 0.0f) || !photo->thumbExists()) {
         const KXImage thumb = Utilities::thumbnailFromPath(photo->imagePath(), KXThumbMaxSize);
         if (thumb) {
             const QSizeF size = thumb.size();

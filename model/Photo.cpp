@@ -115,6 +115,11 @@ void Photo::setDate(const QDateTime &date)
     m_dateNumber = numberForDate(date);
 }
 
+qint64 Photo::numberForDate(const QDateTime &date)
+{
+    return date.isValid() && !platform::isDistantPast(date) ? date.toMSecsSinceEpoch() : UndatedNumber;
+}
+
 void Photo::stamp()
 {
     m_modDate = QDateTime::currentDateTimeUtc();

@@ -60,13 +60,11 @@ public:
     void setDateCreated(const QDateTime &date) { setDate(date); }
     // The date as milliseconds since the epoch, kept when the date is set, so that searching and sorting
     // compare numbers instead of converting the local time of every photo again; the lowest number when
-    // undated, so that undated photos sort first.
+    // undated, so that undated photos sort first and are in no date search. A picture without a date of its
+    // own may carry the distant past instead of no date (from its metadata or an archive): that is undated too.
     qint64 dateNumber() const { return m_dateNumber; }
     static constexpr qint64 UndatedNumber = std::numeric_limits<qint64>::min();
-    static qint64 numberForDate(const QDateTime &date)
-    {
-        return date.isValid() ? date.toMSecsSinceEpoch() : UndatedNumber;
-    }
+    static qint64 numberForDate(const QDateTime &date);
     QString fileCRC() const { return m_fileCRC; }
     void setFileCRC(const QString &crc) { m_fileCRC = crc; }
     QString guid() const { return m_guid; }
@@ -101,8 +99,8 @@ public:
     bool isFaceDetected() const { return m_faceDetected; }
     void setFaceDetected(bool detected);
 
-    // Rotation code 0..3 and the degrees that belong to it. Changing the code turns the photo's named faces with
-    // it, drops the others and queues it for detection again (through the library).
+    // Rotation code 0..3 and the degrees that belong to it. Changing the code turns the photo's faces with it
+    // and queues it for detection again (through the library).
     int rotation() const { return m_rotation.load(); }
     void setRotation(int rotation);
     float rotatedDegrees() const { return m_rotatedDegrees; }

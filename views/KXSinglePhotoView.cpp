@@ -6,6 +6,7 @@
 #include "KXTextTaggingView.h"
 #include "SpeedDialSlots.h"
 #include "ViewsShellHooks.h"
+#include "WrappingTextFieldCell.h"
 
 #include <AttributedString.h>
 #include <Button.h>
@@ -25,6 +26,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -76,6 +78,8 @@ KXSinglePhotoView::KXSinglePhotoView(const QRectF &frame)
             resetCursorRects();
         }
     });
+    // Boxes come and go with "photos": drawn, deleted, or taken back by an undo.
+    m_photosToken = objectManager().observe(ObjectManager::PhotosKey, [this](const auto &) { followLibrary(); });
     buildMessage();
 }
 
@@ -176,6 +180,28 @@ void KXSinglePhotoView::setPhoto(const PhotoPtr &photo)
     setNeedsDisplay(true);
 }
 
+void KXSinglePhotoView::followLibrary()
+{
+    if (!m_photo)
+        return;
+    const auto gone = [this](const BoxPtr &box) { return !box || box->photo() != m_photo || box->trash(); };
+    // The boxes drawn may have changed whatever this view kept.
+    setNeedsDisplay(true);
+    bool forgotten = m_hoverOverBoxStack.removeIf(gone) > 0;
+    for (std::weak_ptr<Box> *kept : {&m_currentlyChangingBox, &m_changedBox})
+        if (!kept->expired() && gone(kept->lock())) {
+            kept->reset();
+            forgotten = true;
+        }
+    if (!forgotten)
+        return;
+    if (isCurrentView()) {
+        discardCursorRects();
+        resetCursorRects();
+    }
+    orientBreadCrumb();
+}
+
 void KXSinglePhotoView::reloadPhotoImage()
 {
     m_photoImage = platform::Image();
@@ -249,10 +275,10 @@ QString KXSinglePhotoView::photoNotFoundTitle() const
 void KXSinglePhotoView::buildMessage()
 {
     m_photoNotFoundMessageContainerView = new platform::View(QRectF(0, 0, 380, 150));
-    m_photoNotFoundTitleTextField = platform::TextField::labelWithString(QString(), QRectF(20, 86, 340, 48));
+    m_photoNotFoundTitleTextField = WrappingTextFieldCell::labelWithString(QString(), QRectF(20, 86, 340, 48));
     m_photoNotFoundTitleTextField->setTextColor(Qt::white);
     m_photoNotFoundTitleTextField->setFont(platform::Font::boldSystemFontOfSize(13));
-    m_photoNotFoundDescriptionTextField = platform::TextField::labelWithString(
+    m_photoNotFoundDescriptionTextField = WrappingTextFieldCell::labelWithString(
         QCoreApplication::translate("KXSinglePhotoView",
                                     "The file may have been moved or deleted. Locate it, or remove the photo."),
         QRectF(20, 50, 340, 34));
@@ -281,25 +307,44 @@ void KXSinglePhotoView::buildMessage()
 
 void KXSinglePhotoView::layoutMessage()
 {
-    // The container's own coordinates have y upward: the title on top, the description 8 points under its
-    // text, the buttons 15 under that and 15 more to the container's bottom.
-    const QRectF title = m_photoNotFoundTitleTextField->frame();
-    const double textHeight = std::min(title.height(), 34.0);
-    QRectF description = m_photoNotFoundDescriptionTextField->frame();
-    description.moveTop(title.y() + title.height() - textHeight - 8 - description.height());
+    // The message is 380 points wide where the view has room and narrows with a small view; the title (with
+    // its file name) and the description take as many lines as they need. In the container's own coordinates,
+    // y upward: 15 points under the buttons, 15 between the buttons and the description, 8 between the
+    // description and the title, 16 above the title.
+    constexpr double Side = 20, Gap = 15, TextGap = 8, Top = 16, Widest = 380, Narrowest = 240;
+    const QRectF area = bounds();
+    const double width = std::floor(std::clamp(area.width() - 2 * Side, Narrowest, Widest));
+    const double textWidth = width - 2 * Side;
+    const auto textHeight = [textWidth](platform::TextField *field) {
+        const auto *cell = static_cast<const WrappingTextFieldCell *>(field->cell());
+        return std::ceil(cell->cellSizeForBounds(QRectF(0, 0, textWidth, 0)).height());
+    };
+    const double buttonHeight = m_locatePhotoButton->frame().height();
+    const double buttonWidth = std::floor((textWidth - Side) / 2);
+    m_ignorePhotoButton->setFrame(QRectF(Side, Gap, buttonWidth, buttonHeight));
+    m_locatePhotoButton->setFrame(QRectF(width - Side - buttonWidth, Gap, buttonWidth, buttonHeight));
+    const QRectF description(Side, Gap + buttonHeight + Gap, textWidth,
+                             textHeight(m_photoNotFoundDescriptionTextField));
     m_photoNotFoundDescriptionTextField->setFrame(description);
-    const double buttonY = description.y() - 15 - m_locatePhotoButton->frame().height();
-    for (platform::Button *button : {m_locatePhotoButton, m_ignorePhotoButton})
-        button->setFrameOrigin(QPointF(button->frame().x(), buttonY));
-    QRectF container = m_photoNotFoundMessageContainerView->frame();
-    const double shift = buttonY - 15;
-    container.setHeight(container.height() - shift);
-    for (platform::View *part : m_photoNotFoundMessageContainerView->subviews())
-        part->setFrameOrigin(part->frame().topLeft() - QPointF(0, shift));
+    const QRectF title(Side, description.bottom() + TextGap, textWidth, textHeight(m_photoNotFoundTitleTextField));
+    m_photoNotFoundTitleTextField->setFrame(title);
+    // Centred on the photo, and kept inside the view however small the photo is drawn.
+    const QSizeF size(width, title.bottom() + Top);
     const QRectF photo = photoRect();
-    container.moveTopLeft(QPointF(std::floor(photo.center().x() - container.width() / 2),
-                                  std::floor(photo.center().y() - container.height() / 2)));
-    m_photoNotFoundMessageContainerView->setFrame(container);
+    const double x = std::floor(photo.center().x() - size.width() / 2);
+    const double y = std::floor(photo.center().y() - size.height() / 2);
+    m_photoNotFoundMessageContainerView->setFrame(
+        QRectF(QPointF(std::clamp(x, 0.0, std::max(0.0, area.width() - size.width())),
+                       std::clamp(y, 0.0, std::max(0.0, area.height() - size.height()))),
+               size));
+}
+
+void KXSinglePhotoView::resizeSubviewsWithOldSize(const QSizeF &oldSize)
+{
+    platform::View::resizeSubviewsWithOldSize(oldSize);
+    // The missing-photo message follows the photo and fits the view at any size.
+    if (m_photoNotFoundMessageContainerView && !m_photoNotFoundMessageContainerView->isHidden())
+        layoutMessage();
 }
 
 // --- Geometry

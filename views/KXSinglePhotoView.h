@@ -150,6 +150,7 @@ public:
 protected:
     void drawRect(const QRectF &dirtyRect) override;
     void resetCursorRects() override;
+    void resizeSubviewsWithOldSize(const QSizeF &oldSize) override;
 
 private:
     ObjectManager &objectManager() const;
@@ -163,6 +164,8 @@ private:
     void layoutMessage();
     void reloadPhotoImage();
     void orientBreadCrumb();
+    // Forgets the boxes that left the photo (an undo, a deletion elsewhere) and shows the photo as it is now.
+    void followLibrary();
     void tagWithSlot(qint64 tagId);
     bool handleTypedKey(const platform::Event &event);
     void placeTextTagging();
@@ -226,4 +229,5 @@ private:
     bool m_originalPresent = true;
     int m_breadCrumbStateShown = -1;
     platform::ObserverToken m_selectedBoxesToken;
+    platform::ObserverToken m_photosToken;
 };

@@ -185,6 +185,7 @@ TEST_F(AlertPolicyTest, TheSharingManagersAlertsReachTheAlertBar)
 
 TEST_F(AlertPolicyTest, TheFirstBarMakesRoomAndTheLastGivesItBack)
 {
+    controller->showPhotoGridView(); // the breadcrumb bar shows over the grid, not over the first launch's choice
     const QRectF grid = window->photoScrollView->frame(), crumb = window->breadCrumbView->frame();
     const QRectF trash = window->trashScrollView->frame();
     show(AlertType::ImportingPhotos);

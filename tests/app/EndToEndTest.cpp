@@ -568,15 +568,17 @@ TEST_F(EndToEndTest, TurningAPhotoKeepsTheNameOfItsFace)
             library.addTagToLibrary(tag);
         }));
     }
-    // Every photo selected in the photo grid, Ctrl+R turned `turns` times; the program waits for the detection
-    // that follows and quits.
-    auto turn = [&](int turns) {
+    // Every photo selected in the photo grid, Ctrl+R turned `turns` times, and Ctrl+Z once when asked; the
+    // program waits for the detection that follows and quits.
+    auto turn = [&](int turns, bool undoAfter = false) {
         QProcess program;
         const QString window = startAndFocus(program, *keyboard);
         ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
         keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
         for (int i = 0; i < turns; ++i)
             keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+r")});
+        if (undoAfter)
+            keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+z")});
         QThread::sleep(8);
         keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
         ASSERT_TRUE(program.waitForFinished(60000));
@@ -596,12 +598,44 @@ TEST_F(EndToEndTest, TurningAPhotoKeepsTheNameOfItsFace)
         return QString();
     };
 
-    ASSERT_NO_FATAL_FAILURE(turn(1));
+    // A turn taken back at once with one undo: the photo stands as before, with its named face where it was.
+    ASSERT_NO_FATAL_FAILURE(turn(1, true));
     QStringList lines = dump();
     const QString tagLine = lineOf(lines, QStringLiteral("tag|"));
     ASSERT_TRUE(tagLine.endsWith(QStringLiteral("|Astronaut"))) << qPrintable(lines.join(u'\n'));
     const QString tagId = tagLine.section(u'|', 1, 1);
     QString boxLine = lineOf(lines, QStringLiteral("box|") + boxId + u'|');
+    ASSERT_FALSE(boxLine.isEmpty()) << qPrintable(lines.join(u'\n'));
+    const QString photoStart = QStringLiteral("photo|") + boxLine.section(u'|', 3, 3) + u'|';
+    // Every photo of the selection turned back, not only the last.
+    for (const QString &line : lines.filter(QRegularExpression(QStringLiteral("^photo\\|"))))
+        EXPECT_EQ(line.section(u'|', 6, 6), QStringLiteral("0")) << qPrintable(line);
+    EXPECT_EQ(boxLine.section(u'|', 4, 4), tagId);
+    const QStringList undone = boxLine.section(u'|', 2, 2).split(u' ');
+    ASSERT_EQ(undone.size(), 4);
+    EXPECT_NEAR(undone[0].toDouble(), upright.x(), 1e-3);
+    EXPECT_NEAR(undone[1].toDouble(), upright.y(), 1e-3);
+
+    ASSERT_NO_FATAL_FAILURE(turn(1));
+    lines = dump();
+    // The turned photo still carries the name, so a search for it still finds the photo.
+    const QString photoLine = lineOf(lines, photoStart);
+    EXPECT_EQ(photoLine.section(u'|', 6, 6), QStringLiteral("1")) << qPrintable(photoLine);
+    {
+        LibraryFolders::setLibraryDir(package);
+        ObjectManager::resetSharedManager();
+        QString error;
+        ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
+        const std::optional<SearchCondition> condition = SearchSort::conditionForText(QStringLiteral("Astronaut"));
+        ASSERT_TRUE(condition);
+        int found = 0;
+        for (const PhotoPtr &photo : ObjectManager::sharedManager().photos())
+            found += condition->matches(*photo) ? 1 : 0;
+        EXPECT_EQ(found, 1);
+        ObjectManager::resetSharedManager();
+        LibraryFolders::setLibraryDir(QString());
+    }
+    boxLine = lineOf(lines, QStringLiteral("box|") + boxId + u'|');
     ASSERT_FALSE(boxLine.isEmpty()) << qPrintable(lines.join(u'\n'));
     EXPECT_EQ(boxLine.section(u'|', 4, 4), tagId);
     // Turned clockwise: the face's left edge is now its top.

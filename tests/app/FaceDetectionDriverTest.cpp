@@ -4,6 +4,7 @@
 
 #include <FaceDetectionDriver.h>
 #include <ImportDriver.h>
+#include <TextField.h>
 
 #include <chrono>
 #include <cmath>
@@ -81,6 +82,10 @@ TEST_F(FaceDetectionDriverTest, HandsResultsOnInQueueOrderAndMarksTheLibraryDueE
     EXPECT_EQ(alertTypes, QStringList {AlertType::DetectingFaces});
     EXPECT_EQ(currentAlert(), std::pair(AlertType::FoundFaces, QStringLiteral("Detected 125 faces!")));
     EXPECT_FALSE(controller->facialDetectionRunning());
+    // Once their pictures are made, the faces found are counted under the grid without the user doing anything.
+    EXPECT_TRUE(spinUntil([&] {
+        return window->photoStatusText->stringValue() == QStringLiteral("250 photos, 125 unidentified faces");
+    })) << qPrintable(window->photoStatusText->stringValue());
 }
 
 TEST_F(FaceDetectionDriverTest, CancelStopsAfterTheCurrentPhotoAndKeepsTheRestQueued)

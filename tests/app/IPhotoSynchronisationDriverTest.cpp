@@ -6,11 +6,13 @@
 
 #include <FaceDetectionDriver.h>
 #include <IPhotoSynchronisationDriver.h>
+#include <ImportThumbnails.h>
 #include <UserDefaults.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 
 namespace {
 
@@ -151,6 +153,9 @@ TEST_F(IPhotoSynchronisationDriverTest, AcceptsVersionsFromSixAndRefusesOlderOne
 
 TEST_F(IPhotoSynchronisationDriverTest, MergesChangesAndSkipsAnUnchangedLibrary)
 {
+    // The program's picture services, which make the thumbnails.
+    ImportThumbnails::install();
+    const auto plainServices = qScopeGuard([] { PictureServices::install(nullptr); });
     writeAlbum(QStringLiteral("6.0"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     // The merged photos are on disk before face detection begins.
     QByteArray savedAtDetection;
@@ -169,6 +174,12 @@ TEST_F(IPhotoSynchronisationDriverTest, MergesChangesAndSkipsAnUnchangedLibrary)
     ASSERT_TRUE(roll);
     EXPECT_EQ(roll->photos().count(), 3);
     EXPECT_EQ(detections.load(), 3);
+    // The album gives neither proportions nor thumbnails: both come from the pictures, so no cell waits.
+    for (const PhotoPtr &photo : ObjectManager::sharedManager().photos()) {
+        EXPECT_NEAR(photo->aspectRatio(), 8.0 / 6.0, 1e-3) << qPrintable(photo->guid());
+        EXPECT_TRUE(photo->thumbExists()) << qPrintable(photo->guid());
+        EXPECT_TRUE(bool(ObjectManager::sharedManager().fastPhotoGridThumbnailImageForPhoto(photo)));
+    }
 
     // Unchanged: not read, no alert; a photo queued meanwhile is still detected.
     addPhoto(QStringLiteral("queued"));

@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 
 #include "BreadCrumbPlacement.h"
+#include "LibraryLoadingIndicator.h"
 #include "MainGrids.h"
 #include "MainTabView.h"
 #include "SearchFieldTyping.h"
@@ -245,8 +246,11 @@ TEST_F(MainViewsTest, ThePhotoGridIsNoPhotoViewWhileTheLibraryLoads)
     ASSERT_TRUE(controller->isPhotoView());
     controller->showLoadLibraryAnimation(QString());
     EXPECT_FALSE(controller->isPhotoView());
-    controller->orientBreadCrumbView();
-    EXPECT_TRUE(window->breadCrumbView->isHidden());
+    EXPECT_TRUE(window->breadCrumbView->isHidden()) << "no empty breadcrumb bar over the loading tab";
+    EXPECT_TRUE(window->libraryProgress->isAnimating());
+    controller->showPhotoGridView();
+    EXPECT_FALSE(window->breadCrumbView->isHidden());
+    EXPECT_FALSE(window->libraryProgress->isAnimating());
 }
 
 TEST(BreadCrumbPlacementTest, Frames)

@@ -1,5 +1,6 @@
 // The search field's grammar, evaluated over a small library of photos, and the photo grid's sort orders.
 // Dates are local times in a fixed zone with daylight saving time.
+#include <Dates.h>
 #include <Group.h>
 #include <ObjectManager.h>
 #include <Photo.h>
@@ -363,6 +364,43 @@ TEST_F(SearchTest, TheIndexFindsWhatTestingEveryPhotoFinds)
             }
         }
     }
+}
+
+// A picture without a date may carry no date at all or the distant past (from its metadata or an archive):
+// neither is in any date search, whether the grid asks the index or tests every photo.
+TEST_F(SearchTest, UndatedPhotosAreInNoDateSearch)
+{
+    add("distantPast", platform::distantPast(), 1, {anna});
+    add("beforeDistantPast", platform::distantPast().addDays(-1), 1, {});
+    const auto librarySet = PhotoSearchIndex::PhotoSet::fromRange(photos);
+    PhotoSearchIndex index;
+    index.update(librarySet);
+    const auto dateOrder = SearchSort::sortDescriptors(QStringLiteral("Date"), QStringLiteral("Ascending"));
+    struct Row
+    {
+        const char *typed;
+        QStringList photos;
+    };
+    const Row rows[] = {
+        {"<1/1/1990", {}},
+        {"<2008", {"december", "newYearsEve"}},
+        {"<=1/4/2008", {"december", "newYearsEve", "newYear", "lastSecond"}},
+        {">=1/1/1990", {"december", "newYearsEve", "newYear", "lastSecond", "midnight", "dstDay"}},
+        {"=1/2008", {"newYear", "lastSecond", "midnight"}},
+    };
+    for (const Row &row : rows) {
+        const auto filter = SearchSort::photoFilter({}, false, QString::fromLatin1(row.typed), true);
+        ASSERT_TRUE(filter) << row.typed;
+        QStringList tested, indexed;
+        for (const PhotoPtr &photo : SearchSort::arrangePhotos(photos, filter, dateOrder))
+            tested << names.at(photo.get());
+        for (const RecordPtr &record : PhotoSearch::arrange(index, filter, dateOrder))
+            indexed << names.at(static_cast<const Photo *>(record.get()));
+        EXPECT_EQ(tested, row.photos) << row.typed;
+        EXPECT_EQ(indexed, row.photos) << row.typed;
+    }
+    // With a person in the tray the date still decides.
+    EXPECT_EQ(matching(SearchSort::photoFilter({anna}, false, QStringLiteral("<1990"), true)), QStringList());
 }
 
 // Between two searches the library changes: the index must see every change that moves a photo in or out.

@@ -4,6 +4,7 @@
 #include "MainTabView.h"
 
 #include <Button.h>
+#include <KXBreadCrumbView.h>
 #include <LibraryArchive.h>
 #include <UserDefaults.h>
 
@@ -113,6 +114,7 @@ TEST_F(StartupTest, OutcomesByLibraryState)
         // Opening writes nothing: the library is saved by the autosave or at quit.
         EXPECT_EQ(readPackageFile(QStringLiteral("Corvane.data")), library);
         EXPECT_EQ(window->mainTabView->indexOfSelectedTabViewItem(), row.tab);
+        EXPECT_EQ(window->breadCrumbView->isHidden(), row.tab == MainWindow::LibrarySetupTab);
         EXPECT_EQ(started, row.started);
         EXPECT_TRUE(panelMessages.isEmpty()) << qPrintable(panelMessages.join(u'|'));
         EXPECT_EQ(controller->isTrashView(), row.tab == MainWindow::TrashTab);

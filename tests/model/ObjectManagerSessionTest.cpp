@@ -175,8 +175,9 @@ TEST_F(ObjectManagerSession, TaggingSessionKeepsTheLibraryConsistent)
 
     const TagPtr named = b[4]->tag();
     ASSERT_TRUE(named);
+    const QList<BoxPtr> onRotated = p[2]->boxes().allObjects();
     run("a photo rotated", {"boxes"}, [&] { p[2]->setRotation(1); });
-    EXPECT_EQ(p[2]->boxes().allObjects(), QList<BoxPtr>({b[4]})); // named: it stays
+    EXPECT_EQ(p[2]->boxes().allObjects(), onRotated); // every face stays
     EXPECT_EQ(manager().faceDetectQueue().count(p[2]), 1);
     EXPECT_EQ(p[2]->rotatedDegrees(), 90.0f);
     undoStep("rotation undone");

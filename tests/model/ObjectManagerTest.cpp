@@ -242,10 +242,10 @@ QVariantMap foundFace(const QRectF &rect)
     return {{"xScale", rect.x()}, {"yScale", rect.y()}, {"wScale", rect.width()}, {"hScale", rect.height()}};
 }
 
-// Turning a photo keeps its named faces, their rectangles turned with the picture, and drops the unnamed ones;
-// a face detected again where a named one is makes no second box. One undo turns everything back, including
-// faces found on the turned picture meanwhile; redo turns it again.
-TEST_F(ObjectManagerTest, TurningAPhotoKeepsItsNamedFacesTurnedWithIt)
+// Turning a photo turns every face with the picture, named or not, and keeps the names; a face detected again
+// where one is makes no second box. One undo turns everything back, including faces found on the turned
+// picture meanwhile; redo turns it again.
+TEST_F(ObjectManagerTest, TurningAPhotoTurnsEveryFaceWithIt)
 {
     const QRectF shown(0.1, 0.2, 0.3, 0.1); // left, top, width, height of the photo as shown
     const struct
@@ -264,47 +264,100 @@ TEST_F(ObjectManagerTest, TurningAPhotoKeepsItsNamedFacesTurnedWithIt)
         photo->setRotation(c.from);
         BoxPtr named = Box::createWithFaceScaleRect(shown, photo);
         manager().addBoxToPhoto(named, photo);
-        BoxPtr unnamed = addBox(photo, 0.6);
+        BoxPtr unnamed = Box::createWithFaceScaleRect(shown, photo);
+        manager().addBoxToPhoto(unnamed, photo);
         TagPtr anna = addTag("Anna", {named});
         photo->setFaceDetected(true);
         manager().faceDetectQueue().removeAll(photo);
 
         step([&] { photo->setRotation(c.to); });
-        EXPECT_EQ(photo->boxes().allObjects(), QList<BoxPtr>({named}));
+        EXPECT_EQ(photo->boxes().allObjects(), QList<BoxPtr>({named, unnamed}));
         EXPECT_EQ(named->tag(), anna);
         EXPECT_EQ(anna->boxCount(), 1);
         EXPECT_TRUE(sameRect(named->faceScaleRect(), c.turned));
+        EXPECT_TRUE(sameRect(unnamed->faceScaleRect(), c.turned));
         EXPECT_FALSE(photo->faceDetected());
         EXPECT_EQ(manager().faceDetectQueue().count(photo), 1);
         EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
 
-        // Detection on the turned picture: the named face again (slightly off), and a new face.
+        // Detection on the turned picture: the kept face again (slightly off), and a new face.
         const QRectF again = c.turned.translated(0.01, 0.01), elsewhere(0.45, 0.45, 0.05, 0.05);
         manager().faceDetectQueue().removeAll(photo);
         manager().detectionCompleteForPhoto(photo->objectId(), {foundFace(again), foundFace(elsewhere)});
-        ASSERT_EQ(photo->boxes().count(), 2);
+        ASSERT_EQ(photo->boxes().count(), 3);
         BoxPtr found;
         for (const BoxPtr &box : photo->boxes())
-            if (box != named)
+            if (box != named && box != unnamed)
                 found = box;
         ASSERT_TRUE(found);
         EXPECT_TRUE(sameRect(found->faceScaleRect(), elsewhere));
 
         undo().undo();
         EXPECT_EQ(photo->rotation(), c.from);
-        EXPECT_TRUE(sameRect(named->faceScaleRect(), shown));
+        EXPECT_EQ(named->faceScaleRect(), shown);
+        EXPECT_EQ(unnamed->faceScaleRect(), shown);
         EXPECT_EQ(named->tag(), anna);
-        EXPECT_TRUE(photo->boxes().containsObject(unnamed));
-        EXPECT_FALSE(photo->boxes().containsObject(found));
+        EXPECT_TRUE(photo->boxes().containsObject(found)); // detection only ever adds
         EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
 
         undo().redo();
         EXPECT_EQ(photo->rotation(), c.to);
         EXPECT_TRUE(sameRect(named->faceScaleRect(), c.turned));
-        EXPECT_FALSE(photo->boxes().containsObject(unnamed));
-        EXPECT_TRUE(photo->boxes().containsObject(found));
+        EXPECT_EQ(photo->boxes().count(), 3);
         EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
     }
+}
+
+// Faces in the four corners and faces along the edges stay in the picture and move to the corner the turn
+// takes them to; four quarter turns, one at a time, give back exactly the rectangles they started from.
+TEST_F(ObjectManagerTest, QuarterTurnsMoveCornerFacesToTheNextCornerAndFourGiveThemBack)
+{
+    PhotoPtr photo = addPhoto("p");
+    const QSizeF size(0.2, 0.1);
+    // Top-left, top-right, bottom-right, bottom-left: clockwise order.
+    const QList<QRectF> corners = {QRectF(QPointF(0, 0), size), QRectF(QPointF(0.8, 0), size),
+                                   QRectF(QPointF(0.8, 0.9), size), QRectF(QPointF(0, 0.9), size)};
+    const QList<QRectF> edges = {QRectF(0, 0.3, 0.15, 0.35), QRectF(0.0, 0.0, 1.0, 1.0), QRectF(0.55, 0.7, 0.45, 0.3)};
+    QList<BoxPtr> boxes;
+    for (const QRectF &rect : corners + edges) {
+        boxes.append(Box::createWithFaceScaleRect(rect, photo));
+        manager().addBoxToPhoto(boxes.last(), photo);
+    }
+    addTag("Anna", {boxes[0], boxes[4]});
+    const auto cornerOf = [](const QRectF &r) {
+        const bool right = r.right() > 0.999, bottom = r.bottom() > 0.999;
+        return right ? (bottom ? 2 : 1) : (bottom ? 3 : 0);
+    };
+    const QRectF unit(0, 0, 1, 1);
+    for (int turn = 1; turn <= 4; ++turn) {
+        SCOPED_TRACE(testing::Message() << "turn " << turn);
+        step([&] { photo->setRotation(turn % 4); });
+        ASSERT_EQ(photo->boxes().count(), boxes.size());
+        for (int i = 0; i < corners.size(); ++i) {
+            const QRectF r = boxes[i]->faceScaleRect();
+            EXPECT_EQ(cornerOf(r), (i + turn) % 4) << "corner " << i;
+            EXPECT_TRUE(sameRect(r.normalized(), r));
+            EXPECT_NEAR(r.width(), turn % 2 ? size.height() : size.width(), 1e-12);
+        }
+        for (const BoxPtr &box : boxes)
+            EXPECT_TRUE(unit.adjusted(-1e-12, -1e-12, 1e-12, 1e-12).contains(box->faceScaleRect()));
+    }
+    for (int i = 0; i < boxes.size(); ++i)
+        EXPECT_EQ(boxes[i]->faceScaleRect(), (corners + edges)[i]) << "box " << i;
+    EXPECT_TRUE(boxes[0]->isTagged() && boxes[4]->isTagged());
+    // Undoing the four turns one by one gives back each state, ending at the rectangles of the start.
+    for (int turn = 3; turn >= 0; --turn) {
+        undo().undo();
+        EXPECT_EQ(photo->rotation(), turn);
+    }
+    for (int i = 0; i < boxes.size(); ++i) {
+        const QRectF r = boxes[i]->faceScaleRect();
+        const QRectF expected = (corners + edges)[i];
+        EXPECT_TRUE(r.x() == expected.x() && r.y() == expected.y() && r.width() == expected.width()
+                    && r.height() == expected.height())
+            << "box " << i;
+    }
+    EXPECT_EQ(libraryViolation(manager()).toStdString(), "");
 }
 
 // Deleting a tag that sits twice on one photo, and directly on another, and undoing it, gives every count back.

@@ -10,6 +10,8 @@
 #include <NSViewRepresentation.h>
 #include <ObjectManager.h>
 #include <Pasteboard.h>
+#include <TextField.h>
+#include <WrappingTextFieldCell.h>
 
 #include <QProcessEnvironment>
 
@@ -115,9 +117,17 @@ TEST_F(SinglePhoto, ABoxDrawnByHandIsInTheLibraryAndOneUndoRemovesIt)
     EXPECT_TRUE(manager().boxes().containsObject(box));
     EXPECT_EQ(view->manualBBRect(), QRectF());
 
+    // The new box shows its controls, selected; the undo takes it off the screen as well.
+    view->selectBox(box);
+    ASSERT_EQ(view->controlBox(), box);
+    view->display();
     undo().undo();
     EXPECT_FALSE(photo->hasBoxes());
     EXPECT_FALSE(manager().boxes().containsObject(box));
+    EXPECT_TRUE(manager().selectedBoxes().isEmpty());
+    EXPECT_TRUE(view->hoverOverBoxStack().isEmpty());
+    EXPECT_EQ(view->controlBox(), nullptr);
+    EXPECT_TRUE(view->needsDisplay());
 }
 
 TEST_F(SinglePhoto, APlacedBoxStartsAtTheMeanSizeAndShrinksNearTheEdge)
@@ -270,6 +280,50 @@ TEST_F(SinglePhoto, ClicksSelectDeselectOrStartDrawing)
     EXPECT_EQ(view->gesture(), KXSinglePhotoView::Gesture::None);
     EXPECT_FALSE(view->photoNotFoundMessageContainerView()->isHidden());
     EXPECT_TRUE(view->photoNotFoundTitle().contains(QStringLiteral("\u201Cphoto.jpg\u201D")));
+}
+
+// The missing-photo message shows its title whole, file name included, in as many lines as it takes, and stays
+// inside the view at every size the view takes.
+TEST_F(SinglePhoto, TheMissingPhotoMessageShowsWholeAtEverySize)
+{
+    pictures.missing << photo->objectId();
+    const struct
+    {
+        const char *name;
+        QSizeF view;
+    } cases[] = {
+        {"photo.jpg", {700, 580}},
+        {"Holiday at the seaside with the whole family, summer 2009.jpg", {700, 580}},
+        {"IMG_20090812_143012_panorama_stitched_final_version_for_printing.jpg", {700, 580}},
+        {"Holiday at the seaside with the whole family, summer 2009.jpg", {1400, 900}},
+        {"Holiday at the seaside with the whole family, summer 2009.jpg", {420, 360}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " in " << c.view.width() << " x " << c.view.height());
+        photo->setLastKnownImageFileName(QString::fromUtf8(c.name));
+        view->setFrame(QRectF(QPointF(0, 0), c.view));
+        view->setPhoto(nullptr);
+        view->setPhoto(photo);
+        platform::View *message = view->photoNotFoundMessageContainerView();
+        ASSERT_FALSE(message->isHidden());
+        EXPECT_TRUE(view->bounds().contains(message->frame()));
+        const auto *title = qobject_cast<platform::TextField *>(message->subviews().value(0));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->stringValue(), view->photoNotFoundTitle());
+        EXPECT_TRUE(title->stringValue().contains(QString::fromUtf8(c.name)));
+        for (platform::View *part : message->subviews()) {
+            EXPECT_TRUE(QRectF(QPointF(0, 0), message->frame().size()).contains(part->frame()));
+            // A text takes every line it needs; nothing is cut off or ends in an ellipsis.
+            if (const auto *field = qobject_cast<platform::TextField *>(part)) {
+                const auto *cell = dynamic_cast<const WrappingTextFieldCell *>(field->cell());
+                ASSERT_TRUE(cell);
+                EXPECT_LE(cell->cellSizeForBounds(field->bounds()).height(), field->frame().height());
+            }
+        }
+        // The window is resized while the message shows: it follows.
+        view->setFrame(QRectF(QPointF(0, 0), c.view * 0.8));
+        EXPECT_TRUE(view->bounds().contains(message->frame()));
+    }
 }
 
 TEST_F(SinglePhoto, KeyTable)
