@@ -1,5 +1,7 @@
 #include "ContextMenus.h"
 
+#include "TagEditController.h"
+#include "TagEditMatrix.h"
 #include "TagView.h"
 #include "TagViewDelegate.h"
 #include "ViewsShellHooks.h"
@@ -121,4 +123,18 @@ std::shared_ptr<platform::Menu> ContextMenus::tagGridMenu(TagViewDelegate &contr
         menu->addItem(item);
     }
     return menu;
+}
+
+std::shared_ptr<platform::Menu> ContextMenus::tagEditorMenu(TagEditMatrix &matrix)
+{
+    return makeMenu(
+        nullptr,
+        {{QCoreApplication::translate("TagEditMatrix", "Make Primary Icon"), QStringLiteral("makeSelectedTagPrimary:")},
+         {QCoreApplication::translate("TagEditMatrix", "Remove Face"), QStringLiteral("removeSelectedTag:")}},
+        [&matrix](const QString &action, int) {
+            if (action == QLatin1String("removeSelectedTag:"))
+                matrix.removeSelectedTag();
+            else if (action == QLatin1String("makeSelectedTagPrimary:"))
+                matrix.makeSelectedTagPrimary();
+        });
 }

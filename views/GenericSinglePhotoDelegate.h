@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SinglePhotoViewDelegate.h"
 #include "TaggingController.h"
 
 #include <ActionTarget.h>
@@ -13,7 +14,7 @@ class KXSinglePhotoView;
 // The commands of a single-photo view: the targets of its three context menus (no face selected, an unnamed
 // face selected, a named face selected) and of the buttons of its missing-original message, with their
 // validation. It owns nothing; every action reads the view and the selection when it runs.
-class GenericSinglePhotoDelegate : public platform::ActionTarget
+class GenericSinglePhotoDelegate : public platform::ActionTarget, public SinglePhotoViewDelegate
 {
 public:
     GenericSinglePhotoDelegate(KXSinglePhotoView *singlePhotoView, TaggingController *tagViewDelegate);
@@ -32,10 +33,10 @@ public:
     void menuItemRotateClockwise();
     void menuItemRotateCounterClockwise();
     void menuItemExitFullSize();
-    void menuItemLocateLostPhoto();
-    void menuItemRemoveLostPhoto();
+    void menuItemLocateLostPhoto() override;
+    void menuItemRemoveLostPhoto() override;
     void menuItemDeleteBox();
-    void menuItemDeletePhoto();
+    void menuItemDeletePhoto() override;
     void menuItemUntagBox();
     void menuItemShowRelated();
     void menuItemShowFile();

@@ -1,18 +1,16 @@
 #pragma once
 
-#include "MUPhotoViewDelegate.h"
+#include "TagTraySource.h"
 
 #include <Observable.h>
 #include <ObserverToken.h>
 #include <Tag.h>
 
-#include <QObject>
-
 #include <functional>
 
 // The list of tags of one tag tray, in memory only, without duplicates, and the tray's drop target. Each
 // change of the list is one change of "tags" and one tagsChanged() signal. Tags moved to the trash leave it.
-class GenericTagDelegate : public QObject, public MUPhotoViewDelegate, public platform::Observable
+class GenericTagDelegate : public TagTraySource, public platform::Observable
 {
     Q_OBJECT
 
@@ -22,11 +20,10 @@ public:
     GenericTagDelegate();
     ~GenericTagDelegate() override;
 
-    const QList<TagPtr> &tags() const { return m_tags; }
+    const QList<TagPtr> &tags() const override { return m_tags; }
     void setTags(const QList<TagPtr> &tags);
     void clearTags();
-    // Appends, in their order, the tags not in the list yet; answers whether any was added.
-    bool appendTags(const QList<TagPtr> &tags);
+    bool appendTags(const QList<TagPtr> &tags) override;
 
     QVariant valueForKey(const QString &key) const override;
 
@@ -35,9 +32,6 @@ public:
     bool prepareForDragOperation(const platform::DraggingInfo &info) override;
     bool performDragOperation(const platform::DraggingInfo &info) override;
     IndexSet photoViewWillRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &indexes) override;
-
-signals:
-    void tagsChanged();
 
 private:
     void change(const std::function<void()> &apply);

@@ -1,9 +1,9 @@
 #include "KXSinglePhotoView.h"
 
-#include "GenericSinglePhotoDelegate.h"
 #include "KXFilmstrip.h"
 #include "KXPhotoView.h"
 #include "KXTextTaggingView.h"
+#include "SinglePhotoViewDelegate.h"
 #include "SpeedDialSlots.h"
 #include "ViewsShellHooks.h"
 

@@ -1,6 +1,7 @@
 #include "TagViewDelegate.h"
 
 #include "BoxView.h"
+#include "ContextMenus.h"
 #include "TagView.h"
 #include "ViewsShellHooks.h"
 #include <TagContactsHooks.h>
@@ -418,4 +419,9 @@ bool TagViewDelegate::validateMenuItem(const QString &action) const
     if (action == QLatin1String("menuItemAddToAddressBook:"))
         return first && !TagContactsHooks::current().addressBookHasPersonForTag(*first);
     return ViewsShellHooks::current().mainWindowIsVisible();
+}
+
+std::shared_ptr<platform::Menu> TagViewDelegate::menuForPhotoView(MUPhotoView *)
+{
+    return ContextMenus::tagGridMenu(*this);
 }

@@ -79,6 +79,7 @@ public:
     void menuItemViewInAddressBook();
     void menuItemAddToAddressBook();
     bool validateMenuItem(const QString &action) const;
+    std::shared_ptr<platform::Menu> menuForPhotoView(MUPhotoView *) override;
 
 private:
     void refreshCurrentView();

@@ -5,10 +5,12 @@
 #include "MainWindow.h"
 #include "MenuCommands.h"
 
+#include <ContextMenus.h>
 #include <NewTagController.h>
 #include <ObjectManager.h>
 #include <TagDetailsForm.h>
 #include <TagEditController.h>
+#include <TagEditMatrix.h>
 #include <TagView.h>
 #include <TagViewDelegate.h>
 
@@ -20,6 +22,7 @@ TagSheets::TagSheets(AppController *controller)
     MainWindow *window = controller->mainWindow();
     m_newTag = std::make_unique<NewTagController>(window);
     m_editor = std::make_unique<TagEditController>(window, window ? qobject_cast<TagView *>(window->tagView) : nullptr);
+    m_editor->iconMatrix()->setContextMenu(ContextMenus::tagEditorMenu(*m_editor->iconMatrix()));
     if (MainGrids *views = controller->viewsHooks(); views && views->tagViewDelegate())
         views->tagViewDelegate()->setNewTagSheet(
             [this](const TagPtr &tag, TagViewDelegate *delegate) { m_newTag->showWindowWithTag(tag, delegate); });
