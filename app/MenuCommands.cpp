@@ -5,8 +5,10 @@
 #include "AlertRecord.h"
 #include "AppController.h"
 #include "EditCommands.h"
+#include "FaceDetectionDriver.h"
 #include "HelpViewer.h"
 #include "KeywordExportScript.h"
+#include "MainGrids.h"
 #include "MainMenu.h"
 #include "MainTabView.h"
 #include "MainWindow.h"
@@ -23,7 +25,6 @@
 #include <SlideshowManager.h>
 #include <UndoManager.h>
 #include <UserDefaults.h>
-#include <ViewsShellHooks.h>
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -88,7 +89,7 @@ int MenuSender::state() const
 MenuCommands::MenuCommands(AppController *controller)
     : m_controller(controller)
 {
-    hooks.detectFacesInBackground = [] { ViewsShellHooks::current().detectFacesInBackground(); };
+    hooks.detectFacesInBackground = [controller] { controller->faceDetectionDriver().detectFacesInBackground(); };
     hooks.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     hooks.showAbout = [] { AboutWindowController::aboutController()->showWindow(); };
     hooks.showHelpPage = [](const QUrl &page) { HelpViewer::shared().showPage(page); };
@@ -328,7 +329,8 @@ void MenuCommands::menuItemTrash(const MenuSender &sender)
 
 void MenuCommands::menuItemSingleImage()
 {
-    ViewsShellHooks::current().showPhotoSingleImageView();
+    if (MainGrids *grids = m_controller->viewsHooks())
+        grids->showPhotoSingleImageView();
 }
 
 void MenuCommands::menuItemTagSize(int tag)
@@ -648,6 +650,12 @@ void MenuCommands::menuItemPreview()
 
 // --- Photos
 
+platform::View *MenuCommands::currentGrid() const
+{
+    MainGrids *grids = m_controller->viewsHooks();
+    return grids ? grids->currentView() : nullptr;
+}
+
 QList<PhotoPtr> MenuCommands::selectedPhotos() const
 {
     QList<PhotoPtr> photos;
@@ -674,7 +682,7 @@ void MenuCommands::menuItemSetRating(int rating)
         photo->setRating(std::clamp(rating, 0, 3));
     if (MainWindow *window = m_controller->mainWindow()) {
         window->breadCrumbView->orientButtons();
-        if (platform::View *view = ViewsShellHooks::current().currentView())
+        if (platform::View *view = currentGrid())
             view->setNeedsDisplay(true);
     }
 }
@@ -688,7 +696,7 @@ void MenuCommands::rotateSelectedPhotos(bool clockwise)
         photo->setRotation(clockwise ? rotatedClockwise(photo->rotation())
                                      : rotatedCounterClockwise(photo->rotation()));
     if (MainWindow *window = m_controller->mainWindow()) {
-        if (platform::View *view = ViewsShellHooks::current().currentView()) {
+        if (platform::View *view = currentGrid()) {
             view->discardCursorRects();
             view->resetCursorRects();
             view->setNeedsDisplay(true);

@@ -26,6 +26,7 @@ class Button;
 class DisplayFade;
 class MenuItem;
 class OpenPanel;
+class View;
 } // namespace platform
 
 // Who sent a command: a menu item (its tag and state matter), a button of the main window (its state after the
@@ -154,6 +155,8 @@ public:
     static void deleteFromLibrary(const QList<RecordPtr> &records);
 
 private:
+    // The grid or single view in front, which redraws after a rating or a rotation.
+    platform::View *currentGrid() const;
     QList<PhotoPtr> selectedPhotos() const;
     MUPhotoView *grid(int which) const;
     void rotateSelectedPhotos(bool clockwise);

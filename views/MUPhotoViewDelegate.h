@@ -39,6 +39,8 @@ public:
     }
 
     virtual void photoViewDoubleClickOnPhotoAtIndex(MUPhotoView *, qsizetype) { }
+    // Whether the selected photos' files all exist or all are missing (a context menu needs one or the other).
+    virtual bool photoViewSelectedFilesAllExistOrAllMissing(MUPhotoView *) { return true; }
     // The answer names the cells really removed.
     virtual IndexSet photoViewWillRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &) { return {}; }
     virtual void photoViewDidRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &) { }

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 
+class GridsShell;
 class KXSinglePhotoView;
 
 // The commands of a single-photo view: the targets of its three context menus (no face selected, an unnamed
@@ -17,7 +18,8 @@ class KXSinglePhotoView;
 class GenericSinglePhotoDelegate : public platform::ActionTarget, public SinglePhotoViewDelegate
 {
 public:
-    GenericSinglePhotoDelegate(KXSinglePhotoView *singlePhotoView, TaggingController *tagViewDelegate);
+    GenericSinglePhotoDelegate(KXSinglePhotoView *singlePhotoView, TaggingController *tagViewDelegate,
+                               GridsShell &shell);
 
     KXSinglePhotoView *singlePhotoView() const { return m_singlePhotoView; }
     TaggingController *tagViewDelegate() const { return m_tagViewDelegate; }
@@ -32,7 +34,7 @@ public:
     void menuItemSetRating(int rating);
     void menuItemRotateClockwise();
     void menuItemRotateCounterClockwise();
-    void menuItemExitFullSize();
+    void menuItemExitFullSize() override;
     void menuItemLocateLostPhoto() override;
     void menuItemRemoveLostPhoto() override;
     void menuItemDeleteBox();
@@ -51,4 +53,5 @@ private:
 
     QPointer<KXSinglePhotoView> m_singlePhotoView;
     TaggingController *m_tagViewDelegate;
+    GridsShell &m_shell;
 };

@@ -10,6 +10,8 @@
 
 // The list of tags of one tag tray, in memory only, without duplicates, and the tray's drop target. Each
 // change of the list is one change of "tags" and one tagsChanged() signal. Tags moved to the trash leave it.
+class GridsShell;
+
 class GenericTagDelegate : public TagTraySource, public platform::Observable
 {
     Q_OBJECT
@@ -17,7 +19,7 @@ class GenericTagDelegate : public TagTraySource, public platform::Observable
 public:
     inline static const QString TagsKey = QStringLiteral("tags");
 
-    GenericTagDelegate();
+    explicit GenericTagDelegate(GridsShell &shell);
     ~GenericTagDelegate() override;
 
     const QList<TagPtr> &tags() const override { return m_tags; }
@@ -36,8 +38,9 @@ public:
 private:
     void change(const std::function<void()> &apply);
     // Drops are taken while the photo grid or a single-photo view is in front.
-    static bool dropsAllowed();
+    bool dropsAllowed() const;
 
+    GridsShell &m_shell;
     QList<TagPtr> m_tags;
     platform::ObserverToken m_trashObservation;
 };

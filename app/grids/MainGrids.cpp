@@ -2,6 +2,7 @@
 
 #include "AlertRecord.h"
 #include "AppController.h"
+#include "ContextMenus.h"
 #include "FaceDetectionDriver.h"
 #include "FileManagerReveal.h"
 #include "ImportDriver.h"
@@ -50,19 +51,22 @@ MainGrids::MainGrids(AppController *controller)
     }
     buildTagging();
     if (m_photoGrid) {
-        m_photoController = std::make_unique<PhotoViewDelegate>(m_photoGrid, m_tagController.get());
+        m_photoController = std::make_unique<PhotoViewDelegate>(m_photoGrid, m_tagController.get(), *this);
         m_photoController->buildMenus();
         m_photoGrid->setDelegate(m_photoController.get());
     }
     if (m_boxGrid) {
-        m_boxController = std::make_unique<BoxViewDelegate>(m_boxGrid, m_tagController.get());
+        m_boxController = std::make_unique<BoxViewDelegate>(m_boxGrid, m_tagController.get(), *this);
         m_boxController->buildMenu();
         m_boxGrid->setDelegate(m_boxController.get());
     }
     if (MainWindow *window = controller->mainWindow()) {
-        m_singleViews = std::make_unique<SinglePhotoViews>(controller, window);
+        m_singleViews = std::make_unique<SinglePhotoViews>(controller, window, *this);
         m_singleViews->setTagViewDelegate(m_tagController.get());
     }
+    if (auto *trash
+        = qobject_cast<TrashView *>(controller->mainWindow() ? controller->mainWindow()->trashView : nullptr))
+        ContextMenus::setTrashMenus(*trash, *this);
     m_locator = std::make_unique<LostPhotoLocator>(controller->mainWindow());
     ObjectManager &library = ObjectManager::sharedManager();
     m_journal = std::make_unique<LibraryChangeJournal>(library);
@@ -98,10 +102,10 @@ void MainGrids::buildTagging()
     MainWindow *window = m_controller->mainWindow();
     m_contacts = std::make_unique<TagContactsService>();
     m_tagGrid = window ? qobject_cast<TagView *>(window->tagView) : nullptr;
-    m_tagController = std::make_unique<TagViewDelegate>(m_tagGrid);
+    m_tagController = std::make_unique<TagViewDelegate>(m_tagGrid, *this);
     m_tagController->setGuideStep(
         [controller = m_controller](int step) { controller->services().preferences->showGuideStep(step); });
-    m_searchTags = std::make_unique<GenericTagDelegate>();
+    m_searchTags = std::make_unique<GenericTagDelegate>(*this);
     QPointer<EzView> tray = window ? qobject_cast<EzView *>(window->vSearchView) : nullptr;
     if (tray)
         tray->setTagDelegate(m_searchTags.get());
@@ -481,7 +485,7 @@ bool MainGrids::validateMenuItem(const QString &action) const
     };
     const auto it = commands.constFind(action);
     if (it == commands.constEnd() || !m_controller->menuCommands())
-        return ViewsShellHooks::validateMenuItem(action);
+        return GridsShell::validateMenuItem(action);
     return m_controller->menuCommands()->validate(it.value()).enabled;
 }
 
