@@ -30,6 +30,7 @@
 #include <TagViewDelegate.h>
 #include <TrashView.h>
 
+#include <QApplication>
 #include <QHash>
 #include <QPointer>
 
@@ -511,4 +512,37 @@ void MainGrids::selectFileInFileManager(const QString &path)
 void MainGrids::locateLostPhoto(const PhotoPtr &photo)
 {
     m_locator->locate(photo);
+}
+
+MUPhotoView::Items MainGrids::photoGridItems() const
+{
+    return m_photoGrid ? m_photoGrid->photosArray() : MUPhotoView::Items();
+}
+
+qsizetype MainGrids::photoGridCount() const
+{
+    return m_photoGrid ? m_photoGrid->photoCount() : 0;
+}
+
+IndexSet MainGrids::photoGridSelection() const
+{
+    return m_photoGrid ? m_photoGrid->selectionIndexes() : IndexSet();
+}
+
+void MainGrids::setPhotoGridSelection(const IndexSet &indexes)
+{
+    if (m_photoGrid)
+        m_photoGrid->setSelectionIndexes(indexes);
+}
+
+bool MainGrids::gridsDrawingSettled()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (const KXPhotoView *grid : window->findChildren<KXPhotoView *>())
+            if (grid->isVisible() && !grid->isDrawingSettled())
+                return false;
+    }
+    return true;
 }

@@ -81,6 +81,15 @@ public:
 
     SinglePhotoViews *singlePhotoViews() const { return m_singleViews.get(); }
 
+    // The photo grid, for the commands that reach it from outside (full screen, sharing, the command line):
+    // what it lists, in its order, its cell count, and its selected cells.
+    MUPhotoView::Items photoGridItems() const;
+    qsizetype photoGridCount() const;
+    IndexSet photoGridSelection() const;
+    void setPhotoGridSelection(const IndexSet &indexes);
+    // Every visible grid of the program's windows shows its pictures at full quality, nothing under way.
+    static bool gridsDrawingSettled();
+
     // Hands each grid what it lists now, listing the whole library.
     void reloadGrids();
     // Hands the photo grid and the single views the photos that the search lets through, in the chosen order:
