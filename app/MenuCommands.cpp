@@ -12,6 +12,7 @@
 #include "MainMenu.h"
 #include "MainTabView.h"
 #include "MainWindow.h"
+#include "SinglePhotoViews.h"
 
 #include <AlertPanel.h>
 #include <Button.h>
@@ -338,16 +339,14 @@ void MenuCommands::menuItemTagSize(int tag)
     const QString size = MenuValidation::tagSizeForTag(tag);
     if (size.isEmpty() || defaults().stringForKey(TagSizeKey) == size)
         return;
+    // The tag grid follows the setting.
     defaults().setObject(size, TagSizeKey);
-    if (hooks.redrawTagView)
-        hooks.redrawTagView();
 }
 
 void MenuCommands::menuItemTagDetails()
 {
+    // The tag grid follows the setting, and a rename in place ends with the names.
     defaults().setBool(!defaults().boolForKey(ShowTagDetailsKey), ShowTagDetailsKey);
-    if (hooks.hideEditInPlace)
-        hooks.hideEditInPlace();
 }
 
 void MenuCommands::menuItemSortPhotos(int tag)
@@ -355,9 +354,8 @@ void MenuCommands::menuItemSortPhotos(int tag)
     const QString sort = MenuValidation::photoSortForTag(tag);
     if (sort.isEmpty() || defaults().stringForKey(PhotoSortKey) == sort)
         return;
+    // The photo grid follows the setting.
     defaults().setObject(sort, PhotoSortKey);
-    if (hooks.sortPhotos)
-        hooks.sortPhotos();
 }
 
 void MenuCommands::menuItemSortOrder(int tag)
@@ -366,8 +364,6 @@ void MenuCommands::menuItemSortOrder(int tag)
     if (order.isEmpty() || defaults().stringForKey(PhotoSortOrderKey) == order)
         return;
     defaults().setObject(order, PhotoSortOrderKey);
-    if (hooks.sortPhotos)
-        hooks.sortPhotos();
 }
 
 void MenuCommands::menuItemTaggingMode()
@@ -391,8 +387,9 @@ void MenuCommands::menuItemTaggingMode()
 void MenuCommands::menuItemSearchType(int tag)
 {
     defaults().setObject(MenuValidation::searchTypeForTag(tag), SearchTypeKey);
-    if (hooks.renewSearch)
-        hooks.renewSearch();
+    // The typed text now counts for other records.
+    m_controller->filterPhotos();
+    m_controller->filterTags();
 }
 
 void MenuCommands::menuItemRearrangeTagsByName()
@@ -584,9 +581,12 @@ std::optional<MenuCommands::SlideshowPhotos> MenuCommands::slideshowPhotosForGri
 std::optional<MenuCommands::SlideshowPhotos> MenuCommands::slideshowPhotos() const
 {
     if (m_controller->activeViewName() == QLatin1String("Photo Single")) {
-        if (!hooks.filmstrip)
+        MainGrids *grids = m_controller->viewsHooks();
+        const SinglePhotoViews *views = grids ? grids->singlePhotoViews() : nullptr;
+        if (!views)
             return std::nullopt;
-        const auto [objects, index] = hooks.filmstrip();
+        const QList<PhotoPtr> objects = views->stripPhotos();
+        const int index = views->stripIndex();
         if (objects.size() < 2)
             return std::nullopt;
         return SlideshowPhotos {objects, std::clamp(index, 0, int(objects.size()) - 1)};
@@ -787,7 +787,7 @@ MenuValidation::State MenuCommands::snapshot() const
     s.redoTitle = undoTitle(tr("Redo"), undo.redoActionName());
     for (const PhotoPtr &photo : selectedPhotos())
         s.selectedRatings.append(photo->rating());
-    s.tagsSelected = hooks.tagsAreSelected && hooks.tagsAreSelected();
+    s.tagsSelected = c.viewsHooks() && c.viewsHooks()->tagsAreSelected();
     if (MUPhotoView *photos = grid(PhotoGrid))
         s.arrangedPhotoCount = int(photos->photoCount());
     if (MUPhotoView *trash = grid(TrashGrid))

@@ -70,14 +70,6 @@ public:
         std::function<void()> showTagEditor;
         std::function<void(const MenuSender &)> showGroupSheet;
         std::function<void(bool show)> showSpeedDial;
-        std::function<void()> hideEditInPlace;
-        std::function<void()> sortPhotos;
-        // Runs the current search again (after the search type changed).
-        std::function<void()> renewSearch;
-        std::function<void()> redrawTagView;
-        std::function<bool()> tagsAreSelected;
-        // The photo filmstrip's objects with its index.
-        std::function<std::pair<QList<PhotoPtr>, int>()> filmstrip;
         std::function<void()> detectFacesInBackground;
         std::function<void()> showAbout;
         // Opens an address in the desktop's browser.

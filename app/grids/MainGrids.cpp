@@ -546,3 +546,8 @@ bool MainGrids::gridsDrawingSettled()
     }
     return true;
 }
+
+bool MainGrids::tagsAreSelected() const
+{
+    return m_tagGrid && !m_tagGrid->selectionIndexes().isEmpty();
+}

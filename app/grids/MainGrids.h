@@ -80,6 +80,8 @@ public:
     void locateLostPhoto(const PhotoPtr &photo) override;
 
     SinglePhotoViews *singlePhotoViews() const { return m_singleViews.get(); }
+    // Tags are selected in the tag grid.
+    bool tagsAreSelected() const;
 
     // The photo grid, for the commands that reach it from outside (full screen, sharing, the command line):
     // what it lists, in its order, its cell count, and its selected cells.
