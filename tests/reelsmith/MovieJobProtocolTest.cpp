@@ -1,5 +1,5 @@
-#include <ReelsmithController.h>
 #include <MovieJobProtocol.h>
+#include <ReelsmithController.h>
 
 #include <gtest/gtest.h>
 
