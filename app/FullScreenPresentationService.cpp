@@ -6,7 +6,6 @@
 #include "SinglePhotoViews.h"
 
 #include <FullScreenFade.h>
-#include <MUPhotoView.h>
 #include <PhotoPictureSource.h>
 #include <PreviewController.h>
 #include <SlideshowView.h>
@@ -21,10 +20,9 @@
 
 namespace {
 
-MUPhotoView *photoGrid(AppController *controller)
+MainGrids *grids(AppController *controller)
 {
-    MainWindow *window = controller ? controller->mainWindow() : nullptr;
-    return window ? qobject_cast<MUPhotoView *>(window->photoView) : nullptr;
+    return controller ? controller->viewsHooks() : nullptr;
 }
 
 SinglePhotoViews *singleViews(AppController *controller)
@@ -147,8 +145,8 @@ FullScreenShell::ShownView FullScreenPresentationService::shownView() const
 QList<PhotoPtr> FullScreenPresentationService::gridPhotos() const
 {
     QList<PhotoPtr> photos;
-    if (MUPhotoView *grid = photoGrid(m_controller))
-        for (const RecordPtr &record : grid->photosArray())
+    if (MainGrids *presenter = grids(m_controller))
+        for (const RecordPtr &record : presenter->photoGridItems())
             if (auto photo = std::dynamic_pointer_cast<Photo>(record))
                 photos.append(photo);
     return photos;
@@ -174,8 +172,8 @@ int FullScreenPresentationService::filmstripIndex() const
 
 QList<qsizetype> FullScreenPresentationService::gridSelectionIndexes() const
 {
-    MUPhotoView *grid = photoGrid(m_controller);
-    return grid ? grid->selectionIndexes() : QList<qsizetype>();
+    MainGrids *presenter = grids(m_controller);
+    return presenter ? presenter->photoGridSelection() : QList<qsizetype>();
 }
 
 QRectF FullScreenPresentationService::displayBounds() const
@@ -250,12 +248,12 @@ bool FullScreenPresentationService::showWhenReady(AppController *controller, con
     auto polls = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, qApp, [poll, polls, controller, index, what] {
         auto *service = dynamic_cast<FullScreenPresentationService *>(controller->services().presentation.get());
-        MUPhotoView *grid = photoGrid(controller);
+        MainGrids *presenter = grids(controller);
         const bool opened = controller->startOutcome() != AppController::StartOutcome::Pending;
-        if (service && grid && opened && grid->photoCount() > index) {
+        if (service && presenter && opened && presenter->photoGridCount() > index) {
             poll->stop();
             poll->deleteLater();
-            grid->setSelectionIndexes({index});
+            presenter->setPhotoGridSelection({index});
             service->menuItemFullScreen();
             return;
         }

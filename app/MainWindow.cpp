@@ -589,9 +589,7 @@ View *MainWindow::makeTagView(const QRectF &frame)
 
 View *MainWindow::makeTrashView(const QRectF &frame)
 {
-    auto *grid = makeGrid<TrashView>(frame);
-    grid->buildMenus();
-    return grid;
+    return makeGrid<TrashView>(frame);
 }
 
 View *MainWindow::makeSinglePhotoView(const QRectF &frame, bool tagger)

@@ -5,11 +5,14 @@
 #include "AlertRecord.h"
 #include "AppController.h"
 #include "EditCommands.h"
+#include "FaceDetectionDriver.h"
 #include "HelpViewer.h"
 #include "KeywordExportScript.h"
+#include "MainGrids.h"
 #include "MainMenu.h"
 #include "MainTabView.h"
 #include "MainWindow.h"
+#include "SinglePhotoViews.h"
 
 #include <AlertPanel.h>
 #include <Button.h>
@@ -23,7 +26,6 @@
 #include <SlideshowManager.h>
 #include <UndoManager.h>
 #include <UserDefaults.h>
-#include <ViewsShellHooks.h>
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -88,7 +90,7 @@ int MenuSender::state() const
 MenuCommands::MenuCommands(AppController *controller)
     : m_controller(controller)
 {
-    hooks.detectFacesInBackground = [] { ViewsShellHooks::current().detectFacesInBackground(); };
+    hooks.detectFacesInBackground = [controller] { controller->faceDetectionDriver().detectFacesInBackground(); };
     hooks.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     hooks.showAbout = [] { AboutWindowController::aboutController()->showWindow(); };
     hooks.showHelpPage = [](const QUrl &page) { HelpViewer::shared().showPage(page); };
@@ -328,7 +330,8 @@ void MenuCommands::menuItemTrash(const MenuSender &sender)
 
 void MenuCommands::menuItemSingleImage()
 {
-    ViewsShellHooks::current().showPhotoSingleImageView();
+    if (MainGrids *grids = m_controller->viewsHooks())
+        grids->showPhotoSingleImageView();
 }
 
 void MenuCommands::menuItemTagSize(int tag)
@@ -336,16 +339,14 @@ void MenuCommands::menuItemTagSize(int tag)
     const QString size = MenuValidation::tagSizeForTag(tag);
     if (size.isEmpty() || defaults().stringForKey(TagSizeKey) == size)
         return;
+    // The tag grid follows the setting.
     defaults().setObject(size, TagSizeKey);
-    if (hooks.redrawTagView)
-        hooks.redrawTagView();
 }
 
 void MenuCommands::menuItemTagDetails()
 {
+    // The tag grid follows the setting, and a rename in place ends with the names.
     defaults().setBool(!defaults().boolForKey(ShowTagDetailsKey), ShowTagDetailsKey);
-    if (hooks.hideEditInPlace)
-        hooks.hideEditInPlace();
 }
 
 void MenuCommands::menuItemSortPhotos(int tag)
@@ -353,9 +354,8 @@ void MenuCommands::menuItemSortPhotos(int tag)
     const QString sort = MenuValidation::photoSortForTag(tag);
     if (sort.isEmpty() || defaults().stringForKey(PhotoSortKey) == sort)
         return;
+    // The photo grid follows the setting.
     defaults().setObject(sort, PhotoSortKey);
-    if (hooks.sortPhotos)
-        hooks.sortPhotos();
 }
 
 void MenuCommands::menuItemSortOrder(int tag)
@@ -364,8 +364,6 @@ void MenuCommands::menuItemSortOrder(int tag)
     if (order.isEmpty() || defaults().stringForKey(PhotoSortOrderKey) == order)
         return;
     defaults().setObject(order, PhotoSortOrderKey);
-    if (hooks.sortPhotos)
-        hooks.sortPhotos();
 }
 
 void MenuCommands::menuItemTaggingMode()
@@ -389,8 +387,9 @@ void MenuCommands::menuItemTaggingMode()
 void MenuCommands::menuItemSearchType(int tag)
 {
     defaults().setObject(MenuValidation::searchTypeForTag(tag), SearchTypeKey);
-    if (hooks.renewSearch)
-        hooks.renewSearch();
+    // The typed text now counts for other records.
+    m_controller->filterPhotos();
+    m_controller->filterTags();
 }
 
 void MenuCommands::menuItemRearrangeTagsByName()
@@ -582,9 +581,12 @@ std::optional<MenuCommands::SlideshowPhotos> MenuCommands::slideshowPhotosForGri
 std::optional<MenuCommands::SlideshowPhotos> MenuCommands::slideshowPhotos() const
 {
     if (m_controller->activeViewName() == QLatin1String("Photo Single")) {
-        if (!hooks.filmstrip)
+        MainGrids *grids = m_controller->viewsHooks();
+        const SinglePhotoViews *views = grids ? grids->singlePhotoViews() : nullptr;
+        if (!views)
             return std::nullopt;
-        const auto [objects, index] = hooks.filmstrip();
+        const QList<PhotoPtr> objects = views->stripPhotos();
+        const int index = views->stripIndex();
         if (objects.size() < 2)
             return std::nullopt;
         return SlideshowPhotos {objects, std::clamp(index, 0, int(objects.size()) - 1)};
@@ -648,6 +650,12 @@ void MenuCommands::menuItemPreview()
 
 // --- Photos
 
+platform::View *MenuCommands::currentGrid() const
+{
+    MainGrids *grids = m_controller->viewsHooks();
+    return grids ? grids->currentView() : nullptr;
+}
+
 QList<PhotoPtr> MenuCommands::selectedPhotos() const
 {
     QList<PhotoPtr> photos;
@@ -674,7 +682,7 @@ void MenuCommands::menuItemSetRating(int rating)
         photo->setRating(std::clamp(rating, 0, 3));
     if (MainWindow *window = m_controller->mainWindow()) {
         window->breadCrumbView->orientButtons();
-        if (platform::View *view = ViewsShellHooks::current().currentView())
+        if (platform::View *view = currentGrid())
             view->setNeedsDisplay(true);
     }
 }
@@ -692,7 +700,7 @@ void MenuCommands::rotateSelectedPhotos(bool clockwise)
                                      : rotatedCounterClockwise(photo->rotation()));
     undo.endUndoGrouping();
     if (MainWindow *window = m_controller->mainWindow()) {
-        if (platform::View *view = ViewsShellHooks::current().currentView()) {
+        if (platform::View *view = currentGrid()) {
             view->discardCursorRects();
             view->resetCursorRects();
             view->setNeedsDisplay(true);
@@ -783,7 +791,7 @@ MenuValidation::State MenuCommands::snapshot() const
     s.redoTitle = undoTitle(tr("Redo"), undo.redoActionName());
     for (const PhotoPtr &photo : selectedPhotos())
         s.selectedRatings.append(photo->rating());
-    s.tagsSelected = hooks.tagsAreSelected && hooks.tagsAreSelected();
+    s.tagsSelected = c.viewsHooks() && c.viewsHooks()->tagsAreSelected();
     if (MUPhotoView *photos = grid(PhotoGrid))
         s.arrangedPhotoCount = int(photos->photoCount());
     if (MUPhotoView *trash = grid(TrashGrid))

@@ -26,6 +26,7 @@ class Button;
 class DisplayFade;
 class MenuItem;
 class OpenPanel;
+class View;
 } // namespace platform
 
 // Who sent a command: a menu item (its tag and state matter), a button of the main window (its state after the
@@ -69,14 +70,6 @@ public:
         std::function<void()> showTagEditor;
         std::function<void(const MenuSender &)> showGroupSheet;
         std::function<void(bool show)> showSpeedDial;
-        std::function<void()> hideEditInPlace;
-        std::function<void()> sortPhotos;
-        // Runs the current search again (after the search type changed).
-        std::function<void()> renewSearch;
-        std::function<void()> redrawTagView;
-        std::function<bool()> tagsAreSelected;
-        // The photo filmstrip's objects with its index.
-        std::function<std::pair<QList<PhotoPtr>, int>()> filmstrip;
         std::function<void()> detectFacesInBackground;
         std::function<void()> showAbout;
         // Opens an address in the desktop's browser.
@@ -154,6 +147,8 @@ public:
     static void deleteFromLibrary(const QList<RecordPtr> &records);
 
 private:
+    // The grid or single view in front, which redraws after a rating or a rotation.
+    platform::View *currentGrid() const;
     QList<PhotoPtr> selectedPhotos() const;
     MUPhotoView *grid(int which) const;
     void rotateSelectedPhotos(bool clockwise);

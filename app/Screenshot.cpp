@@ -1,9 +1,8 @@
 #include "Screenshot.h"
 
 #include "AppController.h"
+#include "MainGrids.h"
 #include "MainWindow.h"
-
-#include <KXPhotoView.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -40,14 +39,7 @@ bool drawingSettled(AppController *controller)
     if (MainWindow *main = controller->mainWindow(); main && main->isVisible() && !QApplication::activeModalWidget()
         && main->contentView() && main->contentView()->drawCount() == 0)
         return false;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible())
-            continue;
-        for (const KXPhotoView *grid : window->findChildren<KXPhotoView *>())
-            if (grid->isVisible() && !grid->isDrawingSettled())
-                return false;
-    }
-    return true;
+    return MainGrids::gridsDrawingSettled();
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 
 #include "AlertRecord.h"
 #include "AppController.h"
+#include "MainGrids.h"
 #include "MainWindow.h"
 #include "ShareTray.h"
 
 #include <Button.h>
 #include <CorvaneManager.h>
-#include <MUPhotoView.h>
 #include <NotificationCenter.h>
 #include <UserDefaults.h>
 
@@ -94,8 +94,8 @@ void share(AppController *controller, const ShareCommand::Request &request, cons
         return;
     }
     controller->showPhotoGridView();
-    auto *grid = qobject_cast<MUPhotoView *>(window->photoView);
-    const qsizetype count = grid ? grid->photosArray().size() : 0;
+    MainGrids *grids = controller->viewsHooks();
+    const qsizetype count = grids ? grids->photoGridItems().size() : 0;
     if (request.index > count) {
         finish(controller, false,
                failed(QCoreApplication::translate("ShareCommand", "there is no photo %1 (the grid shows %2)")
@@ -104,7 +104,7 @@ void share(AppController *controller, const ShareCommand::Request &request, cons
                done);
         return;
     }
-    grid->setSelectionIndexes({request.index - 1});
+    grids->setPhotoGridSelection({request.index - 1});
     ShareTray *tray = controller->shareTrayView();
     if (!tray->isOpen())
         window->shareButton->performClick();
@@ -161,11 +161,11 @@ bool ShareCommand::showTray(AppController *controller, const QString &addresses)
     if (!window || !platform::UserDefaults::standardUserDefaults().boolForKey(ShareEnableSharingKey))
         return false;
     controller->showPhotoGridView();
-    auto *grid = qobject_cast<MUPhotoView *>(window->photoView);
-    if (!grid || grid->photosArray().isEmpty())
+    MainGrids *grids = controller->viewsHooks();
+    if (!grids || grids->photoGridItems().isEmpty())
         return false;
-    if (grid->selectionIndexes().empty())
-        grid->setSelectionIndexes({0});
+    if (grids->photoGridSelection().empty())
+        grids->setPhotoGridSelection({0});
     ShareTray *tray = controller->shareTrayView();
     if (!tray->isOpen())
         window->shareButton->performClick();

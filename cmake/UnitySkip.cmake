@@ -6,6 +6,7 @@ set(CORVANE_UNITY_SKIP
     app/PrefsControllerSlideshow.cpp
     app/SearchFieldTyping.cpp
     app/ShowCommand.cpp
+    app/grids/TagViewDelegate.cpp
     facedetect/HaarObjectDetection.cpp
     model/KXSortedCountedSet.cpp
     model/Photo.cpp
@@ -24,6 +25,10 @@ set(CORVANE_UNITY_SKIP
     tests/app/PreviewPaneShellTest.cpp
     tests/app/SearchTest.cpp
     tests/app/SlideshowEndToEndTest.cpp
+    tests/app/grids/NewTagSheetTest.cpp
+    tests/app/grids/TagEditorTest.cpp
+    tests/app/grids/TagGridTest.cpp
+    tests/app/grids/TagTraysTest.cpp
     tests/facedetect/FaceDetectionAdapterTest.cpp
     tests/facedetect/FaceDetectorTest.cpp
     tests/facedetect/HaarObjectDetectionTest.cpp
@@ -61,14 +66,9 @@ set(CORVANE_UNITY_SKIP
     tests/toolkit/KXScrollerTest.cpp
     tests/toolkit/KXSegmentedControlTest.cpp
     tests/toolkit/KXSliderTest.cpp
-    tests/views/NewTagSheetTest.cpp
-    tests/views/TagEditorTest.cpp
-    tests/views/TagGridTest.cpp
-    tests/views/TagTraysTest.cpp
     toolkit/KXSegmentedControl.cpp
     toolkit/KXShellHooks.cpp
     views/KXSinglePhotoView.cpp
     views/TagSheetWindow.cpp
     views/TagView.cpp
-    views/TagViewDelegate.cpp
 )

@@ -4,7 +4,7 @@
 //
 // It answers only the program that started it, and ends cleanly, its partial movies removed, when it is asked to
 // terminate (SIGTERM, SIGINT, SIGHUP) and when the program that asked for its movies has left the bus.
-#include "AppController.h"
+#include "ReelsmithController.h"
 
 #include <DistributedNotificationCenter.h>
 #include <ImageSource.h>
@@ -69,12 +69,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Reelsmith: no session bus\n");
         return 1;
     }
-    AppController controller(center);
+    ReelsmithController controller(center);
     // Another copy of the program on the same bus has its own renderer: this one serves the program that started it.
     controller.setRequesterProcess(uint(::getppid()));
     controller.setPreviewWindowEnabled(windowSystem != QLatin1String("offscreen")
                                        && windowSystem != QLatin1String("minimal"));
-    QObject::connect(&controller, &AppController::requesterGone, &app, &QCoreApplication::quit);
+    QObject::connect(&controller, &ReelsmithController::requesterGone, &app, &QCoreApplication::quit);
     // Without its bus nobody can ask for a movie or hear about one: the session is over.
     QDBusConnection connection = center.connection();
     connection.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),

@@ -1,6 +1,5 @@
 #include "EzView.h"
 
-#include "GenericTagDelegate.h"
 #include "TagView.h"
 
 #include <AttributedString.h>
@@ -27,13 +26,13 @@ EzView::EzView(const QRectF &frame)
     setFrameSize(frame.size());
 }
 
-void EzView::setTagDelegate(GenericTagDelegate *tags)
+void EzView::setTagDelegate(TagTraySource *tags)
 {
     QObject::disconnect(m_tagsConnection);
     m_tags = tags;
     setDelegate(tags);
     if (tags)
-        m_tagsConnection = connect(tags, &GenericTagDelegate::tagsChanged, this, [this] { tagsChanged(); });
+        m_tagsConnection = connect(tags, &TagTraySource::tagsChanged, this, [this] { tagsChanged(); });
     tagsChanged();
 }
 

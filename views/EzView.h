@@ -2,9 +2,9 @@
 
 #include "KXPhotoView.h"
 
-#include <QPointer>
+#include "TagTraySource.h"
 
-#include "GenericTagDelegate.h"
+#include <QPointer>
 
 // A tag tray: one strip of small tag icons that the user fills by dropping tags from the tag grid. The
 // visual-search tray's people narrow the photo grid; the share tray's receive shared photos. Tags leave a
@@ -22,8 +22,8 @@ public:
     explicit EzView(const QRectF &frame = QRectF());
 
     // The tray's list; the tray follows its changes.
-    GenericTagDelegate *tagDelegate() const { return m_tags; }
-    void setTagDelegate(GenericTagDelegate *tags);
+    TagTraySource *tagDelegate() const { return m_tags; }
+    void setTagDelegate(TagTraySource *tags);
     QString emptyTagString() const { return m_emptyTagString; }
     void setEmptyTagString(const QString &text);
     // Clicks go through the tray (while the visual-search panel is shown over it).
@@ -50,7 +50,7 @@ private:
     void tagsChanged();
     void showPoof(const QPointF &pointInSuperview);
 
-    QPointer<GenericTagDelegate> m_tags;
+    QPointer<TagTraySource> m_tags;
     QMetaObject::Connection m_tagsConnection;
     QString m_emptyTagString;
     bool m_draggingOut = false;

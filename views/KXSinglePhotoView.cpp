@@ -1,9 +1,9 @@
 #include "KXSinglePhotoView.h"
 
-#include "GenericSinglePhotoDelegate.h"
 #include "KXFilmstrip.h"
 #include "KXPhotoView.h"
 #include "KXTextTaggingView.h"
+#include "SinglePhotoViewDelegate.h"
 #include "SpeedDialSlots.h"
 #include "ViewsShellHooks.h"
 #include "WrappingTextFieldCell.h"
@@ -984,12 +984,13 @@ void KXSinglePhotoView::keyDown(const platform::Event &event)
     if (code == Escape) {
         if (anySelected)
             deselectAllBoxes();
-        else
-            ViewsShellHooks::current().switchMainView(this);
+        else if (m_delegate)
+            m_delegate->menuItemExitFullSize();
         return;
     }
     if (code == Space && !popup) {
-        ViewsShellHooks::current().switchMainView(this);
+        if (m_delegate)
+            m_delegate->menuItemExitFullSize();
         return;
     }
     if (code == Return || code == KeypadEnter || ((code == UpArrow || code == DownArrow) && popup))

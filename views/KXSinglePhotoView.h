@@ -19,7 +19,7 @@
 #include <memory>
 #include <optional>
 
-class GenericSinglePhotoDelegate;
+class SinglePhotoViewDelegate;
 class KXBreadCrumbView;
 class KXFilmstrip;
 class ObjectManager;
@@ -58,8 +58,8 @@ public:
     void setFilmstrip(KXFilmstrip *filmstrip);
     TaggingController *tagViewDelegate() const { return m_tagViewDelegate; }
     void setTagViewDelegate(TaggingController *controller) { m_tagViewDelegate = controller; }
-    GenericSinglePhotoDelegate *delegate() const { return m_delegate; }
-    void setDelegate(GenericSinglePhotoDelegate *delegate) { m_delegate = delegate; }
+    SinglePhotoViewDelegate *delegate() const { return m_delegate; }
+    void setDelegate(SinglePhotoViewDelegate *delegate) { m_delegate = delegate; }
     KXBreadCrumbView *breadCrumbView() const;
     void setBreadCrumbView(KXBreadCrumbView *bar);
     KXTextTaggingView *textTaggingView() const { return m_textTaggingView; }
@@ -190,7 +190,7 @@ private:
 
     QPointer<KXFilmstrip> m_filmstrip;
     TaggingController *m_tagViewDelegate = nullptr;
-    GenericSinglePhotoDelegate *m_delegate = nullptr;
+    SinglePhotoViewDelegate *m_delegate = nullptr;
     QPointer<KXBreadCrumbView> m_breadCrumbView;
     QPointer<KXTextTaggingView> m_textTaggingView;
     std::shared_ptr<platform::Menu> m_photoMenu, m_boxMenu, m_tagMenu;

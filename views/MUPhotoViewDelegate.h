@@ -10,7 +10,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 class MUPhotoView;
+namespace platform {
+class Menu;
+}
 
 // What a grid asks of its controller, and what it tells it. Every body is the answer of a controller that
 // does not implement the call: no content, no drag, nothing removed. A controller that goes away leaves
@@ -34,6 +39,8 @@ public:
     }
 
     virtual void photoViewDoubleClickOnPhotoAtIndex(MUPhotoView *, qsizetype) { }
+    // Whether the selected photos' files all exist or all are missing (a context menu needs one or the other).
+    virtual bool photoViewSelectedFilesAllExistOrAllMissing(MUPhotoView *) { return true; }
     // The answer names the cells really removed.
     virtual IndexSet photoViewWillRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &) { return {}; }
     virtual void photoViewDidRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &) { }
@@ -49,6 +56,9 @@ public:
     virtual bool prepareForDragOperation(const platform::DraggingInfo &) { return false; }
     virtual bool performDragOperation(const platform::DraggingInfo &) { return false; }
     virtual void concludeDragOperation(const platform::DraggingInfo &) { }
+
+    // The grid's context menu, asked for once; none by default.
+    virtual std::shared_ptr<platform::Menu> menuForPhotoView(MUPhotoView *) { return {}; }
 
 private:
     friend class MUPhotoView;

@@ -565,7 +565,7 @@ PhotoView::MenuKind PhotoView::menuKindForPoint(const QPointF &point, unsigned f
         return MenuKind::None;
     if (BoxPtr box = clickedBox(i, point))
         return box->isTagged() ? MenuKind::Tag : MenuKind::Box;
-    if (!ViewsShellHooks::current().allSelectedPhotosEitherExistOrDontExist())
+    if (MUPhotoViewDelegate *d = delegate(); d && !d->photoViewSelectedFilesAllExistOrAllMissing(this))
         return MenuKind::None;
     PhotoPtr photo = photoOf(itemAtIndex(i));
     return photo && photo->cachedImageExists() ? MenuKind::Photo : MenuKind::PhotoImageNotFound;

@@ -1,6 +1,5 @@
 #include "TagEditMatrix.h"
 
-#include "ContextMenus.h"
 #include "KXTagAnimView.h"
 #include "TagEditController.h"
 
@@ -28,16 +27,6 @@ TagEditMatrix::TagEditMatrix(const QRectF &frame)
     : DragMatrix(frame)
 {
     setInsertColor(m_selectedColor);
-    m_menu = ContextMenus::makeMenu(
-        nullptr,
-        {{QCoreApplication::translate("TagEditMatrix", "Make Primary Icon"), QStringLiteral("makeSelectedTagPrimary:")},
-         {QCoreApplication::translate("TagEditMatrix", "Remove Face"), QStringLiteral("removeSelectedTag:")}},
-        [this](const QString &action, int) {
-            if (action == QLatin1String("removeSelectedTag:"))
-                removeSelectedTag();
-            else if (action == QLatin1String("makeSelectedTagPrimary:"))
-                makeSelectedTagPrimary();
-        });
 }
 
 TagEditMatrix::~TagEditMatrix() = default;
@@ -275,7 +264,8 @@ void TagEditMatrix::rightMouseDown(const platform::Event &event)
     if (!inRange(index))
         return;
     rightSubTagIndex = unsigned(index);
-    platform::Menu::popUpContextMenu(*m_menu, event, this);
+    if (m_menu)
+        platform::Menu::popUpContextMenu(*m_menu, event, this);
 }
 
 void TagEditMatrix::removeWithKey()

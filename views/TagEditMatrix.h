@@ -91,6 +91,8 @@ public:
 
     QColor selectedColor() const { return m_selectedColor; }
     platform::Menu *contextMenu() const { return m_menu.get(); }
+    // The menu of a right click; none until it is handed one.
+    void setContextMenu(std::shared_ptr<platform::Menu> menu) { m_menu = std::move(menu); }
 
 protected:
     void drawRect(const QRectF &dirtyRect) override;

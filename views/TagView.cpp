@@ -1,9 +1,6 @@
 #include "TagView.h"
 
-#include "ContextMenus.h"
 #include "EzView.h"
-#include "GenericTagDelegate.h"
-#include "TagViewDelegate.h"
 #include "ViewsShellHooks.h"
 #include <TagContactFields.h>
 #include <TagContactsHooks.h>
@@ -750,9 +747,8 @@ void TagView::saveTagData(Tag &tag, const QString &newName)
 void TagView::rightMouseDown(const platform::Event &event)
 {
     mouseDownAt(pointForEvent(event), event.modifierFlags(), 1);
-    auto *controller = dynamic_cast<TagViewDelegate *>(delegate());
-    if (!m_contextMenu && controller)
-        m_contextMenu = ContextMenus::tagGridMenu(*controller);
+    if (!m_contextMenu && delegate())
+        m_contextMenu = delegate()->menuForPhotoView(this);
     if (m_contextMenu)
         platform::Menu::popUpContextMenu(*m_contextMenu, event, this);
 }
@@ -778,7 +774,7 @@ void TagView::registerRenameUndo(QPointer<TagView> grid, const TagPtr &tag, cons
 void TagView::addToVisualSearch()
 {
     EzView *tray = m_visualSearchTray ? m_visualSearchTray() : nullptr;
-    GenericTagDelegate *trayTags = tray ? tray->tagDelegate() : nullptr;
+    TagTraySource *trayTags = tray ? tray->tagDelegate() : nullptr;
     if (!trayTags)
         return;
     QList<TagPtr> flying;
@@ -832,6 +828,6 @@ void TagView::finishHandOff(const QList<TagPtr> &tags, QObject *animation)
     m_handOff = nullptr;
     ViewsShellHooks::playSoundIfEnabled(QStringLiteral("tag_land"));
     EzView *tray = m_visualSearchTray ? m_visualSearchTray() : nullptr;
-    if (GenericTagDelegate *trayTags = tray ? tray->tagDelegate() : nullptr)
+    if (TagTraySource *trayTags = tray ? tray->tagDelegate() : nullptr)
         trayTags->appendTags(tags);
 }

@@ -1,7 +1,5 @@
 #include "TrashView.h"
 
-#include "ViewsShellHooks.h"
-
 #include <GraphicsContext.h>
 #include <KXImageAdditions.h>
 #include <MenuItem.h>
@@ -135,18 +133,4 @@ void TrashView::setMenus(std::shared_ptr<platform::Menu> restoreMenu, std::share
 {
     m_restoreMenu = std::move(restoreMenu);
     m_deleteMenu = std::move(deleteMenu);
-}
-
-void TrashView::buildMenus()
-{
-    auto item = [](const char *title, std::function<void()> action) {
-        return std::make_shared<platform::MenuItem>(QCoreApplication::translate("TrashView", title),
-                                                    [action](platform::MenuItem *) { action(); });
-    };
-    auto restore = std::make_shared<platform::Menu>();
-    restore->addItem(item("Put Back", [] { ViewsShellHooks::current().menuItemRemoveFromTrash(); }));
-    restore->addItem(item("Delete Immediately", [] { ViewsShellHooks::current().menuItemEmptyFromTrash(); }));
-    auto empty = std::make_shared<platform::Menu>();
-    empty->addItem(item("Empty Trash", [] { ViewsShellHooks::current().menuItemEmptyTrash(); }));
-    setMenus(restore, empty);
 }

@@ -23,7 +23,6 @@ public:
     std::shared_ptr<platform::Menu> restoreMenu() const { return m_restoreMenu; }
     std::shared_ptr<platform::Menu> deleteMenu() const { return m_deleteMenu; }
     // The menus with the application controller's trash commands.
-    void buildMenus();
 
 protected:
     void drawRect(const QRectF &dirtyRect) override;

@@ -2,6 +2,7 @@
 
 #include "AlertRecord.h"
 #include "AppController.h"
+#include "ContextMenus.h"
 #include "FaceDetectionDriver.h"
 #include "FileManagerReveal.h"
 #include "ImportDriver.h"
@@ -29,6 +30,7 @@
 #include <TagViewDelegate.h>
 #include <TrashView.h>
 
+#include <QApplication>
 #include <QHash>
 #include <QPointer>
 
@@ -50,19 +52,22 @@ MainGrids::MainGrids(AppController *controller)
     }
     buildTagging();
     if (m_photoGrid) {
-        m_photoController = std::make_unique<PhotoViewDelegate>(m_photoGrid, m_tagController.get());
+        m_photoController = std::make_unique<PhotoViewDelegate>(m_photoGrid, m_tagController.get(), *this);
         m_photoController->buildMenus();
         m_photoGrid->setDelegate(m_photoController.get());
     }
     if (m_boxGrid) {
-        m_boxController = std::make_unique<BoxViewDelegate>(m_boxGrid, m_tagController.get());
+        m_boxController = std::make_unique<BoxViewDelegate>(m_boxGrid, m_tagController.get(), *this);
         m_boxController->buildMenu();
         m_boxGrid->setDelegate(m_boxController.get());
     }
     if (MainWindow *window = controller->mainWindow()) {
-        m_singleViews = std::make_unique<SinglePhotoViews>(controller, window);
+        m_singleViews = std::make_unique<SinglePhotoViews>(controller, window, *this);
         m_singleViews->setTagViewDelegate(m_tagController.get());
     }
+    if (auto *trash
+        = qobject_cast<TrashView *>(controller->mainWindow() ? controller->mainWindow()->trashView : nullptr))
+        ContextMenus::setTrashMenus(*trash, *this);
     m_locator = std::make_unique<LostPhotoLocator>(controller->mainWindow());
     ObjectManager &library = ObjectManager::sharedManager();
     m_journal = std::make_unique<LibraryChangeJournal>(library);
@@ -98,10 +103,10 @@ void MainGrids::buildTagging()
     MainWindow *window = m_controller->mainWindow();
     m_contacts = std::make_unique<TagContactsService>();
     m_tagGrid = window ? qobject_cast<TagView *>(window->tagView) : nullptr;
-    m_tagController = std::make_unique<TagViewDelegate>(m_tagGrid);
+    m_tagController = std::make_unique<TagViewDelegate>(m_tagGrid, *this);
     m_tagController->setGuideStep(
         [controller = m_controller](int step) { controller->services().preferences->showGuideStep(step); });
-    m_searchTags = std::make_unique<GenericTagDelegate>();
+    m_searchTags = std::make_unique<GenericTagDelegate>(*this);
     QPointer<EzView> tray = window ? qobject_cast<EzView *>(window->vSearchView) : nullptr;
     if (tray)
         tray->setTagDelegate(m_searchTags.get());
@@ -481,7 +486,7 @@ bool MainGrids::validateMenuItem(const QString &action) const
     };
     const auto it = commands.constFind(action);
     if (it == commands.constEnd() || !m_controller->menuCommands())
-        return ViewsShellHooks::validateMenuItem(action);
+        return GridsShell::validateMenuItem(action);
     return m_controller->menuCommands()->validate(it.value()).enabled;
 }
 
@@ -507,4 +512,42 @@ void MainGrids::selectFileInFileManager(const QString &path)
 void MainGrids::locateLostPhoto(const PhotoPtr &photo)
 {
     m_locator->locate(photo);
+}
+
+MUPhotoView::Items MainGrids::photoGridItems() const
+{
+    return m_photoGrid ? m_photoGrid->photosArray() : MUPhotoView::Items();
+}
+
+qsizetype MainGrids::photoGridCount() const
+{
+    return m_photoGrid ? m_photoGrid->photoCount() : 0;
+}
+
+IndexSet MainGrids::photoGridSelection() const
+{
+    return m_photoGrid ? m_photoGrid->selectionIndexes() : IndexSet();
+}
+
+void MainGrids::setPhotoGridSelection(const IndexSet &indexes)
+{
+    if (m_photoGrid)
+        m_photoGrid->setSelectionIndexes(indexes);
+}
+
+bool MainGrids::gridsDrawingSettled()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (const KXPhotoView *grid : window->findChildren<KXPhotoView *>())
+            if (grid->isVisible() && !grid->isDrawingSettled())
+                return false;
+    }
+    return true;
+}
+
+bool MainGrids::tagsAreSelected() const
+{
+    return m_tagGrid && !m_tagGrid->selectionIndexes().isEmpty();
 }

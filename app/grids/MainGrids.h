@@ -5,6 +5,8 @@
 #include <PhotoSearchIndex.h>
 #include <ViewsShellHooks.h>
 
+#include "GridsShell.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -29,8 +31,9 @@ class SinglePhotoViews;
 // the library's photos, the faces waiting for a name and the trash, builds their controllers and the single
 // views', and carries out the commands they hand up (the undo bars, Show Related Photos, Show in File Manager,
 // Locate Photo...). It also answers what the grids ask of the program: which grid is the active main view,
-// whether the main window shows, and what is selected. Installed for the grids while it lives.
-class MainGrids : public QObject, public ViewsShellHooks
+// whether the main window shows, and what is selected. Installed for the widgets while it lives; the
+// controllers it builds get it as their shell.
+class MainGrids : public GridsShell, public ViewsShellHooks
 {
 public:
     explicit MainGrids(AppController *controller);
@@ -77,6 +80,17 @@ public:
     void locateLostPhoto(const PhotoPtr &photo) override;
 
     SinglePhotoViews *singlePhotoViews() const { return m_singleViews.get(); }
+    // Tags are selected in the tag grid.
+    bool tagsAreSelected() const;
+
+    // The photo grid, for the commands that reach it from outside (full screen, sharing, the command line):
+    // what it lists, in its order, its cell count, and its selected cells.
+    MUPhotoView::Items photoGridItems() const;
+    qsizetype photoGridCount() const;
+    IndexSet photoGridSelection() const;
+    void setPhotoGridSelection(const IndexSet &indexes);
+    // Every visible grid of the program's windows shows its pictures at full quality, nothing under way.
+    static bool gridsDrawingSettled();
 
     // Hands each grid what it lists now, listing the whole library.
     void reloadGrids();

@@ -1,6 +1,7 @@
 #include "SinglePhotoViews.h"
 
 #include "AppController.h"
+#include "GridsShell.h"
 #include "MainTabView.h"
 #include "MainWindow.h"
 
@@ -52,7 +53,7 @@ void addArrowButtons(KXFilmstrip *strip, platform::View *background)
 
 } // namespace
 
-SinglePhotoViews::SinglePhotoViews(AppController *controller, MainWindow *window)
+SinglePhotoViews::SinglePhotoViews(AppController *controller, MainWindow *window, GridsShell &shell)
     : m_controller(controller)
     , m_photoView(qobject_cast<KXSinglePhotoView *>(window->photoSinglePhotoView))
     , m_taggerView(qobject_cast<KXSinglePhotoView *>(window->boxSinglePhotoView))
@@ -75,7 +76,7 @@ SinglePhotoViews::SinglePhotoViews(AppController *controller, MainWindow *window
         strip->setSinglePhotoView(view);
         if (background)
             addArrowButtons(strip, background);
-        auto delegate = std::make_unique<GenericSinglePhotoDelegate>(view, nullptr);
+        auto delegate = std::make_unique<GenericSinglePhotoDelegate>(view, nullptr, shell);
         view->setDelegate(delegate.get());
         delegate->buildMenus();
         (view == m_photoView ? m_photoDelegate : m_taggerDelegate) = std::move(delegate);

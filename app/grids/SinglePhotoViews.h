@@ -10,6 +10,7 @@
 
 class AppController;
 class GenericSinglePhotoDelegate;
+class GridsShell;
 class KXFilmstrip;
 class KXSinglePhotoView;
 class MainWindow;
@@ -24,7 +25,7 @@ class View;
 class SinglePhotoViews
 {
 public:
-    SinglePhotoViews(AppController *controller, MainWindow *window);
+    SinglePhotoViews(AppController *controller, MainWindow *window, GridsShell &shell);
     ~SinglePhotoViews();
 
     KXSinglePhotoView *photoView() const;

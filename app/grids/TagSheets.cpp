@@ -5,10 +5,12 @@
 #include "MainWindow.h"
 #include "MenuCommands.h"
 
+#include <ContextMenus.h>
 #include <NewTagController.h>
 #include <ObjectManager.h>
 #include <TagDetailsForm.h>
 #include <TagEditController.h>
+#include <TagEditMatrix.h>
 #include <TagView.h>
 #include <TagViewDelegate.h>
 
@@ -23,6 +25,7 @@ TagSheets::TagSheets(AppController *controller)
     m_editor = std::make_unique<TagEditController>(window, window ? qobject_cast<TagView *>(window->tagView) : nullptr);
     m_newTag->form()->setTokenDelegate(&m_tokens);
     m_editor->form()->setTokenDelegate(&m_tokens);
+    m_editor->iconMatrix()->setContextMenu(ContextMenus::tagEditorMenu(*m_editor->iconMatrix()));
     if (MainGrids *views = controller->viewsHooks(); views && views->tagViewDelegate())
         views->tagViewDelegate()->setNewTagSheet(
             [this](const TagPtr &tag, TagViewDelegate *delegate) { m_newTag->showWindowWithTag(tag, delegate); });

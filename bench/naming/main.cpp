@@ -11,6 +11,7 @@
 // picture it waited for is drawn.
 //   bench_naming [--photos N] [--no-pictures]
 #include <BoxView.h>
+#include <GridsShell.h>
 #include <KXScrollView.h>
 #include <KXTextTaggingView.h>
 #include <LibraryChangeJournal.h>
@@ -40,7 +41,7 @@ struct BenchPictures : PictureServices
     bool isValidFileOrAlias(const QString &) const override { return true; }
 };
 
-struct BenchShell : ViewsShellHooks
+struct BenchShell : ViewsShellHooks, GridsShell
 {
     platform::View *current = nullptr;
     platform::View *currentView() const override { return current; }
@@ -155,7 +156,7 @@ int main(int argc, char **argv)
     faces->placeInScrollView(faceScroll);
     faces->setPhotoSize(120);
     tagGrid->placeInScrollView(tagScroll);
-    TagViewDelegate controller(tagGrid);
+    TagViewDelegate controller(tagGrid, shell);
     faces->setTagViewDelegate(&controller);
     shell.current = faces;
     window.orderFront();

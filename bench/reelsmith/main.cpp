@@ -4,10 +4,10 @@
 // settings and preset. Run it under dbus-run-session:
 //   dbus-run-session -- build/bin/reelsmith_bench [WORKFOLDER]
 // The peer's frames are 150 frames of our own movie, decoded once and sent round in turn.
-#include <AppController.h>
 #include <Compressor.h>
 #include <ImageSource.h>
 #include <MovieJobProtocol.h>
+#include <ReelsmithController.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,7 +71,7 @@ double renderOurs(const QStringList &photos, const QString &movie)
     platform::DistributedNotificationCenter program(
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-program")),
         QStringLiteral("bench"));
-    AppController renderer(rendererCenter);
+    ReelsmithController renderer(rendererCenter);
     renderer.setAllowedOutputFolder(QFileInfo(movie).absolutePath());
     renderer.start();
     bool done = false;

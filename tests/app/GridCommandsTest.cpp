@@ -120,8 +120,9 @@ TEST_F(GridCommandsTest, ShowRelatedPhotosPutsThePhotosPeopleIntoTheVisualSearch
     searched->clearTags();
     controller->viewsHooks()->showPhotoSingleImageView();
     KXSinglePhotoView *single = controller->viewsHooks()->singlePhotoViews()->photoView();
-    ASSERT_TRUE(single && single->delegate());
-    single->delegate()->perform(QStringLiteral("menuItemShowRelated:"));
+    auto *singleCommands = single ? dynamic_cast<GenericSinglePhotoDelegate *>(single->delegate()) : nullptr;
+    ASSERT_TRUE(singleCommands);
+    singleCommands->perform(QStringLiteral("menuItemShowRelated:"));
     EXPECT_EQ(searched->tags(), QList<TagPtr> {anna});
 }
 

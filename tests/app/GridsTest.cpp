@@ -54,7 +54,7 @@ TEST_F(GridsTest, HooksAnswerTheActiveGridAndTheSelections)
 {
     writeLibrary(3, 1);
     start();
-    ViewsShellHooks &hooks = ViewsShellHooks::current();
+    MainGrids &hooks = *controller->viewsHooks();
     EXPECT_EQ(hooks.currentView(), window->photoView);
     controller->toggleTrashMode();
     EXPECT_EQ(hooks.currentView(), window->trashView);

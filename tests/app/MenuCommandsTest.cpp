@@ -11,6 +11,7 @@
 #include <DisplayFade.h>
 #include <KXButton.h>
 #include <MenuItem.h>
+#include <ObserverToken.h>
 #include <OpenPanel.h>
 #include <PhotoView.h>
 #include <TrashView.h>
@@ -281,9 +282,10 @@ TEST_F(MenuCommandsTest, FullScreenFromARunningSlideshowSwitchesOver)
 TEST_F(MenuCommandsTest, OptionItemsActOnlyOnAChange)
 {
     startWith(2);
-    int sorts = 0;
-    commands->hooks.sortPhotos = [&] { ++sorts; };
     setDefault(QStringLiteral("KXCurrentPhotoSortOrder"), QStringLiteral("Ascending"));
+    int sorts = 0;
+    const platform::ObserverToken sorting = platform::UserDefaults::standardUserDefaults().observe(
+        QStringLiteral("KXCurrentPhotoSortOrder"), [&](const platform::KeyValueChange &) { ++sorts; });
     commands->menuItemSortOrder(0);
     EXPECT_EQ(sorts, 0);
     commands->menuItemSortOrder(1);

@@ -5,8 +5,8 @@
 #include "ProgramServices.h"
 
 #include <ModelServices.h>
+#include <ObjectManager.h>
 #include <PhotoView.h>
-#include <PhotoViewDelegate.h>
 #include <SlideshowHooks.h>
 #include <ViewsShellHooks.h>
 
@@ -24,16 +24,18 @@ public:
 
 TEST_F(MissingServiceTest, ACommandReachingAnEmptyServiceTellsTheUserOnce)
 {
+    writeLibrary(1, 1);
     installProgramServices();
     start();
     ViewsShellHooks::install(nullptr);
     auto *grid = qobject_cast<PhotoView *>(window->photoView);
     ASSERT_TRUE(grid);
-    auto *photos = dynamic_cast<PhotoViewDelegate *>(grid->delegate());
-    ASSERT_TRUE(photos);
 
-    EXPECT_FALSE(photos->validate(QStringLiteral("menuItemTagInfo:")));
-    EXPECT_FALSE(photos->validate(QStringLiteral("menuItemAddNewTag:")));
+    // The grids ask which view is in front when the selected faces change.
+    ObjectManager &library = ObjectManager::sharedManager();
+    ASSERT_FALSE(library.boxes().isEmpty());
+    library.selectBox(*library.boxes().begin());
+    library.clearSelectedBoxes();
     QCoreApplication::processEvents();
     ASSERT_EQ(panelMessages.size(), 1) << panelMessages.join(u'|').toStdString();
     EXPECT_EQ(panelMessages.first(), QStringLiteral("Corvane could not do that"));

@@ -1,5 +1,5 @@
-#include <AppController.h>
 #include <MovieJobProtocol.h>
+#include <ReelsmithController.h>
 
 #include <gtest/gtest.h>
 
@@ -130,13 +130,13 @@ TEST(MovieJobProtocol, RendererEndTests)
 {
     float cumulative = 0;
     quint32 frames = 0;
-    while (!AppController::slideshowEnded(1, 0, 3, cumulative, frames, 3600)) {
-        cumulative += AppController::kUpdateFreq;
+    while (!ReelsmithController::slideshowEnded(1, 0, 3, cumulative, frames, 3600)) {
+        cumulative += ReelsmithController::kUpdateFreq;
         ++frames;
     }
     EXPECT_EQ(frames, 3601u);
-    EXPECT_FALSE(AppController::slideshowEnded(0, 2, 3, 0, 10, 180));
-    EXPECT_TRUE(AppController::slideshowEnded(0, 3, 3, 0, 10, 180));
-    EXPECT_TRUE(AppController::slideshowEnded(3, 0, 3, 0, 660, 180));
-    EXPECT_FALSE(AppController::slideshowEnded(3, 0, 3, 0, 659, 180));
+    EXPECT_FALSE(ReelsmithController::slideshowEnded(0, 2, 3, 0, 10, 180));
+    EXPECT_TRUE(ReelsmithController::slideshowEnded(0, 3, 3, 0, 10, 180));
+    EXPECT_TRUE(ReelsmithController::slideshowEnded(3, 0, 3, 0, 660, 180));
+    EXPECT_FALSE(ReelsmithController::slideshowEnded(3, 0, 3, 0, 659, 180));
 }

@@ -2,9 +2,9 @@
 #include "MovieProbe.h"
 #include "OnScreenPlatform.h"
 
-#include <AppController.h>
 #include <ManualClock.h>
 #include <PreviewWindow.h>
+#include <ReelsmithController.h>
 #include <TemporaryFiles.h>
 #include <TestSupport.h>
 
@@ -113,7 +113,7 @@ protected:
 TEST_F(RendererProtocol, AnswersSetsItsStatusIntervalAndStopsOnCancel)
 {
     ASSERT_TRUE(rendererCenter.isConnected());
-    AppController renderer(rendererCenter);
+    ReelsmithController renderer(rendererCenter);
     renderer.start();
 
     program.post(AreYouAlive);
@@ -156,7 +156,7 @@ TEST_F(RendererProtocol, AnswersSetsItsStatusIntervalAndStopsOnCancel)
 // before anyone sees them.
 TEST_F(RendererProtocol, DropsForeignAndMalformedSignals)
 {
-    AppController renderer(rendererCenter);
+    ReelsmithController renderer(rendererCenter);
     QDBusConnection raw = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("raw-peer"));
     auto sendRaw = [&](const QVariantList &arguments) {
         QDBusMessage signal = QDBusMessage::createSignal(
@@ -185,7 +185,7 @@ TEST_F(RendererProtocol, DropsForeignAndMalformedSignals)
 // Each bad job is answered with SHJobFailed and never queued; nothing appears at its movie path.
 TEST_F(RendererProtocol, RefusesBadJobs)
 {
-    AppController renderer(rendererCenter);
+    ReelsmithController renderer(rendererCenter);
     const QString folder = testsupport::makeTempDir();
     const QString picture = writePicture(folder, QStringLiteral("a.jpg"));
     const QString movie = folder + QStringLiteral("/movie.mov");
@@ -222,7 +222,7 @@ TEST_F(RendererProtocol, RefusesBadJobs)
 // status steps of their devices; the renderer says it is done only after both and the shutdown check.
 TEST_F(RendererProtocol, RendersQueuedJobsInOrderIntoCompleteMovies)
 {
-    AppController renderer(rendererCenter);
+    ReelsmithController renderer(rendererCenter);
     renderer.start();
     const QString folder = testsupport::makeTempDir();
     const QStringList pictures
@@ -297,7 +297,7 @@ TEST_F(RendererProtocol, RendersQueuedJobsInOrderIntoCompleteMovies)
 // the next job it is sent instead of queueing it for ever.
 TEST_F(RendererProtocol, StartsItsWorkerAgainForAJobAfterItStopped)
 {
-    AppController renderer(rendererCenter);
+    ReelsmithController renderer(rendererCenter);
     renderer.start();
     const QString folder = testsupport::makeTempDir();
     QStringList pictures;
@@ -335,7 +335,7 @@ TEST_F(RendererProtocol, ShowsTheRenderWindowOnlyWhileAJobThatAsksIsMade)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X display";
-    AppController renderer(rendererCenter);
+    ReelsmithController renderer(rendererCenter);
     renderer.setPreviewWindowEnabled(true);
     renderer.start();
     const QString folder = testsupport::makeTempDir();

@@ -24,28 +24,22 @@ struct RecordingTagger : TaggingController
     void selectTagInTagGrid(const TagPtr &tag) override { calls << "select " + (tag ? tag->name() : "-"); }
 };
 
-// The shell as the views see it, recording commands and (through the event-sound service) sounds.
+// The shell as the views see it, recording the beep and (through the event-sound service) sounds.
 struct RecordingShell : ViewsShellHooks
 {
     QStringList calls;
     platform::View *current = nullptr;
-    bool mixedSelection = false;
     platform::View *currentView() const override { return current; }
-    bool allSelectedPhotosEitherExistOrDontExist() const override { return !mixedSelection; }
     void beep() override { calls << QStringLiteral("beep"); }
-    void showPhotoSingleImageView() override { calls << QStringLiteral("showPhotoSingle"); }
-    void showBoxSingleImageView() override { calls << QStringLiteral("showBoxSingle"); }
-    void switchMainView(platform::View *) override { calls << QStringLiteral("leave single view"); }
-    void loadFromHD(const QStringList &paths) override { calls << "import " + paths.join(u','); }
 };
 
 // A library per test, a manual clock, the recording shell and tagger, and sounds on.
-class GridTest : public LibraryFixture
+template<class Shell> class GridTestWith : public LibraryFixture
 {
 protected:
     platform::ManualClock clock;
     platform::ManualClock::Installer clockInstaller {clock};
-    RecordingShell shell;
+    Shell shell;
     RecordingTagger tagger;
 
     void SetUp() override
@@ -109,3 +103,5 @@ protected:
         return platform::Event::keyEvent(platform::Event::KeyDown, code, characters, flags);
     }
 };
+
+using GridTest = GridTestWith<RecordingShell>;

@@ -10,6 +10,7 @@
 #include <BoxView.h>
 #include <EzView.h>
 #include <GenericTagDelegate.h>
+#include <GridsShell.h>
 #include <KXScrollView.h>
 #include <KXTextTaggingView.h>
 #include <ObjectManager.h>
@@ -33,7 +34,7 @@ namespace {
 
 constexpr double W = 1000, H = 620, Split = 560, TrayHeight = 120;
 
-struct DemoShell : ViewsShellHooks
+struct DemoShell : ViewsShellHooks, GridsShell
 {
     platform::View *current = nullptr;
     platform::View *currentView() const override { return current; }
@@ -92,11 +93,11 @@ int main(int argc, char **argv)
     faces->setBackgroundColor(QColor(38, 38, 38));
     faces->setPhotoSize(110);
     tags->placeInScrollView(tagScroll);
-    GenericTagDelegate trayTags;
+    GenericTagDelegate trayTags(shell);
     tray->setTagDelegate(&trayTags);
     tray->setEmptyTagString(QStringLiteral("Drag tags here to search"));
     tags->setVisualSearchTray([tray] { return tray; });
-    TagViewDelegate controller(tags);
+    TagViewDelegate controller(tags, shell);
     faces->setTagViewDelegate(&controller);
     faces->setTextTaggingView(new KXTextTaggingView());
     shell.current = faces;

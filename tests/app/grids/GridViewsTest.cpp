@@ -1,9 +1,10 @@
 // The grids on a real library: the delegate's defaults, bookmarks, drawing in two speeds, face boxes drawn
 // over photos, the photo grid's mouse and drags, the face grid's deletion, the trash's menus.
-#include "ViewsTestSupport.h"
+#include "GridsTestSupport.h"
 
 #include <BoxView.h>
 #include <BoxViewDelegate.h>
+#include <ContextMenus.h>
 #include <DragService.h>
 #include <FacePictureCache.h>
 #include <KXScrollView.h>
@@ -55,7 +56,7 @@ MUPhotoView::Items itemsOf(const QList<PhotoPtr> &photos)
 
 } // namespace
 
-class Grids : public GridTest
+class Grids : public GridsTest
 {
 protected:
     QList<PhotoPtr> pictures(int count, QSize size = QSize(60, 40))
@@ -401,7 +402,7 @@ TEST_F(Grids, DragsCarryPhotoIdentifiersWithACountBadge)
     photos[4]->setFaceDetected(true);
     BoxPtr box = addBox(photos[4], 0.4);
     PhotoView grid(QRectF(0, 0, 1000, 600));
-    PhotoViewDelegate controller(&grid, &tagger);
+    PhotoViewDelegate controller(&grid, &tagger, shell);
     grid.setDelegate(&controller);
     grid.setPhotosArray(itemsOf(photos));
     grid.setSelectionIndexes({0, 1, 2, 3});
@@ -433,7 +434,7 @@ TEST_F(Grids, DroppedFilesImportOnlyWhileNoImportRuns)
     } importing;
     ShellHooks::install(&importing);
     PhotoView grid;
-    PhotoViewDelegate controller(&grid, &tagger);
+    PhotoViewDelegate controller(&grid, &tagger, shell);
     const QString folder = testsupport::makeTempDir(QStringLiteral("drop"));
     QFile(folder + "/a.jpg").open(QIODevice::WriteOnly);
     auto board = std::make_shared<platform::Pasteboard>();
@@ -464,7 +465,7 @@ TEST_F(Grids, DeletingFacesIsOneUndoableStep)
         items.append(boxes.last());
     }
     BoxView grid(QRectF(0, 0, 1000, 600));
-    BoxViewDelegate controller(&grid, &tagger);
+    BoxViewDelegate controller(&grid, &tagger, shell);
     grid.setDelegate(&controller);
     grid.setPhotosArray(items);
     shell.current = &grid;
@@ -553,7 +554,7 @@ TEST_F(Grids, TrashMenusAndPadding)
     PhotoPtr wide = addPicture("wide", QSize(300, 100));
     TagPtr tag = addTag(QStringLiteral("Gone"), {});
     TrashView trash(QRectF(0, 0, 1000, 600));
-    trash.buildMenus();
+    ContextMenus::setTrashMenus(trash, shell);
     trash.setPhotoSize(200);
     trash.setPhotosArray({wide, tag});
     EXPECT_NEAR(trash.topPadding(), 50 - (200 - 200 / 2.0) / 2, 1e-9) << "a tag counts as aspect 2";

@@ -1,4 +1,4 @@
-#include "AppController.h"
+#include "ReelsmithController.h"
 
 #include "DeviceExporter.h"
 #include "PreviewWindow.h"
@@ -18,7 +18,7 @@
 
 using namespace MovieJobProtocol;
 
-AppController::AppController(platform::DistributedNotificationCenter &center, QObject *parent)
+ReelsmithController::ReelsmithController(platform::DistributedNotificationCenter &center, QObject *parent)
     : QObject(parent)
     , m_center(center)
     , m_allowedOutputFolder(QDir::homePath())
@@ -31,7 +31,7 @@ AppController::AppController(platform::DistributedNotificationCenter &center, QO
         ProgramSender, [this](const platform::DistributedNotification &notice) { messageReceiver(notice); });
 }
 
-AppController::~AppController()
+ReelsmithController::~ReelsmithController()
 {
     m_center.removeObserver(m_observer);
     stopWorker();
@@ -40,13 +40,13 @@ AppController::~AppController()
         platform::Clock::current().cancel(m_shutdownTimer);
 }
 
-void AppController::start()
+void ReelsmithController::start()
 {
     if (!m_worker.joinable() && m_threadRunning)
         m_worker = std::thread([this] { processSlideshowQueue(); });
 }
 
-void AppController::stopWorker()
+void ReelsmithController::stopWorker()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -64,7 +64,7 @@ void AppController::stopWorker()
     }
 }
 
-int AppController::queuedJobs() const
+int ReelsmithController::queuedJobs() const
 {
     std::lock_guard lock(m_mutex);
     return int(m_unprocessed.size());
@@ -72,7 +72,7 @@ int AppController::queuedJobs() const
 
 // --- Notices ---------------------------------------------------------------------------------------------------
 
-void AppController::messageReceiver(const platform::DistributedNotification &notice)
+void ReelsmithController::messageReceiver(const platform::DistributedNotification &notice)
 {
     if (m_requesterPid != 0 && notice.senderPid != m_requesterPid)
         return;
@@ -89,13 +89,13 @@ void AppController::messageReceiver(const platform::DistributedNotification &not
         cancel();
 }
 
-void AppController::postJobFailed(const QString &filename, const QString &error)
+void ReelsmithController::postJobFailed(const QString &filename, const QString &error)
 {
     std::fprintf(stderr, "Reelsmith: %s: %s\n", qPrintable(filename), qPrintable(error));
     m_center.postNotification(JobFailed, RendererSender, {{FilenameKey, filename}, {ErrorKey, error}});
 }
 
-QString AppController::validateJob(const MovieJob &job) const
+QString ReelsmithController::validateJob(const MovieJob &job) const
 {
     if (job.photoFilenames.isEmpty())
         return QStringLiteral("there are no photos to make a movie of");
@@ -121,7 +121,7 @@ QString AppController::validateJob(const MovieJob &job) const
     return QString();
 }
 
-void AppController::processImages(const QVariantMap &userInfo, const QString &requester)
+void ReelsmithController::processImages(const QVariantMap &userInfo, const QString &requester)
 {
     QString error;
     const std::optional<MovieJob> job = jobFromUserInfo(userInfo, &error);
@@ -165,7 +165,7 @@ void AppController::processImages(const QVariantMap &userInfo, const QString &re
     armShutdownCheck();
 }
 
-void AppController::watchRequester(const QString &requester)
+void ReelsmithController::watchRequester(const QString &requester)
 {
     if (requester.isEmpty())
         return;
@@ -174,7 +174,7 @@ void AppController::watchRequester(const QString &requester)
         m_requesters = new QDBusServiceWatcher(this);
         m_requesters->setConnection(connection);
         m_requesters->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-        connect(m_requesters, &QDBusServiceWatcher::serviceUnregistered, this, &AppController::requesterVanished);
+        connect(m_requesters, &QDBusServiceWatcher::serviceUnregistered, this, &ReelsmithController::requesterVanished);
     }
     if (m_requesters->watchedServices().contains(requester))
         return;
@@ -185,7 +185,7 @@ void AppController::watchRequester(const QString &requester)
             this, [this, requester] { requesterVanished(requester); }, Qt::QueuedConnection);
 }
 
-void AppController::requesterVanished(const QString &requester)
+void ReelsmithController::requesterVanished(const QString &requester)
 {
     if (!m_requesters || !m_requesters->removeWatchedService(requester))
         return;
@@ -201,7 +201,7 @@ void AppController::requesterVanished(const QString &requester)
         emit requesterGone();
 }
 
-void AppController::restartWorker()
+void ReelsmithController::restartWorker()
 {
     m_worker.join();
     {
@@ -214,7 +214,7 @@ void AppController::restartWorker()
     m_worker = std::thread([this] { processSlideshowQueue(); });
 }
 
-void AppController::setNotificationInterval(const QVariantMap &userInfo)
+void ReelsmithController::setNotificationInterval(const QVariantMap &userInfo)
 {
     const std::optional<double> interval = numberValue(userInfo, IntervalKey);
     if (!interval)
@@ -226,7 +226,7 @@ void AppController::setNotificationInterval(const QVariantMap &userInfo)
         scheduleStatusTimer();
 }
 
-void AppController::scheduleStatusTimer()
+void ReelsmithController::scheduleStatusTimer()
 {
     m_notificationTimer = platform::Clock::current().schedule(m_statusInterval, [this] {
         m_notificationTimer = 0;
@@ -235,14 +235,14 @@ void AppController::scheduleStatusTimer()
     });
 }
 
-void AppController::stopStatusTimer()
+void ReelsmithController::stopStatusTimer()
 {
     if (m_notificationTimer)
         platform::Clock::current().cancel(m_notificationTimer);
     m_notificationTimer = 0;
 }
 
-void AppController::cancel()
+void ReelsmithController::cancel()
 {
     bool busy = false;
     {
@@ -263,7 +263,7 @@ void AppController::cancel()
         m_center.postNotification(ProcessingDone, RendererSender);
 }
 
-void AppController::jobEnded()
+void ReelsmithController::jobEnded()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -274,7 +274,7 @@ void AppController::jobEnded()
         m_center.postNotification(ProcessingDone, RendererSender);
 }
 
-void AppController::armShutdownCheck()
+void ReelsmithController::armShutdownCheck()
 {
     if (!m_shutdownTimer)
         m_shutdownTimer = platform::Clock::current().schedule(kShutdownCheckSeconds, [this] {
@@ -283,7 +283,7 @@ void AppController::armShutdownCheck()
         });
 }
 
-void AppController::shutdown()
+void ReelsmithController::shutdown()
 {
     bool idle = false;
     {
@@ -300,7 +300,7 @@ void AppController::shutdown()
     armShutdownCheck();
 }
 
-MovieStatus AppController::currentStatus() const
+MovieStatus ReelsmithController::currentStatus() const
 {
     MovieStatus status;
     std::lock_guard lock(m_mutex);
@@ -316,14 +316,14 @@ MovieStatus AppController::currentStatus() const
     return status;
 }
 
-void AppController::fireStatusUpdate()
+void ReelsmithController::fireStatusUpdate()
 {
     m_center.postNotification(StatusReport, RendererSender, statusUserInfo(currentStatus()));
 }
 
 // --- The movie, on the main thread -----------------------------------------------------------------------------
 
-bool AppController::createNewQuickTimeMovie(QuickTimeObject &job)
+bool ReelsmithController::createNewQuickTimeMovie(QuickTimeObject &job)
 {
     m_encodeStatus = Rendering;
     m_numFramesEncoded = 0;
@@ -344,7 +344,7 @@ bool AppController::createNewQuickTimeMovie(QuickTimeObject &job)
     return true;
 }
 
-void AppController::addFrame()
+void ReelsmithController::addFrame()
 {
     QByteArray *frame = nullptr;
     {
@@ -372,7 +372,7 @@ void AppController::addFrame()
     m_wake.notify_all();
 }
 
-void AppController::abandonMovie(QuickTimeObject &job)
+void ReelsmithController::abandonMovie(QuickTimeObject &job)
 {
     m_compressor.abandonOutputMovie();
     job.removePass1File();
@@ -382,7 +382,7 @@ void AppController::abandonMovie(QuickTimeObject &job)
     showPreviewWindow(false);
 }
 
-void AppController::showPreviewWindow(bool show)
+void ReelsmithController::showPreviewWindow(bool show)
 {
     if (show && m_previewWindowEnabled) {
         if (!m_previewWindow)
@@ -393,7 +393,7 @@ void AppController::showPreviewWindow(bool show)
     }
 }
 
-void AppController::saveMovie(QuickTimeObject &job)
+void ReelsmithController::saveMovie(QuickTimeObject &job)
 {
     const bool timerWasRunning = m_notificationTimer != 0;
     stopStatusTimer();

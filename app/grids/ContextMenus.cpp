@@ -1,8 +1,11 @@
 #include "ContextMenus.h"
 
+#include "GridsShell.h"
+#include "TagEditController.h"
+#include "TagEditMatrix.h"
 #include "TagView.h"
 #include "TagViewDelegate.h"
-#include "ViewsShellHooks.h"
+#include "TrashView.h"
 
 #include <ActionTarget.h>
 
@@ -85,9 +88,9 @@ std::shared_ptr<platform::Menu> ContextMenus::tagGridMenu(TagViewDelegate &contr
         else if (action == QLatin1String("menuItemAddToAddressBook:"))
             controller.menuItemAddToAddressBook();
         else if (action == QLatin1String("menuItemTagSize:"))
-            ViewsShellHooks::current().menuItemTagSize(tag);
+            controller.shell().menuItemTagSize(tag);
         else if (action == QLatin1String("menuItemTagDetails:"))
-            ViewsShellHooks::current().menuItemTagDetails();
+            controller.shell().menuItemTagDetails();
     };
     const auto tr = [](const char *text) { return QCoreApplication::translate("ContextMenus", text); };
     auto menu = makeMenu(target.get(),
@@ -121,4 +124,33 @@ std::shared_ptr<platform::Menu> ContextMenus::tagGridMenu(TagViewDelegate &contr
         menu->addItem(item);
     }
     return menu;
+}
+
+std::shared_ptr<platform::Menu> ContextMenus::tagEditorMenu(TagEditMatrix &matrix)
+{
+    return makeMenu(
+        nullptr,
+        {{QCoreApplication::translate("TagEditMatrix", "Make Primary Icon"), QStringLiteral("makeSelectedTagPrimary:")},
+         {QCoreApplication::translate("TagEditMatrix", "Remove Face"), QStringLiteral("removeSelectedTag:")}},
+        [&matrix](const QString &action, int) {
+            if (action == QLatin1String("removeSelectedTag:"))
+                matrix.removeSelectedTag();
+            else if (action == QLatin1String("makeSelectedTagPrimary:"))
+                matrix.makeSelectedTagPrimary();
+        });
+}
+
+void ContextMenus::setTrashMenus(TrashView &trash, GridsShell &shell)
+{
+    auto item = [](const char *title, std::function<void()> action) {
+        return std::make_shared<platform::MenuItem>(QCoreApplication::translate("TrashView", title),
+                                                    [action](platform::MenuItem *) { action(); });
+    };
+    auto restore = std::make_shared<platform::Menu>();
+    const QPointer<GridsShell> to(&shell);
+    restore->addItem(item("Put Back", [to] { to ? to->menuItemRemoveFromTrash() : void(); }));
+    restore->addItem(item("Delete Immediately", [to] { to ? to->menuItemEmptyFromTrash() : void(); }));
+    auto empty = std::make_shared<platform::Menu>();
+    empty->addItem(item("Empty Trash", [to] { to ? to->menuItemEmptyTrash() : void(); }));
+    trash.setMenus(restore, empty);
 }

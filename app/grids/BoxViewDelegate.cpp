@@ -1,16 +1,17 @@
 #include "BoxViewDelegate.h"
 
 #include "BoxView.h"
-#include "ViewsShellHooks.h"
+#include "GridsShell.h"
 
 #include <ObjectManager.h>
 #include <Pasteboard.h>
 
 #include <QCoreApplication>
 
-BoxViewDelegate::BoxViewDelegate(BoxView *grid, TaggingController *tagViewDelegate)
+BoxViewDelegate::BoxViewDelegate(BoxView *grid, TaggingController *tagViewDelegate, GridsShell &shell)
     : m_boxGrid(grid)
     , m_tagViewDelegate(tagViewDelegate)
+    , m_shell(shell)
 { }
 
 unsigned BoxViewDelegate::photoViewDraggingSourceOperationMaskForLocal(MUPhotoView *, bool)
@@ -31,7 +32,7 @@ QVariant BoxViewDelegate::photoViewPasteboardDataForPhotosAtIndexesDataType(MUPh
 
 void BoxViewDelegate::photoViewDoubleClickOnPhotoAtIndex(MUPhotoView *, qsizetype)
 {
-    ViewsShellHooks::current().showBoxSingleImageView();
+    m_shell.showBoxSingleImageView();
 }
 
 IndexSet BoxViewDelegate::photoViewWillRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &indexes)
@@ -80,7 +81,7 @@ void BoxViewDelegate::perform(const QString &action)
         if (m_tagViewDelegate)
             m_tagViewDelegate->processSelectedBoxes();
     } else if (action == QLatin1String("menuItemShowPhotoFullSize:")) {
-        ViewsShellHooks::current().showBoxSingleImageView();
+        m_shell.showBoxSingleImageView();
     } else if (action == QLatin1String("menuItemDeleteBox:")) {
         if (m_boxGrid)
             m_boxGrid->deleteBackward();
@@ -101,7 +102,7 @@ bool BoxViewDelegate::validate(const QString &action) const
             return box && first && box->photo() == first->photo();
         });
     }
-    return ViewsShellHooks::current().mainWindowIsVisible();
+    return m_shell.mainWindowIsVisible();
 }
 
 bool BoxViewDelegate::validateMenuItem(platform::MenuItem *item)

@@ -1,4 +1,4 @@
-#include "ViewsTestSupport.h"
+#include "GridsTestSupport.h"
 
 #include <DuplicateTagMatrix.h>
 #include <DuplicateTagSheet.h>
@@ -32,7 +32,7 @@ struct SheetContacts : TagContactsHooks
 
 // A face waiting for a name, tags "Anna", "Bert", "Cleo", the tag grid with the real tagging controller, and the
 // new-tag sheet that the controller opens for a new tag.
-class NewTagSheetTest : public GridTest
+class NewTagSheetTest : public GridsTest
 {
 protected:
     SheetContacts contacts;
@@ -44,7 +44,7 @@ protected:
 
     void SetUp() override
     {
-        GridTest::SetUp();
+        GridsTest::SetUp();
         TagContactsHooks::install(&contacts);
         defaults().setBool(true, QStringLiteral("KXPrefNewTagPromptCheckBox"));
         photo = addPicture(QStringLiteral("p1"));
@@ -52,7 +52,7 @@ protected:
         for (const char *name : {"Anna", "Bert", "Cleo"})
             addTag(QString::fromLatin1(name), {addBox(photo, 0.5)});
         grid = std::make_unique<TagView>(QRectF(0, 0, 300, 400));
-        tagging = std::make_unique<TagViewDelegate>(grid.get());
+        tagging = std::make_unique<TagViewDelegate>(grid.get(), shell);
         sheet = std::make_unique<NewTagController>(nullptr);
         tagging->setNewTagSheet(
             [this](const TagPtr &tag, TagViewDelegate *delegate) { sheet->showWindowWithTag(tag, delegate); });
@@ -66,7 +66,7 @@ protected:
         TagContactsHooks::install(nullptr);
         for (const char *key : {"KXPrefNewTagPromptCheckBox", "KXPrefABImageUpdateIndex"})
             defaults().removeObjectForKey(QString::fromLatin1(key));
-        GridTest::TearDown();
+        GridsTest::TearDown();
     }
     ObjectManager &manager() const { return ObjectManager::sharedManager(); }
     // Names the waiting face as a new tag: the sheet opens with it.

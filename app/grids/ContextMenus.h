@@ -7,6 +7,9 @@
 #include <functional>
 #include <memory>
 
+class GridsShell;
+class TagEditMatrix;
+class TrashView;
 class TagViewDelegate;
 namespace platform {
 class ActionTarget;
@@ -31,4 +34,8 @@ public:
     // The tag grid's menu: the tag editor, the tags' photos, removal, the tag size and names, and the address
     // book; each item validated by the tagging controller.
     static std::shared_ptr<platform::Menu> tagGridMenu(TagViewDelegate &controller);
+    // The tag editor's face grid's menu: the selected face becomes the tag's picture, or leaves the tag.
+    static std::shared_ptr<platform::Menu> tagEditorMenu(TagEditMatrix &matrix);
+    // The trash grid's menus: Put Back and Delete Immediately for its selection, Empty Trash elsewhere.
+    static void setTrashMenus(TrashView &trash, GridsShell &shell);
 };

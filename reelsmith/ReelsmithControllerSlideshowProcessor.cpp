@@ -2,8 +2,8 @@
 // of 1/30 s per frame, reads every frame back into one of the two frame buffers and hands it to the main
 // thread for compression. While the main thread compresses one frame the worker draws the next; it waits
 // only when both buffers are taken.
-#include "AppController.h"
 #include "RecordingPictureSource.h"
+#include "ReelsmithController.h"
 
 #include <FilePictureSource.h>
 #include <MainThread.h>
@@ -19,8 +19,8 @@
 
 using namespace MovieJobProtocol;
 
-bool AppController::slideshowEnded(int displayType, int imageDisplayCount, int pictureCount, float cumulativeTime,
-                                   quint32 framesDrawn, quint32 estimatedFrames)
+bool ReelsmithController::slideshowEnded(int displayType, int imageDisplayCount, int pictureCount, float cumulativeTime,
+                                         quint32 framesDrawn, quint32 estimatedFrames)
 {
     switch (displayType) {
     case SlideshowController::SingleImage: // with or without pan and scan: the renderer's player counts both
@@ -35,7 +35,7 @@ bool AppController::slideshowEnded(int displayType, int imageDisplayCount, int p
     }
 }
 
-QByteArray *AppController::takeEmptyFrame()
+QByteArray *ReelsmithController::takeEmptyFrame()
 {
     std::unique_lock lock(m_mutex);
     m_wake.wait(lock, [this] { return !m_emptyFrames.empty() || m_userCancelled || m_jobFailed; });
@@ -46,7 +46,7 @@ QByteArray *AppController::takeEmptyFrame()
     return frame;
 }
 
-void AppController::processSlideshowQueue()
+void ReelsmithController::processSlideshowQueue()
 {
     QThread::currentThread()->setPriority(QThread::LowPriority);
     auto surface = std::make_shared<OffscreenSlideshowSurface>(QSize(Compressor::kWidth, Compressor::kHeight));
@@ -92,7 +92,7 @@ void AppController::processSlideshowQueue()
     surface.reset();
 }
 
-void AppController::renderJob(const std::shared_ptr<QuickTimeObject> &job, OffscreenSlideshowSurface *surface)
+void ReelsmithController::renderJob(const std::shared_ptr<QuickTimeObject> &job, OffscreenSlideshowSurface *surface)
 {
     const auto records = std::make_shared<SlideshowRecordList>();
     records->append(job->slideshow());

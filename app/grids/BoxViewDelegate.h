@@ -10,13 +10,14 @@
 #include <QPointer>
 
 class BoxView;
+class GridsShell;
 
 // The face grid's controller: a double click opens the face in the single-photo view, Delete removes the
 // selected faces from their photos (one undoable step), and the grid's menu names, shows or deletes them.
 class BoxViewDelegate : public MUPhotoViewDelegate, public platform::ActionTarget
 {
 public:
-    BoxViewDelegate(BoxView *grid, TaggingController *tagViewDelegate);
+    BoxViewDelegate(BoxView *grid, TaggingController *tagViewDelegate, GridsShell &shell);
 
     void buildMenu();
 
@@ -35,4 +36,5 @@ public:
 private:
     QPointer<BoxView> m_boxGrid;
     TaggingController *m_tagViewDelegate;
+    GridsShell &m_shell;
 };

@@ -1,6 +1,8 @@
 #include "TagViewDelegate.h"
 
 #include "BoxView.h"
+#include "ContextMenus.h"
+#include "GridsShell.h"
 #include "TagView.h"
 #include "ViewsShellHooks.h"
 #include <TagContactsHooks.h>
@@ -50,8 +52,9 @@ QList<double> identifiersOf(const QVariant &propertyList)
 
 } // namespace
 
-TagViewDelegate::TagViewDelegate(TagView *tagView)
+TagViewDelegate::TagViewDelegate(TagView *tagView, GridsShell &shell)
     : m_tagView(tagView)
+    , m_shell(shell)
 {
     if (tagView) {
         tagView->setDelegate(this);
@@ -180,7 +183,7 @@ void TagViewDelegate::showGuideTips()
             m_guideStep(4);
         return;
     }
-    const bool faceGridInFront = ViewsShellHooks::current().isBoxView();
+    const bool faceGridInFront = m_shell.isBoxView();
     if (!defaults().boolForKey(QStringLiteral("Hand_EncourageSIT")) && library().tags().size() > 4 && faceGridInFront) {
         defaults().setBool(true, QStringLiteral("Hand_EncourageSIT"));
         if (m_guideStep)
@@ -336,8 +339,10 @@ bool TagViewDelegate::performDragOperation(const platform::DraggingInfo &info)
             m_tagView->setNeedsDisplay(true);
         }
         if (defaults().boolForKey(UndoAlertsKey))
-            platform::MainThread::performAsync(
-                [] { ViewsShellHooks::current().showAlertWithType(MergeTagsUndoAlert, {}); });
+            platform::MainThread::performAsync([later = QPointer<GridsShell>(&m_shell)] {
+                if (later)
+                    later->showAlertWithType(MergeTagsUndoAlert, {});
+            });
     }
     return true;
 }
@@ -355,7 +360,7 @@ void TagViewDelegate::showUnnamedContactAlert()
 
 void TagViewDelegate::menuItemTagInfo()
 {
-    ViewsShellHooks::current().menuItemTagInfo();
+    m_shell.menuItemTagInfo();
 }
 
 void TagViewDelegate::menuItemViewPhotos()
@@ -408,14 +413,19 @@ bool TagViewDelegate::validateMenuItem(const QString &action) const
     if (action == QLatin1String("menuItemTagInfo:") || action == QLatin1String("menuItemDeleteTag:"))
         return tagsSelected;
     if (action == QLatin1String("menuItemViewPhotos:")) {
-        const ViewsShellHooks &shell = ViewsShellHooks::current();
+        const GridsShell &shell = m_shell;
         return tagsSelected && (shell.isPhotoView() || shell.isSingleImageView());
     }
     if (action == QLatin1String("menuItemTagSize:") || action == QLatin1String("menuItemTagDetails:"))
-        return ViewsShellHooks::current().validateMenuItem(action);
+        return m_shell.validateMenuItem(action);
     if (action == QLatin1String("menuItemViewInAddressBook:"))
         return first && TagContactsHooks::current().addressBookHasPersonForTag(*first);
     if (action == QLatin1String("menuItemAddToAddressBook:"))
         return first && !TagContactsHooks::current().addressBookHasPersonForTag(*first);
-    return ViewsShellHooks::current().mainWindowIsVisible();
+    return m_shell.mainWindowIsVisible();
+}
+
+std::shared_ptr<platform::Menu> TagViewDelegate::menuForPhotoView(MUPhotoView *)
+{
+    return ContextMenus::tagGridMenu(*this);
 }

@@ -2,8 +2,8 @@
 
 #include "ContextMenus.h"
 
+#include "GridsShell.h"
 #include "KXSinglePhotoView.h"
-#include "ViewsShellHooks.h"
 
 #include <MainThread.h>
 #include <ObjectManager.h>
@@ -26,9 +26,10 @@ QString tr(const char *text)
 } // namespace
 
 GenericSinglePhotoDelegate::GenericSinglePhotoDelegate(KXSinglePhotoView *singlePhotoView,
-                                                       TaggingController *tagViewDelegate)
+                                                       TaggingController *tagViewDelegate, GridsShell &shell)
     : m_singlePhotoView(singlePhotoView)
     , m_tagViewDelegate(tagViewDelegate)
+    , m_shell(shell)
 { }
 
 std::shared_ptr<platform::Menu>
@@ -73,7 +74,7 @@ void GenericSinglePhotoDelegate::menuItemTagInfo()
         return;
     if (m_tagViewDelegate)
         m_tagViewDelegate->selectTagInTagGrid(boxes.first()->tag());
-    ViewsShellHooks::current().menuItemTagInfo();
+    m_shell.menuItemTagInfo();
 }
 
 void GenericSinglePhotoDelegate::menuItemAddNewTag()
@@ -89,35 +90,36 @@ void GenericSinglePhotoDelegate::menuItemUntagPhoto()
         return;
     library().untagPhotos({m_singlePhotoView->photo()});
     if (platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("KXPrefUndoAlertsCheckBox")))
-        platform::MainThread::performOnNextTurn([] {
-            ViewsShellHooks::current().showAlertWithType(QStringLiteral("KXAlertSpecificTypeUntagPhotosUndo"), {});
+        platform::MainThread::performOnNextTurn([later = QPointer<GridsShell>(&m_shell)] {
+            if (later)
+                later->showAlertWithType(QStringLiteral("KXAlertSpecificTypeUntagPhotosUndo"), {});
         });
 }
 
 void GenericSinglePhotoDelegate::menuItemSetRating(int rating)
 {
-    ViewsShellHooks::current().menuItemSetRating(rating);
+    m_shell.menuItemSetRating(rating);
 }
 
 void GenericSinglePhotoDelegate::menuItemRotateClockwise()
 {
-    ViewsShellHooks::current().menuItemRotateClockwise();
+    m_shell.menuItemRotateClockwise();
 }
 
 void GenericSinglePhotoDelegate::menuItemRotateCounterClockwise()
 {
-    ViewsShellHooks::current().menuItemRotateCounterClockwise();
+    m_shell.menuItemRotateCounterClockwise();
 }
 
 void GenericSinglePhotoDelegate::menuItemExitFullSize()
 {
-    ViewsShellHooks::current().switchMainView(m_singlePhotoView);
+    m_shell.switchMainView(m_singlePhotoView);
 }
 
 void GenericSinglePhotoDelegate::menuItemLocateLostPhoto()
 {
     if (m_singlePhotoView && m_singlePhotoView->photo())
-        ViewsShellHooks::current().locateLostPhoto(m_singlePhotoView->photo());
+        m_shell.locateLostPhoto(m_singlePhotoView->photo());
 }
 
 void GenericSinglePhotoDelegate::menuItemRemoveLostPhoto()
@@ -153,13 +155,13 @@ void GenericSinglePhotoDelegate::menuItemUntagBox()
 void GenericSinglePhotoDelegate::menuItemShowRelated()
 {
     if (m_singlePhotoView && m_singlePhotoView->photo())
-        ViewsShellHooks::current().appendTagsToVisualSearch(m_singlePhotoView->photo()->tags().allObjects());
+        m_shell.appendTagsToVisualSearch(m_singlePhotoView->photo()->tags().allObjects());
 }
 
 void GenericSinglePhotoDelegate::menuItemShowFile()
 {
     if (m_singlePhotoView && m_singlePhotoView->photo())
-        ViewsShellHooks::current().selectFileInFileManager(m_singlePhotoView->photo()->imagePath());
+        m_shell.selectFileInFileManager(m_singlePhotoView->photo()->imagePath());
 }
 
 void GenericSinglePhotoDelegate::perform(const QString &action, int senderTag)
@@ -189,7 +191,7 @@ void GenericSinglePhotoDelegate::perform(const QString &action, int senderTag)
 
 bool GenericSinglePhotoDelegate::validate(const QString &action) const
 {
-    const ViewsShellHooks &shell = ViewsShellHooks::current();
+    const GridsShell &shell = m_shell;
     const QList<BoxPtr> &boxes = library().selectedBoxes();
     const bool photoShown = m_singlePhotoView && m_singlePhotoView->photo();
     if (action == QLatin1String("menuItemTagInfo:") || action == QLatin1String("menuItemUntagBox:"))

@@ -1,4 +1,4 @@
-#include "ViewsTestSupport.h"
+#include "GridsTestSupport.h"
 
 #include <DragMatrix.h>
 #include <DragService.h>
@@ -77,7 +77,7 @@ TagContactsHooks::Person person(const QString &first, const QString &last, const
 } // namespace
 
 // Tags "Anna" (three faces), "Bert" and "Cleo", the tag grid with "Anna" selected, and the editor on it.
-class TagEditorTest : public GridTest
+class TagEditorTest : public GridsTest
 {
 protected:
     FakeContacts contacts;
@@ -90,7 +90,7 @@ protected:
 
     void SetUp() override
     {
-        GridTest::SetUp();
+        GridsTest::SetUp();
         // The editor's fades run to their end at once.
         platform::AnimationPacing::setSleeperForTesting([this](double seconds) { clock.advance(seconds); });
         TagContactsHooks::install(&contacts);
@@ -123,7 +123,7 @@ protected:
         for (const char *key :
              {"KXPrefABImageUpdateIndex", "KXCSEnableSharingCheckBox", "KXPrefGlobalAutoshareCheckBox"})
             defaults().removeObjectForKey(QString::fromLatin1(key));
-        GridTest::TearDown();
+        GridsTest::TearDown();
     }
     TagDetailsForm &form() { return *editor->form(); }
     TagEditMatrix &matrix() { return *editor->iconMatrix(); }
@@ -566,7 +566,7 @@ TEST(KXImageBoxTest, ThePictureIsStretchedOverTheBoxAndNothingIsDrawnWithoutOne)
 
 TEST_F(TagEditorTest, TheTagGridMenuActsOnTheClickedTag)
 {
-    TagViewDelegate controller(grid.get());
+    TagViewDelegate controller(grid.get(), shell);
     grid->updateGridAndFrame();
     QStringList enabled;
     platform::Menu::setRunnerForTesting([&](platform::Menu &menu, const QPointF &, platform::MenuItem *) {

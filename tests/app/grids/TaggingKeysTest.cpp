@@ -1,6 +1,6 @@
 // Naming faces from the keyboard: the speed-dial record, the digit keys, the type-to-tag popup and where it
 // opens.
-#include "ViewsTestSupport.h"
+#include "GridsTestSupport.h"
 
 #include "GraphicsTestSupport.h"
 
@@ -37,7 +37,7 @@ TEST(SpeedDialView, HoveredSlotsIncludingTheFarEdges)
     EXPECT_EQ(SpeedDialView::slotRect(4, size), QRectF(103, 103, 92, 92));
 }
 
-class SpeedDialDrop : public GridTest
+class SpeedDialDrop : public GridsTest
 {
 protected:
     std::unique_ptr<platform::DraggingInfo> dragOf(const QVariantList &ids)
@@ -81,12 +81,12 @@ TEST_F(SpeedDialDrop, OneKnownTagFillsTheHoveredSlot)
 }
 
 // The face grid with three untagged faces selected from, a popup and the recording tagger.
-class KeyRouting : public GridTest
+class KeyRouting : public GridsTest
 {
 protected:
     void SetUp() override
     {
-        GridTest::SetUp();
+        GridsTest::SetUp();
         anna = addTag(QStringLiteral("Anna"),
                       {addBox(addPicture("a1")), addBox(addPicture("a2")), addBox(addPicture("a3"))});
         andrew = addTag(QStringLiteral("Andrew"), {});
@@ -108,7 +108,7 @@ protected:
     void TearDown() override
     {
         grid.reset();
-        GridTest::TearDown();
+        GridsTest::TearDown();
     }
     void selectFirstFace() { grid->mouseDownAt(grid->photoRectForIndex(0).center(), 0, 1); }
 
@@ -219,7 +219,7 @@ TEST(TextTaggingPlacement, UnderTheFaceInsideTheGrid)
         EXPECT_EQ(KXPhotoView::textTaggingFrame(popup, c.box, bounds, visible, c.mouse), c.placed) << c.what;
 }
 
-class Popup : public GridTest
+class Popup : public GridsTest
 {
 protected:
     void addTags(int count)

@@ -2,8 +2,8 @@
 
 #include "ContextMenus.h"
 
+#include "GridsShell.h"
 #include "PhotoView.h"
-#include "ViewsShellHooks.h"
 
 #include <KXShellHooks.h>
 #include <MainThread.h>
@@ -34,9 +34,10 @@ QString tr(const char *text)
 
 } // namespace
 
-PhotoViewDelegate::PhotoViewDelegate(PhotoView *grid, TaggingController *tagViewDelegate)
+PhotoViewDelegate::PhotoViewDelegate(PhotoView *grid, TaggingController *tagViewDelegate, GridsShell &shell)
     : m_photoGrid(grid)
     , m_tagViewDelegate(tagViewDelegate)
+    , m_shell(shell)
 { }
 
 // --- Grid protocol
@@ -59,7 +60,12 @@ QVariant PhotoViewDelegate::photoViewPasteboardDataForPhotosAtIndexesDataType(MU
 
 void PhotoViewDelegate::photoViewDoubleClickOnPhotoAtIndex(MUPhotoView *, qsizetype)
 {
-    ViewsShellHooks::current().showPhotoSingleImageView();
+    m_shell.showPhotoSingleImageView();
+}
+
+bool PhotoViewDelegate::photoViewSelectedFilesAllExistOrAllMissing(MUPhotoView *)
+{
+    return m_shell.allSelectedPhotosEitherExistOrDontExist();
 }
 
 IndexSet PhotoViewDelegate::photoViewWillRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &indexes)
@@ -113,7 +119,7 @@ bool PhotoViewDelegate::performDragOperation(const platform::DraggingInfo &info)
             paths.append(path);
     }
     if (!paths.isEmpty())
-        ViewsShellHooks::current().loadFromHD(paths);
+        m_shell.loadFromHD(paths);
     return true;
 }
 
@@ -179,7 +185,7 @@ PhotoPtr PhotoViewDelegate::firstGridPhoto() const
 
 void PhotoViewDelegate::perform(const QString &action, int senderTag)
 {
-    ViewsShellHooks &shell = ViewsShellHooks::current();
+    GridsShell &shell = m_shell;
     const QList<BoxPtr> boxes = library().selectedBoxes();
     if (action == QLatin1String("menuItemTagInfo:")) {
         if (boxes.size() == 1 && boxes.first()->isTagged()) {
@@ -193,8 +199,9 @@ void PhotoViewDelegate::perform(const QString &action, int senderTag)
     } else if (action == QLatin1String("menuItemUntagPhotos:")) {
         library().untagPhotos(photosSelected());
         if (platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("KXPrefUndoAlertsCheckBox")))
-            platform::MainThread::performOnNextTurn([] {
-                ViewsShellHooks::current().showAlertWithType(QStringLiteral("KXAlertSpecificTypeUntagPhotosUndo"), {});
+            platform::MainThread::performOnNextTurn([later = QPointer<GridsShell>(&shell)] {
+                if (later)
+                    later->showAlertWithType(QStringLiteral("KXAlertSpecificTypeUntagPhotosUndo"), {});
             });
     } else if (action == QLatin1String("menuItemSetRating:")) {
         shell.menuItemSetRating(senderTag);
@@ -252,7 +259,7 @@ void PhotoViewDelegate::perform(const QString &action, int senderTag)
 
 bool PhotoViewDelegate::validate(const QString &action) const
 {
-    const ViewsShellHooks &shell = ViewsShellHooks::current();
+    const GridsShell &shell = m_shell;
     const QList<BoxPtr> boxes = shell.boxesSelected();
     const QList<BoxPtr> libraryBoxes = library().selectedBoxes();
     if (action == QLatin1String("menuItemTagInfo:"))

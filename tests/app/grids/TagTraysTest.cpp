@@ -1,6 +1,6 @@
 // The tag trays, naming a tag in place with completion from the contacts, and the hand-off of tags from the
 // tag grid to the visual-search tray.
-#include "ViewsTestSupport.h"
+#include "GridsTestSupport.h"
 
 #include <EzView.h>
 #include <GenericTagDelegate.h>
@@ -41,7 +41,7 @@ struct SignalCount
     ~SignalCount() { QObject::disconnect(connection); }
 };
 
-struct PhotoGridShell : RecordingShell
+struct PhotoGridShell : RecordingGridsShell
 {
     bool photosInFront = true;
     bool isPhotoView() const override { return photosInFront; }
@@ -76,7 +76,7 @@ struct FakeContacts : TagContactsHooks
 
 } // namespace
 
-class TagTraysTest : public GridTest
+class TagTraysTest : public GridsTest
 {
 protected:
     PhotoGridShell photoShell;
@@ -85,7 +85,7 @@ protected:
 
     void SetUp() override
     {
-        GridTest::SetUp();
+        GridsTest::SetUp();
         ViewsShellHooks::install(&photoShell);
         TagContactsHooks::install(&contacts);
         PhotoPtr photo = addPicture(QStringLiteral("p1"));
@@ -96,7 +96,7 @@ protected:
     {
         TagContactsHooks::install(nullptr);
         defaults().removeObjectForKey(QStringLiteral("KXCurrentShowTagDetails"));
-        GridTest::TearDown();
+        GridsTest::TearDown();
     }
     bool drop(GenericTagDelegate &tray, const QList<TagPtr> &dropped)
     {
@@ -114,7 +114,7 @@ protected:
 
 TEST_F(TagTraysTest, DropsAddEachTagOnceAndOnlyWhilePhotosAreInFront)
 {
-    GenericTagDelegate tray;
+    GenericTagDelegate tray(photoShell);
     SignalCount changed(&tray, &GenericTagDelegate::tagsChanged);
     EXPECT_TRUE(drop(tray, {tags[0], tags[2]}));
     EXPECT_FALSE(drop(tray, {tags[2], tags[0]})) << "nothing new: not performed";
@@ -130,7 +130,7 @@ TEST_F(TagTraysTest, DropsAddEachTagOnceAndOnlyWhilePhotosAreInFront)
 
 TEST_F(TagTraysTest, TagsMovedToTheTrashLeaveEveryTray)
 {
-    GenericTagDelegate search, share;
+    GenericTagDelegate search(photoShell), share(photoShell);
     search.setTags({tags[0], tags[1], tags[2]});
     share.setTags({tags[1]});
     SignalCount searchChanged(&search, &GenericTagDelegate::tagsChanged);
@@ -146,7 +146,7 @@ TEST_F(TagTraysTest, ATagDraggedFarEnoughOutOfTheTrayLeavesIt)
     platform::View parent(QRectF(0, 0, 400, 300));
     auto *tray = new EzView(QRectF(50, 50, 200, 60));
     parent.addSubview(tray);
-    GenericTagDelegate list;
+    GenericTagDelegate list(photoShell);
     list.setTags({tags[0], tags[1], tags[2]});
     tray->setTagDelegate(&list);
     ASSERT_EQ(tray->photoCount(), 3);
@@ -341,7 +341,7 @@ TEST_F(NamingInPlace, SwitchingNamesOffEndsTheNaming)
 TEST_F(NamingInPlace, HandOffAddsTheSelectedTagsToTheSearchTray)
 {
     EzView tray(QRectF(0, 0, 100, 48));
-    GenericTagDelegate list;
+    GenericTagDelegate list(photoShell);
     tray.setTagDelegate(&list);
     grid->setVisualSearchTray([&] { return &tray; });
     list.setTags({tags[2]});

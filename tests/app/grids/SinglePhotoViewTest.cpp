@@ -1,6 +1,6 @@
 // The single-photo view: where the photo and its boxes go, drawing, moving, resizing and deleting boxes by
 // hand, and naming them from the keyboard, alone and together with its filmstrip.
-#include "ViewsTestSupport.h"
+#include "GridsTestSupport.h"
 
 #include <AnimationPacing.h>
 #include <GenericSinglePhotoDelegate.h>
@@ -55,12 +55,12 @@ TEST(SinglePhotoGeometry, PopupOpensAboveTheBoxInsideTheView)
 }
 
 // A 700 x 580 view whose 640 x 500 photo lies at (30, 60), the current main view, faces shown.
-class SinglePhoto : public GridTest
+class SinglePhoto : public GridsTest
 {
 protected:
     void SetUp() override
     {
-        GridTest::SetUp();
+        GridsTest::SetUp();
         defaults().setBool(true, QStringLiteral("KXCurrentShowFaces"));
         view = std::make_unique<KXSinglePhotoView>(QRectF(0, 0, 700, 580));
         popup = new KXTextTaggingView();
@@ -72,7 +72,7 @@ protected:
     void TearDown() override
     {
         view.reset();
-        GridTest::TearDown();
+        GridsTest::TearDown();
     }
     // A box whose face rectangle is the given rectangle of view points.
     BoxPtr boxAt(const QRectF &rect)
@@ -328,6 +328,8 @@ TEST_F(SinglePhoto, TheMissingPhotoMessageShowsWholeAtEverySize)
 
 TEST_F(SinglePhoto, KeyTable)
 {
+    GenericSinglePhotoDelegate commands(view.get(), &tagger, shell);
+    view->setDelegate(&commands);
     const TagPtr anna = addTag(QStringLiteral("Anna"), {});
     const TagPtr bert = addTag(QStringLiteral("Bert"), {});
     QVariantList slotIds(9, -1);
@@ -383,6 +385,7 @@ TEST_F(SinglePhoto, KeyTable)
     view->keyDown(key(A, QStringLiteral("a")));
     EXPECT_EQ(int(tagger.calls.size()), before);
     EXPECT_FALSE(view->displayingTextTagging());
+    view->setDelegate(nullptr);
 }
 
 TEST_F(SinglePhoto, ContextMenusFollowTheSelectionAndCopyGivesTheOriginal)
@@ -406,7 +409,7 @@ TEST_F(SinglePhoto, ContextMenusFollowTheSelectionAndCopyGivesTheOriginal)
     EXPECT_EQ(view->validateMenuItem(QStringLiteral("copy:")), true);
 
     // Untagging the tag's only face takes the tag out of the library.
-    GenericSinglePhotoDelegate delegate(view.get(), &tagger);
+    GenericSinglePhotoDelegate delegate(view.get(), &tagger, shell);
     view->selectBox(named);
     EXPECT_TRUE(delegate.validate(QStringLiteral("menuItemUntagBox:")));
     EXPECT_FALSE(delegate.validate(QStringLiteral("menuItemDeletePhoto:")));

@@ -1,12 +1,13 @@
 #include "GenericTagDelegate.h"
 
-#include "ViewsShellHooks.h"
+#include "GridsShell.h"
 
 #include <NotificationCenter.h>
 #include <ObjectManager.h>
 #include <Pasteboard.h>
 
-GenericTagDelegate::GenericTagDelegate()
+GenericTagDelegate::GenericTagDelegate(GridsShell &shell)
+    : m_shell(shell)
 {
     m_trashObservation = platform::NotificationCenter::defaultCenter().addObserver(
         ObjectManager::KXTagsMovedToTrashNotification, nullptr, [this](const platform::Notification &notice) {
@@ -61,9 +62,9 @@ QVariant GenericTagDelegate::valueForKey(const QString &key) const
     return Observable::valueForKey(key);
 }
 
-bool GenericTagDelegate::dropsAllowed()
+bool GenericTagDelegate::dropsAllowed() const
 {
-    const ViewsShellHooks &shell = ViewsShellHooks::current();
+    const GridsShell &shell = m_shell;
     return shell.isPhotoView() || shell.isSingleImageView();
 }
 

@@ -1,6 +1,6 @@
 // Naming faces through the tag grid: the tagging operation with its undo, the new-tag sheet's answers, drops
 // on the grid, removal, and the grid's own geometry, hover, labels and marching ants.
-#include "ViewsTestSupport.h"
+#include "GridsTestSupport.h"
 
 #include <BoxView.h>
 #include <MainThread.h>
@@ -17,7 +17,7 @@
 
 namespace {
 
-struct AlertShell : RecordingShell
+struct AlertShell : RecordingGridsShell
 {
     bool faceGridInFront = false;
     bool isBoxView() const override { return faceGridInFront; }
@@ -48,7 +48,7 @@ public slots:
 
 // Three faces waiting for a name on two photos, tags "Anna", "Bert", "Cleo" with a face each, and the tag
 // grid (names off, small icons) 300 points wide with its controller.
-class TagGridTest : public GridTest
+class TagGridTest : public GridsTest
 {
 protected:
     AlertShell alerts;
@@ -59,7 +59,7 @@ protected:
 
     void SetUp() override
     {
-        GridTest::SetUp();
+        GridsTest::SetUp();
         ViewsShellHooks::install(&alerts);
         defaults().setObject(QStringLiteral("Small"), QStringLiteral("KXCurrentTagSize"));
         defaults().setBool(false, QStringLiteral("KXCurrentShowTagDetails"));
@@ -68,7 +68,7 @@ protected:
         for (const char *name : {"Anna", "Bert", "Cleo"})
             tags.append(addTag(QString::fromLatin1(name), {addBox(second, 0.6)}));
         grid = std::make_unique<TagView>(QRectF(0, 0, 300, 400));
-        controller = std::make_unique<TagViewDelegate>(grid.get());
+        controller = std::make_unique<TagViewDelegate>(grid.get(), alerts);
         reload();
         undo().removeAllActions();
     }
@@ -80,7 +80,7 @@ protected:
              {"KXCurrentTagSize", "KXCurrentShowTagDetails", "KXPrefNewTagPromptCheckBox", "KXPrefUndoAlertsCheckBox",
               "EnableHandHolding", "Hand_NewT", "Hand_TagM", "Hand_EncourageSIT"})
             defaults().removeObjectForKey(QString::fromLatin1(key));
-        GridTest::TearDown();
+        GridsTest::TearDown();
     }
     // The grid lists the library's tags, as the program's reload does.
     void reload()

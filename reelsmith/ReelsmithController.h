@@ -35,7 +35,7 @@ class QDBusServiceWatcher;
 // A cancel is answered only once the job's partial files are gone. The renderer watches the bus name of every
 // program that sent it a job: when one goes, its jobs go with it, and when none is left requesterGone() tells
 // the process to end.
-class AppController : public QObject
+class ReelsmithController : public QObject
 {
     Q_OBJECT
 
@@ -46,8 +46,8 @@ public:
     static constexpr float kMovieDuration = 120.0f;
 
     // Observes the centre; call start() to run the worker.
-    explicit AppController(platform::DistributedNotificationCenter &center, QObject *parent = nullptr);
-    ~AppController() override;
+    explicit ReelsmithController(platform::DistributedNotificationCenter &center, QObject *parent = nullptr);
+    ~ReelsmithController() override;
 
     void start();
     // Stops and joins the worker (the process is ending).
@@ -110,7 +110,7 @@ private:
     // Shows the render window for a job that asks for it, hides it otherwise.
     void showPreviewWindow(bool show);
 
-    // The worker (AppControllerSlideshowProcessor.cpp).
+    // The worker (ReelsmithControllerSlideshowProcessor.cpp).
     void processSlideshowQueue();
     void renderJob(const std::shared_ptr<QuickTimeObject> &job, OffscreenSlideshowSurface *surface);
     QByteArray *takeEmptyFrame();

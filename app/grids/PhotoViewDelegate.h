@@ -10,6 +10,7 @@
 
 #include <QPointer>
 
+class GridsShell;
 class PhotoView;
 
 // The photo grid's controller: what its drags carry, what a double click and the Delete key mean, picture
@@ -18,7 +19,7 @@ class PhotoView;
 class PhotoViewDelegate : public MUPhotoViewDelegate, public platform::ActionTarget
 {
 public:
-    PhotoViewDelegate(PhotoView *grid, TaggingController *tagViewDelegate);
+    PhotoViewDelegate(PhotoView *grid, TaggingController *tagViewDelegate, GridsShell &shell);
 
     // The grid's four context menus, made once.
     void buildMenus();
@@ -29,6 +30,7 @@ public:
     QVariant photoViewPasteboardDataForPhotosAtIndexesDataType(MUPhotoView *, const IndexSet &indexes,
                                                                const QString &type) override;
     void photoViewDoubleClickOnPhotoAtIndex(MUPhotoView *, qsizetype) override;
+    bool photoViewSelectedFilesAllExistOrAllMissing(MUPhotoView *) override;
     IndexSet photoViewWillRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &indexes) override;
     void photoViewDidRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &indexes) override;
     QList<BoxPtr> photoViewWillRemoveBoundingBoxes(MUPhotoView *, const QList<BoxPtr> &boxes) override;
@@ -53,4 +55,5 @@ private:
 
     QPointer<PhotoView> m_photoGrid;
     TaggingController *m_tagViewDelegate;
+    GridsShell &m_shell;
 };

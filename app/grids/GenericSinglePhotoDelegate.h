@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SinglePhotoViewDelegate.h"
 #include "TaggingController.h"
 
 #include <ActionTarget.h>
@@ -8,15 +9,17 @@
 
 #include <QPointer>
 
+class GridsShell;
 class KXSinglePhotoView;
 
 // The commands of a single-photo view: the targets of its three context menus (no face selected, an unnamed
 // face selected, a named face selected) and of the buttons of its missing-original message, with their
 // validation. It owns nothing; every action reads the view and the selection when it runs.
-class GenericSinglePhotoDelegate : public platform::ActionTarget
+class GenericSinglePhotoDelegate : public platform::ActionTarget, public SinglePhotoViewDelegate
 {
 public:
-    GenericSinglePhotoDelegate(KXSinglePhotoView *singlePhotoView, TaggingController *tagViewDelegate);
+    GenericSinglePhotoDelegate(KXSinglePhotoView *singlePhotoView, TaggingController *tagViewDelegate,
+                               GridsShell &shell);
 
     KXSinglePhotoView *singlePhotoView() const { return m_singlePhotoView; }
     TaggingController *tagViewDelegate() const { return m_tagViewDelegate; }
@@ -31,11 +34,11 @@ public:
     void menuItemSetRating(int rating);
     void menuItemRotateClockwise();
     void menuItemRotateCounterClockwise();
-    void menuItemExitFullSize();
-    void menuItemLocateLostPhoto();
-    void menuItemRemoveLostPhoto();
+    void menuItemExitFullSize() override;
+    void menuItemLocateLostPhoto() override;
+    void menuItemRemoveLostPhoto() override;
     void menuItemDeleteBox();
-    void menuItemDeletePhoto();
+    void menuItemDeletePhoto() override;
     void menuItemUntagBox();
     void menuItemShowRelated();
     void menuItemShowFile();
@@ -50,4 +53,5 @@ private:
 
     QPointer<KXSinglePhotoView> m_singlePhotoView;
     TaggingController *m_tagViewDelegate;
+    GridsShell &m_shell;
 };

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class GridsShell;
 class TagView;
 
 // The tag grid's controller and the one place where faces get their names: the library's selected boxes
@@ -27,10 +28,11 @@ public:
     // Shows a step of the getting-started guide.
     using GuideStep = std::function<void(int step)>;
 
-    explicit TagViewDelegate(TagView *tagView);
+    TagViewDelegate(TagView *tagView, GridsShell &shell);
     ~TagViewDelegate() override;
 
     TagView *tagView() const { return m_tagView; }
+    GridsShell &shell() const { return m_shell; }
     void setNewTagSheet(NewTagSheet sheet) { m_newTagSheet = std::move(sheet); }
     void setGuideStep(GuideStep guide) { m_guideStep = std::move(guide); }
 
@@ -79,6 +81,7 @@ public:
     void menuItemViewInAddressBook();
     void menuItemAddToAddressBook();
     bool validateMenuItem(const QString &action) const;
+    std::shared_ptr<platform::Menu> menuForPhotoView(MUPhotoView *) override;
 
 private:
     void refreshCurrentView();
@@ -88,6 +91,7 @@ private:
     unsigned dragOperationFor(const platform::DraggingInfo &info) const;
 
     QPointer<TagView> m_tagView;
+    GridsShell &m_shell;
     TagPtr m_lastTagSelected;
     TagPtr m_lastTagCreated;
     int m_insertBetween = -1;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ViewsTestSupport.h"
+
+#include <GridsShell.h>
+
+// The shell as the views and their controllers see it, recording commands, the beep and sounds.
+struct RecordingGridsShell : RecordingShell, GridsShell
+{
+    bool mixedSelection = false;
+    bool allSelectedPhotosEitherExistOrDontExist() const override { return !mixedSelection; }
+    void showPhotoSingleImageView() override { calls << QStringLiteral("showPhotoSingle"); }
+    void showBoxSingleImageView() override { calls << QStringLiteral("showBoxSingle"); }
+    void switchMainView(platform::View *) override { calls << QStringLiteral("leave single view"); }
+    void loadFromHD(const QStringList &paths) override { calls << "import " + paths.join(u','); }
+};
+
+using GridsTest = GridTestWith<RecordingGridsShell>;
