@@ -6,6 +6,7 @@ set(CORVANE_UNITY_SKIP
     app/PrefsControllerSlideshow.cpp
     app/SearchFieldTyping.cpp
     app/ShowCommand.cpp
+    app/grids/GenericSinglePhotoDelegate.cpp
     app/grids/TagViewDelegate.cpp
     facedetect/HaarObjectDetection.cpp
     model/KXSortedCountedSet.cpp
