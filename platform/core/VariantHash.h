@@ -26,8 +26,10 @@ template<> struct SetHash<QVariant>
         int budget = kMaximumHashedValues;
         QVariantList pending;
         size_t seed = plain(value, pending, budget);
-        for (qsizetype i = 0; i < pending.size() && budget > 0; ++i)
-            seed = combine(seed, plain(pending[i], pending, budget));
+        for (qsizetype i = 0; i < pending.size() && budget > 0; ++i) {
+            const QVariant next = pending[i]; // a copy: plain() appends to the list it comes from
+            seed = combine(seed, plain(next, pending, budget));
+        }
         return seed;
     }
 
