@@ -367,7 +367,8 @@ QByteArray VRKCrashReporter::readCrashLog(const QString &path, QString *error)
     ::close(fd);
     if (text.size() > kMaximumLogBytes)
         return fail(tr("The crash report is too large to send."));
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a sequence cut off at the end is as much an error as a bad byte inside the log.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = utf8.decode(text);
     if (text.contains('\0') || utf8.hasError() || text.isEmpty())
         return fail(tr("The crash report is not text."));

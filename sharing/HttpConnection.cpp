@@ -10,6 +10,40 @@
 namespace {
 
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+constexpr qsizetype kMaxChunkLineBytes = 1024;
+// What is read from the socket at a time, so that the reply buffer never holds much more than the reply.
+constexpr qint64 kReadPieceBytes = 1024 * 1024;
+
+enum class SizeOutcome { Valid, Invalid, TooLarge };
+struct ParsedSize
+{
+    quint64 value = 0;
+    SizeOutcome outcome = SizeOutcome::Invalid;
+};
+
+// A length as digits of the base and nothing else (no sign, no "0x"), at most `maximum`; checked digit by
+// digit, so no text, however long, can overflow it.
+ParsedSize parseSize(QByteArrayView text, int base, quint64 maximum)
+{
+    if (text.isEmpty())
+        return {};
+    quint64 value = 0;
+    for (const char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return {};
+        if (value > (maximum - quint64(digit)) / quint64(base))
+            return {0, SizeOutcome::TooLarge};
+        value = value * quint64(base) + quint64(digit);
+    }
+    return {value, SizeOutcome::Valid};
+}
 
 bool isLoopbackHost(const QString &host)
 {
@@ -77,7 +111,7 @@ void HttpConnection::connect()
         return;
     releaseSocket();
     m_state = State::Connecting;
-    m_buffer.clear();
+    clearBuffer();
     m_socket = new QSslSocket();
     std::weak_ptr<HttpConnection> weak = weak_from_this();
     auto guarded = [weak](auto member) {
@@ -203,7 +237,7 @@ void HttpConnection::forceDisconnect()
     m_queue.clear();
     m_writing = false;
     m_headersDone = false;
-    m_buffer.clear();
+    clearBuffer();
     m_body.clear();
     releaseSocket();
     if (wasOpen && m_delegate)
@@ -224,7 +258,7 @@ void HttpConnection::writeNext()
     if (m_writing || m_queue.isEmpty() || m_state != State::Open || !m_socket)
         return;
     m_writing = true;
-    m_buffer.clear();
+    clearBuffer();
     m_headersDone = false;
     const bool defaultPort = m_port == (m_secure ? 443 : 80);
     QByteArray hostHeader = QUrl::toAce(m_url.host());
@@ -239,21 +273,31 @@ void HttpConnection::readReply()
     if (!m_socket)
         return;
     auto self = shared_from_this();
-    m_buffer += m_socket->readAll();
+    while (m_state == State::Open && m_socket && m_socket->bytesAvailable() > 0) {
+        m_buffer += m_socket->read(kReadPieceBytes);
+        if (!takeReplies())
+            return;
+    }
+}
+
+// Hands each whole reply in the buffer to the delegate; false once the connection closed or failed.
+bool HttpConnection::takeReplies()
+{
     while (m_state == State::Open) {
         if (!m_writing) {
-            if (!m_buffer.isEmpty())
-                closeWithError(QStringLiteral("the service sent data that answers no request"));
-            return;
+            if (m_buffer.isEmpty())
+                return true;
+            closeWithError(QStringLiteral("the service sent data that answers no request"));
+            return false;
         }
         bool complete = false;
         QString error;
         if (!parseReply(&complete, &error)) {
             closeWithError(error);
-            return;
+            return false;
         }
         if (!complete)
-            return;
+            return true;
         stopTimer();
         auto reply = std::make_shared<HttpReply>(HttpReply {m_queue.takeFirst(), m_code, m_body});
         m_writing = false;
@@ -263,108 +307,162 @@ void HttpConnection::readReply()
         if (m_delegate)
             m_delegate->connectionDidReceiveResponse(this, reply);
         if (m_state != State::Open)
-            return;
+            return false;
         if (close) {
             m_socket->disconnectFromHost();
-            return;
+            return false;
         }
         writeNext();
     }
+    return false;
 }
 
+// The reader works through m_buffer with a cursor and drops what it read once, at the end: a reply of many
+// small chunks costs no more than its size, and every step either consumes bytes or waits for more.
 bool HttpConnection::parseReply(bool *complete, QString *error)
 {
     *complete = false;
-    while (!m_headersDone) {
-        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (m_buffer.size() > kMaxHeaderBytes)
-                return *error = QStringLiteral("the reply's headers are too large"), false;
-            return true;
-        }
-        if (end > kMaxHeaderBytes)
+    qsizetype at = 0;
+    bool ok = true;
+    while (ok && !m_headersDone) {
+        bool waiting = false;
+        ok = parseHeaders(at, &waiting, error);
+        if (waiting)
+            break;
+    }
+    if (ok && m_headersDone)
+        ok = parseBody(at, complete, error);
+    m_buffer.remove(0, at);
+    return ok;
+}
+
+bool HttpConnection::parseHeaders(qsizetype &at, bool *waiting, QString *error)
+{
+    // The bytes already searched are not searched again (less the three that may begin the blank line).
+    const qsizetype end = m_buffer.indexOf("\r\n\r\n", std::max(at, at + m_headerScanned - 3));
+    if (end < 0 || end - at > kMaxHeaderBytes) {
+        if (m_buffer.size() - at > kMaxHeaderBytes)
             return *error = QStringLiteral("the reply's headers are too large"), false;
-        const QList<QByteArray> lines = m_buffer.left(end).split('\n');
-        m_buffer.remove(0, end + 4);
-        const QList<QByteArray> status = lines.first().trimmed().split(' ');
-        bool ok = false;
-        m_code = status.size() >= 2 && status[0].startsWith("HTTP/1.") ? status[1].toInt(&ok) : 0;
-        if (!ok || m_code < 100 || m_code > 999)
-            return *error = QStringLiteral("the service's reply is not HTTP"), false;
-        if (m_code < 200)
-            continue; // an interim reply; the real one follows
-        m_chunked = false;
-        m_contentLength = -1;
-        m_closeAfterReply = status[0] == "HTTP/1.0";
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0)
-                continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed().toLower();
-            if (name == "content-length") {
-                m_contentLength = value.toLongLong(&ok);
-                if (!ok || m_contentLength < 0)
-                    return *error = QStringLiteral("the reply's length is not a number"), false;
-                if (m_contentLength > m_maxReplyBytes)
-                    return *error = QStringLiteral("the reply is too large (%1 bytes)").arg(m_contentLength), false;
-            } else if (name == "transfer-encoding") {
-                m_chunked = value.contains("chunked");
-            } else if (name == "connection") {
-                m_closeAfterReply
-                    = value.contains("close") ? true : (value.contains("keep-alive") ? false : m_closeAfterReply);
-            }
-        }
-        m_headersDone = true;
-        m_body.clear();
+        m_headerScanned = m_buffer.size() - at;
+        *waiting = true;
+        return true;
     }
-    if (m_chunked) {
-        for (;;) {
-            const qsizetype lineEnd = m_buffer.indexOf("\r\n");
-            if (lineEnd < 0)
-                return m_buffer.size() > 1024 ? (*error = QStringLiteral("a chunk header is too long"), false) : true;
-            bool ok = false;
-            const QByteArray sizeText = m_buffer.left(lineEnd).split(';').first().trimmed();
-            const qint64 size = sizeText.toLongLong(&ok, 16);
-            if (!ok || size < 0)
-                return *error = QStringLiteral("a chunk of the reply has no valid size"), false;
-            if (size == 0) {
-                // Trailers end with an empty line.
-                const qsizetype trailerEnd = m_buffer.indexOf("\r\n", lineEnd + 2);
-                if (trailerEnd < 0)
-                    return true;
-                if (trailerEnd == lineEnd + 2) {
-                    m_buffer.remove(0, trailerEnd + 2);
-                    *complete = true;
-                    return true;
-                }
-                m_buffer.remove(lineEnd + 2, trailerEnd - lineEnd);
-                continue;
+    const QList<QByteArray> lines = m_buffer.sliced(at, end - at).split('\n');
+    at = end + 4;
+    m_headerScanned = 0;
+    const QList<QByteArray> status = lines.first().trimmed().split(' ');
+    bool ok = false;
+    m_code = status.size() >= 2 && status[0].startsWith("HTTP/1.") ? status[1].toInt(&ok) : 0;
+    if (!ok || m_code < 100 || m_code > 999)
+        return *error = QStringLiteral("the service's reply is not HTTP"), false;
+    if (m_code < 200)
+        return true; // an interim reply; the real one follows
+    m_chunked = false;
+    m_contentLength = -1;
+    m_closeAfterReply = status[0] == "HTTP/1.0";
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed().toLower();
+        if (name == "content-length") {
+            switch (const auto [size, outcome] = parseSize(value, 10, quint64(m_maxReplyBytes)); outcome) {
+            case SizeOutcome::Invalid:
+                return *error = QStringLiteral("the reply's length is not a number"), false;
+            case SizeOutcome::TooLarge:
+                return *error = QStringLiteral("the reply is too large (%1 bytes)").arg(QLatin1String(value)), false;
+            case SizeOutcome::Valid:
+                m_contentLength = qint64(size);
             }
-            if (m_body.size() + size > m_maxReplyBytes)
-                return *error = QStringLiteral("the reply is too large"), false;
-            if (m_buffer.size() < lineEnd + 2 + size + 2)
-                return true;
-            m_body += m_buffer.mid(lineEnd + 2, size);
-            m_buffer.remove(0, lineEnd + 2 + size + 2);
+        } else if (name == "transfer-encoding") {
+            m_chunked = value.contains("chunked");
+        } else if (name == "connection") {
+            m_closeAfterReply
+                = value.contains("close") ? true : (value.contains("keep-alive") ? false : m_closeAfterReply);
         }
     }
+    m_headersDone = true;
+    m_inTrailers = false;
+    m_body.clear();
+    return true;
+}
+
+bool HttpConnection::parseBody(qsizetype &at, bool *complete, QString *error)
+{
+    if (m_chunked)
+        return parseChunks(at, complete, error);
     if (m_contentLength >= 0) {
-        if (m_buffer.size() < m_contentLength)
+        if (m_buffer.size() - at < m_contentLength)
             return true;
-        m_body = m_buffer.left(m_contentLength);
-        m_buffer.remove(0, m_contentLength);
+        m_body = m_buffer.sliced(at, m_contentLength);
+        at += m_contentLength;
         *complete = true;
         return true;
     }
     // The body ends when the connection closes.
-    m_body += m_buffer;
-    m_buffer.clear();
-    if (m_body.size() > m_maxReplyBytes)
+    if (m_body.size() + (m_buffer.size() - at) > m_maxReplyBytes)
         return *error = QStringLiteral("the reply is too large"), false;
+    m_body += QByteArrayView(m_buffer).sliced(at);
+    at = m_buffer.size();
     m_closeAfterReply = true;
     return true;
+}
+
+bool HttpConnection::parseChunks(qsizetype &at, bool *complete, QString *error)
+{
+    for (;;) {
+        const qsizetype lineLimit = m_inTrailers ? kMaxHeaderBytes : kMaxChunkLineBytes;
+        const qsizetype lineEnd = m_buffer.indexOf("\r\n", at);
+        if (lineEnd < 0 || lineEnd - at > lineLimit) {
+            if (m_buffer.size() - at > lineLimit)
+                return *error = QStringLiteral("a chunk header is too long"), false;
+            return true;
+        }
+        const QByteArrayView line = QByteArrayView(m_buffer).sliced(at, lineEnd - at);
+        if (m_inTrailers) {
+            // Trailer lines end with an empty line; together they are held to the limit of the headers.
+            m_trailerBytes += line.size() + 2;
+            if (m_trailerBytes > kMaxHeaderBytes)
+                return *error = QStringLiteral("the reply's trailers are too large"), false;
+            at = lineEnd + 2;
+            if (line.isEmpty()) {
+                m_inTrailers = false;
+                *complete = true;
+                return true;
+            }
+            continue;
+        }
+        const qsizetype semicolon = line.indexOf(';');
+        const auto [size, outcome]
+            = parseSize((semicolon < 0 ? line : line.first(semicolon)).trimmed(), 16, m_maxReplyBytes - m_body.size());
+        if (outcome == SizeOutcome::Invalid)
+            return *error = QStringLiteral("a chunk of the reply has no valid size"), false;
+        if (outcome == SizeOutcome::TooLarge)
+            return *error = QStringLiteral("the reply is too large"), false;
+        if (size == 0) {
+            at = lineEnd + 2;
+            m_inTrailers = true;
+            m_trailerBytes = 0;
+            continue;
+        }
+        const qsizetype dataStart = lineEnd + 2;
+        const qsizetype dataSize = qsizetype(size); // at most the reply limit, so the sums below cannot overflow
+        if (m_buffer.size() - dataStart < dataSize + 2)
+            return true;
+        if (QByteArrayView(m_buffer).sliced(dataStart + dataSize, 2) != "\r\n")
+            return *error = QStringLiteral("a chunk of the reply does not end where its size says"), false;
+        m_body += QByteArrayView(m_buffer).sliced(dataStart, dataSize);
+        at = dataStart + dataSize + 2;
+    }
+}
+
+void HttpConnection::clearBuffer()
+{
+    m_buffer.clear();
+    m_headerScanned = 0;
+    m_inTrailers = false;
 }
 
 void HttpConnection::startTimer(const QString &message)

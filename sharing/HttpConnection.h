@@ -63,7 +63,12 @@ private:
     void socketError(const QString &message);
     void socketDisconnected();
     void readReply();
+    bool takeReplies();
     bool parseReply(bool *complete, QString *error);
+    bool parseHeaders(qsizetype &at, bool *waiting, QString *error);
+    bool parseBody(qsizetype &at, bool *complete, QString *error);
+    bool parseChunks(qsizetype &at, bool *complete, QString *error);
+    void clearBuffer();
     void writeNext();
     void startTimer(const QString &message);
     void stopTimer();
@@ -92,4 +97,7 @@ private:
     bool m_closeAfterReply = false;
     qint64 m_contentLength = -1;
     QByteArray m_body;
+    qsizetype m_headerScanned = 0; // bytes of an unfinished header already searched for its end
+    bool m_inTrailers = false; // the last chunk was read; its trailer lines follow
+    qsizetype m_trailerBytes = 0;
 };

@@ -237,14 +237,6 @@ AddressBook::Stamp AddressBook::stampOf(const QString &path)
     return {info.lastModified().toMSecsSinceEpoch(), info.size()};
 }
 
-PersonGroupPtr AddressBook::groupNamed(const QString &name) const
-{
-    for (const PersonGroupPtr &group : m_groups)
-        if (group->name() == name)
-            return group;
-    return nullptr;
-}
-
 void AddressBook::detachAll()
 {
     for (const PersonPtr &person : m_people)
@@ -264,6 +256,8 @@ void AddressBook::load()
     m_fingerprint = fingerprint();
     QStringList names = m_fingerprint.keys();
     names.sort();
+    // Cards may name many groups: each is found by its name, not by a walk through those made so far.
+    QHash<QString, PersonGroupPtr> groupsByName;
     for (const QString &name : names) {
         const QString path = m_folder + QLatin1Char('/') + name;
         QByteArray bytes;
@@ -294,7 +288,7 @@ void AddressBook::load()
             m_stamps.insert(person.get(), stampOf(path));
             m_people.append(person);
             for (const QString &category : person->m_current.categories) {
-                PersonGroupPtr group = groupNamed(category);
+                PersonGroupPtr &group = groupsByName[category];
                 if (!group) {
                     group = PersonGroup::create(category);
                     group->m_book = this;

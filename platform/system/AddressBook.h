@@ -70,7 +70,6 @@ private:
     void load();
     Fingerprint fingerprint() const;
     static Stamp stampOf(const QString &path);
-    PersonGroupPtr groupNamed(const QString &name) const;
     QString newCardPath(const Person &person) const;
     bool writeCard(Person &person, QString *error);
     void detachAll();

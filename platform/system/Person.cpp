@@ -504,6 +504,7 @@ bool Person::readFields(const VCard &card, Fields &fields, QString *error)
         }
     }
     QSet<QString> seen;
+    QSet<QString> categories; // those in fields.categories, so that a long CATEGORIES line reads in linear time
     for (int i = 0; i < properties.size(); ++i) {
         const VCard::Property &property = properties[i];
         const auto kind = kindOf(property.name);
@@ -539,9 +540,13 @@ bool Person::readFields(const VCard &card, Fields &fields, QString *error)
         } else if (property.name == QLatin1String("PHOTO") && first) {
             fields.image = VCard::binary(property);
         } else if (property.name == QLatin1String("CATEGORIES")) {
-            for (const QString &name : VCard::components(text, QLatin1Char(',')))
-                if (!name.trimmed().isEmpty() && !fields.categories.contains(name.trimmed()))
-                    fields.categories.append(name.trimmed());
+            for (const QString &name : VCard::components(text, QLatin1Char(','))) {
+                const QString trimmed = name.trimmed();
+                if (!trimmed.isEmpty() && !categories.contains(trimmed)) {
+                    categories.insert(trimmed);
+                    fields.categories.append(trimmed);
+                }
+            }
         }
     }
     return true;

@@ -131,6 +131,12 @@ std::optional<MovieJob> jobFromUserInfo(const QVariantMap &userInfo, QString *er
     const int type = job.slideshow->slideshowDisplayType();
     if (type < 0 || type > 3)
         return fail(QStringLiteral("the display type %1 is not known").arg(type));
+    // The frame estimate saturates far above the limit, so an absurd length is refused as well.
+    const double hours = estimatedTotalFrames(*job.slideshow, int(job.photoFilenames.size())) / 30.0 / 3600.0;
+    if (hours > kMaximumMovieHours)
+        return fail(QStringLiteral("the movie would last %1 hours, longer than the %2 hours a movie may last")
+                        .arg(hours, 0, 'f', 1)
+                        .arg(kMaximumMovieHours));
     return job;
 }
 

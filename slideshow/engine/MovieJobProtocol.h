@@ -60,6 +60,8 @@ enum EncodeStatus { Rendering = 0, Finishing = 1, Exporting = 2, Done = 3 };
 // Sizes beyond which a job is refused.
 constexpr int kMaximumPhotos = 100000;
 constexpr int kMaximumPathLength = 4096;
+// The longest movie made, in hours of playing time.
+constexpr int kMaximumMovieHours = 24;
 
 // One movie job as it travels.
 struct MovieJob

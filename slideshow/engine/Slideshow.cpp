@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -21,9 +22,9 @@ const QString kPanAndScan = QStringLiteral("PanAndScan");
 const QString kMultiImageLength = QStringLiteral("MultiImageLength");
 const QString kUpdateInterval = QStringLiteral("UpdateInterval");
 
-float atLeast(float value, float minimum)
+float within(float value, float minimum, float maximum)
 {
-    return std::isnan(value) ? minimum : std::max(value, minimum);
+    return std::isnan(value) ? minimum : std::clamp(value, minimum, maximum);
 }
 
 // The number under a key as the platform's intValue/floatValue/boolValue would read it; 0 when absent.
@@ -44,22 +45,22 @@ void Slideshow::registerCodableClass()
 
 void Slideshow::setDisplayLength(float seconds)
 {
-    m_displayLength = atLeast(seconds, kMinimumDisplayLength);
+    m_displayLength = within(seconds, kMinimumDisplayLength, kMaximumDisplayLength);
 }
 
 void Slideshow::setTransitionLength(float seconds)
 {
-    m_transitionLength = atLeast(seconds, kMinimumTransitionLength);
+    m_transitionLength = within(seconds, kMinimumTransitionLength, kMaximumTransitionLength);
 }
 
 void Slideshow::setMultiImageLength(float seconds)
 {
-    m_multiImageLength = atLeast(seconds, kMinimumMultiImageLength);
+    m_multiImageLength = within(seconds, kMinimumMultiImageLength, kMaximumMultiImageLength);
 }
 
 void Slideshow::setUpdateInterval(float seconds)
 {
-    m_updateInterval = atLeast(seconds, kMinimumUpdateInterval);
+    m_updateInterval = within(seconds, kMinimumUpdateInterval, kMaximumUpdateInterval);
 }
 
 QVariantMap Slideshow::parametersAsDictionary() const

@@ -17,6 +17,12 @@ public:
     static constexpr float kMinimumTransitionLength = 1.0f;
     static constexpr float kMinimumMultiImageLength = 5.0f;
     static constexpr float kMinimumUpdateInterval = 1.0f / 60.0f;
+    // No field lasts longer than these (an hour a photo, a second a tick), so that no setting, from the
+    // library or from a movie job, makes a show or a movie without end.
+    static constexpr float kMaximumDisplayLength = 3600.0f;
+    static constexpr float kMaximumTransitionLength = 3600.0f;
+    static constexpr float kMaximumMultiImageLength = 3600.0f;
+    static constexpr float kMaximumUpdateInterval = 1.0f;
 
     Slideshow() = default;
 
@@ -41,7 +47,7 @@ public:
     void setTransitionType(qint32 type) { m_transitionType = type; }
     void setMultiImageAxis(qint32 axis) { m_multiImageAxis = axis; }
     void setMultiImageDirection(qint32 direction) { m_multiImageDirection = direction; }
-    // The float setters keep at least the field's minimum; NaN stores the minimum.
+    // The float setters keep the value within the field's minimum and maximum; NaN stores the minimum.
     void setDisplayLength(float seconds);
     void setTransitionLength(float seconds);
     void setUseRandomTransition(bool on) { m_useRandomTransition = on; }

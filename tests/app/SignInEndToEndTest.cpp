@@ -16,6 +16,13 @@
 #include <QThread>
 
 #include <functional>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +30,52 @@ const QString ApiKey = QStringLiteral("e2e-api-key");
 const QString Secret = QStringLiteral("e2e-signing-secret");
 const QString Email = QStringLiteral("ann@example.org");
 const QString Password = QStringLiteral("secret1");
+
+// A service on this machine that answers whatever comes first on each connection with one canned reply,
+// then says nothing more; it serves from a thread of its own while the test waits for the program.
+class CannedService
+{
+public:
+    explicit CannedService(const QByteArray &reply)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(m_listener, 4) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, reply] {
+            for (;;) {
+                const int client = ::accept(m_listener, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                m_clients.push_back(client);
+                char request[65536];
+                if (::recv(client, request, sizeof request, 0) > 0)
+                    ::send(client, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+            }
+        });
+    }
+    ~CannedService()
+    {
+        ::shutdown(m_listener, SHUT_RDWR); // ends the accept
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+        for (const int client : m_clients)
+            ::close(client);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::vector<int> m_clients;
+};
 
 bool waitFor(const std::function<bool()> &done, int limitMs = 60000)
 {
@@ -194,6 +247,24 @@ TEST_F(SignInEndToEndTest, SignInFromTheCommandLineTellsTheOutcome)
             EXPECT_TRUE(sent.contains(QStringLiteral("auth.authenticate_user ") + Email));
         }
     }
+}
+
+// A service whose reply never ends where it says (a chunk size near 2^63 after a first chunk) makes the
+// sign-in fail with a message; the program neither spins nor waits for the request time-out.
+TEST_F(SignInEndToEndTest, SignInAgainstABrokenServiceEndsWithAMessage)
+{
+    CannedService service("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n<rsp>\r\n"
+                          "7ffffffffffffffd\r\nstatus\r\n");
+    ASSERT_GT(service.port(), 0);
+    ASSERT_NO_FATAL_FAILURE(writeSettings(QStringLiteral("http://127.0.0.1:%1").arg(service.port())));
+    QProcess program;
+    startProgram(program, {QStringLiteral("--sign-in"), Email});
+    program.write((Password + u'\n').toUtf8());
+    program.closeWriteChannel();
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program hung on the broken reply";
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+    EXPECT_TRUE(output.startsWith(QStringLiteral("sharing: sign-in failed: "))) << qPrintable(output);
 }
 
 TEST_F(SignInEndToEndTest, SignInFromTheSharingPaneByKeysAndClicks)

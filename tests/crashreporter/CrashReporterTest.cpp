@@ -123,8 +123,14 @@ TEST(CrashReporter, RefusesLogsThatAreNoTextOrTooLarge)
                                                "ELF\0\0\x01",
                                                7));
     QFile::link(folder + QStringLiteral("/Corvane_a"), folder + QStringLiteral("/Corvane_d"));
-    for (const QString &path :
-         {huge, binary, folder + QStringLiteral("/Corvane_d"), folder + QStringLiteral("/none")}) {
+    // Text that is not whole UTF-8 is refused alike, whether the bad sequence is inside or cut at the end.
+    const QString invalidInside = writeLog(folder, QStringLiteral("Corvane_e"), "Thread 0 \xFF crashed\n");
+    const QString cutAtTheEnd = writeLog(folder, QStringLiteral("Corvane_f"), "Thread 0 crashed in caf\xC3");
+    const QString cutFourByte = writeLog(folder, QStringLiteral("Corvane_g"), "Thread 0 \xF0\x9F\x98");
+    EXPECT_EQ(VRKCrashReporter::readCrashLog(writeLog(folder, QStringLiteral("Corvane_h"), "caf\xC3\xA9\n"), &error),
+              QByteArray("caf\xC3\xA9\n"));
+    for (const QString &path : {huge, binary, folder + QStringLiteral("/Corvane_d"), folder + QStringLiteral("/none"),
+                                invalidInside, cutAtTheEnd, cutFourByte}) {
         error.clear();
         EXPECT_TRUE(VRKCrashReporter::readCrashLog(path, &error).isEmpty()) << qPrintable(path);
         EXPECT_FALSE(error.isEmpty()) << qPrintable(path);

@@ -96,6 +96,36 @@ TEST(MovieJobProtocol, JobFieldsAreTypeChecked)
     EXPECT_FALSE(jobFromUserInfo({}, &error));
 }
 
+// A job's lengths are held within their bounds, and a job whose movie would play longer than a movie may
+// is refused with a message that says so.
+TEST(MovieJobProtocol, JobsOfEndlessMoviesAreRefused)
+{
+    const auto jobOf = [](int pictures, double displayLength, int type = 0) {
+        QStringList paths;
+        for (int i = 0; i < pictures; ++i)
+            paths.append(QStringLiteral("/home/u/%1.jpg").arg(i));
+        return QVariantMap {{FilenameKey, QStringLiteral("/home/u/movie.mov")},
+                            {PhotoFilenamesKey, paths},
+                            {SlideshowKey,
+                             QVariantMap {{QStringLiteral("DisplayType"), type},
+                                          {QStringLiteral("DisplayLength"), displayLength},
+                                          {QStringLiteral("TransitionLength"), 1.0}}}};
+    };
+    QString error;
+    const auto one = jobFromUserInfo(jobOf(1, 1e300), &error);
+    ASSERT_TRUE(one) << qPrintable(error);
+    EXPECT_FLOAT_EQ(one->slideshow->displayLength(), Slideshow::kMaximumDisplayLength);
+    EXPECT_EQ(estimatedTotalFrames(*one->slideshow, 1), quint32((3600 + 1) * 30));
+    // 24 hours exactly is made; a frame more is not, nor many pictures at the longest length.
+    EXPECT_TRUE(jobFromUserInfo(jobOf(8640, 9.0), &error)) << qPrintable(error);
+    EXPECT_TRUE(jobFromUserInfo(jobOf(20000, 1e300, 2), &error)) << "a moving display plays for two minutes";
+    for (const auto &[pictures, length] : {std::pair {8641, 9.0}, std::pair {100, 1e300}, std::pair {100000, 7.0}}) {
+        error.clear();
+        EXPECT_FALSE(jobFromUserInfo(jobOf(pictures, length), &error)) << pictures;
+        EXPECT_TRUE(error.contains(QStringLiteral("longer than the 24 hours a movie may last"))) << qPrintable(error);
+    }
+}
+
 TEST(MovieJobProtocol, StatusFieldsAreTypeChecked)
 {
     MovieStatus status;

@@ -41,6 +41,7 @@ TEST(Slideshow, DefaultsAndTheMinimumsOfTheFloatSetters)
         float stored;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
         {&Slideshow::setDisplayLength, &Slideshow::displayLength, 0.5f, 1.0f},
         {&Slideshow::setDisplayLength, &Slideshow::displayLength, 2.5f, 2.5f},
@@ -50,6 +51,11 @@ TEST(Slideshow, DefaultsAndTheMinimumsOfTheFloatSetters)
         {&Slideshow::setMultiImageLength, &Slideshow::multiImageLength, nan, 5.0f},
         {&Slideshow::setUpdateInterval, &Slideshow::updateInterval, 0.01f, 0.016666668f},
         {&Slideshow::setUpdateInterval, &Slideshow::updateInterval, 0.5f, 0.5f},
+        // Lengths have a ceiling too: no setting makes a show or a movie without end.
+        {&Slideshow::setDisplayLength, &Slideshow::displayLength, inf, 3600.0f},
+        {&Slideshow::setTransitionLength, &Slideshow::transitionLength, 1e30f, 3600.0f},
+        {&Slideshow::setMultiImageLength, &Slideshow::multiImageLength, 4000.0f, 3600.0f},
+        {&Slideshow::setUpdateInterval, &Slideshow::updateInterval, inf, 1.0f},
     };
     for (const Case &c : cases) {
         Slideshow s;

@@ -13,7 +13,6 @@
 
 namespace {
 
-const char *kBufferProperty = "standinBuffer";
 const char *kConnectionProperty = "standinConnection";
 const char *kAnsweredProperty = "standinAnswered";
 
@@ -163,16 +162,20 @@ void PhotoServiceStandin::acceptConnections()
 
 void PhotoServiceStandin::readFrom(QTcpSocket *socket)
 {
-    QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
+    auto found = m_readers.find(socket);
+    if (found == m_readers.end()) {
+        found = m_readers.insert(socket, std::make_shared<StandinRequestReader>());
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_readers.remove(socket); });
+    }
+    const std::shared_ptr<StandinRequestReader> reader = found.value();
+    reader->append(socket->readAll());
     StandinHttpMessage message;
     QString error;
-    while (StandinHttpMessage::take(buffer, &message, &error))
+    while (reader->next(&message, &error))
         handle(socket, message);
-    if (!error.isEmpty()) {
+    reader->dropRead();
+    if (!error.isEmpty())
         socket->disconnectFromHost();
-        return;
-    }
-    socket->setProperty(kBufferProperty, buffer);
 }
 
 void PhotoServiceStandin::handle(QTcpSocket *socket, const StandinHttpMessage &message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StandinHttpMessage.h"
+#include "StandinRequestReader.h"
 
 #include <QHash>
 #include <QList>
@@ -12,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
+
+#include <memory>
 
 class QTcpSocket;
 
@@ -134,6 +137,7 @@ private:
     QHash<QString, TagState> m_tags;
     QHash<QString, QString> m_persons; // person id → xml
 
+    QHash<QTcpSocket *, std::shared_ptr<StandinRequestReader>> m_readers;
     QList<LogEntry> m_log;
     QString m_logPath;
     QStringList m_exifTexts;

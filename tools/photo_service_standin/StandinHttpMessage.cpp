@@ -39,43 +39,19 @@ QString formDecoded(QByteArray text)
 
 } // namespace
 
-bool StandinHttpMessage::take(QByteArray &buffer, StandinHttpMessage *message, QString *error)
+StandinHttpMessage StandinHttpMessage::make(const QByteArray &method, const QByteArray &path,
+                                            const QByteArray &contentType, const QByteArray &body)
 {
-    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0)
-        return false;
-    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    if (requestLine.size() != 3) {
-        *error = QStringLiteral("malformed request line");
-        return false;
-    }
-    qint64 length = 0;
-    QByteArray contentType;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        if (name == "content-length")
-            length = line.mid(colon + 1).trimmed().toLongLong();
-        else if (name == "content-type")
-            contentType = line.mid(colon + 1).trimmed();
-    }
-    if (buffer.size() < headerEnd + 4 + length)
-        return false;
-    *message = StandinHttpMessage();
-    message->method = requestLine[0];
-    message->path = requestLine[1];
-    message->contentType = contentType;
-    message->body = buffer.mid(headerEnd + 4, length);
-    buffer.remove(0, headerEnd + 4 + length);
+    StandinHttpMessage message;
+    message.method = method;
+    message.path = path;
+    message.contentType = contentType;
+    message.body = body;
     if (contentType.toLower().startsWith("multipart/form-data"))
-        message->decodeMultipart(headerParameter(contentType, "boundary"));
+        message.decodeMultipart(headerParameter(contentType, "boundary"));
     else if (contentType.toLower().startsWith("application/x-www-form-urlencoded"))
-        message->decodeForm();
-    return true;
+        message.decodeForm();
+    return message;
 }
 
 void StandinHttpMessage::decodeForm()

@@ -23,9 +23,9 @@ struct StandinHttpMessage
     QList<QPair<QString, QString>> fields;
     QList<FilePart> files;
 
-    // Takes one whole request off the front of the buffer; false while it is incomplete. A malformed
-    // request sets `error`.
-    static bool take(QByteArray &buffer, StandinHttpMessage *message, QString *error);
+    // The request with these parts, its form fields and file parts decoded from the body.
+    static StandinHttpMessage make(const QByteArray &method, const QByteArray &path, const QByteArray &contentType,
+                                   const QByteArray &body);
     QString field(const QString &name) const;
     bool hasField(const QString &name) const;
 

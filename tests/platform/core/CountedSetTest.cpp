@@ -2,8 +2,13 @@
 #include "EmptyValue.h"
 #include "KeyedArchiver.h"
 #include "OrderedSet.h"
+#include "VariantHash.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using platform::CountedSet;
 using platform::OrderedSet;
@@ -89,4 +94,40 @@ TEST(EmptyValue, NilZeroLengthAndZeroCountAreEmpty)
     };
     for (const auto &c : cases)
         EXPECT_EQ(platform::isEmptyValue(c.value), c.empty) << c.value.metaType().name();
+}
+
+// Lists and dictionaries hash by what they hold, as texts and numbers do: distinct ones spread over the
+// hash table (a set of many of them must not read in quadratic time), equal ones, 42 beside 42.0 included,
+// hash alike, and a member that holds a great deal, or one shared value many times over, hashes quickly.
+TEST(VariantSetHash, ContainersHashByTheirContents)
+{
+    const platform::SetHash<QVariant> hash;
+    QSet<size_t> lists, maps, nested;
+    for (int i = 0; i < 1000; ++i) {
+        lists.insert(hash(QVariantList {QStringLiteral("face"), i}));
+        maps.insert(hash(QVariantMap {{QStringLiteral("n"), i}}));
+        nested.insert(hash(QVariantList {QVariantList {QVariantMap {{QStringLiteral("x"), QString::number(i)}}}}));
+    }
+    EXPECT_GT(lists.size(), 990);
+    EXPECT_GT(maps.size(), 990);
+    EXPECT_GT(nested.size(), 990);
+
+    const std::pair<QVariant, QVariant> equal[] = {
+        {QVariantList {42, QStringLiteral("a")}, QVariantList {42.0, QStringLiteral("a")}},
+        {QVariantMap {{QStringLiteral("k"), qint64(7)}}, QVariantMap {{QStringLiteral("k"), 7.0}}},
+        {QVariantList {QVariantList {true}}, QVariantList {QVariantList {1}}},
+    };
+    for (const auto &[a, b] : equal) {
+        ASSERT_EQ(a, b);
+        EXPECT_EQ(hash(a), hash(b)) << qPrintable(a.toString());
+    }
+
+    const QVariant big(QString(64 << 20, u'x'));
+    QVariantList shared;
+    for (int i = 0; i < 100000; ++i)
+        shared.append(QVariantList {big, big});
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i)
+        hash(QVariant(shared));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }

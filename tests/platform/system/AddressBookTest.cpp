@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -175,6 +176,31 @@ TEST_F(AddressBookTest, CardsAddedByOthersAreSeenAtTheNextSearch)
     writeFile(folder + "/huge.vcf", QByteArray(VCard::kMaximumBytes + 1, 'x'));
     EXPECT_TRUE(personNamed(book, "Olle"));
     EXPECT_EQ(book.problems().filter("huge.vcf").size(), 1);
+}
+
+// One card that names tens of thousands of groups (each twice, and one already used by the folder's cards)
+// reads in about the time it takes to read the card, each group made once with the person in it once.
+TEST_F(AddressBookTest, ACardNamingManyGroupsReadsInLinearTime)
+{
+    constexpr int groupCount = 40000;
+    QByteArray categories = "Choir";
+    for (int i = 0; i < groupCount; ++i)
+        categories += ",g" + QByteArray::number(i);
+    for (int i = 0; i < groupCount; ++i)
+        categories += ",g" + QByteArray::number(i);
+    writeFile(folder + "/many.vcf",
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Many;Mo;;;\r\nCATEGORIES:" + categories + "\r\nEND:VCARD\r\n");
+    AddressBook book(folder);
+    QElapsedTimer clock;
+    clock.start();
+    const QList<PersonGroupPtr> groups = book.groups();
+    EXPECT_LT(clock.elapsed(), 5000) << "a quadratic read takes tens of seconds";
+    ASSERT_EQ(groups.size(), groupCount + 2);
+    EXPECT_EQ(groups.first()->name(), "Choir");
+    EXPECT_EQ(groups.first()->members().size(), 3);
+    EXPECT_EQ(groups.last()->name(), "g" + QString::number(groupCount - 1));
+    ASSERT_EQ(groups.last()->members().size(), 1);
+    EXPECT_EQ(groups.last()->members().first()->valueForProperty(kABFirstNameProperty).toString(), "Mo");
 }
 
 } // namespace
