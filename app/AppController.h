@@ -377,6 +377,7 @@ private:
     void finishOpening();
     void scheduleAutosave();
     bool writeArchive(const QString &filename, const QByteArray &bytes);
+    void reportSaveFailure(const QString &message);
     void installManagers();
 
     MainWindow *m_window = nullptr;

@@ -182,8 +182,8 @@ void AppController::saveArchives(quint32 mask, bool showSavingHUD)
             if (!(due & bit))
                 return;
             QByteArray bytes = make();
-            if (bytes.isEmpty())
-                m_lastSaveError = tr("%1 could not be encoded: %2").arg(filename, error);
+            if (bytes.isEmpty()) // nothing was written: the previous file stays
+                reportSaveFailure(tr("%1 was not saved: %2").arg(filename, error));
             encoded.push_back({bit, filename, std::move(bytes)});
         };
         encode(LibraryArchiveBit, QLatin1String(LibraryArchive::kLibraryFilename), [&] {
@@ -231,12 +231,16 @@ bool AppController::writeArchive(const QString &filename, const QByteArray &byte
         syncFolder(package.absolutePath());
         return true;
     }
-    const QString message = tr("%1 could not be saved: %2").arg(target, error);
+    reportSaveFailure(tr("%1 could not be saved: %2").arg(target, error));
+    return false;
+}
+
+void AppController::reportSaveFailure(const QString &message)
+{
     qWarning("Corvane: %s", qPrintable(message));
     if (message != m_lastSaveError)
         platform::DesktopNotices::shared().notify(tr("Corvane could not save your library"), message);
     m_lastSaveError = message;
-    return false;
 }
 
 void AppController::setAutosavingLibrary(bool autosaving)
