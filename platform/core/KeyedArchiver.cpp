@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace platform {
 
@@ -195,8 +196,7 @@ std::string &KeyedArchiver::scalarBuffer()
 
 // Finished entries are copied into large chunks that never move, so that building an archive of any size
 // copies each entry's text once more at most. A large library's archive is hundreds of megabytes of fresh
-// memory: the chunks are aligned for huge pages and asked to have them, as filling memory page by page costs
-// more than writing the text.
+// memory: the chunks ask for huge pages, as filling memory page by page costs more than writing the text.
 void KeyedArchiver::commit(quint64 uid, const std::string &text)
 {
     constexpr size_t kChunkSize = size_t(8) << 20;
@@ -208,9 +208,10 @@ void KeyedArchiver::commit(quint64 uid, const std::string &text)
     if (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().size < text.size()) {
         Chunk chunk;
         chunk.capacity = std::max(kChunkSize, (text.size() + kHugePage - 1) / kHugePage * kHugePage);
-        chunk.data.reset(static_cast<char *>(std::aligned_alloc(kHugePage, chunk.capacity)));
-        if (!chunk.data)
+        void *memory = ::mmap(nullptr, chunk.capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
             throw std::bad_alloc();
+        chunk.data = std::unique_ptr<char, UnmapMemory>(static_cast<char *>(memory), UnmapMemory {chunk.capacity});
         adviseHugePages(chunk.data.get(), chunk.capacity);
         m_chunks.push_back(std::move(chunk));
     }
@@ -220,6 +221,11 @@ void KeyedArchiver::commit(quint64 uid, const std::string &text)
     chunk.size += text.size();
     chunk.pending += text.size();
     m_entryBytes += qint64(text.size());
+}
+
+void KeyedArchiver::UnmapMemory::operator()(char *memory) const
+{
+    ::munmap(memory, length);
 }
 
 std::string_view KeyedArchiver::takeEntry(const Span &span)

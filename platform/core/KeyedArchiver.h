@@ -13,7 +13,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
@@ -191,13 +190,16 @@ private:
         quint32 offset;
         quint32 length;
     };
-    struct FreeMemory
+    // Chunks are mapped from the system and given back to it when they go, whatever the allocator's
+    // thresholds, so that copying the archive out does not hold it twice.
+    struct UnmapMemory
     {
-        void operator()(char *memory) const { std::free(memory); }
+        size_t length; // no initialiser: the enclosing class must see this as default-constructible
+        void operator()(char *memory) const;
     };
     struct Chunk
     {
-        std::unique_ptr<char, FreeMemory> data;
+        std::unique_ptr<char, UnmapMemory> data;
         size_t size = 0;
         size_t capacity = 0;
         size_t pending = 0; // bytes of entries not yet copied out by finishEncoding()
