@@ -10,20 +10,36 @@
 
 namespace {
 
-// FNV-1a, 64 bits.
+// A 64-bit digest that takes eight bytes a step: at every save it runs over every photo, face and tag, and a
+// byte-at-a-time digest of a million photos cost the main thread a noticeable pause. Nothing stores it: it
+// is only compared with the one taken at the previous save.
 class Digest
 {
 public:
+    void addWord(quint64 word)
+    {
+        m_value ^= word * 0x9E3779B97F4A7C15ull;
+        m_value = ((m_value << 27) | (m_value >> 37)) * 0xC2B2AE3D27D4EB4Full + 0x165667B19E3779F9ull;
+    }
     void add(const void *bytes, size_t length)
     {
         const auto *p = static_cast<const unsigned char *>(bytes);
-        for (size_t i = 0; i < length; ++i) {
-            m_value ^= p[i];
-            m_value *= 1099511628211ull;
+        for (; length >= 8; p += 8, length -= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            addWord(word);
         }
+        quint64 tail = 0;
+        std::memcpy(&tail, p, length);
+        addWord(tail);
     }
-    void add(double value) { add(&value, sizeof value); }
-    void add(qint64 value) { add(&value, sizeof value); }
+    void add(double value)
+    {
+        quint64 word;
+        std::memcpy(&word, &value, sizeof word);
+        addWord(word);
+    }
+    void add(qint64 value) { addWord(quint64(value)); }
     void add(bool value) { add(qint64(value)); }
     void add(int value) { add(qint64(value)); }
     void add(const QString &text)
@@ -36,7 +52,7 @@ public:
     quint64 value() const { return m_value; }
 
 private:
-    quint64 m_value = 14695981039346656037ull;
+    quint64 m_value = 0x27D4EB2F165667C5ull;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,16 +23,24 @@ bool fail(QString *error, const QString &path, int code)
     return false;
 }
 
+// Written in pieces, and the disk is asked to start on each piece at once (without waiting for it): the
+// closing fsync then finds most of a large archive already on its way, instead of the whole of it.
 bool writeAll(int fd, const QByteArray &bytes)
 {
+    constexpr qint64 kPiece = qint64(16) << 20;
     qint64 done = 0;
+    qint64 started = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(std::min(kPiece, bytes.size() - done)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
         done += n;
+        if (done - started >= kPiece || done == bytes.size()) {
+            ::sync_file_range(fd, started, done - started, SYNC_FILE_RANGE_WRITE);
+            started = done;
+        }
     }
     return true;
 }

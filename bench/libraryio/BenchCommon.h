@@ -41,5 +41,6 @@ inline Timing timeWork(const std::function<void()> &work)
 double peakMegabytes();
 
 void benchThumbnailReads(const QString &dir, int storeSize, int reads);
-void benchLibraryArchive(const QString &dir, int photos, int boxes, int tags);
+int benchLibraryArchive(const QString &dir, int photos, int boxes, int tags);
+int benchSaveLibrary(const QString &dir, int photos, int boxes, int tags);
 int benchOpenLibrary(const QString &dir);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "LibraryArchive.h"
+#include "LibraryFingerprint.h"
 #include "LibraryFolders.h"
 #include "ObjectManager.h"
 #include "PropertyList.h"
@@ -15,6 +16,10 @@
 #include <plist/plist.h>
 
 namespace {
+
+// libplist counts a document's bytes in 32 bits, and its tree of a file this large would not fit in memory
+// beside the rest: larger libraries are measured without it.
+constexpr qint64 kLargestForLibplist = qint64(2) << 30;
 
 // A library of the given size, built in memory: photos with three boxes each, boxes named by tags.
 void buildLibrary(int photoCount, int boxCount, int tagCount)
@@ -51,7 +56,68 @@ void buildLibrary(int photoCount, int boxCount, int tagCount)
     manager.rebuildAfterDecoding();
 }
 
+// What a child process reports on its one line: its timing, its peak memory and a count that proves the work.
+struct ChildReport
+{
+    bool ok = false;
+    Timing timing;
+    double peak = 0;
+    qint64 count = 0;
+    double extra = 0; // the save: the fingerprint's seconds
+    QString error;
+};
+
+ChildReport runChild(const QStringList &arguments)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    ChildReport report;
+    const QStringList figures
+        = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    report.error = QString::fromLocal8Bit(child.readAllStandardError()).trimmed();
+    report.ok = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && figures.size() >= 4;
+    report.timing = {figures.value(0).toDouble(), figures.value(3).toDouble()};
+    report.peak = figures.value(1).toDouble();
+    report.count = figures.value(2).toLongLong();
+    report.extra = figures.value(4).toDouble();
+    if (!report.ok && report.error.isEmpty())
+        report.error = QStringLiteral("exit status %1").arg(child.exitCode());
+    return report;
+}
+
+QString sizeText(qint64 bytes)
+{
+    return bytes >= qint64(1) << 30 ? QStringLiteral("%1 GB").arg(double(bytes) / 1e9, 0, 'f', 2)
+                                    : QStringLiteral("%1 MB").arg(double(bytes) / 1e6, 0, 'f', 1);
+}
+
+int failed(const char *phase, const QString &why)
+{
+    std::printf("  %s FAILED: %s\n", phase, qPrintable(why));
+    return 1;
+}
+
 } // namespace
+
+// Child process: build the library and save it; reports the save's time and this process's peak memory.
+int benchSaveLibrary(const QString &dir, int photoCount, int boxCount, int tagCount)
+{
+    LibraryFolders::setLibraryDir(dir);
+    buildLibrary(photoCount, boxCount, tagCount);
+    QString error;
+    bool saved = false;
+    const Timing save = timeWork([&] { saved = LibraryArchive::save(dir, &error); });
+    if (!saved) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    // The program also takes the library's fingerprint at every save (LibraryFingerprint), on the main thread.
+    const double fingerprint = timeSeconds([] { LibraryFingerprint::compute(ObjectManager::sharedManager()); });
+    std::printf("%f %f %lld %f %f\n", save.wall, peakMegabytes(),
+                qlonglong(ObjectManager::sharedManager().photos().count()), save.cpu, fingerprint);
+    return 0;
+}
 
 // Child process: open the library and report the time and this process's peak memory.
 int benchOpenLibrary(const QString &dir)
@@ -60,47 +126,69 @@ int benchOpenLibrary(const QString &dir)
     QString error;
     LibraryArchive::LoadResult result = LibraryArchive::LoadResult::Failed;
     const Timing open = timeWork([&] { result = LibraryArchive::load(dir, &error); });
+    if (result != LibraryArchive::LoadResult::Loaded) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.isEmpty() ? QStringLiteral("no library") : error));
+        return 1;
+    }
     std::printf("%f %f %lld %f\n", open.wall, peakMegabytes(),
                 qlonglong(ObjectManager::sharedManager().photos().count()), open.cpu);
-    return result == LibraryArchive::LoadResult::Loaded ? 0 : 1;
+    return 0;
 }
 
-void benchLibraryArchive(const QString &dir, int photoCount, int boxCount, int tagCount)
+// Every phase runs in a process of its own (the build and save, the open, libplist's parse and write), so that
+// each one's peak memory is its own and no two large libraries are in memory at once. A phase that fails makes
+// the benchmark fail.
+int benchLibraryArchive(const QString &dir, int photoCount, int boxCount, int tagCount)
 {
-    LibraryFolders::setLibraryDir(dir);
-    buildLibrary(photoCount, boxCount, tagCount);
-    QString error;
-    const Timing save = timeWork([&] { LibraryArchive::save(dir, &error); });
+    std::printf("library archive: %d photos, %d boxes, %d tags\n", photoCount, boxCount, tagCount);
+    std::fflush(stdout);
+    const ChildReport save = runChild({QStringLiteral("save"), dir, QString::number(photoCount),
+                                       QString::number(boxCount), QString::number(tagCount)});
+    if (!save.ok)
+        return failed("save", save.error);
     const QString path = LibraryArchive::libraryFilePath(dir);
+    const qint64 fileSize = QFileInfo(path).size();
+    std::printf("  Corvane.data %s (%lld bytes)\n", qPrintable(sizeText(fileSize)), qlonglong(fileSize));
+    std::printf("  save     %8.2f s wall, %.2f s cpu; peak memory of the build and save %.0f MB; the library's "
+                "fingerprint %.3f s\n",
+                save.timing.wall, save.timing.cpu, save.peak, save.extra);
+    std::fflush(stdout);
+
+    const ChildReport open = runChild({QStringLiteral("open"), dir});
+    if (!open.ok)
+        return failed("open", open.error);
+    std::printf("  open     %8.2f s wall, %.2f s cpu; peak memory of the open %.0f MB (%lld photos read)\n",
+                open.timing.wall, open.timing.cpu, open.peak, qlonglong(open.count));
+    std::fflush(stdout);
+    if (open.count != photoCount)
+        return failed("open", QStringLiteral("%1 photos read of %2").arg(open.count).arg(photoCount));
+
+    if (fileSize > kLargestForLibplist) {
+        std::printf("  libplist left out: its tree of a %s file would not fit in memory (and it counts a "
+                    "document's bytes in 32 bits)\n",
+                    qPrintable(sizeText(fileSize)));
+        return 0;
+    }
     QByteArray bytes;
-    platform::readWholeFile(path, bytes);
-
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("open"), dir});
-    child.waitForFinished(-1);
-    const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char(' '));
-    const Timing open {figures.value(0).toDouble(), figures.value(3).toDouble()};
-    const double openPeak = figures.value(1).toDouble();
-
+    QString error;
+    if (!platform::readWholeFile(path, bytes, &error))
+        return failed("libplist", error);
     plist_t root = nullptr;
     const Timing parse = timeWork([&] { plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root); });
+    bytes = QByteArray();
+    if (!root)
+        return failed("libplist parse", QStringLiteral("no property list"));
     char *xml = nullptr;
     uint32_t length = 0;
     const Timing write = timeWork([&] { plist_to_xml(root, &xml, &length); });
-    plist_to_xml_free(xml);
     plist_free(root);
-
-    std::printf("library archive: %d photos, %d boxes, %d tags; Corvane.data %.1f MB\n", photoCount, boxCount, tagCount,
-                bytes.size() / 1e6);
-    std::printf(
-        "  save     %8.2f s wall, %.2f s cpu   (libplist bare XML write %.2f s wall, %.2f s cpu: ratio %.2f wall, "
-        "%.2f cpu)\n",
-        save.wall, save.cpu, write.wall, write.cpu, save.wall / write.wall, save.cpu / write.cpu);
-    std::printf(
-        "  open     %8.2f s wall, %.2f s cpu   (libplist bare XML parse %.2f s wall, %.2f s cpu: ratio %.2f wall, "
-        "%.2f cpu)\n",
-        open.wall, open.cpu, parse.wall, parse.cpu, open.wall / parse.wall, open.cpu / parse.cpu);
-    std::printf("  peak memory of the open %.0f MB (%s photos read)\n", openPeak,
-                qPrintable(figures.value(2).trimmed()));
-    std::printf("  peak memory of this process (build, save, libplist) %.0f MB\n", peakMegabytes());
+    if (!xml)
+        return failed("libplist write", QStringLiteral("no text"));
+    plist_to_xml_free(xml);
+    std::printf("  libplist bare XML write %.2f s wall, %.2f s cpu: save ratio %.2f wall, %.2f cpu (goal <= 1.0)\n",
+                write.wall, write.cpu, save.timing.wall / write.wall, save.timing.cpu / write.cpu);
+    std::printf("  libplist bare XML parse %.2f s wall, %.2f s cpu: open ratio %.2f wall, %.2f cpu\n", parse.wall,
+                parse.cpu, open.timing.wall / parse.wall, open.timing.cpu / parse.cpu);
+    std::printf("  peak memory of libplist's parse and write %.0f MB\n", peakMegabytes());
+    return 0;
 }

@@ -1,6 +1,6 @@
-// Searching a library of 100,000 photos by three people and a date range, as the photo grid does while the
-// user types: parse the text, filter by the visual-search tray's people and the date, sort, and make the list
-// that the grid is given; through the photo index, and photo by photo as before, in the same run.
+// Searching a library of 100,000 photos (or --photos N) by three people and a date range, as the photo grid does while
+// the user types: parse the text, filter by the visual-search tray's people and the date, sort, and make the list that
+// the grid is given; through the photo index, and photo by photo as before, in the same run.
 #include <Photo.h>
 #include <PhotoSearch.h>
 #include <PhotoSearchIndex.h>
@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int PhotoCount = 100000;
+int photoCount = 100000; // --photos N
 constexpr int PeopleCount = 40;
 constexpr int Runs = 25;
 
@@ -40,8 +40,8 @@ Library makeLibrary()
     std::uniform_int_distribution<qint64> seconds(0, 10LL * 365 * 24 * 3600);
     std::uniform_int_distribution<int> person(0, PeopleCount - 1), faces(0, 4), rating(0, 3);
     const QDateTime start(QDate(2000, 1, 1), QTime(0, 0));
-    library.photos.reserve(PhotoCount);
-    for (int i = 0; i < PhotoCount; ++i) {
+    library.photos.reserve(photoCount);
+    for (int i = 0; i < photoCount; ++i) {
         PhotoPtr photo = Photo::create();
         photo->setPhotoId(double(PeopleCount + 1 + i));
         photo->setDate(start.addSecs(seconds(random)));
@@ -98,11 +98,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // --no-comparison leaves out the runs of the photo-by-photo search (for profiling the search itself).
     const bool compare = !QCoreApplication::arguments().contains(QStringLiteral("--no-comparison"));
+    const qsizetype photosAt = QCoreApplication::arguments().indexOf(QStringLiteral("--photos"));
+    if (photosAt > 0 && photosAt + 1 < QCoreApplication::arguments().size())
+        photoCount = std::max(1, QCoreApplication::arguments().at(photosAt + 1).toInt());
     QElapsedTimer build;
     build.start();
     const Library library = makeLibrary();
     const auto librarySet = PhotoSearchIndex::PhotoSet::fromRange(library.photos);
-    std::printf("library of %d photos made in %.0f ms\n", PhotoCount, double(build.elapsed()));
+    std::printf("library of %d photos made in %.0f ms\n", photoCount, double(build.elapsed()));
 
     // Building the index: once after each change of the library, before the first search that follows.
     PhotoSearchIndex index;

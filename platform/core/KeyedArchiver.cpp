@@ -2,6 +2,7 @@
 
 #include "Codable.h"
 #include "Dates.h"
+#include "PlistTape.h"
 #include "PlistXmlWriter.h"
 #include "PropertyList.h"
 #include "RectString.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace platform {
 
@@ -86,8 +88,18 @@ void KeyedArchiver::writeKey(const QString &key)
         failWithError(tr("a value was encoded after the archive was finished"));
         return;
     }
-    // "$" keys belong to the archive's own structure; a caller's key beginning with "$" gets one more.
-    writeRawKey(key.startsWith(u'$') ? QLatin1Char('$') + key : key);
+    // Every record writes the same few keys: each one's line is made once (escaped, in UTF-8) and copied.
+    auto line = m_keyLines.constFind(key);
+    if (line == m_keyLines.constEnd()) {
+        std::string text;
+        PlistXmlWriter w(text);
+        // "$" keys belong to the archive's own structure; a caller's key beginning with "$" gets one more.
+        w.key(key.startsWith(u'$') ? QLatin1Char('$') + key : key);
+        line = m_keyLines.insert(key, std::move(text));
+    }
+    std::string &buffer = out();
+    buffer.append(size_t(m_frames.back().entry == kTop ? kTopFieldDepth : kFieldDepth), '\t');
+    buffer.append(line.value());
 }
 
 QString KeyedArchiver::nextGeneratedKey()
@@ -183,17 +195,45 @@ std::string &KeyedArchiver::scalarBuffer()
 }
 
 // Finished entries are copied into large chunks that never move, so that building an archive of any size
-// copies each entry's text once more at most.
+// copies each entry's text once more at most. A large library's archive is hundreds of megabytes of fresh
+// memory: the chunks ask for huge pages, as filling memory page by page costs more than writing the text.
 void KeyedArchiver::commit(quint64 uid, const std::string &text)
 {
-    constexpr size_t kChunkSize = size_t(4) << 20;
-    if (m_chunks.empty() || m_chunks.back().capacity() - m_chunks.back().size() < text.size()) {
-        m_chunks.emplace_back();
-        m_chunks.back().reserve(std::max(kChunkSize, text.size()));
+    constexpr size_t kChunkSize = size_t(8) << 20;
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (text.size() > 0xFFFFFFFFu) {
+        failWithError(tr("an entry of the archive is larger than 4 GB"));
+        return;
     }
-    std::string &chunk = m_chunks.back();
-    m_spans[uid] = {m_chunks.size() - 1, chunk.size(), text.size()};
-    chunk.append(text);
+    if (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().size < text.size()) {
+        Chunk chunk;
+        chunk.capacity = std::max(kChunkSize, (text.size() + kHugePage - 1) / kHugePage * kHugePage);
+        void *memory = ::mmap(nullptr, chunk.capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            throw std::bad_alloc();
+        chunk.data = std::unique_ptr<char, UnmapMemory>(static_cast<char *>(memory), UnmapMemory {chunk.capacity});
+        adviseHugePages(chunk.data.get(), chunk.capacity);
+        m_chunks.push_back(std::move(chunk));
+    }
+    Chunk &chunk = m_chunks.back();
+    m_spans[uid] = {quint32(m_chunks.size() - 1), quint32(chunk.size), quint32(text.size())};
+    std::memcpy(chunk.data.get() + chunk.size, text.data(), text.size());
+    chunk.size += text.size();
+    chunk.pending += text.size();
+    m_entryBytes += qint64(text.size());
+}
+
+void KeyedArchiver::UnmapMemory::operator()(char *memory) const
+{
+    ::munmap(memory, length);
+}
+
+std::string_view KeyedArchiver::takeEntry(const Span &span)
+{
+    Chunk &chunk = m_chunks[span.chunk];
+    const std::string_view text(chunk.data.get() + span.offset, span.length);
+    chunk.pending -= span.length;
+    return text;
 }
 
 quint64 KeyedArchiver::encodeValue(const QVariant &value)
@@ -297,9 +337,9 @@ quint64 KeyedArchiver::encodeNumberEntry(const QVariant &value)
         bits = isUnsigned ? value.toULongLong() : quint64(value.toLongLong());
     }
     auto &table = isReal ? m_realUids : m_integerUids;
-    auto it = table.find(bits);
-    if (it != table.end() && !isUnsigned)
-        return it->second;
+    if (!isUnsigned)
+        if (const auto it = table.constFind(bits); it != table.cend())
+            return it.value();
     const quint64 uid = newEntry();
     PlistXmlWriter w(scalarBuffer());
     w.setDepth(kEntryDepth);
@@ -311,7 +351,7 @@ quint64 KeyedArchiver::encodeNumberEntry(const QVariant &value)
         w.integer(value.toLongLong());
     commit(uid, m_scalar);
     if (!isUnsigned)
-        table.emplace(bits, uid);
+        table.insert(bits, uid);
     return uid;
 }
 
@@ -353,17 +393,19 @@ quint64 KeyedArchiver::encodeCodable(const CodablePtr &object)
 {
     if (!object)
         return 0;
-    auto it = m_objectUids.find(object.get());
-    if (it != m_objectUids.end())
-        return it->second;
+    if (const auto it = m_objectUids.constFind(object.get()); it != m_objectUids.cend())
+        return it.value();
     const quint64 uid = newEntry();
     // Known before its fields are written, so a cycle back to this object refers to this entry.
-    m_objectUids.emplace(object.get(), uid);
+    m_objectUids.insert(object.get(), uid);
     m_keepAlive.push_back(object);
     if (!enterObject(uid))
         return 0;
     object->encodeWithCoder(*this);
-    leaveObject(classUid(object->className(), object->classChain()));
+    // The class entry is made once per class name: its chain is asked for only then.
+    const QString name = object->className();
+    const auto known = m_classUids.constFind(name);
+    leaveObject(known != m_classUids.constEnd() ? known.value() : classUid(name, object->classChain()));
     return uid;
 }
 
@@ -503,11 +545,23 @@ const char kTail[] = "\t</dict>\n\t<key>$version</key>\n\t<integer>100000</integ
 
 } // namespace
 
+qint64 KeyedArchiver::totalBytes() const
+{
+    return qint64(std::strlen(kHead) + std::strlen(kMiddle) + std::strlen(kTail) + m_top.size()) + m_entryBytes;
+}
+
 bool KeyedArchiver::finish()
 {
     if (m_finished)
         failWithError(tr("the archive was finished twice"));
     m_finished = true;
+    // Refused before anything is written: an archive the readers would refuse could never be opened again.
+    if (!hasError() && totalBytes() > m_maxBytes) {
+        failWithError(tr("the archive would take %1 GB, more than the %2 GB that can be read back")
+                          .arg(QString::number(double(totalBytes()) / 1e9, 'f', 2),
+                               QString::number(double(m_maxBytes) / 1e9, 'f', 2)));
+        releaseBuffers();
+    }
     return !hasError();
 }
 
@@ -515,17 +569,27 @@ QByteArray KeyedArchiver::finishEncoding()
 {
     if (!finish())
         return {};
-    qsizetype total = qsizetype(sizeof kHead + sizeof kMiddle + sizeof kTail + m_top.size());
-    for (const std::string &chunk : m_chunks)
-        total += qsizetype(chunk.size());
-    QByteArray data;
-    data.reserve(total);
-    data.append(kHead);
-    for (const Span &span : m_spans)
-        data.append(m_chunks[span.chunk].data() + span.offset, qsizetype(span.length));
-    data.append(kMiddle);
-    data.append(m_top.data(), qsizetype(m_top.size()));
-    data.append(kTail);
+    const qint64 total = totalBytes();
+    QByteArray data(total, Qt::Uninitialized);
+    adviseHugePages(data.data(), size_t(total));
+    char *out = data.data();
+    const auto put = [&out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    };
+    put(kHead);
+    // Chunks go as soon as their entries are out, so the archive is not held twice over.
+    for (size_t done = 0; done < m_spans.size();) {
+        const size_t end = std::min(m_spans.size(), done + 4096);
+        for (; done < end; ++done)
+            put(takeEntry(m_spans[done]));
+        for (Chunk &chunk : m_chunks)
+            if (chunk.data && chunk.pending == 0)
+                chunk.data.reset();
+    }
+    put(kMiddle);
+    put(m_top);
+    put(kTail);
     releaseBuffers();
     return data;
 }
@@ -544,7 +608,7 @@ bool KeyedArchiver::finishEncoding(QIODevice &device)
         }
     };
     for (const Span &span : m_spans) {
-        buffer.append(m_chunks[span.chunk].data() + span.offset, span.length);
+        buffer.append(takeEntry(span));
         flush(size_t(1) << 20);
     }
     buffer += kMiddle;
@@ -559,8 +623,9 @@ bool KeyedArchiver::finishEncoding(QIODevice &device)
 
 void KeyedArchiver::releaseBuffers()
 {
-    std::vector<std::string>().swap(m_chunks);
+    std::vector<Chunk>().swap(m_chunks);
     std::vector<Span>().swap(m_spans);
+    m_entryBytes = 0;
     std::string().swap(m_top);
 }
 

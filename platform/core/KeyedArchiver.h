@@ -3,6 +3,7 @@
 #include "ArchiveValues.h"
 #include "CountedSet.h"
 #include "OrderedSet.h"
+#include "PropertyListSize.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,8 +14,9 @@
 #include <QVariant>
 
 #include <deque>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -138,6 +140,10 @@ public:
 
     // Objects nested deeper than this inside each other are refused (the writer recurses).
     void setMaximumDepth(int depth) { m_maxDepth = depth; }
+    // An archive larger than this is refused before any of it is written: by default what the readers
+    // take (PropertyListSize.h), so that every archive written opens again.
+    void setMaximumBytes(qint64 bytes) { m_maxBytes = bytes; }
+    qint64 maximumBytes() const { return m_maxBytes; }
 
 private:
     friend class ArchivePlaceholder;
@@ -177,33 +183,56 @@ private:
     void leaveObject(quint64 classUid);
     QString nextGeneratedKey();
 
+    // Where an entry's text lies: 12 bytes, as a large library has tens of millions of entries.
     struct Span
     {
-        size_t chunk;
-        size_t offset;
-        size_t length;
+        quint32 chunk;
+        quint32 offset;
+        quint32 length;
+    };
+    // Chunks are mapped from the system and given back to it when they go, whatever the allocator's
+    // thresholds, so that copying the archive out does not hold it twice.
+    struct UnmapMemory
+    {
+        size_t length; // no initialiser: the enclosing class must see this as default-constructible
+        void operator()(char *memory) const;
+    };
+    struct Chunk
+    {
+        std::unique_ptr<char, UnmapMemory> data;
+        size_t size = 0;
+        size_t capacity = 0;
+        size_t pending = 0; // bytes of entries not yet copied out by finishEncoding()
     };
     std::string &scalarBuffer();
     void commit(quint64 uid, const std::string &text);
     bool finish();
+    qint64 totalBytes() const;
+    // The entry's text; once every entry of a chunk is taken, the chunk's memory goes.
+    std::string_view takeEntry(const Span &span);
     void releaseBuffers();
 
     // The text of every finished entry, in large chunks; m_spans finds each by UID.
-    std::vector<std::string> m_chunks;
+    std::vector<Chunk> m_chunks;
     std::vector<Span> m_spans;
+    qint64 m_entryBytes = 0;
     std::deque<std::string> m_scratch; // one buffer per nesting level for objects being written
     std::string m_scalar;
     std::string m_top;
     std::vector<Frame> m_frames;
-    std::unordered_map<const Codable *, quint64> m_objectUids;
+    // Qt's hashes keep their entries in blocks; a node per entry would cost an allocation each for the
+    // millions of records and numbers of a large library.
+    QHash<const Codable *, quint64> m_objectUids;
     std::vector<CodablePtr> m_keepAlive; // no address is reused while the archive is being written
     QHash<QString, quint64> m_stringUids;
     QHash<QString, quint64> m_classUids;
-    std::unordered_map<quint64, quint64> m_integerUids;
-    std::unordered_map<quint64, quint64> m_realUids;
+    QHash<QString, std::string> m_keyLines; // key -> "<key>...</key>\n"
+    QHash<quint64, quint64> m_integerUids;
+    QHash<quint64, quint64> m_realUids;
     quint64 m_boolUids[2] = {0, 0};
     QString m_error;
     int m_maxDepth = 1000;
+    qint64 m_maxBytes = kMaximumPropertyListBytes;
     bool m_finished = false;
 };
 

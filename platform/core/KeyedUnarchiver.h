@@ -24,7 +24,7 @@ struct UnarchiverLimits
     // old-layout library, whose records hold each other, nests a few levels per person and event.
     int maxDepth = 20000;
     int maxPlistDepth = 256; // containers inside the file itself
-    qint64 maxBytes = qint64(1) << 31;
+    qint64 maxBytes = kMaximumPropertyListBytes;
 };
 
 // Reads a keyed archive (XML or binary) written in the platform keyed archiver's layout; see KeyedArchiver.h.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PropertyListSize.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,7 +20,7 @@ public:
     MappedFile &operator=(const MappedFile &) = delete;
 
     // Maps the file; on failure answers false and sets error.
-    bool open(const QString &path, QString *error = nullptr, qint64 maxBytes = qint64(1) << 31);
+    bool open(const QString &path, QString *error = nullptr, qint64 maxBytes = kMaximumPropertyListBytes);
     void close();
 
     // The file's bytes, not copied: valid until close() or the end of this object.

@@ -63,7 +63,9 @@ private:
             || m_objectCount > m_size || m_top >= m_objectCount || m_tableOffset < 8 || m_tableOffset >= trailer
             || (trailer - m_tableOffset) / m_offsetSize < m_objectCount)
             return corrupt();
-        m_nodeBudget = m_size + 1024;
+        // Shared references may make a file of a few bytes a tree of many nodes; and the tape counts its
+        // nodes in 32 bits.
+        m_nodeBudget = std::min<quint64>(m_size + 1024, 0xFFFFFFF0u);
         return true;
     }
 
@@ -173,8 +175,10 @@ private:
                 return false;
             if ((marker >> 4) == 0x5)
                 return pushLatin1(index, offset, length);
+            if (length > 0xFFFFFFFFu)
+                return fail(QCoreApplication::translate("PropertyList", "a text longer than 4 GB"));
             PlistTape::Node &n = newNode((marker >> 4) == 0x4 ? PlistTape::Data : PlistTape::String);
-            n.offset = quint32(offset);
+            n.setOffset(offset);
             n.count = quint32(length);
             return true;
         }
@@ -205,9 +209,11 @@ private:
         bool ascii = true;
         for (quint64 i = 0; i < length && ascii; ++i)
             ascii = m_data[offset + i] < 0x80;
+        if (length > 0xFFFFFFFFu)
+            return fail(QCoreApplication::translate("PropertyList", "a text longer than 4 GB"));
         PlistTape::Node &n = newNode(PlistTape::String);
         if (ascii) {
-            n.offset = quint32(offset);
+            n.setOffset(offset);
             n.count = quint32(length);
             return true;
         }
@@ -237,20 +243,22 @@ private:
         if (found == m_converted.end())
             return false;
         n.inExtra = true;
-        n.offset = found->second.first;
+        n.setOffset(found->second.first);
         n.count = found->second.second;
         return true;
     }
 
     bool storeExtra(PlistTape::Node &n, quint64 index, const QByteArray &bytes)
     {
+        if (quint64(bytes.size()) > 0xFFFFFFFFu)
+            return fail(QCoreApplication::translate("PropertyList", "a text longer than 4 GB"));
         n.inExtra = true;
-        n.offset = quint32(t.m_extra.size());
+        n.setOffset(t.m_extra.size());
         n.count = quint32(bytes.size());
         t.m_extra.append(bytes.constData(), size_t(bytes.size()));
         if (qint64(t.m_extra.size()) > m_limits.maxBytes || quint64(t.m_extra.size()) > 3 * m_size)
             return fail(QCoreApplication::translate("PropertyList", "property list too large"));
-        m_converted.emplace(index, std::make_pair(n.offset, n.count));
+        m_converted.emplace(index, std::make_pair(n.offset(), n.count));
         return true;
     }
 
@@ -291,7 +299,7 @@ private:
     quint64 m_top = 0;
     quint64 m_tableOffset = 0;
     quint64 m_nodeBudget = 0;
-    std::unordered_map<quint64, std::pair<quint32, quint32>> m_converted; // object -> its bytes in m_extra
+    std::unordered_map<quint64, std::pair<quint64, quint32>> m_converted; // object -> its bytes in m_extra
     QString m_error;
 };
 

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <sys/mman.h>
 #include <system_error>
@@ -18,6 +19,9 @@
 namespace platform {
 
 namespace {
+
+// A node counts a string's or a data object's bytes in 32 bits.
+constexpr size_t kLongestText = 0xFFFFFFFFu;
 
 inline bool isSpace(char c)
 {
@@ -490,9 +494,11 @@ private:
         (void)isKey;
         PlistTape::Node n;
         n.type = PlistTape::String;
+        if (length > kLongestText)
+            return fail(QCoreApplication::translate("PropertyList", "a text longer than 4 GB"));
         const bool plain = !std::memchr(text, '&', length) && !std::memchr(text, '<', length);
         if (plain) {
-            n.offset = quint32(text - t.m_source.constData());
+            n.setOffset(quint64(text - t.m_source.constData()));
             n.count = quint32(length);
             return push(n);
         }
@@ -500,7 +506,7 @@ private:
         if (!decodeText(text, length))
             return false;
         n.inExtra = true;
-        n.offset = quint32(start);
+        n.setOffset(start);
         n.count = quint32(t.m_extra.size() - start);
         return push(n);
     }
@@ -681,7 +687,9 @@ private:
         }
         if (qint64(t.m_extra.size()) > m_limits.maxBytes)
             return fail(QCoreApplication::translate("PropertyList", "property list too large"));
-        n.offset = quint32(start);
+        if (t.m_extra.size() - start > kLongestText)
+            return fail(QCoreApplication::translate("PropertyList", "a text longer than 4 GB"));
+        n.setOffset(start);
         n.count = quint32(t.m_extra.size() - start);
         return push(n);
     }
@@ -803,11 +811,11 @@ private:
             return; // the plain parse reports it
         for (PlistTape &piece : tapes) {
             const quint32 base = quint32(t.m_nodes.size());
-            const quint32 extraBase = quint32(t.m_extra.size());
+            const quint64 extraBase = t.m_extra.size();
             for (PlistTape::Node n : piece.m_nodes) {
                 n.next += base;
                 if ((n.type == PlistTape::String || n.type == PlistTape::Data) && n.inExtra)
-                    n.offset += extraBase;
+                    n.setOffset(n.offset() + extraBase);
                 append(n);
             }
             t.m_extra.append(piece.m_extra);
@@ -844,9 +852,16 @@ bool PlistTape::parse(const QByteArray &data, QString *error, const Limits &limi
     m_sharedObjects = binary;
     m_strings.clear();
     m_datas.clear();
-    const bool parsed = binary ? parseBinary(data, error, limits) : parseXml(data, error, limits);
-    if (parsed && detachFromSource(error, limits, binary))
-        return true;
+    try {
+        const bool parsed = binary ? parseBinary(data, error, limits) : parseXml(data, error, limits);
+        if (parsed && detachFromSource(error, limits, binary))
+            return true;
+    } catch (const std::bad_alloc &) {
+        // A file of many gigabytes asks for memory in proportion: without it, the file is not read.
+        if (error)
+            *error = QCoreApplication::translate("PropertyList", "not enough memory to read a property list of %1 MB")
+                         .arg(data.size() / 1000000);
+    }
     m_source = QByteArray();
     m_nodes.clear();
     m_extra.clear();
@@ -860,7 +875,7 @@ bool PlistTape::parse(const QByteArray &data, QString *error, const Limits &limi
 // copied never exceeds the file.
 QString PlistTape::sharedString(const Node &n) const
 {
-    auto [it, added] = m_strings.try_emplace(n.offset);
+    auto [it, added] = m_strings.try_emplace(n.offset());
     if (added)
         it->second = QString::fromUtf8(bytes(n), n.count);
     return it->second;
@@ -868,7 +883,7 @@ QString PlistTape::sharedString(const Node &n) const
 
 QByteArray PlistTape::sharedData(const Node &n) const
 {
-    auto [it, added] = m_datas.try_emplace(n.offset);
+    auto [it, added] = m_datas.try_emplace(n.offset());
     if (added)
         it->second = QByteArray(bytes(n), n.count);
     return it->second;
@@ -876,24 +891,24 @@ QByteArray PlistTape::sharedData(const Node &n) const
 
 bool PlistTape::detachFromSource(QString *error, const Limits &limits, bool sharedObjects)
 {
-    std::unordered_map<std::string_view, quint32> shared;
-    std::unordered_map<quint32, quint32> copied; // source offset -> offset in m_extra (shared objects only)
+    std::unordered_map<std::string_view, quint64> shared;
+    std::unordered_map<quint64, quint64> copied; // source offset -> offset in m_extra (shared objects only)
     for (Node &n : m_nodes) {
         if ((n.type != String && n.type != Data) || n.inExtra)
             continue;
-        const std::string_view text(m_source.constData() + n.offset, n.count);
-        quint32 offset = quint32(m_extra.size());
+        const std::string_view text(m_source.constData() + n.offset(), n.count);
+        const quint64 offset = m_extra.size();
         if (sharedObjects && n.count > kSharedUpTo) {
-            const auto [it, added] = copied.try_emplace(n.offset, offset);
+            const auto [it, added] = copied.try_emplace(n.offset(), offset);
             if (!added) {
-                n.offset = it->second;
+                n.setOffset(it->second);
                 n.inExtra = true;
                 continue;
             }
         } else if (n.count <= kSharedUpTo) {
             const auto [it, added] = shared.try_emplace(text, offset);
             if (!added) {
-                n.offset = it->second;
+                n.setOffset(it->second);
                 n.inExtra = true;
                 continue;
             }
@@ -904,7 +919,7 @@ bool PlistTape::detachFromSource(QString *error, const Limits &limits, bool shar
             return false;
         }
         m_extra.append(text);
-        n.offset = offset;
+        n.setOffset(offset);
         n.inExtra = true;
     }
     m_source = QByteArray();

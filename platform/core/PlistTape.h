@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PropertyListSize.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -18,7 +20,7 @@ void adviseHugePages(void *data, size_t length);
 struct PlistLimits
 {
     int maxDepth = 256;
-    qint64 maxBytes = qint64(1) << 31; // sources and decoded data stay below 2 GB
+    qint64 maxBytes = kMaximumPropertyListBytes; // sources and decoded data
 };
 
 // A parsed property list held as one flat vector of nodes in document order (a "tape"), with strings and
@@ -39,6 +41,7 @@ public:
         Type type = Null;
         bool inExtra = false; // String/Data bytes live in the decoded buffer, not in the source
         bool isUnsigned = false; // Integer above the signed 64-bit range
+        quint8 offsetHigh = 0; // String/Data: the offset's bits above 32 (files beyond 4 GB)
         quint32 next = 0; // index after this node's subtree
         union {
             qint64 i;
@@ -47,13 +50,20 @@ public:
             bool b;
             struct
             {
-                quint32 offset; // String/Data: where the bytes are
+                quint32 offsetLow;
                 quint32 count; // Dict: pairs; Array: elements; String/Data: byte length
             };
         };
         Node()
             : i(0)
         { }
+        // String/Data: where the bytes are, in the source or in the decoded buffer (40 bits).
+        quint64 offset() const { return quint64(offsetHigh) << 32 | offsetLow; }
+        void setOffset(quint64 offset)
+        {
+            offsetLow = quint32(offset);
+            offsetHigh = quint8(offset >> 32);
+        }
     };
     static_assert(sizeof(Node) == 16);
 
@@ -71,7 +81,7 @@ public:
 
     const char *bytes(const Node &n) const
     {
-        return n.inExtra ? m_extra.data() + n.offset : m_source.constData() + n.offset;
+        return n.inExtra ? m_extra.data() + n.offset() : m_source.constData() + n.offset();
     }
     // In a binary list one long string or data object may stand behind many nodes: it is made once and
     // shared, so that reading the list never costs much more than the file.
@@ -117,8 +127,8 @@ private:
     std::string m_extra;
     std::vector<Node> m_nodes;
     bool m_sharedObjects = false; // binary: nodes may share one object of the file
-    mutable std::unordered_map<quint32, QString> m_strings; // by offset in m_extra
-    mutable std::unordered_map<quint32, QByteArray> m_datas;
+    mutable std::unordered_map<quint64, QString> m_strings; // by offset in m_extra
+    mutable std::unordered_map<quint64, QByteArray> m_datas;
 };
 
 } // namespace platform

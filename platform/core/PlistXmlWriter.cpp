@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -154,18 +155,43 @@ void PlistXmlWriter::data(const QByteArray &value)
 
 void PlistXmlWriter::uid(quint64 value)
 {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    indent();
-    m_out.append("<dict>\n");
-    indent();
-    m_out.append("\t<key>CF$UID</key>\n");
-    indent();
-    m_out.append("\t<integer>");
-    m_out.append(buffer, size_t(result.ptr - buffer));
-    m_out.append("</integer>\n");
-    indent();
-    m_out.append("</dict>\n");
+    constexpr int kMostTabs = 32;
+    if (m_depth > kMostTabs) { // deeper than any archive goes
+        indent();
+        m_out.append("<dict>\n");
+        indent();
+        m_out.append("\t<key>CF$UID</key>\n");
+        indent();
+        m_out.append("\t<integer>");
+        char digits[24];
+        m_out.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+        m_out.append("</integer>\n");
+        indent();
+        m_out.append("</dict>\n");
+        return;
+    }
+    // Most of a keyed archive is these five lines: they are put together on the stack and appended at once.
+    char buffer[4 * kMostTabs + 96];
+    char *p = buffer;
+    const auto put = [&p](const char *text, size_t length) {
+        std::memcpy(p, text, length);
+        p += length;
+    };
+    const auto indentBy = [&p](int tabs) {
+        std::memset(p, '\t', size_t(tabs));
+        p += tabs;
+    };
+    indentBy(m_depth);
+    put("<dict>\n", 7);
+    indentBy(m_depth + 1);
+    put("<key>CF$UID</key>\n", 18);
+    indentBy(m_depth + 1);
+    put("<integer>", 9);
+    p = std::to_chars(p, p + 24, value).ptr;
+    put("</integer>\n", 11);
+    indentBy(m_depth);
+    put("</dict>\n", 8);
+    m_out.append(buffer, size_t(p - buffer));
 }
 
 // Markup characters become entities. Control characters that XML 1.0 cannot carry are written as character

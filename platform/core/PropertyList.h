@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PropertyListSize.h"
 #include "Uid.h"
 
 #include <QByteArray>
@@ -11,7 +12,7 @@ namespace platform {
 struct PropertyListLimits
 {
     int maxDepth = 256;
-    qint64 maxBytes = qint64(1) << 31;
+    qint64 maxBytes = kMaximumPropertyListBytes;
 };
 
 // Property lists to and from QVariant trees. Values are QVariantMap (string keys), QVariantList, QString,
@@ -50,6 +51,7 @@ public:
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // Reads a whole file, refusing files larger than the limit.
-bool readWholeFile(const QString &path, QByteArray &bytes, QString *error = nullptr, qint64 maxBytes = qint64(1) << 31);
+bool readWholeFile(const QString &path, QByteArray &bytes, QString *error = nullptr,
+                   qint64 maxBytes = kMaximumPropertyListBytes);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QProcess>
 
 using platform::KeyedArchiver;
@@ -101,6 +102,42 @@ TEST(KeyedArchiver, ReportsValuesItCannotArchiveAndOverDeepNesting)
     archiver.encodeObject(head, "root");
     EXPECT_TRUE(archiver.finishEncoding().isEmpty());
     EXPECT_TRUE(archiver.hasError());
+}
+
+// Whatever the writer writes, the readers read back: the writer refuses, before writing anything, an archive
+// beyond the size the readers take, and by default both sizes are one, far above a library of a million
+// photos (about 4 GB, twice the 2 GiB the readers once stopped at).
+TEST(KeyedArchiver, WritesOnlyArchivesTheReadersTakeBack)
+{
+    EXPECT_EQ(KeyedArchiver().maximumBytes(), KeyedUnarchiver::Limits().maxBytes);
+    EXPECT_EQ(platform::PropertyList::Limits().maxBytes, KeyedUnarchiver::Limits().maxBytes);
+    EXPECT_GE(KeyedArchiver().maximumBytes(), qint64(16) << 30);
+
+    const QVariant root = QVariantList {QStringLiteral("a photo"), 2.5, QStringLiteral("a face")};
+    const qint64 size = KeyedArchiver::archivedDataWithRootObject(root).size();
+    ASSERT_GT(size, 0);
+    for (const qint64 limit : {size - 1, size}) {
+        SCOPED_TRACE(limit);
+        KeyedArchiver archiver;
+        archiver.setMaximumBytes(limit);
+        archiver.encodeObject(root, "root");
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        const bool written = archiver.finishEncoding(device);
+        KeyedUnarchiver::Limits limits;
+        limits.maxBytes = limit;
+        KeyedUnarchiver reader(KeyedArchiver::archivedDataWithRootObject(root), limits);
+        const QVariant back = reader.decodeObject("root");
+        EXPECT_EQ(written, limit == size);
+        EXPECT_EQ(reader.hasError(), limit < size);
+        if (written) {
+            EXPECT_EQ(device.data().size(), size);
+            EXPECT_EQ(back, root);
+        } else {
+            EXPECT_TRUE(device.data().isEmpty());
+            EXPECT_TRUE(archiver.errorString().contains("read back")) << archiver.errorString().toStdString();
+        }
+    }
 }
 
 // Python's reader is independent of ours: it checks that the file is a property list in the keyed
