@@ -102,7 +102,9 @@ TEST_F(FaceDetectionAdapterTest, ResultsForAPhotoTurnedMeanwhileAreDroppedAndThe
         adapter.detectionCompleteForPhoto(again.photoId, facesFound(adapter, 1));
         EXPECT_TRUE(photo->faceDetected());
         EXPECT_EQ(photo->boxes().count(), 1);
-        photo->setRotation(0); // drops the box and queues the photo for the next round
+        // Back to where the next round starts: no boxes, unturned.
+        manager().removeBoxesFromPhotos(ObjectManager::BoxList(photo->boxes().begin(), photo->boxes().end()));
+        photo->setRotation(0);
     }
 }
 
