@@ -60,7 +60,12 @@ public:
     { }
     bool validateMenuItem(platform::MenuItem *item) override
     {
-        return item && m_controller.validateMenuItem(item->representedObject().toString());
+        if (!item)
+            return false;
+        const QString action = item->representedObject().toString();
+        // The tag size and the names carry their check marks as in the menu bar.
+        item->setState(ViewsShellHooks::current().menuItemState(action, item->tag()));
+        return m_controller.validateMenuItem(action);
     }
 
 private:
