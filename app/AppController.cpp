@@ -46,6 +46,7 @@
 #include <UserDefaults.h>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFileInfo>
 
 namespace {
@@ -201,6 +202,14 @@ void AppController::awakeFromNib(MainWindow *window)
     m_menuCommands->installMenuBar(window);
     BreadCrumbButtons::wire(*window, *m_menuCommands);
     window->previewButton->setAction([this](platform::Control *) { m_menuCommands->menuItemPreview(); });
+    // The mode switch: its photos half leaves the faces for the photos, its faces half the photos for the faces.
+    window->viewModeButton->setAction([this](platform::Control *sender) {
+        const bool photosHalf = sender->mapFromGlobal(QCursor::pos()).x() < sender->width() / 2;
+        const bool showsPhotos = isPhotoView() || isSingleImageView();
+        const bool showsFaces = isBoxView() || isTaggerView();
+        if (photosHalf ? !showsPhotos : !showsFaces)
+            m_menuCommands->perform(MenuCommand::TaggingMode);
+    });
     // The bottom strip's trash button shows or leaves the trash, as the View menu's Trash does.
     window->trashButton->setAction([this, button = window->trashButton](platform::Control *) {
         m_menuCommands->perform(MenuCommand::Trash, MenuSender::fromButton(button));

@@ -27,6 +27,7 @@
 #include <UndoManager.h>
 #include <UserDefaults.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -303,10 +304,14 @@ void MenuCommands::menuItemSpeedDialSetup()
 
 void MenuCommands::close()
 {
-    // Close Window in the About window closes it; anywhere else it puts the speed dial away.
-    if (AboutWindowController *about = AboutWindowController::existingController();
-        about && about->window() && about->window()->isActiveWindow()) {
-        about->window()->close();
+    // Close Window closes the window in front of the main window (About, the preferences, the help, the speed
+    // dial); in the main window it puts the speed dial away, and the main window itself stays.
+    QWidget *front = QApplication::activeWindow();
+    if (front && front->isVisible() && front != m_controller->mainWindow()) {
+        if (platform::Window *window = platform::Window::forWidget(front))
+            window->closeWindow();
+        else
+            front->close();
         return;
     }
     if (hooks.showSpeedDial)
@@ -530,20 +535,19 @@ void MenuCommands::menuItemFullScreen(const MenuSender &sender)
         // The browser shows, whichever way it was asked for: the button says so, and the next click leaves it.
         if (fullscreenButton)
             fullscreenButton->setState(1);
-    } else if (sender.kind == MenuSender::Button) {
-        if (sender.state())
-            presentation.enableFullScreenMode();
-        else
-            presentation.closeFullScreenMode();
     } else if (sender.kind == MenuSender::FullScreenController) {
         presentation.closeFullScreenMode();
         invert(fullscreenButton);
     } else {
-        invert(fullscreenButton);
-        if (fullscreenButton ? fullscreenButton->state() != 0 : !presentation.fullScreenDisplayed())
+        // The button and the menu item enter the browser or leave it. The browser may have been left another way
+        // (its Escape key), so whether it shows decides, and the button is set to match.
+        const bool enter = !presentation.fullScreenDisplayed();
+        if (enter)
             presentation.enableFullScreenMode();
         else
             presentation.closeFullScreenMode();
+        if (fullscreenButton)
+            fullscreenButton->setState(enter ? 1 : 0);
     }
     fadeIn();
 }
@@ -659,7 +663,8 @@ platform::View *MenuCommands::currentGrid() const
 QList<PhotoPtr> MenuCommands::selectedPhotos() const
 {
     QList<PhotoPtr> photos;
-    if (m_controller->isSingleImageView()) {
+    // The photo on its own, in the photos' single view and in the faces' alike.
+    if (m_controller->isSingleImageView() || m_controller->isTaggerView()) {
         if (PhotoPtr photo = m_controller->singleViewPhoto())
             photos.append(photo);
         return photos;

@@ -2,6 +2,7 @@
 
 #include "AboutWindowController.h"
 #include "AppController.h"
+#include "CommandCensus.h"
 #include "FullScreenPresentationService.h"
 #include "HintWindows.h"
 #include "MainGrids.h"
@@ -93,6 +94,7 @@ QMap<QString, ShowCommand::Handler> &handlers()
              MenuCommands *commands = controller ? controller->menuCommands() : nullptr;
              return commands && commands->mainMenu() && commands->mainMenu()->openMenu(argument);
          }},
+        {QStringLiteral("commands"), &CommandCensus::print},
         {QStringLiteral("tag-editor"),
          [](AppController *controller, const QString &argument) {
              TagSheets *sheets = controller ? controller->tagSheets() : nullptr;

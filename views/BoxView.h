@@ -38,6 +38,7 @@ public:
     // Selects as a click does; answers whether the grid's menu shows.
     bool showsMenuForPoint(const QPointF &point, unsigned modifierFlags);
     void setMenu(std::shared_ptr<platform::Menu> menu) { m_menu = std::move(menu); }
+    std::shared_ptr<platform::Menu> menu() const { return m_menu; }
 
     void keyDown(const platform::Event &event) override;
     void selectAll() override;

@@ -470,10 +470,13 @@ void KXPhotoView::keyDown(const platform::Event &event)
     }
     const int slot = SpeedDialSlots::slotForKeyCode(code);
     if (slot >= 0) {
-        const qint64 tagId = SpeedDialSlots::tagIds().at(slot);
-        // A slot whose tag left the library reads like an empty one: the digit is typed.
-        if (tagId != SpeedDialSlots::EmptySlot && std::dynamic_pointer_cast<Tag>(objectManager().tagForId(tagId))) {
-            tagWithSlot(tagId);
+        if (const std::shared_ptr<Tag> tag = SpeedDialSlots::tagInSlot(slot)) {
+            tagWithSlot(qint64(tag->tagId()));
+            return;
+        }
+        // A slot whose tag was deleted or trashed names nothing: the user hears why, and no face changes.
+        if (SpeedDialSlots::slotLostItsTag(slot) && !objectManager().selectedBoxes().isEmpty()) {
+            SpeedDialSlots::showLostTagAlert(slot);
             return;
         }
     }

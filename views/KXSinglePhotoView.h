@@ -142,6 +142,8 @@ public:
 
     // The missing-original message (visible only while the shown photo's file is missing).
     platform::View *photoNotFoundMessageContainerView() const { return m_photoNotFoundMessageContainerView; }
+    platform::Button *locatePhotoButton() const { return m_locatePhotoButton; }
+    platform::Button *ignorePhotoButton() const { return m_ignorePhotoButton; }
     QString photoNotFoundTitle() const;
 
     static QColor outlineColor(BoxState state);

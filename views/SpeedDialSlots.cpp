@@ -1,9 +1,11 @@
 #include "SpeedDialSlots.h"
 
+#include <AlertPanel.h>
 #include <ObjectManager.h>
 #include <UserDefaults.h>
 #include <platform/ui/Event.h>
 
+#include <QCoreApplication>
 #include <QtMath>
 
 QList<qint64> SpeedDialSlots::normalized(const QVariant &stored)
@@ -53,6 +55,23 @@ std::shared_ptr<Tag> SpeedDialSlots::tagInSlot(int slot)
     ObjectManager &library = ObjectManager::sharedManager();
     auto tag = std::dynamic_pointer_cast<Tag>(library.tagForId(double(id)));
     return tag && !tag->trash() && library.tags().contains(tag) ? tag : nullptr;
+}
+
+bool SpeedDialSlots::slotLostItsTag(int slot)
+{
+    return slot >= 0 && slot < SlotCount && tagIds().at(slot) != EmptySlot && !tagInSlot(slot);
+}
+
+void SpeedDialSlots::showLostTagAlert(int slot)
+{
+    platform::AlertPanel alert;
+    alert.setMessageText(QCoreApplication::translate("SpeedDialSlots", "Key %1 no longer names a tag.").arg(slot + 1));
+    alert.setInformativeText(QCoreApplication::translate(
+        "SpeedDialSlots",
+        "Its tag was deleted or moved to the Trash. Nothing was named. Choose a tag for the key "
+        "again in Tags > Speed Dial..."));
+    alert.addButtonWithTitle(QCoreApplication::translate("SpeedDialSlots", "OK"));
+    alert.runModal();
 }
 
 int SpeedDialSlots::slotForKeyCode(unsigned short keyCode)

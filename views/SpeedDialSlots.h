@@ -26,6 +26,10 @@ public:
     // The tag of a slot (0 to 8) while it is one of the library's tags; none for a free slot and for a tag that
     // was deleted or moved to the trash.
     static std::shared_ptr<Tag> tagInSlot(int slot);
+    // Whether a slot (0 to 8) was given a tag that has since been deleted or moved to the trash.
+    static bool slotLostItsTag(int slot);
+    // Tells the user that the digit key of the slot names no tag any more, and how to give it one.
+    static void showLostTagAlert(int slot);
     // The slot of a digit key (main row or keypad), or -1 for other keys.
     static int slotForKeyCode(unsigned short keyCode);
 };

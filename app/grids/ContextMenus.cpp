@@ -63,7 +63,11 @@ public:
     { }
     bool validateMenuItem(platform::MenuItem *item) override
     {
-        return item && m_controller.validateMenuItem(item->representedObject().toString());
+        if (!item)
+            return false;
+        const QString action = item->representedObject().toString();
+        item->setState(m_controller.menuItemState(action, item->tag()));
+        return m_controller.validateMenuItem(action);
     }
 
 private:

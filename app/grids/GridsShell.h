@@ -62,6 +62,13 @@ public:
         (void)action;
         return mainWindowIsVisible();
     }
+    // The check mark the menu bar gives one of its option commands with the item's tag: 1 on, 0 off.
+    virtual int menuItemState(const QString &action, int tag) const
+    {
+        (void)action;
+        (void)tag;
+        return 0;
+    }
     // The tags join the visual-search tray.
     virtual void appendTagsToVisualSearch(const QList<TagPtr> &tags) { (void)tags; }
     // The desktop's file manager shows the file.

@@ -490,6 +490,19 @@ bool MainGrids::validateMenuItem(const QString &action) const
     return m_controller->menuCommands()->validate(it.value()).enabled;
 }
 
+int MainGrids::menuItemState(const QString &action, int tag) const
+{
+    static const QHash<QString, MenuCommand> options = {
+        {QStringLiteral("menuItemTagSize:"), MenuCommand::TagSize},
+        {QStringLiteral("menuItemTagDetails:"), MenuCommand::TagDetails},
+        {QStringLiteral("menuItemSetRating:"), MenuCommand::SetRating},
+    };
+    const auto it = options.constFind(action);
+    if (it == options.constEnd() || !m_controller->menuCommands())
+        return 0;
+    return m_controller->menuCommands()->validate(it.value(), tag).state.value_or(0);
+}
+
 void MainGrids::showAlertWithType(const QString &type, const QVariantMap &extraUserInfo)
 {
     m_controller->showAlertWithType(

@@ -70,6 +70,7 @@ public:
     void menuItemEmptyFromTrash() override;
     void menuItemEmptyTrash() override;
     bool validateMenuItem(const QString &action) const override;
+    int menuItemState(const QString &action, int tag) const override;
     void showPhotoSingleImageView() override;
     void showBoxSingleImageView() override;
     void switchMainView(platform::View *sender) override;

@@ -406,6 +406,11 @@ void TagViewDelegate::menuItemAddToAddressBook()
         showUnnamedContactAlert();
 }
 
+int TagViewDelegate::menuItemState(const QString &action, int tag) const
+{
+    return m_shell.menuItemState(action, tag);
+}
+
 bool TagViewDelegate::validateMenuItem(const QString &action) const
 {
     const bool tagsSelected = m_tagView && !m_tagView->selectionIndexes().isEmpty();

@@ -81,6 +81,8 @@ public:
     void menuItemViewInAddressBook();
     void menuItemAddToAddressBook();
     bool validateMenuItem(const QString &action) const;
+    // The tag size and the names carry their check marks as in the menu bar.
+    int menuItemState(const QString &action, int tag) const;
     std::shared_ptr<platform::Menu> menuForPhotoView(MUPhotoView *) override;
 
 private:

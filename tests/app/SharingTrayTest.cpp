@@ -6,6 +6,7 @@
 
 #include <EzView.h>
 #include <Group.h>
+#include <KXBackgroundView.h>
 #include <KXButton.h>
 #include <KXScrollView.h>
 #include <MUPhotoView.h>

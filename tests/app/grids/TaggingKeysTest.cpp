@@ -8,6 +8,7 @@
 #include <FacePictureCache.h>
 #include <KXTextTaggingView.h>
 #include <ObjectManager.h>
+#include <PanelRunner.h>
 #include <Pasteboard.h>
 #include <SpeedDialSlots.h>
 #include <SpeedDialView.h>
@@ -132,9 +133,15 @@ TEST_F(KeyRouting, DigitKeysTagThroughTheirSlot)
     clock.advance(1.5);
     EXPECT_FALSE(grid->shouldDrawTagAssignBox());
 
-    // An empty slot, and a slot whose tag is gone, type the digit: nothing starts with it, so no popup.
+    // An empty slot types the digit: nothing starts with it, so no popup.
+    platform::RecordingPanelRunner panels;
     grid->keyDown(key(Digit1, QStringLiteral("1")));
+    EXPECT_EQ(tagger.calls, QStringList {"tag Anna"});
+    EXPECT_FALSE(grid->displayingTextTagging());
+    EXPECT_EQ(panels.modalRuns, 0);
+    // A slot whose tag is gone says so, and names nothing.
     grid->keyDown(key(Digit4, QStringLiteral("4")));
+    EXPECT_EQ(panels.modalRuns, 1);
     EXPECT_EQ(tagger.calls, QStringList {"tag Anna"});
     EXPECT_FALSE(grid->displayingTextTagging());
 }

@@ -1,0 +1,276 @@
+#include "CommandCensus.h"
+
+#include "AppController.h"
+#include "MainGrids.h"
+#include "MainMenu.h"
+#include "MainWindow.h"
+#include "MenuCommands.h"
+#include "ShowCommand.h"
+
+#include <BoxView.h>
+#include <ContextMenus.h>
+#include <KXAlertBarController.h>
+#include <KXBackgroundView.h>
+#include <KXBreadCrumbView.h>
+#include <KXButton.h>
+#include <KXPopUpButton.h>
+#include <KXSinglePhotoView.h>
+#include <MUPhotoView.h>
+#include <PhotoView.h>
+#include <TrashView.h>
+
+#include <Button.h>
+#include <Menu.h>
+#include <MenuItem.h>
+#include <SegmentedControl.h>
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Layout and the breadcrumb bar settle on the turns after a switch of the main view.
+constexpr int SettleMilliseconds = 600;
+constexpr int PollMilliseconds = 100;
+constexpr int MaximumWaitMilliseconds = 60000;
+
+void line(const QStringList &fields)
+{
+    std::printf("%s\n", qPrintable(fields.join(u'\t')));
+}
+
+QString rectText(const QRect &rect)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+QString onScreen(const QWidget *widget, const QRect &rect)
+{
+    return rectText(QRect(widget->mapToGlobal(rect.topLeft()), rect.size()));
+}
+
+void printItems(const QString &kind, const QString &menuName, platform::Menu &menu, const QString &path)
+{
+    menu.update();
+    for (const auto &item : menu.items()) {
+        if (item->isSeparatorItem() || item->isHidden())
+            continue;
+        const QString itemPath = path.isEmpty() ? item->title() : path + u'/' + item->title();
+        if (const std::shared_ptr<platform::Menu> sub = item->submenu()) {
+            printItems(kind, menuName, *sub, itemPath);
+            continue;
+        }
+        QStringList fields {kind};
+        if (!menuName.isEmpty())
+            fields << menuName;
+        fields << itemPath;
+        if (kind == QLatin1String("menu"))
+            fields << MainMenu::shortcutText(*item);
+        fields << QString::number(item->isEnabled() ? 1 : 0) << QString::number(item->state() != 0 ? 1 : 0);
+        line(fields);
+    }
+}
+
+void printMenuBar(MainMenu &mainMenu)
+{
+    if (QMenuBar *bar = mainMenu.menuBar())
+        for (QAction *action : bar->actions())
+            line({QStringLiteral("title"), action->text().remove(u'&'), onScreen(bar, bar->actionGeometry(action))});
+    for (const auto &item : mainMenu.menu().items())
+        if (const std::shared_ptr<platform::Menu> sub = item->submenu())
+            printItems(QStringLiteral("menu"), QString(), *sub, item->title());
+}
+
+void printContextMenus(AppController *controller, MainWindow *window)
+{
+    const auto print = [](const char *name, platform::Menu *menu) {
+        if (menu)
+            printItems(QStringLiteral("context"), QLatin1String(name), *menu, QString());
+    };
+    if (auto *grid = qobject_cast<PhotoView *>(window->photoView)) {
+        print("photo-grid", grid->menuForKind(PhotoView::MenuKind::Photo).get());
+        print("photo-grid-missing", grid->menuForKind(PhotoView::MenuKind::PhotoImageNotFound).get());
+        print("photo-grid-face", grid->menuForKind(PhotoView::MenuKind::Box).get());
+        print("photo-grid-named-face", grid->menuForKind(PhotoView::MenuKind::Tag).get());
+    }
+    if (auto *faces = qobject_cast<BoxView *>(window->boxView))
+        print("face-grid", faces->menu().get());
+    if (auto *trash = qobject_cast<TrashView *>(window->trashView)) {
+        print("trash", trash->deleteMenu().get());
+        print("trash-selected", trash->restoreMenu().get());
+    }
+    const struct
+    {
+        const char *name;
+        platform::View *view;
+    } singles[] = {{"photo", window->photoSinglePhotoView}, {"tagger", window->boxSinglePhotoView}};
+    for (const auto &[name, view] : singles)
+        if (auto *single = qobject_cast<KXSinglePhotoView *>(view)) {
+            const QString prefix = QLatin1String(name);
+            print(qPrintable(prefix), single->menuForKind(KXSinglePhotoView::MenuKind::Photo));
+            print(qPrintable(prefix + QStringLiteral("-face")), single->menuForKind(KXSinglePhotoView::MenuKind::Box));
+            print(qPrintable(prefix + QStringLiteral("-named-face")),
+                  single->menuForKind(KXSinglePhotoView::MenuKind::Tag));
+        }
+    if (MainGrids *grids = controller->viewsHooks(); grids && grids->tagViewDelegate()) {
+        const std::shared_ptr<platform::Menu> tagMenu = ContextMenus::tagGridMenu(*grids->tagViewDelegate());
+        print("tag-grid", tagMenu.get());
+    }
+}
+
+// The outlets' names of the buttons, which the census lists them by.
+QHash<const QWidget *, QString> buttonNames(MainWindow *window)
+{
+    QHash<const QWidget *, QString> names;
+    const auto name = [&names](const QWidget *button, const char *text) {
+        if (button)
+            names.insert(button, QLatin1String(text));
+    };
+    name(window->viewModeButton, "viewModeButton");
+    name(window->previewButton, "previewButton");
+    name(window->shareButton, "shareButton");
+    name(window->trashButton, "trashButton");
+    name(window->finderAndOrButton, "finderAndOrButton");
+    name(window->finderClearButton, "finderClearButton");
+    name(window->shareCancelButton, "shareCancelButton");
+    name(window->shareSendButton, "shareSendButton");
+    name(window->shareClearButton, "shareClearButton");
+    name(window->shareQuickAddButton, "shareQuickAddButton");
+    name(window->managedLibraryButton, "managedLibraryButton");
+    name(window->iPhotoLibraryButton, "iPhotoLibraryButton");
+    if (window->breadCrumbView) {
+        const KXBreadCrumbView::Controls &bar = window->breadCrumbView->controls();
+        name(bar.playSlideShowButton, "breadCrumb.play");
+        name(bar.fullScreenButton, "breadCrumb.fullScreen");
+        name(bar.showFacesButton, "breadCrumb.showFaces");
+        name(bar.rotateButton, "breadCrumb.rotate");
+        name(bar.trashButton, "breadCrumb.trash");
+        name(bar.leftButton, "breadCrumb.left");
+        name(bar.rightButton, "breadCrumb.right");
+        name(bar.emptyTrashButton, "breadCrumb.emptyTrash");
+        name(bar.editButton, "breadCrumb.edit");
+        if (bar.ratingView) {
+            const QList<platform::Button *> stars
+                = bar.ratingView->findChildren<platform::Button *>(Qt::FindDirectChildrenOnly);
+            for (int i = 0; i < stars.size(); ++i)
+                names.insert(stars[i], QStringLiteral("breadCrumb.star%1").arg(i + 1));
+        }
+    }
+    const struct
+    {
+        const char *prefix;
+        platform::View *background;
+        platform::View *single;
+    } singles[] = {{"photo", window->photoFilmstripBackground, window->photoSinglePhotoView},
+                   {"tagger", window->boxFilmstripBackground, window->boxSinglePhotoView}};
+    for (const auto &[prefix, background, single] : singles) {
+        // The filmstrip's arrows, left to right.
+        QList<platform::Button *> arrows = background
+            ? background->findChildren<platform::Button *>(Qt::FindDirectChildrenOnly)
+            : QList<platform::Button *>();
+        std::sort(arrows.begin(), arrows.end(), [](auto *a, auto *b) { return a->frame().x() < b->frame().x(); });
+        for (int i = 0; i < arrows.size(); ++i)
+            names.insert(arrows[i],
+                         QLatin1String(prefix) + (i == 0 ? QStringLiteral(".previous") : QStringLiteral(".next")));
+        if (auto *view = qobject_cast<KXSinglePhotoView *>(single)) {
+            name(view->locatePhotoButton(), qPrintable(QLatin1String(prefix) + QStringLiteral(".locate")));
+            name(view->ignorePhotoButton(), qPrintable(QLatin1String(prefix) + QStringLiteral(".ignore")));
+        }
+    }
+    return names;
+}
+
+void printButtons(MainWindow *window)
+{
+    platform::View *content = window->contentView();
+    if (!content)
+        return;
+    const QHash<const QWidget *, QString> names = buttonNames(window);
+    QList<platform::Control *> controls;
+    for (platform::Button *button : content->findChildren<platform::Button *>())
+        controls << button;
+    for (platform::SegmentedControl *segments : content->findChildren<platform::SegmentedControl *>())
+        controls << segments;
+    for (platform::Control *control : controls) {
+        if (control->isHiddenOrHasHiddenAncestor() || !control->isVisible())
+            continue;
+        const QString name
+            = names.value(control, QStringLiteral("?") + QLatin1String(control->metaObject()->className()));
+        line({QStringLiteral("button"), name, onScreen(control, control->rect()),
+              QString::number(control->isEnabled() ? 1 : 0)});
+    }
+}
+
+void printGridCells(MainWindow *window)
+{
+    const struct
+    {
+        const char *name;
+        platform::View *view;
+    } grids[] = {{"photo-grid", window->photoView}, {"face-grid", window->boxView}, {"trash", window->trashView}};
+    for (const auto &[name, view] : grids) {
+        auto *grid = qobject_cast<MUPhotoView *>(view);
+        if (!grid || grid->isHiddenOrHasHiddenAncestor() || !grid->isVisible() || grid->photoCount() == 0)
+            continue;
+        const QRect cell = grid->rectToQt(grid->photoRectForIndex(0)).toRect();
+        line({QStringLiteral("cell"), QLatin1String(name), onScreen(grid, cell)});
+    }
+    // The single views: the whole view, whose middle is the shown photo's.
+    const struct
+    {
+        const char *name;
+        platform::View *view;
+    } singles[] = {{"photo", window->photoSinglePhotoView}, {"tagger", window->boxSinglePhotoView}};
+    for (const auto &[name, view] : singles)
+        if (view && !view->isHiddenOrHasHiddenAncestor() && view->isVisible())
+            line({QStringLiteral("cell"), QLatin1String(name), onScreen(view, view->rect())});
+}
+
+void printAll(AppController *controller)
+{
+    MainWindow *window = controller->mainWindow();
+    MenuCommands *commands = controller->menuCommands();
+    if (!window || !commands || !commands->mainMenu())
+        return;
+    line({QStringLiteral("window"), onScreen(window->contentView(), window->contentView()->rect())});
+    printMenuBar(*commands->mainMenu());
+    printContextMenus(controller, window);
+    printButtons(window);
+    printGridCells(window);
+    line({QStringLiteral("end")});
+    std::fflush(stdout);
+}
+
+} // namespace
+
+bool CommandCensus::print(AppController *controller, const QString &view)
+{
+    if (!controller || (!view.isEmpty() && !ShowCommand::show(controller, QStringLiteral("view:") + view)))
+        return false;
+    // Alert bars push the views down while they show: the places are taken once the workers are done and the
+    // bars gone, or after a minute in any case.
+    auto *poll = new QTimer(controller);
+    auto *waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, controller, [poll, waited, controller] {
+        KXAlertBarController *bars = controller->alertBarController();
+        const bool busy = controller->importRunning() || controller->facialDetectionRunning()
+            || (bars && !bars->alertBarQueue().isEmpty());
+        if (busy && waited->elapsed() < MaximumWaitMilliseconds)
+            return;
+        poll->deleteLater();
+        delete waited;
+        poll->stop();
+        QTimer::singleShot(SettleMilliseconds, controller, [controller = QPointer<AppController>(controller)] {
+            if (controller)
+                printAll(controller);
+        });
+    });
+    poll->start(PollMilliseconds);
+    return true;
+}

@@ -1,0 +1,558 @@
+// The census: the real program on a small library, every entry of the census table pressed in its state, and
+// its effect checked through the window list, the stored defaults or the saved library.
+#include "CensusTable.h"
+#include "EndToEndFixture.h"
+
+#include <Box.h>
+#include <Group.h>
+
+#include <QFile>
+#include <QHash>
+#include <QMap>
+#include <QRect>
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace census;
+
+namespace censustest {
+
+namespace {
+
+constexpr int EffectWaitMs = 10000;
+
+// What the program listed with `--show commands`.
+struct Listing
+{
+    struct Item
+    {
+        bool enabled = false;
+        bool checked = false;
+    };
+    QList<QString> menuOrder; // menu paths as listed
+    QHash<QString, Item> menus; // "File/Close Window"
+    QList<QString> contextOrder; // "photo-grid|Rating/None"
+    QHash<QString, Item> contexts;
+    QHash<QString, QRect> titles;
+    QHash<QString, QRect> buttons;
+    QHash<QString, bool> buttonEnabled;
+    QHash<QString, QRect> cells;
+
+    void read(const QString &line)
+    {
+        const QStringList f = line.split(u'\t');
+        const auto rect = [](const QString &text) {
+            const QStringList n = text.split(u' ');
+            return n.size() == 4 ? QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()) : QRect();
+        };
+        if (f.value(0) == QLatin1String("title") && f.size() == 3)
+            titles.insert(f[1], rect(f[2]));
+        else if (f.value(0) == QLatin1String("menu") && f.size() == 5) {
+            menuOrder << f[1];
+            menus.insert(f[1], {f[3] == QLatin1String("1"), f[4] == QLatin1String("1")});
+        } else if (f.value(0) == QLatin1String("context") && f.size() == 5) {
+            const QString key = f[1] + u'|' + f[2];
+            contextOrder << key;
+            contexts.insert(key, {f[3] == QLatin1String("1"), f[4] == QLatin1String("1")});
+        } else if (f.value(0) == QLatin1String("button") && f.size() == 4) {
+            buttons.insert(f[1], rect(f[2]));
+            buttonEnabled.insert(f[1], f[3] == QLatin1String("1"));
+        } else if (f.value(0) == QLatin1String("cell") && f.size() == 3)
+            cells.insert(f[1], rect(f[2]));
+    }
+};
+
+// The keys that reach an item in a list of items (paths below one menu): Down to each enabled item before it
+// and to it; a submenu opens with Right, which makes its first item current.
+QStringList arrowKeys(const QList<QString> &order, const std::function<bool(const QString &)> &enabled,
+                      const QString &prefix, const QString &path, bool firstIsCurrent)
+{
+    const QString rest = path.mid(prefix.size());
+    const QString child = rest.section(u'/', 0, 0);
+    QStringList children;
+    for (const QString &item : order)
+        if (item.startsWith(prefix)) {
+            const QString name = item.mid(prefix.size()).section(u'/', 0, 0);
+            if (!children.contains(name))
+                children << name;
+        }
+    QStringList keys;
+    int steps = firstIsCurrent ? 0 : 1;
+    for (const QString &name : children) {
+        if (name == child)
+            break;
+        const bool submenu = !order.contains(prefix + name);
+        if (submenu || enabled(prefix + name))
+            ++steps;
+    }
+    for (int i = 0; i < steps; ++i)
+        keys << QStringLiteral("Down");
+    if (rest.contains(u'/')) {
+        keys << QStringLiteral("Right");
+        keys << arrowKeys(order, enabled, prefix + child + u'/', path, true);
+    }
+    return keys;
+}
+
+QPoint middle(const QRect &rect)
+{
+    return rect.center();
+}
+
+} // namespace
+
+class CensusTest : public e2e::EndToEndTest
+{
+protected:
+    // The library the census table describes (CensusTable.cpp).
+    void writeCensusLibrary(bool lastTwoInTrash)
+    {
+        ASSERT_NO_FATAL_FAILURE(importColourLibrary({QColor(200, 60, 60), QColor(60, 160, 80), QColor(60, 80, 200)}));
+        double firstPhoto = 0;
+        ASSERT_NO_FATAL_FAILURE(changeLibrary([&](ObjectManager &library) {
+            QList<PhotoPtr> photos = library.photos().allObjects();
+            std::sort(photos.begin(), photos.end(),
+                      [](const PhotoPtr &a, const PhotoPtr &b) { return a->objectId() < b->objectId(); });
+            firstPhoto = photos.first()->objectId();
+        }));
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tool.start(QStringLiteral(KXLIBRARY_PROGRAM),
+                   {QStringLiteral("faces"), package, QString::number(firstPhoto, 'f', 0),
+                    QStringLiteral("0.1,0.2,0.25,0.3"), QStringLiteral("0.6,0.2,0.25,0.3")});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0);
+        QVariantList dial(9, qint64(-1));
+        ASSERT_NO_FATAL_FAILURE(changeLibrary([&](ObjectManager &library) {
+            // Not in the order of their names, so that arranging them by name shows.
+            const TagPtr old = Tag::create();
+            old->setName(QStringLiteral("Old"));
+            library.addTagToLibrary(old);
+            const TagPtr bea = Tag::create();
+            bea->setName(QStringLiteral("Bea"));
+            library.addTagToLibrary(bea);
+            const TagPtr anna = Tag::create();
+            anna->setName(QStringLiteral("Anna"));
+            anna->setPerson(true);
+            library.addTagToLibrary(anna);
+            QList<PhotoPtr> photos = library.photos().allObjects();
+            std::sort(photos.begin(), photos.end(),
+                      [](const PhotoPtr &a, const PhotoPtr &b) { return a->objectId() < b->objectId(); });
+            library.addTagToPhoto(anna, photos[1]);
+            QList<BoxPtr> boxes = photos[0]->boxes().allObjects();
+            ASSERT_EQ(boxes.size(), 2);
+            std::sort(boxes.begin(), boxes.end(),
+                      [](const BoxPtr &a, const BoxPtr &b) { return a->faceScaleRect().x() < b->faceScaleRect().x(); });
+            library.addBoxToTag(boxes[0], anna);
+            // Taken a day apart: the grid, sorted by date, shows them in the order of their identifiers.
+            for (int i = 0; i < 3; ++i) {
+                photos[i]->setRating(i == 0 ? 1 : 0);
+                photos[i]->setDate(QDateTime(QDate(2020, 5, 1 + i), QTime(12, 0)));
+                // Looked at already: no detection runs while the census presses its keys.
+                photos[i]->setFaceDetected(true);
+            }
+            // The trash's run starts with photos alone in the trash, so that it empties.
+            if (!lastTwoInTrash)
+                library.moveTagToTrash(old);
+            if (lastTwoInTrash) {
+                library.movePhotoToTrash(photos[1]);
+                library.movePhotoToTrash(photos[2]);
+            }
+            dial[0] = qint64(anna->tagId());
+            dial[1] = qint64(old->tagId());
+        }));
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setObject(dial, QStringLiteral("SD_TagIds"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+
+    QVariant storedDefault(const QString &key) const
+    {
+        return platform::UserDefaults(root + QStringLiteral("/config/Corvane/Corvane.plist")).objectForKey(key);
+    }
+
+    static bool waitUpTo(int milliseconds, const std::function<bool()> &done)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done()) {
+            if (elapsed.elapsed() > milliseconds)
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+    void runGroup(const char *name);
+
+    // Library checks run after the program has quit, by their name in the table.
+    void checkLibrary(const QStringList &checks);
+};
+
+void CensusTest::runGroup(const char *name)
+{
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+
+    const census::Group *group = nullptr;
+    for (const census::Group &g : groups())
+        if (qstrcmp(g.name, name) == 0)
+            group = &g;
+    ASSERT_TRUE(group);
+    ASSERT_NO_FATAL_FAILURE(writeCensusLibrary(group->lastTwoPhotosInTrash));
+
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM),
+                  {QStringLiteral("--show"), QStringLiteral("commands:") + QLatin1String(group->view)});
+    ASSERT_TRUE(program.waitForStarted());
+    Listing listing;
+    QByteArray pending;
+    bool ended = false;
+    QElapsedTimer reading;
+    reading.start();
+    while (!ended && reading.elapsed() < 60000 && program.state() == QProcess::Running) {
+        program.waitForReadyRead(200);
+        pending += program.readAllStandardOutput();
+        while (pending.contains('\n')) {
+            const qsizetype at = pending.indexOf('\n');
+            const QString line = QString::fromUtf8(pending.left(at));
+            pending.remove(0, at + 1);
+            ended = ended || line == QLatin1String("end");
+            listing.read(line);
+        }
+    }
+    ASSERT_TRUE(ended) << "the program listed no commands";
+    const QString mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
+    ASSERT_FALSE(mainWindow.isEmpty());
+    const auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
+    const auto keys = [&](const QStringList &names) {
+        send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+        for (const QString &key : names)
+            send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+    };
+    // Where the main window is now: a full-screen show or browser may leave it elsewhere, and the places the
+    // program listed move with it.
+    const auto origin = [&] {
+        QPoint at;
+        for (const QString &line :
+             send({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), mainWindow}).split(u'\n')) {
+            if (line.startsWith(QLatin1String("X=")))
+                at.setX(line.mid(2).toInt());
+            else if (line.startsWith(QLatin1String("Y=")))
+                at.setY(line.mid(2).toInt());
+        }
+        return at;
+    };
+    const QPoint listedOrigin = origin();
+    const auto click = [&](const QPoint &at, int button) {
+        const QPoint moved = at + (origin() - listedOrigin);
+        send({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(moved.x()),
+              QString::number(moved.y())});
+        send({QStringLiteral("click"), QString::number(button)});
+    };
+    // Keys inside an open menu, each given the time to open a submenu.
+    const auto menuKeys = [&](const QStringList &names) {
+        for (const QString &key : names) {
+            send({QStringLiteral("key"), key});
+            QThread::msleep(key == QLatin1String("Right") ? 250 : 60);
+        }
+    };
+    const auto windows = [&] { return keyboard->visibleWindowsOf(program.processId()); };
+
+    // Every command the program lists is in the table.
+    QSet<QString> tabled;
+    for (const Entry &entry : entries())
+        tabled.insert(QString::number(int(entry.kind)) + u'#' + QString::fromUtf8(entry.where));
+    for (const QString &path : listing.menuOrder) {
+        EXPECT_TRUE(tabled.contains(QString::number(int(Kind::Menu)) + u'#' + path))
+            << "the menu bar's \"" << qPrintable(path) << "\" is not in the census table";
+    }
+    for (const QString &path : listing.contextOrder) {
+        EXPECT_TRUE(tabled.contains(QString::number(int(Kind::Context)) + u'#' + path))
+            << "the context menu item \"" << qPrintable(path) << "\" is not in the census table";
+    }
+    // The buttons of the view this run starts on, tabled in any run that starts there.
+    QSet<QString> sameView;
+    for (const census::Group &g : groups())
+        if (qstrcmp(g.view, group->view) == 0)
+            sameView.insert(QLatin1String(g.name));
+    QSet<QString> groupButtons;
+    for (const Entry &entry : entries())
+        if (entry.kind == Kind::Button && sameView.contains(QLatin1String(entry.group)))
+            groupButtons.insert(QString::fromUtf8(entry.where));
+    for (auto it = listing.buttons.constBegin(); it != listing.buttons.constEnd(); ++it) {
+        EXPECT_TRUE(groupButtons.contains(it.key()))
+            << "the button " << qPrintable(it.key()) << " shows in this view but is not in its census";
+    }
+
+    QStringList libraryChecks;
+    int checked = 0;
+    for (const Entry &entry : entries()) {
+        if (qstrcmp(entry.group, name) != 0)
+            continue;
+        const QString where = QString::fromUtf8(entry.where);
+        SCOPED_TRACE(qPrintable(where));
+        ++checked;
+        const auto listed = [&]() -> std::optional<bool> {
+            if (entry.kind == Kind::Menu && listing.menus.contains(where))
+                return listing.menus.value(where).enabled;
+            if (entry.kind == Kind::Context && listing.contexts.contains(where))
+                return listing.contexts.value(where).enabled;
+            if (entry.kind == Kind::Button && listing.buttons.contains(where))
+                return listing.buttonEnabled.value(where);
+            return std::nullopt;
+        };
+        const std::optional<bool> enabled = listed();
+        if (entry.kind != Kind::Key && entry.effect != Effect::Hidden) {
+            EXPECT_TRUE(enabled.has_value()) << "the program does not list it";
+        }
+        switch (entry.effect) {
+        case Effect::Disabled:
+            EXPECT_EQ(enabled, std::optional<bool>(false)) << "should be disabled: " << entry.note;
+            continue;
+        case Effect::Hidden:
+            EXPECT_FALSE(listing.buttons.contains(where)) << "should not show: " << entry.note;
+            continue;
+        case Effect::Listed:
+            EXPECT_TRUE(entry.note && *entry.note) << "an entry that is not pressed says why";
+            continue;
+        default:
+            break;
+        }
+        if (entry.before)
+            keys(QString::fromUtf8(entry.before).split(u' ', Qt::SkipEmptyParts));
+        const QStringList before = windows();
+        switch (entry.how) {
+        case Press::None:
+            break;
+        case Press::Keys:
+            keys(QString::fromUtf8(entry.press).split(u' ', Qt::SkipEmptyParts));
+            break;
+        case Press::MenuClick: {
+            const QString title = where.section(u'/', 0, 0);
+            ASSERT_TRUE(listing.titles.contains(title)) << "no menu " << qPrintable(title);
+            send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+            click(middle(listing.titles.value(title)), 1);
+            QThread::msleep(300);
+            const QStringList path = arrowKeys(
+                listing.menuOrder, [&](const QString &item) { return listing.menus.value(item).enabled; }, title + u'/',
+                where, false);
+            menuKeys(path + QStringList {QStringLiteral("Return")});
+            break;
+        }
+        case Press::Click: {
+            ASSERT_TRUE(listing.buttons.contains(where));
+            send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+            // A switch of two halves is clicked on the half that `press` names.
+            const QRect frame = listing.buttons.value(where);
+            QPoint at = middle(frame);
+            if (qstrcmp(entry.press, "left") == 0)
+                at.setX(frame.left() + frame.width() / 4);
+            else if (qstrcmp(entry.press, "right") == 0)
+                at.setX(frame.left() + frame.width() * 3 / 4);
+            click(at, 1);
+            break;
+        }
+        case Press::ContextClick: {
+            const QString menu = where.section(u'|', 0, 0);
+            const QString grid = QString::fromUtf8(entry.press);
+            ASSERT_TRUE(listing.cells.contains(grid)) << "no cell in " << qPrintable(grid);
+            send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+            click(middle(listing.cells.value(grid)), 3);
+            QThread::msleep(300);
+            // The items that are disabled for the clicked cell (named in `value`) are passed over by the arrow keys.
+            const QStringList disabled
+                = QString::fromUtf8(entry.value ? entry.value : "").split(u'|', Qt::SkipEmptyParts);
+            const QStringList path = arrowKeys(
+                listing.contextOrder, [&](const QString &item) { return !disabled.contains(item.section(u'|', 1)); },
+                menu + u'|', where, false);
+            menuKeys(path + QStringList {QStringLiteral("Return")});
+            break;
+        }
+        }
+        const QString argument = QString::fromUtf8(entry.argument ? entry.argument : "");
+        const QString value = QString::fromUtf8(entry.value ? entry.value : "");
+        switch (entry.effect) {
+        case Effect::View:
+            EXPECT_TRUE(
+                waitUpTo(EffectWaitMs,
+                         [&] { return storedDefault(QStringLiteral("KXCurrentActiveView")).toString() == argument; }))
+                << "the view did not become " << qPrintable(argument) << " (" << entry.note << ")";
+            break;
+        case Effect::Window: {
+            QString opened;
+            const bool came = waitUpTo(EffectWaitMs, [&] {
+                for (const QString &shown : windows())
+                    if (!before.contains(shown)
+                        && (argument.isEmpty()
+                            || QRegularExpression(argument)
+                                   .match(send({QStringLiteral("getwindowname"), shown}))
+                                   .hasMatch()))
+                        opened = shown;
+                return !opened.isEmpty();
+            });
+            EXPECT_TRUE(came) << "no window opened (" << entry.note << ")";
+            if (came) {
+                send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), opened});
+                for (const QString &key : value.split(u' ', Qt::SkipEmptyParts))
+                    send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+                EXPECT_TRUE(waitUpTo(EffectWaitMs, [&] { return !windows().contains(opened); }))
+                    << "its window did not close with " << qPrintable(value);
+            }
+            break;
+        }
+        case Effect::Default:
+            EXPECT_TRUE(waitUpTo(EffectWaitMs, [&] { return storedDefault(argument).toString() == value; }))
+                << qPrintable(argument) << " is " << qPrintable(storedDefault(argument).toString()) << ", not "
+                << qPrintable(value) << " (" << entry.note << ")";
+            break;
+        case Effect::Library:
+        case Effect::Nothing:
+            if (!argument.isEmpty())
+                libraryChecks << argument;
+            // The program's own turns run the command before the next key.
+            QThread::msleep(300);
+            break;
+        default:
+            break;
+        }
+    }
+    EXPECT_GT(checked, 0);
+    keys({QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    checkLibrary(libraryChecks);
+}
+
+void CensusTest::checkLibrary(const QStringList &checks)
+{
+    if (checks.isEmpty())
+        return;
+    LibraryFolders::setLibraryDir(package);
+    ObjectManager::resetSharedManager();
+    QString error;
+    ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
+    ObjectManager &library = ObjectManager::sharedManager();
+    QList<PhotoPtr> photos = library.photos().allObjects();
+    for (const RecordPtr &record : library.trash())
+        if (const PhotoPtr photo = std::dynamic_pointer_cast<Photo>(record))
+            photos.append(photo);
+    std::sort(photos.begin(), photos.end(),
+              [](const PhotoPtr &a, const PhotoPtr &b) { return a->objectId() < b->objectId(); });
+    const auto tagNamed = [&](const QString &tagName) -> TagPtr {
+        for (const TagPtr &tag : library.tags())
+            if (tag->name() == tagName)
+                return tag;
+        return nullptr;
+    };
+    for (const QString &check : checks) {
+        SCOPED_TRACE(qPrintable(check));
+        const QString what = check.section(u':', 0, 0);
+        const QString argument = check.section(u':', 1);
+        if (what == QLatin1String("trashed")) {
+            int trashed = 0;
+            for (const RecordPtr &record : library.trash())
+                trashed += std::dynamic_pointer_cast<Photo>(record) ? 1 : 0;
+            EXPECT_EQ(trashed, argument.toInt());
+        } else if (what == QLatin1String("photos"))
+            EXPECT_EQ(library.photos().count(), argument.toInt());
+        else if (what == QLatin1String("rating")) {
+            // "rating:N=R": photo N (from 1, by identifier) has rating R.
+            const int n = argument.section(u'=', 0, 0).toInt();
+            ASSERT_GE(photos.size(), n);
+            EXPECT_EQ(photos[n - 1]->rating(), argument.section(u'=', 1).toInt());
+        } else if (what == QLatin1String("rotation")) {
+            const int n = argument.section(u'=', 0, 0).toInt();
+            ASSERT_GE(photos.size(), n);
+            EXPECT_EQ(photos[n - 1]->rotation(), argument.section(u'=', 1).toInt());
+        } else if (what == QLatin1String("rated") || what == QLatin1String("turned")) {
+            // "rated:R=N": N photos have rating R; "turned:T=N": N photos have rotation code T.
+            const int wanted = argument.section(u'=', 0, 0).toInt();
+            int count = 0;
+            for (const PhotoPtr &photo : photos)
+                count += (what == QLatin1String("rated") ? photo->rating() : photo->rotation()) == wanted ? 1 : 0;
+            EXPECT_EQ(count, argument.section(u'=', 1).toInt());
+        } else if (what == QLatin1String("order")) {
+            QStringList names;
+            for (const TagPtr &tag : library.tags())
+                names << tag->name();
+            EXPECT_EQ(names.join(u','), argument);
+        } else if (what == QLatin1String("kept")) {
+            // Photos in the library, in the trash or not.
+            EXPECT_EQ(photos.size(), argument.toInt());
+        } else if (what == QLatin1String("faces")) {
+            EXPECT_EQ(library.boxes().count(), argument.toInt());
+        } else if (what == QLatin1String("named")) {
+            // "named:TAG=N": N faces carry the tag.
+            const TagPtr tag = tagNamed(argument.section(u'=', 0, 0));
+            ASSERT_TRUE(tag);
+            EXPECT_EQ(tag->boxes().count(), argument.section(u'=', 1).toInt());
+        } else if (what == QLatin1String("untagged")) {
+            int untagged = 0;
+            for (const PhotoPtr &photo : photos)
+                untagged += photo->tags().isEmpty() ? 1 : 0;
+            EXPECT_EQ(untagged, argument.toInt());
+        } else if (what == QLatin1String("tags")) {
+            EXPECT_EQ(library.tags().size(), argument.toInt());
+        } else {
+            ADD_FAILURE() << "no such library check";
+        }
+    }
+    ObjectManager::resetSharedManager();
+    LibraryFolders::setLibraryDir(QString());
+}
+
+} // namespace censustest
+
+using censustest::CensusTest;
+
+TEST_F(CensusTest, PhotoGrid)
+{
+    runGroup("photos");
+}
+
+TEST_F(CensusTest, PhotoGridSelection)
+{
+    runGroup("selection");
+}
+
+TEST_F(CensusTest, FaceGrid)
+{
+    runGroup("faces");
+}
+
+TEST_F(CensusTest, SinglePhoto)
+{
+    runGroup("photo");
+}
+
+TEST_F(CensusTest, Tagger)
+{
+    runGroup("tagger");
+}
+
+TEST_F(CensusTest, Trash)
+{
+    runGroup("trash");
+}
+
+// Every entry of the table belongs to a run, and says why it is not pressed when it is not.
+TEST(CensusTable, EveryEntryHasARunAndEveryUnpressedEntryAReason)
+{
+    QSet<QString> names;
+    for (const census::Group &group : groups())
+        names.insert(QLatin1String(group.name));
+    for (const Entry &entry : entries()) {
+        SCOPED_TRACE(entry.where);
+        EXPECT_TRUE(names.contains(QLatin1String(entry.group)));
+        if (entry.effect == Effect::Listed || entry.effect == Effect::Hidden) {
+            EXPECT_TRUE(entry.note && *entry.note);
+        }
+        EXPECT_EQ(entry.how == Press::None,
+                  entry.effect == Effect::Listed || entry.effect == Effect::Disabled || entry.effect == Effect::Hidden);
+    }
+}
