@@ -320,6 +320,28 @@ protected:
         LibraryFolders::setLibraryDir(QString());
     }
 
+    // The whole screen of the private display as it shows now, written to `path` (the root's "screen.png" when
+    // none is given); a null image when the grab failed.
+    QImage grabScreen(QString path = {}) const
+    {
+        if (path.isEmpty())
+            path = root + QStringLiteral("/screen.png");
+        QFile::remove(path);
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral(SCREEN_GRAB_PROGRAM), {path});
+        tool.waitForFinished(20000);
+        return QImage(path).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The user asks for the new-tag sheet when naming a face, so a name typed for new faces goes there.
+    void askForNewTagSheet()
+    {
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setBool(true, QStringLiteral("KXPrefNewTagPromptCheckBox"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+
     // The face grid with all its faces selected, "n" for "New Tag..." in the popup and Return: the new-tag
     // sheet, which comes as a window of its own and takes the keyboard. Answers the sheet's window, empty when
     // the face grid or the sheet did not come.

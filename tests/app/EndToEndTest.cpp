@@ -490,11 +490,7 @@ TEST_F(EndToEndTest, AFaceNamedByTypingKeepsItsNameForTheNextStartAndASearchFind
                    QStringLiteral("--screenshot"), root + QStringLiteral("/imported.png")}),
               0);
     // The user asks for the new-tag sheet, so the name is typed there.
-    {
-        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
-        settings.setBool(true, QStringLiteral("KXPrefNewTagPromptCheckBox"));
-        ASSERT_TRUE(settings.synchronize());
-    }
+    ASSERT_NO_FATAL_FAILURE(askForNewTagSheet());
     QProcess program;
     const QString window = startAndFocus(program, *keyboard);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
@@ -923,11 +919,7 @@ protected:
         standin = std::make_unique<Standin>(root + QStringLiteral("/standin.log"));
         ASSERT_NE(standin->port(), 0) << "the stand-in did not start";
         ASSERT_NO_FATAL_FAILURE(setUpService(*standin));
-        {
-            platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
-            settings.setBool(true, QStringLiteral("KXPrefNewTagPromptCheckBox"));
-            ASSERT_TRUE(settings.synchronize());
-        }
+        ASSERT_NO_FATAL_FAILURE(askForNewTagSheet());
 
         ASSERT_EQ(run({QStringLiteral("--import"), writeFacePictures(), QStringLiteral("--screenshot"),
                        root + QStringLiteral("/imported.png")}),

@@ -94,15 +94,6 @@ protected:
         }
         return rect;
     }
-
-    QImage grabScreen(const QString &path) const
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(environment());
-        tool.start(QStringLiteral(SCREEN_GRAB_PROGRAM), {path});
-        tool.waitForFinished(20000);
-        return QImage(path);
-    }
 };
 
 // Ended right after an import, by a logout's signal or by a kill: the next start has every photo.

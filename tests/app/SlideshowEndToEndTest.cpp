@@ -147,17 +147,7 @@ protected:
         keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
     }
 
-    // The whole screen as it shows now.
-    QImage grab() const
-    {
-        const QString path = root + QStringLiteral("/screen.png");
-        QFile::remove(path);
-        QProcess tool;
-        tool.setProcessEnvironment(environment());
-        tool.start(QStringLiteral(SCREEN_GRAB_PROGRAM), {path});
-        tool.waitForFinished(20000);
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
-    }
+    QImage grab() const { return grabScreen(); }
 
     // Grabs until the screen answers yes, for up to `seconds`; the last grab (null when the time ran out).
     QImage waitForScreen(const std::function<bool(const QImage &)> &wanted, double seconds) const

@@ -25,19 +25,13 @@ protected:
         return size.hasMatch() ? size.captured(2).toInt() : -1;
     }
 
-    // The whole screen as it shows now.
+    // The whole screen as it shows now, kept where the developer asks for screenshots.
     QImage grab() const
     {
-        const QString path = root + QStringLiteral("/screen.png");
-        QFile::remove(path);
-        QProcess tool;
-        tool.setProcessEnvironment(environment());
-        tool.start(QStringLiteral(SCREEN_GRAB_PROGRAM), {path});
-        tool.waitForFinished(20000);
+        const QImage shot = grabScreen();
         if (qEnvironmentVariableIsSet("CORVANE_KEEP_SCREENSHOTS"))
-            QFile::copy(path,
-                        qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS") + QStringLiteral("/refused-address.png"));
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
+            shot.save(qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS") + QStringLiteral("/refused-address.png"));
+        return shot;
     }
 };
 
@@ -67,11 +61,7 @@ TEST_F(TagTokenFieldsEndToEndTest, TheNewTagSheetCompletesFromTheContactsAndRefu
     ASSERT_EQ(run({QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces")),
                    QStringLiteral("--screenshot"), root + QStringLiteral("/imported.png")}),
               0);
-    {
-        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
-        settings.setBool(true, QStringLiteral("KXPrefNewTagPromptCheckBox"));
-        ASSERT_TRUE(settings.synchronize());
-    }
+    ASSERT_NO_FATAL_FAILURE(askForNewTagSheet());
     const QString contacts = root + QStringLiteral("/data/contacts");
     QDir().mkpath(contacts);
     for (const char *card : {"anna-berg.vcf", "angel.vcf"})
