@@ -83,10 +83,6 @@ AppController::AppController()
         if (auto *grid = m_window ? qobject_cast<PhotoView *>(m_window->photoView) : nullptr)
             grid->setNeedsDisplayForPhoto(photo);
     });
-    // New photos may make smart slideshows; the pane, when it is open, lists them.
-    m_importDriver->previewRevealShown = [this] { return m_services.presentation->previewRevealShown(); };
-    m_importDriver->processSlideshowTemplates
-        = [] { SlideshowManager::sharedManager().processTemplatesAndStartPlaying(false); };
     openImportPanel = [this] { m_importDriver->showImportSheet(); };
     startFaceDetection = [this] { m_faceDetectionDriver->detectFacesInBackground(); };
     startIPhotoSynchronisation = [this] { m_iPhotoDriver->synchWithIPhotoInBackground(); };
