@@ -38,6 +38,7 @@ class IPhotoSynchronisationDriver;
 class MissingThumbnails;
 class ImportDriver;
 class KXAlertBar;
+class LaunchSteps;
 class KXAlertBarController;
 class MainGrids;
 class ShareTray;
@@ -138,10 +139,8 @@ public:
     void showLoadLibraryAnimation(const QString &text);
     bool isFirstAppLaunch() const { return m_isFirstAppLaunch; }
     void setIsFirstAppLaunch(bool first) { m_isFirstAppLaunch = first; }
-    // What the next step after opening would start (the later workers hook in here).
-    std::function<void()> openImportPanel = [] {};
-    std::function<void()> startFaceDetection = [] {};
-    std::function<void()> startIPhotoSynchronisation = [] {};
+    // What the next step after opening starts; the controller's own workers until other steps are handed in.
+    void setLaunchSteps(std::unique_ptr<LaunchSteps> steps);
     std::function<void()> preloadThumbnailsForScrolling;
 
     // --- The import, iPhoto synchronisation and face-detection workers
@@ -395,6 +394,7 @@ private:
     std::unique_ptr<FaceDetectionDriver> m_faceDetectionDriver;
     std::unique_ptr<ImportDriver> m_importDriver;
     std::unique_ptr<IPhotoSynchronisationDriver> m_iPhotoDriver;
+    std::unique_ptr<LaunchSteps> m_launchSteps;
     std::unique_ptr<MissingThumbnails> m_missingThumbnails;
     std::unique_ptr<KXAlertBarController> m_alertBarController;
     std::unique_ptr<platform::RemoteControl> m_remote;
