@@ -39,6 +39,7 @@ class MissingThumbnails;
 class ImportDriver;
 class KXAlertBar;
 class LaunchSteps;
+class ShareTrayCloser;
 class KXAlertBarController;
 class MainGrids;
 class ShareTray;
@@ -251,8 +252,9 @@ public:
     void setAutosharingPhotos(bool autosharing);
     void cancelExportMetadata() { m_cancelExportMetadata = true; }
     bool exportMetadataCancelled() const { return m_cancelExportMetadata; }
-    // Closes the share tray (the share command's own work).
-    std::function<void()> closeShareTray = [] {};
+    // Closes the share tray (the share command's own work); nothing while no tray is there.
+    void closeShareTray();
+    void setShareTrayCloser(ShareTrayCloser *closer) { m_shareTrayCloser = closer; }
     // Hands a movie job to the movie exporter: the movie's path, the slideshow settings' index and the pictures.
     using MovieExport = std::function<void(const QString &path, int slideshowIndex, const QStringList &pictures)>;
     void setMovieExportForTesting(MovieExport exporter) { m_movieExport = std::move(exporter); }
@@ -395,6 +397,7 @@ private:
     std::unique_ptr<ImportDriver> m_importDriver;
     std::unique_ptr<IPhotoSynchronisationDriver> m_iPhotoDriver;
     std::unique_ptr<LaunchSteps> m_launchSteps;
+    ShareTrayCloser *m_shareTrayCloser = nullptr;
     std::unique_ptr<MissingThumbnails> m_missingThumbnails;
     std::unique_ptr<KXAlertBarController> m_alertBarController;
     std::unique_ptr<platform::RemoteControl> m_remote;
