@@ -22,6 +22,7 @@
 #include "ShellSharingHooks.h"
 #include "SpeedDialWindow.h"
 #include "TagSheets.h"
+#include "WorkerLaunchSteps.h"
 
 #include <Application.h>
 #include <ContactsArchive.h>
@@ -83,13 +84,7 @@ AppController::AppController()
         if (auto *grid = m_window ? qobject_cast<PhotoView *>(m_window->photoView) : nullptr)
             grid->setNeedsDisplayForPhoto(photo);
     });
-    // New photos may make smart slideshows; the pane, when it is open, lists them.
-    m_importDriver->previewRevealShown = [this] { return m_services.presentation->previewRevealShown(); };
-    m_importDriver->processSlideshowTemplates
-        = [] { SlideshowManager::sharedManager().processTemplatesAndStartPlaying(false); };
-    openImportPanel = [this] { m_importDriver->showImportSheet(); };
-    startFaceDetection = [this] { m_faceDetectionDriver->detectFacesInBackground(); };
-    startIPhotoSynchronisation = [this] { m_iPhotoDriver->synchWithIPhotoInBackground(); };
+    m_launchSteps = std::make_unique<WorkerLaunchSteps>(*this);
     ShellHooks::install(this);
     LibraryShellHooks::install(this);
     KXShellHooks::install(this);

@@ -38,6 +38,8 @@ class IPhotoSynchronisationDriver;
 class MissingThumbnails;
 class ImportDriver;
 class KXAlertBar;
+class LaunchSteps;
+class ShareTrayCloser;
 class KXAlertBarController;
 class MainGrids;
 class ShareTray;
@@ -138,10 +140,8 @@ public:
     void showLoadLibraryAnimation(const QString &text);
     bool isFirstAppLaunch() const { return m_isFirstAppLaunch; }
     void setIsFirstAppLaunch(bool first) { m_isFirstAppLaunch = first; }
-    // What the next step after opening would start (the later workers hook in here).
-    std::function<void()> openImportPanel = [] {};
-    std::function<void()> startFaceDetection = [] {};
-    std::function<void()> startIPhotoSynchronisation = [] {};
+    // What the next step after opening starts; the controller's own workers until other steps are handed in.
+    void setLaunchSteps(std::unique_ptr<LaunchSteps> steps);
     std::function<void()> preloadThumbnailsForScrolling;
 
     // --- The import, iPhoto synchronisation and face-detection workers
@@ -252,8 +252,9 @@ public:
     void setAutosharingPhotos(bool autosharing);
     void cancelExportMetadata() { m_cancelExportMetadata = true; }
     bool exportMetadataCancelled() const { return m_cancelExportMetadata; }
-    // Closes the share tray (the share command's own work).
-    std::function<void()> closeShareTray = [] {};
+    // Closes the share tray (the share command's own work); nothing while no tray is there.
+    void closeShareTray();
+    void setShareTrayCloser(ShareTrayCloser *closer) { m_shareTrayCloser = closer; }
     // Hands a movie job to the movie exporter: the movie's path, the slideshow settings' index and the pictures.
     using MovieExport = std::function<void(const QString &path, int slideshowIndex, const QStringList &pictures)>;
     void setMovieExportForTesting(MovieExport exporter) { m_movieExport = std::move(exporter); }
@@ -395,6 +396,8 @@ private:
     std::unique_ptr<FaceDetectionDriver> m_faceDetectionDriver;
     std::unique_ptr<ImportDriver> m_importDriver;
     std::unique_ptr<IPhotoSynchronisationDriver> m_iPhotoDriver;
+    std::unique_ptr<LaunchSteps> m_launchSteps;
+    ShareTrayCloser *m_shareTrayCloser = nullptr;
     std::unique_ptr<MissingThumbnails> m_missingThumbnails;
     std::unique_ptr<KXAlertBarController> m_alertBarController;
     std::unique_ptr<platform::RemoteControl> m_remote;

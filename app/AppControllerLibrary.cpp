@@ -1,6 +1,7 @@
 // Opening the library at start-up, and the first-launch choice between a library of our own and an
 // iPhoto library.
 #include "AppController.h"
+#include "LaunchSteps.h"
 
 #include "LibraryLoadingIndicator.h"
 #include "MainTabView.h"
@@ -183,11 +184,11 @@ void AppController::finishOpening()
     else
         switchMainView();
     if (!defaults().boolForKey(QStringLiteral("KXManaged")))
-        startIPhotoSynchronisation();
+        m_launchSteps->startIPhotoSynchronisation();
     else if (library.photos().isEmpty())
-        openImportPanel();
+        m_launchSteps->openImportPanel();
     else
-        startFaceDetection();
+        m_launchSteps->startFaceDetection();
 }
 
 void AppController::setManager(platform::Control *sender)
@@ -197,13 +198,13 @@ void AppController::setManager(platform::Control *sender)
     m_window->makeKeyAndOrderFront();
     if (defaults().boolForKey(QStringLiteral("KXManaged"))) {
         if (ObjectManager::sharedManager().photos().isEmpty())
-            openImportPanel();
+            m_launchSteps->openImportPanel();
         else
-            startFaceDetection();
+            m_launchSteps->startFaceDetection();
         return;
     }
     switchMainView();
-    startIPhotoSynchronisation();
+    m_launchSteps->startIPhotoSynchronisation();
 }
 
 void AppController::showLibrarySetupView()
@@ -220,4 +221,10 @@ void AppController::showLoadLibraryAnimation(const QString &text)
     m_window->libraryLoadText->setStringValue(text.isEmpty() ? tr("Loading Library ...") : text);
     m_window->libraryProgress->startAnimation();
     selectMainTab(MainWindow::LoadingTab);
+}
+
+void AppController::setLaunchSteps(std::unique_ptr<LaunchSteps> steps)
+{
+    Q_ASSERT(steps);
+    m_launchSteps = std::move(steps);
 }

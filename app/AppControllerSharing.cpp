@@ -1,6 +1,7 @@
 // The share tray's buttons and quick-add menu, the autosharing indicator, and what the program does when a
 // slideshow is chosen, stopped or saved as a movie.
 #include "AppController.h"
+#include "ShareTrayCloser.h"
 
 #include "MainWindow.h"
 #include "MenuCommands.h"
@@ -84,6 +85,12 @@ QStringList AppController::invalidAddresses(const QStringList &tokens)
             invalid.append(entry);
     }
     return invalid;
+}
+
+void AppController::closeShareTray()
+{
+    if (m_shareTrayCloser)
+        m_shareTrayCloser->closeTray();
 }
 
 QString AppController::shareCloseButtons(int buttonTag, bool enabled, const QStringList &typedAddresses)

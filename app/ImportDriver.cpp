@@ -16,6 +16,7 @@
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <OpenPanel.h>
+#include <SlideshowManager.h>
 #include <UserDefaults.h>
 #include <Utilities.h>
 #include <View.h>
@@ -74,19 +75,47 @@ ImportDriver::ImportDriver(AppController &controller, FaceDetectionDriver &faces
     , m_faces(faces)
 {
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    sortPhotosByObjectId = [this] { m_controller.sortPhotosByObjectId(); };
-    sortPhotos = [this] { m_controller.sortPhotos(); };
-    updateStatusText = [this] { m_controller.updateStatusText(); };
-    previewRevealShown = [this] { return m_controller.services().presentation->previewRevealShown(); };
-    markLibraryDue = [this] { ImportProgress::markLibraryDue(m_controller); };
-    showFirstGuideStep = [this] {
-        auto &defaults = platform::UserDefaults::standardUserDefaults();
-        const QString seen = QStringLiteral("SeenGettingStarted");
-        if (defaults.boolForKey(seen))
-            return;
-        defaults.setBool(true, seen);
-        m_controller.services().preferences->showGuideStep(0);
-    };
+}
+
+void ImportDriver::sortPhotosByObjectId()
+{
+    m_controller.sortPhotosByObjectId();
+}
+
+void ImportDriver::sortPhotos()
+{
+    m_controller.sortPhotos();
+}
+
+void ImportDriver::updateStatusText()
+{
+    m_controller.updateStatusText();
+}
+
+bool ImportDriver::previewRevealShown() const
+{
+    return m_controller.services().presentation->previewRevealShown();
+}
+
+// New photos may make smart slideshows; the pane, when it is open, lists them.
+void ImportDriver::processSlideshowTemplates()
+{
+    SlideshowManager::sharedManager().processTemplatesAndStartPlaying(false);
+}
+
+void ImportDriver::markLibraryDue()
+{
+    ImportProgress::markLibraryDue(m_controller);
+}
+
+void ImportDriver::showFirstGuideStep()
+{
+    auto &defaults = platform::UserDefaults::standardUserDefaults();
+    const QString seen = QStringLiteral("SeenGettingStarted");
+    if (defaults.boolForKey(seen))
+        return;
+    defaults.setBool(true, seen);
+    m_controller.services().preferences->showGuideStep(0);
 }
 
 ImportDriver::~ImportDriver()
@@ -211,7 +240,7 @@ void ImportDriver::importQueue()
     int count = 0;
     pathAt(0, &count);
     ImportProgress progress(bar, count, photoCount,
-                            ImportProgress::libraryHooks(markLibraryDue, [this] { updateStatusText(); }));
+                            ImportProgress::libraryHooks([this] { markLibraryDue(); }, [this] { updateStatusText(); }));
 
     // Pictures are read ahead, in queue order, by the pool.
     const int window = 2 * std::max(1, m_pool.maxThreadCount());
@@ -223,7 +252,8 @@ void ImportDriver::importQueue()
         if (index >= count)
             break;
         progress.setTotal(count);
-        willImportFile(index);
+        if (m_willImportFile)
+            m_willImportFile(index);
         for (; nextToPrepare < count && nextToPrepare < index + window; ++nextToPrepare) {
             int unused = 0;
             auto task = std::make_shared<std::packaged_task<PhotoPtr()>>(

@@ -59,23 +59,23 @@ public:
     int poolSize() const { return m_pool.maxThreadCount(); }
     void setPoolSize(int threads) { m_pool.setMaxThreadCount(threads); }
 
-    // What other parts of the shell do for the import, main thread; each does nothing until it is connected.
-    std::function<void()> sortPhotosByObjectId = [] {};
-    std::function<void()> sortPhotos = [] {};
-    std::function<void()> updateStatusText = [] {};
-    std::function<bool()> previewRevealShown = [] { return false; };
-    std::function<void()> processSlideshowTemplates = [] {};
-    // The first step of the getting-started guide, once.
-    std::function<void()> showFirstGuideStep;
-    // Marks the library archive due; the program's sets the controller's saving mask.
-    std::function<void()> markLibraryDue;
-    // Called on the worker before each file is looked at (tests hold the worker here).
-    std::function<void(int index)> willImportFile = [](int) {};
+    // The first step of the getting-started guide, once. Main thread.
+    void showFirstGuideStep();
+    // Called on the worker before each file is looked at, so that a test can hold the worker there.
+    void setWillImportFileForTesting(std::function<void(int index)> hook) { m_willImportFile = std::move(hook); }
 
 private:
     struct Prepared;
     void importQueue();
     QString pathAt(int index, int *count) const;
+    // What the import asks of the rest of the shell, main thread.
+    void sortPhotosByObjectId();
+    void sortPhotos();
+    void updateStatusText();
+    bool previewRevealShown() const;
+    void processSlideshowTemplates();
+    // Marks the library archive due: the controller's saving mask.
+    void markLibraryDue();
 
     AppController &m_controller;
     FaceDetectionDriver &m_faces;
@@ -85,4 +85,5 @@ private:
     mutable QMutex m_queueLock;
     QStringList m_pathsToLoad;
     std::atomic<int> m_busy {0};
+    std::function<void(int index)> m_willImportFile;
 };

@@ -4,6 +4,7 @@
 #include "FaceDetectionDriver.h"
 #include "ImportDriver.h"
 #include "MainWindow.h"
+#include "WorkerLaunchSteps.h"
 
 #include <KXButton.h>
 #include <ObjectManager.h>
@@ -20,13 +21,26 @@ constexpr int PollMilliseconds = 100;
 // Set once the import has been asked for (or the library could not be opened).
 bool importRequested = false;
 
+// The import panel's answer is the folder; detection and synchronisation run as usual.
+class FolderLaunchSteps : public WorkerLaunchSteps
+{
+public:
+    FolderLaunchSteps(AppController &controller, QStringList paths)
+        : WorkerLaunchSteps(controller)
+        , m_paths(std::move(paths))
+    { }
+    void openImportPanel() override { controller().importDriver().importSheetDidEnd(m_paths); }
+
+private:
+    QStringList m_paths;
+};
+
 } // namespace
 
 void ImportOnLaunch::start(AppController *controller, const QString &folder)
 {
     const QStringList paths {QFileInfo(folder).absoluteFilePath()};
-    // The import panel's answer is the folder.
-    controller->openImportPanel = [controller, paths] { controller->importDriver().importSheetDidEnd(paths); };
+    controller->setLaunchSteps(std::make_unique<FolderLaunchSteps>(*controller, paths));
     auto *poll = new QTimer(qApp);
     poll->setInterval(PollMilliseconds);
     QObject::connect(poll, &QTimer::timeout, qApp, [poll, controller, paths] {

@@ -55,7 +55,7 @@ ShareTray::~ShareTray()
     if (m_field)
         m_field->setDelegate(nullptr);
     m_controller.shareTray().setChangeHandler(nullptr);
-    m_controller.closeShareTray = [] {};
+    m_controller.setShareTrayCloser(nullptr);
 }
 
 void ShareTray::wireTags()
@@ -88,11 +88,13 @@ void ShareTray::wireButtons()
     m_window.shareQuickAddButton->setAction([this](platform::Control *sender) {
         m_controller.shareQuickAdd(static_cast<platform::PopUpButton *>(sender)->indexOfSelectedItem());
     });
-    // The controller closes the tray through the share command, which then also empties it.
-    m_controller.closeShareTray = [this] {
-        if (isOpen())
-            m_commands.menuItemShareSelectedPhotos(MenuSender {MenuSender::Self, nullptr, nullptr});
-    };
+    m_controller.setShareTrayCloser(this);
+}
+
+void ShareTray::closeTray()
+{
+    if (isOpen())
+        m_commands.menuItemShareSelectedPhotos(MenuSender {MenuSender::Self, nullptr, nullptr});
 }
 
 void ShareTray::rebuildQuickAddMenu()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ContactTokenFieldDelegate.h"
+#include "ShareTrayCloser.h"
 
 #include <ObserverToken.h>
 
@@ -20,7 +21,7 @@ class MenuCommands;
 // The main window's share tray at work: its people (dropped from the tag grid or added through the quick-add
 // menu), its e-mail field, its buttons, and its sliding open over the foot of the photo grid. The share
 // button of the bottom strip and "Share Selected Photos..." open and close it through the share command.
-class ShareTray : public QObject
+class ShareTray : public QObject, public ShareTrayCloser
 {
     Q_OBJECT
 
@@ -40,6 +41,8 @@ public:
     // The line under the e-mail field that says why the last share did not go out; empty hides it.
     void showProblem(const QString &text);
     QString problem() const;
+    // The controller closes the tray through the share command, which then also empties it.
+    void closeTray() override;
 
 private:
     void wireTags();

@@ -60,7 +60,7 @@ protected:
             noteAlert();
             return QVariantList {faceAt(0.1)};
         });
-        importer().willImportFile = [this](int) { noteAlert(); };
+        importer().setWillImportFileForTesting([this](int) { noteAlert(); });
     }
 
     ImportDriver &importer() { return controller->importDriver(); }
@@ -155,10 +155,10 @@ TEST_F(ImportDriverTest, CancelKeepsThePhotosAddedAndLeavesNothingOfTheRest)
 {
     importer().setPoolSize(4); // pictures are read ahead of the cancel
     const QString folder = pictures(QStringLiteral("many"), 30);
-    importer().willImportFile = [this](int index) {
+    importer().setWillImportFileForTesting([this](int index) {
         if (index == 3)
             pressCancel(AlertType::ImportingPhotos);
-    };
+    });
     ASSERT_TRUE(importAndWait({folder}));
 
     ObjectManager &library = ObjectManager::sharedManager();
@@ -177,13 +177,13 @@ TEST_F(ImportDriverTest, QuittingStopsTheImportAndWaitsForItBeforeSaving)
     importer().setPoolSize(4);
     const QString folder = pictures(QStringLiteral("quit"), 30);
     std::atomic<bool> quit {false};
-    importer().willImportFile = [&](int index) {
+    importer().setWillImportFileForTesting([&](int index) {
         if (index == 3)
             platform::MainThread::performAsync([&] {
                 controller->applicationShouldTerminate();
                 quit = true;
             });
-    };
+    });
     importer().importPaths({folder});
     ASSERT_TRUE(spinUntil([&] { return quit.load(); }));
 
@@ -230,10 +230,10 @@ TEST_F(ImportDriverTest, ARequestWhileImportingJoinsTheRunningImport)
     const QString second = pictures(QStringLiteral("second"), 5, "2009:01:01");
     // The worker waits at its first picture until the second request has queued its paths.
     std::atomic<bool> release {false};
-    importer().willImportFile = [&](int index) {
+    importer().setWillImportFileForTesting([&](int index) {
         while (index == 0 && !release)
             ::usleep(1000);
-    };
+    });
     importer().importPaths({first});
     importer().importPaths({second});
     ASSERT_TRUE(spinUntil([&] { return importer().pathsToLoad().size() == 10; }));

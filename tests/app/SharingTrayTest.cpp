@@ -87,8 +87,13 @@ TEST_F(SharingTrayTest, ShareButtonSendsTheSelectedPhotosAndClosesTheTray)
     auto recorder = std::make_unique<RecordingSharing>();
     RecordingSharing *sharing = recorder.get();
     controller->services().sharing = std::move(recorder);
-    int closed = 0;
-    controller->closeShareTray = [&closed] { ++closed; };
+    struct CountingCloser : ShareTrayCloser
+    {
+        int closed = 0;
+        void closeTray() override { ++closed; }
+    } closer;
+    controller->setShareTrayCloser(&closer);
+    const int &closed = closer.closed;
     auto *grid = static_cast<MUPhotoView *>(window->photoView);
     grid->setSelectionIndexes({0, 2});
     controller->shareTray().appendTags({person("Anna", {"anna@example.org"})});

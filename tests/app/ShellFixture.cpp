@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include <LaunchSteps.h>
+
 #include <AlertPanel.h>
 #include <AnimationPacing.h>
 #include <ContactsManager.h>
@@ -18,7 +20,28 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <memory>
+
 #include <utility>
+
+namespace {
+
+// Notes which step opening the library started, instead of starting it.
+class RecordedLaunchSteps : public LaunchSteps
+{
+public:
+    explicit RecordedLaunchSteps(QStringList &started)
+        : m_started(started)
+    { }
+    void openImportPanel() override { m_started << QStringLiteral("import panel"); }
+    void startFaceDetection() override { m_started << QStringLiteral("detection"); }
+    void startIPhotoSynchronisation() override { m_started << QStringLiteral("synchronisation"); }
+
+private:
+    QStringList &m_started;
+};
+
+} // namespace
 
 void ShellFixture::SetUp()
 {
@@ -66,9 +89,7 @@ void ShellFixture::TearDown()
 void ShellFixture::start()
 {
     controller = std::make_unique<AppController>();
-    controller->openImportPanel = [this] { started << QStringLiteral("import panel"); };
-    controller->startFaceDetection = [this] { started << QStringLiteral("detection"); };
-    controller->startIPhotoSynchronisation = [this] { started << QStringLiteral("synchronisation"); };
+    controller->setLaunchSteps(std::make_unique<RecordedLaunchSteps>(started));
     window = std::make_unique<MainWindow>(QRectF(0, 0, 1100, 700));
     controller->awakeFromNib(window.get());
     // The library opens on the next turn of the event loop.
