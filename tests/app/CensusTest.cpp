@@ -397,11 +397,26 @@ void CensusTest::runGroup(const char *name)
             });
             EXPECT_TRUE(came) << "no window opened (" << entry.note << ")";
             if (came) {
-                send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), opened});
-                for (const QString &key : value.split(u' ', Qt::SkipEmptyParts))
-                    send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
-                EXPECT_TRUE(waitUpTo(EffectWaitMs, [&] { return !windows().contains(opened); }))
-                    << "its window did not close with " << qPrintable(value);
+                // A window that fades in may take the keyboard only once it has come: the keys are pressed
+                // again while it stays open.
+                const auto press = [&] {
+                    // A window that takes the keyboard itself (the full-screen browser behind its backdrops) is
+                    // left to do so; any other is given it.
+                    const bool tookKeyboard = waitUpTo(3000, [&] {
+                        const QString focused = send({QStringLiteral("getwindowfocus")});
+                        return !before.contains(focused) && windows().contains(focused);
+                    });
+                    if (!tookKeyboard)
+                        send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), opened});
+                    for (const QString &key : value.split(u' ', Qt::SkipEmptyParts))
+                        send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+                };
+                bool closed = false;
+                for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+                    press();
+                    closed = waitUpTo(EffectWaitMs / 2, [&] { return !windows().contains(opened); });
+                }
+                EXPECT_TRUE(closed) << "its window did not close with " << qPrintable(value);
             }
             break;
         }
