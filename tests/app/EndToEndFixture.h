@@ -334,6 +334,15 @@ protected:
         return QImage(path).convertToFormat(QImage::Format_RGB32);
     }
 
+    // The astronaut's picture imported, its face found and waiting for a name: the import waits for the detection
+    // when a screenshot is asked for, and the program then quits.
+    void importFaces()
+    {
+        ASSERT_EQ(run({QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces")),
+                       QStringLiteral("--screenshot"), root + QStringLiteral("/imported.png")}),
+                  0);
+    }
+
     // The user asks for the new-tag sheet when naming a face, so a name typed for new faces goes there.
     void askForNewTagSheet()
     {

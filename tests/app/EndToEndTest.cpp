@@ -485,10 +485,7 @@ TEST_F(EndToEndTest, AFaceNamedByTypingKeepsItsNameForTheNextStartAndASearchFind
     const auto keyboard = keyboardOfOwnDisplay();
     if (!keyboard)
         GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
-    // The import waits for the detection when a screenshot is asked for, and the program then quits.
-    ASSERT_EQ(run({QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces")),
-                   QStringLiteral("--screenshot"), root + QStringLiteral("/imported.png")}),
-              0);
+    ASSERT_NO_FATAL_FAILURE(importFaces());
     // The user asks for the new-tag sheet, so the name is typed there.
     ASSERT_NO_FATAL_FAILURE(askForNewTagSheet());
     QProcess program;
@@ -547,9 +544,7 @@ TEST_F(EndToEndTest, TurningAPhotoKeepsTheNameOfItsFace)
 #ifndef KXLIBRARY_PROGRAM
     GTEST_SKIP() << "needs the kxlibrary tool";
 #else
-    ASSERT_EQ(run({QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces")),
-                   QStringLiteral("--screenshot"), root + QStringLiteral("/imported.png")}),
-              0);
+    ASSERT_NO_FATAL_FAILURE(importFaces());
     // The astronaut's face gets its name.
     QRectF upright;
     QString boxId;

@@ -58,9 +58,7 @@ TEST_F(TagTokenFieldsEndToEndTest, TheNewTagSheetCompletesFromTheContactsAndRefu
         GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
     // The astronaut's face, found, and waiting for a name; the user's address book with two people; the new-tag
     // sheet asked for.
-    ASSERT_EQ(run({QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces")),
-                   QStringLiteral("--screenshot"), root + QStringLiteral("/imported.png")}),
-              0);
+    ASSERT_NO_FATAL_FAILURE(importFaces());
     ASSERT_NO_FATAL_FAILURE(askForNewTagSheet());
     const QString contacts = root + QStringLiteral("/data/contacts");
     QDir().mkpath(contacts);
