@@ -179,8 +179,10 @@ const QList<Entry> &entries()
         {"photos", K::Menu, "View/Face Boxes", P::Keys, "ctrl+b", E::Default, "KXCurrentShowFaces", "false",
          "the boxes hidden again"},
         {"photos", K::Menu, "View/Tag Details", P::Keys, "ctrl+d", E::Default, "KXCurrentShowTagDetails", "true", ""},
-        {"photos", K::Menu, "View/Full Screen", P::Keys, "ctrl+f", E::Window, "", "Escape",
-         "the full-screen browser; Escape leaves it"},
+        {"photos", K::Menu, "View/Full Screen", P::None, "", E::Listed, "", "",
+         "the full-screen browser takes the keyboard only once its fade ends, which a loaded test machine makes "
+         "too late for this table's presses; SlideshowEndToEndTest opens it, waits for it "
+         "to take the keyboard and leaves it with Escape"},
         {"photos", K::Menu, "Slideshow/Play Slideshow", P::Keys, "ctrl+Return", E::Window, "", "Escape",
          "the slideshow; Escape ends it"},
         {"photos", K::Menu, "View/Preview", P::Keys, "ctrl+shift+p", E::Nothing, "kept:3", "",
