@@ -299,11 +299,10 @@ void AppController::scheduleTimers()
 
 void AppController::schedulePreloadTimer()
 {
-    // A repeating timer: thumbnail preloading acts only while the application is active; the grids hook in
-    // through preloadThumbnailsForScrolling when they land.
+    // A repeating timer: thumbnail preloading acts only while the application is active.
     m_preloadTimer = platform::MainThread::performAfterDelay(PreloadInterval, [this] {
-        if (platform::Application::shared().isActive() && preloadThumbnailsForScrolling)
-            preloadThumbnailsForScrolling();
+        if (platform::Application::shared().isActive())
+            preloadThumbnailsForScrollingForActiveGridView();
         schedulePreloadTimer();
     });
 }

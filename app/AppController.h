@@ -142,7 +142,6 @@ public:
     void setIsFirstAppLaunch(bool first) { m_isFirstAppLaunch = first; }
     // What the next step after opening starts; the controller's own workers until other steps are handed in.
     void setLaunchSteps(std::unique_ptr<LaunchSteps> steps);
-    std::function<void()> preloadThumbnailsForScrolling;
 
     // --- The import, iPhoto synchronisation and face-detection workers
     ImportDriver &importDriver() const { return *m_importDriver; }
@@ -194,6 +193,8 @@ public:
     void updateColumns();
     void updateStatusText();
     void breakEventLoop();
+    // The photo grid's or the face grid's thumbnail store, whichever grid is in front, is read in the
+    // background so that scrolling finds its pictures in the file cache.
     void preloadThumbnailsForScrollingForActiveGridView();
     // The photo the single-photo view or the tagger shows while it is the active view.
     std::shared_ptr<Photo> singleViewPhoto() const;

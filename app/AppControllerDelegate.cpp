@@ -87,8 +87,7 @@ void AppController::applicationDidBecomeActive()
 {
     if (m_window && !m_services.preferences->preferencesWindowVisible() && m_window->isVisible())
         m_window->makeKeyWindow();
-    if (preloadThumbnailsForScrolling)
-        preloadThumbnailsForScrolling();
+    preloadThumbnailsForScrollingForActiveGridView();
 }
 
 // Another program took the keyboard: the face single-photo view no longer knows where the pointer is.

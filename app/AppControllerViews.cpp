@@ -22,6 +22,7 @@
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
 #include <KXButton.h>
+#include <KXDataDictionary.h>
 #include <KXFilmstrip.h>
 #include <KXGarageDoorBackgroundView.h>
 #include <KXLeftColumn.h>
@@ -258,6 +259,7 @@ void AppController::showPhotoGridView()
     m_window->faceSlider->setHidden(true);
     enterView(PhotoGrid, MainWindow::PhotoGridTab, m_window->photoView);
     switchEnding();
+    preloadThumbnailsForScrollingForActiveGridView();
     if (!defaults().boolForKey(QStringLiteral("EnableHandHolding")))
         return;
     const bool seenPhotoView = defaults().boolForKey(QStringLiteral("Hand_PV"));
@@ -276,6 +278,7 @@ void AppController::showBoxGridView()
     m_window->faceSlider->setHidden(false);
     enterView(BoxGrid, MainWindow::BoxGridTab, m_window->boxView);
     switchEnding();
+    preloadThumbnailsForScrollingForActiveGridView();
     if (defaults().boolForKey(QStringLiteral("EnableHandHolding"))
         && !defaults().boolForKey(QStringLiteral("Hand_EncourageSIT"))
         && (ObjectManager::sharedManager().tags().count() > 4 || namedFaceCount() > 19))
@@ -605,10 +608,14 @@ void AppController::breakEventLoop()
 
 void AppController::preloadThumbnailsForScrollingForActiveGridView()
 {
-    if (!isPhotoView() && !isBoxView())
-        return;
-    if (preloadThumbnailsForScrolling)
-        preloadThumbnailsForScrolling();
+    ObjectManager &library = ObjectManager::sharedManager();
+    std::shared_ptr<KXDataDictionary> store;
+    if (isPhotoView())
+        store = library.fastPhotoGridThumbnails();
+    else if (isBoxView())
+        store = library.fastBoxGridThumbnails();
+    if (store)
+        store->persistentStorePreloadDataInBackground(true);
 }
 
 void AppController::filmstripStep(bool forward)

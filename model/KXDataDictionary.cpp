@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -456,27 +457,61 @@ QByteArray KXDataDictionary::persistentStoreReadDataWithRange(KXRange range)
 
 void KXDataDictionary::persistentStorePreloadDataInBackground(bool background)
 {
-    Guard guard(m_lock);
-    if (!persistentStoreFileExists())
+    ++m_preloadRequests;
+    if (!background) {
+        if (const QString path = existingFilePath(); !path.isEmpty())
+            persistentStorePreloadDataWithPersistentStoreFilePath(path);
         return;
-    const QString path = m_persistentStoreFilePath;
-    if (background)
-        std::thread([path] {
-            try {
-                persistentStorePreloadDataWithPersistentStoreFilePath(path);
-            } catch (const KXException &) {
-                // Warming the file cache is only a help.
-            }
-        }).detach();
-    else
-        persistentStorePreloadDataWithPersistentStoreFilePath(path);
+    }
+    // Reading the whole file once warms the cache for every reader; another read while one is under way
+    // would only compete with it for the disk.
+    if (m_preloadRunning->exchange(true))
+        return;
+    // The caller (the main thread, on a switch of the grids) does not wait for the store's lock, which a
+    // commit or a compaction may hold for a while: the thread that reads the file asks for the path. A store
+    // that no shared pointer owns gives its path at once, as it may be gone before the thread runs.
+    std::weak_ptr<KXDataDictionary> weak = weak_from_this();
+    const QString path = weak.expired() ? existingFilePath() : QString();
+    auto preload = [weak = std::move(weak), path, running = m_preloadRunning] {
+        QString file = path;
+        if (std::shared_ptr<KXDataDictionary> store = weak.lock())
+            file = store->existingFilePath();
+        try {
+            if (!file.isEmpty())
+                persistentStorePreloadDataWithPersistentStoreFilePath(file);
+        } catch (const KXException &) {
+            // Warming the file cache is only a help.
+        }
+        *running = false;
+    };
+    try {
+        std::thread(std::move(preload)).detach();
+    } catch (const std::system_error &) {
+        *m_preloadRunning = false; // no thread to spare: the cache stays as it is
+    }
+}
+
+QString KXDataDictionary::existingFilePath()
+{
+    Guard guard(m_lock);
+    return persistentStoreFileExists() ? m_persistentStoreFilePath : QString();
+}
+
+bool KXDataDictionary::persistentStorePreloadRunning() const
+{
+    return m_preloadRunning->load();
 }
 
 void KXDataDictionary::persistentStorePreloadDataWithPersistentStoreFilePath(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // As the store's own descriptor: no symbolic link is followed and only a regular file is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         KX_FAIL("persistentStorePreloadData failed (1)");
+    }
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kPreloadChunk]);
     if (!buffer) {
         ::close(fd);

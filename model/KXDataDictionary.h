@@ -83,6 +83,9 @@ public:
     bool persistentStoreFileExists();
     quint32 persistentStoreFileSize();
     QByteArray persistentStoreReadDataWithRange(KXRange range);
+    // Reads the whole data file once so that the system keeps it in its file cache. In the background the
+    // call returns at once, without waiting for the store's lock, and a read already under way is not
+    // started again.
     void persistentStorePreloadDataInBackground(bool background);
     static void persistentStorePreloadDataWithPersistentStoreFilePath(const QString &path);
     static KXRange alignRange(KXRange range, quint32 boundary);
@@ -102,6 +105,9 @@ public:
     qsizetype storedEntryCount();
     qsizetype pendingEntryCount();
     QList<double> storedKeys();
+    // How often a preload was asked for, and whether one is reading the file now.
+    int persistentStorePreloadRequests() const { return m_preloadRequests.load(); }
+    bool persistentStorePreloadRunning() const;
 
     // Called by the entries, under the lock.
     QVariant objectWithData(const QByteArray &data);
@@ -125,6 +131,8 @@ private:
     void ensureEntriesChecked();
     void removeStoredEntry(double key);
     void commitAndCompactForArchiving();
+    // The data file's path while the file exists, else empty.
+    QString existingFilePath();
 
     mutable std::recursive_mutex m_lock;
     QHash<double, EntryPtr> m_persistentStoreEntries;
@@ -139,5 +147,8 @@ private:
     quint32 m_memoryCap = kDefaultMemoryCap;
     quint64 m_usedMemory = 0;
     std::atomic<bool> m_threadFreeMemoryRunning {false};
+    std::atomic<int> m_preloadRequests {0};
+    // Shared with the preloading thread, which may end after the store.
+    std::shared_ptr<std::atomic<bool>> m_preloadRunning = std::make_shared<std::atomic<bool>>(false);
     KXDataDictionaryDelegate *m_delegate = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "LibraryLoadingIndicator.h"
 #include "MainGrids.h"
 #include "MainTabView.h"
+#include "MenuCommands.h"
 #include "SearchFieldTyping.h"
 
 #include <GenericTagDelegate.h>
@@ -216,6 +217,39 @@ TEST_F(MainViewsTest, TheGarageDoorClosesOverTheSearchTrayForTheFaceViewsOnly)
     controller->setGarageDoorShown(false);
     controller->setGarageDoorShown(false);
     EXPECT_EQ(door->frame(), open);
+}
+
+// The View menu's switch between photos and faces has the thumbnail store of the grid it shows read in the
+// background, once per switch; a single view reads none.
+TEST_F(MainViewsTest, SwitchingGridsPreloadsTheThumbnailsOfTheGridInFront)
+{
+    writeLibrary(2, 1);
+    start();
+    ObjectManager &library = ObjectManager::sharedManager();
+    const std::shared_ptr<KXDataDictionary> photos = library.fastPhotoGridThumbnails();
+    const std::shared_ptr<KXDataDictionary> faces = library.fastBoxGridThumbnails();
+    ASSERT_TRUE(photos && faces);
+    const struct
+    {
+        const char *name;
+        std::function<void()> go;
+        int photoReads, faceReads;
+    } steps[] = {
+        {"faces", [&] { controller->menuCommands()->perform(MenuCommand::TaggingMode); }, 0, 1},
+        {"photos", [&] { controller->menuCommands()->perform(MenuCommand::TaggingMode); }, 1, 0},
+        {"single photo", [&] { controller->showPhotoSingleImageView(); }, 0, 0},
+        {"active grid asked in a single view", [&] { controller->preloadThumbnailsForScrollingForActiveGridView(); }, 0,
+         0},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        const int photosBefore = photos->persistentStorePreloadRequests();
+        const int facesBefore = faces->persistentStorePreloadRequests();
+        step.go();
+        EXPECT_EQ(photos->persistentStorePreloadRequests() - photosBefore, step.photoReads);
+        EXPECT_EQ(faces->persistentStorePreloadRequests() - facesBefore, step.faceReads);
+    }
+    EXPECT_EQ(stored("KXCurrentActiveView"), QStringLiteral("Photo Single"));
 }
 
 // The tray's buttons: all or any of its people, stored and shown by the button; Clear empties the tray.

@@ -329,3 +329,73 @@ TEST(KXDataDictionaryTest, AWriterAReaderAndTheTrimmerShareOneStore)
     EXPECT_TRUE(waitUntil([&] { return !store->threadFreeMemoryRunning(); }));
     (void)seen;
 }
+
+namespace {
+
+// Holds the store's lock from inside a decode until it is let go.
+class BlockingDelegate : public KXDataDictionaryDelegate
+{
+public:
+    QVariant objectWithData(const QByteArray &data, KXDataDictionary &) override
+    {
+        entered = true;
+        while (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return data;
+    }
+    std::atomic<bool> entered {false};
+    std::atomic<bool> released {false};
+};
+
+// The bytes this process has read through system calls so far.
+qint64 bytesReadByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A grid switch asks for the preload on the main thread: it must not wait while a reader or a compaction holds
+// the store, and asking again while the file is being read starts no second read.
+TEST(KXDataDictionaryTest, ABackgroundPreloadNeverWaitsForTheStoreAndReadsTheFileOnce)
+{
+    const QString path = testsupport::makeTempDir() + QStringLiteral("/store.data");
+    auto store = std::make_shared<KXDataDictionary>(path);
+    constexpr int Size = 8 * 1024 * 1024;
+    store->setData(value('p', Size), 1);
+    auto blocking = std::make_shared<BlockingDelegate>();
+    BlockingDelegate &delegate = *blocking;
+    store->setDelegate(blocking.get());
+    std::thread reader([&] { store->objectForKey(1); });
+    ASSERT_TRUE(waitUntil([&] { return delegate.entered.load(); }));
+    // Should the call wait for the lock after all, the reader lets go after two seconds rather than never.
+    std::thread([blocking] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        blocking->released = true;
+    }).detach();
+
+    const qint64 readBefore = bytesReadByThisProcess();
+    const auto start = std::chrono::steady_clock::now();
+    store->persistentStorePreloadDataInBackground(true);
+    store->persistentStorePreloadDataInBackground(true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_FALSE(delegate.released) << "the preload waited for the store's lock";
+    EXPECT_EQ(store->persistentStorePreloadRequests(), 2);
+    EXPECT_TRUE(store->persistentStorePreloadRunning());
+
+    delegate.released = true;
+    reader.join();
+    ASSERT_TRUE(waitUntil([&] { return !store->persistentStorePreloadRunning(); }));
+    if (readBefore >= 0) {
+        const qint64 read = bytesReadByThisProcess() - readBefore;
+        EXPECT_GE(read, qint64(Size)) << "the data file was not read";
+        EXPECT_LT(read, qint64(2) * Size) << "the data file was read twice";
+    }
+    store->setDelegate(nullptr);
+}
