@@ -285,10 +285,8 @@ public:
     int untaggedFaceCount() const;
 
     // --- Alerts
+    // Announces alertRaised() first, then lets the alert policy decide whether and how the alert shows.
     void showAlertWithType(const QString &type, std::shared_ptr<AlertExtraInfo> extraUserInfo = nullptr);
-    // Told the type of every alert raised, before the alert policy decides whether it shows (for whoever waits
-    // for an outcome, such as the command line's share).
-    std::function<void(const QString &type)> alertListener;
     void closeAlertsOfSpecificAlertType(const QString &type);
     void closeActiveAlertIfOfSpecificAlertType(const QString &type);
     std::shared_ptr<KXAlertBar> queuedAlertWithSpecificType(const QString &type) const;
@@ -359,6 +357,9 @@ signals:
     void isPhotoViewAnnounced();
     // The status line under the photos was written again.
     void statusTextUpdated();
+    // An alert of the type was raised (main thread), before the alert policy decides whether it shows: for
+    // whoever waits for an outcome, such as the command line's share.
+    void alertRaised(const QString &type);
 
 private:
     void wireWindow();

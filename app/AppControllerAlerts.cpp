@@ -119,8 +119,7 @@ void AppController::showAlertWithType(const QString &type, std::shared_ptr<Alert
         platform::MainThread::performAndWait([&] { showAlertWithType(type, extraUserInfo); });
         return;
     }
-    if (alertListener)
-        alertListener(type);
+    emit alertRaised(type);
     const AlertRow *row = rowForType(type);
     if (!row || !m_alertBarController)
         return;

@@ -28,6 +28,7 @@ struct State
     bool finished = false;
     bool succeeded = false;
     platform::ObserverToken signInFailed;
+    QMetaObject::Connection alerts;
 };
 
 State &state()
@@ -36,7 +37,7 @@ State &state()
     return s;
 }
 
-void finish(AppController *controller, bool succeeded, const QString &line, const std::function<void()> &done)
+void finish(bool succeeded, const QString &line, const std::function<void()> &done)
 {
     State &s = state();
     if (s.finished)
@@ -44,7 +45,7 @@ void finish(AppController *controller, bool succeeded, const QString &line, cons
     s.finished = true;
     s.succeeded = succeeded;
     s.signInFailed = {};
-    controller->alertListener = nullptr;
+    QObject::disconnect(s.alerts);
     std::printf("sharing: %s\n", qPrintable(line));
     std::fflush(stdout);
     if (done)
@@ -61,26 +62,27 @@ void awaitUpload(AppController *controller, const ShareCommand::Request &request
 {
     const QString sent = QCoreApplication::translate("ShareCommand", "1 photo sent to %1")
                              .arg(request.addresses.join(QStringLiteral(", ")));
-    controller->alertListener = [controller, sent, done](const QString &type) {
-        if (type == AlertType::SharingPhotosSucceeded)
-            finish(controller, true, sent, done);
-        else if (type == AlertType::SharingPhotosFailed)
-            finish(controller, false, failed(QCoreApplication::translate("ShareCommand", "the upload failed")), done);
-        else if (type == AlertType::SharingUnableToConnect)
-            finish(controller, false,
-                   failed(QCoreApplication::translate("ShareCommand", "the sharing service cannot be reached")), done);
-    };
+    state().alerts
+        = QObject::connect(controller, &AppController::alertRaised, controller, [sent, done](const QString &type) {
+              if (type == AlertType::SharingPhotosSucceeded)
+                  finish(true, sent, done);
+              else if (type == AlertType::SharingPhotosFailed)
+                  finish(false, failed(QCoreApplication::translate("ShareCommand", "the upload failed")), done);
+              else if (type == AlertType::SharingUnableToConnect)
+                  finish(false,
+                         failed(QCoreApplication::translate("ShareCommand", "the sharing service cannot be reached")),
+                         done);
+          });
     // Signing in comes first; when it fails for good, nothing is uploaded. A failed attempt beside a sign-in that
     // holds (or an upload under way) is not the share's end: it is judged a moment later.
     state().signInFailed = platform::NotificationCenter::defaultCenter().addObserver(
-        CorvaneManager::AuthenticationFailedNotification, nullptr,
-        [controller, done](const platform::Notification &notice) {
+        CorvaneManager::AuthenticationFailedNotification, nullptr, [done](const platform::Notification &notice) {
             const QString reason
                 = notice.userInfo.value(CorvaneManager::AuthenticationFinishedDescriptionKey).toString();
-            QTimer::singleShot(SignInGraceMilliseconds, qApp, [controller, done, reason] {
+            QTimer::singleShot(SignInGraceMilliseconds, qApp, [done, reason] {
                 const auto manager = CorvaneManager::existingInstance();
                 if (!manager || (!manager->sharingInProgress() && !manager->userValidForSession()))
-                    finish(controller, false, failed(reason), done);
+                    finish(false, failed(reason), done);
             });
         });
 }
@@ -89,15 +91,15 @@ void share(AppController *controller, const ShareCommand::Request &request, cons
 {
     MainWindow *window = controller->mainWindow();
     if (!platform::UserDefaults::standardUserDefaults().boolForKey(ShareEnableSharingKey)) {
-        finish(controller, false,
-               failed(QCoreApplication::translate("ShareCommand", "sharing is not enabled: sign in first")), done);
+        finish(false, failed(QCoreApplication::translate("ShareCommand", "sharing is not enabled: sign in first")),
+               done);
         return;
     }
     controller->showPhotoGridView();
     MainGrids *grids = controller->viewsHooks();
     const qsizetype count = grids ? grids->photoGridItems().size() : 0;
     if (request.index > count) {
-        finish(controller, false,
+        finish(false,
                failed(QCoreApplication::translate("ShareCommand", "there is no photo %1 (the grid shows %2)")
                           .arg(request.index)
                           .arg(count)),
@@ -109,15 +111,14 @@ void share(AppController *controller, const ShareCommand::Request &request, cons
     if (!tray->isOpen())
         window->shareButton->performClick();
     if (!tray->isOpen()) {
-        finish(controller, false, failed(QCoreApplication::translate("ShareCommand", "the share tray did not open")),
-               done);
+        finish(false, failed(QCoreApplication::translate("ShareCommand", "the share tray did not open")), done);
         return;
     }
     tray->typeAddresses(request.addresses);
     awaitUpload(controller, request, done);
     window->shareSendButton->performClick();
     if (!tray->problem().isEmpty())
-        finish(controller, false, failed(tray->problem()), done);
+        finish(false, failed(tray->problem()), done);
 }
 
 } // namespace

@@ -211,7 +211,7 @@ TEST_F(ImportDriverTest, AnImportWhoseSaveFailsSaysSoAndLeavesNoImportBarBehind)
         return false;
     });
     QStringList raised;
-    controller->alertListener = [&](const QString &type) { raised << type; };
+    QObject::connect(controller.get(), &AppController::alertRaised, [&](const QString &type) { raised << type; });
     ASSERT_TRUE(importAndWait({pictures(QStringLiteral("full"), 3)}));
 
     EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 3);

@@ -218,7 +218,8 @@ TEST_F(SavingTest, AFailedWriteKeepsTheOldFileIsToldOnceAndIsTriedAgain)
 {
     startRecording();
     int told = 0;
-    controller->alertListener = [&](const QString &type) { told += type == AlertType::SaveFailed; };
+    QObject::connect(controller.get(), &AppController::alertRaised,
+                     [&](const QString &type) { told += type == AlertType::SaveFailed; });
     const QByteArray before = readPackageFile(QStringLiteral("Corvane.data"));
     failing << QStringLiteral("Corvane.data");
     ObjectManager::sharedManager().tags().first()->setName(QStringLiteral("Bertha"));
