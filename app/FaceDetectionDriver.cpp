@@ -60,9 +60,18 @@ FaceDetectionDriver::FaceDetectionDriver(AppController &controller)
         FaceDetectionHost *host = FaceDetector::objectManager();
         return host ? FaceDetector::facesInPhoto(photo, *host) : QVariantList();
     };
-    markLibraryDue = [this] { ImportProgress::markLibraryDue(m_controller); };
-    // In the photo grid's order.
-    sortQueue = [this](QList<PhotoPtr> &queue) { SearchSort::sortPhotos(queue, m_controller.photoSortDescriptors()); };
+}
+
+void FaceDetectionDriver::sortQueue(QList<PhotoPtr> &queue) const
+{
+    SearchSort::sortPhotos(queue, m_controller.photoSortDescriptors());
+}
+
+void FaceDetectionDriver::markLibraryDue()
+{
+    ImportProgress::markLibraryDue(m_controller);
+    if (m_libraryMarkedDue)
+        m_libraryMarkedDue();
 }
 
 FaceDetectionDriver::~FaceDetectionDriver()

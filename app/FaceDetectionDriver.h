@@ -60,10 +60,8 @@ public:
     int poolSize() const { return m_pool.maxThreadCount(); }
     void setPoolSize(int threads) { m_pool.setMaxThreadCount(threads); }
 
-    // Puts the queue into the photo grid's order (main thread).
-    std::function<void(QList<PhotoPtr> &queue)> sortQueue = [](QList<PhotoPtr> &) {};
-    // Marks the library archive due; the program's sets the controller's saving mask.
-    std::function<void()> markLibraryDue;
+    // Told each time the run has marked the library archive due, so that a test can count the marks.
+    void setLibraryMarkedDueForTesting(std::function<void()> hook) { m_libraryMarkedDue = std::move(hook); }
 
     static constexpr int PhotosBetweenSaves = 100;
     static constexpr unsigned long CancelPollMicroseconds = 50000;
@@ -74,9 +72,14 @@ private:
     void runQueue();
     void finishRun();
     void waitForPool(QList<Ahead> &ahead);
+    // Puts the queue into the photo grid's order (main thread).
+    void sortQueue(QList<PhotoPtr> &queue) const;
+    // Marks the library archive due: the controller's saving mask.
+    void markLibraryDue();
 
     AppController &m_controller;
     FaceFinder m_finder;
+    std::function<void()> m_libraryMarkedDue;
     QThreadPool m_pool;
     WorkerThreads m_threads;
     platform::Clock::TimerId m_rotationTimer = 0;

@@ -58,12 +58,31 @@ bool readCompletely(const IPhotoLibrary &library)
 IPhotoSynchronisationDriver::IPhotoSynchronisationDriver(AppController &controller, FaceDetectionDriver &faces)
     : m_controller(controller)
     , m_faces(faces)
+{ }
+
+void IPhotoSynchronisationDriver::sortPhotosByObjectId()
 {
-    sortPhotosByObjectId = [this] { m_controller.sortPhotosByObjectId(); };
-    sortPhotos = [this] { m_controller.sortPhotos(); };
-    updateStatusText = [this] { m_controller.updateStatusText(); };
-    showFirstGuideStep = [this] { m_controller.importDriver().showFirstGuideStep(); };
-    markLibraryDue = [this] { ImportProgress::markLibraryDue(m_controller); };
+    m_controller.sortPhotosByObjectId();
+}
+
+void IPhotoSynchronisationDriver::sortPhotos()
+{
+    m_controller.sortPhotos();
+}
+
+void IPhotoSynchronisationDriver::updateStatusText()
+{
+    m_controller.updateStatusText();
+}
+
+void IPhotoSynchronisationDriver::showFirstGuideStep()
+{
+    m_controller.importDriver().showFirstGuideStep();
+}
+
+void IPhotoSynchronisationDriver::markLibraryDue()
+{
+    ImportProgress::markLibraryDue(m_controller);
 }
 
 QString IPhotoSynchronisationDriver::iPhotoAlbumDataPath()
@@ -171,10 +190,12 @@ bool IPhotoSynchronisationDriver::merge(const QString &albumData, const QDateTim
         });
         const std::shared_ptr<AlertExtraInfo> cancel = bar ? bar->userInfo().value<AlertRecord>().extraInfo : nullptr;
         const qsizetype photoCount = ImportProgress::enterBulkMode();
-        ImportProgress progress(bar, int(photos.size()), photoCount,
-                                ImportProgress::libraryHooks(markLibraryDue, [this] { updateStatusText(); }));
+        ImportProgress progress(
+            bar, int(photos.size()), photoCount,
+            ImportProgress::libraryHooks([this] { markLibraryDue(); }, [this] { updateStatusText(); }));
         for (int index = 0; index < photos.size(); ++index) {
-            willMergePhoto(index);
+            if (m_willMergePhoto)
+                m_willMergePhoto(index);
             const IPhotoPhoto &image = *photos[index];
             seenGuids.insert(image.guid());
             if (isValidFileOrAlias(image.imagePath()))

@@ -37,15 +37,8 @@ public:
     void join() const { m_threads.join(); }
     bool busy() const { return m_busy.load() > 0; }
 
-    // What other parts of the shell do for the synchronisation, main thread; each does nothing until it is
-    // connected.
-    std::function<void()> sortPhotosByObjectId = [] {};
-    std::function<void()> sortPhotos = [] {};
-    std::function<void()> updateStatusText = [] {};
-    std::function<void()> showFirstGuideStep = [] {};
-    std::function<void()> markLibraryDue;
-    // Called on the worker before each iPhoto photo is merged (tests hold the worker here).
-    std::function<void(int index)> willMergePhoto = [](int) {};
+    // Called on the worker before each iPhoto photo is merged, so that a test can hold the worker there.
+    void setWillMergePhotoForTesting(std::function<void(int index)> hook) { m_willMergePhoto = std::move(hook); }
 
     static const QString LibraryFolderKey;
     static const QString LibModDateKey;
@@ -53,9 +46,17 @@ public:
 private:
     bool merge(const QString &albumData, const QDateTime &fileDate, bool libraryWasEmpty);
     void refuseVersion(const QDateTime &fileDate);
+    // What the synchronisation asks of the rest of the shell, main thread.
+    void sortPhotosByObjectId();
+    void sortPhotos();
+    void updateStatusText();
+    void showFirstGuideStep();
+    // Marks the library archive due: the controller's saving mask.
+    void markLibraryDue();
 
     AppController &m_controller;
     FaceDetectionDriver &m_faces;
     std::atomic<int> m_busy {0};
     WorkerThreads m_threads;
+    std::function<void(int index)> m_willMergePhoto;
 };

@@ -19,7 +19,7 @@ protected:
     {
         WorkerFixture::SetUp();
         start();
-        driver().markLibraryDue = [this] { ++dueMarks; };
+        driver().setLibraryMarkedDueForTesting([this] { ++dueMarks; });
     }
 
     FaceDetectionDriver &driver() { return controller->faceDetectionDriver(); }

@@ -30,7 +30,7 @@ protected:
             ++detections;
             return QVariantList();
         });
-        sync().willMergePhoto = [this](int) { noteAlert(); };
+        sync().setWillMergePhotoForTesting([this](int) { noteAlert(); });
     }
 
     void TearDown() override
@@ -209,16 +209,16 @@ TEST_F(IPhotoSynchronisationDriverTest, CancelTrashesNothingAndReadsTheFileAgain
     for (int i = 10; i < 20; ++i)
         changed.append(QStringLiteral("G%1").arg(i));
     writeAlbum(QStringLiteral("6.0"), changed);
-    sync().willMergePhoto = [this](int index) {
+    sync().setWillMergePhotoForTesting([this](int index) {
         if (index == 7)
             pressCancel(AlertType::SynchingPhotos);
-    };
+    });
     ASSERT_TRUE(runSync());
     EXPECT_TRUE(trashedGuids().isEmpty());
     EXPECT_EQ(storedDate(), first);
     EXPECT_EQ(libraryGuids().size(), 13); // G0 to G4 and G10 to G12 were handled
 
-    sync().willMergePhoto = [](int) {};
+    sync().setWillMergePhotoForTesting([](int) {});
     ASSERT_TRUE(runSync());
     EXPECT_EQ(libraryGuids().size(), 15);
     EXPECT_EQ(trashedGuids().size(), 5);
