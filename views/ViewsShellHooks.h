@@ -9,8 +9,8 @@ class View;
 }
 
 // What the grids, the popup and the speed dial ask of the program beyond the chrome's questions
-// (KXShellHooks) and the library's (ShellHooks): which main view is in front, whether redraws follow the
-// library now, and the beep. Their commands go to the controllers each widget is given.
+// (KXShellHooks) and the library's (ShellHooks): which main view is in front, and the beep. Their commands
+// go to the controllers each widget is given.
 class ViewsShellHooks : public platform::Seam<ViewsShellHooks>
 {
 public:
@@ -18,8 +18,6 @@ public:
 
     // The grid of the active main view, or null.
     virtual platform::View *currentView() const { return nullptr; }
-    // Off while the library adds face-detection results in bulk.
-    virtual bool kvoRedrawEnabled() const { return true; }
     // The system beep (the named feedback sounds go through the event-sound service).
     virtual void beep();
 

@@ -1,43 +1,25 @@
 #include "BoxViewDelegate.h"
 
 #include "BoxView.h"
-#include "GridsShell.h"
+#include "GridCommands.h"
+#include "MainViewState.h"
 
 #include <ObjectManager.h>
 #include <Pasteboard.h>
 
 #include <QCoreApplication>
 
-BoxViewDelegate::BoxViewDelegate(BoxView *grid, TaggingController *tagViewDelegate, GridsShell &shell)
-    : m_boxGrid(grid)
-    , m_tagViewDelegate(tagViewDelegate)
-    , m_shell(shell)
+BoxViewDelegate::BoxViewDelegate(BoxView *grid, TaggingController *tagViewDelegate, const MainViewState &state,
+                                 GridCommands &commands)
+    : GridController(platform::Pasteboard::boxType, tagViewDelegate)
+    , m_boxGrid(grid)
+    , m_state(state)
+    , m_commands(commands)
 { }
-
-unsigned BoxViewDelegate::photoViewDraggingSourceOperationMaskForLocal(MUPhotoView *, bool)
-{
-    return platform::DragOperationCopy;
-}
-
-QStringList BoxViewDelegate::pasteboardDragTypesForPhotoView(MUPhotoView *)
-{
-    return {platform::Pasteboard::boxType};
-}
-
-QVariant BoxViewDelegate::photoViewPasteboardDataForPhotosAtIndexesDataType(MUPhotoView *grid, const IndexSet &indexes,
-                                                                            const QString &)
-{
-    return objectIdsOf(grid->itemsAtIndexes(indexes));
-}
 
 void BoxViewDelegate::photoViewDoubleClickOnPhotoAtIndex(MUPhotoView *, qsizetype)
 {
-    m_shell.showBoxSingleImageView();
-}
-
-IndexSet BoxViewDelegate::photoViewWillRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &indexes)
-{
-    return indexes;
+    m_commands.showBoxSingleImageView();
 }
 
 void BoxViewDelegate::photoViewDidRemovePhotosAtIndexes(MUPhotoView *grid, const IndexSet &indexes)
@@ -81,7 +63,7 @@ void BoxViewDelegate::perform(const QString &action)
         if (m_tagViewDelegate)
             m_tagViewDelegate->processSelectedBoxes();
     } else if (action == QLatin1String("menuItemShowPhotoFullSize:")) {
-        m_shell.showBoxSingleImageView();
+        m_commands.showBoxSingleImageView();
     } else if (action == QLatin1String("menuItemDeleteBox:")) {
         if (m_boxGrid)
             m_boxGrid->deleteBackward();
@@ -102,10 +84,5 @@ bool BoxViewDelegate::validate(const QString &action) const
             return box && first && box->photo() == first->photo();
         });
     }
-    return m_shell.mainWindowIsVisible();
-}
-
-bool BoxViewDelegate::validateMenuItem(platform::MenuItem *item)
-{
-    return item && validate(item->representedObject().toString());
+    return m_state.mainWindowIsVisible();
 }

@@ -1,13 +1,13 @@
 #include "GenericTagDelegate.h"
 
-#include "GridsShell.h"
+#include "MainViewState.h"
 
 #include <NotificationCenter.h>
 #include <ObjectManager.h>
 #include <Pasteboard.h>
 
-GenericTagDelegate::GenericTagDelegate(GridsShell &shell)
-    : m_shell(shell)
+GenericTagDelegate::GenericTagDelegate(const MainViewState &state)
+    : m_state(state)
 {
     m_trashObservation = platform::NotificationCenter::defaultCenter().addObserver(
         ObjectManager::KXTagsMovedToTrashNotification, nullptr, [this](const platform::Notification &notice) {
@@ -64,8 +64,7 @@ QVariant GenericTagDelegate::valueForKey(const QString &key) const
 
 bool GenericTagDelegate::dropsAllowed() const
 {
-    const GridsShell &shell = m_shell;
-    return shell.isPhotoView() || shell.isSingleImageView();
+    return m_state.isPhotoView() || m_state.isSingleImageView();
 }
 
 unsigned GenericTagDelegate::draggingEntered(const platform::DraggingInfo &)

@@ -10,7 +10,7 @@
 
 // The list of tags of one tag tray, in memory only, without duplicates, and the tray's drop target. Each
 // change of the list is one change of "tags" and one tagsChanged() signal. Tags moved to the trash leave it.
-class GridsShell;
+class MainViewState;
 
 class GenericTagDelegate : public TagTraySource, public platform::Observable
 {
@@ -19,7 +19,7 @@ class GenericTagDelegate : public TagTraySource, public platform::Observable
 public:
     inline static const QString TagsKey = QStringLiteral("tags");
 
-    explicit GenericTagDelegate(GridsShell &shell);
+    explicit GenericTagDelegate(const MainViewState &state);
     ~GenericTagDelegate() override;
 
     const QList<TagPtr> &tags() const override { return m_tags; }
@@ -40,7 +40,7 @@ private:
     // Drops are taken while the photo grid or a single-photo view is in front.
     bool dropsAllowed() const;
 
-    GridsShell &m_shell;
+    const MainViewState &m_state;
     QList<TagPtr> m_tags;
     platform::ObserverToken m_trashObservation;
 };

@@ -57,7 +57,7 @@ MainGrids::MainGrids(AppController *controller)
         m_photoGrid->setDelegate(m_photoController.get());
     }
     if (m_boxGrid) {
-        m_boxController = std::make_unique<BoxViewDelegate>(m_boxGrid, m_tagController.get(), *this);
+        m_boxController = std::make_unique<BoxViewDelegate>(m_boxGrid, m_tagController.get(), *this, *this);
         m_boxController->buildMenu();
         m_boxGrid->setDelegate(m_boxController.get());
     }
@@ -366,11 +366,6 @@ bool MainGrids::isSingleImageView() const
         return false;
     const int tab = window->mainTabView->indexOfSelectedTabViewItem();
     return tab == MainWindow::SinglePhotoTab || tab == MainWindow::TaggerTab;
-}
-
-bool MainGrids::kvoRedrawEnabled() const
-{
-    return m_controller->kvoRedrawEnabled();
 }
 
 bool MainGrids::allSelectedPhotosEitherExistOrDontExist() const

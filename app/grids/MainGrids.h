@@ -40,7 +40,6 @@ public:
     ~MainGrids() override;
 
     platform::View *currentView() const override;
-    bool kvoRedrawEnabled() const override;
     bool allSelectedPhotosEitherExistOrDontExist() const override;
     bool photosAreSelected() const override;
     bool boxesAreSelected() const override;

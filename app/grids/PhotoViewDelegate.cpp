@@ -35,28 +35,12 @@ QString tr(const char *text)
 } // namespace
 
 PhotoViewDelegate::PhotoViewDelegate(PhotoView *grid, TaggingController *tagViewDelegate, GridsShell &shell)
-    : m_photoGrid(grid)
-    , m_tagViewDelegate(tagViewDelegate)
+    : GridController(platform::Pasteboard::photoType, tagViewDelegate)
+    , m_photoGrid(grid)
     , m_shell(shell)
 { }
 
 // --- Grid protocol
-
-unsigned PhotoViewDelegate::photoViewDraggingSourceOperationMaskForLocal(MUPhotoView *, bool)
-{
-    return platform::DragOperationCopy;
-}
-
-QStringList PhotoViewDelegate::pasteboardDragTypesForPhotoView(MUPhotoView *)
-{
-    return {platform::Pasteboard::photoType};
-}
-
-QVariant PhotoViewDelegate::photoViewPasteboardDataForPhotosAtIndexesDataType(MUPhotoView *grid,
-                                                                              const IndexSet &indexes, const QString &)
-{
-    return objectIdsOf(grid->itemsAtIndexes(indexes));
-}
 
 void PhotoViewDelegate::photoViewDoubleClickOnPhotoAtIndex(MUPhotoView *, qsizetype)
 {
@@ -66,11 +50,6 @@ void PhotoViewDelegate::photoViewDoubleClickOnPhotoAtIndex(MUPhotoView *, qsizet
 bool PhotoViewDelegate::photoViewSelectedFilesAllExistOrAllMissing(MUPhotoView *)
 {
     return m_shell.allSelectedPhotosEitherExistOrDontExist();
-}
-
-IndexSet PhotoViewDelegate::photoViewWillRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &indexes)
-{
-    return indexes;
 }
 
 void PhotoViewDelegate::photoViewDidRemovePhotosAtIndexes(MUPhotoView *grid, const IndexSet &indexes)
@@ -294,9 +273,4 @@ bool PhotoViewDelegate::validate(const QString &action) const
     if (action == QLatin1String("menuItemDequeueFaceDetectPhoto:"))
         return std::any_of(photos.begin(), photos.end(), [](const PhotoPtr &photo) { return !photo->faceDetected(); });
     return shell.mainWindowIsVisible();
-}
-
-bool PhotoViewDelegate::validateMenuItem(platform::MenuItem *item)
-{
-    return item && validate(item->representedObject().toString());
 }

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "MUPhotoViewDelegate.h"
-#include "TaggingController.h"
+#include "GridController.h"
 
-#include <ActionTarget.h>
 #include <Menu.h>
-#include <MenuItem.h>
 #include <Photo.h>
 
 #include <QPointer>
@@ -16,7 +13,7 @@ class PhotoView;
 // The photo grid's controller: what its drags carry, what a double click and the Delete key mean, picture
 // files dropped from the file manager, and the actions of the grid's four context menus with their
 // validation. It keeps no state; every action reads the selection when it runs.
-class PhotoViewDelegate : public MUPhotoViewDelegate, public platform::ActionTarget
+class PhotoViewDelegate : public GridController
 {
 public:
     PhotoViewDelegate(PhotoView *grid, TaggingController *tagViewDelegate, GridsShell &shell);
@@ -25,13 +22,8 @@ public:
     void buildMenus();
 
     // Grid protocol.
-    unsigned photoViewDraggingSourceOperationMaskForLocal(MUPhotoView *, bool) override;
-    QStringList pasteboardDragTypesForPhotoView(MUPhotoView *) override;
-    QVariant photoViewPasteboardDataForPhotosAtIndexesDataType(MUPhotoView *, const IndexSet &indexes,
-                                                               const QString &type) override;
     void photoViewDoubleClickOnPhotoAtIndex(MUPhotoView *, qsizetype) override;
     bool photoViewSelectedFilesAllExistOrAllMissing(MUPhotoView *) override;
-    IndexSet photoViewWillRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &indexes) override;
     void photoViewDidRemovePhotosAtIndexes(MUPhotoView *, const IndexSet &indexes) override;
     QList<BoxPtr> photoViewWillRemoveBoundingBoxes(MUPhotoView *, const QList<BoxPtr> &boxes) override;
 
@@ -44,8 +36,7 @@ public:
     // The menu actions, by the name the menus carry (e.g. "menuItemUntagPhotos:"); the rating's value is
     // the sender's tag.
     void perform(const QString &action, int senderTag = 0);
-    bool validate(const QString &action) const;
-    bool validateMenuItem(platform::MenuItem *item) override;
+    bool validate(const QString &action) const override;
 
 private:
     std::shared_ptr<platform::Menu> makeMenu(const QList<QPair<QString, QString>> &titledActions);
@@ -54,6 +45,5 @@ private:
     PhotoPtr firstGridPhoto() const;
 
     QPointer<PhotoView> m_photoGrid;
-    TaggingController *m_tagViewDelegate;
     GridsShell &m_shell;
 };

@@ -128,7 +128,7 @@ bool TagViewDelegate::tagWasJustCreated()
 
 void TagViewDelegate::refreshCurrentView()
 {
-    platform::View *current = ViewsShellHooks::current().currentView();
+    platform::View *current = m_shell.currentView();
     if (auto *grid = qobject_cast<MUPhotoView *>(current)) {
         grid->setNeedsDisplay(true);
         grid->selectNone();

@@ -465,7 +465,7 @@ TEST_F(Grids, DeletingFacesIsOneUndoableStep)
         items.append(boxes.last());
     }
     BoxView grid(QRectF(0, 0, 1000, 600));
-    BoxViewDelegate controller(&grid, &tagger, shell);
+    BoxViewDelegate controller(&grid, &tagger, shell, shell);
     grid.setDelegate(&controller);
     grid.setPhotosArray(items);
     shell.current = &grid;
