@@ -214,11 +214,13 @@ void AppController::awakeFromNib(MainWindow *window)
     wireSearch();
     wireSharing();
     scheduleTimers();
+    // Made before the library's opening is queued: its first count runs before the library is read, on the
+    // empty library, and not in the middle of the read; it counts again when the library announces itself.
+    m_facesIconBadge = std::make_unique<FacesIconBadge>([this] { return untaggedFaceCount(); });
     platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
         if (self)
             self->initLibrary();
     });
-    m_facesIconBadge = std::make_unique<FacesIconBadge>([this] { return untaggedFaceCount(); });
 }
 
 void AppController::wireTagWindows()

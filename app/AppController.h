@@ -298,6 +298,8 @@ public:
     bool applicationShouldTerminate();
     // Shuts down as a quit from the menu does, then leaves the event loop.
     void terminate();
+    // A quit asked for while the library is being read waits for the end of the load; true when deferred.
+    bool deferQuitWhileOpening();
     // Stops the import, synchronisation and detection workers after their current item and waits for their
     // threads to end, so that nothing they call goes away under them.
     void stopWorkers();
@@ -463,4 +465,5 @@ private:
     QString m_unmadeFolder; // the first package folder validateFileSystem could not make
     bool m_quitting = false;
     bool m_terminated = false;
+    bool m_quitWhenOpened = false;
 };

@@ -76,7 +76,7 @@ void AppController::stopWorkers()
 
 void AppController::terminate()
 {
-    if (m_terminated)
+    if (m_terminated || deferQuitWhileOpening())
         return;
     m_terminated = true;
     applicationShouldTerminate();

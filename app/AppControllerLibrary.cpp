@@ -4,6 +4,7 @@
 #include "LaunchSteps.h"
 
 #include "LibraryLoadingIndicator.h"
+#include "LibraryOpening.h"
 #include "MainTabView.h"
 #include "MainWindow.h"
 #include "ManagerArchive.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
@@ -63,6 +65,7 @@ void AppController::initLibrary()
     else if (backupExists)
         opened = openLibraryFile(backupFolder) || recoverFromUnreadableLibrary(m_libraryLoadError, false);
     m_kvoRedrawEnabled = true;
+    m_window->libraryProgress->setFraction(-1.0);
     if (!opened) {
         // Nothing may be written: the user's library stays exactly as it is on disk.
         m_startOutcome = StartOutcome::QuitWithoutSaving;
@@ -73,13 +76,29 @@ void AppController::initLibrary()
     m_mayWriteLibrary = true;
     tellUnmadeFolder();
     finishOpening();
+    if (m_quitWhenOpened)
+        platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
+            if (self)
+                self->terminate();
+        });
 }
 
 bool AppController::openLibraryFile(const QString &folder)
 {
     m_incompatibleLibrary = false;
     m_libraryLoadError.clear();
-    return LibraryArchive::load(folder, &m_libraryLoadError) == LibraryArchive::LoadResult::Loaded;
+    // The window stays alive while the library is read; the loading bar shows the progress.
+    return LibraryOpening::run(folder, &m_libraryLoadError, m_window->libraryProgress)
+        == LibraryArchive::LoadResult::Loaded;
+}
+
+bool AppController::deferQuitWhileOpening()
+{
+    // Saving now would read the library while it is being filled: the quit comes once it is open.
+    if (!LibraryOpening::isRunning())
+        return false;
+    m_quitWhenOpened = true;
+    return true;
 }
 
 void AppController::incompatibleLibrary()

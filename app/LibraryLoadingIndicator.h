@@ -4,8 +4,8 @@
 
 #include <QTimer>
 
-// The bar under "Loading Library ...": an indeterminate bar whose light band runs from left to right while
-// it is started, so the user sees the program at work without a count it cannot know yet.
+// The bar under "Loading Library ...": a light band runs from left to right while it is started, so the user
+// sees the program at work, over the part of the track that the load has done, once the load can tell it.
 class LibraryLoadingIndicator : public platform::View
 {
     Q_OBJECT
@@ -17,6 +17,9 @@ public:
     void stopAnimation();
     bool isAnimating() const { return m_timer.isActive(); }
     bool isFlipped() const override { return true; }
+    // How much of the work is done, 0 to 1; negative while nobody can tell (the track stays empty).
+    void setFraction(double fraction);
+    double fraction() const { return m_fraction; }
 
 protected:
     void drawRect(const QRectF &dirtyRect) override;
@@ -24,4 +27,5 @@ protected:
 private:
     QTimer m_timer;
     int m_phase = 0; // steps of the band, 0 to StepsPerRun - 1
+    double m_fraction = -1.0;
 };

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -47,6 +48,30 @@ public:
         ObjectManager::sharedManager().initWithCoder(coder);
     }
 };
+
+// The records' classes, made through factories that count them for the load's progress. The count is
+// published in batches: the factories run on several threads at once.
+void countRecordsMade(platform::KeyedUnarchiver &unarchiver, std::atomic<qint64> &made, std::atomic<double> &expected)
+{
+    for (const char *name : {"Photo", "Box", "Tag", "Group", "Event"}) {
+        const QString className = QLatin1String(name);
+        platform::CodableRegistry::Factory make = platform::CodableRegistry::factory(className);
+        if (!make)
+            continue;
+        unarchiver.setClass(className, [make, &made, &expected] {
+            constexpr int Batch = 256;
+            thread_local int unpublished = 0;
+            if (++unpublished == Batch) {
+                unpublished = 0;
+                made.fetch_add(Batch, std::memory_order_relaxed);
+                // The manager has read its identifier counter before it makes any record.
+                if (expected.load(std::memory_order_relaxed) <= 0.0)
+                    expected.store(ObjectManager::sharedManager().objectCount(), std::memory_order_relaxed);
+            }
+            return make();
+        });
+    }
+}
 
 void syncFolder(const QString &folder)
 {
@@ -110,8 +135,41 @@ bool LibraryArchive::save(const QString &libraryDir, QString *error)
     return true;
 }
 
-LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QString *error)
+double LibraryArchive::LoadProgress::fraction() const
 {
+    // The shares of the steps, as a profile of a large open gives them.
+    constexpr double Read = 0.1, Parsed = 0.4, RecordsMade = 0.9;
+    switch (m_stage.load()) {
+    case Reading:
+        return 0.0;
+    case Parsing:
+        return Read;
+    case MakingRecords: {
+        const double expected = m_recordsExpected.load(std::memory_order_relaxed);
+        const double made = double(m_recordsMade.load(std::memory_order_relaxed));
+        return Parsed + (RecordsMade - Parsed) * (expected > 0 ? std::min(1.0, made / expected) : 0.0);
+    }
+    default:
+        return 1.0;
+    }
+}
+
+LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QString *error, LoadProgress *progress)
+{
+    const auto reached = [progress](LoadProgress::Stage stage) {
+        if (progress)
+            progress->m_stage = stage;
+    };
+    // Whatever way the load ends, it has ended.
+    struct Ended
+    {
+        LoadProgress *progress;
+        ~Ended()
+        {
+            if (progress)
+                progress->m_stage = LoadProgress::Done;
+        }
+    } ended {progress};
     registerClasses();
     if (!LibraryFolders::packageFoldersAreSafe(libraryDir, error))
         return LoadResult::Failed;
@@ -125,8 +183,12 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
             *error = reason;
         return LoadResult::Failed;
     }
+    reached(LoadProgress::Parsing);
     platform::KeyedUnarchiver unarchiver(file.bytes());
     file.close(); // the unarchiver keeps what it needs; the text need not stay while records are made
+    reached(LoadProgress::MakingRecords);
+    if (progress)
+        countRecordsMade(unarchiver, progress->m_recordsMade, progress->m_recordsExpected);
     // Photos and boxes read only their own fields and name other records by identifier: the long lists of
     // them are made on several threads.
     unarchiver.setClassesDecodedInParallel({QStringLiteral("Photo"), QStringLiteral("Box")});

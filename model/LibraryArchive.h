@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 // The library file "Corvane.data" in the library package: a keyed archive in the XML property-list form
 // whose root object, under the key "root", is the object manager.
 //
@@ -24,8 +26,27 @@ public:
     // written; the previous library file is then untouched.
     static bool save(const QString &libraryDir, QString *error = nullptr);
 
+    // How far a load has come, for a progress bar: the loading thread writes it, any thread may read it
+    // meanwhile. Reading and parsing the file count as steps; then the records made count against the
+    // identifiers the library has handed out, so a library that deleted many records jumps from short of
+    // the end to the end.
+    class LoadProgress
+    {
+    public:
+        // From 0 to 1.
+        double fraction() const;
+
+    private:
+        friend class LibraryArchive;
+        enum Stage { Reading, Parsing, MakingRecords, Done };
+        std::atomic<int> m_stage {Reading};
+        std::atomic<qint64> m_recordsMade {0};
+        std::atomic<double> m_recordsExpected {0.0};
+    };
+
     enum class LoadResult { Loaded, NoLibrary, Failed };
     // Reads the package's library into the shared object manager, which must be empty. A missing file is
-    // NoLibrary; a damaged one is Failed, with the reason, and leaves a fresh empty manager.
-    static LoadResult load(const QString &libraryDir, QString *error = nullptr);
+    // NoLibrary; a damaged one is Failed, with the reason, and leaves a fresh empty manager. `progress`, when
+    // given, follows the load.
+    static LoadResult load(const QString &libraryDir, QString *error = nullptr, LoadProgress *progress = nullptr);
 };

@@ -8,8 +8,11 @@
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "LibraryShellHooks.h"
+#include "MainThread.h"
 #include "PhotoSearchIndex.h"
 #include "ShellHooks.h"
+
+#include <QCoreApplication>
 
 #include <atomic>
 #include <cmath>
@@ -191,8 +194,12 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
     }
     const QString keys[] = {PhotosKey, BoxesKey, TagsKey, GroupsKey, EventsKey, TrashKey};
     noteEverythingChanged();
-    for (const QString &key : keys)
-        willChangeValueForKey(key);
+    // Observers are told on their own thread: a library read on another thread is announced by whoever
+    // started the read, once it has ended.
+    const bool announce = !QCoreApplication::instance() || platform::MainThread::isMainThread();
+    if (announce)
+        for (const QString &key : keys)
+            willChangeValueForKey(key);
     m_silentMode = false;
     setObjectCount(std::max(0.0, coder.decodeDouble(kObjectCount)));
     m_eventColor = coder.decodeInt32(kEventColor);
@@ -202,8 +209,9 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
     else
         decodeCurrentLayout(coder);
 
-    for (const QString &key : keys)
-        didChangeValueForKey(key);
+    if (announce)
+        for (const QString &key : keys)
+            didChangeValueForKey(key);
     if (m_archiveVersion < kThumbnailStoreVersion && !m_photos.isEmpty())
         recreateThumbnailCaches();
     ShellHooks &shell = ShellHooks::current();

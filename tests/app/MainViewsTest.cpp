@@ -413,9 +413,12 @@ TEST_F(MainViewsTest, ThumbnailsMissingFromTheLibraryAreMadeAgain)
     start();
     EXPECT_EQ(photoGrid()->photoCount(), 3);
     ObjectManager &library = ObjectManager::sharedManager();
-    const auto allMade = [&library] {
-        return std::all_of(library.photos().begin(), library.photos().end(),
-                           [](const PhotoPtr &photo) { return photo->cachedThumbExists(); });
+    // The thumbnails are looked for and made in the background: waited for until they are there.
+    const auto allMade = [&] {
+        return thumbs.entryList(QDir::Files) == made
+            && std::all_of(library.photos().begin(), library.photos().end(), [&library](const PhotoPtr &photo) {
+                   return library.fastPhotoGridThumbnails()->containsDataForKey(photo->objectId());
+               });
     };
     for (int i = 0; i < 2000 && !allMade(); ++i) {
         QCoreApplication::processEvents();

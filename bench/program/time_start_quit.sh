@@ -1,0 +1,77 @@
+#!/bin/bash
+# Times the real program on a library folder: start-up to the first drawn window, to the window showing the
+# library (the screenshot, taken once the program is idle), and the quit with its save. Runs the program the
+# way the end-to-end tests do: an X server of its own (Xvfb), a private HOME and XDG folders, the X platform.
+#
+#   bench/program/time_start_quit.sh BUILD_DIR HOME_FOLDER OUT_FOLDER
+#
+# HOME_FOLDER holds "Pictures/Corvane Library.vrklib" (a copy: the quit saves into it); its "config" gets
+# the settings of a managed library. OUT_FOLDER receives the screens grabbed every two seconds while the
+# program opens the library, the program's screenshot and the timings (timings.txt).
+set -u
+build=$(realpath "$1")
+home=$(realpath "$2")
+out=$(realpath -m "$3")
+mkdir -p "$out" "$home/config/Corvane" "$home/data" "$home/state" "$home/cache"
+rm -f "$out"/*.png "$out/timings.txt"
+cat > "$home/config/Corvane/Corvane.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>EnableHandHolding</key>
+	<false/>
+	<key>KXManaged</key>
+	<true/>
+	<key>updated_now</key>
+	<string>KX</string>
+</dict>
+</plist>
+PLIST
+
+now() { date +%s.%N; }
+elapsed() { echo "$1 $2" | awk '{printf "%.2f", $2 - $1}'; }
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null)
+read -r -u 3 display_number
+xvfb_pid=$(pgrep -n -x Xvfb)
+export DISPLAY=":$display_number"
+trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+start=$(now)
+HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" \
+    XDG_CACHE_HOME="$home/cache" QT_QPA_PLATFORM=xcb \
+    /usr/bin/time -f "%M" -o "$out/maxrss.txt" "$build/bin/corvane" --screenshot "$out/shown.png" \
+    > "$out/program.log" 2>&1 &
+program=$!
+
+window_at="" shown_at="" shot=0 next_grab=$(echo "$start" | awk '{print $1 + 2}')
+while kill -0 "$program" 2>/dev/null; do
+    t=$(now)
+    if [ -z "$window_at" ] && [ -n "$(xdotool search --onlyvisible --name '^Corvane$' 2>/dev/null)" ]; then
+        window_at=$t
+    fi
+    if [ -z "$shown_at" ] && [ -s "$out/shown.png" ]; then
+        shown_at=$t
+    fi
+    if [ -z "$shown_at" ] && awk "BEGIN{exit !($t >= $next_grab)}"; then
+        shot=$((shot + 1))
+        "$build/bin/screen_grab" "$out/opening-$(printf %02d $shot)-$(elapsed "$start" "$t")s.png" >/dev/null 2>&1
+        next_grab=$(echo "$next_grab" | awk '{print $1 + 2}')
+    fi
+    sleep 0.05
+done
+wait "$program"
+status=$?
+end=$(now)
+{
+    echo "load average before: $load_before"
+    echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "exit status: $status"
+    echo "window mapped:        ${window_at:+$(elapsed "$start" "$window_at") s}"
+    echo "library shown (idle): ${shown_at:+$(elapsed "$start" "$shown_at") s}"
+    echo "quit with save:       ${shown_at:+$(elapsed "$shown_at" "$end") s}"
+    echo "whole run:            $(elapsed "$start" "$end") s"
+    echo "peak memory:          $(awk '{printf "%.0f MB", $1 / 1024}' "$out/maxrss.txt" 2>/dev/null)"
+} | tee "$out/timings.txt"
