@@ -387,6 +387,9 @@ private:
     bool recoverFromUnreadableLibrary(const QString &reason, bool backupExists);
     void finishOpening();
     void scheduleAutosave();
+    // One pass of a save: snapshots of what is due taken here, encoded and written on a worker while the event
+    // loop turns. Answers the bits written, and sets those whose archive failed.
+    quint32 savePass(quint32 due, bool libraryMayHaveChanged, bool panel, QStringList *failures, quint32 *failed);
     bool writeArchive(const QString &filename, const QByteArray &bytes, QStringList *failures);
     void tellSaveFailure(const QStringList &failures);
     void tellUnmadeFolder();
@@ -457,7 +460,7 @@ private:
     quint32 m_numPhotos = 0, m_numBoxes = 0, m_numTags = 0, m_numUntagged = 0;
     quint64 m_libraryFingerprint = 0;
     bool m_saving = false;
-    bool m_autosavingLibrary = false;
+    std::atomic<bool> m_autosavingLibrary {false};
     platform::Clock::TimerId m_autosaveTimer = 0;
     platform::Clock::TimerId m_preloadTimer = 0;
     ArchiveWriter m_writer;

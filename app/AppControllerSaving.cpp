@@ -18,6 +18,7 @@
 #include <KeyedArchiver.h>
 #include <LibraryArchive.h>
 #include <LibraryFolders.h>
+#include <LibrarySnapshot.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 
@@ -27,6 +28,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <thread>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,18 +38,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The library archive's root object: the one object manager.
-class LibraryRoot : public platform::Codable
-{
-public:
-    QString className() const override { return QStringLiteral("ObjectManager"); }
-    void encodeWithCoder(platform::KeyedArchiver &coder) const override
-    {
-        ObjectManager::sharedManager().encodeWithCoder(coder);
-    }
-    void initWithCoder(platform::KeyedUnarchiver &) override { }
-};
 
 void syncFolder(const QString &folder)
 {
@@ -60,6 +51,30 @@ void syncFolder(const QString &folder)
 quint32 difference(quint32 a, qsizetype b)
 {
     return quint32(std::llabs(qint64(a) - qint64(b)));
+}
+
+template<class Boxes> int untaggedIn(const Boxes &boxes)
+{
+    int count = 0;
+    for (const auto &box : boxes)
+        if (!box->isTagged() && !box->trash() && !box->imageBeingCreated())
+            ++count;
+    return count;
+}
+
+// Runs the work on a thread of its own while this thread's event loop goes on turning (the window is drawn,
+// the user works, timers fire), and returns once it is done. When the application is leaving its event
+// loops, the wait goes on without turning them.
+void runOffTheMainThread(const std::function<void()> &work)
+{
+    QEventLoop loop;
+    std::thread worker([&] {
+        work();
+        // Queued, so that it also ends a loop that has not started yet, after whatever the work queued.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
 }
 
 } // namespace
@@ -111,11 +126,7 @@ void AppController::setNeedsSavingMask(quint32 mask)
 
 int AppController::untaggedFaceCount() const
 {
-    int count = 0;
-    for (const auto &box : ObjectManager::sharedManager().boxes())
-        if (!box->isTagged() && !box->trash() && !box->imageBeingCreated())
-            ++count;
-    return count;
+    return untaggedIn(ObjectManager::sharedManager().boxes());
 }
 
 void AppController::saveLibraryStats()
@@ -150,18 +161,11 @@ bool AppController::saveArchives(quint32 mask, bool showSavingHUD)
         m_autosaveTimer = 0;
     }
     setNeedsSavingMask(needsSavingMask() | mask);
-    // A request that comes while a save waits for its panel only adds its bits; the running save writes them.
+    // A request that comes while a save runs (its wait turns the event loop) only adds its bits; the running
+    // save writes them in another pass.
     if (m_saving)
         return true;
 
-    const ObjectManager &library = ObjectManager::sharedManager();
-    if (!(needsSavingMask() & LibraryArchiveBit)) {
-        const quint32 drift = difference(m_numPhotos, library.photos().count())
-            + difference(m_numBoxes, library.boxes().count()) + difference(m_numTags, library.tags().count())
-            + difference(m_numUntagged, untaggedFaceCount());
-        if (drift > DriftThreshold || LibraryFingerprint::compute(library) != m_libraryFingerprint)
-            setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
-    }
     // Never write over a library or an archive that could not be read.
     // Nothing at all before a library was opened: the managers have not read their archives either.
     // Only the four archives' bits mean anything; the rest of "all" is ignored.
@@ -169,7 +173,20 @@ bool AppController::saveArchives(quint32 mask, bool showSavingHUD)
         ? quint32(LibraryArchiveBit | ContactsArchiveBit | SlideshowArchiveBit | SharingArchiveBit)
         : 0u;
     writable &= ~m_unreadableArchives;
-    if ((needsSavingMask() & writable) == 0) {
+    const ObjectManager &library = ObjectManager::sharedManager();
+    // Without the library due, counts that drifted make it due. Changes written straight into records (a face
+    // box moved) are found by the fingerprint, which the save's worker takes from the library's snapshot.
+    bool libraryMayHaveChanged = false;
+    if (!(needsSavingMask() & LibraryArchiveBit)) {
+        const quint32 drift = difference(m_numPhotos, library.photos().count())
+            + difference(m_numBoxes, library.boxes().count()) + difference(m_numTags, library.tags().count())
+            + difference(m_numUntagged, untaggedFaceCount());
+        if (drift > DriftThreshold)
+            setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
+        else
+            libraryMayHaveChanged = (writable & LibraryArchiveBit) != 0;
+    }
+    if ((needsSavingMask() & writable) == 0 && !libraryMayHaveChanged) {
         scheduleAutosave();
         return true;
     }
@@ -177,52 +194,22 @@ bool AppController::saveArchives(quint32 mask, bool showSavingHUD)
     m_saving = true;
     const bool panel = showSavingHUD && library.photos().count() > SavingPanelPhotoThreshold;
     blockUntilAutosavingHasFinished();
-    if (panel)
+    if (panel && (needsSavingMask() & writable))
         setAutosavingLibrary(true);
 
     quint32 written = 0, failedBits = 0;
     QStringList failures;
-    // Requests that arrive meanwhile (the panel turns the event loop) are written by another pass.
-    for (quint32 due; (due = needsSavingMask() & writable & ~written) != 0;) {
-        struct Encoded
-        {
-            quint32 bit;
-            QString filename;
-            QByteArray bytes;
-        };
-        std::vector<Encoded> encoded;
-        QString error;
-        const auto encode = [&](quint32 bit, const QString &filename, const std::function<QByteArray()> &make) {
-            if (!(due & bit))
-                return;
-            QByteArray bytes = make();
-            if (bytes.isEmpty())
-                failures << tr("%1: it could not be encoded: %2").arg(filename, error);
-            encoded.push_back({bit, filename, std::move(bytes)});
-        };
-        encode(LibraryArchiveBit, QLatin1String(LibraryArchive::kLibraryFilename), [&] {
-            return platform::KeyedArchiver::archivedDataWithRootObject(std::make_shared<LibraryRoot>(), &error);
-        });
-        for (const auto &[bit, archive] : {std::pair {ContactsArchiveBit, m_services.contactsArchive.get()},
-                                           std::pair {SlideshowArchiveBit, m_services.slideshowArchive.get()},
-                                           std::pair {SharingArchiveBit, m_services.sharingArchive.get()}})
-            encode(bit, archive->archiveFilename(), [&] { return archive->archivedData(&error); });
-        for (const Encoded &entry : encoded)
-            if (!entry.bytes.isEmpty() && writeArchive(entry.filename, entry.bytes, &failures))
-                written |= entry.bit;
+    // Requests that arrive meanwhile are written by another pass.
+    for (quint32 due; (due = needsSavingMask() & writable & ~written) != 0 || libraryMayHaveChanged;) {
+        quint32 failed = 0;
+        written |= savePass(due, std::exchange(libraryMayHaveChanged, false), panel, &failures, &failed);
         // Bits whose archive failed stay due: the next autosave tries again.
-        const quint32 failed = due & ~written;
         failedBits |= failed;
         writable &= ~failed;
     }
 
-    if (panel)
+    if (m_autosavingLibrary)
         setAutosavingLibrary(false);
-    {
-        QMutexLocker locker(&m_maskLock);
-        m_needsSavingMask &= ~written;
-    }
-    saveLibraryStats();
     m_saving = false;
     scheduleAutosave();
     if (!failedBits) {
@@ -240,6 +227,86 @@ bool AppController::saveArchives(quint32 mask, bool showSavingHUD)
     if (newCause && !m_quitting)
         tellSaveFailure(failures);
     return false;
+}
+
+quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool panel, QStringList *failures,
+                                quint32 *failed)
+{
+    // Taken out of the mask before anything is encoded: whatever makes an archive due while this pass runs
+    // (an edit, a request) is kept for the next save. An archive that fails is put back.
+    {
+        QMutexLocker locker(&m_maskLock);
+        m_needsSavingMask &= ~due;
+    }
+    struct Encoded
+    {
+        quint32 bit;
+        QString filename;
+        QByteArray bytes;
+    };
+    std::vector<Encoded> encoded;
+    // The library as it is at this moment, with copies of its records: this thread goes on changing the
+    // library while the worker encodes the snapshot.
+    std::shared_ptr<LibrarySnapshot> snapshot;
+    const bool withLibrary = (due & LibraryArchiveBit) || libraryMayHaveChanged;
+    if (withLibrary) {
+        snapshot = ObjectManager::sharedManager().archiveSnapshot(ObjectManager::SnapshotRecords::Copies);
+        encoded.push_back({LibraryArchiveBit, QLatin1String(LibraryArchive::kLibraryFilename), {}});
+    }
+    QString error;
+    for (const auto &[bit, archive] : {std::pair {ContactsArchiveBit, m_services.contactsArchive.get()},
+                                       std::pair {SlideshowArchiveBit, m_services.slideshowArchive.get()},
+                                       std::pair {SharingArchiveBit, m_services.sharingArchive.get()}}) {
+        if (!(due & bit))
+            continue;
+        encoded.push_back({bit, archive->archiveFilename(), archive->archivedData(&error)});
+        if (encoded.back().bytes.isEmpty())
+            failures->append(tr("%1: it could not be encoded: %2").arg(archive->archiveFilename(), error));
+    }
+
+    struct
+    {
+        quint32 photos = 0, boxes = 0, tags = 0, untagged = 0;
+        quint64 fingerprint = 0;
+    } stats;
+    bool libraryUnchanged = false;
+    quint32 passWritten = 0;
+    const quint64 lastFingerprint = m_libraryFingerprint;
+    runOffTheMainThread([&] {
+        if (snapshot) {
+            stats = {quint32(snapshot->photos.size()), quint32(snapshot->boxes.size()), quint32(snapshot->tags.size()),
+                     quint32(untaggedIn(snapshot->boxes)), LibraryFingerprint::compute(*snapshot)};
+            libraryUnchanged = !(due & LibraryArchiveBit) && stats.fingerprint == lastFingerprint;
+            if (!libraryUnchanged) {
+                if (panel)
+                    QMetaObject::invokeMethod(
+                        qApp, [this] { setAutosavingLibrary(true); }, Qt::QueuedConnection);
+                QString encodeError;
+                encoded.front().bytes = platform::KeyedArchiver::archivedDataWithRootObject(snapshot, &encodeError);
+                if (encoded.front().bytes.isEmpty())
+                    failures->append(tr("%1: it could not be encoded: %2").arg(encoded.front().filename, encodeError));
+            }
+            // The copies go here, not on the main thread.
+            snapshot.reset();
+        }
+        for (const Encoded &entry : encoded)
+            if (!entry.bytes.isEmpty() && writeArchive(entry.filename, entry.bytes, failures))
+                passWritten |= entry.bit;
+    });
+
+    // A library found changed by its fingerprint was as due as one marked.
+    const quint32 wanted = due | (withLibrary && !libraryUnchanged ? quint32(LibraryArchiveBit) : 0u);
+    *failed = wanted & ~passWritten;
+    if (*failed) {
+        QMutexLocker locker(&m_maskLock);
+        m_needsSavingMask |= *failed;
+    }
+    // The counts and the fingerprint of the library as this pass found it on disk, for the next save to compare.
+    if (libraryUnchanged || (passWritten & LibraryArchiveBit)) {
+        m_numPhotos = stats.photos, m_numBoxes = stats.boxes, m_numTags = stats.tags, m_numUntagged = stats.untagged;
+        m_libraryFingerprint = stats.fingerprint;
+    }
+    return passWritten;
 }
 
 void AppController::tellSaveFailure(const QStringList &failures)

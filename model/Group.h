@@ -46,6 +46,9 @@ public:
     // Lets the keyed unarchiver make empty Group records.
     static void registerCodableClass();
     QString className() const override { return QStringLiteral("Group"); }
+    // A copy of what the library archive keeps of this record, for a save that encodes it away from the
+    // main thread while the library goes on changing. Its relations still name the library's own records.
+    std::shared_ptr<Group> archiveCopy() const;
     void encodeWithCoder(platform::KeyedArchiver &coder) const override;
     void initWithCoder(platform::KeyedUnarchiver &coder) override;
     void rebuildObjectReferences();

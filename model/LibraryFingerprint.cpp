@@ -1,5 +1,6 @@
 #include "LibraryFingerprint.h"
 
+#include "LibrarySnapshot.h"
 #include "ObjectManager.h"
 
 #include <QDateTime>
@@ -55,34 +56,53 @@ private:
     quint64 m_value = 0x27D4EB2F165667C5ull;
 };
 
-} // namespace
+template<class Collection> qint64 countOf(const Collection &collection)
+{
+    return qint64(collection.count());
+}
 
-quint64 LibraryFingerprint::compute(const ObjectManager &library)
+template<class Photos, class Boxes, class Tags, class Groups, class Trash>
+quint64 fingerprint(const Photos &photos, const Boxes &boxes, const Tags &tags, const Groups &groups,
+                    qsizetype eventCount, const Trash &trash)
 {
     Digest d;
-    d.add(qint64(library.photos().count()));
-    for (const auto &photo : library.photos()) {
+    d.add(countOf(photos));
+    for (const auto &photo : photos) {
         d.add(photo->objectId()), d.add(photo->rating()), d.add(photo->rotation()), d.add(photo->trash());
         d.add(photo->caption()), d.add(photo->modDate());
     }
-    d.add(qint64(library.boxes().count()));
-    for (const auto &box : library.boxes()) {
+    d.add(countOf(boxes));
+    for (const auto &box : boxes) {
         const auto tag = box->tag();
         d.add(box->objectId()), d.add(box->faceScaleRect()), d.add(box->trash()), d.add(tag ? tag->objectId() : -1.0);
     }
-    d.add(qint64(library.tags().count()));
-    for (const auto &tag : library.tags()) {
+    d.add(countOf(tags));
+    for (const auto &tag : tags) {
         d.add(tag->objectId()), d.add(tag->name()), d.add(tag->note()), d.add(tag->modDate()), d.add(tag->boxCount());
         d.add(tag->person()), d.add(qint64(tag->groups().size())), d.add(tag->emails().join(QLatin1Char('\n')));
         const auto key = tag->keyBox();
         d.add(key ? key->objectId() : -1.0);
     }
-    d.add(qint64(library.groups().count()));
-    for (const auto &group : library.groups())
+    d.add(countOf(groups));
+    for (const auto &group : groups)
         d.add(group->objectId()), d.add(group->name());
-    d.add(qint64(library.events().count()));
-    d.add(qint64(library.trash().count()));
-    for (const auto &record : library.trash())
+    d.add(qint64(eventCount));
+    d.add(countOf(trash));
+    for (const auto &record : trash)
         d.add(record->objectId());
     return d.value();
+}
+
+} // namespace
+
+quint64 LibraryFingerprint::compute(const ObjectManager &library)
+{
+    return fingerprint(library.photos(), library.boxes(), library.tags(), library.groups(),
+                       qsizetype(library.events().count()), library.trash());
+}
+
+quint64 LibraryFingerprint::compute(const LibrarySnapshot &snapshot)
+{
+    return fingerprint(snapshot.photos, snapshot.boxes, snapshot.tags, snapshot.groups, snapshot.events.size(),
+                       snapshot.trash);
 }

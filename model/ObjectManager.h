@@ -35,6 +35,7 @@ class TagNameIndex;
 class IPhotoRoll;
 class KXDataDictionary;
 class KXDataDictionaryDelegate;
+class LibrarySnapshot;
 namespace platform {
 class KeyedArchiver;
 class KeyedUnarchiver;
@@ -215,6 +216,11 @@ public:
     static constexpr int kThumbnailStoreVersion = 1660;
     void encodeWithCoder(platform::KeyedArchiver &coder) const;
     void initWithCoder(platform::KeyedUnarchiver &coder);
+    // What the library archive holds at this moment (ObjectManagerSnapshot.cpp), on the main thread. With
+    // Copies its records are copies, taken on several threads while this one waits, and the snapshot may be
+    // encoded on any thread; with Library it holds the records themselves.
+    enum class SnapshotRecords { Library, Copies };
+    std::shared_ptr<LibrarySnapshot> archiveSnapshot(SnapshotRecords records) const;
     // The saved slideshow settings, archived as "Slideshows" in the user's order. They are objects of a class
     // that the slideshow engine registers with the unarchiver; an archive read before that keeps them as
     // placeholders, which are written back unchanged.
@@ -352,8 +358,6 @@ private:
     void decodeRecordCollections(platform::KeyedUnarchiver &coder);
     void decodeCurrentLayout(platform::KeyedUnarchiver &coder);
     void decodeOldLayout(platform::KeyedUnarchiver &coder);
-    void encodeStore(platform::KeyedArchiver &coder, const std::shared_ptr<KXDataDictionary> &store,
-                     const QString &key) const;
     void makeStores();
     void adoptDecodedStore(std::shared_ptr<KXDataDictionary> store, bool photoGrid);
     EventPtr needDatesEvent() const;

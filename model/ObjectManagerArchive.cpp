@@ -8,6 +8,7 @@
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "LibraryShellHooks.h"
+#include "LibrarySnapshot.h"
 #include "MainThread.h"
 #include "PhotoSearchIndex.h"
 #include "ShellHooks.h"
@@ -52,39 +53,6 @@ const struct
     {ShellHooks::Grid::Box, "BoxViewBookmarkId"},
     {ShellHooks::Grid::Tag, "TagViewBookmarkId"},
 };
-
-template<class Collection> QVariantList recordsOf(const Collection &collection)
-{
-    QVariantList list;
-
-    for (const auto &record : collection)
-        list.append(platform::objectVariant(record));
-    return list;
-}
-
-// tag -> tag -> set of photo identifiers, as plain dictionaries and sets keyed by numbers.
-QVariant tagGraphValue(const ObjectManager::TagGraph &graph)
-{
-    platform::ArchivedDictionary outer;
-    QList<double> keys = graph.keys();
-    std::sort(keys.begin(), keys.end());
-    for (double a : keys) {
-        platform::ArchivedDictionary inner;
-        const auto &row = graph[a];
-        QList<double> innerKeys = row.keys();
-        std::sort(innerKeys.begin(), innerKeys.end());
-        for (double b : innerKeys) {
-            platform::ArchivedSet photos;
-            for (double id : row[b])
-                photos.objects.append(id);
-            inner.keys.append(b);
-            inner.values.append(QVariant::fromValue(photos));
-        }
-        outer.keys.append(a);
-        outer.values.append(QVariant::fromValue(inner));
-    }
-    return QVariant::fromValue(outer);
-}
 
 std::optional<double> numberOf(const QVariant &value)
 {
@@ -137,51 +105,9 @@ void ObjectManager::setBuildNumberForTesting(int build)
     buildNumberOverride = build;
 }
 
-void ObjectManager::encodeStore(platform::KeyedArchiver &coder, const std::shared_ptr<KXDataDictionary> &store,
-                                const QString &key) const
-{
-    if (!store)
-        return;
-    try {
-        store->setPersistentStoreCommitAllowed(true);
-        store->persistentStoreCommit();
-        store->persistentStoreCompactIfNeeded();
-    } catch (const KXException &) {
-        return; // left out: the next load starts with an empty store, which the grids refill
-    }
-    coder.encodeObject(store, key);
-}
-
 void ObjectManager::encodeWithCoder(platform::KeyedArchiver &coder) const
 {
-    encodeIntCustom(coder, buildNumber(), kVersion);
-    encodeDoubleCustom(coder, objectCount(), kObjectCount);
-    encodeIntCustom(coder, m_eventColor, kEventColor);
-    encodeCollection(coder, recordsOf(m_photos), kPhotos);
-    encodeCollection(coder, recordsOf(m_boxes), kBoxes);
-    encodeCollection(coder, recordsOf(m_tags), kTags);
-    encodeCollection(coder, recordsOf(m_groups), kGroups);
-    encodeCollection(coder, recordsOf(m_events), kEvents);
-    encodeCollection(coder, recordsOf(m_trash), kTrash);
-    QStringList guids = m_iPhotoMap.keys();
-    guids.sort();
-    encodeCollection(coder, QVariant(guids), kIPhotoMapKeys);
-    encodeArrayAsObjectIds(coder, m_faceDetectQueue, kFaceDetectQueue);
-    {
-        std::lock_guard<std::mutex> lock(m_boxesToCreateLock);
-        encodeArrayAsObjectIds(coder, m_boxesToCreate, kBoxesToCreate);
-    }
-    if (!m_tagGraph.isEmpty())
-        coder.encodeObject(tagGraphValue(m_tagGraph), kTagGraph);
-    encodeStore(coder, fastPhotoGridThumbnails(), kFastPhotoGrid);
-    encodeStore(coder, fastBoxGridThumbnails(), kFastBoxGrid);
-    encodeCollection(coder, QVariant(m_slideshows), kSlideshows);
-    ShellHooks &shell = ShellHooks::current();
-    for (const auto &bookmark : kBookmarks) {
-        shell.bookmarkCurrent(bookmark.grid);
-        if (const RecordPtr record = shell.bookmark(bookmark.grid))
-            coder.encodeDouble(record->objectId(), QLatin1String(bookmark.key));
-    }
+    archiveSnapshot(SnapshotRecords::Library)->encodeWithCoder(coder);
 }
 
 void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)

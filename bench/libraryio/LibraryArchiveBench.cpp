@@ -64,6 +64,8 @@ struct ChildReport
     double peak = 0;
     qint64 count = 0;
     double extra = 0; // the save: the fingerprint's seconds
+    double snapshot = 0; // the save: the seconds of the snapshot it takes on the main thread
+    double firstSnapshot = 0; // the same, the first of a process
     QString error;
 };
 
@@ -81,6 +83,8 @@ ChildReport runChild(const QStringList &arguments)
     report.peak = figures.value(1).toDouble();
     report.count = figures.value(2).toLongLong();
     report.extra = figures.value(4).toDouble();
+    report.snapshot = figures.value(5).toDouble();
+    report.firstSnapshot = figures.value(6).toDouble();
     if (!report.ok && report.error.isEmpty())
         report.error = QStringLiteral("exit status %1").arg(child.exitCode());
     return report;
@@ -112,10 +116,21 @@ int benchSaveLibrary(const QString &dir, int photoCount, int boxCount, int tagCo
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    // The program also takes the library's fingerprint at every save (LibraryFingerprint), on the main thread.
+    // The program takes the library's fingerprint at every save (LibraryFingerprint), on the save's worker, and
+    // holds the main thread only for the snapshot that the worker encodes.
     const double fingerprint = timeSeconds([] { LibraryFingerprint::compute(ObjectManager::sharedManager()); });
-    std::printf("%f %f %lld %f %f\n", save.wall, peakMegabytes(),
-                qlonglong(ObjectManager::sharedManager().photos().count()), save.cpu, fingerprint);
+    // The first snapshot of a run also grows the memory of the threads that copy; the figure is the next one,
+    // as every save after the first takes it. Each is let go of outside the timing, as the program's worker
+    // does.
+    std::shared_ptr<LibrarySnapshot> taken;
+    const auto takeSnapshot
+        = [&] { taken = ObjectManager::sharedManager().archiveSnapshot(ObjectManager::SnapshotRecords::Copies); };
+    const double firstSnapshot = timeSeconds(takeSnapshot);
+    taken.reset();
+    const double snapshot = timeSeconds(takeSnapshot);
+    std::printf("%f %f %lld %f %f %f %f\n", save.wall, peakMegabytes(),
+                qlonglong(ObjectManager::sharedManager().photos().count()), save.cpu, fingerprint, snapshot,
+                firstSnapshot);
     return 0;
 }
 
@@ -150,8 +165,9 @@ int benchLibraryArchive(const QString &dir, int photoCount, int boxCount, int ta
     const qint64 fileSize = QFileInfo(path).size();
     std::printf("  Corvane.data %s (%lld bytes)\n", qPrintable(sizeText(fileSize)), qlonglong(fileSize));
     std::printf("  save     %8.2f s wall, %.2f s cpu; peak memory of the build and save %.0f MB; the library's "
-                "fingerprint %.3f s\n",
-                save.timing.wall, save.timing.cpu, save.peak, save.extra);
+                "fingerprint %.3f s; the snapshot the program's save takes on its main thread %.3f s (the first of a "
+                "process %.3f s)\n",
+                save.timing.wall, save.timing.cpu, save.peak, save.extra, save.snapshot, save.firstSnapshot);
     std::fflush(stdout);
 
     const ChildReport open = runChild({QStringLiteral("open"), dir});

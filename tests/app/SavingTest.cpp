@@ -98,6 +98,43 @@ TEST_F(SavingTest, AutosaveWritesOrdinaryChangesAndNothingElse)
     }
 }
 
+// The library is encoded and written on a worker while the window goes on: an edit made meanwhile is in that
+// archive neither whole nor in part, and the next autosave writes it, whether the edit was announced or written
+// straight into its record.
+TEST_F(SavingTest, AnEditMadeWhileTheLibraryIsWrittenIsSavedByTheNextSave)
+{
+    startRecording();
+    ObjectManager &library = ObjectManager::sharedManager();
+    const TagPtr tag = library.tags().first();
+    const BoxPtr box = *library.boxes().begin();
+    const struct
+    {
+        const char *name;
+        std::function<void()> edit;
+        QByteArray written;
+    } rows[] = {
+        {"rename", [&] { tag->setName(QStringLiteral("Racing")); }, "Racing"},
+        {"box move", [&] { box->setFaceScaleRect(QRectF(0.5, 0.25, 0.375, 0.375)); }, "{0.375, 0.375}"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        bool edited = false;
+        controller->setArchiveWriterForTesting([&](const QString &path, const QByteArray &bytes, QString *error) {
+            // On the save's worker, once the archive is encoded: the main thread makes the edit meanwhile.
+            if (!edited) {
+                edited = true;
+                QMetaObject::invokeMethod(qApp, row.edit, Qt::BlockingQueuedConnection);
+            }
+            return replaceFileAtomically(path, bytes, error);
+        });
+        EXPECT_TRUE(controller->saveArchives(AppController::LibraryArchiveBit, false));
+        ASSERT_TRUE(edited);
+        EXPECT_FALSE(readPackageFile(QStringLiteral("Corvane.data")).contains(row.written));
+        clock.advance(AppController::AutosaveInterval);
+        EXPECT_TRUE(readPackageFile(QStringLiteral("Corvane.data")).contains(row.written));
+    }
+}
+
 TEST_F(SavingTest, MaskDecidesWhatIsWrittenAndEachSaveRestartsTheCountdown)
 {
     startRecording();

@@ -7,7 +7,11 @@
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "LibraryArchive.h"
+#include "LibraryFingerprint.h"
 #include "LibraryFolders.h"
+#include "LibrarySnapshot.h"
+
+#include <thread>
 
 namespace {
 
@@ -490,4 +494,61 @@ TEST_F(ObjectManagerArchive, SavedSlideshowsAreReachableByIndexAndKeptUnchangedA
         EXPECT_EQ(placeholderName(manager().slideshowForIndex(1)), "Spring");
         EXPECT_EQ(manager().slideshowForIndex(1)->className(), "CorvaneTestSlideshow");
     }
+}
+
+namespace {
+
+// The library's root as the synchronous save writes it: the object manager itself.
+struct ManagerRoot : platform::Codable
+{
+    QString className() const override { return "ObjectManager"; }
+    void encodeWithCoder(platform::KeyedArchiver &coder) const override
+    {
+        ObjectManager::sharedManager().encodeWithCoder(coder);
+    }
+    void initWithCoder(platform::KeyedUnarchiver &) override { }
+};
+
+QByteArray archived(const platform::CodablePtr &root)
+{
+    QString error;
+    const QByteArray bytes = platform::KeyedArchiver::archivedDataWithRootObject(root, &error);
+    EXPECT_FALSE(bytes.isEmpty()) << error.toStdString();
+    return bytes;
+}
+
+} // namespace
+
+// A save that encodes copies of the records on a worker writes exactly what the synchronous save writes at the
+// moment the copies were taken; edits made meanwhile on this thread reach neither that archive nor its
+// fingerprint, and the next save has them.
+TEST_F(ObjectManagerArchive, ASnapshotEncodedOnAWorkerWritesTheLibraryAsItWasWhenTaken)
+{
+    buildLibrary();
+    ObjectManager &m = manager();
+    const QByteArray synchronous = archived(std::make_shared<ManagerRoot>());
+    const quint64 fingerprint = LibraryFingerprint::compute(m);
+
+    const auto snapshot = m.archiveSnapshot(ObjectManager::SnapshotRecords::Copies);
+    QByteArray fromWorker;
+    quint64 workerFingerprint = 0;
+    std::thread worker([&] {
+        workerFingerprint = LibraryFingerprint::compute(*snapshot);
+        fromWorker = archived(snapshot);
+    });
+    const PhotoPtr p1 = *m.photos().begin();
+    const BoxPtr b1 = *m.boxes().begin();
+    m.tags().first()->setName("Bertha");
+    b1->setFaceScaleRect(QRectF(0.5, 0.25, 0.125, 0.125));
+    p1->setRating(1);
+    m.movePhotoToTrash(p1);
+    addTag("Carl", {addBox(addPhoto("p4"))});
+    worker.join();
+
+    EXPECT_EQ(fromWorker.toStdString(), synchronous.toStdString());
+    EXPECT_EQ(workerFingerprint, fingerprint);
+    EXPECT_EQ(archived(snapshot), synchronous) << "the copies keep the moment they were taken";
+    const QByteArray next = archived(std::make_shared<ManagerRoot>());
+    EXPECT_TRUE(next.contains("Bertha") && next.contains("Carl") && next.contains("0.125"));
+    EXPECT_NE(LibraryFingerprint::compute(m), fingerprint);
 }
