@@ -115,15 +115,15 @@ bool LibraryArchive::save(const QString &libraryDir, QString *error)
         return false;
     }
     QString reason;
-    const QByteArray bytes
-        = platform::KeyedArchiver::archivedDataWithRootObject(std::make_shared<ObjectManagerCoding>(), &reason);
-    if (bytes.isEmpty()) {
+    const platform::EncodedArchive archive
+        = platform::KeyedArchiver::encodedArchiveWithRootObject(std::make_shared<ObjectManagerCoding>(), &reason);
+    if (archive.isNull()) {
         if (error)
             *error = tr("the library could not be archived: %1").arg(reason);
         return false;
     }
     const QString staged = QDir(backup).absoluteFilePath(QLatin1String(kLibraryFilename));
-    if (!replaceFileAtomically(staged, bytes, error))
+    if (!replaceFileAtomically(staged, archive, error))
         return false;
     const QString target = libraryFilePath(libraryDir);
     if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {

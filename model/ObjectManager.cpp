@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(QList<TagPtr>)
 
@@ -262,10 +263,12 @@ void ObjectManager::removeFileNamedByIdentifier(double identifier) const
     const QString text = LibraryFolders::identifierText(identifier);
     const QString alias = LibraryFolders::originalDir() + u'/' + text + QStringLiteral(".jpg");
     const QString thumb = LibraryFolders::thumbDir() + u'/' + text + QStringLiteral(".jpg");
+    // One lstat a name: anything standing there, a link included, is removed. Every new record passes here,
+    // and the names are nearly always free.
     bool removed = false;
     for (const QString &path : {alias, thumb}) {
-        const QFileInfo info(path);
-        if (info.exists() || info.isSymLink()) {
+        struct stat status;
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0) {
             QFile::remove(path);
             removed = true;
         }

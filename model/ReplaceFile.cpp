@@ -1,5 +1,7 @@
 #include "ReplaceFile.h"
 
+#include "EncodedArchive.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -45,9 +48,8 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-} // namespace
-
-bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error, unsigned mode)
+// Makes the new file beside path, has `write` fill it, flushes it to disk and renames it over path.
+bool replaceWith(const QString &path, const std::function<bool(int fd)> &write, QString *error, unsigned mode)
 {
     const QByteArray finalName = QFile::encodeName(path);
     QByteArray temp = QFile::encodeName(QFileInfo(path).absolutePath()) + "/."
@@ -56,7 +58,8 @@ bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString
     if (fd < 0)
         return fail(error, path, errno);
     ::fchmod(fd, mode_t(mode));
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    errno = 0;
+    if (!write(fd) || ::fsync(fd) != 0) {
         const int code = errno ? errno : EIO;
         ::close(fd);
         ::unlink(temp.constData());
@@ -68,4 +71,18 @@ bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString
         return fail(error, path, code);
     }
     return true;
+}
+
+} // namespace
+
+bool replaceFileAtomically(const QString &path, const QByteArray &bytes, QString *error, unsigned mode)
+{
+    return replaceWith(
+        path, [&bytes](int fd) { return writeAll(fd, bytes); }, error, mode);
+}
+
+bool replaceFileAtomically(const QString &path, const platform::EncodedArchive &archive, QString *error, unsigned mode)
+{
+    return replaceWith(
+        path, [&archive](int fd) { return archive.writeTo(fd); }, error, mode);
 }

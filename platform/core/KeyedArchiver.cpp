@@ -1,8 +1,9 @@
 #include "KeyedArchiver.h"
 
+#include "ArchiveChunkSupply.h"
+
 #include "Codable.h"
 #include "Dates.h"
-#include "PlistTape.h"
 #include "PlistXmlWriter.h"
 #include "PropertyList.h"
 #include "RectString.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sys/mman.h>
 
 namespace platform {
 
@@ -32,13 +32,24 @@ QString tr(const char *text)
 } // namespace
 
 KeyedArchiver::KeyedArchiver()
+    : m_chunkSupply(std::make_unique<ArchiveChunkSupply>())
 {
-    m_spans.reserve(1024);
+    m_archive.m_spans.reserve(1024);
     commit(newEntry(), std::string("\t\t<string>$null</string>\n"));
     m_frames.push_back({kTop, 0});
 }
 
 KeyedArchiver::~KeyedArchiver() = default;
+
+EncodedArchive KeyedArchiver::encodedArchiveWithRootObject(const QVariant &root, QString *error)
+{
+    KeyedArchiver archiver;
+    archiver.encodeObject(root, QString::fromLatin1(kRootKey));
+    EncodedArchive archive = archiver.finishEncodedArchive();
+    if (error)
+        *error = archiver.errorString();
+    return archive;
+}
 
 QByteArray KeyedArchiver::archivedDataWithRootObject(const QVariant &root, QString *error)
 {
@@ -184,8 +195,8 @@ void KeyedArchiver::encodeRect(const QRectF &rect, const QString &key)
 
 quint64 KeyedArchiver::newEntry()
 {
-    m_spans.push_back({0, 0, 0});
-    return m_spans.size() - 1;
+    m_archive.m_spans.push_back({0, 0, 0});
+    return m_archive.m_spans.size() - 1;
 }
 
 std::string &KeyedArchiver::scalarBuffer()
@@ -195,45 +206,23 @@ std::string &KeyedArchiver::scalarBuffer()
 }
 
 // Finished entries are copied into large chunks that never move, so that building an archive of any size
-// copies each entry's text once more at most. A large library's archive is hundreds of megabytes of fresh
-// memory: the chunks ask for huge pages, as filling memory page by page costs more than writing the text.
+// copies each entry's text once more at most. The chunks take ordinary pages: asked for huge pages, the
+// kernel compacts memory to find each one, and on a machine whose memory is in use that took more time than
+// writing the text (two fifths of a save).
 void KeyedArchiver::commit(quint64 uid, const std::string &text)
 {
-    constexpr size_t kChunkSize = size_t(8) << 20;
-    constexpr size_t kHugePage = size_t(2) << 20;
     if (text.size() > 0xFFFFFFFFu) {
         failWithError(tr("an entry of the archive is larger than 4 GB"));
         return;
     }
-    if (m_chunks.empty() || m_chunks.back().capacity - m_chunks.back().size < text.size()) {
-        Chunk chunk;
-        chunk.capacity = std::max(kChunkSize, (text.size() + kHugePage - 1) / kHugePage * kHugePage);
-        void *memory = ::mmap(nullptr, chunk.capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
-            throw std::bad_alloc();
-        chunk.data = std::unique_ptr<char, UnmapMemory>(static_cast<char *>(memory), UnmapMemory {chunk.capacity});
-        adviseHugePages(chunk.data.get(), chunk.capacity);
-        m_chunks.push_back(std::move(chunk));
-    }
-    Chunk &chunk = m_chunks.back();
-    m_spans[uid] = {quint32(m_chunks.size() - 1), quint32(chunk.size), quint32(text.size())};
+    auto &chunks = m_archive.m_chunks;
+    if (chunks.empty() || chunks.back().capacity - chunks.back().size < text.size())
+        chunks.push_back(m_chunkSupply->take(text.size()));
+    EncodedArchive::Chunk &chunk = chunks.back();
+    m_archive.m_spans[uid] = {quint32(chunks.size() - 1), quint32(chunk.size), quint32(text.size())};
     std::memcpy(chunk.data.get() + chunk.size, text.data(), text.size());
     chunk.size += text.size();
-    chunk.pending += text.size();
     m_entryBytes += qint64(text.size());
-}
-
-void KeyedArchiver::UnmapMemory::operator()(char *memory) const
-{
-    ::munmap(memory, length);
-}
-
-std::string_view KeyedArchiver::takeEntry(const Span &span)
-{
-    Chunk &chunk = m_chunks[span.chunk];
-    const std::string_view text(chunk.data.get() + span.offset, span.length);
-    chunk.pending -= span.length;
-    return text;
 }
 
 quint64 KeyedArchiver::encodeValue(const QVariant &value)
@@ -565,66 +554,38 @@ bool KeyedArchiver::finish()
     return !hasError();
 }
 
-QByteArray KeyedArchiver::finishEncoding()
+EncodedArchive KeyedArchiver::finishEncodedArchive()
 {
     if (!finish())
         return {};
-    const qint64 total = totalBytes();
-    QByteArray data(total, Qt::Uninitialized);
-    adviseHugePages(data.data(), size_t(total));
-    char *out = data.data();
-    const auto put = [&out](std::string_view text) {
-        std::memcpy(out, text.data(), text.size());
-        out += text.size();
-    };
-    put(kHead);
-    // Chunks go as soon as their entries are out, so the archive is not held twice over.
-    for (size_t done = 0; done < m_spans.size();) {
-        const size_t end = std::min(m_spans.size(), done + 4096);
-        for (; done < end; ++done)
-            put(takeEntry(m_spans[done]));
-        for (Chunk &chunk : m_chunks)
-            if (chunk.data && chunk.pending == 0)
-                chunk.data.reset();
-    }
-    put(kMiddle);
-    put(m_top);
-    put(kTail);
+    EncodedArchive archive = std::move(m_archive);
+    archive.m_head = kHead;
+    archive.m_tail = kMiddle + m_top + kTail;
+    archive.m_size = totalBytes();
     releaseBuffers();
-    return data;
+    return archive;
+}
+
+QByteArray KeyedArchiver::finishEncoding()
+{
+    return finishEncodedArchive().takeByteArray();
 }
 
 bool KeyedArchiver::finishEncoding(QIODevice &device)
 {
-    if (!finish())
+    const EncodedArchive archive = finishEncodedArchive();
+    if (archive.isNull())
         return false;
-    // Entries go out through a buffer of our own: one write call per entry would cost more than the text.
-    std::string buffer = kHead;
-    bool ok = true;
-    const auto flush = [&](size_t above) {
-        if (buffer.size() > above) {
-            ok = ok && device.write(buffer.data(), qint64(buffer.size())) == qint64(buffer.size());
-            buffer.clear();
-        }
-    };
-    for (const Span &span : m_spans) {
-        buffer.append(takeEntry(span));
-        flush(size_t(1) << 20);
-    }
-    buffer += kMiddle;
-    buffer += m_top;
-    buffer += kTail;
-    flush(0);
-    releaseBuffers();
-    if (!ok)
+    if (!archive.writeTo(device)) {
         failWithError(tr("the archive could not be written: %1").arg(device.errorString()));
-    return ok;
+        return false;
+    }
+    return true;
 }
 
 void KeyedArchiver::releaseBuffers()
 {
-    std::vector<Chunk>().swap(m_chunks);
-    std::vector<Span>().swap(m_spans);
+    m_archive = EncodedArchive();
     m_entryBytes = 0;
     std::string().swap(m_top);
 }

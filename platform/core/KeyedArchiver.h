@@ -2,6 +2,7 @@
 
 #include "ArchiveValues.h"
 #include "CountedSet.h"
+#include "EncodedArchive.h"
 #include "OrderedSet.h"
 #include "PropertyListSize.h"
 
@@ -23,6 +24,7 @@ namespace platform {
 
 class Codable;
 class ArchivePlaceholder;
+class ArchiveChunkSupply;
 
 // Writes a keyed archive in the platform keyed archiver's XML layout:
 //
@@ -54,6 +56,13 @@ public:
     static QByteArray archivedDataWithRootObject(const std::shared_ptr<T> &root, QString *error = nullptr)
     {
         return archivedDataWithRootObject(objectVariant(root), error);
+    }
+    // The archive as it lies in memory, to be written to a file from there; null on failure (error set).
+    static EncodedArchive encodedArchiveWithRootObject(const QVariant &root, QString *error = nullptr);
+    template<class T>
+    static EncodedArchive encodedArchiveWithRootObject(const std::shared_ptr<T> &root, QString *error = nullptr)
+    {
+        return encodedArchiveWithRootObject(objectVariant(root), error);
     }
     // Writes the archive through a temporary file renamed into place.
     static bool archiveRootObjectToFile(const QVariant &root, const QString &path, QString *error = nullptr);
@@ -132,6 +141,9 @@ public:
     QByteArray finishEncoding();
     // Ends the archive and writes it to the device (large archives need no second copy in memory).
     bool finishEncoding(QIODevice &device);
+    // Ends the archive and hands it over as it lies in memory, to be written from there; null when an error
+    // occurred. The way to write a large archive to a file.
+    EncodedArchive finishEncodedArchive();
 
     bool hasError() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
@@ -183,38 +195,15 @@ private:
     void leaveObject(quint64 classUid);
     QString nextGeneratedKey();
 
-    // Where an entry's text lies: 12 bytes, as a large library has tens of millions of entries.
-    struct Span
-    {
-        quint32 chunk;
-        quint32 offset;
-        quint32 length;
-    };
-    // Chunks are mapped from the system and given back to it when they go, whatever the allocator's
-    // thresholds, so that copying the archive out does not hold it twice.
-    struct UnmapMemory
-    {
-        size_t length; // no initialiser: the enclosing class must see this as default-constructible
-        void operator()(char *memory) const;
-    };
-    struct Chunk
-    {
-        std::unique_ptr<char, UnmapMemory> data;
-        size_t size = 0;
-        size_t capacity = 0;
-        size_t pending = 0; // bytes of entries not yet copied out by finishEncoding()
-    };
     std::string &scalarBuffer();
     void commit(quint64 uid, const std::string &text);
     bool finish();
     qint64 totalBytes() const;
-    // The entry's text; once every entry of a chunk is taken, the chunk's memory goes.
-    std::string_view takeEntry(const Span &span);
     void releaseBuffers();
 
-    // The text of every finished entry, in large chunks; m_spans finds each by UID.
-    std::vector<Chunk> m_chunks;
-    std::vector<Span> m_spans;
+    // The text of every finished entry, in large chunks; its spans find each by UID.
+    EncodedArchive m_archive;
+    std::unique_ptr<ArchiveChunkSupply> m_chunkSupply;
     qint64 m_entryBytes = 0;
     std::deque<std::string> m_scratch; // one buffer per nesting level for objects being written
     std::string m_scalar;

@@ -38,9 +38,16 @@ TEST_F(ObjectManagerTest, IdentifiersCountUpAndClearFilesLeftUnderThem)
     touch(LibraryFolders::iconDir() + "/41_7.jpg");
     touch(LibraryFolders::iconDir() + "/5_8.jpg");
     touch(LibraryFolders::thumbDir() + "/4-640fd.tiff");
+    // 6's alias is a link whose picture has gone: it still names 6, and goes with 6's face images.
+    QDir().mkpath(LibraryFolders::originalDir());
+    ASSERT_TRUE(QFile::link(LibraryFolders::originalDir() + "/gone.jpg", LibraryFolders::originalDir() + "/6.jpg"));
+    touch(LibraryFolders::iconDir() + "/6_9.jpg");
     manager().setObjectCount(4);
     EXPECT_EQ(manager().nextObjectId(), 4.0);
     EXPECT_EQ(manager().nextObjectId(), 5.0);
+    EXPECT_EQ(manager().nextObjectId(), 6.0);
+    EXPECT_FALSE(QFileInfo(LibraryFolders::originalDir() + "/6.jpg").isSymLink());
+    EXPECT_FALSE(QFile::exists(LibraryFolders::iconDir() + "/6_9.jpg"));
     EXPECT_FALSE(QFile::exists(LibraryFolders::thumbDir() + "/4.jpg"));
     EXPECT_FALSE(QFile::exists(LibraryFolders::iconDir() + "/4_7.jpg"));
     EXPECT_TRUE(QFile::exists(LibraryFolders::iconDir() + "/41_7.jpg"));

@@ -6,6 +6,11 @@
 
 #include <QBuffer>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 using platform::KeyedArchiver;
 using platform::KeyedUnarchiver;
@@ -138,6 +143,60 @@ TEST(KeyedArchiver, WritesOnlyArchivesTheReadersTakeBack)
             EXPECT_TRUE(archiver.errorString().contains("read back")) << archiver.errorString().toStdString();
         }
     }
+}
+
+// A large archive lies in many pieces of memory and leaves them in more than one way: written straight to a
+// file, through a device, or copied into one buffer (giving the pieces back as it goes). Every way gives the
+// same bytes, and a file that fills up is a failure, not a short archive.
+TEST(KeyedArchiver, LargeArchiveIsTheSameWrittenToAFileADeviceOrABuffer)
+{
+    auto root = node(QStringLiteral("library"));
+    for (int i = 0; i < 40000; ++i) { // about 20 MB: several pieces of memory and many writes
+        auto child = node(QStringLiteral("photo %1 with a caption long enough to fill the pieces").arg(i));
+        child->weight = i * 0.5;
+        child->words.addObject(QStringLiteral("shared word"));
+        root->children.append(child);
+    }
+    const auto encode = [&root] {
+        KeyedArchiver archiver;
+        archiver.encodeObject(root, "root");
+        return archiver.finishEncodedArchive();
+    };
+    const QByteArray bytes = encode().takeByteArray();
+    ASSERT_GT(bytes.size(), 16 << 20);
+
+    const platform::EncodedArchive archive = encode();
+    EXPECT_EQ(archive.size(), bytes.size());
+    EXPECT_EQ(archive.toByteArray(), bytes);
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(archive.writeTo(device));
+    EXPECT_EQ(device.data(), bytes);
+
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("archive"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "x", 1), 1); // written from where the file stands
+    EXPECT_TRUE(archive.writeTo(fd));
+    ::close(fd);
+    QFile file(QString::fromLocal8Bit(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "x" + bytes);
+
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full >= 0) {
+        errno = 0;
+        EXPECT_FALSE(archive.writeTo(full));
+        EXPECT_EQ(errno, ENOSPC);
+        ::close(full);
+    }
+    TestNode::registerClass();
+    QString error;
+    const auto back = KeyedUnarchiver::unarchiveObjectOfClass<TestNode>(bytes, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    ASSERT_EQ(back->children.size(), root->children.size());
+    EXPECT_EQ(back->children.last()->name, root->children.last()->name);
 }
 
 // Python's reader is independent of ours: it checks that the file is a property list in the keyed
