@@ -125,7 +125,7 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
             *error = reason;
         return LoadResult::Failed;
     }
-    platform::KeyedUnarchiver unarchiver(file.bytes());
+    platform::KeyedUnarchiver unarchiver(file);
     file.close(); // the unarchiver keeps what it needs; the text need not stay while records are made
     // Photos and boxes read only their own fields and name other records by identifier: the long lists of
     // them are made on several threads.

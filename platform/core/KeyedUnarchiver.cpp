@@ -2,6 +2,7 @@
 
 #include "ArchivePlaceholder.h"
 #include "Dates.h"
+#include "MappedFile.h"
 #include "Parallel.h"
 #include "PropertyList.h"
 #include "RectString.h"
@@ -33,8 +34,25 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data, const Limits &limits)
     , m_tape(*m_tapeStorage)
     , m_limits(limits)
 {
+    readTape([&](QString *error) {
+        return m_tapeStorage->parse(data, error, {limits.maxPlistDepth, limits.maxBytes});
+    });
+}
+
+KeyedUnarchiver::KeyedUnarchiver(const MappedFile &file, const Limits &limits)
+    : m_tapeStorage(std::make_shared<PlistTape>())
+    , m_tape(*m_tapeStorage)
+    , m_limits(limits)
+{
+    readTape([&](QString *error) {
+        return m_tapeStorage->parse(file, error, {limits.maxPlistDepth, limits.maxBytes});
+    });
+}
+
+void KeyedUnarchiver::readTape(const std::function<bool(QString *)> &parse)
+{
     QString error;
-    if (!m_tapeStorage->parse(data, &error, {limits.maxPlistDepth, limits.maxBytes})) {
+    if (!parse(&error)) {
         fail(tr("not a readable archive: %1").arg(error));
         return;
     }

@@ -13,10 +13,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
 namespace platform {
+
+class MappedFile;
 
 struct UnarchiverLimits
 {
@@ -45,6 +48,8 @@ public:
     using Limits = UnarchiverLimits;
 
     explicit KeyedUnarchiver(const QByteArray &data, const Limits &limits = {});
+    // Reads a mapped file, giving its text up as it is parsed; the file may be closed once this returns.
+    explicit KeyedUnarchiver(const MappedFile &file, const Limits &limits = {});
     ~KeyedUnarchiver();
     KeyedUnarchiver(const KeyedUnarchiver &) = delete;
     KeyedUnarchiver &operator=(const KeyedUnarchiver &) = delete;
@@ -161,6 +166,7 @@ private:
     enum State : quint8 { NotDecoded, InProgress, DecodedOnce, Decoded };
 
     bool fail(const QString &message);
+    void readTape(const std::function<bool(QString *)> &parse);
     bool readStructure();
     bool roomForAnotherLevel();
     qint64 valueNode(const QString &key) const;

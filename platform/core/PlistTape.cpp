@@ -1,5 +1,6 @@
 #include "PlistTape.h"
 
+#include "MappedFile.h"
 #include "Parallel.h"
 
 #include <QCoreApplication>
@@ -181,8 +182,14 @@ public:
         m_baseDepth = depth;
         p = from;
         end = t.m_source.constData() + t.m_source.size();
+        m_copyText = t.m_mapping != nullptr;
+        m_released = from;
+        m_readTo = from;
+        m_pieceEnd = last ? end : to;
+        m_window = std::clamp<qint64>((m_pieceEnd - from) / 8, qint64(1) << 20, qint64(8) << 20);
         bool unused = true;
         while (true) {
+            followSource();
             skipSpace();
             if (!last && m_stack.empty() && p >= to)
                 return p == to;
@@ -195,6 +202,12 @@ public:
         }
     }
     const char *chunkEnd() const { return m_chunkEnd; }
+    // Gives up the text of this piece, once it is parsed.
+    void doneWithChunk(const char *from)
+    {
+        if (m_copyText)
+            t.m_mapping->doneWith(from, m_pieceEnd);
+    }
 
     bool run(QString *error)
     {
@@ -217,6 +230,57 @@ private:
         bool isDict;
         bool expectKey; // dictionaries: the next child is a key
     };
+
+    // A piece of a mapped file reads its text a little ahead and gives it up a little behind, so that only a
+    // few windows of it (an eighth of the piece, 1 to 8 MB) are in memory at a time. Its strings are copied
+    // out as they are met, as they may not point into text that is gone.
+    void followSource()
+    {
+        if (!m_copyText || p < m_readTo - m_window)
+            return;
+        const char *ahead = p + std::min<qint64>(m_pieceEnd - p, 2 * m_window);
+        t.m_mapping->readAhead(m_readTo, ahead);
+        m_readTo = ahead;
+        if (p - m_released > 2 * m_window) {
+            t.m_mapping->doneWith(m_released, p - m_window);
+            m_released = p - m_window;
+        }
+    }
+
+    // Strings of up to PlistTape::kSharedUpTo bytes (keys, class names) are kept once per distinct text.
+    // The table points into the decoded buffer, and is started again should that buffer ever move.
+    bool copyOut(const char *text, size_t length, PlistTape::Node &n)
+    {
+        std::string &extra = t.m_extra;
+        const std::string_view view(text, length);
+        const bool interned = length <= PlistTape::kSharedUpTo;
+        if (interned) {
+            if (extra.data() != m_internedBase)
+                m_interned.clear();
+            const auto found = m_interned.find(view);
+            if (found != m_interned.end()) {
+                n.inExtra = true;
+                n.setOffset(found->second);
+                n.count = quint32(length);
+                return push(n);
+            }
+        }
+        if (qint64(extra.size() + length) > m_limits.maxBytes)
+            return fail(QCoreApplication::translate("PropertyList", "property list too large"));
+        const quint64 offset = extra.size();
+        extra.append(view);
+        if (interned) {
+            if (extra.data() != m_internedBase) {
+                m_interned.clear();
+                m_internedBase = extra.data();
+            }
+            m_interned.emplace(std::string_view(extra.data() + offset, length), offset);
+        }
+        n.inExtra = true;
+        n.setOffset(offset);
+        n.count = quint32(length);
+        return push(n);
+    }
 
     bool fail(const QString &message)
     {
@@ -497,6 +561,8 @@ private:
         if (length > kLongestText)
             return fail(QCoreApplication::translate("PropertyList", "a text longer than 4 GB"));
         const bool plain = !std::memchr(text, '&', length) && !std::memchr(text, '<', length);
+        if (plain && m_copyText)
+            return copyOut(text, length, n);
         if (plain) {
             n.setOffset(quint64(text - t.m_source.constData()));
             n.count = quint32(length);
@@ -786,16 +852,22 @@ private:
         const auto parsePiece = [&](size_t k) {
             PlistTape &piece = tapes[k];
             piece.m_source = t.m_source;
+            piece.m_mapping = t.m_mapping;
             const char *to = k + 1 < count ? starts[k + 1] : end;
             piece.m_nodes.reserve(size_t((to - starts[k]) / 24 + 16));
             adviseHugePages(piece.m_nodes.data(), piece.m_nodes.capacity() * sizeof(PlistTape::Node));
+            if (piece.m_mapping)
+                piece.m_extra.reserve(size_t(to - starts[k]) / 4); // grows, should a piece hold more text
             PlistXmlParser parser(piece, m_limits, false);
             // Each piece copies its own strings out of the text, as the whole tape does at the end.
             done[k] = parser.runChunk(starts[k], to, k + 1 == count, depth)
                 && piece.detachFromSource(nullptr, m_limits, false);
             if (k + 1 == count)
                 lastEnd[0] = parser.chunkEnd();
+            if (done[k])
+                parser.doneWithChunk(starts[k]);
             piece.m_source = QByteArray();
+            piece.m_mapping = nullptr;
         };
         runShares(count, parsePiece);
 
@@ -809,6 +881,7 @@ private:
         }
         if (nodes >= 0xFFFFFFF0u || qint64(extra) > m_limits.maxBytes)
             return; // the plain parse reports it
+        t.m_extra.reserve(size_t(extra));
         for (PlistTape &piece : tapes) {
             const quint32 base = quint32(t.m_nodes.size());
             const quint64 extraBase = t.m_extra.size();
@@ -839,11 +912,27 @@ private:
     bool m_parallelTried = false;
     int m_baseDepth = 0;
     const char *m_chunkEnd = nullptr;
+    // A piece of a mapped file (see followSource()).
+    bool m_copyText = false;
+    const char *m_released = nullptr;
+    const char *m_readTo = nullptr;
+    const char *m_pieceEnd = nullptr;
+    qint64 m_window = 0;
+    std::unordered_map<std::string_view, quint64> m_interned;
+    const char *m_internedBase = nullptr;
 };
 
 bool PlistTape::isBinary(const QByteArray &data)
 {
     return data.startsWith("bplist0");
+}
+
+bool PlistTape::parse(const MappedFile &file, QString *error, const Limits &limits)
+{
+    m_mapping = &file;
+    const bool parsed = parse(file.bytes(), error, limits);
+    m_mapping = nullptr;
+    return parsed;
 }
 
 bool PlistTape::parse(const QByteArray &data, QString *error, const Limits &limits)

@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class MappedFile;
+
 // Asks the system to back a large buffer with huge pages where it can: filling hundreds of megabytes of fresh
 // memory page by page costs more than parsing into it. Only whole aligned pages inside the range are advised.
 void adviseHugePages(void *data, size_t length);
@@ -72,6 +74,9 @@ public:
     // Parses XML or binary, told apart by the binary signature. On failure answers false and sets error.
     // The tape keeps no reference to the data afterwards.
     bool parse(const QByteArray &data, QString *error, const Limits &limits = {});
+    // The same for a mapped file, whose text is given up as it is parsed where that can be done: a large
+    // keyed archive is then never held whole in memory beside its parsed form.
+    bool parse(const MappedFile &file, QString *error, const Limits &limits = {});
 
     static bool isBinary(const QByteArray &data);
 
@@ -124,6 +129,7 @@ private:
     bool detachFromSource(QString *error, const Limits &limits, bool sharedObjects);
 
     QByteArray m_source; // only while parsing
+    const MappedFile *m_mapping = nullptr; // only while parsing a mapped file
     std::string m_extra;
     std::vector<Node> m_nodes;
     bool m_sharedObjects = false; // binary: nodes may share one object of the file
