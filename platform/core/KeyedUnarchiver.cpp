@@ -391,7 +391,7 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
         return {};
     const quint32 node = m_objects[uid];
     const PlistTape::Node &n = m_tape.node(node);
-    m_work += n.next - node;
+    m_work += m_tape.nextSibling(node) - node;
     if (m_work > m_workAllowance) {
         fail(tr("the archive's entries refer to each other too many times over"));
         return {};
@@ -607,7 +607,7 @@ QVariant KeyedUnarchiver::decodeEntryInWorker(quint64 uid)
         return defer();
     const quint32 node = parent.m_objects[uid];
     const PlistTape::Node &n = m_tape.node(node);
-    m_work += n.next - node;
+    m_work += m_tape.nextSibling(node) - node;
     if (m_work > m_workAllowance || n.type == PlistTape::Uid)
         return defer();
     if (n.type == PlistTape::Dict) {
@@ -685,7 +685,7 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
             worker.m_error.clear();
             worker.m_frames.clear();
             worker.m_workerEntries.assign(1, uid);
-            worker.m_work += m_tape.node(entry).next - entry;
+            worker.m_work += m_tape.nextSibling(entry) - entry;
             ++worker.m_entryDepth;
             QVariant value = worker.decodeClassed(uid, entry);
             --worker.m_entryDepth;

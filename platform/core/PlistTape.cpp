@@ -539,7 +539,6 @@ private:
     bool push(const PlistTape::Node &n)
     {
         append(n);
-        t.m_nodes.back().next = quint32(t.m_nodes.size());
         return true;
     }
 
@@ -674,11 +673,16 @@ private:
             first += 2;
             base = 16;
         }
-        auto [ptr, ec] = std::from_chars(first, last, n.i, base);
+        // Read into aligned locals: a node's value lies on a 4-byte boundary.
+        qint64 value = 0;
+        auto [ptr, ec] = std::from_chars(first, last, value, base);
+        n.i = value;
         if (ec == std::errc::result_out_of_range && *first != '-') {
-            auto [ptr2, ec2] = std::from_chars(first, last, n.u, base);
+            quint64 unsignedValue = 0;
+            auto [ptr2, ec2] = std::from_chars(first, last, unsignedValue, base);
             ptr = ptr2;
             ec = ec2;
+            n.u = unsignedValue;
             n.isUnsigned = true;
         }
         if (ec != std::errc() || ptr != last || first == last)
@@ -696,7 +700,9 @@ private:
         const char *last = text + length;
         if (first < last && *first == '+')
             ++first;
-        auto [ptr, ec] = std::from_chars(first, last, n.d);
+        double value = 0;
+        auto [ptr, ec] = std::from_chars(first, last, value);
+        n.d = value;
         if (ec != std::errc() || ptr != last || first == last)
             return fail(QCoreApplication::translate("PropertyList", "bad real \"%1\"")
                             .arg(QString::fromUtf8(text, qsizetype(std::min<size_t>(length, 40)))));
@@ -778,7 +784,7 @@ private:
         PlistTape::Node &n = t.m_nodes[frame.node];
         n.next = quint32(t.m_nodes.size());
         quint32 children = 0;
-        for (quint32 i = frame.node + 1; i < n.next; i = t.m_nodes[i].next)
+        for (quint32 i = frame.node + 1; i < n.next; i = t.nextSibling(i))
             ++children;
         n.count = frame.isDict ? children / 2 : children;
         if (frame.isDict && n.count == 1)
@@ -797,7 +803,6 @@ private:
         PlistTape::Node uid;
         uid.type = PlistTape::Uid;
         uid.u = quint64(value.i);
-        uid.next = dict + 1;
         t.m_nodes.resize(dict + 1);
         t.m_nodes[dict] = uid;
     }
@@ -886,7 +891,8 @@ private:
             const quint32 base = quint32(t.m_nodes.size());
             const quint64 extraBase = t.m_extra.size();
             for (PlistTape::Node n : piece.m_nodes) {
-                n.next += base;
+                if (n.isContainer())
+                    n.next += base;
                 if ((n.type == PlistTape::String || n.type == PlistTape::Data) && n.inExtra)
                     n.setOffset(n.offset() + extraBase);
                 append(n);
@@ -1076,10 +1082,10 @@ qint64 PlistTape::findKey(quint32 dict, QStringView key, bool escapeDollar) cons
     if (d.type != Dict)
         return -1;
     for (quint32 i = dict + 1; i < d.next;) {
-        const quint32 value = m_nodes[i].next;
+        const quint32 value = nextSibling(i);
         if (keyEquals(m_nodes[i], key, escapeDollar))
             return value;
-        i = m_nodes[value].next;
+        i = nextSibling(value);
     }
     return -1;
 }
@@ -1091,10 +1097,10 @@ qint64 PlistTape::findKeyLatin1(quint32 dict, const char *key) const
         return -1;
     const int length = int(std::strlen(key));
     for (quint32 i = dict + 1; i < d.next;) {
-        const quint32 value = m_nodes[i].next;
+        const quint32 value = nextSibling(i);
         if (stringEquals(m_nodes[i], key, length))
             return value;
-        i = m_nodes[value].next;
+        i = nextSibling(value);
     }
     return -1;
 }

@@ -75,7 +75,7 @@ void expectSameTapes(const PlistTape &a, const PlistTape &b)
     for (quint32 i = 0; i < a.size(); ++i) {
         const PlistTape::Node &x = a.node(i), &y = b.node(i);
         ASSERT_EQ(x.type, y.type) << "node " << i;
-        ASSERT_EQ(x.next, y.next) << "node " << i;
+        ASSERT_EQ(a.nextSibling(i), b.nextSibling(i)) << "node " << i;
         if (x.type == PlistTape::String || x.type == PlistTape::Data) {
             if (a.string(x) != QLatin1String("$objects")) {
                 ASSERT_EQ(a.data(x), b.data(y)) << "node " << i;
