@@ -130,7 +130,7 @@ bool KeyedUnarchiver::readStructure()
     m_objects.reserve(list.count);
     for (quint32 i = quint32(objects) + 1; i < list.next; i = m_tape.nextSibling(i))
         m_objects.push_back(i);
-    m_decoded.resize(m_objects.size());
+    m_decodedSlot.assign(m_objects.size(), 0);
     m_state.assign(m_objects.size(), NotDecoded);
     m_workAllowance = 8 * quint64(m_tape.size()) + (quint64(1) << 20);
     m_frames.push_back({quint32(top), 0});
@@ -376,13 +376,13 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
     }
     switch (m_state[uid]) {
     case Decoded:
-        return m_decoded[uid];
+        return decoded(uid);
     case InProgress:
         // Only classed objects are registered before they are complete; a collection that contains
         // itself has no value form.
-        if (!m_decoded[uid].isValid())
+        if (!m_decodedSlot[uid])
             fail(tr("object %1 contains itself").arg(uid));
-        return m_decoded[uid];
+        return decoded(uid);
     case NotDecoded:
     case DecodedOnce:
         break;
@@ -401,16 +401,35 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
     ++m_entryDepth;
     QVariant value;
     if (n.type == PlistTape::Dict)
-        value = decodeClassed(uid, node); // an object registers itself in m_decoded before its fields are read
+        value = decodeClassed(uid, node); // an object registers itself (setDecoded) before its fields are read
     else if (n.type == PlistTape::Uid)
         fail(tr("object %1 is a bare reference").arg(uid));
     else
         value = decodeInline(node);
     --m_entryDepth;
-    if (shared && !m_decoded[uid].isValid())
-        m_decoded[uid] = value;
-    m_state[uid] = m_decoded[uid].isValid() ? Decoded : DecodedOnce;
+    if (shared && !m_decodedSlot[uid])
+        setDecoded(uid, value);
+    m_state[uid] = m_decodedSlot[uid] ? Decoded : DecodedOnce;
     return value;
+}
+
+QVariant KeyedUnarchiver::decoded(quint64 uid) const
+{
+    const quint32 slot = m_decodedSlot[uid];
+    return slot ? m_decodedValues[slot - 1] : QVariant();
+}
+
+void KeyedUnarchiver::setDecoded(quint64 uid, const QVariant &value)
+{
+    quint32 &slot = m_decodedSlot[uid];
+    if (!slot && !value.isValid())
+        return; // nothing to keep: the entry is made again when it is met again
+    if (slot) {
+        m_decodedValues[slot - 1] = value;
+        return;
+    }
+    m_decodedValues.push_back(value);
+    slot = quint32(m_decodedValues.size());
 }
 
 // Entries nest no deeper than the limit, nor deeper than the thread's stack has room for: each level
@@ -489,7 +508,7 @@ QVariant KeyedUnarchiver::decodeCodable(quint64 uid, quint32 node, const ClassIn
     // Registered before its fields are read, so references back to it find this very object. (A worker's
     // object is registered by the parent once it is complete; a reference back to it sends it there.)
     if (!m_parent)
-        m_decoded[uid] = QVariant::fromValue(object);
+        setDecoded(uid, QVariant::fromValue(object));
     object->initWithCoder(*this);
     return QVariant::fromValue(object);
 }
@@ -601,7 +620,7 @@ QVariant KeyedUnarchiver::decodeEntryInWorker(quint64 uid)
     if (uid >= parent.m_objects.size())
         return defer();
     if (parent.m_state[uid] == Decoded)
-        return parent.m_decoded[uid];
+        return parent.decoded(uid);
     if (parent.m_state[uid] == InProgress || m_entryDepth >= m_limits.maxDepth || !StackRoom::enough()
         || std::find(m_workerEntries.begin(), m_workerEntries.end(), uid) != m_workerEntries.end())
         return defer();
@@ -704,7 +723,7 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     for (size_t c = 0; c < candidates.size(); ++c) {
         const quint64 uid = uids[candidates[c]];
         if (complete[c]) {
-            m_decoded[uid] = made[c];
+            setDecoded(uid, made[c]);
             m_state[uid] = Decoded;
             ready[candidates[c]] = 1;
         } else {
@@ -714,7 +733,7 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     if (m_work > m_workAllowance)
         fail(tr("the archive's entries refer to each other too many times over"));
     for (size_t k = 0; k < nodes.size(); ++k)
-        members.append(ready[k] ? m_decoded[uids[k]] : decodeInline(nodes[k]));
+        members.append(ready[k] ? decoded(uids[k]) : decodeInline(nodes[k]));
     return true;
 }
 

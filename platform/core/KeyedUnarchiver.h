@@ -169,6 +169,8 @@ private:
     void readTape(const std::function<bool(QString *)> &parse);
     bool readStructure();
     bool roomForAnotherLevel();
+    QVariant decoded(quint64 uid) const;
+    void setDecoded(quint64 uid, const QVariant &value);
     qint64 valueNode(const QString &key) const;
     QVariant decodeInline(quint32 node);
     QVariant decodeEntry(quint64 uid);
@@ -193,7 +195,10 @@ private:
     const PlistTape &m_tape;
     Limits m_limits;
     std::vector<quint32> m_objects;
-    std::vector<QVariant> m_decoded;
+    // What entries were made into: only objects (for their identity) and values read more than once keep
+    // theirs, so a large archive's entries cost an index each, not a value each.
+    std::vector<quint32> m_decodedSlot; // 0: nothing kept, else 1 + the value's place in m_decodedValues
+    std::vector<QVariant> m_decodedValues;
     std::vector<State> m_state;
     int m_entryDepth = 0; // entries being made, one inside the other
     quint64 m_work = 0; // tape nodes walked for value entries
