@@ -137,10 +137,18 @@ bool KeyedUnarchiver::readStructure()
     return true;
 }
 
+void KeyedUnarchiver::releaseParsedForm()
+{
+    if (m_parent)
+        return;
+    m_parsedFormReleased = true;
+    *m_tapeStorage = PlistTape();
+}
+
 QStringList KeyedUnarchiver::topLevelKeys() const
 {
     QStringList keys;
-    if (hasError() && m_frames.empty())
+    if ((hasError() && m_frames.empty()) || m_parsedFormReleased)
         return keys;
     const quint32 top = m_frames.front().node;
     const PlistTape::Node &dict = m_tape.node(top);
@@ -151,7 +159,7 @@ QStringList KeyedUnarchiver::topLevelKeys() const
 
 qint64 KeyedUnarchiver::valueNode(const QString &key) const
 {
-    if (m_frames.empty())
+    if (m_frames.empty() || m_parsedFormReleased)
         return -1;
     return m_tape.findKey(m_frames.back().node, key, true);
 }
@@ -239,7 +247,7 @@ QVariant KeyedUnarchiver::decodeObject(const QString &key)
 
 QVariant KeyedUnarchiver::decodeObject()
 {
-    if (m_frames.empty())
+    if (m_frames.empty() || m_parsedFormReleased)
         return {};
     const QString key = QLatin1Char('$') + QString::number(m_frames.back().generatedKeys++);
     const qint64 index = m_tape.findKey(m_frames.back().node, key, false);
@@ -368,7 +376,7 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
 {
     if (m_parent)
         return decodeEntryInWorker(uid);
-    if (uid == 0)
+    if (uid == 0 || m_parsedFormReleased)
         return {};
     if (uid >= m_objects.size()) {
         fail(tr("a reference (%1) points outside of the archive's %2 objects").arg(uid).arg(m_objects.size()));
@@ -767,7 +775,7 @@ QVariant KeyedUnarchiver::decodeDictionaryEntry(quint32 node)
 // is a malformed archive, never a set that is silently empty or short.
 ArchivedCountedSet KeyedUnarchiver::decodeCountedSetMembers()
 {
-    if (m_frames.empty())
+    if (m_frames.empty() || m_parsedFormReleased)
         return {};
     return decodeCountedSetEntry(m_frames.back().node).value<ArchivedCountedSet>();
 }

@@ -79,6 +79,11 @@ public:
     // identity, errors and results are those of a plain read.
     void setClassesDecodedInParallel(const QStringList &names) { m_parallelClasses = names; }
 
+    // Lets the parsed archive go while the object being decoded is still being made, once it has read all it
+    // needs: a large archive's parsed form then does not stay beside what is made from it. Every value asked
+    // for afterwards, by any object, is absent. Not for an object made on another thread.
+    void releaseParsedForm();
+
     // The keys of the archive's top level ("root" for most archives).
     QStringList topLevelKeys() const;
 
@@ -209,6 +214,7 @@ private:
     QStringList m_unknownClasses;
     QString m_error;
     bool m_allowPlaceholders = true;
+    bool m_parsedFormReleased = false;
     QStringList m_parallelClasses;
     const KeyedUnarchiver *m_parent = nullptr; // set in a worker
     bool m_deferred = false; // a worker met what only the parent may decode
