@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <new>
 #include <optional>
 
 namespace platform {
@@ -703,7 +704,7 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     std::vector<std::unique_ptr<KeyedUnarchiver>> workers;
     for (size_t w = 0; w < threads; ++w)
         workers.push_back(std::unique_ptr<KeyedUnarchiver>(new KeyedUnarchiver(*this, WorkerTag {})));
-    const auto work = [&](size_t w) {
+    const auto makeShare = [&](size_t w) {
         KeyedUnarchiver &worker = *workers[w];
         for (size_t c = candidates.size() * w / threads; c < candidates.size() * (w + 1) / threads; ++c) {
             const quint64 uid = uids[candidates[c]];
@@ -721,6 +722,13 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
                 complete[c] = 1;
             }
         }
+    };
+    // Out of memory on a thread of its own (where an exception would end the program), a share stops: what it
+    // did not make is made on this thread, in order.
+    const auto work = [&](size_t w) {
+        try {
+            makeShare(w);
+        } catch (const std::bad_alloc &) { }
     };
     runShares(threads, work);
 

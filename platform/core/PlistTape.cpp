@@ -854,7 +854,7 @@ private:
         std::vector<PlistTape> tapes(count);
         std::vector<char> done(count, 0);
         std::vector<const char *> lastEnd(1, nullptr);
-        const auto parsePiece = [&](size_t k) {
+        const auto parseOnePiece = [&](size_t k) {
             PlistTape &piece = tapes[k];
             piece.m_source = t.m_source;
             piece.m_mapping = t.m_mapping;
@@ -873,6 +873,16 @@ private:
                 parser.doneWithChunk(starts[k]);
             piece.m_source = QByteArray();
             piece.m_mapping = nullptr;
+        };
+        // A piece without the memory it needs is dropped (on its own thread an exception would end the
+        // program); the plain parse then reports the shortage.
+        const auto parsePiece = [&](size_t k) {
+            try {
+                parseOnePiece(k);
+            } catch (const std::bad_alloc &) {
+                done[k] = 0;
+                tapes[k] = PlistTape();
+            }
         };
         runShares(count, parsePiece);
 
