@@ -184,7 +184,7 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
         return LoadResult::Failed;
     }
     reached(LoadProgress::Parsing);
-    platform::KeyedUnarchiver unarchiver(file.bytes());
+    platform::KeyedUnarchiver unarchiver(file);
     file.close(); // the unarchiver keeps what it needs; the text need not stay while records are made
     reached(LoadProgress::MakingRecords);
     if (progress)

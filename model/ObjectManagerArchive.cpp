@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -118,6 +120,14 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
         coder.failWithError(QStringLiteral("the library was written by a newer version"));
         return;
     }
+    // Read before the records: the current layout lets the parsed archive go once its records are read.
+    std::optional<double> bookmarks[std::size(kBookmarks)];
+    for (size_t i = 0; i < std::size(kBookmarks); ++i) {
+        bool present = false;
+        const double id = coder.decodeNumber(QLatin1String(kBookmarks[i].key), &present);
+        if (present)
+            bookmarks[i] = id;
+    }
     const QString keys[] = {PhotosKey, BoxesKey, TagsKey, GroupsKey, EventsKey, TrashKey};
     noteEverythingChanged();
     // Observers are told on their own thread: a library read on another thread is announced by whoever
@@ -141,12 +151,9 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
     if (m_archiveVersion < kThumbnailStoreVersion && !m_photos.isEmpty())
         recreateThumbnailCaches();
     ShellHooks &shell = ShellHooks::current();
-    for (const auto &bookmark : kBookmarks) {
-        bool present = false;
-        const double id = coder.decodeNumber(QLatin1String(bookmark.key), &present);
-        if (present)
-            shell.setBookmark(bookmark.grid, objectForId(id));
-    }
+    for (size_t i = 0; i < std::size(kBookmarks); ++i)
+        if (bookmarks[i])
+            shell.setBookmark(kBookmarks[i].grid, objectForId(*bookmarks[i]));
     undoManager();
 }
 
@@ -187,6 +194,16 @@ void ObjectManager::decodeCurrentLayout(platform::KeyedUnarchiver &coder)
 {
     decodeRecordCollections(coder);
     QStringList guids = coder.decodeArrayOfStrings(kIPhotoMapKeys);
+    const QVariant tagGraph = coder.decodeObject(kTagGraph);
+    auto photoGridStore = coder.decodeObjectOfClass<KXDataDictionary>(kFastPhotoGrid);
+    auto boxGridStore = coder.decodeObjectOfClass<KXDataDictionary>(kFastBoxGrid);
+    const QVariantList queued = coder.decodeArray(objectIdsKey(kFaceDetectQueue));
+    const QVariantList toCreate = coder.decodeArray(objectIdsKey(kBoxesToCreate));
+    const QVariantList slideshows = coder.decodeArray(kSlideshows);
+    // Everything is read: the parsed archive goes before the records are linked, which takes memory of its
+    // own (a large library's parsed form is more than a gigabyte).
+    coder.releaseParsedForm();
+
     if (!guids.isEmpty() || !m_photos.isEmpty() || !m_trash.isEmpty()) {
         QSet<QString> left(guids.cbegin(), guids.cend());
         QHash<QString, PhotoPtr> map;
@@ -205,23 +222,23 @@ void ObjectManager::decodeCurrentLayout(platform::KeyedUnarchiver &coder)
             map.insert(guid, nullptr); // the photo was deleted: its GUID stays known
         m_iPhotoMap = map;
     }
-    addTagGraph(m_tagGraph, coder.decodeObject(kTagGraph));
+    addTagGraph(m_tagGraph, tagGraph);
     rebuildAfterDecoding();
-    adoptDecodedStore(coder.decodeObjectOfClass<KXDataDictionary>(kFastPhotoGrid), true);
-    adoptDecodedStore(coder.decodeObjectOfClass<KXDataDictionary>(kFastBoxGrid), false);
-    for (const QVariant &id : coder.decodeArray(objectIdsKey(kFaceDetectQueue)))
+    adoptDecodedStore(std::move(photoGridStore), true);
+    adoptDecodedStore(std::move(boxGridStore), false);
+    for (const QVariant &id : queued)
         if (const auto number = numberOf(id))
             if (auto photo = std::dynamic_pointer_cast<Photo>(objectForId(*number)))
                 m_faceDetectQueue.append(photo);
     BoxList waiting;
-    for (const QVariant &id : coder.decodeArray(objectIdsKey(kBoxesToCreate)))
+    for (const QVariant &id : toCreate)
         if (const auto number = numberOf(id))
             if (auto box = std::dynamic_pointer_cast<Box>(objectForId(*number)))
                 waiting.append(box);
     // Handed over without holding the queue's lock: createImagesForBoxes takes it itself.
     if (!waiting.isEmpty())
         createImagesForBoxes(waiting);
-    m_slideshows += coder.decodeArray(kSlideshows);
+    m_slideshows += slideshows;
 }
 
 void ObjectManager::adoptDecodedStore(std::shared_ptr<KXDataDictionary> store, bool photoGrid)

@@ -2,6 +2,7 @@
 
 #include "ArchivePlaceholder.h"
 #include "Dates.h"
+#include "MappedFile.h"
 #include "Parallel.h"
 #include "PropertyList.h"
 #include "RectString.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <new>
 #include <optional>
 
 namespace platform {
@@ -33,8 +35,25 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data, const Limits &limits)
     , m_tape(*m_tapeStorage)
     , m_limits(limits)
 {
+    readTape([&](QString *error) {
+        return m_tapeStorage->parse(data, error, {limits.maxPlistDepth, limits.maxBytes});
+    });
+}
+
+KeyedUnarchiver::KeyedUnarchiver(const MappedFile &file, const Limits &limits)
+    : m_tapeStorage(std::make_shared<PlistTape>())
+    , m_tape(*m_tapeStorage)
+    , m_limits(limits)
+{
+    readTape([&](QString *error) {
+        return m_tapeStorage->parse(file, error, {limits.maxPlistDepth, limits.maxBytes});
+    });
+}
+
+void KeyedUnarchiver::readTape(const std::function<bool(QString *)> &parse)
+{
     QString error;
-    if (!m_tapeStorage->parse(data, &error, {limits.maxPlistDepth, limits.maxBytes})) {
+    if (!parse(&error)) {
         fail(tr("not a readable archive: %1").arg(error));
         return;
     }
@@ -112,17 +131,25 @@ bool KeyedUnarchiver::readStructure()
     m_objects.reserve(list.count);
     for (quint32 i = quint32(objects) + 1; i < list.next; i = m_tape.nextSibling(i))
         m_objects.push_back(i);
-    m_decoded.resize(m_objects.size());
+    m_decodedSlot.assign(m_objects.size(), 0);
     m_state.assign(m_objects.size(), NotDecoded);
     m_workAllowance = 8 * quint64(m_tape.size()) + (quint64(1) << 20);
     m_frames.push_back({quint32(top), 0});
     return true;
 }
 
+void KeyedUnarchiver::releaseParsedForm()
+{
+    if (m_parent)
+        return;
+    m_parsedFormReleased = true;
+    *m_tapeStorage = PlistTape();
+}
+
 QStringList KeyedUnarchiver::topLevelKeys() const
 {
     QStringList keys;
-    if (hasError() && m_frames.empty())
+    if ((hasError() && m_frames.empty()) || m_parsedFormReleased)
         return keys;
     const quint32 top = m_frames.front().node;
     const PlistTape::Node &dict = m_tape.node(top);
@@ -133,7 +160,7 @@ QStringList KeyedUnarchiver::topLevelKeys() const
 
 qint64 KeyedUnarchiver::valueNode(const QString &key) const
 {
-    if (m_frames.empty())
+    if (m_frames.empty() || m_parsedFormReleased)
         return -1;
     return m_tape.findKey(m_frames.back().node, key, true);
 }
@@ -221,7 +248,7 @@ QVariant KeyedUnarchiver::decodeObject(const QString &key)
 
 QVariant KeyedUnarchiver::decodeObject()
 {
-    if (m_frames.empty())
+    if (m_frames.empty() || m_parsedFormReleased)
         return {};
     const QString key = QLatin1Char('$') + QString::number(m_frames.back().generatedKeys++);
     const qint64 index = m_tape.findKey(m_frames.back().node, key, false);
@@ -350,7 +377,7 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
 {
     if (m_parent)
         return decodeEntryInWorker(uid);
-    if (uid == 0)
+    if (uid == 0 || m_parsedFormReleased)
         return {};
     if (uid >= m_objects.size()) {
         fail(tr("a reference (%1) points outside of the archive's %2 objects").arg(uid).arg(m_objects.size()));
@@ -358,13 +385,13 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
     }
     switch (m_state[uid]) {
     case Decoded:
-        return m_decoded[uid];
+        return decoded(uid);
     case InProgress:
         // Only classed objects are registered before they are complete; a collection that contains
         // itself has no value form.
-        if (!m_decoded[uid].isValid())
+        if (!m_decodedSlot[uid])
             fail(tr("object %1 contains itself").arg(uid));
-        return m_decoded[uid];
+        return decoded(uid);
     case NotDecoded:
     case DecodedOnce:
         break;
@@ -373,7 +400,7 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
         return {};
     const quint32 node = m_objects[uid];
     const PlistTape::Node &n = m_tape.node(node);
-    m_work += n.next - node;
+    m_work += m_tape.nextSibling(node) - node;
     if (m_work > m_workAllowance) {
         fail(tr("the archive's entries refer to each other too many times over"));
         return {};
@@ -383,16 +410,35 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
     ++m_entryDepth;
     QVariant value;
     if (n.type == PlistTape::Dict)
-        value = decodeClassed(uid, node); // an object registers itself in m_decoded before its fields are read
+        value = decodeClassed(uid, node); // an object registers itself (setDecoded) before its fields are read
     else if (n.type == PlistTape::Uid)
         fail(tr("object %1 is a bare reference").arg(uid));
     else
         value = decodeInline(node);
     --m_entryDepth;
-    if (shared && !m_decoded[uid].isValid())
-        m_decoded[uid] = value;
-    m_state[uid] = m_decoded[uid].isValid() ? Decoded : DecodedOnce;
+    if (shared && !m_decodedSlot[uid])
+        setDecoded(uid, value);
+    m_state[uid] = m_decodedSlot[uid] ? Decoded : DecodedOnce;
     return value;
+}
+
+QVariant KeyedUnarchiver::decoded(quint64 uid) const
+{
+    const quint32 slot = m_decodedSlot[uid];
+    return slot ? m_decodedValues[slot - 1] : QVariant();
+}
+
+void KeyedUnarchiver::setDecoded(quint64 uid, const QVariant &value)
+{
+    quint32 &slot = m_decodedSlot[uid];
+    if (!slot && !value.isValid())
+        return; // nothing to keep: the entry is made again when it is met again
+    if (slot) {
+        m_decodedValues[slot - 1] = value;
+        return;
+    }
+    m_decodedValues.push_back(value);
+    slot = quint32(m_decodedValues.size());
 }
 
 // Entries nest no deeper than the limit, nor deeper than the thread's stack has room for: each level
@@ -471,7 +517,7 @@ QVariant KeyedUnarchiver::decodeCodable(quint64 uid, quint32 node, const ClassIn
     // Registered before its fields are read, so references back to it find this very object. (A worker's
     // object is registered by the parent once it is complete; a reference back to it sends it there.)
     if (!m_parent)
-        m_decoded[uid] = QVariant::fromValue(object);
+        setDecoded(uid, QVariant::fromValue(object));
     object->initWithCoder(*this);
     return QVariant::fromValue(object);
 }
@@ -583,13 +629,13 @@ QVariant KeyedUnarchiver::decodeEntryInWorker(quint64 uid)
     if (uid >= parent.m_objects.size())
         return defer();
     if (parent.m_state[uid] == Decoded)
-        return parent.m_decoded[uid];
+        return parent.decoded(uid);
     if (parent.m_state[uid] == InProgress || m_entryDepth >= m_limits.maxDepth || !StackRoom::enough()
         || std::find(m_workerEntries.begin(), m_workerEntries.end(), uid) != m_workerEntries.end())
         return defer();
     const quint32 node = parent.m_objects[uid];
     const PlistTape::Node &n = m_tape.node(node);
-    m_work += n.next - node;
+    m_work += m_tape.nextSibling(node) - node;
     if (m_work > m_workAllowance || n.type == PlistTape::Uid)
         return defer();
     if (n.type == PlistTape::Dict) {
@@ -658,7 +704,7 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     std::vector<std::unique_ptr<KeyedUnarchiver>> workers;
     for (size_t w = 0; w < threads; ++w)
         workers.push_back(std::unique_ptr<KeyedUnarchiver>(new KeyedUnarchiver(*this, WorkerTag {})));
-    const auto work = [&](size_t w) {
+    const auto makeShare = [&](size_t w) {
         KeyedUnarchiver &worker = *workers[w];
         for (size_t c = candidates.size() * w / threads; c < candidates.size() * (w + 1) / threads; ++c) {
             const quint64 uid = uids[candidates[c]];
@@ -667,7 +713,7 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
             worker.m_error.clear();
             worker.m_frames.clear();
             worker.m_workerEntries.assign(1, uid);
-            worker.m_work += m_tape.node(entry).next - entry;
+            worker.m_work += m_tape.nextSibling(entry) - entry;
             ++worker.m_entryDepth;
             QVariant value = worker.decodeClassed(uid, entry);
             --worker.m_entryDepth;
@@ -676,6 +722,13 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
                 complete[c] = 1;
             }
         }
+    };
+    // Out of memory on a thread of its own (where an exception would end the program), a share stops: what it
+    // did not make is made on this thread, in order.
+    const auto work = [&](size_t w) {
+        try {
+            makeShare(w);
+        } catch (const std::bad_alloc &) { }
     };
     runShares(threads, work);
 
@@ -686,7 +739,7 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     for (size_t c = 0; c < candidates.size(); ++c) {
         const quint64 uid = uids[candidates[c]];
         if (complete[c]) {
-            m_decoded[uid] = made[c];
+            setDecoded(uid, made[c]);
             m_state[uid] = Decoded;
             ready[candidates[c]] = 1;
         } else {
@@ -696,7 +749,7 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     if (m_work > m_workAllowance)
         fail(tr("the archive's entries refer to each other too many times over"));
     for (size_t k = 0; k < nodes.size(); ++k)
-        members.append(ready[k] ? m_decoded[uids[k]] : decodeInline(nodes[k]));
+        members.append(ready[k] ? decoded(uids[k]) : decodeInline(nodes[k]));
     return true;
 }
 
@@ -730,7 +783,7 @@ QVariant KeyedUnarchiver::decodeDictionaryEntry(quint32 node)
 // is a malformed archive, never a set that is silently empty or short.
 ArchivedCountedSet KeyedUnarchiver::decodeCountedSetMembers()
 {
-    if (m_frames.empty())
+    if (m_frames.empty() || m_parsedFormReleased)
         return {};
     return decodeCountedSetEntry(m_frames.back().node).value<ArchivedCountedSet>();
 }

@@ -13,10 +13,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
 namespace platform {
+
+class MappedFile;
 
 struct UnarchiverLimits
 {
@@ -45,6 +48,8 @@ public:
     using Limits = UnarchiverLimits;
 
     explicit KeyedUnarchiver(const QByteArray &data, const Limits &limits = {});
+    // Reads a mapped file, giving its text up as it is parsed; the file may be closed once this returns.
+    explicit KeyedUnarchiver(const MappedFile &file, const Limits &limits = {});
     ~KeyedUnarchiver();
     KeyedUnarchiver(const KeyedUnarchiver &) = delete;
     KeyedUnarchiver &operator=(const KeyedUnarchiver &) = delete;
@@ -73,6 +78,11 @@ public:
     // object of the archive, or meets anything unusual, is made again on the calling thread, in order, so
     // identity, errors and results are those of a plain read.
     void setClassesDecodedInParallel(const QStringList &names) { m_parallelClasses = names; }
+
+    // Lets the parsed archive go while the object being decoded is still being made, once it has read all it
+    // needs: a large archive's parsed form then does not stay beside what is made from it. Every value asked
+    // for afterwards, by any object, is absent. Not for an object made on another thread.
+    void releaseParsedForm();
 
     // The keys of the archive's top level ("root" for most archives).
     QStringList topLevelKeys() const;
@@ -161,8 +171,11 @@ private:
     enum State : quint8 { NotDecoded, InProgress, DecodedOnce, Decoded };
 
     bool fail(const QString &message);
+    void readTape(const std::function<bool(QString *)> &parse);
     bool readStructure();
     bool roomForAnotherLevel();
+    QVariant decoded(quint64 uid) const;
+    void setDecoded(quint64 uid, const QVariant &value);
     qint64 valueNode(const QString &key) const;
     QVariant decodeInline(quint32 node);
     QVariant decodeEntry(quint64 uid);
@@ -187,7 +200,10 @@ private:
     const PlistTape &m_tape;
     Limits m_limits;
     std::vector<quint32> m_objects;
-    std::vector<QVariant> m_decoded;
+    // What entries were made into: only objects (for their identity) and values read more than once keep
+    // theirs, so a large archive's entries cost an index each, not a value each.
+    std::vector<quint32> m_decodedSlot; // 0: nothing kept, else 1 + the value's place in m_decodedValues
+    std::vector<QVariant> m_decodedValues;
     std::vector<State> m_state;
     int m_entryDepth = 0; // entries being made, one inside the other
     quint64 m_work = 0; // tape nodes walked for value entries
@@ -198,6 +214,7 @@ private:
     QStringList m_unknownClasses;
     QString m_error;
     bool m_allowPlaceholders = true;
+    bool m_parsedFormReleased = false;
     QStringList m_parallelClasses;
     const KeyedUnarchiver *m_parent = nullptr; // set in a worker
     bool m_deferred = false; // a worker met what only the parent may decode

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -23,6 +25,10 @@ QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
+
+// Files up to this size are mapped in at once; larger ones as their reader walks them.
+constexpr qint64 kPopulatedUpTo = qint64(64) << 20;
+constexpr uintptr_t kPage = 4096;
 
 } // namespace
 
@@ -56,8 +62,10 @@ bool MappedFile::open(const QString &path, QString *error, qint64 maxBytes)
         ::close(fd);
         return true;
     }
-    // Populated at once: the kernel maps the cached pages in one go instead of one fault at a time.
-    void *data = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // A small file is populated at once: the kernel maps the cached pages in one go instead of one fault at a
+    // time.
+    const int populate = st.st_size <= kPopulatedUpTo ? MAP_POPULATE : 0;
+    void *data = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | populate, fd, 0);
     const int mapError = errno;
     ::close(fd);
     if (data == MAP_FAILED) {
@@ -75,6 +83,34 @@ void MappedFile::close()
         ::munmap(m_data, m_size);
     m_data = nullptr;
     m_size = 0;
+}
+
+void MappedFile::readAhead(const char *from, const char *to) const
+{
+    const char *begin = static_cast<const char *>(m_data);
+    from = std::max(from, begin);
+    to = std::min(to, begin + m_size);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(from) & ~(kPage - 1);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(to);
+    if (!m_data || last <= first)
+        return;
+    void *start = reinterpret_cast<void *>(first);
+    if (::madvise(start, last - first, MADV_POPULATE_READ) != 0)
+        ::madvise(start, last - first, MADV_WILLNEED); // an older system: at least have the file read
+}
+
+void MappedFile::doneWith(const char *from, const char *to) const
+{
+    const char *begin = static_cast<const char *>(m_data);
+    from = std::max(from, begin);
+    to = std::min(to, begin + m_size);
+    // Only whole pages inside the range: a page shared with what is still read stays.
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(to) & ~(kPage - 1);
+    if (!m_data || last <= first)
+        return;
+    // The mapping is private and never written, so its pages are the file's: dropping them loses nothing.
+    ::madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
 }
 
 QByteArray MappedFile::bytes() const

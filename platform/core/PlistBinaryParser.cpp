@@ -110,7 +110,8 @@ private:
     {
         t.m_nodes.emplace_back();
         t.m_nodes.back().type = type;
-        t.m_nodes.back().next = quint32(t.m_nodes.size());
+        if (t.m_nodes.back().isContainer())
+            t.m_nodes.back().next = quint32(t.m_nodes.size());
         return t.m_nodes.back();
     }
 

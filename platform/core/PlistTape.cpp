@@ -1,5 +1,6 @@
 #include "PlistTape.h"
 
+#include "MappedFile.h"
 #include "Parallel.h"
 
 #include <QCoreApplication>
@@ -181,8 +182,14 @@ public:
         m_baseDepth = depth;
         p = from;
         end = t.m_source.constData() + t.m_source.size();
+        m_copyText = t.m_mapping != nullptr;
+        m_released = from;
+        m_readTo = from;
+        m_pieceEnd = last ? end : to;
+        m_window = std::clamp<qint64>((m_pieceEnd - from) / 8, qint64(1) << 20, qint64(8) << 20);
         bool unused = true;
         while (true) {
+            followSource();
             skipSpace();
             if (!last && m_stack.empty() && p >= to)
                 return p == to;
@@ -195,6 +202,12 @@ public:
         }
     }
     const char *chunkEnd() const { return m_chunkEnd; }
+    // Gives up the text of this piece, once it is parsed.
+    void doneWithChunk(const char *from)
+    {
+        if (m_copyText)
+            t.m_mapping->doneWith(from, m_pieceEnd);
+    }
 
     bool run(QString *error)
     {
@@ -217,6 +230,57 @@ private:
         bool isDict;
         bool expectKey; // dictionaries: the next child is a key
     };
+
+    // A piece of a mapped file reads its text a little ahead and gives it up a little behind, so that only a
+    // few windows of it (an eighth of the piece, 1 to 8 MB) are in memory at a time. Its strings are copied
+    // out as they are met, as they may not point into text that is gone.
+    void followSource()
+    {
+        if (!m_copyText || p < m_readTo - m_window)
+            return;
+        const char *ahead = p + std::min<qint64>(m_pieceEnd - p, 2 * m_window);
+        t.m_mapping->readAhead(m_readTo, ahead);
+        m_readTo = ahead;
+        if (p - m_released > 2 * m_window) {
+            t.m_mapping->doneWith(m_released, p - m_window);
+            m_released = p - m_window;
+        }
+    }
+
+    // Strings of up to PlistTape::kSharedUpTo bytes (keys, class names) are kept once per distinct text.
+    // The table points into the decoded buffer, and is started again should that buffer ever move.
+    bool copyOut(const char *text, size_t length, PlistTape::Node &n)
+    {
+        std::string &extra = t.m_extra;
+        const std::string_view view(text, length);
+        const bool interned = length <= PlistTape::kSharedUpTo;
+        if (interned) {
+            if (extra.data() != m_internedBase)
+                m_interned.clear();
+            const auto found = m_interned.find(view);
+            if (found != m_interned.end()) {
+                n.inExtra = true;
+                n.setOffset(found->second);
+                n.count = quint32(length);
+                return push(n);
+            }
+        }
+        if (qint64(extra.size() + length) > m_limits.maxBytes)
+            return fail(QCoreApplication::translate("PropertyList", "property list too large"));
+        const quint64 offset = extra.size();
+        extra.append(view);
+        if (interned) {
+            if (extra.data() != m_internedBase) {
+                m_interned.clear();
+                m_internedBase = extra.data();
+            }
+            m_interned.emplace(std::string_view(extra.data() + offset, length), offset);
+        }
+        n.inExtra = true;
+        n.setOffset(offset);
+        n.count = quint32(length);
+        return push(n);
+    }
 
     bool fail(const QString &message)
     {
@@ -475,7 +539,6 @@ private:
     bool push(const PlistTape::Node &n)
     {
         append(n);
-        t.m_nodes.back().next = quint32(t.m_nodes.size());
         return true;
     }
 
@@ -497,6 +560,8 @@ private:
         if (length > kLongestText)
             return fail(QCoreApplication::translate("PropertyList", "a text longer than 4 GB"));
         const bool plain = !std::memchr(text, '&', length) && !std::memchr(text, '<', length);
+        if (plain && m_copyText)
+            return copyOut(text, length, n);
         if (plain) {
             n.setOffset(quint64(text - t.m_source.constData()));
             n.count = quint32(length);
@@ -608,11 +673,16 @@ private:
             first += 2;
             base = 16;
         }
-        auto [ptr, ec] = std::from_chars(first, last, n.i, base);
+        // Read into aligned locals: a node's value lies on a 4-byte boundary.
+        qint64 value = 0;
+        auto [ptr, ec] = std::from_chars(first, last, value, base);
+        n.i = value;
         if (ec == std::errc::result_out_of_range && *first != '-') {
-            auto [ptr2, ec2] = std::from_chars(first, last, n.u, base);
+            quint64 unsignedValue = 0;
+            auto [ptr2, ec2] = std::from_chars(first, last, unsignedValue, base);
             ptr = ptr2;
             ec = ec2;
+            n.u = unsignedValue;
             n.isUnsigned = true;
         }
         if (ec != std::errc() || ptr != last || first == last)
@@ -630,7 +700,9 @@ private:
         const char *last = text + length;
         if (first < last && *first == '+')
             ++first;
-        auto [ptr, ec] = std::from_chars(first, last, n.d);
+        double value = 0;
+        auto [ptr, ec] = std::from_chars(first, last, value);
+        n.d = value;
         if (ec != std::errc() || ptr != last || first == last)
             return fail(QCoreApplication::translate("PropertyList", "bad real \"%1\"")
                             .arg(QString::fromUtf8(text, qsizetype(std::min<size_t>(length, 40)))));
@@ -712,7 +784,7 @@ private:
         PlistTape::Node &n = t.m_nodes[frame.node];
         n.next = quint32(t.m_nodes.size());
         quint32 children = 0;
-        for (quint32 i = frame.node + 1; i < n.next; i = t.m_nodes[i].next)
+        for (quint32 i = frame.node + 1; i < n.next; i = t.nextSibling(i))
             ++children;
         n.count = frame.isDict ? children / 2 : children;
         if (frame.isDict && n.count == 1)
@@ -731,7 +803,6 @@ private:
         PlistTape::Node uid;
         uid.type = PlistTape::Uid;
         uid.u = quint64(value.i);
-        uid.next = dict + 1;
         t.m_nodes.resize(dict + 1);
         t.m_nodes[dict] = uid;
     }
@@ -783,19 +854,35 @@ private:
         std::vector<PlistTape> tapes(count);
         std::vector<char> done(count, 0);
         std::vector<const char *> lastEnd(1, nullptr);
-        const auto parsePiece = [&](size_t k) {
+        const auto parseOnePiece = [&](size_t k) {
             PlistTape &piece = tapes[k];
             piece.m_source = t.m_source;
+            piece.m_mapping = t.m_mapping;
             const char *to = k + 1 < count ? starts[k + 1] : end;
             piece.m_nodes.reserve(size_t((to - starts[k]) / 24 + 16));
             adviseHugePages(piece.m_nodes.data(), piece.m_nodes.capacity() * sizeof(PlistTape::Node));
+            if (piece.m_mapping)
+                piece.m_extra.reserve(size_t(to - starts[k]) / 4); // grows, should a piece hold more text
             PlistXmlParser parser(piece, m_limits, false);
             // Each piece copies its own strings out of the text, as the whole tape does at the end.
             done[k] = parser.runChunk(starts[k], to, k + 1 == count, depth)
                 && piece.detachFromSource(nullptr, m_limits, false);
             if (k + 1 == count)
                 lastEnd[0] = parser.chunkEnd();
+            if (done[k])
+                parser.doneWithChunk(starts[k]);
             piece.m_source = QByteArray();
+            piece.m_mapping = nullptr;
+        };
+        // A piece without the memory it needs is dropped (on its own thread an exception would end the
+        // program); the plain parse then reports the shortage.
+        const auto parsePiece = [&](size_t k) {
+            try {
+                parseOnePiece(k);
+            } catch (const std::bad_alloc &) {
+                done[k] = 0;
+                tapes[k] = PlistTape();
+            }
         };
         runShares(count, parsePiece);
 
@@ -809,11 +896,13 @@ private:
         }
         if (nodes >= 0xFFFFFFF0u || qint64(extra) > m_limits.maxBytes)
             return; // the plain parse reports it
+        t.m_extra.reserve(size_t(extra));
         for (PlistTape &piece : tapes) {
             const quint32 base = quint32(t.m_nodes.size());
             const quint64 extraBase = t.m_extra.size();
             for (PlistTape::Node n : piece.m_nodes) {
-                n.next += base;
+                if (n.isContainer())
+                    n.next += base;
                 if ((n.type == PlistTape::String || n.type == PlistTape::Data) && n.inExtra)
                     n.setOffset(n.offset() + extraBase);
                 append(n);
@@ -839,11 +928,27 @@ private:
     bool m_parallelTried = false;
     int m_baseDepth = 0;
     const char *m_chunkEnd = nullptr;
+    // A piece of a mapped file (see followSource()).
+    bool m_copyText = false;
+    const char *m_released = nullptr;
+    const char *m_readTo = nullptr;
+    const char *m_pieceEnd = nullptr;
+    qint64 m_window = 0;
+    std::unordered_map<std::string_view, quint64> m_interned;
+    const char *m_internedBase = nullptr;
 };
 
 bool PlistTape::isBinary(const QByteArray &data)
 {
     return data.startsWith("bplist0");
+}
+
+bool PlistTape::parse(const MappedFile &file, QString *error, const Limits &limits)
+{
+    m_mapping = &file;
+    const bool parsed = parse(file.bytes(), error, limits);
+    m_mapping = nullptr;
+    return parsed;
 }
 
 bool PlistTape::parse(const QByteArray &data, QString *error, const Limits &limits)
@@ -987,10 +1092,10 @@ qint64 PlistTape::findKey(quint32 dict, QStringView key, bool escapeDollar) cons
     if (d.type != Dict)
         return -1;
     for (quint32 i = dict + 1; i < d.next;) {
-        const quint32 value = m_nodes[i].next;
+        const quint32 value = nextSibling(i);
         if (keyEquals(m_nodes[i], key, escapeDollar))
             return value;
-        i = m_nodes[value].next;
+        i = nextSibling(value);
     }
     return -1;
 }
@@ -1002,10 +1107,10 @@ qint64 PlistTape::findKeyLatin1(quint32 dict, const char *key) const
         return -1;
     const int length = int(std::strlen(key));
     for (quint32 i = dict + 1; i < d.next;) {
-        const quint32 value = m_nodes[i].next;
+        const quint32 value = nextSibling(i);
         if (stringEquals(m_nodes[i], key, length))
             return value;
-        i = m_nodes[value].next;
+        i = nextSibling(value);
     }
     return -1;
 }

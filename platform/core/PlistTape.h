@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class MappedFile;
+
 // Asks the system to back a large buffer with huge pages where it can: filling hundreds of megabytes of fresh
 // memory page by page costs more than parsing into it. Only whole aligned pages inside the range are advised.
 void adviseHugePages(void *data, size_t length);
@@ -28,21 +30,22 @@ struct PlistLimits
 // big buffers instead of one object per node, which is what makes it fast.
 //
 // Containers are followed by their children; a dictionary's children alternate key (a String node) and
-// value. `next` of a container is the index just past its last descendant. Dictionaries of the form
-// {CF$UID: n} (the XML spelling of a UID) are turned into Uid nodes while parsing.
+// value. `next` of a container is the index just past its last descendant (nextSibling() for any node). Dictionaries of
+// the form {CF$UID: n} (the XML spelling of a UID) are turned into Uid nodes while parsing.
 class PlistTape
 {
 public:
     enum Type : quint8 { Null, Dict, Array, String, Integer, Real, Bool, Date, Data, Uid };
 
-    // 16 bytes: a large archive has millions of nodes, and filling their memory is much of a parse.
+    // 12 bytes: a large archive has a hundred million nodes, and filling their memory is much of a parse.
+    // Only containers store where they end; any other node ends just after itself.
+#pragma pack(push, 4)
     struct Node
     {
         Type type = Null;
         bool inExtra = false; // String/Data bytes live in the decoded buffer, not in the source
         bool isUnsigned = false; // Integer above the signed 64-bit range
         quint8 offsetHigh = 0; // String/Data: the offset's bits above 32 (files beyond 4 GB)
-        quint32 next = 0; // index after this node's subtree
         union {
             qint64 i;
             quint64 u;
@@ -50,13 +53,17 @@ public:
             bool b;
             struct
             {
-                quint32 offsetLow;
+                union {
+                    quint32 offsetLow; // String/Data
+                    quint32 next; // Dict/Array: the index after the last descendant
+                };
                 quint32 count; // Dict: pairs; Array: elements; String/Data: byte length
             };
         };
         Node()
             : i(0)
         { }
+        bool isContainer() const { return type == Dict || type == Array; }
         // String/Data: where the bytes are, in the source or in the decoded buffer (40 bits).
         quint64 offset() const { return quint64(offsetHigh) << 32 | offsetLow; }
         void setOffset(quint64 offset)
@@ -65,19 +72,34 @@ public:
             offsetHigh = quint8(offset >> 32);
         }
     };
-    static_assert(sizeof(Node) == 16);
+#pragma pack(pop)
+    static_assert(sizeof(Node) == 12);
 
     using Limits = PlistLimits;
 
     // Parses XML or binary, told apart by the binary signature. On failure answers false and sets error.
     // The tape keeps no reference to the data afterwards.
     bool parse(const QByteArray &data, QString *error, const Limits &limits = {});
+    // The same for a mapped file, whose text is given up as it is parsed where that can be done: a large
+    // keyed archive is then never held whole in memory beside its parsed form.
+    bool parse(const MappedFile &file, QString *error, const Limits &limits = {});
 
     static bool isBinary(const QByteArray &data);
 
-    const Node &node(quint32 index) const { return m_nodes[index]; }
-    quint32 size() const { return quint32(m_nodes.size()); }
-    quint32 nextSibling(quint32 index) const { return m_nodes[index].next; }
+    const Node &node(quint32 index) const
+    {
+        return m_nodes[index];
+    }
+    quint32 size() const
+    {
+        return quint32(m_nodes.size());
+    }
+    // The index after the node's subtree.
+    quint32 nextSibling(quint32 index) const
+    {
+        const Node &n = m_nodes[index];
+        return n.isContainer() ? n.next : index + 1;
+    }
 
     const char *bytes(const Node &n) const
     {
@@ -100,7 +122,10 @@ public:
     }
     // Whether nodes may share one object of the file (a binary list): string() and data() then keep a cache
     // and must not be called from two threads at once.
-    bool sharesObjects() const { return m_sharedObjects; }
+    bool sharesObjects() const
+    {
+        return m_sharedObjects;
+    }
 
     bool stringEquals(const Node &n, const char *latin1, int length) const;
     // Compares a String node with a key, with "$" escaping applied to the key when asked.
@@ -112,7 +137,10 @@ public:
 
 private:
     static constexpr quint32 kSharedUpTo = 64;
-    bool isShared(const Node &n) const { return m_sharedObjects && n.count > kSharedUpTo && n.inExtra; }
+    bool isShared(const Node &n) const
+    {
+        return m_sharedObjects && n.count > kSharedUpTo && n.inExtra;
+    }
     QString sharedString(const Node &n) const;
     QByteArray sharedData(const Node &n) const;
 
@@ -124,6 +152,7 @@ private:
     bool detachFromSource(QString *error, const Limits &limits, bool sharedObjects);
 
     QByteArray m_source; // only while parsing
+    const MappedFile *m_mapping = nullptr; // only while parsing a mapped file
     std::string m_extra;
     std::vector<Node> m_nodes;
     bool m_sharedObjects = false; // binary: nodes may share one object of the file

@@ -396,3 +396,62 @@ TEST(KeyedUnarchiver, UnknownClassesComeBackUnchanged)
     EXPECT_FALSE(strict.decodeObject("root").isValid());
     EXPECT_TRUE(strict.hasError());
 }
+
+namespace {
+
+// Reads a field and an object, lets the parsed archive go, and then asks for more.
+struct Releasing : platform::Codable
+{
+    QString before, after;
+    std::shared_ptr<Releasing> inner, innerAgain;
+    bool afterPresent = true;
+
+    QString className() const override { return QStringLiteral("Releasing"); }
+    void encodeWithCoder(KeyedArchiver &c) const override
+    {
+        c.encodeString(before, "before");
+        c.encodeString(after, "after");
+        if (inner)
+            c.encodeObject(inner, "inner");
+    }
+    void initWithCoder(KeyedUnarchiver &c) override
+    {
+        before = c.decodeString("before");
+        inner = c.decodeObjectOfClass<Releasing>("inner");
+        if (!inner)
+            return; // the inner object keeps the archive for its parent
+        c.releaseParsedForm();
+        after = c.decodeString("after");
+        afterPresent = c.containsValueForKey("after");
+        innerAgain = c.decodeObjectOfClass<Releasing>("inner");
+    }
+};
+
+} // namespace
+
+// An object may let the parsed archive go before it is complete: it is still made, with what it read, and
+// whatever is asked for afterwards is absent, never an error or a crash.
+TEST(KeyedUnarchiver, AnObjectMayLetTheParsedArchiveGoMidway)
+{
+    auto root = std::make_shared<Releasing>();
+    root->before = QStringLiteral("read");
+    root->after = QStringLiteral("not read");
+    root->inner = std::make_shared<Releasing>();
+    root->inner->before = QStringLiteral("inner");
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(root);
+
+    KeyedUnarchiver unarchiver(data);
+    unarchiver.setClass(QStringLiteral("Releasing"), [] { return std::make_shared<Releasing>(); });
+    const auto read = platform::objectFromVariant<Releasing>(unarchiver.decodeObject(QStringLiteral("root")));
+    EXPECT_FALSE(unarchiver.hasError()) << unarchiver.errorString().toStdString();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->before, QStringLiteral("read"));
+    ASSERT_TRUE(read->inner);
+    EXPECT_EQ(read->inner->before, QStringLiteral("inner"));
+    EXPECT_TRUE(read->after.isNull());
+    EXPECT_FALSE(read->afterPresent);
+    EXPECT_FALSE(read->innerAgain);
+    EXPECT_FALSE(unarchiver.decodeObject(QStringLiteral("root")).isValid());
+    EXPECT_TRUE(unarchiver.topLevelKeys().isEmpty());
+    EXPECT_FALSE(unarchiver.hasError());
+}

@@ -2,11 +2,14 @@
 // tests hold both to what a plain, one-thread read gives, on ordinary archives and on ones built to make the
 // shortcuts go wrong.
 #include "ArchiveTestSupport.h"
+#include "MappedFile.h"
 #include "PlistTape.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 using platform::KeyedArchiver;
 using platform::KeyedUnarchiver;
@@ -72,7 +75,7 @@ void expectSameTapes(const PlistTape &a, const PlistTape &b)
     for (quint32 i = 0; i < a.size(); ++i) {
         const PlistTape::Node &x = a.node(i), &y = b.node(i);
         ASSERT_EQ(x.type, y.type) << "node " << i;
-        ASSERT_EQ(x.next, y.next) << "node " << i;
+        ASSERT_EQ(a.nextSibling(i), b.nextSibling(i)) << "node " << i;
         if (x.type == PlistTape::String || x.type == PlistTape::Data) {
             if (a.string(x) != QLatin1String("$objects")) {
                 ASSERT_EQ(a.data(x), b.data(y)) << "node " << i;
@@ -117,6 +120,66 @@ TEST(LargeArchiveReading, ParsingInPiecesGivesWhatAPlainParseGives)
         EXPECT_EQ(piecesError, plainError);
         if (c.parses)
             expectSameTapes(pieces, plain);
+    }
+}
+
+namespace {
+
+// The file pages this process has mapped in, in kB.
+qint64 mappedFileKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("RssFile:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A mapped archive is parsed in pieces that copy their strings out and give the text up behind them: the
+// tape, or the error, is the plain parse's, and the file's pages are no longer held once it is parsed.
+TEST(LargeArchiveReading, AMappedArchiveIsGivenUpAsItIsParsed)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray insert;
+        bool parses;
+    } cases[] = {
+        {"ordinary entries", {}, true},
+        {"a long CDATA section, read in one go", "\t\t<string><![CDATA[x\n\t\t<string/>\n]]></string>\n", true},
+        {"a broken number in the middle", "\t\t<integer>12x</integer>\n", false},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Repeated texts (the keys, "Caption") and texts met once must both come out right.
+        const QByteArray text = archiveText(c.insert);
+        const QString path = folder.filePath(QStringLiteral("archive.plist"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(text), text.size());
+        file.close();
+
+        platform::MappedFile mapped;
+        ASSERT_TRUE(mapped.open(path));
+        PlistTape fromFile, plain;
+        QString fileError, plainError;
+        EXPECT_EQ(fromFile.parse(mapped, &fileError), c.parses) << fileError.toStdString();
+        const qint64 heldAfterParse = mappedFileKilobytes();
+        EXPECT_EQ(plain.parse(plainlyParsed(text), &plainError), c.parses);
+        EXPECT_EQ(fileError, plainError);
+        if (c.parses)
+            expectSameTapes(fromFile, plain);
+        if (c.insert.isEmpty()) {
+            // What stays mapped in is the program's own code and a few pages of the archive, not its 11 MB.
+            mapped.close();
+            EXPECT_LT(heldAfterParse - mappedFileKilobytes(), text.size() / 1024 / 4);
+        }
     }
 }
 

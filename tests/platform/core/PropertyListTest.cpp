@@ -276,7 +276,7 @@ TEST(PropertyList, ALargeListThatOutgrowsItsFirstReservationIsReadWhole)
         SCOPED_TRACE(i);
         EXPECT_EQ(tape.node(i + 1).type, platform::PlistTape::Bool);
         EXPECT_EQ(tape.node(i + 1).b, i % 3 != 0);
-        EXPECT_EQ(tape.node(i + 1).next, i + 2);
+        EXPECT_EQ(tape.nextSibling(i + 1), i + 2);
     }
 }
 
