@@ -2,6 +2,8 @@
 
 #include "Tag.h"
 
+#include <Parallel.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -61,10 +63,11 @@ void PhotoSearchIndex::rebuild(const PhotoSet &photos)
             return a.identifier < b.identifier;
         return a.libraryOrder < b.libraryOrder;
     });
-    m_photos.clear();
-    m_photos.reserve(m_entries.size());
+    // A list the grid may still share is left to it.
+    m_records = QList<RecordPtr>();
+    m_records.reserve(qsizetype(m_entries.size()));
     for (const Entry &entry : m_entries)
-        m_photos.push_back(std::move(inLibraryOrder[std::size_t(entry.libraryOrder)]));
+        m_records.append(std::move(inLibraryOrder[std::size_t(entry.libraryOrder)]));
     m_tagListsBuilt = false;
     m_tagPositions.clear();
 }
@@ -72,6 +75,28 @@ void PhotoSearchIndex::rebuild(const PhotoSet &photos)
 bool PhotoSearchIndex::sameDateAndIdentifier(Position a, Position b) const
 {
     return m_entries[a].date == m_entries[b].date && m_entries[a].identifier == m_entries[b].identifier;
+}
+
+QList<RecordPtr> PhotoSearchIndex::recordsIn(Range range) const
+{
+    return m_records.mid(qsizetype(range.first), qsizetype(range.second - range.first));
+}
+
+QList<RecordPtr> PhotoSearchIndex::recordsAt(const Positions &positions) const
+{
+    QList<RecordPtr> records(qsizetype(positions.size()));
+    // Each copy counts a reference in a record scattered in memory, and the count is an atomic write that the
+    // processor does not overlap with the next: a long list is shared out among threads.
+    constexpr std::size_t PerShare = 32768;
+    const std::size_t shares = std::min(platform::parallelShares(), 1 + positions.size() / PerShare);
+    RecordPtr *into = records.data();
+    const RecordPtr *from = m_records.constData();
+    platform::runShares(shares, [&](std::size_t share) {
+        const std::size_t end = positions.size() * (share + 1) / shares;
+        for (std::size_t i = positions.size() * share / shares; i < end; ++i)
+            into[i] = from[positions[i]];
+    });
+    return records;
 }
 
 PhotoSearchIndex::Range PhotoSearchIndex::datedBetween(std::optional<qint64> from, std::optional<qint64> until) const
@@ -92,8 +117,8 @@ const PhotoSearchIndex::Positions &PhotoSearchIndex::positionsOfTag(double tagId
         constexpr Position Ahead = 8;
         for (Position position = 0; position < count(); ++position) {
             if (position + Ahead < count())
-                __builtin_prefetch(&m_photos[position + Ahead]->tags());
-            for (const auto &tag : m_photos[position]->tags()) {
+                __builtin_prefetch(&photoAt(position + Ahead).tags());
+            for (const auto &tag : photoAt(position).tags()) {
                 const double identifier = tag ? tag->objectId() : qQNaN();
                 if (std::isnan(identifier))
                     continue; // such a tag is found by the record itself, never through the index
