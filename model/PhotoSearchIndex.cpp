@@ -2,13 +2,27 @@
 
 #include "Tag.h"
 
-#include <Parallel.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <numeric>
+
+namespace {
+
+// A shared pointer is the object's address and its control block's, in that order in the standard libraries
+// this builds with. The prefetch is only a hint: with another layout it would fetch nothing useful, and harm
+// nothing.
+void prefetchControlBlock(const RecordPtr &record)
+{
+    static_assert(sizeof(RecordPtr) == 2 * sizeof(void *));
+    const void *words[2];
+    std::memcpy(words, static_cast<const void *>(&record), sizeof words);
+    __builtin_prefetch(words[1], 1);
+}
+
+} // namespace
 
 std::atomic<quint64> PhotoSearchIndex::s_changes {0};
 std::atomic<quint64> PhotoSearchIndex::s_tagChanges {0};
@@ -84,18 +98,18 @@ QList<RecordPtr> PhotoSearchIndex::recordsIn(Range range) const
 
 QList<RecordPtr> PhotoSearchIndex::recordsAt(const Positions &positions) const
 {
-    QList<RecordPtr> records(qsizetype(positions.size()));
-    // Each copy counts a reference in a record scattered in memory, and the count is an atomic write that the
-    // processor does not overlap with the next: a long list is shared out among threads.
-    constexpr std::size_t PerShare = 32768;
-    const std::size_t shares = std::min(platform::parallelShares(), 1 + positions.size() / PerShare);
-    RecordPtr *into = records.data();
+    QList<RecordPtr> records;
+    records.reserve(qsizetype(positions.size()));
+    // Each copy counts a reference in the record's control block, scattered in memory, and that count is an
+    // atomic write which the processor does not overlap with the next one: the blocks a few copies ahead are
+    // asked for early, so that their reading overlaps.
+    constexpr std::size_t Ahead = 16;
     const RecordPtr *from = m_records.constData();
-    platform::runShares(shares, [&](std::size_t share) {
-        const std::size_t end = positions.size() * (share + 1) / shares;
-        for (std::size_t i = positions.size() * share / shares; i < end; ++i)
-            into[i] = from[positions[i]];
-    });
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (i + Ahead < positions.size())
+            prefetchControlBlock(from[positions[i + Ahead]]);
+        records.append(from[positions[i]]);
+    }
     return records;
 }
 

@@ -366,8 +366,8 @@ TEST_F(SearchTest, TheIndexFindsWhatTestingEveryPhotoFinds)
     }
 }
 
-// A long list of found photos is copied for the grid in parts on several threads: every photo must still come
-// once, in its place, whatever the order; many photos share a day and a rating, and those without identifier
+// A long list of found photos, copied for the grid while the records further on are fetched: every photo must
+// come once, in its place, whatever the order; many photos share a day and a rating, and those without identifier
 // tie on both date and identifier.
 TEST_F(SearchTest, ALongListOfFoundPhotosKeepsItsOrder)
 {
