@@ -101,12 +101,15 @@ QList<RecordPtr> PhotoSearchIndex::recordsAt(const Positions &positions) const
     QList<RecordPtr> records;
     records.reserve(qsizetype(positions.size()));
     // Each copy counts a reference in the record's control block, scattered in memory, and that count is an
-    // atomic write which the processor does not overlap with the next one: the blocks a few copies ahead are
-    // asked for early, so that their reading overlaps.
+    // atomic write which waits for every read before it: the index's slots further on and then their control
+    // blocks are asked for early (a prefetch waits for nothing), so that their reading overlaps.
     constexpr std::size_t Ahead = 16;
     const RecordPtr *from = m_records.constData();
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        if (i + Ahead < positions.size())
+    const std::size_t count = positions.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 2 * Ahead < count)
+            __builtin_prefetch(&from[positions[i + 2 * Ahead]]);
+        if (i + Ahead < count)
             prefetchControlBlock(from[positions[i + Ahead]]);
         records.append(from[positions[i]]);
     }
