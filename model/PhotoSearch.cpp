@@ -11,13 +11,11 @@ namespace {
 
 using Position = PhotoSearchIndex::Position;
 using Positions = PhotoSearchIndex::Positions;
+using Range = PhotoSearchIndex::Range;
 
-// The photos that the condition lets through, in the index's order.
-Positions foundPositions(const PhotoSearchIndex &index, const std::optional<SearchCondition> &filter)
+// The photos of the range that the condition's parts let through, in the index's order.
+Positions foundPositions(const PhotoSearchIndex &index, const SearchCondition::IndexedParts &parts, Range range)
 {
-    const SearchCondition::IndexedParts parts = filter ? filter->indexedParts() : SearchCondition::IndexedParts();
-    const PhotoSearchIndex::Range range
-        = parts.dated ? index.datedBetween(parts.from, parts.until) : PhotoSearchIndex::Range(0, index.count());
     Positions found;
     if (parts.people) {
         found = parts.allPeople ? index.withAllTags(parts.tagIds, range) : index.withAnyTag(parts.tagIds, range);
@@ -27,7 +25,7 @@ Positions foundPositions(const PhotoSearchIndex &index, const std::optional<Sear
     }
     if (!parts.rest.empty()) {
         std::erase_if(found, [&](Position position) {
-            const Photo &photo = *index.photoAt(position);
+            const Photo &photo = index.photoAt(position);
             return !std::all_of(parts.rest.cbegin(), parts.rest.cend(),
                                 [&photo](const SearchCondition *part) { return part->matches(photo); });
         });
@@ -35,14 +33,48 @@ Positions foundPositions(const PhotoSearchIndex &index, const std::optional<Sear
     return found;
 }
 
-// Whether the order is by date, then identifier, both the same way: the index's own order.
-bool isDateOrder(const std::vector<platform::SortDescriptor> &descriptors, bool *ascending)
+// Whether the order ends by date, then identifier, both the same way (the index's own order, or its reverse);
+// what comes before them is left in leading.
+bool endsInDateOrder(const std::vector<platform::SortDescriptor> &descriptors, bool *ascending,
+                     std::vector<platform::SortDescriptor> *leading)
 {
-    if (descriptors.size() != 2 || descriptors[0].key != QLatin1String("date")
-        || descriptors[1].key != QLatin1String("objectId") || descriptors[0].ascending != descriptors[1].ascending)
+    const std::size_t size = descriptors.size();
+    if (size < 2 || descriptors[size - 2].key != QLatin1String("date")
+        || descriptors[size - 1].key != QLatin1String("objectId")
+        || descriptors[size - 2].ascending != descriptors[size - 1].ascending)
         return false;
-    *ascending = descriptors[0].ascending;
+    *ascending = descriptors[size - 1].ascending;
+    leading->assign(descriptors.cbegin(), descriptors.cend() - 2);
     return true;
+}
+
+// Newest first; photos alike in date and identifier keep the library's order among themselves.
+Positions newestFirst(const PhotoSearchIndex &index, const Positions &found)
+{
+    Positions reversed;
+    reversed.reserve(found.size());
+    for (std::size_t end = found.size(); end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && index.sameDateAndIdentifier(found[begin - 1], found[end - 1]))
+            --begin;
+        reversed.insert(reversed.end(), found.cbegin() + std::ptrdiff_t(begin), found.cbegin() + std::ptrdiff_t(end));
+        end = begin;
+    }
+    return reversed;
+}
+
+// The positions sorted by the descriptors, keeping their order between equals.
+Positions sortedBy(const PhotoSearchIndex &index, const Positions &positions,
+                   const std::vector<platform::SortDescriptor> &descriptors)
+{
+    const std::vector<qsizetype> order = SearchSort::sortedOrder(
+        qsizetype(positions.size()),
+        [&](qsizetype i) -> const Photo & { return index.photoAt(positions[std::size_t(i)]); }, descriptors);
+    Positions sorted;
+    sorted.reserve(positions.size());
+    for (const qsizetype i : order)
+        sorted.push_back(positions[std::size_t(i)]);
+    return sorted;
 }
 
 } // namespace
@@ -50,36 +82,27 @@ bool isDateOrder(const std::vector<platform::SortDescriptor> &descriptors, bool 
 QList<RecordPtr> PhotoSearch::arrange(const PhotoSearchIndex &index, const std::optional<SearchCondition> &filter,
                                       const std::vector<platform::SortDescriptor> &descriptors)
 {
-    Positions found = foundPositions(index, filter);
-    QList<RecordPtr> arranged;
-    arranged.reserve(qsizetype(found.size()));
+    const SearchCondition::IndexedParts parts = filter ? filter->indexedParts() : SearchCondition::IndexedParts();
+    const Range range = parts.dated ? index.datedBetween(parts.from, parts.until) : Range(0, index.count());
     bool ascending = true;
-    if (isDateOrder(descriptors, &ascending)) {
-        if (ascending) {
-            for (const Position position : found)
-                arranged.append(index.photoAt(position));
-            return arranged;
-        }
-        // Newest first; photos alike in date and identifier keep the library's order among themselves.
-        for (std::size_t end = found.size(); end > 0;) {
-            std::size_t begin = end - 1;
-            while (begin > 0 && index.sameDateAndIdentifier(found[begin - 1], found[end - 1]))
-                --begin;
-            for (std::size_t i = begin; i < end; ++i)
-                arranged.append(index.photoAt(found[i]));
-            end = begin;
-        }
-        return arranged;
+    std::vector<platform::SortDescriptor> leading;
+    if (!endsInDateOrder(descriptors, &ascending, &leading)) {
+        // Any other order: the found photos in the library's order, sorted as the photo-by-photo search sorts
+        // them.
+        Positions found = foundPositions(index, parts, range);
+        std::sort(found.begin(), found.end(),
+                  [&index](Position a, Position b) { return index.libraryOrderAt(a) < index.libraryOrderAt(b); });
+        return index.recordsAt(sortedBy(index, found, descriptors));
     }
-    // Any other order: the found photos in the library's order, sorted as the photo-by-photo search sorts them.
-    std::sort(found.begin(), found.end(),
-              [&index](Position a, Position b) { return index.libraryOrderAt(a) < index.libraryOrderAt(b); });
-    QList<PhotoPtr> photos;
-    photos.reserve(qsizetype(found.size()));
-    for (const Position position : found)
-        photos.append(index.photoAt(position));
-    SearchSort::sortPhotos(photos, descriptors);
-    for (PhotoPtr &photo : photos)
-        arranged.append(std::move(photo));
-    return arranged;
+    // A date range alone, oldest first, is a stretch of the index as it stands.
+    if (ascending && leading.empty() && !parts.people && parts.rest.empty())
+        return index.recordsIn(range);
+    Positions found = foundPositions(index, parts, range);
+    if (!ascending)
+        found = newestFirst(index, found);
+    // The found photos are in order by date and identifier, and in the library's order between equals: sorting
+    // them by the keys that come first, keeping that order between equals, orders them by every key.
+    if (!leading.empty())
+        found = sortedBy(index, found, leading);
+    return index.recordsAt(found);
 }

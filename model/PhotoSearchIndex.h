@@ -5,6 +5,7 @@
 #include "OrderedSet.h"
 
 #include <QHash>
+#include <QList>
 
 #include <atomic>
 #include <optional>
@@ -37,9 +38,13 @@ public:
     // are left out.
     void update(const PhotoSet &photos);
 
-    Position count() const { return Position(m_photos.size()); }
+    Position count() const { return Position(m_records.size()); }
     // Photos by date (undated first), then identifier (none first), then their order in the library.
-    const PhotoPtr &photoAt(Position position) const { return m_photos[position]; }
+    const Photo &photoAt(Position position) const { return static_cast<const Photo &>(*m_records.at(position)); }
+    // The photos of a range, in the index's order; the whole index is handed out shared, not copied.
+    QList<RecordPtr> recordsIn(Range range) const;
+    // The photos at the positions, in the positions' order.
+    QList<RecordPtr> recordsAt(const Positions &positions) const;
     qsizetype libraryOrderAt(Position position) const { return m_entries[position].libraryOrder; }
     // Whether two photos sort alike by date and identifier.
     bool sameDateAndIdentifier(Position a, Position b) const;
@@ -69,7 +74,7 @@ private:
     bool m_built = false;
     const PhotoSet *m_source = nullptr;
     std::vector<Entry> m_entries;
-    std::vector<PhotoPtr> m_photos;
+    QList<RecordPtr> m_records; // the photos, in the index's order
     mutable bool m_tagListsBuilt = false;
     mutable QHash<double, Positions> m_tagPositions;
 };

@@ -327,19 +327,36 @@ QList<std::shared_ptr<Photo>> SearchSort::arrangePhotos(const QList<std::shared_
 void SearchSort::sortPhotos(QList<std::shared_ptr<Photo>> &photos,
                             const std::vector<platform::SortDescriptor> &descriptors)
 {
-    const std::vector<ResolvedDescriptor> resolved = resolve(descriptors);
-    if (resolved.empty() || photos.size() < 2)
+    if (photos.size() < 2 || resolve(descriptors).empty())
         return;
+    const std::shared_ptr<Photo> *unsorted = photos.constData();
+    const std::vector<qsizetype> order = sortedOrder(
+        photos.size(), [unsorted](qsizetype i) -> const Photo & { return *unsorted[i]; }, descriptors);
+    QList<std::shared_ptr<Photo>> sorted;
+    sorted.reserve(photos.size());
+    for (qsizetype index : order)
+        sorted.append(std::move(photos[index]));
+    photos = std::move(sorted);
+}
+
+std::vector<qsizetype> SearchSort::sortedOrder(qsizetype count, const std::function<const Photo &(qsizetype)> &photoAt,
+                                               const std::vector<platform::SortDescriptor> &descriptors)
+{
+    std::vector<qsizetype> order(std::size_t(std::max<qsizetype>(0, count)));
+    std::iota(order.begin(), order.end(), 0);
+    const std::vector<ResolvedDescriptor> resolved = resolve(descriptors);
+    if (resolved.empty() || count < 2)
+        return order;
     // Each photo's keys are read once into one compact row of numbers, which the sort then compares without
     // going back to the photos (scattered in memory) or converting an event's date again. The numbers order
     // as the keys do: a missing event lowest, then an undated event or one without identifier, then values.
     constexpr double None = -std::numeric_limits<double>::infinity();
     constexpr double Missing = std::numeric_limits<double>::lowest();
     const std::size_t width = resolved.size();
-    std::vector<double> keys(std::size_t(photos.size()) * width);
+    std::vector<double> keys(std::size_t(count) * width);
     QHash<const Event *, double> eventDates;
-    for (qsizetype i = 0; i < photos.size(); ++i) {
-        const Photo &photo = *photos[i];
+    for (qsizetype i = 0; i < count; ++i) {
+        const Photo &photo = photoAt(i);
         std::shared_ptr<Event> event;
         bool eventRead = false;
         for (std::size_t k = 0; k < width; ++k) {
@@ -381,8 +398,6 @@ void SearchSort::sortPhotos(QList<std::shared_ptr<Photo>> &photos,
             }
         }
     }
-    std::vector<qsizetype> order(std::size_t(photos.size()));
-    std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
         const double *ka = &keys[std::size_t(a) * width], *kb = &keys[std::size_t(b) * width];
         for (std::size_t k = 0; k < width; ++k)
@@ -390,9 +405,5 @@ void SearchSort::sortPhotos(QList<std::shared_ptr<Photo>> &photos,
                 return resolved[k].ascending ? ka[k] < kb[k] : kb[k] < ka[k];
         return false;
     });
-    QList<std::shared_ptr<Photo>> sorted;
-    sorted.reserve(photos.size());
-    for (qsizetype index : order)
-        sorted.append(std::move(photos[index]));
-    photos = std::move(sorted);
+    return order;
 }

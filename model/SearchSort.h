@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,6 +60,10 @@ public:
     static std::vector<platform::SortDescriptor> objectIdSortDescriptors();
     // Negative, 0 or positive as a sorts before, with or after b. Missing values sort first.
     static int comparePhotos(const Photo &a, const Photo &b, const std::vector<platform::SortDescriptor> &descriptors);
+    // The order in which count photos sort, as their indexes, keeping the given order between equals; each
+    // photo's keys are read once.
+    static std::vector<qsizetype> sortedOrder(qsizetype count, const std::function<const Photo &(qsizetype)> &photoAt,
+                                              const std::vector<platform::SortDescriptor> &descriptors);
     // Sorts in place, keeping the given order between equals.
     static void sortPhotos(QList<std::shared_ptr<Photo>> &photos,
                            const std::vector<platform::SortDescriptor> &descriptors);

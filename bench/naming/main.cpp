@@ -1,9 +1,10 @@
-// Naming faces on a library of 100,000 photos, 300,000 face boxes and 2,000 tags, with the real face grid and
-// tag grid offscreen: 50 faces picked up in the face grid are named by a click on a tag, then the naming is
-// undone. Each is timed from the click (or the undo) to the face grid and the tag grid drawn anew, with the
-// parts: the library's change, listing the faces still waiting for a name, and the two repaints. Also the
-// popup's suggestions for one typed letter among the 2,000 tags. The change is followed both ways: by listing
-// every waiting face again, as the program once did, and by moving only the faces whose name changed.
+// Naming faces on a library of 100,000 photos, 300,000 face boxes and 2,000 tags (a tag for every 50 photos: a
+// million photos have 20,000), with the real face grid and tag grid offscreen: 50 faces picked up in the face
+// grid are named by a click on a tag, then the naming is undone. Each is timed from the click (or the undo) to
+// the face grid and the tag grid drawn anew, with the parts: the library's change, listing the faces still
+// waiting for a name, and the two repaints. Also the popup's suggestions for one typed letter among the tags.
+// The change is followed both ways: by listing every waiting face again, as the program once did, and by
+// moving only the faces whose name changed.
 // As in a real library, the faces that can come into view (the first 3,000 waiting faces and every tag's
 // picture) have face pictures on disk and small stored pictures; with --no-pictures no face has either, and
 // every cell draws the picture-loading mark. Face pictures are read off the main thread: the first frame
@@ -76,7 +77,8 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--no-pictures"))
             withPictures = false;
     }
-    const int tagCount = 2000;
+    // As many people as a library of that size holds: 2,000 at 100,000 photos, 20,000 at a million.
+    const int tagCount = std::max(20, photoCount / 50);
     const int facesWithPictures = 3000;
 
     QTemporaryDir folder;
@@ -90,7 +92,7 @@ int main(int argc, char **argv)
     ViewsShellHooks::install(&shell);
     ObjectManager &library = ObjectManager::sharedManager();
 
-    // The library: three faces per photo; the first faces named across 2,000 tags, the rest waiting.
+    // The library: three faces per photo; the first faces named across the tags, the rest waiting.
     QElapsedTimer timer;
     timer.start();
     library.setSilentMode(true);

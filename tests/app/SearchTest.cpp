@@ -366,6 +366,39 @@ TEST_F(SearchTest, TheIndexFindsWhatTestingEveryPhotoFinds)
     }
 }
 
+// A long list of found photos, copied for the grid while the records further on are fetched: every photo must
+// come once, in its place, whatever the order; many photos share a day and a rating, and those without identifier
+// tie on both date and identifier.
+TEST_F(SearchTest, ALongListOfFoundPhotosKeepsItsOrder)
+{
+    QList<PhotoPtr> many;
+    for (int i = 0; i < 70000; ++i) {
+        PhotoPtr photo = Photo::create();
+        photo->setPhotoId(i % 7 == 0 ? std::optional<double>() : std::optional<double>(double(i + 1)));
+        photo->setDate(local(2008, 1, 1 + i % 28));
+        photo->setRating(i % 4);
+        if (i % 3 != 0)
+            photo->addTag(anna);
+        many.append(photo);
+    }
+    const auto librarySet = PhotoSearchIndex::PhotoSet::fromRange(many);
+    PhotoSearchIndex index;
+    index.update(librarySet);
+    for (const QList<TagPtr> &tray : {QList<TagPtr>(), QList<TagPtr> {anna}}) {
+        const auto filter = SearchSort::photoFilter(tray, false, QStringLiteral(">=1/3/2008"), true);
+        for (const char *sort : {"Date", "Rating"}) {
+            for (const char *order : {"Ascending", "Descending"}) {
+                const auto descriptors = SearchSort::sortDescriptors(QLatin1String(sort), QLatin1String(order));
+                const QList<PhotoPtr> expected = SearchSort::arrangePhotos(many, filter, descriptors);
+                const QList<RecordPtr> arranged = PhotoSearch::arrange(index, filter, descriptors);
+                ASSERT_EQ(arranged.size(), expected.size()) << sort << " " << order;
+                EXPECT_TRUE(std::equal(arranged.cbegin(), arranged.cend(), expected.cbegin()))
+                    << sort << " " << order << (tray.isEmpty() ? "" : " with a person");
+            }
+        }
+    }
+}
+
 // A picture without a date may carry no date at all or the distant past (from its metadata or an archive):
 // neither is in any date search, whether the grid asks the index or tests every photo.
 TEST_F(SearchTest, UndatedPhotosAreInNoDateSearch)
