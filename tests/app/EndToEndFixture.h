@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -129,6 +130,57 @@ private:
     QProcessEnvironment m_environment;
 };
 
+#ifdef STANDIN_PROGRAM
+// The photo service's stand-in, started with one account ("EMAIL:PASSWORD") and any further options; it writes
+// a line to its log for each request it answers.
+class Standin
+{
+public:
+    Standin(const QString &logPath, const QString &account, const QStringList &options = {})
+        : m_log(logPath)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(STANDIN_PROGRAM),
+                        QStringList {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-port"),
+                                     QStringLiteral("--account"), account, QStringLiteral("--log"), logPath}
+                            + options);
+        if (m_process.waitForStarted() && m_process.waitForReadyRead(10000))
+            m_port = m_process.readLine().trimmed().toUShort();
+    }
+    ~Standin()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+    // Zero when it did not start.
+    quint16 port() const { return m_port; }
+    QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    // The requests it answered, in order, each as its log line: the command and its argument.
+    QStringList requests() const
+    {
+        QFile file(m_log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+    // The commands it answered, in order.
+    QStringList commands() const
+    {
+        QStringList commands;
+        for (const QString &request : requests())
+            if (!request.trimmed().isEmpty())
+                commands << request.section(u' ', 0, 0);
+        return commands;
+    }
+
+private:
+    QString m_log;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+#endif
+
 class EndToEndTest : public ::testing::Test
 {
 protected:
@@ -172,6 +224,26 @@ protected:
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(CORVANE_PROGRAM), arguments);
         if (!program.waitForFinished(120000)) {
+            program.kill();
+            program.waitForFinished();
+            return -1;
+        }
+        output = QString::fromLocal8Bit(program.readAllStandardOutput());
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+    // Runs the program to its end with the text on its standard input, waiting up to the limit; answers its exit
+    // code (-1 when it crashed or did not finish).
+    int runWithInput(const QStringList &arguments, const QByteArray &input, int limitMs = 120000)
+    {
+        QProcess program;
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(CORVANE_PROGRAM), arguments);
+        program.write(input);
+        program.waitForBytesWritten(5000);
+        program.closeWriteChannel();
+        if (!program.waitForFinished(limitMs)) {
             program.kill();
             program.waitForFinished();
             return -1;

@@ -736,46 +736,7 @@ namespace {
 const QString SharingAccount = QStringLiteral("anna@example.org");
 const QString SharingPassword = QStringLiteral("secret-word");
 
-// The stand-in, started with one account; it writes a line to its log for each request it answers.
-class Standin
-{
-public:
-    explicit Standin(const QString &logPath)
-        : m_log(logPath)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(STANDIN_PROGRAM),
-                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-port"),
-                         QStringLiteral("--account"), SharingAccount + u':' + SharingPassword, QStringLiteral("--log"),
-                         logPath});
-        if (m_process.waitForStarted() && m_process.waitForReadyRead(10000))
-            m_port = m_process.readLine().trimmed().toUShort();
-    }
-    ~Standin()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
-    quint16 port() const { return m_port; }
-    // The commands it answered, in order.
-    QStringList commands() const
-    {
-        QFile file(m_log);
-        QStringList commands;
-        if (file.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : file.readAll().split('\n'))
-                if (!line.trimmed().isEmpty())
-                    commands << QString::fromUtf8(line.split(' ').first());
-        return commands;
-    }
-
-private:
-    QString m_log;
-    QProcess m_process;
-    quint16 m_port = 0;
-};
+using e2e::Standin;
 
 // Whether the wanted commands come in this order among the others.
 bool inOrder(const QStringList &commands, const QStringList &wanted)
@@ -862,30 +823,10 @@ protected:
     void setUpService(const Standin &standin)
     {
         platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
-        settings.setObject(QStringLiteral("http://127.0.0.1:%1").arg(standin.port()),
-                           QStringLiteral("VRKServiceEndpoint"));
+        settings.setObject(standin.endpoint(), QStringLiteral("VRKServiceEndpoint"));
         settings.setObject(QStringLiteral("standin-api-key"), QStringLiteral("VRKServiceAPIKey"));
         settings.setObject(QStringLiteral("standin-signing-secret"), QStringLiteral("VRKServiceSigningSecret"));
         ASSERT_TRUE(settings.synchronize());
-    }
-
-    // Runs the program to its end with the text on its standard input.
-    int runWithInput(const QStringList &arguments, const QByteArray &input)
-    {
-        QProcess program;
-        program.setProcessEnvironment(environment());
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(CORVANE_PROGRAM), arguments);
-        program.write(input);
-        program.waitForBytesWritten(5000);
-        program.closeWriteChannel();
-        if (!program.waitForFinished(120000)) {
-            program.kill();
-            program.waitForFinished();
-            return -1;
-        }
-        output = QString::fromLocal8Bit(program.readAllStandardOutput());
-        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
     // Two pictures of one face: the fixture and its mirror image.
@@ -911,7 +852,8 @@ protected:
         if (keyring->address().isEmpty())
             GTEST_SKIP() << "needs gnome-keyring-daemon, dbus-daemon and dbus-send (scripts/setup installs them)";
         sessionBus = keyring->address();
-        standin = std::make_unique<Standin>(root + QStringLiteral("/standin.log"));
+        standin
+            = std::make_unique<Standin>(root + QStringLiteral("/standin.log"), SharingAccount + u':' + SharingPassword);
         ASSERT_NE(standin->port(), 0) << "the stand-in did not start";
         ASSERT_NO_FATAL_FAILURE(setUpService(*standin));
         ASSERT_NO_FATAL_FAILURE(askForNewTagSheet());
@@ -961,10 +903,7 @@ protected:
         ASSERT_EQ(
             run({QStringLiteral("--share"), QStringLiteral("1:bob@example.org"), QStringLiteral("--screenshot"), shot}),
             0)
-            << qPrintable(output) << qPrintable(QString::fromUtf8([&] {
-                   QFile log(root + QStringLiteral("/standin.log"));
-                   return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-               }()));
+            << qPrintable(output) << qPrintable(standin->requests().join(u'\n'));
         EXPECT_TRUE(output.contains(QStringLiteral("sharing: 1 photo sent to bob@example.org\n")))
             << qPrintable(output);
         EXPECT_TRUE(QFileInfo(shot).isFile());

@@ -1,21 +1,17 @@
 // Signing in to the photo web service with the real program on an X server of the test's own, the service
 // settings written to the defaults file only: from the command line and from the Sharing pane by keys and
 // clicks, against the stand-in program, whose log shows what reached it.
-#include "TestSupport.h"
+#include "EndToEndFixture.h"
 
 #include <UserDefaults.h>
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QMap>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QThread>
 
-#include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -24,7 +20,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#ifdef STANDIN_PROGRAM
 namespace {
+
+using e2e::Keyboard;
+using e2e::Standin;
 
 const QString ApiKey = QStringLiteral("e2e-api-key");
 const QString Secret = QStringLiteral("e2e-signing-secret");
@@ -77,64 +77,26 @@ private:
     std::vector<int> m_clients;
 };
 
-bool waitFor(const std::function<bool()> &done, int limitMs = 60000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > limitMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 } // namespace
 
-class SignInEndToEndTest : public ::testing::Test
+class SignInEndToEndTest : public e2e::EndToEndTest
 {
 protected:
     void SetUp() override
     {
-        xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (xvfb.isEmpty() || xdotool.isEmpty())
+        EndToEndTest::SetUp();
+        if (IsSkipped())
+            return;
+        keyboard = keyboardOfOwnDisplay();
+        if (!keyboard)
             GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup installs them)";
-        root = testsupport::makeTempDir(QStringLiteral("signin"));
-        for (const char *sub : {"home/Pictures", "config", "data", "state", "cache"})
-            QDir().mkpath(root + u'/' + QLatin1String(sub));
-        // A display of the test's own, so that the keys it types reach only this program.
-        server.start(xvfb,
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_TRUE(server.waitForStarted());
-        QByteArray written;
-        while (!written.contains('\n') && server.waitForReadyRead(10000))
-            written += server.readAllStandardOutput();
-        display = u':' + QString::fromLatin1(written.trimmed());
-
-        logPath = root + QStringLiteral("/standin.log");
-        standin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        standin.start(QStringLiteral(STANDIN_PROGRAM),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-port"),
-                       QStringLiteral("--api-key"), ApiKey, QStringLiteral("--secret"), Secret,
-                       QStringLiteral("--account"), Email + u':' + Password, QStringLiteral("--log"), logPath});
-        ASSERT_TRUE(standin.waitForStarted());
-        ASSERT_TRUE(standin.waitForReadyRead(10000));
-        port = standin.readLine().trimmed().toInt();
-        ASSERT_GT(port, 0);
-    }
-
-    void TearDown() override
-    {
-        for (QProcess *process : {&standin, &server}) {
-            if (process->state() == QProcess::NotRunning)
-                continue;
-            process->terminate();
-            if (!process->waitForFinished(5000))
-                process->kill();
-            process->waitForFinished();
-        }
+        // A desktop without a session bus, hence without a keyring: the password is kept for the run only,
+        // and no keyring prompt can wait on a display for an answer that never comes.
+        sessionBus = QStringLiteral("disabled:");
+        standin = std::make_unique<Standin>(
+            root + QStringLiteral("/standin.log"), Email + u':' + Password,
+            QStringList {QStringLiteral("--api-key"), ApiKey, QStringLiteral("--secret"), Secret});
+        ASSERT_GT(standin->port(), 0) << "the stand-in did not start";
     }
 
     // The user's settings, as a user writes them: the defaults file and nothing else.
@@ -144,63 +106,11 @@ protected:
         settings.setObject(endpoint, QStringLiteral("VRKServiceEndpoint"));
         settings.setObject(ApiKey, QStringLiteral("VRKServiceAPIKey"));
         settings.setObject(Secret, QStringLiteral("VRKServiceSigningSecret"));
-        settings.setBool(false, QStringLiteral("EnableHandHolding")); // its steps would take the keys typed
         ASSERT_TRUE(settings.synchronize());
     }
-    QString standinEndpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const auto &[name, sub] :
-             {std::pair {"HOME", "home"}, std::pair {"XDG_CONFIG_HOME", "config"}, std::pair {"XDG_DATA_HOME", "data"},
-              std::pair {"XDG_STATE_HOME", "state"}, std::pair {"XDG_CACHE_HOME", "cache"}})
-            env.insert(QLatin1String(name), root + u'/' + QLatin1String(sub));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), display);
-        // A desktop without a session bus, hence without a keyring: the password is kept for the run only,
-        // and no keyring prompt can wait on a display for an answer that never comes.
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        return env;
-    }
-
-    void startProgram(QProcess &program, const QStringList &arguments) const
-    {
-        program.setProcessEnvironment(environment());
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(CORVANE_PROGRAM), arguments);
-    }
-
-    QString xdo(const QStringList &arguments) const
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(environment());
-        tool.start(xdotool, arguments);
-        tool.waitForFinished(10000);
-        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-    }
-
-    QString findWindow(const QString &title) const
-    {
-        QString window;
-        waitFor([&] {
-            window = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
-                         .section(u'\n', 0, 0);
-            return !window.isEmpty();
-        });
-        return window;
-    }
-
-    QStringList logLines() const
-    {
-        QFile file(logPath);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
-                                              : QStringList();
-    }
-
-    QString xvfb, xdotool, root, display, logPath;
-    QProcess server, standin;
-    int port = 0;
+    std::optional<Keyboard> keyboard;
+    std::unique_ptr<Standin> standin;
 };
 
 TEST_F(SignInEndToEndTest, SignInFromTheCommandLineTellsTheOutcome)
@@ -214,8 +124,8 @@ TEST_F(SignInEndToEndTest, SignInFromTheCommandLineTellsTheOutcome)
         QString printed;
     };
     const QList<Row> rows {
-        {"the right password", standinEndpoint(), Password, 0, QStringLiteral("sharing: signed in as ") + Email},
-        {"a wrong password", standinEndpoint(), QStringLiteral("nope"), 1,
+        {"the right password", standin->endpoint(), Password, 0, QStringLiteral("sharing: signed in as ") + Email},
+        {"a wrong password", standin->endpoint(), QStringLiteral("nope"), 1,
          QStringLiteral("sharing: sign-in failed: invalid password")},
         {"no service set up", QString(), Password, 1,
          QStringLiteral("sharing: sign-in failed: No sharing service is set up")},
@@ -225,23 +135,18 @@ TEST_F(SignInEndToEndTest, SignInFromTheCommandLineTellsTheOutcome)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         ASSERT_NO_FATAL_FAILURE(writeSettings(row.endpoint));
-        const qsizetype before = logLines().size();
-        QProcess program;
-        startProgram(program, {QStringLiteral("--sign-in"), Email});
-        program.write((row.password + u'\n').toUtf8());
-        program.closeWriteChannel();
-        ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not quit by itself";
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), row.status);
-        const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const qsizetype before = standin->requests().size();
+        const int status = runWithInput({QStringLiteral("--sign-in"), Email}, (row.password + u'\n').toUtf8());
+        ASSERT_NE(status, -1) << "the program crashed or did not quit by itself";
+        EXPECT_EQ(status, row.status);
         EXPECT_TRUE(output.startsWith(row.printed)) << qPrintable(output);
-        const QStringList sent = logLines().mid(before);
+        const QStringList sent = standin->requests().mid(before);
         if (row.status == 0) {
             EXPECT_EQ(sent,
                       (QStringList {QStringLiteral("auth.request_ticket -"),
                                     QStringLiteral("auth.authenticate_user ") + Email,
                                     QStringLiteral("auth.redeem_ticket ") + Email}));
-        } else if (row.endpoint != standinEndpoint()) {
+        } else if (row.endpoint != standin->endpoint()) {
             EXPECT_TRUE(sent.isEmpty()) << "nothing goes to a service that is not set up";
         } else {
             EXPECT_TRUE(sent.contains(QStringLiteral("auth.authenticate_user ") + Email));
@@ -257,22 +162,21 @@ TEST_F(SignInEndToEndTest, SignInAgainstABrokenServiceEndsWithAMessage)
                           "7ffffffffffffffd\r\nstatus\r\n");
     ASSERT_GT(service.port(), 0);
     ASSERT_NO_FATAL_FAILURE(writeSettings(QStringLiteral("http://127.0.0.1:%1").arg(service.port())));
-    QProcess program;
-    startProgram(program, {QStringLiteral("--sign-in"), Email});
-    program.write((Password + u'\n').toUtf8());
-    program.closeWriteChannel();
-    ASSERT_TRUE(program.waitForFinished(60000)) << "the program hung on the broken reply";
-    EXPECT_EQ(program.exitCode(), 1);
-    const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const int status = runWithInput({QStringLiteral("--sign-in"), Email}, (Password + u'\n').toUtf8(), 60000);
+    ASSERT_NE(status, -1) << "the program hung on the broken reply";
+    EXPECT_EQ(status, 1);
     EXPECT_TRUE(output.startsWith(QStringLiteral("sharing: sign-in failed: "))) << qPrintable(output);
 }
 
 TEST_F(SignInEndToEndTest, SignInFromTheSharingPaneByKeysAndClicks)
 {
-    ASSERT_NO_FATAL_FAILURE(writeSettings(standinEndpoint()));
+    ASSERT_NO_FATAL_FAILURE(writeSettings(standin->endpoint()));
     QProcess program;
-    startProgram(program, {QStringLiteral("--show"), QStringLiteral("preferences:sharing")});
-    const QString pane = findWindow(QStringLiteral("^Sharing$"));
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("preferences:sharing")});
+    const auto xdo = [&](const QStringList &arguments) { return keyboard->send(arguments); };
+    const QString pane = keyboard->findWindow(QStringLiteral("^Sharing$"));
     ASSERT_FALSE(pane.isEmpty()) << "the Sharing pane did not show";
     xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), pane});
     // The form opens on its New Account tab with the tab bar focused: Right shows Existing Account, Tab goes
@@ -286,17 +190,19 @@ TEST_F(SignInEndToEndTest, SignInFromTheSharingPaneByKeysAndClicks)
         geometry.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
     xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), pane, QString::number(geometry.value("WIDTH") / 2),
          QString::number(geometry.value("HEIGHT") - 30), QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(waitFor([&] { return logLines().contains(QStringLiteral("auth.redeem_ticket ") + Email); }))
-        << qPrintable(logLines().join(u'\n'));
-    EXPECT_EQ(logLines(),
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        return standin->requests().contains(QStringLiteral("auth.redeem_ticket ") + Email);
+    })) << qPrintable(standin->requests().join(u'\n'));
+    EXPECT_EQ(standin->requests(),
               (QStringList {QStringLiteral("auth.request_ticket -"), QStringLiteral("auth.authenticate_user ") + Email,
                             QStringLiteral("auth.redeem_ticket ") + Email}));
 
     // Escape closes the preferences; Ctrl+Q in the main window quits as usual.
     xdo({QStringLiteral("key"), QStringLiteral("Escape")});
-    const QString main = findWindow(QStringLiteral("^Corvane$"));
+    const QString main = keyboard->findWindow(QStringLiteral("^Corvane$"));
     xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main});
     xdo({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 0);
 }
+#endif
