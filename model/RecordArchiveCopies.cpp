@@ -54,29 +54,10 @@ std::shared_ptr<Box> Box::archiveCopy() const
 
 std::shared_ptr<Tag> Tag::archiveCopy() const
 {
-    std::shared_ptr<Tag> copy(new Tag);
-    copy->m_city = m_city;
-    copy->m_country = m_country;
-    copy->m_date = m_date;
-    copy->m_latitude = m_latitude;
-    copy->m_longitude = m_longitude;
-    copy->m_modDate = m_modDate;
-    copy->m_name = m_name;
-    copy->m_note = m_note;
-    copy->m_person = m_person;
-    copy->m_state = m_state;
-    copy->m_street = m_street;
-    copy->m_tagId = m_tagId;
-    copy->m_zip = m_zip;
-    copy->m_boxes = m_boxes;
-    copy->m_groups = m_groups;
-    copy->m_emails = m_emails;
-    copy->m_mobiles = m_mobiles;
-    copy->m_keyBox = m_keyBox;
-    copy->m_photos = m_photos;
+    // The editing copy holds every field the archive writes but these two.
+    TagPtr copy = mutableCopy();
     copy->m_autoshare = m_autoshare;
     copy->m_addressBook = m_addressBook;
-    copy->m_dateUploaded = m_dateUploaded;
     return copy;
 }
 
