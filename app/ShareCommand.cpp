@@ -37,7 +37,8 @@ State &state()
     return s;
 }
 
-void finish(bool succeeded, const QString &line, const std::function<void()> &done)
+// Takes its line and its callback by value: they may live in the alert connection this disconnects.
+void finish(bool succeeded, QString line, std::function<void()> done)
 {
     State &s = state();
     if (s.finished)
