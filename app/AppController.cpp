@@ -29,6 +29,7 @@
 #include <ContactsManager.h>
 #include <CorvaneManager.h>
 #include <DesktopNotices.h>
+#include <EncodedArchive.h>
 #include <Image.h>
 #include <ImageView.h>
 #include <KXAlertBarController.h>
@@ -64,10 +65,10 @@ AppController::AppController()
     m_remote->startListening();
     sharedInstance = this;
     // The contacts' and the sharing service's archives hold other people's names and addresses: for the user alone.
-    m_writer = [](const QString &path, const QByteArray &bytes, QString *error) {
+    m_writer = [](const QString &path, const platform::EncodedArchive &archive, QString *error) {
         const QString name = QFileInfo(path).fileName();
         const bool personal = name == QLatin1String("Contacts.data") || name == QLatin1String("CorvaneManager.data");
-        return replaceFileAtomically(path, bytes, error, personal ? 0600u : 0644u);
+        return replaceFileAtomically(path, archive, error, personal ? 0600u : 0644u);
     };
     m_services.contacts = std::make_unique<ContactsManagerService>();
     m_services.sharing = std::make_unique<SharingManagerService>();

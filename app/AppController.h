@@ -56,6 +56,7 @@ class Photo;
 class Tag;
 namespace platform {
 class Control;
+class EncodedArchive;
 class TextFieldDelegate;
 class UndoManager;
 class View;
@@ -99,7 +100,8 @@ public:
     static constexpr double UploadWaitAtQuit = 30.0;
 
     // Writes an archive file; the program's writes a temporary file and renames it over the path.
-    using ArchiveWriter = std::function<bool(const QString &path, const QByteArray &bytes, QString *error)>;
+    using ArchiveWriter
+        = std::function<bool(const QString &path, const platform::EncodedArchive &archive, QString *error)>;
 
     // --- Creation
     AppController();
@@ -390,7 +392,7 @@ private:
     // One pass of a save: snapshots of what is due taken here, encoded and written on a worker while the event
     // loop turns. Answers the bits written, and sets those whose archive failed.
     quint32 savePass(quint32 due, bool libraryMayHaveChanged, bool panel, QStringList *failures, quint32 *failed);
-    bool writeArchive(const QString &filename, const QByteArray &bytes, QStringList *failures);
+    bool writeArchive(const QString &filename, const platform::EncodedArchive &archive, QStringList *failures);
     void tellSaveFailure(const QStringList &failures);
     void tellUnmadeFolder();
     // At quit, after a save that failed: shows the main window again with a panel that names what could not

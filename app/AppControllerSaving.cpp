@@ -1,6 +1,6 @@
-// The library package's folders, and saving its four archives: each is encoded into memory, written into
-// the package's "Backup" folder and then renamed over the file in the package, so that the package always
-// holds either the previous archive or the new one, complete.
+// The library package's folders, and saving its four archives: each is encoded into memory, written from
+// there into the package's "Backup" folder and then renamed over the file in the package, so that the
+// package always holds either the previous archive or the new one, complete.
 #include "AppController.h"
 
 #include "AlertRecord.h"
@@ -11,6 +11,7 @@
 #include <AlertPanel.h>
 #include <Codable.h>
 #include <DesktopNotices.h>
+#include <EncodedArchive.h>
 #include <KXAlertBar.h>
 #include <KXAlertBarController.h>
 #include <KXAlertBarView.h>
@@ -242,7 +243,7 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
     {
         quint32 bit;
         QString filename;
-        QByteArray bytes;
+        platform::EncodedArchive archive;
     };
     std::vector<Encoded> encoded;
     // The library as it is at this moment, with copies of its records: this thread goes on changing the
@@ -259,8 +260,9 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
                                        std::pair {SharingArchiveBit, m_services.sharingArchive.get()}}) {
         if (!(due & bit))
             continue;
-        encoded.push_back({bit, archive->archiveFilename(), archive->archivedData(&error)});
-        if (encoded.back().bytes.isEmpty())
+        encoded.push_back(
+            {bit, archive->archiveFilename(), platform::EncodedArchive::fromByteArray(archive->archivedData(&error))});
+        if (encoded.back().archive.isNull())
             failures->append(tr("%1: it could not be encoded: %2").arg(archive->archiveFilename(), error));
     }
 
@@ -282,16 +284,20 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
                     QMetaObject::invokeMethod(
                         qApp, [this] { setAutosavingLibrary(true); }, Qt::QueuedConnection);
                 QString encodeError;
-                encoded.front().bytes = platform::KeyedArchiver::archivedDataWithRootObject(snapshot, &encodeError);
-                if (encoded.front().bytes.isEmpty())
+                // Written from the pieces it is encoded into: a large library is never copied into one buffer.
+                encoded.front().archive = platform::KeyedArchiver::encodedArchiveWithRootObject(snapshot, &encodeError);
+                if (encoded.front().archive.isNull())
                     failures->append(tr("%1: it could not be encoded: %2").arg(encoded.front().filename, encodeError));
             }
             // The copies go here, not on the main thread.
             snapshot.reset();
         }
-        for (const Encoded &entry : encoded)
-            if (!entry.bytes.isEmpty() && writeArchive(entry.filename, entry.bytes, failures))
+        for (Encoded &entry : encoded) {
+            if (!entry.archive.isNull() && writeArchive(entry.filename, entry.archive, failures))
                 passWritten |= entry.bit;
+            // Its memory (gigabytes in a large library) is given back here too.
+            entry.archive = platform::EncodedArchive();
+        }
     });
 
     // A library found changed by its fingerprint was as due as one marked.
@@ -332,14 +338,15 @@ bool AppController::saveWhenWorkerEnds(const QString &workerAlertType)
     return false;
 }
 
-bool AppController::writeArchive(const QString &filename, const QByteArray &bytes, QStringList *failures)
+bool AppController::writeArchive(const QString &filename, const platform::EncodedArchive &archive,
+                                 QStringList *failures)
 {
     const QDir package(libraryDir());
     const QString staged
         = package.absoluteFilePath(QLatin1String(LibraryArchive::kBackupFolder) + QLatin1Char('/') + filename);
     const QString target = package.absoluteFilePath(filename);
     QString error;
-    bool ok = m_writer(staged, bytes, &error);
+    bool ok = m_writer(staged, archive, &error);
     if (ok && ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {
         error = QString::fromLocal8Bit(std::strerror(errno));
         ok = false;

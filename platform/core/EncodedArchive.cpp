@@ -20,6 +20,14 @@ EncodedArchive::~EncodedArchive() = default;
 EncodedArchive::EncodedArchive(EncodedArchive &&other) noexcept = default;
 EncodedArchive &EncodedArchive::operator=(EncodedArchive &&other) noexcept = default;
 
+EncodedArchive EncodedArchive::fromByteArray(const QByteArray &bytes)
+{
+    EncodedArchive archive;
+    archive.m_head.assign(bytes.constData(), size_t(bytes.size()));
+    archive.m_size = bytes.size();
+    return archive;
+}
+
 void EncodedArchive::UnmapMemory::operator()(char *memory) const
 {
     ::munmap(memory, length);

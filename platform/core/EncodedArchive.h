@@ -25,6 +25,10 @@ public:
     EncodedArchive(const EncodedArchive &) = delete;
     EncodedArchive &operator=(const EncodedArchive &) = delete;
 
+    // An archive already encoded into one buffer (a small one), to be written the same way. Null when bytes
+    // is empty.
+    static EncodedArchive fromByteArray(const QByteArray &bytes);
+
     // No archive (the encoding failed).
     bool isNull() const { return m_head.empty(); }
     qint64 size() const { return m_size; }

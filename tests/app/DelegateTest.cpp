@@ -88,10 +88,11 @@ TEST_F(DelegateTest, QuitLetsARunningUploadEndThenSavesEveryArchive)
         start();
         Upload upload {&clock, row.checks, row.stalled, {}};
         controller->services().sharing = std::make_unique<FakeSharing>(upload);
-        controller->setArchiveWriterForTesting([&](const QString &path, const QByteArray &bytes, QString *error) {
-            upload.events << QFileInfo(path).fileName();
-            return replaceFileAtomically(path, bytes, error);
-        });
+        controller->setArchiveWriterForTesting(
+            [&](const QString &path, const platform::EncodedArchive &archive, QString *error) {
+                upload.events << QFileInfo(path).fileName();
+                return replaceFileAtomically(path, archive, error);
+            });
         const double before = clock.monotonicSeconds();
         controller->applicationShouldTerminate();
 

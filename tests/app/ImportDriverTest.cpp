@@ -206,7 +206,7 @@ TEST_F(ImportDriverTest, QuittingStopsTheImportAndWaitsForItBeforeSaving)
 // behind the failure's, and the photos stay in the library for the next save.
 TEST_F(ImportDriverTest, AnImportWhoseSaveFailsSaysSoAndLeavesNoImportBarBehind)
 {
-    controller->setArchiveWriterForTesting([](const QString &, const QByteArray &, QString *error) {
+    controller->setArchiveWriterForTesting([](const QString &, const platform::EncodedArchive &, QString *error) {
         *error = QStringLiteral("No space left on device");
         return false;
     });

@@ -11,6 +11,7 @@
 #include <KXAlertBarController.h>
 #include <KXAlertBarView.h>
 #include <KXSlideshowPlaylistTableView.h>
+#include <LibraryArchive.h>
 #include <PreviewController.h>
 #include <PrivateArchiveFile.h>
 #include <ReplaceFile.h>
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -39,15 +41,16 @@ public:
         writeLibrary(photos, boxesPerPhoto, true);
         setDefault(QStringLiteral("KXManaged"), true);
         start();
-        controller->setArchiveWriterForTesting([this](const QString &path, const QByteArray &bytes, QString *error) {
-            writes << QFileInfo(path).dir().dirName() + u'/' + QFileInfo(path).fileName();
-            panelShownDuringWrite = controller->autosavingLibrary();
-            if (failing.contains(QFileInfo(path).fileName())) {
-                *error = QStringLiteral("No space left on device");
-                return false;
-            }
-            return replaceFileAtomically(path, bytes, error);
-        });
+        controller->setArchiveWriterForTesting(
+            [this](const QString &path, const platform::EncodedArchive &archive, QString *error) {
+                writes << QFileInfo(path).dir().dirName() + u'/' + QFileInfo(path).fileName();
+                panelShownDuringWrite = controller->autosavingLibrary();
+                if (failing.contains(QFileInfo(path).fileName())) {
+                    *error = QStringLiteral("No space left on device");
+                    return false;
+                }
+                return replaceFileAtomically(path, archive, error);
+            });
     }
     QStringList writtenNames() const
     {
@@ -119,20 +122,40 @@ TEST_F(SavingTest, AnEditMadeWhileTheLibraryIsWrittenIsSavedByTheNextSave)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         bool edited = false;
-        controller->setArchiveWriterForTesting([&](const QString &path, const QByteArray &bytes, QString *error) {
-            // On the save's worker, once the archive is encoded: the main thread makes the edit meanwhile.
-            if (!edited) {
-                edited = true;
-                QMetaObject::invokeMethod(qApp, row.edit, Qt::BlockingQueuedConnection);
-            }
-            return replaceFileAtomically(path, bytes, error);
-        });
+        controller->setArchiveWriterForTesting(
+            [&](const QString &path, const platform::EncodedArchive &archive, QString *error) {
+                // On the save's worker, once the archive is encoded: the main thread makes the edit meanwhile.
+                if (!edited) {
+                    edited = true;
+                    QMetaObject::invokeMethod(qApp, row.edit, Qt::BlockingQueuedConnection);
+                }
+                return replaceFileAtomically(path, archive, error);
+            });
         EXPECT_TRUE(controller->saveArchives(AppController::LibraryArchiveBit, false));
         ASSERT_TRUE(edited);
         EXPECT_FALSE(readPackageFile(QStringLiteral("Corvane.data")).contains(row.written));
         clock.advance(AppController::AutosaveInterval);
         EXPECT_TRUE(readPackageFile(QStringLiteral("Corvane.data")).contains(row.written));
     }
+}
+
+// The program's save (a snapshot encoded on a worker and written from the encoder's pieces) writes the very
+// file the library's own save writes for the same library.
+TEST_F(SavingTest, TheProgramsSaveWritesTheSameLibraryFileAsTheLibrarysOwnSave)
+{
+    startRecording(3, 2);
+    ObjectManager::sharedManager().tags().first()->setName(QStringLiteral("Bertha"));
+    ASSERT_TRUE(controller->saveArchives(AppController::LibraryArchiveBit, false));
+    ASSERT_EQ(writes, QStringList {QStringLiteral("Backup/Corvane.data")});
+    const QByteArray programs = readPackageFile(QStringLiteral("Corvane.data"));
+    ASSERT_TRUE(programs.contains("Bertha"));
+
+    QTemporaryDir other;
+    QString error;
+    ASSERT_TRUE(LibraryArchive::save(other.path(), &error)) << qPrintable(error);
+    QFile file(LibraryArchive::libraryFilePath(other.path()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(programs.toStdString(), file.readAll().toStdString());
 }
 
 TEST_F(SavingTest, MaskDecidesWhatIsWrittenAndEachSaveRestartsTheCountdown)
