@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr quint64 kMaxFileSize = 0xffffffffULL; // ranges are 32-bit
-
 bool preadAll(int fd, char *buffer, quint64 length, quint64 offset, quint64 *done)
 {
     *done = 0;
@@ -140,7 +138,7 @@ void KXDataDictionary::initWithCoder(platform::KeyedUnarchiver &coder)
     m_persistentStoreFilePath.clear(); // the owner sets the path; an archived path is never opened
     bool ok = false;
     const qint64 cap = coder.decodeObject().toLongLong(&ok);
-    setMemoryCap(ok && cap >= 0 && quint64(cap) <= kMaxFileSize ? quint32(cap) : kDefaultMemoryCap);
+    setMemoryCap(ok && cap >= 0 && cap <= qint64(0xffffffffLL) ? quint32(cap) : kDefaultMemoryCap);
     m_fd = -1;
     m_entriesChecked = false;
     m_persistentStoreCommitAllowed = true;
@@ -186,6 +184,8 @@ void KXDataDictionary::setData(const QByteArray &data, double key)
     Guard guard(m_lock);
     if (data.isNull() || !isValidKey(key))
         KX_FAIL("setData failed (1)");
+    if (quint64(data.size()) > kMaxValueLength)
+        KX_FAIL("setData failed (2)");
     removeStoredEntry(key);
     m_newEntries.insert(key, std::make_shared<KXDataDictionaryNewEntry>(this, data));
     persistentStoreCommitIfAllowed();
@@ -260,7 +260,7 @@ void KXDataDictionary::persistentStoreAppendNewEntries()
     quint64 total = 0;
     for (double key : keys)
         total += quint64(m_newEntries.value(key)->data().size());
-    if (start + total > kMaxFileSize)
+    if (start > kMaxFileSize || total > kMaxFileSize - start)
         KX_FAIL("persistentStoreAppendNewEntries failed (6)");
     if (::ftruncate(fd, off_t(start + total)) != 0)
         KX_FAIL("persistentStoreAppendNewEntries failed (3)");
@@ -277,7 +277,7 @@ void KXDataDictionary::persistentStoreAppendNewEntries()
         if (m_persistentStoreEntries.contains(key))
             removeStoredEntry(key);
         m_persistentStoreEntries.insert(
-            key, std::make_shared<KXDataDictionaryEntry>(this, KXRange {quint32(offset), quint32(data.size())}));
+            key, std::make_shared<KXDataDictionaryEntry>(this, KXRange {offset, quint32(data.size())}));
         m_newEntries.remove(key);
         offset += quint64(data.size());
     }
@@ -355,7 +355,7 @@ void KXDataDictionary::persistentStoreCompact()
 {
     Guard guard(m_lock);
     const int fd = openDescriptor("persistentStoreCompact failed (1)", __LINE__);
-    std::vector<std::pair<quint32, double>> order;
+    std::vector<std::pair<quint64, double>> order;
     order.reserve(size_t(m_persistentStoreEntries.size()));
     for (auto it = m_persistentStoreEntries.cbegin(); it != m_persistentStoreEntries.cend(); ++it)
         order.emplace_back(it.value()->dataRange().location, it.key());
@@ -370,7 +370,7 @@ void KXDataDictionary::persistentStoreCompact()
             const QByteArray bytes = persistentStoreReadDataWithRange(range);
             if (!pwriteAll(fd, bytes.constData(), quint64(bytes.size()), write))
                 KX_FAIL("persistentStoreCompact failed (3)");
-            entry->setDataRange({quint32(write), range.length});
+            entry->setDataRange({write, range.length});
         }
         write += range.length;
     }
@@ -425,14 +425,11 @@ bool KXDataDictionary::persistentStoreFileExists()
         && ::stat(QFile::encodeName(m_persistentStoreFilePath).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-quint32 KXDataDictionary::persistentStoreFileSize()
+quint64 KXDataDictionary::persistentStoreFileSize()
 {
     Guard guard(m_lock);
     openDescriptor("persistentStoreFileSize failed (1)", __LINE__);
-    const quint64 size = fileSize64("persistentStoreFileSize failed (1)", __LINE__);
-    if (size > kMaxFileSize)
-        KX_FAIL("persistentStoreFileSize failed (2)");
-    return quint32(size);
+    return fileSize64("persistentStoreFileSize failed (1)", __LINE__);
 }
 
 QByteArray KXDataDictionary::persistentStoreReadDataWithRange(KXRange range)
@@ -530,9 +527,9 @@ void KXDataDictionary::persistentStorePreloadDataWithPersistentStoreFilePath(con
 KXRange KXDataDictionary::alignRange(KXRange range, quint32 boundary)
 {
     const quint64 b = boundary ? boundary : 1;
-    const quint64 location = quint64(range.location) / b * b;
-    const quint64 length = (quint64(range.location) - location + range.length + b - 1) / b * b;
-    return {quint32(location), quint32(std::min<quint64>(length, kMaxFileSize))};
+    const quint64 location = range.location / b * b;
+    const quint64 length = (range.location - location + range.length + b - 1) / b * b;
+    return {location, quint32(std::min<quint64>(length, kMaxValueLength))};
 }
 
 // Memory

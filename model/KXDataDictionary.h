@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,9 @@ public:
 // The data file is outside input: the store only ever opens the path its owner sets (never a path read from
 // an archive), does not follow a symbolic link there, checks every range against the file and computes
 // ranges in 64 bits. Stored entries that do not fit the file when it is first opened are dropped.
+//
+// The data file may grow past 4 GiB; a single value is at most kMaxValueLength bytes. A commit that would take
+// the file past kMaxFileSize is refused before anything is written, and its values stay pending.
 class KXDataDictionary : public platform::Codable, public std::enable_shared_from_this<KXDataDictionary>
 {
 public:
@@ -47,6 +51,8 @@ public:
     static constexpr int kPreloadChunk = 20480;
     static constexpr float kTrimFactor = 0.67f;
     static constexpr int kTrimBatch = 64;
+    static constexpr quint64 kMaxValueLength = 0xffffffffULL;
+    static constexpr quint64 kMaxFileSize = quint64(std::numeric_limits<qint64>::max());
 
     explicit KXDataDictionary(const QString &persistentStoreFilePath = {});
     // Registers the store and its entry class with the unarchiver (once; any thread).
@@ -81,7 +87,7 @@ public:
     QString archivedFilePath();
     void setPersistentStoreFilePath(const QString &path);
     bool persistentStoreFileExists();
-    quint32 persistentStoreFileSize();
+    quint64 persistentStoreFileSize();
     QByteArray persistentStoreReadDataWithRange(KXRange range);
     // Reads the whole data file once so that the system keeps it in its file cache. In the background the
     // call returns at once, without waiting for the store's lock, and a read already under way is not

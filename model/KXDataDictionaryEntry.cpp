@@ -6,14 +6,14 @@
 
 namespace {
 
-std::optional<quint32> unsigned32(const QVariant &value)
+std::optional<quint64> unsignedUpTo(const QVariant &value, quint64 max)
 {
     bool ok = false;
     const qint64 v = value.toLongLong(&ok);
     const bool integer = value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::ULongLong;
-    if (!integer || !ok || v < 0 || v > qint64(0xffffffffLL))
+    if (!integer || !ok || v < 0 || quint64(v) > max)
         return std::nullopt;
-    return quint32(v);
+    return quint64(v);
 }
 
 } // namespace
@@ -26,11 +26,11 @@ void KXDataDictionaryEntry::encodeWithCoder(platform::KeyedArchiver &coder) cons
 
 void KXDataDictionaryEntry::initWithCoder(platform::KeyedUnarchiver &coder)
 {
-    const auto location = unsigned32(coder.decodeObject());
-    const auto length = unsigned32(coder.decodeObject());
-    m_valid = location && length && quint64(*location) + *length <= 0xffffffffULL;
+    const auto location = unsignedUpTo(coder.decodeObject(), KXDataDictionary::kMaxFileSize);
+    const auto length = unsignedUpTo(coder.decodeObject(), KXDataDictionary::kMaxValueLength);
+    m_valid = location && length && *location + *length <= KXDataDictionary::kMaxFileSize;
     if (m_valid)
-        m_range = {*location, *length};
+        m_range = {*location, quint32(*length)};
 }
 
 KXRange KXDataDictionaryEntry::alignedDataRange() const

@@ -9,17 +9,19 @@
 
 class KXDataDictionary;
 
-// A byte range of a store's data file: 32-bit like the file format, computed with in 64 bits.
+// A byte range of a store's data file. A value is at most 4 GiB long, but the file may grow past 4 GiB (the
+// grid pictures of a million photos take more), so locations are 64-bit. The index has always archived both
+// as 64-bit integers: indexes written while locations were 32-bit read as they are.
 struct KXRange
 {
-    quint32 location = 0;
+    quint64 location = 0;
     quint32 length = 0;
     quint64 end() const { return quint64(location) + length; }
     bool operator==(const KXRange &) const = default;
 };
 
 // One value stored in the data file: its range, and its object once requested. Archived as two unsigned
-// values without keys: location, then length.
+// values without keys: location (64-bit), then length (32-bit).
 class KXDataDictionaryEntry : public platform::Codable
 {
 public:

@@ -180,7 +180,7 @@ TEST(KXDataDictionaryTest, AnIndexThatDoesNotFitItsFileIsTrimmedAndNeverTouchesO
     file.write(value('v', 9000));
     file.close();
 
-    // A hand-made index: entry 1 fits, 2 overlaps it, 3 reaches past the end, 4 wraps in 32 bits.
+    // A hand-made index: entry 1 fits, 2 overlaps it, 3 reaches past the end, 4 has a negative location.
     const QString path = dir + QStringLiteral("/store.data");
     QFile data(path);
     ASSERT_TRUE(data.open(QIODevice::WriteOnly));
@@ -208,7 +208,7 @@ TEST(KXDataDictionaryTest, AnIndexThatDoesNotFitItsFileIsTrimmedAndNeverTouchesO
                 qint64 location, length;
             };
             platform::ArchivedDictionary entries;
-            const qint64 ranges[][2] = {{0, 100}, {50, 100}, {150, 4000}, {0xffffff00LL, 0x200}};
+            const qint64 ranges[][2] = {{0, 100}, {50, 100}, {150, 4000}, {-256, 0x200}};
             for (int i = 0; i < 4; ++i) {
                 entries.keys.append(double(i + 1));
                 entries.values.append(platform::objectVariant(std::make_shared<Entry>(ranges[i][0], ranges[i][1])));
@@ -225,7 +225,7 @@ TEST(KXDataDictionaryTest, AnIndexThatDoesNotFitItsFileIsTrimmedAndNeverTouchesO
     auto loaded = platform::KeyedUnarchiver::unarchiveObjectOfClass<KXDataDictionary>(
         platform::KeyedArchiver::archivedDataWithRootObject(hostile));
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->storedEntryCount(), 3); // the wrapping range is refused when decoded
+    EXPECT_EQ(loaded->storedEntryCount(), 3); // the negative location is refused when decoded
     loaded->setPersistentStoreFilePath(path);
     EXPECT_EQ(loaded->storedKeys(), (QList<double> {1}));
     EXPECT_EQ(loaded->objectForKey(1).toByteArray(), value('s', 100));
@@ -233,6 +233,42 @@ TEST(KXDataDictionaryTest, AnIndexThatDoesNotFitItsFileIsTrimmedAndNeverTouchesO
     loaded->persistentStoreCompactIfNeeded();
     EXPECT_EQ(fileSize(path), 110);
     EXPECT_EQ(fileSize(victim), 9000);
+}
+
+// A million photos' grid pictures take more than 4 GiB. A sparse file of that size stands in for them: values
+// go past 4 GiB, read back, travel in the index and move down when the file is compacted.
+TEST(KXDataDictionaryTest, TheDataFileGrowsPastFourGigabytes)
+{
+    const QString path = testsupport::makeTempDir() + QStringLiteral("/store.data");
+    constexpr qint64 Filled = (qint64(1) << 32) + 100;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(Filled));
+    }
+    auto store = std::make_shared<KXDataDictionary>(path);
+    store->setData(value('a', 1000), 1);
+    store->setData(value('b', 5000), 2);
+    EXPECT_EQ(fileSize(path), Filled + 6000);
+    EXPECT_EQ(store->persistentStoreFileSize(), quint64(Filled) + 6000);
+    EXPECT_EQ(store->objectForKey(1).toByteArray(), value('a', 1000));
+    EXPECT_EQ(store->objectForKey(2).toByteArray(), value('b', 5000));
+
+    KXDataDictionary::registerCodingClasses();
+    const KXRange far {quint64(5) << 30, 4096};
+    auto entry = std::make_shared<KXDataDictionaryEntry>(nullptr, far);
+    auto decodedEntry = platform::KeyedUnarchiver::unarchiveObjectOfClass<KXDataDictionaryEntry>(
+        platform::KeyedArchiver::archivedDataWithRootObject(entry));
+    ASSERT_TRUE(decodedEntry);
+    EXPECT_TRUE(decodedEntry->isValid());
+    EXPECT_EQ(decodedEntry->dataRange(), far);
+
+    auto decoded = roundTrip(store); // compacts first: the dead gigabytes go
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(fileSize(path), 6000);
+    decoded->setPersistentStoreFilePath(path);
+    EXPECT_EQ(decoded->objectForKey(1).toByteArray(), value('a', 1000));
+    EXPECT_EQ(decoded->objectForKey(2).toByteArray(), value('b', 5000));
 }
 
 TEST(KXDataDictionaryTest, FailuresAreAssertionsThatLeaveTheStoreUsable)
