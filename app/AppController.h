@@ -302,6 +302,7 @@ public:
     void terminate();
     // A quit asked for while the library is being read waits for the end of the load; true when deferred.
     bool deferQuitWhileOpening();
+    bool deferQuitWhileSaving();
     // Stops the import, synchronisation and detection workers after their current item and waits for their
     // threads to end, so that nothing they call goes away under them.
     void stopWorkers();
@@ -471,4 +472,5 @@ private:
     bool m_quitting = false;
     bool m_terminated = false;
     bool m_quitWhenOpened = false;
+    bool m_quitWhenSaved = false;
 };

@@ -76,7 +76,7 @@ void AppController::stopWorkers()
 
 void AppController::terminate()
 {
-    if (m_terminated || deferQuitWhileOpening())
+    if (m_terminated || deferQuitWhileOpening() || deferQuitWhileSaving())
         return;
     m_terminated = true;
     applicationShouldTerminate();

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QTimer>
 
 #include <thread>
@@ -212,6 +213,11 @@ bool AppController::saveArchives(quint32 mask, bool showSavingHUD)
     if (m_autosavingLibrary)
         setAutosavingLibrary(false);
     m_saving = false;
+    if (std::exchange(m_quitWhenSaved, false))
+        platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
+            if (self)
+                self->terminate();
+        });
     scheduleAutosave();
     if (!failedBits) {
         m_lastSaveError.clear();
@@ -313,6 +319,16 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
         m_libraryFingerprint = stats.fingerprint;
     }
     return passWritten;
+}
+
+bool AppController::deferQuitWhileSaving()
+{
+    // A quit inside a running save's wait would end before that save knows whether its files were written, and
+    // a failure would go untold. The quit comes once the save has ended, and saves and asks as every quit does.
+    if (!m_saving)
+        return false;
+    m_quitWhenSaved = true;
+    return true;
 }
 
 void AppController::tellSaveFailure(const QStringList &failures)

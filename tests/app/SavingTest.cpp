@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -364,6 +365,28 @@ TEST_F(SavingTest, AFailedSaveAtQuitAsksOnTheMainWindowUntilItIsWrittenOrLeft)
         // Only the failed file is written again; the other three are not rewritten.
         EXPECT_EQ(writtenNames().count(QStringLiteral("Contacts.data")), 1);
     }
+}
+
+// A quit that comes while a save writes is held until that save has ended: when the save failed, the quit asks
+// as every quit whose save fails does, instead of ending with the changes unwritten and untold.
+TEST_F(SavingTest, AQuitDuringAFailingSaveWaitsForItAndAsks)
+{
+    startRecording();
+    ObjectManager::sharedManager().tags().first()->setName(QStringLiteral("Bertha"));
+    failing << QStringLiteral("Corvane.data");
+    int asked = 0;
+    panels.answersSheetsAtOnce = true;
+    panels.answer = [&](platform::RunnablePanel &) {
+        ++asked;
+        return platform::AlertPanel::FirstButtonReturn + 1; // "Quit Without Saving"
+    };
+    QTimer::singleShot(0, controller.get(), [this] { controller->terminate(); });
+    EXPECT_FALSE(controller->saveArchives(AppController::LibraryArchiveBit, false));
+    EXPECT_EQ(asked, 0) << "the quit waits for the running save";
+    for (int turn = 0; turn < 20 && asked == 0; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(readPackageFile(QStringLiteral("Corvane.data")).contains("Bertha"));
 }
 
 TEST_F(SavingTest, ThePanelShowsOnlyForLargeLibrariesWhenAllowed)
