@@ -78,6 +78,7 @@ LibraryArchive::LoadResult LibraryOpening::run(const QString &folder, QString *e
             library.willChangeValueForKey(key);
         for (const QString &key : LibraryKeys)
             library.didChangeValueForKey(key);
+        library.startFaceImagesHeldByRead();
     }
     if (error)
         *error = outcome.error;

@@ -240,6 +240,10 @@ public:
     // Face-detection results and the face images of new boxes.
     void detectionCompleteForPhoto(double photoId, const QVariantList &faces);
     void createImagesForBoxes(const BoxList &boxes);
+    // A library read on another thread holds back the face images it found waiting: their thread reports to
+    // the main thread, which keeps its hands off the library until the read has ended. Whoever started the read
+    // starts them then.
+    void startFaceImagesHeldByRead();
     bool boxCreationRunning() const { return m_boxCreationRunning.load(); }
     BoxList boxesToCreate() const;
     // How the face-image thread, once its queue ran empty, waits for more boxes (holding the queue's lock,
@@ -372,6 +376,7 @@ private:
     void threadRecreateThumbnailCaches(const PhotoList &photos, const BoxList &boxes);
     mutable std::mutex m_boxesToCreateLock;
     BoxList m_boxesToCreate;
+    BoxList m_boxesHeldByRead;
     std::condition_variable m_boxesQueued; // also signals the thread's end
     bool m_stopFaceImages = false; // under m_boxesToCreateLock
     std::atomic<bool> m_boxCreationRunning {false};

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -236,9 +237,19 @@ void ObjectManager::decodeCurrentLayout(platform::KeyedUnarchiver &coder)
             if (auto box = std::dynamic_pointer_cast<Box>(objectForId(*number)))
                 waiting.append(box);
     // Handed over without holding the queue's lock: createImagesForBoxes takes it itself.
-    if (!waiting.isEmpty())
-        createImagesForBoxes(waiting);
+    if (!waiting.isEmpty()) {
+        if (!QCoreApplication::instance() || platform::MainThread::isMainThread())
+            createImagesForBoxes(waiting);
+        else
+            m_boxesHeldByRead = waiting;
+    }
     m_slideshows += slideshows;
+}
+
+void ObjectManager::startFaceImagesHeldByRead()
+{
+    if (!m_boxesHeldByRead.isEmpty())
+        createImagesForBoxes(std::exchange(m_boxesHeldByRead, {}));
 }
 
 void ObjectManager::adoptDecodedStore(std::shared_ptr<KXDataDictionary> store, bool photoGrid)

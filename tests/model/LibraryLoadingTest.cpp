@@ -240,6 +240,25 @@ TEST_F(LibraryLoading, ArchivesOfEachVersionOpenInTheirLayout)
     }
 }
 
+// A library read on another thread (as the program opens it) holds back the face images it found waiting,
+// whose thread reports to the main thread, until whoever started the read starts them once it has ended.
+TEST_F(LibraryLoading, ALibraryReadOnAnotherThreadHoldsItsWaitingFaceImagesUntilStarted)
+{
+    const int idlesBefore = idle.idles();
+    LibraryArchive::LoadResult result = LibraryArchive::LoadResult::Failed;
+    std::thread reader(
+        [&] { result = loadFixture(QStringLiteral("CurrentLayout.xml"), ObjectManager::buildNumber()); });
+    reader.join();
+    ASSERT_EQ(result, LibraryArchive::LoadResult::Loaded) << error.toStdString();
+    EXPECT_FALSE(manager().boxCreationRunning());
+    EXPECT_TRUE(manager().boxesToCreate().isEmpty());
+
+    manager().startFaceImagesHeldByRead();
+    EXPECT_TRUE(eventually([&] { return idle.idles() == idlesBefore + 1 && manager().boxesToCreate().isEmpty(); }));
+    manager().startFaceImagesHeldByRead(); // nothing is held twice
+    EXPECT_TRUE(manager().boxesToCreate().isEmpty());
+}
+
 TEST_F(LibraryLoading, ALibraryOfANewerBuildIsRefused)
 {
     EXPECT_EQ(loadFixture("CurrentLayout.xml", ObjectManager::buildNumber() + 1), LibraryArchive::LoadResult::Failed);
