@@ -167,6 +167,11 @@ bool AppController::saveArchives(quint32 mask, bool showSavingHUD)
     // save writes them in another pass.
     if (m_saving)
         return true;
+    // Nothing is written before a library was opened, and while one is read its records are not to be counted.
+    if (!m_mayWriteLibrary) {
+        scheduleAutosave();
+        return true;
+    }
 
     // Never write over a library or an archive that could not be read.
     // Nothing at all before a library was opened: the managers have not read their archives either.

@@ -608,6 +608,9 @@ void AppController::breakEventLoop()
 
 void AppController::preloadThumbnailsForScrollingForActiveGridView()
 {
+    // The stores are the library's: while it is being read they are not there to ask.
+    if (!m_mayWriteLibrary)
+        return;
     ObjectManager &library = ObjectManager::sharedManager();
     std::shared_ptr<KXDataDictionary> store;
     if (isPhotoView())
