@@ -65,8 +65,11 @@ void LibrarySnapshot::encodeWithCoder(platform::KeyedArchiver &coder) const
     encodeIntCustom(coder, version, QStringLiteral("Version"));
     encodeDoubleCustom(coder, objectCount, QStringLiteral("ObjectCount"));
     encodeIntCustom(coder, eventColor, QStringLiteral("EventColor"));
-    encodeCollection(coder, variantsOfRecords(photos), QStringLiteral("Photos"));
-    encodeCollection(coder, variantsOfRecords(boxes), QStringLiteral("Boxes"));
+    // The two long lists of a large library are encoded on several threads.
+    if (!photos.isEmpty())
+        coder.encodeObjectList(photos, QStringLiteral("Photos"));
+    if (!boxes.isEmpty())
+        coder.encodeObjectList(boxes, QStringLiteral("Boxes"));
     encodeCollection(coder, variantsOfRecords(tags), QStringLiteral("Tags"));
     encodeCollection(coder, variantsOfRecords(groups), QStringLiteral("Groups"));
     encodeCollection(coder, variantsOfRecords(events), QStringLiteral("Events"));

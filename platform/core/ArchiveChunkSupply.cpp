@@ -57,7 +57,7 @@ EncodedArchive::Chunk ArchiveChunkSupply::take(size_t bytes)
     const size_t size = m_handedOut > kFaultAheadAfter ? kLargeChunk : kSmallChunk;
     if (!chunk.data)
         chunk = map(std::max(size, (bytes + kPage - 1) / kPage * kPage));
-    if (m_handedOut >= kFaultAheadAfter) {
+    if (m_faultInAhead && m_handedOut >= kFaultAheadAfter) {
         try {
             m_next = std::async(std::launch::async, &ArchiveChunkSupply::mapFaultedIn, kLargeChunk);
         } catch (const std::system_error &) {

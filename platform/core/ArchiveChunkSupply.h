@@ -13,7 +13,11 @@ namespace platform {
 class ArchiveChunkSupply
 {
 public:
-    ArchiveChunkSupply() = default;
+    // Without faulting in ahead, every chunk is mapped when it is taken (for archivers that run on threads of
+    // their own already).
+    explicit ArchiveChunkSupply(bool faultInAhead = true)
+        : m_faultInAhead(faultInAhead)
+    { }
     ~ArchiveChunkSupply();
     ArchiveChunkSupply(const ArchiveChunkSupply &) = delete;
     ArchiveChunkSupply &operator=(const ArchiveChunkSupply &) = delete;
@@ -27,6 +31,7 @@ private:
 
     std::future<EncodedArchive::Chunk> m_next;
     size_t m_handedOut = 0;
+    bool m_faultInAhead = true;
 };
 
 } // namespace platform

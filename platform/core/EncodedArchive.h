@@ -61,6 +61,7 @@ public:
 
 private:
     friend class KeyedArchiver;
+    friend class ArchivePieces;
 
     // Where an entry's text lies: 12 bytes, as a large library has tens of millions of entries.
     struct Span

@@ -1,6 +1,7 @@
 #include "KeyedArchiver.h"
 
 #include "ArchiveChunkSupply.h"
+#include "ArchivePieces.h"
 
 #include "Codable.h"
 #include "Dates.h"
@@ -122,7 +123,16 @@ void KeyedArchiver::writeUidField(quint64 uid)
 {
     PlistXmlWriter w(out());
     w.setDepth(m_frames.back().entry == kTop ? kTopFieldDepth : kFieldDepth);
-    w.uid(uid);
+    putUid(w, uid);
+}
+
+void KeyedArchiver::putUid(PlistXmlWriter &writer, quint64 uid)
+{
+    // A piece's entries are numbered in the whole archive only once every piece is done.
+    if (m_piece && uid != 0)
+        writer.uidPlaceholder(quint32(uid));
+    else
+        writer.uid(uid);
 }
 
 void KeyedArchiver::encodeBool(bool value, const QString &key)
@@ -220,6 +230,8 @@ void KeyedArchiver::commit(quint64 uid, const std::string &text)
         chunks.push_back(m_chunkSupply->take(text.size()));
     EncodedArchive::Chunk &chunk = chunks.back();
     m_archive.m_spans[uid] = {quint32(chunks.size() - 1), quint32(chunk.size), quint32(text.size())};
+    if (m_piece)
+        m_piece->commitOrder.push_back(quint32(uid));
     std::memcpy(chunk.data.get() + chunk.size, text.data(), text.size());
     chunk.size += text.size();
     m_entryBytes += qint64(text.size());
@@ -298,6 +310,7 @@ quint64 KeyedArchiver::encodeString(const QString &value)
     w.string(value);
     commit(uid, m_scalar);
     m_stringUids.insert(value, uid);
+    noteShared(uid, SharedKind::String, 0, value);
     return uid;
 }
 
@@ -313,6 +326,7 @@ quint64 KeyedArchiver::encodeNumberEntry(const QVariant &value)
             w.setDepth(kEntryDepth);
             w.boolean(value.toBool());
             commit(slot, m_scalar);
+            noteShared(slot, SharedKind::Bool, value.toBool() ? 1 : 0);
         }
         return slot;
     }
@@ -339,8 +353,10 @@ quint64 KeyedArchiver::encodeNumberEntry(const QVariant &value)
     else
         w.integer(value.toLongLong());
     commit(uid, m_scalar);
-    if (!isUnsigned)
+    if (!isUnsigned) {
         table.insert(bits, uid);
+        noteShared(uid, isReal ? SharedKind::Real : SharedKind::Integer, bits);
+    }
     return uid;
 }
 
@@ -370,7 +386,7 @@ void KeyedArchiver::leaveObject(quint64 classUid)
         PlistXmlWriter w(out());
         w.setDepth(kFieldDepth);
         w.keyLatin1("$class");
-        w.uid(classUid);
+        putUid(w, classUid);
         w.setDepth(kEntryDepth + 1);
         w.endDict();
     }
@@ -382,24 +398,130 @@ quint64 KeyedArchiver::encodeCodable(const CodablePtr &object)
 {
     if (!object)
         return 0;
+    if (m_piece) {
+        // Which entry an object has is known only to the whole archive.
+        m_piece->unsupported = true;
+        return 0;
+    }
     if (const auto it = m_objectUids.constFind(object.get()); it != m_objectUids.cend())
         return it.value();
+    if (const std::optional<quint64> listed = listedUid(object.get()))
+        return *listed;
     const quint64 uid = newEntry();
     // Known before its fields are written, so a cycle back to this object refers to this entry.
     m_objectUids.insert(object.get(), uid);
     m_keepAlive.push_back(object);
+    return writeObject(*object, uid);
+}
+
+quint64 KeyedArchiver::writeObject(const Codable &object, quint64 uid)
+{
     if (!enterObject(uid))
         return 0;
-    object->encodeWithCoder(*this);
+    object.encodeWithCoder(*this);
     // The class entry is made once per class name: its chain is asked for only then.
-    const QString name = object->className();
+    const QString name = object.className();
     const auto known = m_classUids.constFind(name);
-    leaveObject(known != m_classUids.constEnd() ? known.value() : classUid(name, object->classChain()));
+    leaveObject(known != m_classUids.constEnd() ? known.value() : classUid(name, object.classChain()));
+    return uid;
+}
+
+std::optional<quint64> KeyedArchiver::listedUid(const Codable *object) const
+{
+    for (const std::vector<ListedObject> &listed : m_listedObjects) {
+        const auto it = std::lower_bound(listed.cbegin(), listed.cend(), ListedObject {object, 0, 0});
+        if (it != listed.cend() && it->object == object)
+            return it->uid;
+    }
+    return std::nullopt;
+}
+
+void KeyedArchiver::beginPiece(const KeyedArchiver &whole)
+{
+    m_piece = std::make_unique<PieceState>();
+    m_piece->whole = &whole;
+    m_chunkSupply = std::make_unique<ArchiveChunkSupply>(false);
+    m_maxDepth = whole.m_maxDepth;
+    // The members stand at the depth the list's own members stand at in the whole archive.
+    m_frames = whole.m_frames;
+    m_scratch.resize(m_frames.size() - 1);
+}
+
+void KeyedArchiver::noteShared(quint64 uid, SharedKind kind, quint64 bits, const QString &text)
+{
+    if (m_piece)
+        m_piece->shared.push_back({quint32(uid), kind, bits, text});
+}
+
+quint64 KeyedArchiver::encodePieceMember(const Codable *object)
+{
+    if (!object)
+        return 0;
+    if (const auto it = m_objectUids.constFind(object); it != m_objectUids.cend())
+        return it.value();
+    const KeyedArchiver &whole = *m_piece->whole;
+    if (whole.m_objectUids.contains(object) || whole.listedUid(object)) {
+        m_piece->unsupported = true; // written before: only the whole archive knows its entry
+        return 0;
+    }
+    const quint64 uid = newEntry();
+    m_objectUids.insert(object, uid);
+    return writeObject(*object, uid);
+}
+
+void KeyedArchiver::encodeObjectList(const ObjectList &list, const QString &key)
+{
+    const quint64 uid = encodeObjectListEntry(list);
+    writeKey(key);
+    writeUidField(uid);
+}
+
+quint64 KeyedArchiver::encodeObjectListEntry(const ObjectList &list)
+{
+    const quint64 uid = newEntry();
+    if (!enterObject(uid))
+        return 0;
+    std::optional<std::vector<quint64>> members;
+    if (m_inPieces && !hasError() && !m_finished)
+        members = ArchivePieces(*this, list).encode();
+    if (members) {
+        m_keptLists.push_back(list.kept);
+    } else {
+        // On this thread, as encodeObject() writes the list.
+        members.emplace();
+        members->reserve(size_t(list.count));
+        for (const QVariant &v : list.variants())
+            members->push_back(encodeValue(v));
+    }
+    PlistXmlWriter w(out());
+    w.setDepth(kFieldDepth);
+    w.keyLatin1("NS.objects");
+    if (members->empty()) {
+        w.emptyArray();
+    } else {
+        out().reserve(out().size() + members->size() * 64);
+        w.beginArray();
+        for (quint64 member : *members)
+            putUid(w, member);
+        w.endArray();
+    }
+    leaveObject(builtinClassUid("NSMutableArray"));
     return uid;
 }
 
 quint64 KeyedArchiver::encodeCollection(const char *className, const QVariantList &objects)
 {
+    // A long array of objects (a list of records) is encoded on several threads.
+    if (m_inPieces && !m_piece && std::strcmp(className, "NSMutableArray") == 0
+        && ArchivePieces::worthPieces(objects.size())
+        && std::all_of(objects.cbegin(), objects.cend(),
+                       [](const QVariant &v) { return v.metaType() == QMetaType::fromType<CodablePtr>(); })) {
+        const auto kept = std::make_shared<const QVariantList>(objects);
+        return encodeObjectListEntry(
+            ObjectList {objects.size(),
+                        [kept](qsizetype i) { return static_cast<const CodablePtr *>((*kept)[i].constData())->get(); },
+                        [kept] { return *kept; }, kept});
+    }
     const quint64 uid = newEntry();
     std::vector<quint64> members;
     members.reserve(size_t(objects.size()));
@@ -415,7 +537,7 @@ quint64 KeyedArchiver::encodeCollection(const char *className, const QVariantLis
     } else {
         w.beginArray();
         for (quint64 member : members)
-            w.uid(member);
+            putUid(w, member);
         w.endArray();
     }
     leaveObject(builtinClassUid(className));
@@ -442,7 +564,7 @@ quint64 KeyedArchiver::encodeDictionary(const QVariantList &keys, const QVariant
         }
         w.beginArray();
         for (quint64 member : *list)
-            w.uid(member);
+            putUid(w, member);
         w.endArray();
     }
     leaveObject(builtinClassUid("NSMutableDictionary"));
@@ -521,6 +643,7 @@ quint64 KeyedArchiver::classUid(const QString &name, const QStringList &chain)
     w.endDict();
     commit(uid, m_scalar);
     m_classUids.insert(name, uid);
+    noteShared(uid, SharedKind::Class, 0, name);
     return uid;
 }
 

@@ -15,7 +15,9 @@
 #include <QVariant>
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,7 @@ namespace platform {
 class Codable;
 class ArchivePlaceholder;
 class ArchiveChunkSupply;
+class ArchivePieces;
 
 // Writes a keyed archive in the platform keyed archiver's XML layout:
 //
@@ -40,6 +43,8 @@ class ArchiveChunkSupply;
 // The encode functions write into the object being encoded (or the archive's top level outside of any
 // encodeWithCoder()). Errors (a value that cannot be archived, nesting beyond the limit) are kept: check
 // hasError() or the result of finishEncoding().
+class PlistXmlWriter;
+
 class KeyedArchiver
 {
 public:
@@ -87,6 +92,23 @@ public:
     void encodeObject(const std::shared_ptr<T> &object, const QString &key)
     {
         encodeObject(objectVariant(object), key);
+    }
+
+    // A long list of distinct objects (a large library's photos, or its boxes) as an array: the archive is the
+    // one encodeObject() writes for the same list, byte for byte and with the same numbering, but the members
+    // are encoded in pieces on several threads. The members' fields may be values of any kind but objects: a
+    // list whose members hold objects, or that names an object twice or one already written, is written on
+    // this thread as encodeObject() writes it.
+    template<class T>
+    requires std::is_base_of_v<Codable, T>
+    void encodeObjectList(const QList<std::shared_ptr<T>> &objects, const QString &key)
+    {
+        // A copy of the list keeps its members alive (and their addresses theirs) while the archive is written.
+        const auto kept = std::make_shared<const QList<std::shared_ptr<T>>>(objects);
+        encodeObjectList(ObjectList {objects.size(),
+                                     [kept](qsizetype i) -> const Codable * { return (*kept)[i].get(); },
+                                     [kept] { return toVariantList(*kept); }, kept},
+                         key);
     }
 
     void encodeString(const QString &value, const QString &key)
@@ -156,9 +178,55 @@ public:
     // take (PropertyListSize.h), so that every archive written opens again.
     void setMaximumBytes(qint64 bytes) { m_maxBytes = bytes; }
     qint64 maximumBytes() const { return m_maxBytes; }
+    // Long lists of objects are encoded on several threads unless this is off; the archive is the same.
+    void setEncodesInPieces(bool inPieces) { m_inPieces = inPieces; }
 
 private:
     friend class ArchivePlaceholder;
+    friend class ArchivePieces;
+
+    struct ObjectList
+    {
+        qsizetype count = 0;
+        std::function<const Codable *(qsizetype)> at;
+        std::function<QVariantList()> variants;
+        std::shared_ptr<const void> kept;
+    };
+    void encodeObjectList(const ObjectList &list, const QString &key);
+    quint64 encodeObjectListEntry(const ObjectList &list);
+
+    // An archiver that encodes one piece of a list for another (see ArchivePieces) numbers its own entries and
+    // writes placeholders for the numbers; the strings, numbers and classes it shares with the rest of the
+    // archive are noted by value, to be given the whole archive's numbers in order afterwards.
+    enum class SharedKind : quint8 { String, Integer, Real, Bool, Class };
+    struct SharedEntry
+    {
+        quint32 entry;
+        SharedKind kind;
+        quint64 bits; // a number's bits, a bool's value
+        QString text; // a string, a class name
+    };
+    struct PieceState
+    {
+        const KeyedArchiver *whole = nullptr;
+        std::vector<SharedEntry> shared;
+        std::vector<quint32> commitOrder;
+        bool unsupported = false; // the piece met what only the whole archive can write
+    };
+    void beginPiece(const KeyedArchiver &whole);
+    quint64 encodePieceMember(const Codable *object);
+    void noteShared(quint64 uid, SharedKind kind, quint64 bits, const QString &text = QString());
+    void putUid(PlistXmlWriter &writer, quint64 uid);
+    // Objects written by encodeObjectList, by address, for the objects written after them to refer to.
+    struct ListedObject
+    {
+        const Codable *object;
+        quint32 piece;
+        quint32 uid;
+        bool operator<(const ListedObject &other) const { return object < other.object; }
+    };
+    std::optional<quint64> listedUid(const Codable *object) const;
+    quint64 writeObject(const Codable &object, quint64 uid);
 
     template<class T> static QVariant toVariant(const T &value)
     {
@@ -219,10 +287,14 @@ private:
     QHash<quint64, quint64> m_integerUids;
     QHash<quint64, quint64> m_realUids;
     quint64 m_boolUids[2] = {0, 0};
+    std::unique_ptr<PieceState> m_piece;
+    std::vector<std::vector<ListedObject>> m_listedObjects; // each sorted by address
+    std::vector<std::shared_ptr<const void>> m_keptLists;
     QString m_error;
     int m_maxDepth = 1000;
     qint64 m_maxBytes = kMaximumPropertyListBytes;
     bool m_finished = false;
+    bool m_inPieces = true;
 };
 
 } // namespace platform

@@ -153,7 +153,8 @@ void PlistXmlWriter::data(const QByteArray &value)
     m_out.append("</data>\n");
 }
 
-void PlistXmlWriter::uid(quint64 value)
+// `number(p)` writes the number at p and answers the end.
+template<class Number> void PlistXmlWriter::uidLines(Number number)
 {
     constexpr int kMostTabs = 32;
     if (m_depth > kMostTabs) { // deeper than any archive goes
@@ -164,7 +165,7 @@ void PlistXmlWriter::uid(quint64 value)
         indent();
         m_out.append("\t<integer>");
         char digits[24];
-        m_out.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+        m_out.append(digits, size_t(number(digits) - digits));
         m_out.append("</integer>\n");
         indent();
         m_out.append("</dict>\n");
@@ -187,11 +188,28 @@ void PlistXmlWriter::uid(quint64 value)
     put("<key>CF$UID</key>\n", 18);
     indentBy(m_depth + 1);
     put("<integer>", 9);
-    p = std::to_chars(p, p + 24, value).ptr;
+    p = number(p);
     put("</integer>\n", 11);
     indentBy(m_depth);
     put("</dict>\n", 8);
     m_out.append(buffer, size_t(p - buffer));
+}
+
+void PlistXmlWriter::uid(quint64 value)
+{
+    uidLines([value](char *p) { return std::to_chars(p, p + 24, value).ptr; });
+}
+
+void PlistXmlWriter::uidPlaceholder(quint32 entry)
+{
+    static_assert(kUidPlaceholderBytes >= 10, "a number below 2^32 takes up to ten digits");
+    uidLines([entry](char *p) {
+        p[0] = kUidPlaceholderMark;
+        for (int i = 0; i < 4; ++i)
+            p[1 + i] = char((entry >> (8 * i)) & 0xFF);
+        std::memset(p + 5, ' ', kUidPlaceholderBytes - 5);
+        return p + kUidPlaceholderBytes;
+    });
 }
 
 // Markup characters become entities. Control characters that XML 1.0 cannot carry are written as character

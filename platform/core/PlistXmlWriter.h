@@ -40,6 +40,13 @@ public:
     void data(const QByteArray &value);
     // The XML spelling of a UID: <dict><key>CF$UID</key><integer>n</integer></dict>.
     void uid(quint64 value);
+    // The same lines with a placeholder of kUidPlaceholderBytes instead of the number: kUidPlaceholderMark, then
+    // `entry` in four bytes (little-endian), then padding. Text this writer makes never holds the mark (control
+    // characters are written as references), so the placeholders are found again and given their numbers later,
+    // in place: no number of fewer than 2^32 entries takes more digits than a placeholder takes bytes.
+    void uidPlaceholder(quint32 entry);
+    static constexpr char kUidPlaceholderMark = '\x01';
+    static constexpr size_t kUidPlaceholderBytes = 10;
 
     int depth() const { return m_depth; }
     void setDepth(int depth) { m_depth = depth; }
@@ -49,6 +56,7 @@ public:
 
 private:
     void indent() { m_out.append(size_t(m_depth), '\t'); }
+    template<class Number> void uidLines(Number number);
 
     std::string &m_out;
     int m_depth = 0;

@@ -1,0 +1,274 @@
+#include "ArchivePieces.h"
+
+#include "Parallel.h"
+#include "PlistXmlWriter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+// Shorter lists are written sooner on one thread than handed out.
+constexpr qsizetype kLeastListForPieces = 4096;
+constexpr qsizetype kLeastMembersPerPiece = 2048;
+// More pieces than threads, so that a thread whose piece took less time takes another.
+constexpr size_t kPiecesPerThread = 4;
+
+// Runs work(0) ... work(count - 1) on the threads parallelShares() gives, each taking the next one left. The
+// first exception is thrown again here once every thread has stopped.
+template<class Work> void forEachIndex(size_t count, const Work &work)
+{
+    std::atomic<size_t> next {0};
+    std::mutex lock;
+    std::exception_ptr failure;
+    runShares(std::min(parallelShares(), count), [&](size_t) {
+        for (size_t i = next++; i < count; i = next++) {
+            try {
+                work(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> locked(lock);
+                if (!failure)
+                    failure = std::current_exception();
+                next = count;
+            }
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Copies an entry's text from `from` to `to` (which lies at or before it in the same memory) with its
+// placeholders replaced by their numbers, and answers the length written.
+size_t copyWithNumbers(char *to, const char *from, size_t length, const std::vector<quint32> &numbers)
+{
+    size_t written = 0;
+    while (length > 0) {
+        const auto *mark = static_cast<const char *>(std::memchr(from, PlistXmlWriter::kUidPlaceholderMark, length));
+        const size_t plain = mark ? size_t(mark - from) : length;
+        std::memmove(to + written, from, plain);
+        written += plain;
+        from += plain;
+        length -= plain;
+        if (!mark)
+            break;
+        quint32 entry = 0;
+        for (int i = 0; i < 4; ++i)
+            entry |= quint32(static_cast<unsigned char>(from[1 + i])) << (8 * i);
+        // The number never takes more room than its placeholder, which has been read.
+        char digits[16];
+        const char *end = std::to_chars(digits, digits + sizeof digits, numbers[entry]).ptr;
+        std::memcpy(to + written, digits, size_t(end - digits));
+        written += size_t(end - digits);
+        from += PlistXmlWriter::kUidPlaceholderBytes;
+        length -= PlistXmlWriter::kUidPlaceholderBytes;
+    }
+    return written;
+}
+
+} // namespace
+
+ArchivePieces::ArchivePieces(KeyedArchiver &whole, const KeyedArchiver::ObjectList &list)
+    : m_whole(whole)
+    , m_list(list)
+{ }
+
+ArchivePieces::~ArchivePieces() = default;
+
+bool ArchivePieces::worthPieces(qsizetype members)
+{
+    return members >= kLeastListForPieces && parallelShares() > 1;
+}
+
+std::optional<std::vector<quint64>> ArchivePieces::encode()
+{
+    const size_t threads = parallelShares();
+    if (!worthPieces(m_list.count))
+        return std::nullopt;
+    const qsizetype count
+        = std::min<qsizetype>(qsizetype(threads * kPiecesPerThread), m_list.count / kLeastMembersPerPiece);
+    m_pieces.resize(size_t(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        m_pieces[size_t(i)].begin = m_list.count * i / count;
+        m_pieces[size_t(i)].end = m_list.count * (i + 1) / count;
+    }
+    if (!encodePieces() || !membersDistinct())
+        return std::nullopt;
+    quint64 entries = m_whole.m_archive.m_spans.size();
+    for (const Piece &piece : m_pieces)
+        entries += piece.coder->m_archive.m_spans.size();
+    if (entries > 0xFFFFFFFFu) // beyond what the archive's spans can number
+        return std::nullopt;
+
+    number();
+    auto &chunks = m_whole.m_archive.m_chunks;
+    for (Piece &piece : m_pieces) {
+        piece.firstChunk = quint32(chunks.size());
+        for (EncodedArchive::Chunk &chunk : piece.coder->m_archive.m_chunks)
+            chunks.push_back(std::move(chunk));
+        piece.coder->m_archive.m_chunks.clear();
+    }
+    forEachIndex(m_pieces.size(), [this](size_t i) { place(m_pieces[i]); });
+
+    std::vector<quint64> members;
+    members.reserve(size_t(m_list.count));
+    for (const Piece &piece : m_pieces) {
+        m_whole.m_entryBytes += piece.bytes;
+        for (quint32 member : piece.members)
+            members.push_back(member == 0 ? 0 : piece.numbers[member]);
+    }
+    for (KeyedArchiver::ListedObject &listed : m_listed)
+        listed.uid = m_pieces[listed.piece].numbers[listed.uid];
+    m_whole.m_listedObjects.push_back(std::move(m_listed));
+    return members;
+}
+
+bool ArchivePieces::encodePieces()
+{
+    std::atomic<bool> whole {true};
+    forEachIndex(m_pieces.size(), [&](size_t i) {
+        Piece &piece = m_pieces[i];
+        piece.coder = std::make_unique<KeyedArchiver>();
+        KeyedArchiver &coder = *piece.coder;
+        coder.beginPiece(m_whole);
+        piece.members.reserve(size_t(piece.end - piece.begin));
+        for (qsizetype member = piece.begin; member < piece.end && whole; ++member) {
+            piece.members.push_back(quint32(coder.encodePieceMember(m_list.at(member))));
+            if (coder.m_piece->unsupported || coder.hasError())
+                whole = false;
+        }
+    });
+    return whole;
+}
+
+// Each member must be an object of its own: one named in two pieces would be written twice. The list is sorted
+// by address on several threads (a run each, then merged), which also makes the look-up of the objects written
+// after the list.
+bool ArchivePieces::membersDistinct()
+{
+    m_listed.resize(size_t(m_list.count));
+    forEachIndex(m_pieces.size(), [this](size_t i) {
+        const Piece &piece = m_pieces[i];
+        for (qsizetype member = piece.begin; member < piece.end; ++member)
+            m_listed[size_t(member)] = {m_list.at(member), quint32(i), piece.members[size_t(member - piece.begin)]};
+    });
+    const size_t runs = parallelShares();
+    std::vector<size_t> bounds;
+    for (size_t r = 0; r <= runs; ++r)
+        bounds.push_back(m_listed.size() * r / runs);
+    forEachIndex(runs, [&](size_t r) {
+        std::sort(m_listed.begin() + qsizetype(bounds[r]), m_listed.begin() + qsizetype(bounds[r + 1]));
+    });
+    for (size_t width = 1; width < runs; width *= 2) {
+        const size_t merges = (runs + 2 * width - 1) / (2 * width);
+        forEachIndex(merges, [&](size_t m) {
+            const size_t first = 2 * width * m;
+            if (first + width >= runs)
+                return;
+            const auto at = [&](size_t r) { return m_listed.begin() + qsizetype(bounds[std::min(r, runs)]); };
+            std::inplace_merge(at(first), at(first + width), at(first + 2 * width));
+        });
+    }
+    // A null member has no entry; the same member twice in one piece has one entry, as on one thread.
+    const auto firstObject = std::find_if(m_listed.begin(), m_listed.end(), [](const auto &l) { return l.object; });
+    m_listed.erase(m_listed.begin(), firstObject);
+    for (size_t i = 1; i < m_listed.size(); ++i)
+        if (m_listed[i].object == m_listed[i - 1].object && m_listed[i].piece != m_listed[i - 1].piece)
+            return false;
+    m_listed.erase(std::unique(m_listed.begin(), m_listed.end(),
+                               [](const auto &a, const auto &b) { return a.object == b.object; }),
+                   m_listed.end());
+    return true;
+}
+
+// The one pass in order: entries are numbered as the archiver on one thread would have made them.
+void ArchivePieces::number()
+{
+    quint64 next = m_whole.m_archive.m_spans.size();
+    for (Piece &piece : m_pieces) {
+        const size_t entries = piece.coder->m_archive.m_spans.size();
+        piece.numbers.assign(entries, 0);
+        piece.dropped.assign(entries, false);
+        const std::vector<KeyedArchiver::SharedEntry> &shared = piece.coder->m_piece->shared;
+        size_t s = 0;
+        // Entry 0 is the piece's own "$null", the whole archive's 0.
+        for (size_t entry = 1; entry < entries; ++entry) {
+            if (s < shared.size() && shared[s].entry == entry) {
+                bool isNew = false;
+                piece.numbers[entry] = quint32(numberShared(shared[s++], next, isNew));
+                piece.dropped[entry] = !isNew;
+            } else {
+                piece.numbers[entry] = quint32(next++);
+            }
+        }
+    }
+    m_whole.m_archive.m_spans.resize(size_t(next));
+}
+
+quint64 ArchivePieces::numberShared(const KeyedArchiver::SharedEntry &shared, quint64 &next, bool &isNew)
+{
+    quint64 *slot = nullptr;
+    switch (shared.kind) {
+    case KeyedArchiver::SharedKind::String:
+        slot = &m_whole.m_stringUids[shared.text];
+        break;
+    case KeyedArchiver::SharedKind::Integer:
+        slot = &m_whole.m_integerUids[shared.bits];
+        break;
+    case KeyedArchiver::SharedKind::Real:
+        slot = &m_whole.m_realUids[shared.bits];
+        break;
+    case KeyedArchiver::SharedKind::Bool:
+        slot = &m_whole.m_boolUids[shared.bits ? 1 : 0];
+        break;
+    case KeyedArchiver::SharedKind::Class:
+        slot = &m_whole.m_classUids[shared.text];
+        break;
+    }
+    // No shared value has the number 0 ("$null"): 0 is a value not yet in the archive.
+    isNew = *slot == 0;
+    if (isNew)
+        *slot = next++;
+    return *slot;
+}
+
+// The piece's entries were appended to its chunks in the order they were finished; each is moved down over
+// what was dropped before it, with its numbers put in, and the whole archive's span given to it.
+void ArchivePieces::place(Piece &piece)
+{
+    KeyedArchiver &coder = *piece.coder;
+    auto &chunks = m_whole.m_archive.m_chunks;
+    auto &spans = m_whole.m_archive.m_spans;
+    const auto &local = coder.m_archive.m_spans;
+    size_t current = size_t(-1);
+    size_t cursor = 0;
+    const auto endChunk = [&] {
+        if (current != size_t(-1))
+            chunks[piece.firstChunk + current].size = cursor;
+    };
+    for (quint32 entry : coder.m_piece->commitOrder) {
+        const EncodedArchive::Span &span = local[entry];
+        if (span.chunk != current) {
+            endChunk();
+            current = span.chunk;
+            cursor = 0;
+        }
+        if (entry == 0 || piece.dropped[entry])
+            continue;
+        char *memory = chunks[piece.firstChunk + current].data.get();
+        const size_t length = copyWithNumbers(memory + cursor, memory + span.offset, span.length, piece.numbers);
+        spans[piece.numbers[entry]] = {piece.firstChunk + quint32(current), quint32(cursor), quint32(length)};
+        cursor += length;
+        piece.bytes += qint64(length);
+    }
+    endChunk();
+    // Its tables go here, on this thread.
+    piece.coder.reset();
+}
+
+} // namespace platform
