@@ -189,6 +189,15 @@ bool ArchivePieces::membersDistinct()
 // The one pass in order: entries are numbered as the archiver on one thread would have made them.
 void ArchivePieces::number()
 {
+    // The tables grow once, not in steps that each copy millions of entries.
+    qsizetype strings = 0, reals = 0;
+    for (const Piece &piece : m_pieces)
+        for (const KeyedArchiver::SharedEntry &shared : piece.coder->m_piece->shared) {
+            strings += shared.kind == KeyedArchiver::SharedKind::String;
+            reals += shared.kind == KeyedArchiver::SharedKind::Real;
+        }
+    m_whole.m_stringUids.reserve(m_whole.m_stringUids.size() + strings);
+    m_whole.m_realUids.reserve(m_whole.m_realUids.size() + reals);
     quint64 next = m_whole.m_archive.m_spans.size();
     for (Piece &piece : m_pieces) {
         const size_t entries = piece.coder->m_archive.m_spans.size();

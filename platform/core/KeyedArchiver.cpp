@@ -499,7 +499,7 @@ quint64 KeyedArchiver::encodeObjectListEntry(const ObjectList &list)
     if (members->empty()) {
         w.emptyArray();
     } else {
-        out().reserve(out().size() + members->size() * 64);
+        out().reserve(out().size() + members->size() * 80); // a UID's five lines
         w.beginArray();
         for (quint64 member : *members)
             putUid(w, member);
