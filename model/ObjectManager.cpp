@@ -1312,6 +1312,8 @@ void ObjectManager::rebuildAfterDecoding()
     // Records whose identifier could not be read are left out: nothing can refer to them.
     auto valid = [](const auto &record) { return record && std::isfinite(record->objectId()); };
     auto purge = [&](auto &set) {
+        if (std::all_of(set.begin(), set.end(), valid))
+            return; // the common case: no copy of a long list
         for (const auto &record : set.allObjects())
             if (!valid(record))
                 set.removeObject(record);
@@ -1353,27 +1355,33 @@ void ObjectManager::rebuildAfterDecoding()
         else if (auto event = std::dynamic_pointer_cast<Event>(record))
             event->rebuildObjectReferences();
     };
-    // A photo or a box fills in only its own references, reading the identifier map: their long lists are
-    // shared out over several threads.
-    const auto rebuildInShares = [&](const auto &records) {
-        const auto list = records.allObjects();
-        const size_t shares = list.size() >= 4096 ? platform::parallelShares() : 1;
+    // A record fills in only its own references, reading the identifier map: long lists are shared out over
+    // several threads, one collection after the other (a record may stand in two of them). A set holds each
+    // record once; the tag list is done in order should it name a tag twice.
+    const auto rebuildList = [&](const auto &list) {
+        const size_t shares = list.size() >= 1024 ? platform::parallelShares() : 1;
         platform::runShares(shares, [&](size_t share) {
             const qsizetype last = qsizetype(size_t(list.size()) * (share + 1) / shares);
             for (qsizetype i = qsizetype(size_t(list.size()) * share / shares); i < last; ++i)
                 rebuild(list[i]);
         });
     };
+    const auto rebuildInShares = [&](const auto &records) { rebuildList(records.allObjects()); };
     rebuildInShares(m_photos);
     rebuildInShares(m_boxes);
-    for (const auto &r : m_tags)
-        rebuild(r);
-    for (const auto &r : m_groups)
-        rebuild(r);
-    for (const auto &r : m_events)
-        rebuild(r);
-    for (const auto &r : m_trash)
-        rebuild(r);
+    if (QSet<const Tag *> distinct; std::all_of(m_tags.cbegin(), m_tags.cend(), [&](const TagPtr &tag) {
+            const qsizetype before = distinct.size();
+            distinct.insert(tag.get());
+            return distinct.size() > before;
+        })) {
+        rebuildList(m_tags);
+    } else {
+        for (const auto &r : m_tags)
+            rebuild(r);
+    }
+    rebuildInShares(m_groups);
+    rebuildInShares(m_events);
+    rebuildInShares(m_trash);
     // A counter at or below an identifier in use would hand that identifier out again and delete the
     // files of a live record.
     double largest = -1;

@@ -162,18 +162,19 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
 // other differs.
 void ObjectManager::decodeRecordCollections(platform::KeyedUnarchiver &coder)
 {
-    for (const auto &photo : coder.decodeArrayOfObjects<Photo>(kPhotos))
-        m_photos.addObject(photo);
+    // A large library's lists are added to sets sized for them at once.
+    const auto addAll = [](auto &set, const auto &records) {
+        set.reserve(set.count() + records.size());
+        for (const auto &record : records)
+            set.addObject(record);
+    };
+    addAll(m_photos, coder.decodeArrayOfObjects<Photo>(kPhotos));
     PhotoSearchIndex::photosChanged();
-    for (const auto &box : coder.decodeArrayOfObjects<Box>(kBoxes))
-        m_boxes.addObject(box);
+    addAll(m_boxes, coder.decodeArrayOfObjects<Box>(kBoxes));
     m_tags += coder.decodeArrayOfObjects<Tag>(kTags);
-    for (const auto &group : coder.decodeArrayOfObjects<Group>(kGroups))
-        m_groups.addObject(group);
-    for (const auto &event : coder.decodeArrayOfObjects<Event>(kEvents))
-        m_events.addObject(event);
-    for (const auto &record : coder.decodeArrayOfObjects<Record>(kTrash))
-        m_trash.addObject(record);
+    addAll(m_groups, coder.decodeArrayOfObjects<Group>(kGroups));
+    addAll(m_events, coder.decodeArrayOfObjects<Event>(kEvents));
+    addAll(m_trash, coder.decodeArrayOfObjects<Record>(kTrash));
 }
 
 void ObjectManager::decodeOldLayout(platform::KeyedUnarchiver &coder)

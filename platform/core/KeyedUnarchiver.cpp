@@ -736,6 +736,7 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     for (const auto &worker : workers)
         m_work += worker->m_work - start;
     std::vector<char> ready(nodes.size(), 0);
+    m_decodedValues.reserve(m_decodedValues.size() + candidates.size());
     for (size_t c = 0; c < candidates.size(); ++c) {
         const quint64 uid = uids[candidates[c]];
         if (complete[c]) {

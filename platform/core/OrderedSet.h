@@ -3,6 +3,7 @@
 #include <QHashFunctions>
 #include <QList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,6 +90,12 @@ public:
     {
         m_index.clear();
         m_slots.clear();
+    }
+
+    void reserve(size_t count)
+    {
+        m_slots.reserve(count);
+        m_index.reserve(count);
     }
 
     template<class F> void forEach(F &&f) const
@@ -191,6 +198,8 @@ public:
     bool addObject(const T &value) { return m_slots.insert(value, {}).second; }
     bool removeObject(const T &value) { return m_slots.erase(value); }
     void removeAllObjects() { m_slots.clear(); }
+    // Room for this many members without growing (adding a long list at once).
+    void reserve(qsizetype count) { m_slots.reserve(size_t(std::max<qsizetype>(count, 0))); }
     bool containsObject(const T &value) const { return m_slots.find(value) != nullptr; }
     // Compares members by their place in the iteration order in O(1) (see OrderedSlots::orderKey).
     std::ptrdiff_t orderKey(const T &value) const { return m_slots.orderKey(value); }

@@ -896,21 +896,56 @@ private:
         }
         if (nodes >= 0xFFFFFFF0u || qint64(extra) > m_limits.maxBytes)
             return; // the plain parse reports it
-        t.m_extra.reserve(size_t(extra));
-        for (PlistTape &piece : tapes) {
-            const quint32 base = quint32(t.m_nodes.size());
-            const quint64 extraBase = t.m_extra.size();
+        joinPieces(tapes);
+        p = lastEnd[0];
+    }
+
+    // Copies the pieces' tapes after what is parsed so far, each piece on a thread of its own, and lets each
+    // piece's memory go once it is copied. The joined tape's fresh memory is faulted in by the same threads
+    // (zeroing it is most of what the copy costs), so that the one thread left only clears it.
+    void joinPieces(std::vector<PlistTape> &tapes)
+    {
+        m_prefaulter.stop(); // the storage grows below
+        const size_t count = tapes.size();
+        std::vector<size_t> nodeBase(count + 1), extraBase(count + 1);
+        nodeBase[0] = t.m_nodes.size();
+        extraBase[0] = t.m_extra.size();
+        for (size_t k = 0; k < count; ++k) {
+            nodeBase[k + 1] = nodeBase[k] + tapes[k].m_nodes.size();
+            extraBase[k + 1] = extraBase[k] + tapes[k].m_extra.size();
+        }
+        t.m_nodes.reserve(nodeBase[count]);
+        t.m_extra.reserve(extraBase[count]);
+        runShares(count, [&](size_t k) {
+            populate(t.m_nodes.data() + nodeBase[k], (nodeBase[k + 1] - nodeBase[k]) * sizeof(PlistTape::Node));
+            populate(t.m_extra.data() + extraBase[k], extraBase[k + 1] - extraBase[k]);
+        });
+        t.m_nodes.resize(nodeBase[count]);
+        t.m_extra.resize(extraBase[count]);
+        runShares(count, [&](size_t k) {
+            PlistTape &piece = tapes[k];
+            PlistTape::Node *to = t.m_nodes.data() + nodeBase[k];
+            const quint32 base = quint32(nodeBase[k]);
             for (PlistTape::Node n : piece.m_nodes) {
                 if (n.isContainer())
                     n.next += base;
                 if ((n.type == PlistTape::String || n.type == PlistTape::Data) && n.inExtra)
-                    n.setOffset(n.offset() + extraBase);
-                append(n);
+                    n.setOffset(n.offset() + extraBase[k]);
+                *to++ = n;
             }
-            t.m_extra.append(piece.m_extra);
-            piece = PlistTape(); // its memory goes before the next piece's is copied
-        }
-        p = lastEnd[0];
+            std::memcpy(t.m_extra.data() + extraBase[k], piece.m_extra.data(), piece.m_extra.size());
+            piece = PlistTape();
+        });
+    }
+
+    // Faults the whole pages of a range of fresh memory in for writing, where the system offers it.
+    static void populate(void *data, size_t length)
+    {
+        constexpr uintptr_t kPage = 4096;
+        const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+        const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + length) & ~(kPage - 1);
+        if (last > first)
+            ::madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
     }
 
     PlistTape &t;
@@ -1081,6 +1116,8 @@ bool PlistTape::keyEquals(const Node &n, QStringView key, bool escapeDollar) con
             return true;
     } else if (quint32(key.size()) > length) {
         return false;
+    } else if (std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        return false; // an ASCII key is as long in UTF-8: shorter than the node's text
     }
     const QByteArray utf8 = key.toUtf8();
     return quint32(utf8.size()) == length && std::memcmp(utf8.constData(), b, length) == 0;
