@@ -79,8 +79,8 @@ Positions sortedBy(const PhotoSearchIndex &index, const Positions &positions,
 
 } // namespace
 
-QList<RecordPtr> PhotoSearch::arrange(const PhotoSearchIndex &index, const std::optional<SearchCondition> &filter,
-                                      const std::vector<platform::SortDescriptor> &descriptors)
+ItemList PhotoSearch::arrange(const PhotoSearchIndex &index, const std::optional<SearchCondition> &filter,
+                              const std::vector<platform::SortDescriptor> &descriptors)
 {
     const SearchCondition::IndexedParts parts = filter ? filter->indexedParts() : SearchCondition::IndexedParts();
     const Range range = parts.dated ? index.datedBetween(parts.from, parts.until) : Range(0, index.count());
@@ -104,5 +104,5 @@ QList<RecordPtr> PhotoSearch::arrange(const PhotoSearchIndex &index, const std::
     // them by the keys that come first, keeping that order between equals, orders them by every key.
     if (!leading.empty())
         found = sortedBy(index, found, leading);
-    return index.recordsAt(found);
+    return index.recordsAt(std::move(found));
 }

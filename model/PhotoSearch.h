@@ -1,11 +1,10 @@
 #pragma once
 
+#include "ItemList.h"
 #include "SearchCondition.h"
 
 #include <Record.h>
 #include <SortDescriptor.h>
-
-#include <QList>
 
 #include <optional>
 #include <vector>
@@ -18,6 +17,6 @@ class PhotoSearchIndex;
 class PhotoSearch
 {
 public:
-    static QList<RecordPtr> arrange(const PhotoSearchIndex &index, const std::optional<SearchCondition> &filter,
-                                    const std::vector<platform::SortDescriptor> &descriptors);
+    static ItemList arrange(const PhotoSearchIndex &index, const std::optional<SearchCondition> &filter,
+                            const std::vector<platform::SortDescriptor> &descriptors);
 };

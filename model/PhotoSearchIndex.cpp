@@ -4,25 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <numeric>
-
-namespace {
-
-// A shared pointer is the object's address and its control block's, in that order in the standard libraries
-// this builds with. The prefetch is only a hint: with another layout it would fetch nothing useful, and harm
-// nothing.
-void prefetchControlBlock(const RecordPtr &record)
-{
-    static_assert(sizeof(RecordPtr) == 2 * sizeof(void *));
-    const void *words[2];
-    std::memcpy(words, static_cast<const void *>(&record), sizeof words);
-    __builtin_prefetch(words[1], 1);
-}
-
-} // namespace
 
 std::atomic<quint64> PhotoSearchIndex::s_changes {0};
 std::atomic<quint64> PhotoSearchIndex::s_tagChanges {0};
@@ -91,29 +75,18 @@ bool PhotoSearchIndex::sameDateAndIdentifier(Position a, Position b) const
     return m_entries[a].date == m_entries[b].date && m_entries[a].identifier == m_entries[b].identifier;
 }
 
-QList<RecordPtr> PhotoSearchIndex::recordsIn(Range range) const
+ItemList PhotoSearchIndex::recordsIn(Range range) const
 {
-    return m_records.mid(qsizetype(range.first), qsizetype(range.second - range.first));
+    if (range.first == 0 && range.second == count())
+        return ItemList(m_records);
+    Positions positions(range.second - range.first);
+    std::iota(positions.begin(), positions.end(), range.first);
+    return recordsAt(std::move(positions));
 }
 
-QList<RecordPtr> PhotoSearchIndex::recordsAt(const Positions &positions) const
+ItemList PhotoSearchIndex::recordsAt(Positions positions) const
 {
-    QList<RecordPtr> records;
-    records.reserve(qsizetype(positions.size()));
-    // Each copy counts a reference in the record's control block, scattered in memory, and that count is an
-    // atomic write which waits for every read before it: the index's slots further on and then their control
-    // blocks are asked for early (a prefetch waits for nothing), so that their reading overlaps.
-    constexpr std::size_t Ahead = 16;
-    const RecordPtr *from = m_records.constData();
-    const std::size_t count = positions.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + 2 * Ahead < count)
-            __builtin_prefetch(&from[positions[i + 2 * Ahead]]);
-        if (i + Ahead < count)
-            prefetchControlBlock(from[positions[i + Ahead]]);
-        records.append(from[positions[i]]);
-    }
-    return records;
+    return ItemList::atPositions(m_records, std::move(positions));
 }
 
 PhotoSearchIndex::Range PhotoSearchIndex::datedBetween(std::optional<qint64> from, std::optional<qint64> until) const

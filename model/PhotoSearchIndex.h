@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ItemList.h"
 #include "Photo.h"
 
 #include "OrderedSet.h"
@@ -41,10 +42,10 @@ public:
     Position count() const { return Position(m_records.size()); }
     // Photos by date (undated first), then identifier (none first), then their order in the library.
     const Photo &photoAt(Position position) const { return static_cast<const Photo &>(*m_records.at(position)); }
-    // The photos of a range, in the index's order; the whole index is handed out shared, not copied.
-    QList<RecordPtr> recordsIn(Range range) const;
-    // The photos at the positions, in the positions' order.
-    QList<RecordPtr> recordsAt(const Positions &positions) const;
+    // The photos of a range, in the index's order, and the photos at the positions, in the positions' order:
+    // the index's list shared, read through the positions.
+    ItemList recordsIn(Range range) const;
+    ItemList recordsAt(Positions positions) const;
     qsizetype libraryOrderAt(Position position) const { return m_entries[position].libraryOrder; }
     // Whether two photos sort alike by date and identifier.
     bool sameDateAndIdentifier(Position a, Position b) const;

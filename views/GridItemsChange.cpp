@@ -14,24 +14,55 @@ qsizetype GridItemsChange::firstIndex() const
 
 GridItemsChange::Items GridItemsChange::appliedTo(Items items) const
 {
+    applyTo(items);
+    return items;
+}
+
+void GridItemsChange::applyTo(Items &items) const
+{
     if (isEmpty())
-        return items;
-    Items result;
-    result.reserve(items.size() - removed.size() + inserted.size());
-    auto nextRemoved = removed.cbegin();
-    auto nextInserted = inserted.cbegin();
-    for (qsizetype i = 0; i <= items.size(); ++i) {
-        for (; nextInserted != inserted.cend() && nextInserted->first <= i; ++nextInserted)
-            result.append(nextInserted->second);
-        if (i == items.size())
-            break;
-        if (nextRemoved != removed.cend() && *nextRemoved == i) {
-            ++nextRemoved;
-            continue;
+        return;
+    // The stretch [first, end) of the old list holds every removal and insertion point.
+    const qsizetype size = items.size();
+    const qsizetype first = firstIndex();
+    qsizetype end = std::max(removed.isEmpty() ? 0 : removed.last() + 1,
+                             inserted.isEmpty() ? 0 : std::min(inserted.last().first, size));
+    end = std::max(end, first);
+    const qsizetype grown = inserted.size() - removed.size();
+    // The stretch made anew from its own items and the inserted ones, in order.
+    auto remade = [&](qsizetype from, qsizetype to) {
+        Items part;
+        part.reserve(to - from + inserted.size());
+        auto nextRemoved = std::lower_bound(removed.cbegin(), removed.cend(), from);
+        auto nextInserted = inserted.cbegin();
+        for (qsizetype i = from; i <= to; ++i) {
+            for (; nextInserted != inserted.cend() && nextInserted->first <= i; ++nextInserted)
+                part.append(nextInserted->second);
+            if (i == to)
+                break;
+            if (nextRemoved != removed.cend() && *nextRemoved == i) {
+                ++nextRemoved;
+                continue;
+            }
+            part.append(std::move(items[i]));
         }
-        result.append(std::move(items[i]));
+        return part;
+    };
+    if (end < size - first) {
+        // Near the front: the head [0, end) is made anew and the list grows or shrinks at its front, which
+        // takes the room kept there or moves where the list starts.
+        Items head = remade(0, end);
+        if (grown < 0)
+            items.remove(0, -grown);
+        else if (grown > 0)
+            items.insert(0, grown, RecordPtr());
+        std::move(head.begin(), head.end(), items.begin());
+    } else {
+        // Near the end: the tail [first, size) is made anew and the list grows or shrinks at its end.
+        Items tail = remade(first, size);
+        items.resize(size + grown);
+        std::move(tail.begin(), tail.end(), items.begin() + first);
     }
-    return result;
 }
 
 std::optional<GridItemsChange>

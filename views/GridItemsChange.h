@@ -23,8 +23,11 @@ struct GridItemsChange
     bool isEmpty() const { return removed.isEmpty() && inserted.isEmpty(); }
     // The first index at which the list differs; the items before it stay where they were.
     qsizetype firstIndex() const;
-    // The list after the change, made in one pass.
+    // The list after the change.
     Items appliedTo(Items items) const;
+    // Changes the list in place, moving only the items on the shorter side of the changed stretch: a few
+    // faces named or put back near either end of a list of millions move a handful of items, not the list.
+    void applyTo(Items &items) const;
 
     // For a list that holds, in a collection's order, the members of that collection that pass a test:
     // the change that brings it up to date when `changed` items may have started or stopped passing it.

@@ -145,7 +145,7 @@ PhotoPtr KXFilmstrip::shownPhoto() const
 
 // --- The list
 
-void KXFilmstrip::setFsObjects(const QList<RecordPtr> &objects)
+void KXFilmstrip::setFsObjects(const ItemList &objects)
 {
     m_fsObjects = objects;
     fitEmptyFrame();
@@ -161,7 +161,7 @@ void KXFilmstrip::fitEmptyFrame()
         setFrame(QRectF(QPointF(0, 0), superview()->frame().size()));
 }
 
-void KXFilmstrip::arrangedObjectsChanged(const QList<RecordPtr> &objects)
+void KXFilmstrip::arrangedObjectsChanged(const ItemList &objects)
 {
     setFsObjects(objects);
     if (!m_singlePhotoView || ViewsShellHooks::current().currentView() != m_singlePhotoView)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Clock.h>
+#include <ItemList.h>
 #include <Record.h>
 #include <View.h>
 
@@ -38,11 +39,11 @@ public:
     void setButtons(platform::Control *previous, platform::Control *next);
 
     // --- The list
-    const QList<RecordPtr> &fsObjects() const { return m_fsObjects; }
-    void setFsObjects(const QList<RecordPtr> &objects);
+    const ItemList &fsObjects() const { return m_fsObjects; }
+    void setFsObjects(const ItemList &objects);
     // The bound list changed: takes the new list and, while the paired view is the current main view, keeps the
     // selection on the object it was on (or moves on to what is left).
-    void arrangedObjectsChanged(const QList<RecordPtr> &objects);
+    void arrangedObjectsChanged(const ItemList &objects);
     RecordPtr fsObject() const { return m_fsObject; }
     void setFsObject(const RecordPtr &object) { m_fsObject = object; }
     ObjectClass objectClass() const;
@@ -102,7 +103,7 @@ private:
     QPointer<KXSinglePhotoView> m_singlePhotoView;
     QPointer<platform::Control> m_prevButton;
     QPointer<platform::Control> m_nextButton;
-    QList<RecordPtr> m_fsObjects;
+    ItemList m_fsObjects;
     RecordPtr m_fsObject;
     int m_fsIndex = 0;
     double m_fsGridSize = 0;

@@ -73,8 +73,7 @@ void MUPhotoView::changePhotosArray(const GridItemsChange &change)
     setSelectionIndexes({});
     m_mouseDown = false;
     const qsizetype first = change.firstIndex();
-    changeValueForKey(QStringLiteral("photosArray"),
-                      [&] { m_photosArray = change.appliedTo(std::exchange(m_photosArray, {})); });
+    changeValueForKey(QStringLiteral("photosArray"), [&] { change.applyTo(m_photosArray.ownList()); });
     updateGridAndFrame();
     // The cells before the first change keep their items; from its row on everything moves.
     const QRectF visible = visibleRect();

@@ -8,6 +8,7 @@
 #include <Clock.h>
 #include <DraggingDestination.h>
 #include <Image.h>
+#include <ItemList.h>
 #include <Observable.h>
 #include <Record.h>
 #include <ScrollView.h>
@@ -36,7 +37,7 @@ class MUPhotoView : public platform::View,
 
 public:
     using Item = RecordPtr;
-    using Items = QList<RecordPtr>;
+    using Items = ItemList;
 
     explicit MUPhotoView(const QRectF &frame = QRectF());
     ~MUPhotoView() override;

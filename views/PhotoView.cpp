@@ -198,7 +198,7 @@ void PhotoView::readAhead()
     // One screen ahead in the direction of the scroll, two rows behind, nearest first.
     const qsizetype ahead = m_scrollingUp ? 2 * perRow : screen;
     const qsizetype behind = m_scrollingUp ? screen : 2 * perRow;
-    const ReadAheadWindow window {photosArray().constData(),
+    const ReadAheadWindow window {photosArray().identity(),
                                   count,
                                   perRow,
                                   gridSize(),

@@ -110,7 +110,7 @@ void SinglePhotoViews::setTagViewDelegate(TaggingController *controller)
             delegate->setTagViewDelegate(controller);
 }
 
-void SinglePhotoViews::reload(const QList<RecordPtr> &photos, const QList<RecordPtr> &faces)
+void SinglePhotoViews::reload(const ItemList &photos, const ItemList &faces)
 {
     if (m_photoStrip)
         m_photoStrip->arrangedObjectsChanged(photos);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ItemList.h>
 #include <Photo.h>
 #include <Record.h>
 
@@ -35,7 +36,7 @@ public:
 
     // The photo strip lists the photo grid's photos; the face strip every face not in the trash whose
     // picture is ready.
-    void reload(const QList<RecordPtr> &photos, const QList<RecordPtr> &faces);
+    void reload(const ItemList &photos, const ItemList &faces);
 
     // Entering a view: the photo strip on the grid's first selected photo; the face strip on the face
     // grid's first selected face, else where it was, else on the next face without a name.

@@ -152,13 +152,13 @@ int main(int argc, char **argv)
     for (const auto &c : cases) {
         const QList<TagPtr> people = *c.text ? tray : QList<TagPtr>();
         const auto descriptors = SearchSort::sortDescriptors(QLatin1String(c.sort), QLatin1String(c.order));
-        QList<RecordPtr> arranged;
+        ItemList arranged;
         // The grid lets go of its last list when it is handed the new one: that is timed on its own.
         std::vector<double> releases;
         const auto release = [&] {
             QElapsedTimer timer;
             timer.start();
-            arranged = QList<RecordPtr>();
+            arranged = ItemList();
             releases.push_back(double(timer.nsecsElapsed()) / 1e6);
         };
         const Result result = measure(

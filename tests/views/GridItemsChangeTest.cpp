@@ -61,11 +61,19 @@ TEST_F(GridItemsChangeTest, FacesLeavingAndComingBackKeepTheCollectionsOrder)
         {"abc", "c", "ab", "ab", 2}, // the last one
         {"abc", "g", "abcg", "abcg", 3}, // at the end
         {"abc", "bd", "abc", "abc", -1}, // still waiting, still not
+        {"abdefg", "bc", "acdefg", "acdefg", 1}, // one leaves and one comes, near the front
+        {"abcdefg", "bf", "acdeg", "acdeg", 1}, // two leave, reaching towards the end
+        {"bcdef", "ga", "abcdefg", "abcdefg", 0}, // back at both ends
     };
     for (const auto &entry : cases) {
         const auto found = change(entry.list, entry.changed, entry.members);
         ASSERT_TRUE(found) << entry.list.toStdString();
-        EXPECT_EQ(letters(found->appliedTo(items(entry.list))), entry.after) << entry.list.toStdString();
+        // Changed in place, a list shared with another keeps the other as it was.
+        const GridItemsChange::Items before = items(entry.list);
+        GridItemsChange::Items list = before;
+        found->applyTo(list);
+        EXPECT_EQ(letters(list), entry.after) << entry.list.toStdString();
+        EXPECT_EQ(letters(before), entry.list);
         EXPECT_EQ(found->firstIndex(), entry.first) << entry.list.toStdString();
     }
 }
