@@ -10,6 +10,7 @@
 #include "HintWindows.h"
 #include "IPhotoSynchronisationDriver.h"
 #include "ImportDriver.h"
+#include "LibraryCounts.h"
 #include "MainGrids.h"
 #include "MainWindow.h"
 #include "ManagerArchiveAdapter.h"

@@ -41,6 +41,7 @@ class KXAlertBar;
 class LaunchSteps;
 class ShareTrayCloser;
 class KXAlertBarController;
+class LibraryCounts;
 class MainGrids;
 class ShareTray;
 class ShellSharingHooks;
@@ -387,6 +388,10 @@ private:
     void userUndidLastAction();
     void setupAnimation(KXAnimation *animation, KXAlertBar *bar, bool opening);
     bool openLibraryFile(const QString &folder);
+    // The photos' order as the user chose it.
+    std::vector<platform::SortDescriptor> chosenPhotoSort() const;
+    // On the thread that read the library, while it is still that thread's own.
+    void prepareOpenedLibrary(const std::vector<platform::SortDescriptor> &photoSort);
     bool recoverFromUnreadableLibrary(const QString &reason, bool backupExists);
     void finishOpening();
     void scheduleAutosave();
@@ -455,6 +460,10 @@ private:
     // While a search is worked out, the status line is written once at its end.
     int m_statusTextHeld = 0;
     bool m_statusTextDue = false;
+    // The searches and the order of the photos are set without reloading the grids (the opening reloads
+    // them once, when all three are set).
+    bool m_gridReloadsHeld = false;
+    mutable std::unique_ptr<LibraryCounts> m_libraryCounts;
     mutable QRecursiveMutex m_pauseWatchForIPhotoImportLock;
 
     // Saving
@@ -462,6 +471,13 @@ private:
     quint32 m_needsSavingMask = 0;
     quint32 m_numPhotos = 0, m_numBoxes = 0, m_numTags = 0, m_numUntagged = 0;
     quint64 m_libraryFingerprint = 0;
+    // The counts and fingerprint of the library as it was read, taken by the reading thread.
+    struct LibraryStats
+    {
+        quint32 photos = 0, boxes = 0, tags = 0, untagged = 0;
+        quint64 fingerprint = 0;
+    };
+    std::optional<LibraryStats> m_openedStats;
     bool m_saving = false;
     std::atomic<bool> m_autosavingLibrary {false};
     platform::Clock::TimerId m_autosaveTimer = 0;

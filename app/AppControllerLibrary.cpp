@@ -3,8 +3,11 @@
 #include "AppController.h"
 #include "LaunchSteps.h"
 
+#include "LibraryCounts.h"
+
 #include "LibraryLoadingIndicator.h"
 #include "LibraryOpening.h"
+#include "MainGrids.h"
 #include "MainTabView.h"
 #include "MainWindow.h"
 #include "ManagerArchive.h"
@@ -17,6 +20,7 @@
 #include <KXButton.h>
 #include <KXSlideshowPlaylistTableView.h>
 #include <LibraryArchive.h>
+#include <LibraryFingerprint.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <PreviewController.h>
@@ -30,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -88,8 +93,22 @@ bool AppController::openLibraryFile(const QString &folder)
     m_incompatibleLibrary = false;
     m_libraryLoadError.clear();
     // The window stays alive while the library is read; the loading bar shows the progress.
-    return LibraryOpening::run(folder, &m_libraryLoadError, m_window->libraryProgress)
+    return LibraryOpening::run(folder, &m_libraryLoadError, m_window->libraryProgress,
+                               [this, photoSort = chosenPhotoSort()] { prepareOpenedLibrary(photoSort); })
         == LibraryArchive::LoadResult::Loaded;
+}
+
+void AppController::prepareOpenedLibrary(const std::vector<platform::SortDescriptor> &photoSort)
+{
+    // Whole passes over a library of a million photos and their faces take seconds: here they are made while the
+    // main thread goes on drawing the window, and nothing can change the library until it is handed over.
+    const ObjectManager &library = ObjectManager::sharedManager();
+    m_libraryCounts = std::make_unique<LibraryCounts>();
+    m_openedStats = LibraryStats {quint32(library.photos().count()), quint32(library.boxes().count()),
+                                  quint32(library.tags().count()), quint32(m_libraryCounts->current().untaggedFaces),
+                                  LibraryFingerprint::compute(library)};
+    if (m_viewsHooks)
+        m_viewsHooks->prepareOpenedLibrary(photoSort);
 }
 
 bool AppController::deferQuitWhileOpening()
@@ -186,22 +205,37 @@ void AppController::finishOpening()
     CorvaneManager::install();
     saveLibraryStats();
 
-    filterPhotos();
-    filterTags();
-    sortPhotos();
-    makeMissingThumbnails();
-
+    // The searches and the order as the user left them, and then one reload of the grids and the status line:
+    // each reload lists the whole library.
+    {
+        const QScopedValueRollback holdReloads(m_gridReloadsHeld, true);
+        const QScopedValueRollback holdStatusText(m_statusTextHeld, m_statusTextHeld + 1);
+        filterPhotos();
+        filterTags();
+        sortPhotos();
+    }
+    m_statusTextDue = false;
     const ObjectManager &library = ObjectManager::sharedManager();
-    if (m_isFirstAppLaunch || (library.photos().isEmpty() && library.trash().isEmpty())) {
+    const bool setUp = m_isFirstAppLaunch || (library.photos().isEmpty() && library.trash().isEmpty());
+    // Switching to the stored view reloads the grids (and writes the status line) itself.
+    const bool switching = !setUp && !isTrashView();
+    if (!m_viewsHooks)
+        updateStatusText();
+    else if (!switching)
+        m_viewsHooks->reloadGrids();
+
+    if (setUp) {
         m_startOutcome = StartOutcome::LibrarySetup;
+        makeMissingThumbnails();
         showLibrarySetupView();
         return;
     }
     m_startOutcome = StartOutcome::RestoredView;
-    if (isTrashView())
-        toggleTrashMode();
-    else
+    if (switching)
         switchMainView();
+    else
+        toggleTrashMode();
+    makeMissingThumbnails(); // in the order of the grid, now filled
     if (!defaults().boolForKey(QStringLiteral("KXManaged")))
         m_launchSteps->startIPhotoSynchronisation();
     else if (library.photos().isEmpty())

@@ -4,6 +4,7 @@
 #include "AppController.h"
 
 #include "AlertRecord.h"
+#include "LibraryCounts.h"
 #include "MainWindow.h"
 #include "ManagerArchive.h"
 #include <LibraryFingerprint.h>
@@ -128,11 +129,19 @@ void AppController::setNeedsSavingMask(quint32 mask)
 
 int AppController::untaggedFaceCount() const
 {
-    return untaggedIn(ObjectManager::sharedManager().boxes());
+    if (!m_libraryCounts)
+        m_libraryCounts = std::make_unique<LibraryCounts>();
+    return m_libraryCounts->current().untaggedFaces;
 }
 
 void AppController::saveLibraryStats()
 {
+    // The reading thread took them from the library as it was read, which nothing has changed since.
+    if (const std::optional<LibraryStats> opened = std::exchange(m_openedStats, std::nullopt)) {
+        m_numPhotos = opened->photos, m_numBoxes = opened->boxes, m_numTags = opened->tags;
+        m_numUntagged = opened->untagged, m_libraryFingerprint = opened->fingerprint;
+        return;
+    }
     const ObjectManager &library = ObjectManager::sharedManager();
     m_numPhotos = quint32(library.photos().count());
     m_numBoxes = quint32(library.boxes().count());

@@ -188,7 +188,7 @@ void AppController::applyPhotoFilter(std::optional<SearchCondition> filter)
     if (grid && !hadFilter && filter)
         grid->bookmarkCurrent();
     m_photoFilter = std::move(filter);
-    if (m_viewsHooks)
+    if (m_viewsHooks && !m_gridReloadsHeld)
         m_viewsHooks->reloadPhotos();
     if (grid && hadFilter && !m_photoFilter)
         grid->returnToBookmark();
@@ -201,16 +201,21 @@ void AppController::filterTags(bool searchTextChanged)
 {
     const bool textCounts = searchTextChanged || searchTypeIs({"Tags", "All"});
     m_tagFilter = SearchSort::tagFilter(m_searchString, textCounts, defaults().stringForKey(TagGroupFilterKey));
-    if (m_viewsHooks)
+    if (m_viewsHooks && !m_gridReloadsHeld)
         m_viewsHooks->reloadTags();
     updateStatusText();
 }
 
+std::vector<platform::SortDescriptor> AppController::chosenPhotoSort() const
+{
+    return SearchSort::sortDescriptors(defaults().stringForKey(PhotoSortKey),
+                                       defaults().stringForKey(PhotoSortOrderKey));
+}
+
 void AppController::sortPhotos()
 {
-    m_photoSort = SearchSort::sortDescriptors(defaults().stringForKey(PhotoSortKey),
-                                              defaults().stringForKey(PhotoSortOrderKey));
-    if (m_viewsHooks)
+    m_photoSort = chosenPhotoSort();
+    if (m_viewsHooks && !m_gridReloadsHeld)
         m_viewsHooks->reloadPhotos();
 }
 

@@ -5,6 +5,7 @@
 #include "BreadCrumbPlacement.h"
 #include "FaceDetectionDriver.h"
 #include "HintWindows.h"
+#include "LibraryCounts.h"
 #include "LibraryLoadingIndicator.h"
 #include "MainGrids.h"
 #include "MainTabView.h"
@@ -554,11 +555,11 @@ void AppController::updateStatusText()
     StatusText::Counts counts;
     if (MUPhotoView *grid = gridOf(m_window->photoView))
         counts.shownPhotos = int(grid->photoCount());
-    for (const PhotoPtr &photo : library.photos())
-        if (!photo->trash())
-            ++counts.libraryPhotos;
+    untaggedFaceCount(); // brings the counts up to date
+    const LibraryCounts::Counts kept = m_libraryCounts->current();
+    counts.libraryPhotos = kept.photos;
     counts.importing = importRunning();
-    counts.untaggedFaces = untaggedFaceCount();
+    counts.untaggedFaces = kept.untaggedFaces;
     for (const TagPtr &tag : library.tags()) {
         if (tag->trash())
             continue;
@@ -588,13 +589,21 @@ void AppController::makeMissingThumbnails()
     // The photos in the grid's order, so that those the user sees first come first.
     QList<PhotoPtr> photos;
     QSet<const Photo *> listed;
-    if (MUPhotoView *grid = gridOf(m_window ? m_window->photoView : nullptr))
+    const ObjectManager &library = ObjectManager::sharedManager();
+    MUPhotoView *grid = gridOf(m_window ? m_window->photoView : nullptr);
+    // A grid that shows every photo of the library (no search, none in the trash) is the whole list: it is
+    // handed over as it is, and the worker reads it.
+    if (grid && !m_photoFilter && grid->photosArray().size() == library.photos().count()) {
+        m_missingThumbnails->start(grid->photosArray());
+        return;
+    }
+    if (grid)
         for (const RecordPtr &record : grid->photosArray())
             if (auto photo = std::dynamic_pointer_cast<Photo>(record)) {
                 photos.append(photo);
                 listed.insert(photo.get());
             }
-    for (const PhotoPtr &photo : ObjectManager::sharedManager().photos())
+    for (const PhotoPtr &photo : library.photos())
         if (!listed.contains(photo.get()))
             photos.append(photo); // those a search hides
     m_missingThumbnails->start(photos);

@@ -39,7 +39,7 @@ bool LibraryOpening::isRunning()
 }
 
 LibraryArchive::LoadResult LibraryOpening::run(const QString &folder, QString *error,
-                                               LibraryLoadingIndicator *indicator)
+                                               LibraryLoadingIndicator *indicator, const std::function<void()> &prepare)
 {
     ObjectManager &library = ObjectManager::sharedManager(); // made here, on the main thread
     const RecordLookup *const filled = &library;
@@ -61,6 +61,8 @@ LibraryArchive::LoadResult LibraryOpening::run(const QString &folder, QString *e
         outcome.result = LibraryArchive::load(folder, &outcome.error, &progress);
         // Nothing makes a new manager before this: the main thread keeps its hands off the library.
         outcome.sameManager = RecordLookup::shared() == filled;
+        if (prepare && outcome.sameManager && outcome.result == LibraryArchive::LoadResult::Loaded)
+            prepare();
         outcome.ended = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class LibraryLoadingIndicator;
 
 // Opens the library file on a thread of its own while the main thread keeps turning its event loop: the
@@ -18,8 +20,11 @@ class LibraryOpening
 {
 public:
     // Loads the package folder's library, answering what LibraryArchive::load answers; `indicator` shows
-    // the progress.
-    static LibraryArchive::LoadResult run(const QString &folder, QString *error, LibraryLoadingIndicator *indicator);
+    // the progress. `prepare` runs on the loading thread once the library is in, while it is still that
+    // thread's alone: what the first screen needs of the whole library (counts, sorted lists) is made there
+    // rather than on the main thread, which goes on drawing meanwhile.
+    static LibraryArchive::LoadResult run(const QString &folder, QString *error, LibraryLoadingIndicator *indicator,
+                                          const std::function<void()> &prepare = {});
     // True while a load runs (main thread).
     static bool isRunning();
 };

@@ -26,7 +26,7 @@ bool MissingThumbnails::lacksThumbnail(Photo &photo)
     return (photo.guid().isEmpty() || !(photo.aspectRatio() > 0.0f)) && !photo.thumbExists() && photo.imageExists();
 }
 
-void MissingThumbnails::start(const QList<PhotoPtr> &photos)
+template<class List> void MissingThumbnails::startWith(const List &photos)
 {
     if (m_cancel)
         *m_cancel = true; // a library opened again: the earlier run's photos are no longer the library's
@@ -34,9 +34,10 @@ void MissingThumbnails::start(const QList<PhotoPtr> &photos)
     if (photos.isEmpty())
         return;
     m_threads.start([this, photos, cancel = m_cancel] {
-        for (const PhotoPtr &photo : photos) {
+        for (const auto &record : photos) {
             if (*cancel || m_threads.stopping())
                 return;
+            const PhotoPtr photo = std::dynamic_pointer_cast<Photo>(record);
             if (!photo || !lacksThumbnail(*photo))
                 continue;
             PictureServices::current().generateThumbForPhoto(photo);
@@ -47,4 +48,14 @@ void MissingThumbnails::start(const QList<PhotoPtr> &photos)
             });
         }
     });
+}
+
+void MissingThumbnails::start(const QList<PhotoPtr> &photos)
+{
+    startWith(photos);
+}
+
+void MissingThumbnails::start(const QList<RecordPtr> &records)
+{
+    startWith(records);
 }

@@ -24,6 +24,8 @@ public:
     // Main thread: looks for the photos without a thumbnail file on a thread of its own and makes theirs.
     // A run still going is stopped first.
     void start(const QList<PhotoPtr> &photos);
+    // The same for a grid's list, as it is (shared, not copied); what is no photo in it is passed over.
+    void start(const QList<RecordPtr> &records);
     // The program is quitting: the worker ends after its current photo.
     void stop() { m_threads.stop(); }
     // Main thread: returns once the worker has ended (the event loop turns meanwhile).
@@ -35,6 +37,8 @@ public:
     static bool lacksThumbnail(Photo &photo);
 
 private:
+    template<class List> void startWith(const List &photos);
+
     MadeHandler m_made;
     WorkerThreads m_threads;
     std::shared_ptr<std::atomic<bool>> m_cancel;

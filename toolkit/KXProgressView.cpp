@@ -35,8 +35,8 @@ KXProgressView::KXProgressView(const QRectF &frame)
 
 double KXProgressView::filledWidth() const
 {
-    const qsizetype n = m_max.size();
-    const qsizetype tagged = n - m_current.size();
+    const qsizetype n = m_max;
+    const qsizetype tagged = n - m_current;
     if (n <= 0)
         return 0.0;
     return std::floor(double(tagged) / double(n) * bounds().width());
@@ -44,8 +44,8 @@ double KXProgressView::filledWidth() const
 
 QString KXProgressView::text() const
 {
-    const qsizetype n = m_max.size();
-    return QCoreApplication::translate("KXProgressView", "Tagged %1 of %2 Faces").arg(n - m_current.size()).arg(n);
+    const qsizetype n = m_max;
+    return QCoreApplication::translate("KXProgressView", "Tagged %1 of %2 Faces").arg(n - m_current).arg(n);
 }
 
 void KXProgressView::drawRect(const QRectF &)

@@ -5,7 +5,8 @@
 #include <QVariantList>
 
 // The tagging progress bar: a green bar over a three-piece frame with the text "Tagged %d of %d Faces".
-// `max` holds all faces, `current` the faces still untagged; the shell keeps both up to date.
+// `max` counts all faces, `current` the faces still untagged; the shell keeps both up to date. Only the
+// counts are kept: a library's faces run into millions.
 class KXProgressView : public platform::View
 {
     Q_OBJECT
@@ -13,10 +14,12 @@ class KXProgressView : public platform::View
 public:
     explicit KXProgressView(const QRectF &frame = QRectF());
 
-    QVariantList max() const { return m_max; }
-    void setMax(const QVariantList &faces) { m_max = faces; }
-    QVariantList current() const { return m_current; }
-    void setCurrent(const QVariantList &faces) { m_current = faces; }
+    qsizetype max() const { return m_max; }
+    void setMax(const QVariantList &faces) { m_max = faces.size(); }
+    void setMaxCount(qsizetype faces) { m_max = faces; }
+    qsizetype current() const { return m_current; }
+    void setCurrent(const QVariantList &faces) { m_current = faces.size(); }
+    void setCurrentCount(qsizetype faces) { m_current = faces; }
 
     // The filled width for the current counts, and the text shown.
     double filledWidth() const;
@@ -26,6 +29,6 @@ protected:
     void drawRect(const QRectF &dirtyRect) override;
 
 private:
-    QVariantList m_max;
-    QVariantList m_current;
+    qsizetype m_max = 0;
+    qsizetype m_current = 0;
 };

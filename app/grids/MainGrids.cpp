@@ -34,6 +34,8 @@
 #include <QHash>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 template<class T> MUPhotoView::Items asItems(const QList<std::shared_ptr<T>> &records)
@@ -41,7 +43,32 @@ template<class T> MUPhotoView::Items asItems(const QList<std::shared_ptr<T>> &re
     return {records.cbegin(), records.cend()};
 }
 
+// The faces waiting for a name (the face grid) and the faces of the strip under the single photo.
+void listFaces(const ObjectManager &library, MUPhotoView::Items *waiting, MUPhotoView::Items *strip)
+{
+    for (const BoxPtr &box : library.boxes()) {
+        if (BoxView::isWaitingForName(box))
+            waiting->append(box);
+        if (!box->trash() && !box->imageBeingCreated())
+            strip->append(box);
+    }
+}
+
+bool sameSort(const std::vector<platform::SortDescriptor> &a, const std::vector<platform::SortDescriptor> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto &x, const auto &y) { return x.key == y.key && x.ascending == y.ascending; });
+}
+
 } // namespace
+
+// What the thread that read the library listed of it, for the first reload.
+struct MainGrids::Prepared
+{
+    PhotoSearchIndex index;
+    std::vector<platform::SortDescriptor> photoSort;
+    MUPhotoView::Items photos, faces, stripFaces;
+};
 
 MainGrids::MainGrids(AppController *controller)
     : m_controller(controller)
@@ -137,9 +164,26 @@ void MainGrids::reloadGrids()
 {
     if (!m_controller->mainWindow())
         return;
+    // The reading thread's lists hold while nothing has changed the library since they were made.
+    std::unique_ptr<Prepared> prepared = std::move(m_prepared);
+    if (prepared && (m_journal->everything() || !m_journal->renamedBoxes().isEmpty()))
+        prepared.reset();
     m_journal->clear();
-    reloadEverything();
+    reloadEverything(std::move(prepared));
     m_controller->updateStatusText();
+}
+
+void MainGrids::prepareOpenedLibrary(const std::vector<platform::SortDescriptor> &photoSort)
+{
+    const ObjectManager &library = ObjectManager::sharedManager();
+    auto prepared = std::make_unique<Prepared>();
+    prepared->index.update(library.photos());
+    prepared->photoSort = photoSort;
+    prepared->photos = PhotoSearch::arrange(prepared->index, std::nullopt, photoSort);
+    listFaces(library, &prepared->faces, &prepared->stripFaces);
+    // From here on the journal tells whether the library changed before the lists are handed to the grids.
+    m_journal->clear();
+    m_prepared = std::move(prepared);
 }
 
 void MainGrids::reloadPhotos()
@@ -174,18 +218,22 @@ void MainGrids::followLibrary()
     m_controller->updateStatusText();
 }
 
-void MainGrids::reloadEverything()
+void MainGrids::reloadEverything(std::unique_ptr<Prepared> prepared)
 {
     MainWindow *window = m_controller->mainWindow();
     const ObjectManager &library = ObjectManager::sharedManager();
     MUPhotoView::Items faces;
-    m_photos = arrangedPhotos();
     m_stripFaces.clear();
-    for (const BoxPtr &box : library.boxes()) {
-        if (BoxView::isWaitingForName(box))
-            faces.append(box);
-        if (!box->trash() && !box->imageBeingCreated())
-            m_stripFaces.append(box);
+    if (prepared) {
+        m_searchIndex = std::move(prepared->index);
+        const bool asPrepared = !m_controller->photoFilterPredicate()
+            && sameSort(prepared->photoSort, m_controller->photoSortDescriptors());
+        m_photos = asPrepared ? std::move(prepared->photos) : arrangedPhotos();
+        faces = std::move(prepared->faces);
+        m_stripFaces = std::move(prepared->stripFaces);
+    } else {
+        m_photos = arrangedPhotos();
+        listFaces(library, &faces, &m_stripFaces);
     }
     const MUPhotoView::Items trash = trashItems(), tags = libraryTags();
     const std::pair<platform::View *, const MUPhotoView::Items *> grids[] = {{window->photoView, &m_photos},
@@ -209,14 +257,8 @@ void MainGrids::updateBreadCrumb()
     // The tagging progress: the faces still waiting for a name among all the face strip lists.
     auto *progress = qobject_cast<KXProgressView *>(window->breadCrumbView->controls().taggingProgressBar);
     if (auto *faceGrid = qobject_cast<MUPhotoView *>(window->boxView); progress && faceGrid) {
-        const auto identifiers = [](const MUPhotoView::Items &items) {
-            QVariantList list;
-            for (const RecordPtr &item : items)
-                list.append(item->objectId());
-            return list;
-        };
-        progress->setCurrent(identifiers(faceGrid->photosArray()));
-        progress->setMax(identifiers(m_stripFaces));
+        progress->setCurrentCount(faceGrid->photosArray().size());
+        progress->setMaxCount(m_stripFaces.size());
         progress->setNeedsDisplay(true);
     }
     // A view that came to list something, or nothing, shows its buttons or hides them.

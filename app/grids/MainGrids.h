@@ -3,6 +3,7 @@
 #include <MUPhotoView.h>
 #include <ObserverToken.h>
 #include <PhotoSearchIndex.h>
+#include <SortDescriptor.h>
 #include <ViewsShellHooks.h>
 
 #include "GridsShell.h"
@@ -94,6 +95,9 @@ public:
 
     // Hands each grid what it lists now, listing the whole library.
     void reloadGrids();
+    // On the thread that read the library, while it is still that thread's own: the photos in the chosen
+    // order and the lists of faces, for the first reload to hand the grids.
+    void prepareOpenedLibrary(const std::vector<platform::SortDescriptor> &photoSort);
     // Hands the photo grid and the single views the photos that the search lets through, in the chosen order:
     // a new search or sort leaves the other grids as they are.
     void reloadPhotos();
@@ -106,7 +110,8 @@ private:
     void scheduleReload();
     // On a change notice: follows what the library changed.
     void followLibrary();
-    void reloadEverything();
+    struct Prepared;
+    void reloadEverything(std::unique_ptr<Prepared> prepared = nullptr);
     // The breadcrumb bar follows what the grids list: its tagging progress, and which buttons show.
     void updateBreadCrumb();
     // Moves the faces whose name changed in or out of the face grid and redraws their tags; answers
@@ -135,6 +140,7 @@ private:
     // What the photo grid and the two strips were last given.
     MUPhotoView::Items m_photos;
     MUPhotoView::Items m_stripFaces;
+    std::unique_ptr<Prepared> m_prepared;
     bool m_everythingLoaded = false;
     std::atomic<bool> m_reloadQueued {false};
 };

@@ -32,9 +32,10 @@ PLIST
 now() { date +%s.%N; }
 elapsed() { echo "$1 $2" | awk '{printf "%.2f", $2 - $1}'; }
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null)
+# The server's own process id: another run's server (a newer one) must not be the one stopped at the end.
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null)
+xvfb_pid=$!
 read -r -u 3 display_number
-xvfb_pid=$(pgrep -n -x Xvfb)
 export DISPLAY=":$display_number"
 trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
 

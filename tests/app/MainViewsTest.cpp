@@ -395,6 +395,40 @@ TEST_F(MainViewsTest, TheFaceModeImageFollowsTheFacesWaitingForAName)
     EXPECT_FALSE(pulsing()) << "the face was deleted";
 }
 
+// The status line's counts are kept between changes of the library, and every change that moves them shows.
+TEST_F(MainViewsTest, TheStatusLineCountsFollowTheLibrary)
+{
+    writeLibrary(3, 2, true);
+    start();
+    ObjectManager &library = ObjectManager::sharedManager();
+    const auto status = [this] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return window->photoStatusText->stringValue();
+    };
+    EXPECT_EQ(status(), QStringLiteral("3 photos, 5 unidentified faces, 1 tag"));
+
+    BoxPtr unnamed;
+    for (const BoxPtr &box : library.boxes())
+        if (!box->isTagged() && !unnamed)
+            unnamed = box;
+    ASSERT_TRUE(unnamed);
+    const TagPtr bob = Tag::createWithBoxes({unnamed});
+    bob->setName(QStringLiteral("Bob"));
+    library.addTagToLibrary(bob);
+    EXPECT_EQ(status(), QStringLiteral("3 photos, 4 unidentified faces, 2 tags")) << "a face was named";
+    library.undoManager().undo();
+    EXPECT_EQ(status(), QStringLiteral("3 photos, 5 unidentified faces, 1 tag")) << "the naming was undone";
+
+    PhotoPtr withoutNames;
+    for (const PhotoPtr &photo : library.photos())
+        if (std::none_of(photo->boxes().begin(), photo->boxes().end(), [](const BoxPtr &b) { return b->isTagged(); }))
+            withoutNames = photo;
+    ASSERT_TRUE(withoutNames);
+    library.movePhotoToTrash(withoutNames);
+    EXPECT_EQ(status(), QStringLiteral("2 photos, 3 unidentified faces, 1 tag")) << "a photo went to the trash";
+}
+
 // A library whose thumbnail files are gone (an old library, a copied one) gets them back in the background
 // once it is open, fast grid images included, while the main thread goes on.
 TEST_F(MainViewsTest, ThumbnailsMissingFromTheLibraryAreMadeAgain)
