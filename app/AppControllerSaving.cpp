@@ -127,11 +127,16 @@ void AppController::setNeedsSavingMask(quint32 mask)
     m_needsSavingMask = mask;
 }
 
-int AppController::untaggedFaceCount() const
+LibraryCounts &AppController::libraryCounts() const
 {
     if (!m_libraryCounts)
         m_libraryCounts = std::make_unique<LibraryCounts>();
-    return m_libraryCounts->current().untaggedFaces;
+    return *m_libraryCounts;
+}
+
+int AppController::untaggedFaceCount() const
+{
+    return libraryCounts().current().untaggedFaces;
 }
 
 void AppController::saveLibraryStats()
