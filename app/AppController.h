@@ -480,6 +480,7 @@ private:
         quint64 fingerprint = 0;
     };
     std::optional<LibraryStats> m_openedStats;
+    std::unique_ptr<LibraryCounts> m_openedCounts; // made with them
     bool m_saving = false;
     std::atomic<bool> m_autosavingLibrary {false};
     platform::Clock::TimerId m_autosaveTimer = 0;

@@ -142,6 +142,8 @@ int AppController::untaggedFaceCount() const
 void AppController::saveLibraryStats()
 {
     // The reading thread took them from the library as it was read, which nothing has changed since.
+    if (m_openedCounts)
+        m_libraryCounts = std::move(m_openedCounts);
     if (const std::optional<LibraryStats> opened = std::exchange(m_openedStats, std::nullopt)) {
         m_numPhotos = opened->photos, m_numBoxes = opened->boxes, m_numTags = opened->tags;
         m_numUntagged = opened->untagged, m_libraryFingerprint = opened->fingerprint;
