@@ -390,6 +390,8 @@ private:
     bool openLibraryFile(const QString &folder);
     // The photos' order as the user chose it.
     std::vector<platform::SortDescriptor> chosenPhotoSort() const;
+    // Made on first use.
+    LibraryCounts &libraryCounts() const;
     // On the thread that read the library, while it is still that thread's own.
     void prepareOpenedLibrary(const std::vector<platform::SortDescriptor> &photoSort);
     bool recoverFromUnreadableLibrary(const QString &reason, bool backupExists);
@@ -478,6 +480,7 @@ private:
         quint64 fingerprint = 0;
     };
     std::optional<LibraryStats> m_openedStats;
+    std::unique_ptr<LibraryCounts> m_openedCounts; // made with them
     bool m_saving = false;
     std::atomic<bool> m_autosavingLibrary {false};
     platform::Clock::TimerId m_autosaveTimer = 0;

@@ -102,10 +102,11 @@ void AppController::prepareOpenedLibrary(const std::vector<platform::SortDescrip
 {
     // Whole passes over a library of a million photos and their faces take seconds: here they are made while the
     // main thread goes on drawing the window, and nothing can change the library until it is handed over.
+    // The counts are kept apart until the main thread takes them over (saveLibraryStats).
     const ObjectManager &library = ObjectManager::sharedManager();
-    m_libraryCounts = std::make_unique<LibraryCounts>();
+    m_openedCounts = std::make_unique<LibraryCounts>();
     m_openedStats = LibraryStats {quint32(library.photos().count()), quint32(library.boxes().count()),
-                                  quint32(library.tags().count()), quint32(m_libraryCounts->current().untaggedFaces),
+                                  quint32(library.tags().count()), quint32(m_openedCounts->current().untaggedFaces),
                                   LibraryFingerprint::compute(library)};
     if (m_viewsHooks)
         m_viewsHooks->prepareOpenedLibrary(photoSort);

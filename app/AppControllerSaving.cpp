@@ -127,16 +127,23 @@ void AppController::setNeedsSavingMask(quint32 mask)
     m_needsSavingMask = mask;
 }
 
-int AppController::untaggedFaceCount() const
+LibraryCounts &AppController::libraryCounts() const
 {
     if (!m_libraryCounts)
         m_libraryCounts = std::make_unique<LibraryCounts>();
-    return m_libraryCounts->current().untaggedFaces;
+    return *m_libraryCounts;
+}
+
+int AppController::untaggedFaceCount() const
+{
+    return libraryCounts().current().untaggedFaces;
 }
 
 void AppController::saveLibraryStats()
 {
     // The reading thread took them from the library as it was read, which nothing has changed since.
+    if (m_openedCounts)
+        m_libraryCounts = std::move(m_openedCounts);
     if (const std::optional<LibraryStats> opened = std::exchange(m_openedStats, std::nullopt)) {
         m_numPhotos = opened->photos, m_numBoxes = opened->boxes, m_numTags = opened->tags;
         m_numUntagged = opened->untagged, m_libraryFingerprint = opened->fingerprint;

@@ -555,8 +555,7 @@ void AppController::updateStatusText()
     StatusText::Counts counts;
     if (MUPhotoView *grid = gridOf(m_window->photoView))
         counts.shownPhotos = int(grid->photoCount());
-    untaggedFaceCount(); // brings the counts up to date
-    const LibraryCounts::Counts kept = m_libraryCounts->current();
+    const LibraryCounts::Counts kept = libraryCounts().current();
     counts.libraryPhotos = kept.photos;
     counts.importing = importRunning();
     counts.untaggedFaces = kept.untaggedFaces;

@@ -7,7 +7,8 @@
 #
 # HOME_FOLDER holds "Pictures/Corvane Library.vrklib" (a copy: the quit saves into it); its "config" gets
 # the settings of a managed library. OUT_FOLDER receives the screens grabbed every two seconds while the
-# program opens the library, the program's screenshot and the timings (timings.txt).
+# program opens the library and every ten while it quits, the program's screenshot and the timings
+# (timings.txt).
 set -u
 build=$(realpath "$1")
 home=$(realpath "$2")
@@ -47,7 +48,7 @@ HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_STATE
     > "$out/program.log" 2>&1 &
 program=$!
 
-window_at="" shown_at="" shot=0 next_grab=$(echo "$start" | awk '{print $1 + 2}')
+window_at="" shown_at="" shot=0 next_grab=$(echo "$start" | awk '{printf "%.3f", $1 + 2}')
 while kill -0 "$program" 2>/dev/null; do
     t=$(now)
     if [ -z "$window_at" ] && [ -n "$(xdotool search --onlyvisible --name '^Corvane$' 2>/dev/null)" ]; then
@@ -56,10 +57,13 @@ while kill -0 "$program" 2>/dev/null; do
     if [ -z "$shown_at" ] && [ -s "$out/shown.png" ]; then
         shown_at=$t
     fi
-    if [ -z "$shown_at" ] && awk "BEGIN{exit !($t >= $next_grab)}"; then
+    # Every two seconds while the library opens, every ten while the program quits and saves.
+    if awk "BEGIN{exit !($t >= $next_grab)}"; then
         shot=$((shot + 1))
-        "$build/bin/screen_grab" "$out/opening-$(printf %02d $shot)-$(elapsed "$start" "$t")s.png" >/dev/null 2>&1
-        next_grab=$(echo "$next_grab" | awk '{print $1 + 2}')
+        phase=opening step=2
+        [ -n "$shown_at" ] && phase=quitting step=10
+        "$build/bin/screen_grab" "$out/$phase-$(printf %02d $shot)-$(elapsed "$start" "$t")s.png" >/dev/null 2>&1
+        next_grab=$(echo "$t $step" | awk '{printf "%.3f", $1 + $2}')
     fi
     sleep 0.05
 done
