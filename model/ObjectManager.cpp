@@ -3,6 +3,7 @@
 #include "FacePictureCache.h"
 #include "LibraryChangeJournal.h"
 #include "PhotoSearchIndex.h"
+#include "RecordIdentifierTable.h"
 #include "TagNameIndex.h"
 
 #include "UserDefaults.h"
@@ -25,6 +26,8 @@
 #include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 Q_DECLARE_METATYPE(QList<TagPtr>)
 
@@ -1324,26 +1327,91 @@ void ObjectManager::rebuildAfterDecoding()
     purge(m_events);
     purge(m_trash);
     m_tags.removeIf([&](const TagPtr &tag) { return !valid(tag); });
-    m_objectMap.clear();
-    m_objectMap.reserve(m_photos.count() + m_boxes.count() + m_tags.size() + m_groups.count() + m_events.count()
-                        + m_trash.count());
-    auto enter = [this](const RecordPtr &record) {
-        if (record && std::isfinite(record->objectId()))
-            m_objectMap.insert(record->objectId(), record);
+    // The records are linked through a table by identifier (millions of look-ups in a large library), while
+    // the manager's own map is filled beside them on a thread of its own.
+    const qsizetype recordCount
+        = m_photos.count() + m_boxes.count() + m_tags.size() + m_groups.count() + m_events.count() + m_trash.count();
+    RecordIdentifierTable table(
+        size_t(std::min(std::max(objectCount(), double(recordCount)), 2.0 * double(recordCount) + 1024)));
+    const auto enterSet = [&](const auto &set) {
+        using Member = std::decay_t<decltype(*set.memberInSlot(0))>;
+        const size_t places = set.slotCount();
+        const size_t shares = places >= 4096 ? platform::parallelShares() : 1;
+        std::vector<std::vector<std::pair<double, const Member *>>> elsewhere(shares);
+        platform::runShares(shares, [&](size_t share) {
+            for (size_t i = places * share / shares; i < places * (share + 1) / shares; ++i)
+                if (const Member *member = set.memberInSlot(i); member && valid(*member))
+                    if (const double id = (*member)->objectId(); !table.enterInPlace(id, member))
+                        elsewhere[share].emplace_back(id, member);
+        });
+        for (const auto &share : elsewhere)
+            for (const auto &[id, member] : share)
+                table.enterElsewhere(id, member);
     };
-    for (const auto &r : m_photos)
-        enter(r);
-    for (const auto &r : m_boxes)
-        enter(r);
-    for (const auto &r : m_tags)
-        enter(r);
-    for (const auto &r : m_groups)
-        enter(r);
-    for (const auto &r : m_events)
-        enter(r);
-    for (const auto &r : m_trash)
-        enter(r);
-    auto rebuild = [](const RecordPtr &record) {
+    enterSet(m_photos);
+    enterSet(m_boxes);
+    for (const auto &tag : std::as_const(m_tags))
+        if (valid(tag))
+            table.enterElsewhere(tag->objectId(), &tag);
+    enterSet(m_groups);
+    enterSet(m_events);
+    enterSet(m_trash);
+
+    double largest = -1;
+    bool mapFilled = false;
+    const auto fillMap = [&] {
+        try {
+            m_objectMap.clear();
+            m_objectMap.reserve(recordCount);
+            auto enter = [&](const RecordPtr &record) {
+                if (record && std::isfinite(record->objectId())) {
+                    m_objectMap.insert(record->objectId(), record);
+                    largest = std::max(largest, record->objectId());
+                }
+            };
+            for (const auto &r : m_photos)
+                enter(r);
+            for (const auto &r : m_boxes)
+                enter(r);
+            for (const auto &r : m_tags)
+                enter(r);
+            for (const auto &r : m_groups)
+                enter(r);
+            for (const auto &r : m_events)
+                enter(r);
+            for (const auto &r : m_trash)
+                enter(r);
+            mapFilled = true;
+        } catch (const std::bad_alloc &) {
+            m_objectMap.clear(); // filled again below, where a shortage is reported
+        }
+    };
+    // However the linking ends, the map's thread is waited for and the manager is the lookup again.
+    struct Linking
+    {
+        RecordLookup *previous = RecordLookup::shared();
+        std::thread filler;
+        ~Linking()
+        {
+            if (filler.joinable())
+                filler.join();
+            RecordLookup::setShared(previous);
+        }
+    } linking;
+    try {
+        linking.filler = std::thread(fillMap);
+    } catch (const std::system_error &) {
+        fillMap();
+    }
+    if (linking.previous == this) // a lookup set up in its place (by a test) is left as it is
+        RecordLookup::setShared(&table);
+    auto rebuild = [](const auto &member) {
+        using Class = typename std::decay_t<decltype(member)>::element_type;
+        if constexpr (!std::is_same_v<Class, Record>) {
+            member->rebuildObjectReferences(); // a collection of one class: no casts
+            return;
+        }
+        const RecordPtr &record = member;
         if (auto photo = std::dynamic_pointer_cast<Photo>(record))
             photo->rebuildObjectReferences();
         else if (auto box = std::dynamic_pointer_cast<Box>(record))
@@ -1366,7 +1434,15 @@ void ObjectManager::rebuildAfterDecoding()
                 rebuild(list[i]);
         });
     };
-    const auto rebuildInShares = [&](const auto &records) { rebuildList(records.allObjects()); };
+    const auto rebuildInShares = [&](const auto &records) {
+        const size_t places = records.slotCount();
+        const size_t shares = places >= 1024 ? platform::parallelShares() : 1;
+        platform::runShares(shares, [&](size_t share) {
+            for (size_t i = places * share / shares; i < places * (share + 1) / shares; ++i)
+                if (const auto *record = records.memberInSlot(i))
+                    rebuild(*record);
+        });
+    };
     rebuildInShares(m_photos);
     rebuildInShares(m_boxes);
     if (QSet<const Tag *> distinct; std::all_of(m_tags.cbegin(), m_tags.cend(), [&](const TagPtr &tag) {
@@ -1382,11 +1458,15 @@ void ObjectManager::rebuildAfterDecoding()
     rebuildInShares(m_groups);
     rebuildInShares(m_events);
     rebuildInShares(m_trash);
+    if (linking.filler.joinable())
+        linking.filler.join();
+    if (!mapFilled) {
+        fillMap();
+        if (!mapFilled)
+            throw std::bad_alloc();
+    }
     // A counter at or below an identifier in use would hand that identifier out again and delete the
     // files of a live record.
-    double largest = -1;
-    for (auto it = m_objectMap.cbegin(); it != m_objectMap.cend(); ++it)
-        largest = std::max(largest, it.key());
     QMutexLocker locker(&m_counterMutex);
     if (m_objectCount <= largest)
         m_objectCount = largest + 1;

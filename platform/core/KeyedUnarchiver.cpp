@@ -132,6 +132,11 @@ bool KeyedUnarchiver::readStructure()
     for (quint32 i = quint32(objects) + 1; i < list.next; i = m_tape.nextSibling(i))
         m_objects.push_back(i);
     m_decodedSlot.assign(m_objects.size(), 0);
+    // At most one value per entry is kept: room for all of them is only address space until it is used, and
+    // the values kept never move. Without that room they grow as they are kept.
+    try {
+        m_decodedValues.reserve(m_objects.size());
+    } catch (const std::bad_alloc &) { }
     m_state.assign(m_objects.size(), NotDecoded);
     m_workAllowance = 8 * quint64(m_tape.size()) + (quint64(1) << 20);
     m_frames.push_back({quint32(top), 0});
@@ -666,21 +671,34 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     for (quint32 i = listNode + 1; i < list.next; i = m_tape.nextSibling(i))
         nodes.push_back(i);
     // The candidates: references to objects not yet made, of a class that may be made on another thread.
+    // Each member's class is looked up in shares first (reading the tape only); which classes qualify, and
+    // the marks, are settled here in order.
+    constexpr quint64 kNoClass = std::numeric_limits<quint64>::max();
+    std::vector<quint64> classOf(nodes.size(), kNoClass);
+    const size_t scanShares = parallelShares();
+    runShares(scanShares, [&](size_t share) {
+        for (size_t k = nodes.size() * share / scanShares; k < nodes.size() * (share + 1) / scanShares; ++k) {
+            const PlistTape::Node &member = m_tape.node(nodes[k]);
+            if (member.type != PlistTape::Uid || member.u == 0 || member.u >= m_objects.size())
+                continue;
+            const quint32 entry = m_objects[member.u];
+            if (m_tape.node(entry).type != PlistTape::Dict)
+                continue;
+            const qint64 classNode = m_tape.findKeyLatin1(entry, "$class");
+            if (classNode >= 0 && m_tape.node(quint32(classNode)).type == PlistTape::Uid)
+                classOf[k] = m_tape.node(quint32(classNode)).u;
+        }
+    });
     std::unordered_map<quint64, bool> parallelClass;
     std::vector<quint64> uids(nodes.size(), 0);
     std::vector<size_t> candidates;
     for (size_t k = 0; k < nodes.size(); ++k) {
+        const quint64 classUid = classOf[k];
+        if (classUid == kNoClass)
+            continue;
         const PlistTape::Node &member = m_tape.node(nodes[k]);
-        if (member.type != PlistTape::Uid || member.u == 0 || member.u >= m_objects.size()
-            || m_state[member.u] != NotDecoded)
+        if (m_state[member.u] != NotDecoded)
             continue;
-        const quint32 entry = m_objects[member.u];
-        if (m_tape.node(entry).type != PlistTape::Dict)
-            continue;
-        const qint64 classNode = m_tape.findKeyLatin1(entry, "$class");
-        if (classNode < 0 || m_tape.node(quint32(classNode)).type != PlistTape::Uid)
-            continue;
-        const quint64 classUid = m_tape.node(quint32(classNode)).u;
         auto [known, added] = parallelClass.try_emplace(classUid, false);
         if (added) {
             const ClassInfo &info = classInfo(classUid);
@@ -736,7 +754,6 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     for (const auto &worker : workers)
         m_work += worker->m_work - start;
     std::vector<char> ready(nodes.size(), 0);
-    m_decodedValues.reserve(m_decodedValues.size() + candidates.size());
     for (size_t c = 0; c < candidates.size(); ++c) {
         const quint64 uid = uids[candidates[c]];
         if (complete[c]) {

@@ -128,6 +128,7 @@ public:
         const QVariantList list = value.metaType() == QMetaType::fromType<ArchivedSet>()
             ? value.value<ArchivedSet>().objects
             : (value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList());
+        result.reserve(list.size());
         for (const QVariant &v : list)
             if (auto object = objectFromVariant<T>(v))
                 result.append(object);

@@ -92,6 +92,9 @@ public:
         m_slots.clear();
     }
 
+    size_t slotCount() const { return m_slots.size(); }
+    const T *valueInSlot(size_t slot) const { return m_slots[slot] ? &m_slots[slot]->value : nullptr; }
+
     void reserve(size_t count)
     {
         m_slots.reserve(count);
@@ -241,6 +244,11 @@ public:
 
     const_iterator begin() const { return m_slots.begin(); }
     const_iterator end() const { return m_slots.end(); }
+
+    // The members by place, with holes where members were removed (null): a long walk over the set can be
+    // shared out over threads without a copy of its members. Valid until the set changes.
+    size_t slotCount() const { return m_slots.slotCount(); }
+    const T *memberInSlot(size_t slot) const { return m_slots.valueInSlot(slot); }
 
     // Equal when both hold the same members, whatever their order.
     friend bool operator==(const OrderedSet &a, const OrderedSet &b)

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Record.h"
+
+#include <QHash>
+
+#include <cstdint>
+#include <vector>
+
+class Box;
+class Event;
+class Group;
+class Photo;
+class Tag;
+
+// The records of a library by identifier, for linking them once a library is read. Identifiers are drawn
+// from one counter, so they are nearly all the whole numbers below it: those are found by place in a table,
+// and the rest (none in a sound library) in a hash. Entries point at the pointers the library's collections
+// hold, which must stay where they are while the table is used.
+//
+// Entering whole identifiers below the table's size from several threads at once is safe as long as no two
+// threads enter the same identifier; everything else, and every look-up, happens once entering is done.
+class RecordIdentifierTable final : public RecordLookup
+{
+public:
+    explicit RecordIdentifierTable(size_t size);
+
+    // Answers false when the identifier has no place in the table; the caller then enters it with
+    // enterElsewhere() (in order, on one thread).
+    template<class T> bool enterInPlace(double identifier, const std::shared_ptr<T> *record)
+    {
+        if (!(identifier >= 0 && identifier < double(m_places.size())) || double(size_t(identifier)) != identifier)
+            return false;
+        m_places[size_t(identifier)] = tagged(record);
+        return true;
+    }
+    template<class T> void enterElsewhere(double identifier, const std::shared_ptr<T> *record)
+    {
+        if (!enterInPlace(identifier, record))
+            m_elsewhere.insert(identifier, tagged(record));
+    }
+
+    RecordPtr objectForId(double objectId) const override;
+
+private:
+    enum Kind : uintptr_t { AnyRecord, APhoto, ABox, ATag, AGroup, AnEvent };
+    static constexpr uintptr_t kKindBits = 7;
+
+    template<class T> static uintptr_t tagged(const std::shared_ptr<T> *record)
+    {
+        static_assert(alignof(std::shared_ptr<T>) > kKindBits);
+        return reinterpret_cast<uintptr_t>(record) | kindOf<T>();
+    }
+    template<class T> static constexpr Kind kindOf()
+    {
+        if constexpr (std::is_same_v<T, Photo>)
+            return APhoto;
+        else if constexpr (std::is_same_v<T, Box>)
+            return ABox;
+        else if constexpr (std::is_same_v<T, Tag>)
+            return ATag;
+        else if constexpr (std::is_same_v<T, Group>)
+            return AGroup;
+        else if constexpr (std::is_same_v<T, Event>)
+            return AnEvent;
+        else
+            return AnyRecord;
+    }
+    static RecordPtr recordOf(uintptr_t entry);
+
+    std::vector<uintptr_t> m_places;
+    QHash<double, uintptr_t> m_elsewhere;
+};
