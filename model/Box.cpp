@@ -43,13 +43,32 @@ template<class Real> void grow(Real &x, Real &y, Real &w, Real &h, Real scale)
 
 Box::Box() = default;
 
+void Box::setBoxId(double boxId)
+{
+    m_boxId = boxId;
+    m_fields.write().m_boxId = boxId;
+}
+
+void Box::setFaceScaleRect(const QRectF &rect)
+{
+    m_faceScaleRect = rect;
+    m_fields.write().m_faceScaleRect = rect;
+}
+
+void Box::setPhoto(const std::shared_ptr<Photo> &photo)
+{
+    m_photo = photo;
+    m_fields.write().m_photo = photo;
+}
+
 BoxPtr Box::create()
 {
     BoxPtr box(new Box);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    box->m_dateCreated = now;
-    box->m_dateModified = now;
-    box->m_dateUploaded = platform::distantPast();
+    Fields &fields = box->m_fields.write();
+    fields.m_dateCreated = now;
+    fields.m_dateModified = now;
+    fields.m_dateUploaded = platform::distantPast();
     return box;
 }
 
@@ -57,9 +76,9 @@ BoxPtr Box::createWithFaceScaleRect(const QRectF &rect, const std::shared_ptr<Ph
                                     std::optional<double> boxId)
 {
     BoxPtr box = create();
-    box->m_faceScaleRect = rect;
-    box->m_photo = photo;
-    box->m_boxId = boxId ? *boxId : ObjectManager::sharedManager().nextObjectId();
+    box->setFaceScaleRect(rect);
+    box->setPhoto(photo);
+    box->setBoxId(boxId ? *boxId : ObjectManager::sharedManager().nextObjectId());
     return box;
 }
 
@@ -152,8 +171,8 @@ void Box::turnWithPhoto(int fromRotation, int toRotation)
     };
     if (!m_turnStart || !same(m_turnStart->turned, m_faceScaleRect))
         m_turnStart = TurnStart {m_faceScaleRect, fromRotation, {}};
-    m_faceScaleRect
-        = faceScaleRectTurned(m_turnStart->rect, Photo::quarterTurnsBetween(m_turnStart->rotation, toRotation));
+    setFaceScaleRect(
+        faceScaleRectTurned(m_turnStart->rect, Photo::quarterTurnsBetween(m_turnStart->rotation, toRotation)));
     m_turnStart->turned = m_faceScaleRect;
     markImageOutdated();
 }
@@ -235,12 +254,17 @@ void Box::registerCodableClass()
 
 void Box::encodeWithCoder(platform::KeyedArchiver &coder) const
 {
+    m_fields.read().encodeWithCoder(coder);
+}
+
+void Box::Fields::encodeWithCoder(platform::KeyedArchiver &coder) const
+{
     encodeNumberAsDouble(coder, m_boxId, QStringLiteral("BoxId"));
     coder.encodeRect(m_faceScaleRect, QStringLiteral("FaceScaleRect"));
     encodeBoolCustom(coder, m_trash, QStringLiteral("Trash"));
-    if (const auto owner = photo())
+    if (const auto owner = m_photo.lock())
         encodeNumberAsDouble(coder, owner->objectId(), QStringLiteral("PhotoId"));
-    if (const auto named = tag())
+    if (const auto named = m_tag.lock())
         encodeNumberAsDouble(coder, named->objectId(), QStringLiteral("TagId"));
     encodeDateAsTimeInterval(coder, m_dateCreated, QStringLiteral("CreatedDate"));
     encodeDateAsTimeInterval(coder, m_dateModified, QStringLiteral("ModifiedDate"));
@@ -250,37 +274,37 @@ void Box::encodeWithCoder(platform::KeyedArchiver &coder) const
 
 void Box::initWithCoder(platform::KeyedUnarchiver &coder)
 {
-    m_boxId = decodeRecordIdentifierForKey(coder, QStringLiteral("BoxId"));
+    setBoxId(decodeRecordIdentifierForKey(coder, QStringLiteral("BoxId")));
     if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
-        m_dateCreated = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("CreatedDate"));
-        m_dateModified = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModifiedDate"));
-        m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
+        m_fields.write().m_dateCreated = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("CreatedDate"));
+        m_fields.write().m_dateModified = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModifiedDate"));
+        m_fields.write().m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
         m_photoId = decodeRecordReferenceForKey(coder, QStringLiteral("PhotoId"));
         m_tagId = decodeRecordReferenceForKey(coder, QStringLiteral("TagId"));
     } else {
-        m_dateCreated = decodeOldLayoutDateForKey(coder, QStringLiteral("CreatedDate"));
-        m_dateModified = decodeOldLayoutDateForKey(coder, QStringLiteral("ModifiedDate"));
-        m_dateUploaded = decodeOldLayoutDateForKey(coder, QStringLiteral("UploadDate"));
-        m_photo = coder.decodeObjectOfClass<Photo>(QStringLiteral("Photo"));
-        m_tag = coder.decodeObjectOfClass<Tag>(QStringLiteral("Tag"));
+        m_fields.write().m_dateCreated = decodeOldLayoutDateForKey(coder, QStringLiteral("CreatedDate"));
+        m_fields.write().m_dateModified = decodeOldLayoutDateForKey(coder, QStringLiteral("ModifiedDate"));
+        m_fields.write().m_dateUploaded = decodeOldLayoutDateForKey(coder, QStringLiteral("UploadDate"));
+        setPhoto(coder.decodeObjectOfClass<Photo>(QStringLiteral("Photo")));
+        m_fields.write().m_tag = coder.decodeObjectOfClass<Tag>(QStringLiteral("Tag"));
     }
     const QRectF rect = coder.decodeRect(QStringLiteral("FaceScaleRect"));
     const bool finite = std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
         && std::isfinite(rect.height());
-    m_faceScaleRect
-        = finite && coder.containsValueForKey(QStringLiteral("FaceScaleRect")) ? rect : QRectF(UnsetX, 0, 0, 0);
-    m_trash = coder.decodeBool(QStringLiteral("Trash"));
+    setFaceScaleRect(finite && coder.containsValueForKey(QStringLiteral("FaceScaleRect")) ? rect
+                                                                                          : QRectF(UnsetX, 0, 0, 0));
+    m_fields.write().m_trash = coder.decodeBool(QStringLiteral("Trash"));
     m_isHovered = false;
-    m_imageBeingCreated = coder.decodeBool(QStringLiteral("ImageBeingCreated"));
+    m_fields.write().m_imageBeingCreated = coder.decodeBool(QStringLiteral("ImageBeingCreated"));
 }
 
 void Box::rebuildObjectReferences()
 {
     if (const RecordLookup *lookup = RecordLookup::shared()) {
         if (m_photoId != -1)
-            m_photo = std::dynamic_pointer_cast<Photo>(lookup->objectForId(m_photoId));
+            setPhoto(std::dynamic_pointer_cast<Photo>(lookup->objectForId(m_photoId)));
         if (m_tagId != -1)
-            m_tag = std::dynamic_pointer_cast<Tag>(lookup->objectForId(m_tagId));
+            m_fields.write().m_tag = std::dynamic_pointer_cast<Tag>(lookup->objectForId(m_tagId));
     }
     m_photoId = -1;
     m_tagId = -1;

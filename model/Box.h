@@ -3,6 +3,7 @@
 #include "KXImage.h"
 #include "Record.h"
 #include "RecordHashing.h"
+#include "SharedFields.h"
 
 #include <QDateTime>
 #include <QPainterPath>
@@ -36,32 +37,32 @@ public:
     double objectId() const override { return m_boxId; }
     int objectType() const override { return 1; }
     double boxId() const { return m_boxId; }
-    void setBoxId(double boxId) { m_boxId = boxId; }
+    void setBoxId(double boxId);
 
     QRectF faceScaleRect() const { return m_faceScaleRect; }
-    void setFaceScaleRect(const QRectF &rect) { m_faceScaleRect = rect; }
+    void setFaceScaleRect(const QRectF &rect);
     bool hasFaceScaleRect() const { return m_faceScaleRect.x() != UnsetX; }
     double xOrigin() const { return m_faceScaleRect.x(); }
 
-    bool trash() const { return m_trash; }
-    void setTrash(bool trash) { m_trash = trash; }
+    bool trash() const { return m_fields.read().m_trash; }
+    void setTrash(bool trash) { m_fields.write().m_trash = trash; }
     bool isHovered() const { return m_isHovered; }
     void setIsHovered(bool hovered) { m_isHovered = hovered; }
-    bool imageBeingCreated() const { return m_imageBeingCreated; }
-    void setImageBeingCreated(bool creating) { m_imageBeingCreated = creating; }
+    bool imageBeingCreated() const { return m_fields.read().m_imageBeingCreated; }
+    void setImageBeingCreated(bool creating) { m_fields.write().m_imageBeingCreated = creating; }
 
     std::shared_ptr<Photo> photo() const { return m_photo.lock(); }
-    void setPhoto(const std::shared_ptr<Photo> &photo) { m_photo = photo; }
-    std::shared_ptr<Tag> tag() const { return m_tag.lock(); }
-    void setTag(const std::shared_ptr<Tag> &tag) { m_tag = tag; }
-    bool isTagged() const { return !m_tag.expired(); }
+    void setPhoto(const std::shared_ptr<Photo> &photo);
+    std::shared_ptr<Tag> tag() const { return m_fields.read().m_tag.lock(); }
+    void setTag(const std::shared_ptr<Tag> &tag) { m_fields.write().m_tag = tag; }
+    bool isTagged() const { return !m_fields.read().m_tag.expired(); }
 
-    QDateTime dateCreated() const { return m_dateCreated; }
-    void setDateCreated(const QDateTime &date) { m_dateCreated = date; }
-    QDateTime dateModified() const { return m_dateModified; }
-    void setDateModified(const QDateTime &date) { m_dateModified = date; }
-    QDateTime dateUploaded() const { return m_dateUploaded; }
-    void setDateUploaded(const QDateTime &date) { m_dateUploaded = date; }
+    QDateTime dateCreated() const { return m_fields.read().m_dateCreated; }
+    void setDateCreated(const QDateTime &date) { m_fields.write().m_dateCreated = date; }
+    QDateTime dateModified() const { return m_fields.read().m_dateModified; }
+    void setDateModified(const QDateTime &date) { m_fields.write().m_dateModified = date; }
+    QDateTime dateUploaded() const { return m_fields.read().m_dateUploaded; }
+    void setDateUploaded(const QDateTime &date) { m_fields.write().m_dateUploaded = date; }
 
     // The face image file: "<photo id>_<box id>.jpg" in the library's face-image folder.
     static QString imagePathWithId(double boxId, double photoId);
@@ -109,9 +110,27 @@ public:
     // Lets the keyed unarchiver make empty Box records.
     static void registerCodableClass();
     QString className() const override { return QStringLiteral("Box"); }
-    // A copy of what the library archive keeps of this record, for a save that encodes it away from the
-    // main thread while the library goes on changing. Its relations still name the library's own records.
-    std::shared_ptr<Box> archiveCopy() const;
+    // What the library archive keeps of a box, shared with the library's snapshots until the box writes it.
+    struct Fields final : public RecordFields
+    {
+        double objectId() const override { return m_boxId; }
+        QString className() const override { return QStringLiteral("Box"); }
+        void encodeWithCoder(platform::KeyedArchiver &coder) const override;
+        bool trash() const { return m_trash; }
+        bool imageBeingCreated() const { return m_imageBeingCreated; }
+        bool isTagged() const { return !m_tag.expired(); }
+
+        double m_boxId = qQNaN();
+        QRectF m_faceScaleRect {UnsetX, 0, 0, 0};
+        bool m_trash = false;
+        bool m_imageBeingCreated = false;
+        std::weak_ptr<Photo> m_photo;
+        std::weak_ptr<Tag> m_tag;
+        QDateTime m_dateCreated;
+        QDateTime m_dateModified;
+        QDateTime m_dateUploaded;
+    };
+    const SharedFields<Fields> &archivedFields() const { return m_fields; }
     void encodeWithCoder(platform::KeyedArchiver &coder) const override;
     void initWithCoder(platform::KeyedUnarchiver &coder) override;
     void rebuildObjectReferences();
@@ -119,11 +138,12 @@ public:
 private:
     Box();
 
+    SharedFields<Fields> m_fields;
+    // Read by the face-image thread as well: kept here too, and written with the fields.
     double m_boxId = qQNaN();
     QRectF m_faceScaleRect {UnsetX, 0, 0, 0};
-    bool m_trash = false;
+    std::weak_ptr<Photo> m_photo;
     bool m_isHovered = false;
-    bool m_imageBeingCreated = false;
     mutable std::atomic<bool> m_imageOutdated {false};
     struct TurnStart
     {
@@ -132,11 +152,6 @@ private:
         QRectF turned; // what the last turn made of it
     };
     std::optional<TurnStart> m_turnStart;
-    std::weak_ptr<Photo> m_photo;
-    std::weak_ptr<Tag> m_tag;
-    QDateTime m_dateCreated;
-    QDateTime m_dateModified;
-    QDateTime m_dateUploaded;
     // Identifiers read from an archive, until the references are rebuilt.
     double m_photoId = -1;
     double m_tagId = -1;

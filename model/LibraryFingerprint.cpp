@@ -61,35 +61,47 @@ template<class Collection> qint64 countOf(const Collection &collection)
     return qint64(collection.count());
 }
 
-template<class Photos, class Boxes, class Tags, class Groups, class Trash>
+// A record's archived fields, from the record or from a snapshot's block.
+template<class T> const typename T::Fields &fieldsOf(const std::shared_ptr<T> &record)
+{
+    return record->archivedFields().read();
+}
+template<class Fields> const Fields &fieldsOf(const std::shared_ptr<const Fields> &fields)
+{
+    return *fields;
+}
+
+template<class Photos, class Boxes, class Tags, class Groups, class TrashIds>
 quint64 fingerprint(const Photos &photos, const Boxes &boxes, const Tags &tags, const Groups &groups,
-                    qsizetype eventCount, const Trash &trash)
+                    qsizetype eventCount, qint64 trashCount, const TrashIds &trashIds)
 {
     Digest d;
     d.add(countOf(photos));
-    for (const auto &photo : photos) {
-        d.add(photo->objectId()), d.add(photo->rating()), d.add(photo->rotation()), d.add(photo->trash());
-        d.add(photo->caption()), d.add(photo->modDate());
+    for (const auto &record : photos) {
+        const auto &photo = fieldsOf(record);
+        d.add(photo.objectId()), d.add(photo.m_rating), d.add(photo.m_rotation), d.add(photo.m_trash);
+        d.add(photo.m_caption), d.add(photo.m_modDate);
     }
     d.add(countOf(boxes));
-    for (const auto &box : boxes) {
-        const auto tag = box->tag();
-        d.add(box->objectId()), d.add(box->faceScaleRect()), d.add(box->trash()), d.add(tag ? tag->objectId() : -1.0);
+    for (const auto &record : boxes) {
+        const auto &box = fieldsOf(record);
+        const auto tag = box.m_tag.lock();
+        d.add(box.objectId()), d.add(box.m_faceScaleRect), d.add(box.m_trash), d.add(tag ? tag->objectId() : -1.0);
     }
     d.add(countOf(tags));
-    for (const auto &tag : tags) {
-        d.add(tag->objectId()), d.add(tag->name()), d.add(tag->note()), d.add(tag->modDate()), d.add(tag->boxCount());
-        d.add(tag->person()), d.add(qint64(tag->groups().size())), d.add(tag->emails().join(QLatin1Char('\n')));
-        const auto key = tag->keyBox();
-        d.add(key ? key->objectId() : -1.0);
+    for (const auto &record : tags) {
+        const auto &tag = fieldsOf(record);
+        d.add(tag.objectId()), d.add(tag.m_name), d.add(tag.m_note), d.add(tag.m_modDate), d.add(tag.m_boxes.count());
+        d.add(tag.m_person), d.add(qint64(tag.m_groups.size())), d.add(tag.m_emails.join(QLatin1Char('\n')));
+        d.add(tag.m_keyBox ? tag.m_keyBox->objectId() : -1.0);
     }
     d.add(countOf(groups));
     for (const auto &group : groups)
         d.add(group->objectId()), d.add(group->name());
     d.add(qint64(eventCount));
-    d.add(countOf(trash));
-    for (const auto &record : trash)
-        d.add(record->objectId());
+    d.add(trashCount);
+    for (const double id : trashIds)
+        d.add(id);
     return d.value();
 }
 
@@ -97,12 +109,15 @@ quint64 fingerprint(const Photos &photos, const Boxes &boxes, const Tags &tags, 
 
 quint64 LibraryFingerprint::compute(const ObjectManager &library)
 {
+    QList<double> trashIds;
+    for (const auto &record : library.trash())
+        trashIds.append(record->objectId());
     return fingerprint(library.photos(), library.boxes(), library.tags(), library.groups(),
-                       qsizetype(library.events().count()), library.trash());
+                       qsizetype(library.events().count()), countOf(library.trash()), trashIds);
 }
 
 quint64 LibraryFingerprint::compute(const LibrarySnapshot &snapshot)
 {
     return fingerprint(snapshot.photos, snapshot.boxes, snapshot.tags, snapshot.groups, snapshot.events.size(),
-                       snapshot.trash);
+                       qint64(snapshot.trash.size()), snapshot.trashIds);
 }

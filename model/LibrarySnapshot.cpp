@@ -14,8 +14,11 @@ template<class Collection> QVariantList variantsOfRecords(const Collection &coll
 {
     QVariantList list;
     list.reserve(collection.size());
+    // The archiver only reads the objects: the snapshot's shared fields are const.
     for (const auto &record : collection)
-        list.append(platform::objectVariant(record));
+        list.append(platform::objectVariant(
+            std::const_pointer_cast<std::remove_const_t<typename std::decay_t<decltype(record)>::element_type>>(
+                record)));
     return list;
 }
 

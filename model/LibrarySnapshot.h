@@ -20,15 +20,19 @@
 class KXDataDictionary;
 
 // What the library archive "Corvane.data" holds, taken from the object manager at one moment: the archive's
-// root object, written under the object manager's class name and keys. Taken with copies of the records, it
-// can be encoded on a worker while the main thread goes on changing the library, and the archive still shows
-// the library as it was when it was taken, never half of an edit. Taken with the library's own records, it is
-// how the object manager writes itself. The thumbnail stores are not copied: they lock themselves and are
-// committed when the archive is written, as their index must describe their data files.
+// root object, written under the object manager's class name and keys. Photos, boxes and tags are the blocks of
+// fields they share with the snapshot until they write them (see SharedFields): taking them copies nothing, and
+// nothing the main thread does afterwards reaches them. Taken apart from the library (SnapshotRecords::Copies),
+// groups and events are copies and the slideshows values of their own, and the snapshot can be encoded on a
+// worker while the main thread goes on changing the library: the archive shows the library as it was when it
+// was taken, never half of an edit. Taken with the library's own groups, events and slideshows, it is how the
+// object manager writes itself. The thumbnail stores are not copied: they lock themselves and are committed
+// when the archive is written, as their index must describe their data files.
 class LibrarySnapshot : public platform::Codable
 {
 public:
     using TagGraph = QHash<double, QHash<double, platform::OrderedSet<double>>>;
+    using Encodable = std::shared_ptr<const platform::Codable>;
     struct Bookmark
     {
         const char *key;
@@ -42,12 +46,15 @@ public:
     int version = 0;
     double objectCount = 0;
     int eventColor = 0;
-    QList<PhotoPtr> photos;
-    QList<BoxPtr> boxes;
-    QList<TagPtr> tags;
+    QList<std::shared_ptr<const Photo::Fields>> photos;
+    QList<std::shared_ptr<const Box::Fields>> boxes;
+    QList<std::shared_ptr<const Tag::Fields>> tags;
     QList<GroupPtr> groups;
     QList<EventPtr> events;
-    QList<RecordPtr> trash;
+    // The trashed records' fields (a photo's, box's or tag's the same object as in its own list), and their
+    // identifiers in the same order.
+    QList<Encodable> trash;
+    QList<double> trashIds;
     QStringList iPhotoMapKeys; // sorted
     QList<PhotoPtr> faceDetectQueue;
     QList<BoxPtr> boxesToCreate;
@@ -56,7 +63,8 @@ public:
     std::shared_ptr<KXDataDictionary> fastBoxGridThumbnails;
     QVariantList slideshows;
     std::vector<Bookmark> bookmarks;
-    // The library's own records behind the copies: kept alive, so that a record deleted meanwhile is still
-    // there to be named by the copies that refer to it.
+    // Library records kept alive with the snapshot: those the fields name weakly (a box its photo and tag, a
+    // photo its event) and those whose fields read them (a photo's last known file name), so that a record
+    // deleted meanwhile is still there to be named.
     std::vector<RecordPtr> originals;
 };

@@ -216,9 +216,10 @@ public:
     static constexpr int kThumbnailStoreVersion = 1660;
     void encodeWithCoder(platform::KeyedArchiver &coder) const;
     void initWithCoder(platform::KeyedUnarchiver &coder);
-    // What the library archive holds at this moment (ObjectManagerSnapshot.cpp), on the main thread. With
-    // Copies its records are copies, taken on several threads while this one waits, and the snapshot may be
-    // encoded on any thread; with Library it holds the records themselves.
+    // What the library archive holds at this moment (ObjectManagerSnapshot.cpp), on the main thread: the fields
+    // that photos, boxes and tags share with it until they write them (nothing is copied). With Copies the
+    // groups and events are copies and the slideshows values of their own, and the snapshot may be encoded on
+    // any thread; with Library it holds the library's own groups, events and slideshows.
     enum class SnapshotRecords { Library, Copies };
     std::shared_ptr<LibrarySnapshot> archiveSnapshot(SnapshotRecords records) const;
     // The saved slideshow settings, archived as "Slideshows" in the user's order. They are objects of a class

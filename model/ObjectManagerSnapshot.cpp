@@ -1,16 +1,12 @@
 // The object manager's side of a library snapshot: what goes into "Corvane.data", taken at one moment.
 #include "ObjectManager.h"
 
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
 #include "LibrarySnapshot.h"
-#include "Parallel.h"
 #include "ShellHooks.h"
 
-#include <QSet>
-
 namespace {
-
-// Below this many records a copy is quicker made here than handed to other threads.
-constexpr qsizetype kParallelCopyThreshold = 20000;
 
 const struct
 {
@@ -22,47 +18,42 @@ const struct
     {ShellHooks::Grid::Tag, "TagViewBookmarkId"},
 };
 
-RecordPtr copyOfRecord(const RecordPtr &record)
+// How far ahead of the record whose fields are taken the walk asks for the next records, and then for their
+// fields' reference counts: they lie scattered over the memory, and a walk that waited for each in turn would
+// spend nearly all its time waiting.
+constexpr size_t kRecordsAhead = 16;
+constexpr size_t kCountsAhead = 8;
+
+// The shared fields of every record, in order: a reference each, nothing copied. With keepAlive, the records
+// themselves are kept too.
+template<class Set> auto fieldsOf(const Set &records, std::vector<RecordPtr> *keepAlive = nullptr)
 {
-    if (const auto photo = std::dynamic_pointer_cast<Photo>(record))
-        return photo->archiveCopy();
-    if (const auto box = std::dynamic_pointer_cast<Box>(record))
-        return box->archiveCopy();
-    if (const auto tag = std::dynamic_pointer_cast<Tag>(record))
-        return tag->archiveCopy();
-    if (const auto group = std::dynamic_pointer_cast<Group>(record))
-        return group->archiveCopy();
-    if (const auto event = std::dynamic_pointer_cast<Event>(record))
-        return event->archiveCopy();
-    return record;
+    using Record = typename std::remove_cvref_t<decltype(*records.begin())>::element_type;
+    std::vector<const Record *> order;
+    order.reserve(size_t(records.count()));
+    for (const auto &record : records)
+        order.push_back(record.get());
+    QList<std::shared_ptr<const typename Record::Fields>> taken;
+    taken.reserve(qsizetype(order.size()));
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + kRecordsAhead < order.size())
+            __builtin_prefetch(&order[i + kRecordsAhead]->archivedFields());
+        if (i + kCountsAhead < order.size())
+            order[i + kCountsAhead]->archivedFields().prefetch();
+        taken.append(order[i]->archivedFields().share());
+    }
+    if (keepAlive)
+        keepAlive->insert(keepAlive->end(), records.begin(), records.end());
+    return taken;
 }
 
-// Copies of the records, in order. A record that also stands in the trash gets the trash's copy, so that the
-// archive keeps writing it once, as it writes the library's records.
-template<class T>
-QList<std::shared_ptr<T>> copiesOf(const QList<std::shared_ptr<T>> &records,
-                                   const QHash<const Record *, RecordPtr> &trashCopies)
+// Groups and events are few: they are copied.
+template<class T> QList<std::shared_ptr<T>> copiesOf(const QList<std::shared_ptr<T>> &records)
 {
-    QList<std::shared_ptr<T>> copies(records.size());
-    const auto copyRange = [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i) {
-            const std::shared_ptr<T> &record = records[i];
-            if (!record)
-                continue;
-            const auto shared = trashCopies.isEmpty() ? RecordPtr() : trashCopies.value(record.get());
-            copies[i] = shared ? std::static_pointer_cast<T>(shared) : record->archiveCopy();
-        }
-    };
-    if (records.size() < kParallelCopyThreshold) {
-        copyRange(0, records.size());
-        return copies;
-    }
-    // Nothing changes the records while this thread waits for the shares: every change is made on it.
-    const size_t shares = platform::parallelShares();
-    platform::runShares(shares, [&](size_t share) {
-        copyRange(records.size() * qsizetype(share) / qsizetype(shares),
-                  records.size() * qsizetype(share + 1) / qsizetype(shares));
-    });
+    QList<std::shared_ptr<T>> copies;
+    copies.reserve(records.size());
+    for (const auto &record : records)
+        copies.append(record ? record->archiveCopy() : nullptr);
     return copies;
 }
 
@@ -75,20 +66,72 @@ template<class Set> auto listOf(const Set &set)
     return list;
 }
 
+// What a trashed record writes: its shared fields, or (a group or an event) the record or its copy.
+LibrarySnapshot::Encodable trashEntry(const RecordPtr &record, bool copy)
+{
+    if (const auto photo = std::dynamic_pointer_cast<Photo>(record))
+        return photo->archivedFields().share();
+    if (const auto box = std::dynamic_pointer_cast<Box>(record))
+        return box->archivedFields().share();
+    if (const auto tag = std::dynamic_pointer_cast<Tag>(record))
+        return tag->archivedFields().share();
+    if (const auto group = std::dynamic_pointer_cast<Group>(record); group && copy)
+        return group->archiveCopy();
+    if (const auto event = std::dynamic_pointer_cast<Event>(record); event && copy)
+        return event->archiveCopy();
+    return record;
+}
+
+// The slideshows as values of their own: archived here and read back, so that nothing the main thread does to
+// the library's slideshow objects afterwards reaches them.
+QVariantList slideshowValues(const QVariantList &slideshows)
+{
+    if (slideshows.isEmpty())
+        return {};
+    const QByteArray archived = platform::KeyedArchiver::archivedDataWithRootObject(QVariant(slideshows));
+    return platform::KeyedUnarchiver::unarchiveObjectWithData(archived).toList();
+}
+
 } // namespace
 
 std::shared_ptr<LibrarySnapshot> ObjectManager::archiveSnapshot(SnapshotRecords records) const
 {
+    const bool apart = records == SnapshotRecords::Copies;
     auto snapshot = std::make_shared<LibrarySnapshot>();
     snapshot->version = buildNumber();
     snapshot->objectCount = objectCount();
     snapshot->eventColor = m_eventColor;
-    snapshot->photos = listOf(m_photos);
-    snapshot->boxes = listOf(m_boxes);
-    snapshot->tags = m_tags;
+    // Boxes name their photo and tag weakly: those stay alive with the snapshot, so a box writes them even
+    // when they leave the library meanwhile. The photos' fields also read the photo's last known file name.
+    snapshot->originals.reserve(size_t(m_photos.count() + m_tags.size() + m_events.count() + m_trash.count()));
+    snapshot->photos = fieldsOf(m_photos, &snapshot->originals);
+    snapshot->boxes = fieldsOf(m_boxes);
+    snapshot->tags = fieldsOf(m_tags, &snapshot->originals);
     snapshot->groups = listOf(m_groups);
     snapshot->events = listOf(m_events);
-    snapshot->trash = listOf(m_trash);
+    // A record in the trash and in its own list is written once: the trash's entry is the same object.
+    QHash<const Record *, LibrarySnapshot::Encodable> trashed;
+    for (const RecordPtr &record : m_trash) {
+        const LibrarySnapshot::Encodable entry = trashEntry(record, apart);
+        trashed.insert(record.get(), entry);
+        snapshot->trash.append(entry);
+        snapshot->trashIds.append(record->objectId());
+    }
+    if (apart) {
+        const auto copyOrTrashed = [&](auto &list) {
+            using T = typename std::remove_cvref_t<decltype(list)>::value_type::element_type;
+            for (auto &record : list) {
+                const auto entry = trashed.value(record.get());
+                record = entry ? std::const_pointer_cast<T>(std::static_pointer_cast<const T>(entry))
+                               : record->archiveCopy();
+            }
+        };
+        // The live groups and events stay alive with the snapshot, as photos name their event weakly.
+        snapshot->originals.insert(snapshot->originals.end(), m_events.begin(), m_events.end());
+        copyOrTrashed(snapshot->groups);
+        copyOrTrashed(snapshot->events);
+    }
+    snapshot->originals.insert(snapshot->originals.end(), m_trash.begin(), m_trash.end());
     snapshot->iPhotoMapKeys = m_iPhotoMap.keys();
     snapshot->iPhotoMapKeys.sort();
     snapshot->faceDetectQueue = m_faceDetectQueue;
@@ -99,29 +142,12 @@ std::shared_ptr<LibrarySnapshot> ObjectManager::archiveSnapshot(SnapshotRecords 
     snapshot->tagGraph = m_tagGraph;
     snapshot->fastPhotoGridThumbnails = fastPhotoGridThumbnails();
     snapshot->fastBoxGridThumbnails = fastBoxGridThumbnails();
-    snapshot->slideshows = m_slideshows;
+    snapshot->slideshows = apart ? slideshowValues(m_slideshows) : m_slideshows;
     ShellHooks &shell = ShellHooks::current();
     for (const auto &bookmark : kSnapshotBookmarks) {
         shell.bookmarkCurrent(bookmark.grid);
         if (const RecordPtr record = shell.bookmark(bookmark.grid))
             snapshot->bookmarks.push_back({bookmark.key, record->objectId()});
-    }
-    if (records == SnapshotRecords::Copies) {
-        for (const auto &list : {QList<RecordPtr>(snapshot->photos.cbegin(), snapshot->photos.cend()),
-                                 QList<RecordPtr>(snapshot->tags.cbegin(), snapshot->tags.cend()),
-                                 QList<RecordPtr>(snapshot->events.cbegin(), snapshot->events.cend()), snapshot->trash})
-            snapshot->originals.insert(snapshot->originals.end(), list.cbegin(), list.cend());
-        QHash<const Record *, RecordPtr> trashCopies;
-        for (RecordPtr &record : snapshot->trash) {
-            RecordPtr copy = copyOfRecord(record);
-            trashCopies.insert(record.get(), copy);
-            record = std::move(copy);
-        }
-        snapshot->photos = copiesOf(snapshot->photos, trashCopies);
-        snapshot->boxes = copiesOf(snapshot->boxes, trashCopies);
-        snapshot->tags = copiesOf(snapshot->tags, trashCopies);
-        snapshot->groups = copiesOf(snapshot->groups, trashCopies);
-        snapshot->events = copiesOf(snapshot->events, trashCopies);
     }
     return snapshot;
 }

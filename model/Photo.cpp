@@ -38,24 +38,46 @@ template<class T> int compareValues(const T &a, const T &b)
 
 } // namespace
 
-Photo::Photo() = default;
+Photo::Photo()
+{
+    m_fields.write().m_owner = this;
+}
+
+void Photo::storePhotoId(std::optional<double> photoId)
+{
+    m_photoId = photoId;
+    m_fields.write().m_photoId = photoId;
+}
+
+void Photo::storeRotation(int rotation)
+{
+    m_rotation = rotation;
+    m_fields.write().m_rotation = rotation;
+}
+
+void Photo::storeRotatedDegrees(float degrees)
+{
+    m_rotatedDegrees = degrees;
+    m_fields.write().m_rotatedDegrees = degrees;
+}
 
 PhotoPtr Photo::create()
 {
     PhotoPtr photo(new Photo);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    photo->m_metaModDate = now;
-    photo->m_modDate = now;
-    photo->m_dateUploaded = platform::distantPast();
+    Fields &fields = photo->m_fields.write();
+    fields.m_metaModDate = now;
+    fields.m_modDate = now;
+    fields.m_dateUploaded = platform::distantPast();
     photo->setFaceDetected(false); // also dates the detection at creation time
-    photo->m_event = Event::emptyEvent();
+    photo->m_fields.write().m_event = Event::emptyEvent();
     return photo;
 }
 
 PhotoPtr Photo::createWithPath(const QString &path)
 {
     PhotoPtr photo = create();
-    photo->m_photoId = ObjectManager::sharedManager().nextObjectId();
+    photo->storePhotoId(ObjectManager::sharedManager().nextObjectId());
     PictureServices &services = PictureServices::current();
     const QString resolved = services.resolveAlias(path);
     photo->m_metadata = Metadata::metadataFromPath(resolved);
@@ -71,7 +93,7 @@ PhotoPtr Photo::photoWithIPhotoPhoto(const IPhotoPhoto &image)
     if (image.imagePath().isEmpty())
         return nullptr;
     PhotoPtr photo = create();
-    photo->m_photoId = ObjectManager::sharedManager().nextObjectId();
+    photo->storePhotoId(ObjectManager::sharedManager().nextObjectId());
     PictureServices &services = PictureServices::current();
     const QString picture = services.resolveAlias(image.imagePath());
     photo->m_metadata = Metadata::metadataFromPath(picture);
@@ -98,20 +120,20 @@ PhotoPtr Photo::photoWithIPhotoPhoto(const IPhotoPhoto &image)
 
 void Photo::setPhotoId(std::optional<double> photoId)
 {
-    m_photoId = photoId;
+    storePhotoId(photoId);
     PhotoSearchIndex::photosChanged();
 }
 
 void Photo::setTrash(bool trash)
 {
-    m_trash = trash;
+    m_fields.write().m_trash = trash;
     PhotoSearchIndex::photosChanged();
 }
 
 void Photo::setDate(const QDateTime &date)
 {
     PhotoSearchIndex::photosChanged();
-    m_date = date;
+    m_fields.write().m_date = date;
     m_dateNumber = numberForDate(date);
 }
 
@@ -122,24 +144,24 @@ qint64 Photo::numberForDate(const QDateTime &date)
 
 void Photo::stamp()
 {
-    m_modDate = QDateTime::currentDateTimeUtc();
+    m_fields.write().m_modDate = QDateTime::currentDateTimeUtc();
 }
 
 void Photo::setCaption(const QString &caption)
 {
-    m_caption = caption;
+    m_fields.write().m_caption = caption;
     stamp();
 }
 
 void Photo::setComment(const QString &comment)
 {
-    m_comment = comment;
+    m_fields.write().m_comment = comment;
     stamp();
 }
 
 void Photo::setRating(int rating)
 {
-    m_rating = rating;
+    m_fields.write().m_rating = rating;
     stamp();
 }
 
@@ -151,9 +173,9 @@ void Photo::setInterestingness(float value)
 
 void Photo::setFaceDetected(bool detected)
 {
-    m_faceDetected = detected;
-    if (!m_dateDetected.isValid() || platform::isDistantPast(m_dateDetected))
-        m_dateDetected = QDateTime::currentDateTimeUtc();
+    m_fields.write().m_faceDetected = detected;
+    if (!m_fields.read().m_dateDetected.isValid() || platform::isDistantPast(m_fields.read().m_dateDetected))
+        m_fields.write().m_dateDetected = QDateTime::currentDateTimeUtc();
     stamp();
 }
 
@@ -162,8 +184,8 @@ void Photo::setRotation(int rotation)
     const int previous = m_rotation.load();
     if (rotation == previous)
         return;
-    m_rotation = rotation;
-    m_rotatedDegrees = directionInDegrees();
+    storeRotation(rotation);
+    storeRotatedDegrees(directionInDegrees());
     ObjectManager::sharedManager().photoWasRotated(shared_from_this(), previous);
     stamp();
 }
@@ -171,11 +193,11 @@ void Photo::setRotation(int rotation)
 void Photo::setRotatedDegrees(float degrees)
 {
     if (degrees <= 0)
-        m_rotatedDegrees = 0;
+        storeRotatedDegrees(0);
     else if (degrees > 360)
-        m_rotatedDegrees = 360;
+        storeRotatedDegrees(360);
     else
-        m_rotatedDegrees = degrees;
+        storeRotatedDegrees(degrees);
 }
 
 int Photo::quarterTurnsBetween(int fromRotation, int toRotation)
@@ -202,35 +224,35 @@ float Photo::directionInDegrees() const
 float Photo::rotatedAspectRatio() const
 {
     const int code = m_rotation.load();
-    return (code == 1 || code == 3) ? 1.0f / m_aspectRatio : m_aspectRatio;
+    return (code == 1 || code == 3) ? 1.0f / m_fields.read().m_aspectRatio : m_fields.read().m_aspectRatio;
 }
 
 void Photo::setBoxes(const BoxSet &boxes)
 {
-    m_boxes = boxes;
+    m_fields.write().m_boxes = boxes;
     stamp();
 }
 
 void Photo::addBox(const std::shared_ptr<Box> &box)
 {
-    if (!box || m_boxes.containsObject(box))
+    if (!box || m_fields.read().m_boxes.containsObject(box))
         return;
-    changeValueForKey(BoxesKey, [&] { m_boxes.addObject(box); });
+    changeValueForKey(BoxesKey, [&] { m_fields.write().m_boxes.addObject(box); });
     stamp();
 }
 
 void Photo::removeBox(const std::shared_ptr<Box> &box)
 {
-    if (!box || !m_boxes.containsObject(box))
+    if (!box || !m_fields.read().m_boxes.containsObject(box))
         return;
-    changeValueForKey(BoxesKey, [&] { m_boxes.removeObject(box); });
+    changeValueForKey(BoxesKey, [&] { m_fields.write().m_boxes.removeObject(box); });
     stamp();
 }
 
 void Photo::setTags(const TagCounts &tags)
 {
     PhotoSearchIndex::tagsChanged();
-    m_tags = tags;
+    m_fields.write().m_tags = tags;
     stamp();
 }
 
@@ -239,7 +261,7 @@ void Photo::addTag(const std::shared_ptr<Tag> &tag)
     PhotoSearchIndex::tagsChanged();
     if (!tag)
         return;
-    changeValueForKey(TagsKey, [&] { m_tags.addObject(tag); });
+    changeValueForKey(TagsKey, [&] { m_fields.write().m_tags.addObject(tag); });
     stamp();
 }
 
@@ -248,22 +270,22 @@ void Photo::removeTag(const std::shared_ptr<Tag> &tag)
     PhotoSearchIndex::tagsChanged();
     if (!tag)
         return;
-    changeValueForKey(TagsKey, [&] { m_tags.removeObject(tag); });
+    changeValueForKey(TagsKey, [&] { m_fields.write().m_tags.removeObject(tag); });
     stamp();
 }
 
 void Photo::removeAllOccurrencesOfTag(const std::shared_ptr<Tag> &tag)
 {
     PhotoSearchIndex::tagsChanged();
-    if (!tag || !m_tags.containsObject(tag))
+    if (!tag || !m_fields.read().m_tags.containsObject(tag))
         return;
-    changeValueForKey(TagsKey, [&] { m_tags.removeAllOccurrences(tag); });
+    changeValueForKey(TagsKey, [&] { m_fields.write().m_tags.removeAllOccurrences(tag); });
     stamp();
 }
 
 void Photo::setEvent(const std::shared_ptr<Event> &event)
 {
-    m_event = event;
+    m_fields.write().m_event = event;
     stamp();
 }
 
@@ -453,7 +475,7 @@ QString Photo::searchString() const
 {
     // Names, group names and addresses joined by blanks only, so that no punctuation of our own is found.
     QStringList parts;
-    for (const auto &tag : m_tags) {
+    for (const auto &tag : m_fields.read().m_tags) {
         parts << tag->name();
         for (const auto &group : tag->groups())
             parts << group->name();
@@ -466,7 +488,7 @@ QString Photo::searchString() const
 bool Photo::shouldDrawQueuedForFacialDetectionOverlay() const
 {
     const ShellHooks &shell = ShellHooks::current();
-    return (shell.facialDetectionRunning() || shell.importRunning()) && !m_faceDetected;
+    return (shell.facialDetectionRunning() || shell.importRunning()) && !m_fields.read().m_faceDetected;
 }
 
 QRectF Photo::masterBoxForImageSize(const QSizeF &size) const
@@ -475,7 +497,7 @@ QRectF Photo::masterBoxForImageSize(const QSizeF &size) const
     float lowX = std::numeric_limits<float>::max(), lowY = std::numeric_limits<float>::max();
     float highX = 0, highY = 0;
     const float width = float(size.width()), height = float(size.height());
-    for (const auto &box : m_boxes) {
+    for (const auto &box : m_fields.read().m_boxes) {
         const QRectF r = box->faceScaleRect();
         lowX = std::min(lowX, width * float(r.x()));
         lowY = std::min(lowY, height * float(r.y()));
@@ -487,7 +509,7 @@ QRectF Photo::masterBoxForImageSize(const QSizeF &size) const
 
 std::shared_ptr<Box> Photo::boxForPoint(const QPointF &point, const QRectF &photoRect) const
 {
-    for (const auto &box : m_boxes)
+    for (const auto &box : m_fields.read().m_boxes)
         if (!box->trash() && box->faceRectWithPhotoRect(photoRect).contains(point))
             return box;
     return nullptr;
@@ -505,7 +527,7 @@ int Photo::compareByDate(const Photo &other) const
 
 int Photo::compareByRatingDesc(const Photo &other) const
 {
-    return compareValues(m_rating, other.m_rating);
+    return compareValues(m_fields.read().m_rating, other.rating());
 }
 
 int Photo::compareByInterestingnessDesc(const Photo &other) const
@@ -516,7 +538,7 @@ int Photo::compareByInterestingnessDesc(const Photo &other) const
 std::shared_ptr<Box> Photo::fsBox() const
 {
     std::shared_ptr<Box> leftmost;
-    for (const auto &box : m_boxes)
+    for (const auto &box : m_fields.read().m_boxes)
         if (!box->isTagged() && (!leftmost || box->xOrigin() < leftmost->xOrigin()))
             leftmost = box;
     return leftmost;
@@ -525,16 +547,16 @@ std::shared_ptr<Box> Photo::fsBox() const
 QVariant Photo::valueForKey(const QString &key) const
 {
     if (key == BoxesKey)
-        return m_boxes.count();
+        return m_fields.read().m_boxes.count();
     if (key == TagsKey)
-        return m_tags.count();
+        return m_fields.read().m_tags.count();
     return Observable::valueForKey(key);
 }
 
 void Photo::breakRelations()
 {
-    m_tags.removeAllObjects();
-    m_event.reset();
+    m_fields.write().m_tags.removeAllObjects();
+    m_fields.write().m_event.reset();
 }
 
 // --- Archive ------------------------------------------------------------------------------------------------
@@ -545,6 +567,11 @@ void Photo::registerCodableClass()
 }
 
 void Photo::encodeWithCoder(platform::KeyedArchiver &coder) const
+{
+    m_fields.read().encodeWithCoder(coder);
+}
+
+void Photo::Fields::encodeWithCoder(platform::KeyedArchiver &coder) const
 {
     encodeNumberAsDouble(coder, numberOrNil(m_iPhotoId), QStringLiteral("iPhotoId"));
     encodeNumberAsDouble(coder, numberOrNil(m_photoId), QStringLiteral("PhotoId"));
@@ -558,7 +585,7 @@ void Photo::encodeWithCoder(platform::KeyedArchiver &coder) const
     encodeDateAsTimeInterval(coder, m_metaModDate, QStringLiteral("MetaModDate"));
     encodeDateAsTimeInterval(coder, m_modDate, QStringLiteral("ModDate"));
     encodeIntCustom(coder, m_rating, QStringLiteral("Rating"));
-    encodeIntCustom(coder, m_rotation.load(), QStringLiteral("Rotation"));
+    encodeIntCustom(coder, m_rotation, QStringLiteral("Rotation"));
     encodeFloatCustom(coder, m_rotatedDegrees, QStringLiteral("RotatedDegrees"));
     encodeBoolCustom(coder, m_trash, QStringLiteral("Trash"));
     encodeDateAsTimeInterval(coder, m_dateUploaded, QStringLiteral("UploadDate"));
@@ -574,42 +601,43 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
 {
     if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
         const double iPhotoId = decodeNumberAsDoubleForKey(coder, QStringLiteral("iPhotoId"));
-        m_iPhotoId = iPhotoId != -1 ? std::optional<double>(iPhotoId) : std::nullopt;
-        m_photoId = decodeRecordIdentifierForKey(coder, QStringLiteral("PhotoId"));
+        m_fields.write().m_iPhotoId = iPhotoId != -1 ? std::optional<double>(iPhotoId) : std::nullopt;
+        storePhotoId(decodeRecordIdentifierForKey(coder, QStringLiteral("PhotoId")));
         setDate(decodeDateAsTimeIntervalForKey(coder, QStringLiteral("Date")));
-        m_metaModDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("MetaModDate"));
-        m_modDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModDate"));
-        m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
-        m_dateDetected = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("DetectedDate"));
+        m_fields.write().m_metaModDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("MetaModDate"));
+        m_fields.write().m_modDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModDate"));
+        m_fields.write().m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
+        m_fields.write().m_dateDetected = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("DetectedDate"));
         m_eventId = decodeRecordReferenceForKey(coder, QStringLiteral("EventId"));
         decodeCountedSetAsObjectIdsForKeyObjectIdsObjectCounts(coder, QStringLiteral("Tags"), m_tagIds, m_tagCounts);
         m_boxIds = decodeArrayForKey(coder, QStringLiteral("BoxIds"));
     } else {
         bool present = false;
         const double iPhotoId = coder.decodeNumber(QStringLiteral("iPhotoId"), &present);
-        m_iPhotoId = present ? std::optional<double>(iPhotoId) : std::nullopt;
-        m_photoId = decodeRecordIdentifierForKey(coder, QStringLiteral("PhotoId"));
+        m_fields.write().m_iPhotoId = present ? std::optional<double>(iPhotoId) : std::nullopt;
+        storePhotoId(decodeRecordIdentifierForKey(coder, QStringLiteral("PhotoId")));
         setDate(decodeOldLayoutDateForKey(coder, QStringLiteral("Date")));
-        m_metaModDate = decodeOldLayoutDateForKey(coder, QStringLiteral("MetaModDate"));
-        m_modDate = decodeOldLayoutDateForKey(coder, QStringLiteral("ModDate"));
-        m_dateUploaded = decodeOldLayoutDateForKey(coder, QStringLiteral("UploadDate"));
-        m_dateDetected = platform::distantPast();
+        m_fields.write().m_metaModDate = decodeOldLayoutDateForKey(coder, QStringLiteral("MetaModDate"));
+        m_fields.write().m_modDate = decodeOldLayoutDateForKey(coder, QStringLiteral("ModDate"));
+        m_fields.write().m_dateUploaded = decodeOldLayoutDateForKey(coder, QStringLiteral("UploadDate"));
+        m_fields.write().m_dateDetected = platform::distantPast();
         for (const auto &box : coder.decodeArrayOfObjects<Box>(QStringLiteral("Boxes")))
-            m_boxes.addObject(box);
-        m_event = coder.decodeObjectOfClass<Event>(QStringLiteral("Event"));
-        m_tags = platform::KeyedUnarchiver::toCountedSet<std::shared_ptr<Tag>, RecordHash, RecordEqual>(
-            coder.decodeCountedSet(QStringLiteral("Tags")));
+            m_fields.write().m_boxes.addObject(box);
+        m_fields.write().m_event = coder.decodeObjectOfClass<Event>(QStringLiteral("Event"));
+        m_fields.write().m_tags
+            = platform::KeyedUnarchiver::toCountedSet<std::shared_ptr<Tag>, RecordHash, RecordEqual>(
+                coder.decodeCountedSet(QStringLiteral("Tags")));
     }
-    m_aspectRatio = coder.decodeFloat(QStringLiteral("AspectRatio"));
-    m_caption = coder.decodeString(QStringLiteral("Caption"));
-    m_comment = coder.decodeString(QStringLiteral("Comment"));
-    m_fileCRC = coder.decodeString(QStringLiteral("FileCRC"));
-    m_guid = coder.decodeString(QStringLiteral("GUID"));
-    m_faceDetected = coder.decodeBool(QStringLiteral("FaceDetected"));
-    m_trash = coder.decodeBool(QStringLiteral("Trash"));
-    m_rating = coder.decodeInt32(QStringLiteral("Rating"));
-    m_rotation = coder.decodeInt32(QStringLiteral("Rotation"));
-    m_rotatedDegrees = coder.decodeFloat(QStringLiteral("RotatedDegrees"));
+    m_fields.write().m_aspectRatio = coder.decodeFloat(QStringLiteral("AspectRatio"));
+    m_fields.write().m_caption = coder.decodeString(QStringLiteral("Caption"));
+    m_fields.write().m_comment = coder.decodeString(QStringLiteral("Comment"));
+    m_fields.write().m_fileCRC = coder.decodeString(QStringLiteral("FileCRC"));
+    m_fields.write().m_guid = coder.decodeString(QStringLiteral("GUID"));
+    m_fields.write().m_faceDetected = coder.decodeBool(QStringLiteral("FaceDetected"));
+    m_fields.write().m_trash = coder.decodeBool(QStringLiteral("Trash"));
+    m_fields.write().m_rating = coder.decodeInt32(QStringLiteral("Rating"));
+    storeRotation(coder.decodeInt32(QStringLiteral("Rotation")));
+    storeRotatedDegrees(coder.decodeFloat(QStringLiteral("RotatedDegrees")));
     m_lastKnownImageFileName = coder.decodeString(QStringLiteral("LastKnownImageFileName"));
     m_interestingness = 0;
     m_cachedImageExists = true;
@@ -621,12 +649,12 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
 void Photo::rebuildObjectReferences()
 {
     PhotoSearchIndex::tagsChanged();
-    populateCountedSetOfClass<Tag>(m_tags, m_tagIds, m_tagCounts);
+    populateCountedSetOfClass<Tag>(m_fields.write().m_tags, m_tagIds, m_tagCounts);
     for (const auto &box : recordsOfClassForObjectIds<Box>(m_boxIds))
-        m_boxes.addObject(box);
+        m_fields.write().m_boxes.addObject(box);
     if (m_eventId != -1)
         if (const RecordLookup *lookup = RecordLookup::shared())
-            m_event = std::dynamic_pointer_cast<Event>(lookup->objectForId(m_eventId));
+            m_fields.write().m_event = std::dynamic_pointer_cast<Event>(lookup->objectForId(m_eventId));
     m_tagIds.clear();
     m_tagCounts.clear();
     m_boxIds.clear();

@@ -3,6 +3,7 @@
 #include "KXImage.h"
 #include "Record.h"
 #include "RecordHashing.h"
+#include "SharedFields.h"
 #include "Utilities.h"
 
 #include "CountedSet.h"
@@ -52,10 +53,10 @@ public:
     void setPhotoId(std::optional<double> photoId);
 
     // Fields without stamp.
-    float aspectRatio() const { return m_aspectRatio; }
-    void setAspectRatio(float ratio) { m_aspectRatio = ratio; }
-    QDateTime date() const { return m_date; }
-    QDateTime dateCreated() const { return m_date; }
+    float aspectRatio() const { return m_fields.read().m_aspectRatio; }
+    void setAspectRatio(float ratio) { m_fields.write().m_aspectRatio = ratio; }
+    QDateTime date() const { return m_fields.read().m_date; }
+    QDateTime dateCreated() const { return m_fields.read().m_date; }
     void setDate(const QDateTime &date);
     void setDateCreated(const QDateTime &date) { setDate(date); }
     // The date as milliseconds since the epoch, kept when the date is set, so that searching and sorting
@@ -65,38 +66,38 @@ public:
     qint64 dateNumber() const { return m_dateNumber; }
     static constexpr qint64 UndatedNumber = std::numeric_limits<qint64>::min();
     static qint64 numberForDate(const QDateTime &date);
-    QString fileCRC() const { return m_fileCRC; }
-    void setFileCRC(const QString &crc) { m_fileCRC = crc; }
-    QString guid() const { return m_guid; }
-    void setGuid(const QString &guid) { m_guid = guid; }
-    std::optional<double> iPhotoId() const { return m_iPhotoId; }
-    void setiPhotoId(std::optional<double> id) { m_iPhotoId = id; }
-    QDateTime metaModDate() const { return m_metaModDate; }
-    void setMetaModDate(const QDateTime &date) { m_metaModDate = date; }
-    QDateTime modDate() const { return m_modDate; }
-    QDateTime dateModified() const { return m_modDate; }
-    void setModDate(const QDateTime &date) { m_modDate = date; }
-    void setDateModified(const QDateTime &date) { m_modDate = date; }
-    bool trash() const { return m_trash; }
+    QString fileCRC() const { return m_fields.read().m_fileCRC; }
+    void setFileCRC(const QString &crc) { m_fields.write().m_fileCRC = crc; }
+    QString guid() const { return m_fields.read().m_guid; }
+    void setGuid(const QString &guid) { m_fields.write().m_guid = guid; }
+    std::optional<double> iPhotoId() const { return m_fields.read().m_iPhotoId; }
+    void setiPhotoId(std::optional<double> id) { m_fields.write().m_iPhotoId = id; }
+    QDateTime metaModDate() const { return m_fields.read().m_metaModDate; }
+    void setMetaModDate(const QDateTime &date) { m_fields.write().m_metaModDate = date; }
+    QDateTime modDate() const { return m_fields.read().m_modDate; }
+    QDateTime dateModified() const { return m_fields.read().m_modDate; }
+    void setModDate(const QDateTime &date) { m_fields.write().m_modDate = date; }
+    void setDateModified(const QDateTime &date) { m_fields.write().m_modDate = date; }
+    bool trash() const { return m_fields.read().m_trash; }
     void setTrash(bool trash);
-    QDateTime dateUploaded() const { return m_dateUploaded; }
-    void setDateUploaded(const QDateTime &date) { m_dateUploaded = date; }
-    QDateTime dateDetected() const { return m_dateDetected; }
-    void setDateDetected(const QDateTime &date) { m_dateDetected = date; }
+    QDateTime dateUploaded() const { return m_fields.read().m_dateUploaded; }
+    void setDateUploaded(const QDateTime &date) { m_fields.write().m_dateUploaded = date; }
+    QDateTime dateDetected() const { return m_fields.read().m_dateDetected; }
+    void setDateDetected(const QDateTime &date) { m_fields.write().m_dateDetected = date; }
     QString lastKnownImageFileName() const;
     void setLastKnownImageFileName(const QString &name);
 
     // Fields whose setters stamp the modification date.
-    QString caption() const { return m_caption; }
+    QString caption() const { return m_fields.read().m_caption; }
     void setCaption(const QString &caption);
-    QString comment() const { return m_comment; }
+    QString comment() const { return m_fields.read().m_comment; }
     void setComment(const QString &comment);
-    int rating() const { return m_rating; }
+    int rating() const { return m_fields.read().m_rating; }
     void setRating(int rating);
     float interestingness() const { return m_interestingness; }
     void setInterestingness(float value);
-    bool faceDetected() const { return m_faceDetected; }
-    bool isFaceDetected() const { return m_faceDetected; }
+    bool faceDetected() const { return m_fields.read().m_faceDetected; }
+    bool isFaceDetected() const { return m_fields.read().m_faceDetected; }
     void setFaceDetected(bool detected);
 
     // Rotation code 0..3 and the degrees that belong to it. Changing the code turns the photo's faces with it
@@ -111,17 +112,17 @@ public:
     static int quarterTurnsBetween(int fromRotation, int toRotation);
 
     // Relations.
-    const BoxSet &boxes() const { return m_boxes; }
+    const BoxSet &boxes() const { return m_fields.read().m_boxes; }
     void setBoxes(const BoxSet &boxes);
     void addBox(const std::shared_ptr<Box> &box);
     void removeBox(const std::shared_ptr<Box> &box);
-    const TagCounts &tags() const { return m_tags; }
+    const TagCounts &tags() const { return m_fields.read().m_tags; }
     void setTags(const TagCounts &tags);
     void addTag(const std::shared_ptr<Tag> &tag);
     void removeTag(const std::shared_ptr<Tag> &tag);
     // Drops every occurrence of the tag (a tag leaving the library).
     void removeAllOccurrencesOfTag(const std::shared_ptr<Tag> &tag);
-    std::shared_ptr<Event> event() const { return m_event.lock(); }
+    std::shared_ptr<Event> event() const { return m_fields.read().m_event.lock(); }
     void setEvent(const std::shared_ptr<Event> &event);
 
     // Package files and the picture.
@@ -161,10 +162,10 @@ public:
     void drawOverlayForPhotoRect(const QRectF &rect) const;
 
     // Derived properties.
-    int tagCount() const { return m_tags.count(); }
+    int tagCount() const { return m_fields.read().m_tags.count(); }
     QString searchString() const;
-    bool hasTags() const { return !m_tags.isEmpty(); }
-    bool hasBoxes() const { return !m_boxes.isEmpty(); }
+    bool hasTags() const { return !m_fields.read().m_tags.isEmpty(); }
+    bool hasBoxes() const { return !m_fields.read().m_boxes.isEmpty(); }
     bool shouldDrawImageNotFoundOverlay() const { return !cachedImageExists(); }
     bool shouldDrawQueuedForFacialDetectionOverlay() const;
     QRectF masterBoxForImageSize(const QSizeF &size) const;
@@ -180,7 +181,7 @@ public:
 
     // Filmstrip object.
     PhotoPtr fsPhoto() { return shared_from_this(); }
-    double fsImageAspectRatio() const { return m_aspectRatio; }
+    double fsImageAspectRatio() const { return m_fields.read().m_aspectRatio; }
     // The leftmost untagged box, or none.
     std::shared_ptr<Box> fsBox() const;
     // The 48-pixel fast thumbnail while animating, else the thumbnail.
@@ -191,9 +192,6 @@ public:
     // Lets the keyed unarchiver make empty Photo records.
     static void registerCodableClass();
     QString className() const override { return QStringLiteral("Photo"); }
-    // A copy of what the library archive keeps of this record, for a save that encodes it away from the
-    // main thread while the library goes on changing. Its relations still name the library's own records.
-    std::shared_ptr<Photo> archiveCopy() const;
     void encodeWithCoder(platform::KeyedArchiver &coder) const override;
     void initWithCoder(platform::KeyedUnarchiver &coder) override;
     void rebuildObjectReferences();
@@ -205,29 +203,54 @@ protected:
 
 private:
     void stamp();
+    void storePhotoId(std::optional<double> photoId);
+    void storeRotation(int rotation);
+    void storeRotatedDegrees(float degrees);
 
+public:
+    // What the library archive keeps of a photo, shared with the library's snapshots until the photo writes it.
+    // The file name the photo last found its picture under is not in it: threads that look for the picture
+    // learn it, and it is read from the photo under its lock when the block is encoded (a snapshot keeps its
+    // photos alive).
+    struct Fields final : public RecordFields
+    {
+        double objectId() const override { return m_photoId.value_or(qQNaN()); }
+        QString className() const override { return QStringLiteral("Photo"); }
+        void encodeWithCoder(platform::KeyedArchiver &coder) const override;
+        QString lastKnownImageFileName() const { return m_owner ? m_owner->lastKnownImageFileName() : QString(); }
+
+        const Photo *m_owner = nullptr;
+        std::optional<double> m_photoId;
+        float m_aspectRatio = 0;
+        QString m_caption;
+        QString m_comment;
+        QDateTime m_date;
+        bool m_faceDetected = false;
+        QString m_fileCRC;
+        QString m_guid;
+        std::optional<double> m_iPhotoId;
+        QDateTime m_metaModDate;
+        QDateTime m_modDate;
+        int m_rating = 1;
+        int m_rotation = 0;
+        float m_rotatedDegrees = 0;
+        bool m_trash = false;
+        BoxSet m_boxes;
+        std::weak_ptr<Event> m_event;
+        TagCounts m_tags;
+        QDateTime m_dateUploaded;
+        QDateTime m_dateDetected;
+    };
+    const SharedFields<Fields> &archivedFields() const { return m_fields; }
+
+private:
+    SharedFields<Fields> m_fields;
+    // Read on every thread and in every hash of the photo: kept here as well, written with the fields.
     std::optional<double> m_photoId;
-    float m_aspectRatio = 0;
-    QString m_caption;
-    QString m_comment;
-    QDateTime m_date;
-    qint64 m_dateNumber = UndatedNumber;
-    bool m_faceDetected = false;
-    QString m_fileCRC;
-    QString m_guid;
-    std::optional<double> m_iPhotoId;
-    QDateTime m_metaModDate;
-    QDateTime m_modDate;
-    int m_rating = 1;
     std::atomic<int> m_rotation {0};
     std::atomic<float> m_rotatedDegrees {0};
-    bool m_trash = false;
+    qint64 m_dateNumber = UndatedNumber;
     float m_interestingness = 0;
-    BoxSet m_boxes;
-    std::weak_ptr<Event> m_event;
-    TagCounts m_tags;
-    QDateTime m_dateUploaded;
-    QDateTime m_dateDetected;
     // The face-image thread asks for the picture's path and metadata while the main thread may: both are
     // filled on demand under this lock.
     mutable std::mutex m_fileStateLock;

@@ -23,6 +23,18 @@ public:
 
 using RecordPtr = std::shared_ptr<Record>;
 
+// What the library archive keeps of one record, in the block its record shares with the library's snapshots
+// (see SharedFields): encoded as the record itself, under its class name, so a snapshot's archive is the same
+// as the library's. Never decoded: the archive is read into records.
+class RecordFields : public platform::Codable
+{
+public:
+    virtual double objectId() const = 0;
+    void initWithCoder(platform::KeyedUnarchiver &) override { }
+};
+
+using RecordFieldsPtr = std::shared_ptr<const RecordFields>;
+
 namespace platform {
 class KeyedUnarchiver;
 }

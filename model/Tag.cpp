@@ -41,11 +41,12 @@ Tag::Tag() = default;
 TagPtr Tag::create()
 {
     TagPtr tag(new Tag);
-    tag->m_tagId = ObjectManager::sharedManager().nextObjectId();
+    tag->storeTagId(ObjectManager::sharedManager().nextObjectId());
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    tag->m_date = now;
-    tag->m_modDate = now;
-    tag->m_dateUploaded = platform::distantPast();
+    Fields &fields = tag->m_fields.write();
+    fields.m_date = now;
+    fields.m_modDate = now;
+    fields.m_dateUploaded = platform::distantPast();
     // A new tag joins the group the tag grid is filtered by.
     const QString filter = ObjectManager::tagGroupFilter();
     if (!filter.isEmpty() && filter != AllGroups) {
@@ -65,33 +66,21 @@ TagPtr Tag::createWithBoxes(const QList<std::shared_ptr<Box>> &boxes)
 TagPtr Tag::mutableCopy() const
 {
     TagPtr copy(new Tag);
-    copy->m_city = m_city;
-    copy->m_country = m_country;
-    copy->m_date = m_date;
-    copy->m_latitude = m_latitude;
-    copy->m_longitude = m_longitude;
-    copy->m_modDate = m_modDate;
-    copy->m_name = m_name;
-    copy->m_note = m_note;
-    copy->m_person = m_person;
-    copy->m_state = m_state;
-    copy->m_street = m_street;
+    // The copy shares the fields until either side writes them.
+    copy->m_fields = m_fields;
     copy->m_tagId = m_tagId;
-    copy->m_zip = m_zip;
-    copy->m_boxes = m_boxes;
-    copy->m_keyBox = m_keyBox;
-    copy->m_photos = m_photos;
-    copy->m_groups = m_groups;
-    copy->m_emails = m_emails;
-    copy->m_mobiles = m_mobiles;
     copy->m_defaultImage = m_defaultImage;
-    copy->m_dateUploaded = m_dateUploaded;
+    if (m_fields.read().m_autoshare || m_fields.read().m_addressBook) {
+        Fields &fields = copy->m_fields.write();
+        fields.m_autoshare = false;
+        fields.m_addressBook = false;
+    }
     return copy;
 }
 
 void Tag::stamp()
 {
-    m_modDate = QDateTime::currentDateTimeUtc();
+    m_fields.write().m_modDate = QDateTime::currentDateTimeUtc();
 }
 
 #define TAG_STAMPING_SETTER(Setter, member, Type)                                                                      \
@@ -101,25 +90,25 @@ void Tag::stamp()
         stamp();                                                                                                       \
     }
 
-TAG_STAMPING_SETTER(setName, m_name, QString)
-TAG_STAMPING_SETTER(setNote, m_note, QString)
-TAG_STAMPING_SETTER(setCity, m_city, QString)
-TAG_STAMPING_SETTER(setCountry, m_country, QString)
-TAG_STAMPING_SETTER(setState, m_state, QString)
-TAG_STAMPING_SETTER(setStreet, m_street, QString)
-TAG_STAMPING_SETTER(setZip, m_zip, QString)
-TAG_STAMPING_SETTER(setLatitude, m_latitude, QString)
-TAG_STAMPING_SETTER(setLongitude, m_longitude, QString)
-TAG_STAMPING_SETTER(setMobiles, m_mobiles, QStringList)
-TAG_STAMPING_SETTER(setKeyBox, m_keyBox, std::shared_ptr<Box>)
-TAG_STAMPING_SETTER(setBoxes, m_boxes, BoxList)
-TAG_STAMPING_SETTER(setPhotos, m_photos, PhotoCounts)
+TAG_STAMPING_SETTER(setName, m_fields.write().m_name, QString)
+TAG_STAMPING_SETTER(setNote, m_fields.write().m_note, QString)
+TAG_STAMPING_SETTER(setCity, m_fields.write().m_city, QString)
+TAG_STAMPING_SETTER(setCountry, m_fields.write().m_country, QString)
+TAG_STAMPING_SETTER(setState, m_fields.write().m_state, QString)
+TAG_STAMPING_SETTER(setStreet, m_fields.write().m_street, QString)
+TAG_STAMPING_SETTER(setZip, m_fields.write().m_zip, QString)
+TAG_STAMPING_SETTER(setLatitude, m_fields.write().m_latitude, QString)
+TAG_STAMPING_SETTER(setLongitude, m_fields.write().m_longitude, QString)
+TAG_STAMPING_SETTER(setMobiles, m_fields.write().m_mobiles, QStringList)
+TAG_STAMPING_SETTER(setKeyBox, m_fields.write().m_keyBox, std::shared_ptr<Box>)
+TAG_STAMPING_SETTER(setBoxes, m_fields.write().m_boxes, BoxList)
+TAG_STAMPING_SETTER(setPhotos, m_fields.write().m_photos, PhotoCounts)
 
 #undef TAG_STAMPING_SETTER
 
 void Tag::setEmails(const QStringList &emails)
 {
-    m_emails = emails;
+    m_fields.write().m_emails = emails;
     if (emails.isEmpty())
         setAutoshare(false);
     stamp();
@@ -127,7 +116,7 @@ void Tag::setEmails(const QStringList &emails)
 
 void Tag::setPerson(bool person)
 {
-    m_person = person;
+    m_fields.write().m_person = person;
     if (!person)
         setAutoshare(false);
     stamp();
@@ -135,7 +124,7 @@ void Tag::setPerson(bool person)
 
 void Tag::setAutoshare(bool autoshare)
 {
-    m_autoshare = autoshare;
+    m_fields.write().m_autoshare = autoshare;
     stamp();
     const TagPtr self = shared_from_this();
     if (!ObjectManager::sharedManager().tags().contains(self))
@@ -151,13 +140,13 @@ void Tag::setGroups(const GroupList &groups)
     ObjectManager &manager = ObjectManager::sharedManager();
     const TagPtr self = shared_from_this();
     manager.willChangeValueForKey(GroupsKey);
-    for (const auto &old : m_groups)
+    for (const auto &old : m_fields.read().m_groups)
         if (!containsGroup(groups, old))
             old->removeTag(self);
     for (const auto &group : groups)
-        if (!containsGroup(m_groups, group))
+        if (!containsGroup(m_fields.read().m_groups, group))
             group->addTag(self);
-    m_groups = groups;
+    m_fields.write().m_groups = groups;
     stamp();
     manager.didChangeValueForKey(GroupsKey);
 }
@@ -169,28 +158,28 @@ void Tag::addBoxes(const QList<std::shared_ptr<Box>> &boxes)
     changeValueForKey(BoxesKey, [&] {
         for (const auto &box : boxes)
             if (box)
-                m_boxes.addObject(box);
+                m_fields.write().m_boxes.addObject(box);
     });
     stamp();
 }
 
 void Tag::removeBox(const std::shared_ptr<Box> &box)
 {
-    if (!box || !m_boxes.containsObject(box))
+    if (!box || !m_fields.read().m_boxes.containsObject(box))
         return;
-    changeValueForKey(BoxesKey, [&] { m_boxes.removeObject(box); });
+    changeValueForKey(BoxesKey, [&] { m_fields.write().m_boxes.removeObject(box); });
     stamp();
 }
 
 void Tag::moveBoxFromIndex(int from, int to)
 {
-    QList<std::shared_ptr<Box>> list = m_boxes.allObjects();
+    QList<std::shared_ptr<Box>> list = m_fields.read().m_boxes.allObjects();
     if (from < 0 || from >= list.size() || to < 0 || to > list.size() || from == to)
         return;
     changeValueForKey(BoxesKey, [&] {
         const auto box = list.takeAt(from);
         list.insert(from > to ? to : to - 1, box);
-        m_boxes = BoxList::fromRange(list);
+        m_fields.write().m_boxes = BoxList::fromRange(list);
     });
 }
 
@@ -198,7 +187,7 @@ void Tag::addPhoto(const std::shared_ptr<Photo> &photo)
 {
     if (!photo)
         return;
-    changeValueForKey(PhotosKey, [&] { m_photos.addObject(photo); });
+    changeValueForKey(PhotosKey, [&] { m_fields.write().m_photos.addObject(photo); });
     stamp();
 }
 
@@ -206,22 +195,22 @@ void Tag::removePhoto(const std::shared_ptr<Photo> &photo)
 {
     if (!photo)
         return;
-    changeValueForKey(PhotosKey, [&] { m_photos.removeObject(photo); });
+    changeValueForKey(PhotosKey, [&] { m_fields.write().m_photos.removeObject(photo); });
     stamp();
 }
 
 void Tag::removeAllOccurrencesOfPhoto(const std::shared_ptr<Photo> &photo)
 {
-    if (!photo || !m_photos.containsObject(photo))
+    if (!photo || !m_fields.read().m_photos.containsObject(photo))
         return;
-    changeValueForKey(PhotosKey, [&] { m_photos.removeAllOccurrences(photo); });
+    changeValueForKey(PhotosKey, [&] { m_fields.write().m_photos.removeAllOccurrences(photo); });
     stamp();
 }
 
 QString Tag::groupNames() const
 {
     QString names;
-    for (const auto &group : m_groups)
+    for (const auto &group : m_fields.read().m_groups)
         names += group->name();
     return names;
 }
@@ -233,9 +222,9 @@ bool Tag::trash() const
 
 std::shared_ptr<Box> Tag::pictureBox() const
 {
-    if (m_keyBox)
-        return m_keyBox;
-    return m_boxes.isEmpty() ? nullptr : *m_boxes.begin();
+    if (m_fields.read().m_keyBox)
+        return m_fields.read().m_keyBox;
+    return m_fields.read().m_boxes.isEmpty() ? nullptr : *m_fields.read().m_boxes.begin();
 }
 
 platform::Image Tag::placeholderImage() const
@@ -267,7 +256,7 @@ platform::Image Tag::flippedImage() const
 QSet<QString> Tag::validEmails() const
 {
     QSet<QString> valid;
-    for (const QString &address : m_emails)
+    for (const QString &address : m_fields.read().m_emails)
         if (!address.isEmpty() && Utilities::validEmail(address))
             valid.insert(address);
     return valid;
@@ -280,7 +269,7 @@ int Tag::compareByObjectId(const Tag &other) const
 
 int Tag::compareByName(const Tag &other) const
 {
-    return compareValues(m_name, other.m_name);
+    return compareValues(m_fields.read().m_name, other.m_fields.read().m_name);
 }
 
 int Tag::compareByIconCount(const Tag &other) const
@@ -291,16 +280,16 @@ int Tag::compareByIconCount(const Tag &other) const
 QVariant Tag::valueForKey(const QString &key) const
 {
     if (key == BoxesKey)
-        return m_boxes.count();
+        return m_fields.read().m_boxes.count();
     if (key == PhotosKey)
-        return m_photos.count();
+        return m_fields.read().m_photos.count();
     return Observable::valueForKey(key);
 }
 
 void Tag::breakRelations()
 {
-    m_photos.removeAllObjects();
-    m_groups.clear();
+    m_fields.write().m_photos.removeAllObjects();
+    m_fields.write().m_groups.clear();
 }
 
 // --- Archive ------------------------------------------------------------------------------------------------
@@ -311,6 +300,11 @@ void Tag::registerCodableClass()
 }
 
 void Tag::encodeWithCoder(platform::KeyedArchiver &coder) const
+{
+    m_fields.read().encodeWithCoder(coder);
+}
+
+void Tag::Fields::encodeWithCoder(platform::KeyedArchiver &coder) const
 {
     encodeNumberAsDouble(coder, m_tagId, QStringLiteral("TagId"));
     encodeStringCustom(coder, m_city, QStringLiteral("City"));
@@ -339,53 +333,54 @@ void Tag::encodeWithCoder(platform::KeyedArchiver &coder) const
 
 void Tag::initWithCoder(platform::KeyedUnarchiver &coder)
 {
-    m_tagId = decodeRecordIdentifierForKey(coder, QStringLiteral("TagId"));
+    storeTagId(decodeRecordIdentifierForKey(coder, QStringLiteral("TagId")));
     if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
-        m_date = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("Date"));
-        m_modDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModDate"));
-        m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
+        m_fields.write().m_date = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("Date"));
+        m_fields.write().m_modDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModDate"));
+        m_fields.write().m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
         m_keyBoxId = decodeRecordReferenceForKey(coder, QStringLiteral("KeyBoxId"));
         decodeCountedSetAsObjectIdsForKeyObjectIdsObjectCounts(coder, QStringLiteral("Photos"), m_photoIds,
                                                                m_photoCounts);
         m_boxIds = decodeMutableArrayForKey(coder, QStringLiteral("BoxIds"));
         m_groupIds = decodeArrayForKey(coder, QStringLiteral("GroupIds"));
     } else {
-        m_date = decodeOldLayoutDateForKey(coder, QStringLiteral("Date"));
-        m_modDate = decodeOldLayoutDateForKey(coder, QStringLiteral("ModDate"));
-        m_dateUploaded = decodeOldLayoutDateForKey(coder, QStringLiteral("UploadDate"));
-        m_keyBox = coder.decodeObjectOfClass<Box>(QStringLiteral("KeyBox"));
-        m_photos = platform::KeyedUnarchiver::toCountedSet<std::shared_ptr<Photo>, RecordHash, RecordEqual>(
-            coder.decodeCountedSet(QStringLiteral("Photos")));
-        m_boxes = BoxList::fromRange(coder.decodeArrayOfObjects<Box>(QStringLiteral("Boxes")));
-        m_groups = coder.decodeArrayOfObjects<Group>(QStringLiteral("Groups"));
+        m_fields.write().m_date = decodeOldLayoutDateForKey(coder, QStringLiteral("Date"));
+        m_fields.write().m_modDate = decodeOldLayoutDateForKey(coder, QStringLiteral("ModDate"));
+        m_fields.write().m_dateUploaded = decodeOldLayoutDateForKey(coder, QStringLiteral("UploadDate"));
+        m_fields.write().m_keyBox = coder.decodeObjectOfClass<Box>(QStringLiteral("KeyBox"));
+        m_fields.write().m_photos
+            = platform::KeyedUnarchiver::toCountedSet<std::shared_ptr<Photo>, RecordHash, RecordEqual>(
+                coder.decodeCountedSet(QStringLiteral("Photos")));
+        m_fields.write().m_boxes = BoxList::fromRange(coder.decodeArrayOfObjects<Box>(QStringLiteral("Boxes")));
+        m_fields.write().m_groups = coder.decodeArrayOfObjects<Group>(QStringLiteral("Groups"));
     }
-    m_city = coder.decodeString(QStringLiteral("City"));
-    m_country = coder.decodeString(QStringLiteral("Country"));
-    m_latitude = coder.decodeString(QStringLiteral("Latitude"));
-    m_longitude = coder.decodeString(QStringLiteral("Longitude"));
-    m_name = coder.decodeString(QStringLiteral("Name"));
-    m_note = coder.decodeString(QStringLiteral("Note"));
-    m_state = coder.decodeString(QStringLiteral("State"));
-    m_street = coder.decodeString(QStringLiteral("Street"));
-    m_zip = coder.decodeString(QStringLiteral("Zip"));
-    m_person = coder.decodeBool(QStringLiteral("Person"));
-    m_autoshare = coder.decodeBool(QStringLiteral("AutoShare"));
-    m_addressBook = coder.decodeBool(QStringLiteral("AddressBook"));
-    m_emails = coder.decodeArrayOfStrings(QStringLiteral("Emails"));
-    m_mobiles = coder.decodeArrayOfStrings(QStringLiteral("Mobiles"));
+    m_fields.write().m_city = coder.decodeString(QStringLiteral("City"));
+    m_fields.write().m_country = coder.decodeString(QStringLiteral("Country"));
+    m_fields.write().m_latitude = coder.decodeString(QStringLiteral("Latitude"));
+    m_fields.write().m_longitude = coder.decodeString(QStringLiteral("Longitude"));
+    m_fields.write().m_name = coder.decodeString(QStringLiteral("Name"));
+    m_fields.write().m_note = coder.decodeString(QStringLiteral("Note"));
+    m_fields.write().m_state = coder.decodeString(QStringLiteral("State"));
+    m_fields.write().m_street = coder.decodeString(QStringLiteral("Street"));
+    m_fields.write().m_zip = coder.decodeString(QStringLiteral("Zip"));
+    m_fields.write().m_person = coder.decodeBool(QStringLiteral("Person"));
+    m_fields.write().m_autoshare = coder.decodeBool(QStringLiteral("AutoShare"));
+    m_fields.write().m_addressBook = coder.decodeBool(QStringLiteral("AddressBook"));
+    m_fields.write().m_emails = coder.decodeArrayOfStrings(QStringLiteral("Emails"));
+    m_fields.write().m_mobiles = coder.decodeArrayOfStrings(QStringLiteral("Mobiles"));
 }
 
 // The key box is set without stamping: loading the library is no modification, and the stamp would restart
 // the tag's auto-share embargo at every launch.
 void Tag::rebuildObjectReferences()
 {
-    populateCountedSetOfClass<Photo>(m_photos, m_photoIds, m_photoCounts);
+    populateCountedSetOfClass<Photo>(m_fields.write().m_photos, m_photoIds, m_photoCounts);
     for (const auto &box : recordsOfClassForObjectIds<Box>(m_boxIds))
-        m_boxes.addObject(box);
-    m_groups += recordsOfClassForObjectIds<Group>(m_groupIds);
+        m_fields.write().m_boxes.addObject(box);
+    m_fields.write().m_groups += recordsOfClassForObjectIds<Group>(m_groupIds);
     if (m_keyBoxId != -1)
         if (const RecordLookup *lookup = RecordLookup::shared())
-            m_keyBox = std::dynamic_pointer_cast<Box>(lookup->objectForId(m_keyBoxId));
+            m_fields.write().m_keyBox = std::dynamic_pointer_cast<Box>(lookup->objectForId(m_keyBoxId));
     m_photoIds.clear();
     m_photoCounts.clear();
     m_boxIds.clear();
@@ -393,9 +388,15 @@ void Tag::rebuildObjectReferences()
     m_keyBoxId = -1;
 }
 
-void Tag::setTagId(double tagId)
+void Tag::storeTagId(double tagId)
 {
     m_tagId = tagId;
+    m_fields.write().m_tagId = tagId;
+}
+
+void Tag::setTagId(double tagId)
+{
+    storeTagId(tagId);
     // The search finds a tag's photos by its identifier.
     PhotoSearchIndex::tagsChanged();
 }

@@ -2,6 +2,7 @@
 
 #include "Record.h"
 #include "RecordHashing.h"
+#include "SharedFields.h"
 
 #include "CountedSet.h"
 #include "Image.h"
@@ -47,60 +48,60 @@ public:
     void setTagId(double tagId);
 
     // Setters that stamp the modification date.
-    QString name() const { return m_name; }
+    QString name() const { return m_fields.read().m_name; }
     void setName(const QString &name);
-    QString note() const { return m_note; }
+    QString note() const { return m_fields.read().m_note; }
     void setNote(const QString &note);
-    QString city() const { return m_city; }
+    QString city() const { return m_fields.read().m_city; }
     void setCity(const QString &city);
-    QString country() const { return m_country; }
+    QString country() const { return m_fields.read().m_country; }
     void setCountry(const QString &country);
-    QString state() const { return m_state; }
+    QString state() const { return m_fields.read().m_state; }
     void setState(const QString &state);
-    QString street() const { return m_street; }
+    QString street() const { return m_fields.read().m_street; }
     void setStreet(const QString &street);
-    QString zip() const { return m_zip; }
+    QString zip() const { return m_fields.read().m_zip; }
     void setZip(const QString &zip);
-    QString latitude() const { return m_latitude; }
+    QString latitude() const { return m_fields.read().m_latitude; }
     void setLatitude(const QString &latitude);
-    QString longitude() const { return m_longitude; }
+    QString longitude() const { return m_fields.read().m_longitude; }
     void setLongitude(const QString &longitude);
-    QStringList mobiles() const { return m_mobiles; }
+    QStringList mobiles() const { return m_fields.read().m_mobiles; }
     void setMobiles(const QStringList &mobiles);
-    QStringList emails() const { return m_emails; }
+    QStringList emails() const { return m_fields.read().m_emails; }
     // An empty list also turns auto-share off.
     void setEmails(const QStringList &emails);
-    bool person() const { return m_person; }
+    bool person() const { return m_fields.read().m_person; }
     // A tag that is no person does not auto-share.
     void setPerson(bool person);
-    bool autoshare() const { return m_autoshare; }
+    bool autoshare() const { return m_fields.read().m_autoshare; }
     // Tells the sharing manager while the tag is in the library's tag list.
     void setAutoshare(bool autoshare);
-    std::shared_ptr<Box> keyBox() const { return m_keyBox; }
+    std::shared_ptr<Box> keyBox() const { return m_fields.read().m_keyBox; }
     void setKeyBox(const std::shared_ptr<Box> &box);
-    const BoxList &boxes() const { return m_boxes; }
+    const BoxList &boxes() const { return m_fields.read().m_boxes; }
     void setBoxes(const BoxList &boxes);
-    const PhotoCounts &photos() const { return m_photos; }
+    const PhotoCounts &photos() const { return m_fields.read().m_photos; }
     void setPhotos(const PhotoCounts &photos);
-    const GroupList &groups() const { return m_groups; }
+    const GroupList &groups() const { return m_fields.read().m_groups; }
     // Moves the tag out of the groups it leaves and into the ones it joins.
     void setGroups(const GroupList &groups);
 
     // Setters without stamp.
-    QDateTime date() const { return m_date; }
-    QDateTime dateCreated() const { return m_date; }
-    void setDate(const QDateTime &date) { m_date = date; }
-    void setDateCreated(const QDateTime &date) { m_date = date; }
-    QDateTime modDate() const { return m_modDate; }
-    QDateTime dateModified() const { return m_modDate; }
-    void setModDate(const QDateTime &date) { m_modDate = date; }
-    void setDateModified(const QDateTime &date) { m_modDate = date; }
+    QDateTime date() const { return m_fields.read().m_date; }
+    QDateTime dateCreated() const { return m_fields.read().m_date; }
+    void setDate(const QDateTime &date) { m_fields.write().m_date = date; }
+    void setDateCreated(const QDateTime &date) { m_fields.write().m_date = date; }
+    QDateTime modDate() const { return m_fields.read().m_modDate; }
+    QDateTime dateModified() const { return m_fields.read().m_modDate; }
+    void setModDate(const QDateTime &date) { m_fields.write().m_modDate = date; }
+    void setDateModified(const QDateTime &date) { m_fields.write().m_modDate = date; }
     QImage defaultImage() const { return m_defaultImage; }
     void setDefaultImage(const QImage &image) { m_defaultImage = image; }
-    bool addressBook() const { return m_addressBook; }
-    void setAddressBook(bool linked) { m_addressBook = linked; }
-    QDateTime dateUploaded() const { return m_dateUploaded; }
-    void setDateUploaded(const QDateTime &date) { m_dateUploaded = date; }
+    bool addressBook() const { return m_fields.read().m_addressBook; }
+    void setAddressBook(bool linked) { m_fields.write().m_addressBook = linked; }
+    QDateTime dateUploaded() const { return m_fields.read().m_dateUploaded; }
+    void setDateUploaded(const QDateTime &date) { m_fields.write().m_dateUploaded = date; }
 
     // Membership, kept by the library.
     void addBoxes(const QList<std::shared_ptr<Box>> &boxes);
@@ -110,7 +111,7 @@ public:
     void removePhoto(const std::shared_ptr<Photo> &photo);
     void removeAllOccurrencesOfPhoto(const std::shared_ptr<Photo> &photo);
     // The boxes in the user's order.
-    QList<std::shared_ptr<Box>> boxList() const { return m_boxes.allObjects(); }
+    QList<std::shared_ptr<Box>> boxList() const { return m_fields.read().m_boxes.allObjects(); }
 
     // Derived properties.
     // The tag's picture: the key box's face, else the first box's, else the default image, else the
@@ -121,7 +122,7 @@ public:
     // and the picture when that face has none (the default image, else "tag_empty").
     std::shared_ptr<Box> pictureBox() const;
     platform::Image placeholderImage() const;
-    int boxCount() const { return m_boxes.count(); }
+    int boxCount() const { return m_fields.read().m_boxes.count(); }
     QString groupNames() const;
     bool trash() const;
     QSet<QString> validEmails() const;
@@ -136,9 +137,37 @@ public:
     // Lets the keyed unarchiver make empty Tag records.
     static void registerCodableClass();
     QString className() const override { return QStringLiteral("Tag"); }
-    // A copy of what the library archive keeps of this record, for a save that encodes it away from the
-    // main thread while the library goes on changing. Its relations still name the library's own records.
-    std::shared_ptr<Tag> archiveCopy() const;
+    // What the library archive keeps of a tag, shared with the library's snapshots until the tag writes it.
+    struct Fields final : public RecordFields
+    {
+        double objectId() const override { return m_tagId; }
+        QString className() const override { return QStringLiteral("Tag"); }
+        void encodeWithCoder(platform::KeyedArchiver &coder) const override;
+
+        QString m_city;
+        QString m_country;
+        QDateTime m_date;
+        QString m_latitude;
+        QString m_longitude;
+        QDateTime m_modDate;
+        QString m_name;
+        QString m_note;
+        bool m_person = true;
+        QString m_state;
+        QString m_street;
+        double m_tagId = qQNaN();
+        QString m_zip;
+        BoxList m_boxes;
+        GroupList m_groups;
+        QStringList m_emails;
+        QStringList m_mobiles;
+        std::shared_ptr<Box> m_keyBox;
+        PhotoCounts m_photos;
+        bool m_autoshare = false;
+        bool m_addressBook = false;
+        QDateTime m_dateUploaded;
+    };
+    const SharedFields<Fields> &archivedFields() const { return m_fields; }
     void encodeWithCoder(platform::KeyedArchiver &coder) const override;
     void initWithCoder(platform::KeyedUnarchiver &coder) override;
     void rebuildObjectReferences();
@@ -147,30 +176,12 @@ public:
 private:
     Tag();
     void stamp();
+    void storeTagId(double tagId);
 
-    QString m_city;
-    QString m_country;
-    QDateTime m_date;
-    QString m_latitude;
-    QString m_longitude;
-    QDateTime m_modDate;
-    QString m_name;
-    QString m_note;
-    bool m_person = true;
-    QString m_state;
-    QString m_street;
+    SharedFields<Fields> m_fields;
+    // Read in every hash of the tag: kept here as well, and written with the fields.
     double m_tagId = qQNaN();
-    QString m_zip;
-    BoxList m_boxes;
-    GroupList m_groups;
-    QStringList m_emails;
-    QStringList m_mobiles;
-    std::shared_ptr<Box> m_keyBox;
-    PhotoCounts m_photos;
     QImage m_defaultImage;
-    bool m_autoshare = false;
-    bool m_addressBook = false;
-    QDateTime m_dateUploaded;
     // Identifiers read from an archive, until the references are rebuilt.
     double m_keyBoxId = -1;
     QVariantList m_boxIds;

@@ -552,3 +552,64 @@ TEST_F(ObjectManagerArchive, ASnapshotEncodedOnAWorkerWritesTheLibraryAsItWasWhe
     EXPECT_TRUE(next.contains("Bertha") && next.contains("Carl") && next.contains("0.125"));
     EXPECT_NE(LibraryFingerprint::compute(m), fingerprint);
 }
+
+// Photos, boxes and tags share their fields with a snapshot until they write them; groups, events and slideshows
+// are taken apart. Whatever the library then changes, through a record or through the library, reaches neither
+// the snapshot's archive nor its fingerprint, and a copy of a tag that shares its fields changes only itself.
+TEST_F(ObjectManagerArchive, NoEditAfterASnapshotReachesIt)
+{
+    const auto photo = [](ObjectManager &m, int index) { return *std::next(m.photos().begin(), index); };
+    const auto box = [](ObjectManager &m, int index) { return *std::next(m.boxes().begin(), index); };
+    const struct
+    {
+        const char *what;
+        std::function<void(ObjectManager &)> edit;
+        bool changesLibrary = true;
+    } edits[] = {
+        {"a caption", [&](ObjectManager &m) { photo(m, 0)->setCaption("by the water"); }},
+        {"a photo turned, with its faces", [&](ObjectManager &m) { photo(m, 0)->setRotation(1); }},
+        {"a photo tagged directly", [&](ObjectManager &m) { photo(m, 1)->addTag(m.tags().last()); }},
+        {"a photo trashed", [&](ObjectManager &m) { m.movePhotoToTrash(photo(m, 1)); }},
+        {"a face moved", [&](ObjectManager &m) { box(m, 0)->setFaceScaleRect(QRectF(0.5, 0.5, 0.25, 0.25)); }},
+        {"faces named",
+         [&](ObjectManager &m) {
+             m.addBoxesToTag({box(m, 0), box(m, 2)}, m.tags().last());
+         }},
+        {"a tag's details",
+         [](ObjectManager &m) {
+             m.tags().first()->setEmails({"anna@example.com"});
+             m.tags().first()->setKeyBox(nullptr);
+         }},
+        {"a copy of a tag edited",
+         [](ObjectManager &m) {
+             const TagPtr copy = m.tags().first()->mutableCopy();
+             copy->setName("Annie");
+             copy->setCity("Oslo");
+             EXPECT_EQ(m.tags().first()->name(), "Anna");
+             EXPECT_EQ(m.tags().first()->city(), "Bergen");
+         },
+         false},
+        {"a group renamed", [](ObjectManager &m) { m.groups().begin()->get()->setName("Friends"); }},
+        {"an event renamed", [](ObjectManager &m) { m.events().begin()->get()->setName("Journey"); }},
+        {"a slideshow changed",
+         [](ObjectManager &m) {
+             std::dynamic_pointer_cast<SlideshowSettings>(m.slideshowForIndex(0))->name = "Autumn";
+         }},
+    };
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(edit.what);
+        ObjectManager::resetSharedManager();
+        buildLibrary();
+        ObjectManager &m = manager();
+        m.appendSlideshow(std::make_shared<SlideshowSettings>("Summer"));
+        const QByteArray before = archived(std::make_shared<ManagerRoot>());
+        const quint64 fingerprint = LibraryFingerprint::compute(m);
+        const auto snapshot = m.archiveSnapshot(ObjectManager::SnapshotRecords::Copies);
+
+        edit.edit(m);
+
+        EXPECT_EQ(archived(snapshot).toStdString(), before.toStdString());
+        EXPECT_EQ(LibraryFingerprint::compute(*snapshot), fingerprint);
+        EXPECT_EQ(archived(std::make_shared<ManagerRoot>()) != before, edit.changesLibrary);
+    }
+}
