@@ -37,7 +37,9 @@ struct ArchivedDictionary
 // A classed object as a QVariant, and back (null when the variant holds no object of that class).
 template<class T> QVariant objectVariant(const std::shared_ptr<T> &object)
 {
-    return object ? QVariant::fromValue(CodablePtr(object)) : QVariant();
+    // The archiver only reads an object, so a const one is written as any other.
+    return object ? QVariant::fromValue(CodablePtr(std::const_pointer_cast<std::remove_const_t<T>>(object)))
+                  : QVariant();
 }
 
 template<class T = Codable> std::shared_ptr<T> objectFromVariant(const QVariant &value)
