@@ -259,6 +259,28 @@ TEST_F(LibraryLoading, ALibraryReadOnAnotherThreadHoldsItsWaitingFaceImagesUntil
     EXPECT_TRUE(manager().boxesToCreate().isEmpty());
 }
 
+// A damaged library whose face names a tag as its photo and a photo as its tag, and whose object counter claims
+// a quadrillion records: it opens, the face is left without either, and the records are linked by
+// identifier without a table the size of the claimed count.
+TEST_F(LibraryLoading, ReferencesToAnotherClassOrAHugeCounterOpenUnlinked)
+{
+    QByteArray bytes = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray box = "<key>PhotoId</key><real>1</real>\n\t\t\t<key>TagId</key><real>4</real>";
+    ASSERT_TRUE(bytes.contains(box));
+    bytes.replace(box, "<key>PhotoId</key><real>4</real>\n\t\t\t<key>TagId</key><real>1</real>");
+    bytes.replace("<key>ObjectCount</key><real>6</real>", "<key>ObjectCount</key><real>1e15</real>");
+    writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+    ObjectManager::resetSharedManager();
+    ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+    const BoxPtr face = std::dynamic_pointer_cast<Box>(manager().objectForId(3));
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->photo(), nullptr);
+    EXPECT_EQ(face->tag(), nullptr);
+    EXPECT_EQ(manager().photos().count(), 2);
+    EXPECT_TRUE(manager().tagForName("Anna"));
+    manager().blockUntilThreadRecreateThumbnailCachesExits();
+}
+
 TEST_F(LibraryLoading, ALibraryOfANewerBuildIsRefused)
 {
     EXPECT_EQ(loadFixture("CurrentLayout.xml", ObjectManager::buildNumber() + 1), LibraryArchive::LoadResult::Failed);
