@@ -81,8 +81,11 @@ void expectSameTapes(const PlistTape &a, const PlistTape &b)
                 ASSERT_EQ(a.data(x), b.data(y)) << "node " << i;
             }
         } else {
-            ASSERT_EQ(x.u, y.u) << "node " << i;
-            ASSERT_EQ(x.count, y.count) << "node " << i;
+            // Copied out first: the nodes are packed, and a reference to their 64-bit field would be misaligned.
+            const quint64 xu = x.u, yu = y.u;
+            const quint32 xCount = x.count, yCount = y.count;
+            ASSERT_EQ(xu, yu) << "node " << i;
+            ASSERT_EQ(xCount, yCount) << "node " << i;
         }
     }
 }
