@@ -34,7 +34,7 @@ now() { date +%s.%N; }
 elapsed() { echo "$1 $2" | awk '{printf "%.2f", $2 - $1}'; }
 
 # The server's own process id: another run's server (a newer one) must not be the one stopped at the end.
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null)
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp -noreset 2>/dev/null)
 xvfb_pid=$!
 read -r -u 3 display_number
 export DISPLAY=":$display_number"
