@@ -108,6 +108,9 @@ void AppController::prepareOpenedLibrary(const std::vector<platform::SortDescrip
     m_openedStats = LibraryStats {quint32(library.photos().count()), quint32(library.boxes().count()),
                                   quint32(library.tags().count()), quint32(m_openedCounts->current().untaggedFaces),
                                   LibraryFingerprint::compute(library)};
+    // What the first save's snapshot would take of a million photos and their faces: it then takes only what
+    // changes once the main thread has the library.
+    library.prepareArchiveSnapshot();
     if (m_viewsHooks)
         m_viewsHooks->prepareOpenedLibrary(photoSort);
 }

@@ -273,8 +273,8 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
         platform::EncodedArchive archive;
     };
     std::vector<Encoded> encoded;
-    // The library as it is at this moment, with copies of its records: this thread goes on changing the
-    // library while the worker encodes the snapshot.
+    // The library as it is at this moment (the records' fields as they share them with it): this thread goes on
+    // changing the library while the worker encodes the snapshot.
     std::shared_ptr<LibrarySnapshot> snapshot;
     const bool withLibrary = (due & LibraryArchiveBit) || libraryMayHaveChanged;
     if (withLibrary) {

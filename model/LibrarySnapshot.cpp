@@ -70,9 +70,9 @@ void LibrarySnapshot::encodeWithCoder(platform::KeyedArchiver &coder) const
     encodeIntCustom(coder, eventColor, QStringLiteral("EventColor"));
     // The two long lists of a large library are encoded on several threads.
     if (!photos.isEmpty())
-        coder.encodeObjectList(photos, QStringLiteral("Photos"));
+        coder.encodeObjectList(photos.toList(), QStringLiteral("Photos"));
     if (!boxes.isEmpty())
-        coder.encodeObjectList(boxes, QStringLiteral("Boxes"));
+        coder.encodeObjectList(boxes.toList(), QStringLiteral("Boxes"));
     encodeCollection(coder, variantsOfRecords(tags), QStringLiteral("Tags"));
     encodeCollection(coder, variantsOfRecords(groups), QStringLiteral("Groups"));
     encodeCollection(coder, variantsOfRecords(events), QStringLiteral("Events"));

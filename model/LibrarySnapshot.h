@@ -6,6 +6,7 @@
 #include "Group.h"
 #include "OrderedSet.h"
 #include "Photo.h"
+#include "SnapshotList.h"
 #include "Tag.h"
 
 #include <QHash>
@@ -22,12 +23,13 @@ class KXDataDictionary;
 // What the library archive "Corvane.data" holds, taken from the object manager at one moment: the archive's
 // root object, written under the object manager's class name and keys. Photos, boxes and tags are the blocks of
 // fields they share with the snapshot until they write them (see SharedFields): taking them copies nothing, and
-// nothing the main thread does afterwards reaches them. Taken apart from the library (SnapshotRecords::Copies),
-// groups and events are copies and the slideshows values of their own, and the snapshot can be encoded on a
-// worker while the main thread goes on changing the library: the archive shows the library as it was when it
-// was taken, never half of an edit. Taken with the library's own groups, events and slideshows, it is how the
-// object manager writes itself. The thumbnail stores are not copied: they lock themselves and are committed
-// when the archive is written, as their index must describe their data files.
+// nothing the main thread does afterwards reaches them. The photos' and boxes' blocks come in chunks that the
+// snapshot shares with the library's lists (see LibraryRecordSet), which keep them from one snapshot to the next. Taken
+// apart from the library (SnapshotRecords::Copies), groups and events are copies and the slideshows values of their
+// own, and the snapshot can be encoded on a worker while the main thread goes on changing the library: the archive
+// shows the library as it was when it was taken, never half of an edit. Taken with the library's own groups, events and
+// slideshows, it is how the object manager writes itself. The thumbnail stores are not copied: they lock themselves and
+// are committed when the archive is written, as their index must describe their data files.
 class LibrarySnapshot : public platform::Codable
 {
 public:
@@ -46,8 +48,8 @@ public:
     int version = 0;
     double objectCount = 0;
     int eventColor = 0;
-    QList<std::shared_ptr<const Photo::Fields>> photos;
-    QList<std::shared_ptr<const Box::Fields>> boxes;
+    SnapshotList<Photo::Fields> photos;
+    SnapshotList<Box::Fields> boxes;
     QList<std::shared_ptr<const Tag::Fields>> tags;
     QList<GroupPtr> groups;
     QList<EventPtr> events;

@@ -3,6 +3,7 @@
 #include "Box.h"
 #include "Event.h"
 #include "Group.h"
+#include "LibraryRecordSet.h"
 #include "Photo.h"
 #include "Record.h"
 #include "Tag.h"
@@ -52,8 +53,10 @@ class KeyedUnarchiver;
 class ObjectManager : public platform::Observable, public RecordLookup, public KXOverlayImageCache
 {
 public:
-    using PhotoSet = platform::OrderedSet<PhotoPtr, RecordHash, RecordEqual>;
-    using BoxSet = platform::OrderedSet<BoxPtr, RecordHash, RecordEqual>;
+    // The two long lists keep their members' fields for the library's snapshots (the photos keep themselves
+    // alive with a snapshot too: boxes name them weakly).
+    using PhotoSet = LibraryRecordSet<Photo, true>;
+    using BoxSet = LibraryRecordSet<Box, false>;
     using GroupSet = platform::OrderedSet<GroupPtr, RecordHash, RecordEqual>;
     using EventSet = platform::OrderedSet<EventPtr, RecordHash, RecordEqual>;
     using RecordSet = platform::OrderedSet<RecordPtr, RecordHash, RecordEqual>;
@@ -222,6 +225,9 @@ public:
     // any thread; with Library it holds the library's own groups, events and slideshows.
     enum class SnapshotRecords { Library, Copies };
     std::shared_ptr<LibrarySnapshot> archiveSnapshot(SnapshotRecords records) const;
+    // Takes what the next snapshot would take of the photos and boxes, so that the snapshot itself only takes
+    // what changes meanwhile: the thread that read the library calls it before the main thread takes the library.
+    void prepareArchiveSnapshot() const;
     // The saved slideshow settings, archived as "Slideshows" in the user's order. They are objects of a class
     // that the slideshow engine registers with the unarchiver; an archive read before that keeps them as
     // placeholders, which are written back unchanged.

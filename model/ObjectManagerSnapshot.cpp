@@ -24,26 +24,21 @@ const struct
 constexpr size_t kRecordsAhead = 16;
 constexpr size_t kCountsAhead = 8;
 
-// The shared fields of every record, in order: a reference each, nothing copied. With keepAlive, the records
-// themselves are kept too.
-template<class Set> auto fieldsOf(const Set &records, std::vector<RecordPtr> *keepAlive = nullptr)
+// The shared fields of every tag, in order: a reference each, nothing copied; the tags themselves are kept too.
+// Tags are few, and a tag's block (the list of its faces) is costly to copy: they are not kept between
+// snapshots, so that a tag's write copies its block only while a save runs.
+auto fieldsOf(const ObjectManager::TagList &tags, std::vector<RecordPtr> &keepAlive)
 {
-    using Record = typename std::remove_cvref_t<decltype(*records.begin())>::element_type;
-    std::vector<const Record *> order;
-    order.reserve(size_t(records.count()));
-    for (const auto &record : records)
-        order.push_back(record.get());
-    QList<std::shared_ptr<const typename Record::Fields>> taken;
-    taken.reserve(qsizetype(order.size()));
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i + kRecordsAhead < order.size())
-            __builtin_prefetch(&order[i + kRecordsAhead]->archivedFields());
-        if (i + kCountsAhead < order.size())
-            order[i + kCountsAhead]->archivedFields().prefetch();
-        taken.append(order[i]->archivedFields().share());
+    QList<std::shared_ptr<const Tag::Fields>> taken;
+    taken.reserve(tags.size());
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        if (i + qsizetype(kRecordsAhead) < tags.size())
+            __builtin_prefetch(&tags[i + qsizetype(kRecordsAhead)]->archivedFields());
+        if (i + qsizetype(kCountsAhead) < tags.size())
+            tags[i + qsizetype(kCountsAhead)]->archivedFields().prefetch();
+        taken.append(tags[i]->archivedFields().share());
     }
-    if (keepAlive)
-        keepAlive->insert(keepAlive->end(), records.begin(), records.end());
+    keepAlive.insert(keepAlive.end(), tags.begin(), tags.end());
     return taken;
 }
 
@@ -101,12 +96,13 @@ std::shared_ptr<LibrarySnapshot> ObjectManager::archiveSnapshot(SnapshotRecords 
     snapshot->version = buildNumber();
     snapshot->objectCount = objectCount();
     snapshot->eventColor = m_eventColor;
-    // Boxes name their photo and tag weakly: those stay alive with the snapshot, so a box writes them even
-    // when they leave the library meanwhile. The photos' fields also read the photo's last known file name.
-    snapshot->originals.reserve(size_t(m_photos.count() + m_tags.size() + m_events.count() + m_trash.count()));
-    snapshot->photos = fieldsOf(m_photos, &snapshot->originals);
-    snapshot->boxes = fieldsOf(m_boxes);
-    snapshot->tags = fieldsOf(m_tags, &snapshot->originals);
+    // Boxes name their photo and tag weakly: those stay alive with the snapshot (the photos in the chunks the
+    // snapshot shares with the library's list), so a box writes them even when they leave the library meanwhile.
+    // The photos' fields also read the photo's last known file name.
+    snapshot->originals.reserve(size_t(m_tags.size() + m_events.count() + m_trash.count()));
+    snapshot->photos = m_photos.snapshot();
+    snapshot->boxes = m_boxes.snapshot();
+    snapshot->tags = fieldsOf(m_tags, snapshot->originals);
     snapshot->groups = listOf(m_groups);
     snapshot->events = listOf(m_events);
     // A record in the trash and in its own list is written once: the trash's entry is the same object.
@@ -150,4 +146,10 @@ std::shared_ptr<LibrarySnapshot> ObjectManager::archiveSnapshot(SnapshotRecords 
             snapshot->bookmarks.push_back({bookmark.key, record->objectId()});
     }
     return snapshot;
+}
+
+void ObjectManager::prepareArchiveSnapshot() const
+{
+    m_photos.prepareSnapshot();
+    m_boxes.prepareSnapshot();
 }

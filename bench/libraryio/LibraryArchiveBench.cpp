@@ -66,6 +66,7 @@ struct ChildReport
     double extra = 0; // the save: the fingerprint's seconds
     double snapshot = 0; // the save: the seconds of the snapshot it takes on the main thread
     double firstSnapshot = 0; // the same, the first of a process
+    double prepare = 0; // the save: what the first snapshot would take, taken where the program reads a library
     QString error;
 };
 
@@ -85,6 +86,7 @@ ChildReport runChild(const QStringList &arguments)
     report.extra = figures.value(4).toDouble();
     report.snapshot = figures.value(5).toDouble();
     report.firstSnapshot = figures.value(6).toDouble();
+    report.prepare = figures.value(7).toDouble();
     if (!report.ok && report.error.isEmpty())
         report.error = QStringLiteral("exit status %1").arg(child.exitCode());
     return report;
@@ -102,6 +104,32 @@ int failed(const char *phase, const QString &why)
     return 1;
 }
 
+// What a user changes between two autosaves of a large library, spread over the whole of it: faces named,
+// photos rated, a few photos trashed.
+void editLikeAUser(int photoCount)
+{
+    ObjectManager &manager = ObjectManager::sharedManager();
+    const ObjectManager::PhotoList photos = manager.photos().allObjects();
+    const ObjectManager::BoxList boxes = manager.boxes().allObjects();
+    const ObjectManager::TagList &tags = manager.tags();
+    if (photos.isEmpty() || boxes.isEmpty() || tags.isEmpty())
+        return;
+    const qsizetype step = qMax<qsizetype>(1, boxes.size() / 1000);
+    for (qsizetype i = 0; i < boxes.size(); i += step) {
+        const BoxPtr &box = boxes[i];
+        const TagPtr &tag = tags[(i / step) % tags.size()];
+        box->setTag(tag);
+        if (const PhotoPtr photo = box->photo())
+            photo->addTag(tag);
+    }
+    for (qsizetype i = 0; i < photos.size(); i += qMax(1, photoCount / 200))
+        photos[i]->setRating(4);
+    ObjectManager::PhotoList trashed;
+    for (qsizetype i = 7; i < photos.size(); i += qMax(1, photoCount / 20))
+        trashed << photos[i];
+    manager.movePhotosToTrash(trashed);
+}
+
 } // namespace
 
 // Child process: build the library and save it; reports the save's time and this process's peak memory.
@@ -109,6 +137,9 @@ int benchSaveLibrary(const QString &dir, int photoCount, int boxCount, int tagCo
 {
     LibraryFolders::setLibraryDir(dir);
     buildLibrary(photoCount, boxCount, tagCount);
+    // The program's thread that reads a library also takes what the first save's snapshot would take (the
+    // photos' and boxes' fields, kept until they change), before the main thread has the library.
+    const double prepare = timeSeconds([] { ObjectManager::sharedManager().prepareArchiveSnapshot(); });
     QString error;
     bool saved = false;
     const Timing save = timeWork([&] { saved = LibraryArchive::save(dir, &error); });
@@ -119,18 +150,19 @@ int benchSaveLibrary(const QString &dir, int photoCount, int boxCount, int tagCo
     // The program takes the library's fingerprint at every save (LibraryFingerprint), on the save's worker, and
     // holds the main thread only for the snapshot that the worker encodes.
     const double fingerprint = timeSeconds([] { LibraryFingerprint::compute(ObjectManager::sharedManager()); });
-    // The first snapshot of a run also grows the memory of the threads that copy; the figure is the next one,
-    // as every save after the first takes it. Each is let go of outside the timing, as the program's worker
-    // does.
+    // The first snapshot after the open, and one after a user's changes. Each is let go of outside the timing, as
+    // the program's worker does.
     std::shared_ptr<LibrarySnapshot> taken;
     const auto takeSnapshot
         = [&] { taken = ObjectManager::sharedManager().archiveSnapshot(ObjectManager::SnapshotRecords::Copies); };
     const double firstSnapshot = timeSeconds(takeSnapshot);
     taken.reset();
+    editLikeAUser(photoCount);
     const double snapshot = timeSeconds(takeSnapshot);
-    std::printf("%f %f %lld %f %f %f %f\n", save.wall, peakMegabytes(),
+    taken.reset();
+    std::printf("%f %f %lld %f %f %f %f %f\n", save.wall, peakMegabytes(),
                 qlonglong(ObjectManager::sharedManager().photos().count()), save.cpu, fingerprint, snapshot,
-                firstSnapshot);
+                firstSnapshot, prepare);
     return 0;
 }
 
@@ -145,6 +177,9 @@ int benchOpenLibrary(const QString &dir)
         std::fprintf(stderr, "%s\n", qPrintable(error.isEmpty() ? QStringLiteral("no library") : error));
         return 1;
     }
+    // As the program's reading thread does before handing the library over (not in the open's time, but in its
+    // peak memory).
+    ObjectManager::sharedManager().prepareArchiveSnapshot();
     std::printf("%f %f %lld %f\n", open.wall, peakMegabytes(),
                 qlonglong(ObjectManager::sharedManager().photos().count()), open.cpu);
     return 0;
@@ -165,9 +200,10 @@ int benchLibraryArchive(const QString &dir, int photoCount, int boxCount, int ta
     const qint64 fileSize = QFileInfo(path).size();
     std::printf("  Corvane.data %s (%lld bytes)\n", qPrintable(sizeText(fileSize)), qlonglong(fileSize));
     std::printf("  save     %8.2f s wall, %.2f s cpu; peak memory of the build and save %.0f MB; the library's "
-                "fingerprint %.3f s; the snapshot the program's save takes on its main thread %.3f s (the first of a "
-                "process %.3f s)\n",
-                save.timing.wall, save.timing.cpu, save.peak, save.extra, save.snapshot, save.firstSnapshot);
+                "fingerprint %.3f s; the snapshot the program's save takes on its main thread: %.4f s the first after "
+                "the open (prepared by the reading thread in %.3f s), %.4f s after a user's changes\n",
+                save.timing.wall, save.timing.cpu, save.peak, save.extra, save.firstSnapshot, save.prepare,
+                save.snapshot);
     std::fflush(stdout);
 
     const ChildReport open = runChild({QStringLiteral("open"), dir});

@@ -9,8 +9,10 @@
 // picture) have face pictures on disk and small stored pictures; with --no-pictures no face has either, and
 // every cell draws the picture-loading mark. Face pictures are read off the main thread: the first frame
 // shows the small stored pictures of faces not yet read, and "pictures in" is the time until the last face
-// picture it waited for is drawn.
-//   bench_naming [--photos N] [--no-pictures]
+// picture it waited for is drawn. With --kept-snapshot the library keeps its photos' and boxes' fields for the
+// next save's snapshot, as the program's does once it has opened a library: the first write of each record
+// after that snapshot gives the record a copy of its own.
+//   bench_naming [--photos N] [--no-pictures] [--kept-snapshot]
 #include <BoxView.h>
 #include <GridsShell.h>
 #include <KXScrollView.h>
@@ -70,12 +72,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int photoCount = 100000;
     bool withPictures = true;
+    bool keptSnapshot = false;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--photos") && i + 1 < args.size())
             photoCount = args[++i].toInt();
         else if (args[i] == QLatin1String("--no-pictures"))
             withPictures = false;
+        else if (args[i] == QLatin1String("--kept-snapshot"))
+            keptSnapshot = true;
     }
     // As many people as a library of that size holds: 2,000 at 100,000 photos, 20,000 at a million.
     const int tagCount = std::max(20, photoCount / 50);
@@ -118,6 +123,8 @@ int main(int argc, char **argv)
     }
     library.setSilentMode(false);
     library.undoManager().removeAllActions();
+    if (keptSnapshot)
+        library.prepareArchiveSnapshot();
     int pictured = 0;
     if (withPictures) {
         // Face pictures of 240 pixels (faces are cut at up to 360), each a little different, and their small

@@ -86,6 +86,24 @@ public:
         return true;
     }
 
+    // The same, answering the slot the value had (-1 for a non-member); renumbered tells whether the removal
+    // closed the holes, which renumbers every slot.
+    std::ptrdiff_t eraseAnsweringSlot(const T &value, bool *renumbered)
+    {
+        const size_t slotsBefore = m_slots.size();
+        *renumbered = false;
+        auto it = m_index.find(value);
+        if (it == m_index.end())
+            return -1;
+        const auto slot = std::ptrdiff_t(it->second);
+        m_slots[it->second].reset();
+        m_index.erase(it);
+        if (m_slots.size() > 16 && m_index.size() * 2 < m_slots.size())
+            compact();
+        *renumbered = m_slots.size() != slotsBefore;
+        return slot;
+    }
+
     void clear()
     {
         m_index.clear();
@@ -200,6 +218,12 @@ public:
     // Answers true when the value was not yet a member.
     bool addObject(const T &value) { return m_slots.insert(value, {}).second; }
     bool removeObject(const T &value) { return m_slots.erase(value); }
+    // Removes the value and answers the slot it had (-1 for a non-member; see memberInSlot); renumbered tells
+    // whether the removal closed the holes, which renumbers every member's slot.
+    std::ptrdiff_t removeObjectAnsweringSlot(const T &value, bool *renumbered)
+    {
+        return m_slots.eraseAnsweringSlot(value, renumbered);
+    }
     void removeAllObjects() { m_slots.clear(); }
     // Room for this many members without growing (adding a long list at once).
     void reserve(qsizetype count) { m_slots.reserve(size_t(std::max<qsizetype>(count, 0))); }

@@ -613,3 +613,58 @@ TEST_F(ObjectManagerArchive, NoEditAfterASnapshotReachesIt)
         EXPECT_EQ(archived(std::make_shared<ManagerRoot>()) != before, edit.changesLibrary);
     }
 }
+
+// The library's photos and boxes keep their fields between snapshots and a snapshot takes again only what changed
+// since the last one (a first snapshot, or the one prepared when the library was read): whatever changed, its
+// archive is the one a walk over every record gives, and the earlier snapshot, still held, keeps its own.
+TEST_F(ObjectManagerArchive, ALaterSnapshotHasEveryChangeSinceTheLast)
+{
+    const auto photo = [](ObjectManager &m, int index) { return *std::next(m.photos().begin(), index); };
+    const auto box = [](ObjectManager &m, int index) { return *std::next(m.boxes().begin(), index); };
+    const struct
+    {
+        const char *what;
+        std::function<void(ObjectManager &)> edit;
+    } edits[] = {
+        {"a caption", [&](ObjectManager &m) { photo(m, 1)->setCaption("by the water"); }},
+        {"a photo turned, with its faces", [&](ObjectManager &m) { photo(m, 0)->setRotation(1); }},
+        {"a photo trashed", [&](ObjectManager &m) { m.movePhotoToTrash(photo(m, 0)); }},
+        {"a photo put back from the trash",
+         [&](ObjectManager &m) { m.removePhotoFromTrash(std::dynamic_pointer_cast<Photo>(*m.trash().begin())); }},
+        {"a photo deleted", [&](ObjectManager &m) { m.deletePhotoFromLibrary(photo(m, 0)); }},
+        {"a photo added with a face", [&](ObjectManager &) { addBox(addPhoto("p9")); }},
+        {"a face moved", [&](ObjectManager &m) { box(m, 1)->setFaceScaleRect(QRectF(0.5, 0.5, 0.25, 0.25)); }},
+        {"faces named",
+         [&](ObjectManager &m) {
+             m.addBoxesToTag({box(m, 0), box(m, 2)}, m.tags().last());
+         }},
+        {"a face removed", [&](ObjectManager &m) { m.removeBoxFromPhoto(box(m, 0)); }},
+        {"the photos replaced",
+         [&](ObjectManager &m) {
+             ObjectManager::PhotoSet photos;
+             photos.addObject(photo(m, 1));
+             m.setPhotos(photos);
+         }},
+    };
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(edit.what);
+        ObjectManager::resetSharedManager();
+        buildLibrary();
+        ObjectManager &m = manager();
+        const auto first = m.archiveSnapshot(ObjectManager::SnapshotRecords::Copies);
+        const QByteArray before = archived(first);
+
+        edit.edit(m);
+        const auto later = m.archiveSnapshot(ObjectManager::SnapshotRecords::Copies);
+        const QByteArray kept = archived(later);
+        // Copies of the lists keep nothing: their snapshot walks every record.
+        m.setPhotos(ObjectManager::PhotoSet(m.photos()));
+        m.setBoxes(ObjectManager::BoxSet(m.boxes()));
+        const auto walked = m.archiveSnapshot(ObjectManager::SnapshotRecords::Copies);
+
+        EXPECT_NE(kept, before);
+        EXPECT_EQ(kept.toStdString(), archived(walked).toStdString());
+        EXPECT_EQ(LibraryFingerprint::compute(*later), LibraryFingerprint::compute(*walked));
+        EXPECT_EQ(archived(first), before);
+    }
+}
