@@ -107,6 +107,8 @@ public:
             retake(slot);
         m_kept->noted.clear();
     }
+    // Lets go of the kept chunks (a library torn down: its records' writes need no copies of their fields).
+    void forgetSnapshot() { m_kept.reset(); }
     // The members' fields as they are now, sharing the kept chunks.
     Snapshot snapshot() const
     {

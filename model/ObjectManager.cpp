@@ -129,6 +129,8 @@ ObjectManager::~ObjectManager()
         RecordLookup::setShared(nullptr);
     endBackgroundWork();
     m_undoManager.reset();
+    m_photos.forgetSnapshot();
+    m_boxes.forgetSnapshot();
     breakAllRelations();
 }
 

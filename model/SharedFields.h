@@ -88,8 +88,9 @@ private:
     public:
         static DetachedPlaces &shared()
         {
-            static DetachedPlaces places;
-            return places;
+            // Never destroyed: records still write while the library is torn down at the process's exit.
+            static auto *places = new DetachedPlaces;
+            return *places;
         }
         void note(quint32 place)
         {
