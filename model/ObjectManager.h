@@ -360,7 +360,8 @@ private:
     std::mutex m_journalsLock;
     std::vector<LibraryChangeJournal *> m_journals;
     // The library on disk.
-    void decodeRecordCollections(platform::KeyedUnarchiver &coder);
+    // Answers a wait for the last set still being filled.
+    [[nodiscard]] std::function<void()> decodeRecordCollections(platform::KeyedUnarchiver &coder);
     void decodeCurrentLayout(platform::KeyedUnarchiver &coder);
     void decodeOldLayout(platform::KeyedUnarchiver &coder);
     void makeStores();

@@ -11,11 +11,13 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <new>
 #include <optional>
+#include <sys/mman.h>
 
 namespace platform {
 
@@ -128,9 +130,14 @@ bool KeyedUnarchiver::readStructure()
     const PlistTape::Node &list = m_tape.node(quint32(objects));
     if (list.type != PlistTape::Array || m_tape.node(quint32(top)).type != PlistTape::Dict)
         return fail(tr("not a keyed archive: \"$objects\" or \"$top\" has the wrong type"));
-    m_objects.reserve(list.count);
-    for (quint32 i = quint32(objects) + 1; i < list.next; i = m_tape.nextSibling(i))
-        m_objects.push_back(i);
+    // A large archive's entries were found by the parse's pieces, each in its own part of the tape.
+    m_objects = m_tapeStorage->takeElementsOf(quint32(objects));
+    if (m_objects.size() != list.count) {
+        m_objects.clear();
+        m_objects.reserve(list.count);
+        for (quint32 i = quint32(objects) + 1; i < list.next; i = m_tape.nextSibling(i))
+            m_objects.push_back(i);
+    }
     m_decodedSlot.assign(m_objects.size(), 0);
     // At most one value per entry is kept: room for all of them is only address space until it is used, and
     // the values kept never move. Without that room they grow as they are kept.
@@ -149,6 +156,14 @@ void KeyedUnarchiver::releaseParsedForm()
         return;
     m_parsedFormReleased = true;
     *m_tapeStorage = PlistTape();
+    // Nothing is asked for any more: the objects kept for their identity are let go too, in shares (a large
+    // library's millions of records are each held here once more).
+    inShares(m_decodedValues.size(), [this](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            m_decodedValues[i] = QVariant();
+        return true;
+    });
+    std::vector<QVariant>().swap(m_decodedValues);
 }
 
 QStringList KeyedUnarchiver::topLevelKeys() const
@@ -330,6 +345,38 @@ ArchivedCountedSet KeyedUnarchiver::decodeCountedSet(const QString &key, bool *p
     return ok ? v.value<ArchivedCountedSet>() : ArchivedCountedSet();
 }
 
+QVariantList KeyedUnarchiver::membersOf(QVariant value)
+{
+    QVariantList list;
+    if (value.metaType() == QMetaType::fromType<ArchivedSet>())
+        list = std::move(*static_cast<ArchivedSet *>(value.data())).objects;
+    else if (value.typeId() == QMetaType::QVariantList)
+        list = std::move(*static_cast<QVariantList *>(value.data()));
+    return list;
+}
+
+bool KeyedUnarchiver::inShares(size_t count, const std::function<bool(size_t, size_t)> &work)
+{
+    const size_t shares = count >= size_t(kObjectsCastInShares) ? parallelShares() : 1;
+    std::vector<char> answers(shares, 1);
+    runShares(shares,
+              [&](size_t share) { answers[share] = work(count * share / shares, count * (share + 1) / shares); });
+    return std::all_of(answers.begin(), answers.end(), [](char answer) { return answer != 0; });
+}
+
+void KeyedUnarchiver::letGoInShares(QVariantList &list)
+{
+    if (list.size() < kObjectsCastInShares || !list.isDetached())
+        return;
+    QVariant *const values = list.data();
+    inShares(size_t(list.size()), [values](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            values[i] = QVariant();
+        return true;
+    });
+    list.clear();
+}
+
 QStringList KeyedUnarchiver::decodeArrayOfStrings(const QString &key)
 {
     QStringList strings;
@@ -430,11 +477,13 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
 QVariant KeyedUnarchiver::decoded(quint64 uid) const
 {
     const quint32 slot = m_decodedSlot[uid];
-    return slot ? m_decodedValues[slot - 1] : QVariant();
+    return slot && slot <= m_decodedValues.size() ? m_decodedValues[slot - 1] : QVariant();
 }
 
 void KeyedUnarchiver::setDecoded(quint64 uid, const QVariant &value)
 {
+    if (m_parsedFormReleased)
+        return; // what was kept is gone, and nothing is asked for any more
     quint32 &slot = m_decodedSlot[uid];
     if (!slot && !value.isValid())
         return; // nothing to keep: the entry is made again when it is met again
@@ -753,22 +802,94 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     const quint64 start = m_work;
     for (const auto &worker : workers)
         m_work += worker->m_work - start;
-    std::vector<char> ready(nodes.size(), 0);
-    for (size_t c = 0; c < candidates.size(); ++c) {
-        const quint64 uid = uids[candidates[c]];
-        if (complete[c]) {
-            setDecoded(uid, made[c]);
-            m_state[uid] = Decoded;
-            ready[candidates[c]] = 1;
-        } else {
-            m_state[uid] = NotDecoded;
-        }
-    }
+    keepMade(candidates, uids, made, complete, threads);
     if (m_work > m_workAllowance)
         fail(tr("the archive's entries refer to each other too many times over"));
-    for (size_t k = 0; k < nodes.size(); ++k)
-        members.append(ready[k] ? decoded(uids[k]) : decodeInline(nodes[k]));
+    listMembers(nodes, uids, members, threads);
     return true;
+}
+
+namespace {
+
+// Faults the whole pages of a range of fresh memory in for writing, where the system offers it: on the
+// threads of a share, before one thread writes the range at once.
+void populateInShares(const void *data, size_t length, size_t shares)
+{
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + length) & ~(kPage - 1);
+    if (last <= first + shares * kPage)
+        return;
+    const size_t pages = (last - first) / kPage;
+    runShares(shares, [&](size_t share) {
+        const uintptr_t from = first + pages * share / shares * kPage;
+        const uintptr_t to = first + pages * (share + 1) / shares * kPage;
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+    });
+}
+
+} // namespace
+
+// Keeps the objects the workers made (for their identity), each share of them on a thread of its own: a share
+// owns its candidates' places, and the kept values' places are handed out in the list's order.
+void KeyedUnarchiver::keepMade(const std::vector<size_t> &candidates, const std::vector<quint64> &uids,
+                               std::vector<QVariant> &made, const std::vector<char> &complete, size_t shares)
+{
+    const auto shareOf = [&](size_t share) {
+        return std::pair {candidates.size() * share / shares, candidates.size() * (share + 1) / shares};
+    };
+    std::vector<size_t> firstSlot(shares + 1, 0);
+    runShares(shares, [&](size_t share) {
+        const auto [from, to] = shareOf(share);
+        firstSlot[share + 1]
+            = size_t(std::count(complete.begin() + qsizetype(from), complete.begin() + qsizetype(to), 1));
+    });
+    firstSlot[0] = m_decodedValues.size();
+    for (size_t share = 0; share < shares; ++share)
+        firstSlot[share + 1] += firstSlot[share];
+    const size_t kept = firstSlot[shares];
+    if (kept > m_decodedValues.capacity())
+        m_decodedValues.reserve(kept);
+    populateInShares(m_decodedValues.data() + m_decodedValues.size(),
+                     (kept - m_decodedValues.size()) * sizeof(QVariant), shares);
+    m_decodedValues.resize(kept);
+    runShares(shares, [&](size_t share) {
+        const auto [from, to] = shareOf(share);
+        size_t slot = firstSlot[share];
+        for (size_t c = from; c < to; ++c) {
+            const quint64 uid = uids[candidates[c]];
+            if (complete[c]) {
+                m_decodedValues[slot] = std::move(made[c]);
+                m_decodedSlot[uid] = quint32(++slot);
+                m_state[uid] = Decoded;
+            } else {
+                m_state[uid] = NotDecoded;
+            }
+        }
+    });
+}
+
+// Lists a long list's members in order: those made on the workers in shares, each share its own places, and
+// then the rest on this thread, in order.
+void KeyedUnarchiver::listMembers(const std::vector<quint32> &nodes, const std::vector<quint64> &uids,
+                                  QVariantList &members, size_t shares)
+{
+    const qsizetype base = members.size();
+    members.reserve(base + qsizetype(nodes.size()));
+    populateInShares(members.data() + base, nodes.size() * sizeof(QVariant), shares);
+    members.resize(base + qsizetype(nodes.size()));
+    QVariant *const listed = members.data() + base;
+    std::vector<char> ready(nodes.size(), 0);
+    runShares(shares, [&](size_t share) {
+        for (size_t k = nodes.size() * share / shares; k < nodes.size() * (share + 1) / shares; ++k)
+            if (uids[k] && m_state[uids[k]] == Decoded) {
+                listed[k] = decoded(uids[k]);
+                ready[k] = 1;
+            }
+    });
+    for (size_t k = 0; k < nodes.size(); ++k)
+        if (!ready[k])
+            listed[k] = decodeInline(nodes[k]);
 }
 
 QVariant KeyedUnarchiver::decodeDictionaryEntry(quint32 node)
