@@ -12,12 +12,14 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <new>
 #include <optional>
 #include <sys/mman.h>
+#include <unordered_set>
 
 namespace platform {
 
@@ -720,13 +722,21 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     for (quint32 i = listNode + 1; i < list.next; i = m_tape.nextSibling(i))
         nodes.push_back(i);
     // The candidates: references to objects not yet made, of a class that may be made on another thread.
-    // Each member's class is looked up in shares first (reading the tape only); which classes qualify, and
-    // the marks, are settled here in order.
+    // Each member's class is looked up in shares (reading the tape only), each share noting the classes it
+    // meets first; which classes qualify is settled here, in the order the list first names them, and the
+    // members are then marked in shares (a member named twice is marked once, by whichever share comes first).
     constexpr quint64 kNoClass = std::numeric_limits<quint64>::max();
     std::vector<quint64> classOf(nodes.size(), kNoClass);
     const size_t scanShares = parallelShares();
+    const auto shareOf = [&](size_t share) {
+        return std::pair {nodes.size() * share / scanShares, nodes.size() * (share + 1) / scanShares};
+    };
+    // Sets beside the lists keep the look-ups bounded, however many classes a damaged archive names.
+    std::vector<std::vector<quint64>> firstMet(scanShares);
+    std::vector<std::unordered_set<quint64>> met(scanShares);
     runShares(scanShares, [&](size_t share) {
-        for (size_t k = nodes.size() * share / scanShares; k < nodes.size() * (share + 1) / scanShares; ++k) {
+        const auto [from, to] = shareOf(share);
+        for (size_t k = from; k < to; ++k) {
             const PlistTape::Node &member = m_tape.node(nodes[k]);
             if (member.type != PlistTape::Uid || member.u == 0 || member.u >= m_objects.size())
                 continue;
@@ -734,31 +744,46 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
             if (m_tape.node(entry).type != PlistTape::Dict)
                 continue;
             const qint64 classNode = m_tape.findKeyLatin1(entry, "$class");
-            if (classNode >= 0 && m_tape.node(quint32(classNode)).type == PlistTape::Uid)
-                classOf[k] = m_tape.node(quint32(classNode)).u;
+            if (classNode < 0 || m_tape.node(quint32(classNode)).type != PlistTape::Uid)
+                continue;
+            const quint64 classUid = m_tape.node(quint32(classNode)).u;
+            classOf[k] = classUid;
+            if (m_state[member.u] == NotDecoded && met[share].insert(classUid).second)
+                firstMet[share].push_back(classUid);
         }
     });
-    std::unordered_map<quint64, bool> parallelClass;
-    std::vector<quint64> uids(nodes.size(), 0);
-    std::vector<size_t> candidates;
-    for (size_t k = 0; k < nodes.size(); ++k) {
-        const quint64 classUid = classOf[k];
-        if (classUid == kNoClass)
-            continue;
-        const PlistTape::Node &member = m_tape.node(nodes[k]);
-        if (m_state[member.u] != NotDecoded)
-            continue;
-        auto [known, added] = parallelClass.try_emplace(classUid, false);
-        if (added) {
+    met.clear();
+    std::unordered_set<quint64> parallelClasses;
+    std::unordered_set<quint64> settled;
+    for (const auto &classes : firstMet)
+        for (quint64 classUid : classes) {
+            if (!settled.insert(classUid).second)
+                continue;
             const ClassInfo &info = classInfo(classUid);
-            known->second = info.kind == ClassKind::Registered && m_parallelClasses.contains(info.name);
+            if (info.kind == ClassKind::Registered && m_parallelClasses.contains(info.name))
+                parallelClasses.insert(classUid);
         }
-        if (!known->second)
-            continue;
-        uids[k] = member.u;
-        m_state[member.u] = InProgress; // a second reference in the list is made in order, after
-        candidates.push_back(k);
-    }
+    std::vector<quint64> uids(nodes.size(), 0);
+    std::vector<std::vector<size_t>> marked(scanShares);
+    if (!parallelClasses.empty() && !hasError())
+        runShares(scanShares, [&](size_t share) {
+            const auto [from, to] = shareOf(share);
+            for (size_t k = from; k < to; ++k) {
+                const quint64 classUid = classOf[k];
+                if (classUid == kNoClass || !parallelClasses.contains(classUid))
+                    continue;
+                const quint64 uid = m_tape.node(nodes[k]).u;
+                State expected = NotDecoded;
+                // A second reference in the list is made in order, after.
+                if (!std::atomic_ref<State>(m_state[uid]).compare_exchange_strong(expected, InProgress))
+                    continue;
+                uids[k] = uid;
+                marked[share].push_back(k);
+            }
+        });
+    std::vector<size_t> candidates;
+    for (const auto &share : marked)
+        candidates.insert(candidates.end(), share.begin(), share.end());
     if (candidates.size() < kMinimumMembers || hasError()) {
         for (size_t k : candidates)
             m_state[uids[k]] = NotDecoded;
