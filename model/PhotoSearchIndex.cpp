@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <numeric>
 
@@ -77,6 +78,12 @@ void stopListening(PhotoSearchIndex::Inbox *inbox)
     if (inbox->listening && std::erase(s_inboxes, inbox) > 0)
         s_listening.fetch_sub(1, std::memory_order_release);
     inbox->listening = false;
+}
+
+bool sharedByNobody(const std::weak_ptr<const Photo> &photo)
+{
+    const std::weak_ptr<const Photo> none;
+    return !photo.owner_before(none) && !none.owner_before(photo);
 }
 
 bool carries(const Photo &photo, double tagId)
@@ -235,15 +242,16 @@ bool PhotoSearchIndex::follow(const PhotoSet &photos, const std::vector<Change> 
         std::vector<double> tagIds;
     };
     std::vector<Told> told;
-    QHash<const Photo *, std::size_t> byAddress;
+    // By the photo itself: a photo gone may leave its address to a new one.
+    std::map<std::weak_ptr<const Photo>, std::size_t, std::owner_less<>> byPhoto;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const Change &change = changes[i];
-        auto at = byAddress.constFind(change.address);
-        if (at == byAddress.cend()) {
-            at = byAddress.insert(change.address, told.size());
+        if (sharedByNobody(change.photo))
+            continue; // in no index, and it tells again once it joins the library
+        const auto [at, added] = byPhoto.try_emplace(change.photo, told.size());
+        if (added)
             told.push_back({change.photo, change.address, {}, false, false, 0, {}});
-        }
-        Told &photo = told[*at];
+        Told &photo = told[at->second];
         switch (change.kind) {
         case Change::Moving:
             photo.moving = true;

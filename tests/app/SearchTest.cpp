@@ -464,6 +464,40 @@ TEST_F(SearchTest, TheIndexFollowsChangesOfThePhotos)
     EXPECT_EQ(found({anna}, ""), QStringList {"newYearsEve"});
 }
 
+// A photo that told of a change and went away before the next search may leave its address to a new photo
+// that joins the library: the new one must be found all the same.
+TEST_F(SearchTest, APhotoAtTheAddressOfOneGoneIsFound)
+{
+    auto library = PhotoSearchIndex::PhotoSet::fromRange(photos);
+    PhotoSearchIndex index;
+    index.update(library);
+    const Photo *address = nullptr;
+    PhotoPtr newcomer;
+    for (int attempt = 0; attempt < 100 && (!newcomer || newcomer.get() != address); ++attempt) {
+        {
+            PhotoPtr gone = Photo::create();
+            gone->setDate(local(2009, 1, 1));
+            address = gone.get();
+        }
+        newcomer = Photo::create();
+    }
+    ASSERT_TRUE(newcomer);
+    ASSERT_EQ(newcomer.get(), address) << "no address was given again";
+    newcomer->setPhotoId(99.0);
+    newcomer->setDate(local(2009, 2, 1));
+    newcomer->addTag(anna);
+    library.addObject(newcomer);
+    PhotoSearchIndex::photoJoinedOrLeft(*newcomer);
+    names[newcomer.get()] = QStringLiteral("newcomer");
+    index.update(library);
+    QStringList found;
+    for (const RecordPtr &record :
+         PhotoSearch::arrange(index, SearchSort::photoFilter({anna}, false, QStringLiteral("=2009"), true),
+                              SearchSort::sortDescriptors(QStringLiteral("Date"), QStringLiteral("Ascending"))))
+        found << names.at(static_cast<const Photo *>(record.get()));
+    EXPECT_EQ(found, QStringList {"newcomer"});
+}
+
 // The index brought up to date from what the photos told of finds what testing every photo finds, after any
 // mix of changes: dates (ties of a moment and undated photos among them), tags put on and taken off, photos
 // trashed, restored, added and deleted, for searches by people and by date, in every kind of order.
