@@ -466,7 +466,7 @@ void ObjectManager::addPhotoToLibrary(const PhotoPtr &photo)
     for (const auto &box : photo->boxes())
         m_boxes.addObject(box);
     m_photos.addObject(photo);
-    PhotoSearchIndex::photosChanged();
+    PhotoSearchIndex::photoJoinedOrLeft(*photo);
     m_faceDetectQueue.append(photo);
     announceDid(PhotosKey);
 }
@@ -502,7 +502,7 @@ void ObjectManager::deletePhotoFromLibrary(const PhotoPtr &photo)
         m_objectMap.remove(photo->objectId());
         PictureServices::current().removeFastPhotoGridThumbnail(photo->objectId());
         m_photos.removeObject(photo);
-        PhotoSearchIndex::photosChanged();
+        PhotoSearchIndex::photoJoinedOrLeft(*photo);
         m_trash.removeObject(photo);
         --m_deleteDepth;
     }

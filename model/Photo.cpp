@@ -120,19 +120,19 @@ PhotoPtr Photo::photoWithIPhotoPhoto(const IPhotoPhoto &image)
 
 void Photo::setPhotoId(std::optional<double> photoId)
 {
+    PhotoSearchIndex::photoMoving(*this);
     storePhotoId(photoId);
-    PhotoSearchIndex::photosChanged();
 }
 
 void Photo::setTrash(bool trash)
 {
     m_fields.write().m_trash = trash;
-    PhotoSearchIndex::photosChanged();
+    PhotoSearchIndex::photoJoinedOrLeft(*this);
 }
 
 void Photo::setDate(const QDateTime &date)
 {
-    PhotoSearchIndex::photosChanged();
+    PhotoSearchIndex::photoMoving(*this);
     m_fields.write().m_date = date;
     m_dateNumber = numberForDate(date);
 }
@@ -258,7 +258,7 @@ void Photo::setTags(const TagCounts &tags)
 
 void Photo::addTag(const std::shared_ptr<Tag> &tag)
 {
-    PhotoSearchIndex::tagsChanged();
+    PhotoSearchIndex::photoTagChanged(*this, tag.get());
     if (!tag)
         return;
     changeValueForKey(TagsKey, [&] { m_fields.write().m_tags.addObject(tag); });
@@ -267,7 +267,7 @@ void Photo::addTag(const std::shared_ptr<Tag> &tag)
 
 void Photo::removeTag(const std::shared_ptr<Tag> &tag)
 {
-    PhotoSearchIndex::tagsChanged();
+    PhotoSearchIndex::photoTagChanged(*this, tag.get());
     if (!tag)
         return;
     changeValueForKey(TagsKey, [&] { m_fields.write().m_tags.removeObject(tag); });
@@ -276,7 +276,7 @@ void Photo::removeTag(const std::shared_ptr<Tag> &tag)
 
 void Photo::removeAllOccurrencesOfTag(const std::shared_ptr<Tag> &tag)
 {
-    PhotoSearchIndex::tagsChanged();
+    PhotoSearchIndex::photoTagChanged(*this, tag.get());
     if (!tag || !m_fields.read().m_tags.containsObject(tag))
         return;
     changeValueForKey(TagsKey, [&] { m_fields.write().m_tags.removeAllOccurrences(tag); });
