@@ -106,8 +106,9 @@ EncodedArchive::DirectResult EncodedArchive::writeDirect(int fd, off_t first) co
         || ::fcntl(fd, F_SETFL, flags | O_DIRECT) != 0)
         return DirectResult::NotSupported;
     // All of the file's blocks are taken at once: the writes then only fill them, so they may run side by side,
-    // and a full disk is known before anything is written.
-    if (::fallocate(fd, 0, first, off_t(m_size)) != 0 && errno != EOPNOTSUPP && errno != EINVAL) {
+    // and a full disk is known before anything is written. Where blocks cannot be taken ahead, the writes take
+    // them.
+    if (::fallocate(fd, 0, first, off_t(m_size)) != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
         const int code = errno;
         ::fcntl(fd, F_SETFL, flags);
         errno = code;
