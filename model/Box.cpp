@@ -63,7 +63,7 @@ void Box::setPhoto(const std::shared_ptr<Photo> &photo)
 
 BoxPtr Box::create()
 {
-    BoxPtr box(new Box);
+    BoxPtr box = std::make_shared<Box>(Made {});
     const QDateTime now = QDateTime::currentDateTimeUtc();
     Fields &fields = box->m_fields.write();
     fields.m_dateCreated = now;
@@ -170,7 +170,7 @@ void Box::turnWithPhoto(int fromRotation, int toRotation)
         return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
     };
     if (!m_turnStart || !same(m_turnStart->turned, m_faceScaleRect))
-        m_turnStart = TurnStart {m_faceScaleRect, fromRotation, {}};
+        m_turnStart = std::make_unique<TurnStart>(TurnStart {m_faceScaleRect, fromRotation, {}});
     setFaceScaleRect(
         faceScaleRectTurned(m_turnStart->rect, Photo::quarterTurnsBetween(m_turnStart->rotation, toRotation)));
     m_turnStart->turned = m_faceScaleRect;
@@ -249,7 +249,7 @@ QRectF Box::iconScaleRectForFaceScaleRect(const QRectF &faceScaleRect)
 
 void Box::registerCodableClass()
 {
-    platform::CodableRegistry::registerClass(QStringLiteral("Box"), [] { return platform::CodablePtr(new Box); });
+    platform::CodableRegistry::registerClass(QStringLiteral("Box"), [] { return std::make_shared<Box>(Made {}); });
 }
 
 void Box::encodeWithCoder(platform::KeyedArchiver &coder) const

@@ -137,7 +137,18 @@ public:
 
 private:
     Box();
+    // Only Box itself can name it: lets std::make_shared keep the record and its counts in one block.
+    struct Made
+    {
+        explicit Made() = default;
+    };
 
+public:
+    explicit Box(Made)
+        : Box()
+    { }
+
+private:
     SharedFields<Fields> m_fields;
     // Read by the face-image thread as well: kept here too, and written with the fields.
     double m_boxId = qQNaN();
@@ -151,7 +162,8 @@ private:
         int rotation = 0; // the photo's rotation code then
         QRectF turned; // what the last turn made of it
     };
-    std::optional<TurnStart> m_turnStart;
+    // Only a box whose photo was turned has one.
+    std::unique_ptr<TurnStart> m_turnStart;
     // Identifiers read from an archive, until the references are rebuilt.
     double m_photoId = -1;
     double m_tagId = -1;
