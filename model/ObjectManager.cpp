@@ -1,6 +1,7 @@
 #include "ObjectManager.h"
 
 #include "FacePictureCache.h"
+#include "KXDataDictionary.h"
 #include "LibraryChangeJournal.h"
 #include "PhotoSearchIndex.h"
 #include "RecordIdentifierTable.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -180,6 +182,30 @@ void ObjectManager::resetSharedManager()
         old = std::move(sharedInstance());
     }
     old.reset();
+}
+
+void ObjectManager::leaveSharedManagerToProcessExit()
+{
+    const auto leave = [] {
+        // Kept where a leak checker finds it: the records stay reachable to the end.
+        static ObjectManager *left = nullptr;
+        {
+            QMutexLocker locker(&sharedInstanceMutex());
+            left = sharedInstance().release();
+        }
+        if (!left)
+            return;
+        left->endBackgroundWork();
+        for (const std::shared_ptr<KXDataDictionary> &store :
+             {left->fastPhotoGridThumbnails(), left->fastBoxGridThumbnails()})
+            if (store)
+                store->persistentStoreSyncAndClose();
+    };
+    // Registered after the statics it uses were made, so that at exit it runs before they are torn down.
+    sharedInstance();
+    sharedInstanceMutex();
+    static const bool registered = std::atexit(leave) == 0;
+    (void)registered;
 }
 
 platform::CodablePtr ObjectManager::slideshowForIndex(int index) const

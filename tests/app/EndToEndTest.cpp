@@ -199,6 +199,8 @@ TEST_F(EndToEndTest, TheScreenshotShowsTheLibrarysPhotosInTheGrid)
 
     const QString shot = root + QStringLiteral("/grid.png");
     ASSERT_EQ(run({QStringLiteral("--screenshot"), shot}), 0);
+    // Taken once the grids the user sees had come to rest, not when the wait for them ran out.
+    EXPECT_FALSE(errors.contains(QStringLiteral("did not come to rest"))) << qPrintable(errors);
     const QImage picture = QImage(shot).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(picture.isNull());
     QList<QRect> boxes;
