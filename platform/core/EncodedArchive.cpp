@@ -22,11 +22,11 @@ constexpr size_t kPage = size_t(4) << 10;
 constexpr size_t kDirectBuffer = size_t(4) << 20;
 constexpr size_t kDirectBuffers = 4;
 
-// Writes all of `length` bytes at `offset`; false with errno set otherwise.
-bool writeAllAt(int fd, const char *bytes, size_t length, off_t offset)
+// Calls `write(done)` until all of `length` bytes are written; false with errno set otherwise.
+template<class Write> bool writeFully(size_t length, Write write)
 {
     for (size_t done = 0; done < length;) {
-        const ssize_t n = ::pwrite(fd, bytes + done, length - done, offset + off_t(done));
+        const ssize_t n = write(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -37,6 +37,13 @@ bool writeAllAt(int fd, const char *bytes, size_t length, off_t offset)
         done += size_t(n);
     }
     return true;
+}
+
+// Writes all of `length` bytes at `offset`; false with errno set otherwise.
+bool writeAllAt(int fd, const char *bytes, size_t length, off_t offset)
+{
+    return writeFully(length,
+                      [&](size_t done) { return ::pwrite(fd, bytes + done, length - done, offset + off_t(done)); });
 }
 
 struct FreeMemory
@@ -211,17 +218,8 @@ bool EncodedArchive::writeBuffered(int fd, off_t first) const
     qint64 written = 0;
     qint64 started = 0;
     const auto flush = [&]() {
-        for (size_t done = 0; done < filled;) {
-            const ssize_t n = ::write(fd, buffer.get() + done, filled - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                if (n == 0)
-                    errno = EIO;
-                return false;
-            }
-            done += size_t(n);
-        }
+        if (!writeFully(filled, [&](size_t done) { return ::write(fd, buffer.get() + done, filled - done); }))
+            return false;
         written += qint64(filled);
         filled = 0;
         if (first >= 0 && written - started >= kStartDiskEvery) {
