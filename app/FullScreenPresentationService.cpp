@@ -206,6 +206,11 @@ void FullScreenPresentationService::menuItemPlay(SlideshowController &player)
     std::shared_ptr<SlideshowSurface> view = player.slideshowView();
     player.stopSlideshow();
     platform::MainThread::performOnNextTurn([view] {});
+    // A show started from the main window gives it the keyboard back (the browser takes it back itself), so
+    // that the next key reaches the window the user sees rather than whatever lies under the pointer.
+    if (!m_fullScreen.displayed())
+        if (MainWindow *window = m_controller ? m_controller->mainWindow() : nullptr)
+            window->makeKeyAndOrderFront();
     fadeIn();
 }
 

@@ -488,7 +488,7 @@ void MenuCommands::menuItemEmptyTrash()
 void MenuCommands::menuItemEmptyFromTrash()
 {
     if (MUPhotoView *trash = grid(TrashGrid))
-        deleteFromLibrary(trash->selectedPhotos());
+        deleteFromLibrary(trash->selectedPhotos().toList());
     leaveTrashModeWhenEmpty();
 }
 

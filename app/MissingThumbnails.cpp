@@ -55,7 +55,7 @@ void MissingThumbnails::start(const QList<PhotoPtr> &photos)
     startWith(photos);
 }
 
-void MissingThumbnails::start(const QList<RecordPtr> &records)
+void MissingThumbnails::start(const ItemList &records)
 {
     startWith(records);
 }

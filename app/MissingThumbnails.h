@@ -2,6 +2,7 @@
 
 #include "WorkerThreads.h"
 
+#include <ItemList.h>
 #include <Photo.h>
 
 #include <QList>
@@ -25,7 +26,7 @@ public:
     // A run still going is stopped first.
     void start(const QList<PhotoPtr> &photos);
     // The same for a grid's list, as it is (shared, not copied); what is no photo in it is passed over.
-    void start(const QList<RecordPtr> &records);
+    void start(const ItemList &records);
     // The program is quitting: the worker ends after its current photo.
     void stop() { m_threads.stop(); }
     // Main thread: returns once the worker has ended (the event loop turns meanwhile).

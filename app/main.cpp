@@ -14,6 +14,7 @@
 #include "ShowCommand.h"
 #include "SignInCommand.h"
 
+#include <ObjectManager.h>
 #include <OnScreenGLHost.h>
 
 #include <QApplication>
@@ -141,6 +142,9 @@ int main(int argc, char **argv)
     else
         SearchFieldTyping::typeWhenOpen(&controller, options.typedSearch, screenshot);
     const int status = app.exec();
+    // The quit has saved the library (or the user gave up its changes): what remains is only memory, which the
+    // end of the process returns at once, while freeing a large library record by record takes many seconds.
+    ObjectManager::leaveSharedManagerToProcessExit();
     if (status != 0)
         return status;
     return sharing && !ShareCommand::succeeded() ? 1 : SignInCommand::exitStatus();

@@ -15,7 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <mutex>
 
 namespace {
 
@@ -43,27 +46,51 @@ template<class Real> void grow(Real &x, Real &y, Real &w, Real &h, Real scale)
 
 Box::Box() = default;
 
+namespace {
+
+// Boxes share a few locks instead of one each: a lock of its own would add 40 bytes to each of millions of
+// boxes, and it is only taken for a write on the main thread and a read on the face-image thread.
+std::mutex &lockOf(const Box *box)
+{
+    static std::array<std::mutex, 64> locks;
+    return locks[(reinterpret_cast<quintptr>(box) / alignof(std::max_align_t)) % locks.size()];
+}
+
+} // namespace
+
+Box::Fields &Box::fieldsToWrite()
+{
+    const std::lock_guard lock(lockOf(this));
+    return m_fields.write();
+}
+
+QRectF Box::faceScaleRectOnAnyThread() const
+{
+    const std::lock_guard lock(lockOf(this));
+    return m_fields.read().m_faceScaleRect;
+}
+
 void Box::setBoxId(double boxId)
 {
     m_boxId = boxId;
-    m_fields.write().m_boxId = boxId;
+    fieldsToWrite().m_boxId = boxId;
 }
 
 void Box::setFaceScaleRect(const QRectF &rect)
 {
-    m_faceScaleRect = rect;
+    const std::lock_guard lock(lockOf(this));
     m_fields.write().m_faceScaleRect = rect;
 }
 
 void Box::setPhoto(const std::shared_ptr<Photo> &photo)
 {
     m_photo = photo;
-    m_fields.write().m_photo = photo;
+    fieldsToWrite().m_photo = photo;
 }
 
 BoxPtr Box::create()
 {
-    BoxPtr box(new Box);
+    BoxPtr box = std::make_shared<Box>(Made {});
     const QDateTime now = QDateTime::currentDateTimeUtc();
     Fields &fields = box->m_fields.write();
     fields.m_dateCreated = now;
@@ -130,11 +157,12 @@ platform::Image Box::flippedImageByReferencingFile() const
 void Box::createImage() const
 {
     const auto owner = photo();
+    const QRectF rect = faceScaleRectOnAnyThread();
     if (m_imageOutdated.exchange(false))
         QFile::remove(imagePath());
-    if (owner && hasFaceScaleRect() && !imageExists() && owner->imageExists()) {
+    if (owner && rect.x() != UnsetX && !imageExists() && owner->imageExists()) {
         const Utilities::PhotoImageInfo info = owner->imageInfo();
-        const KXImage face = Utilities::subImageFromPhoto(info, m_faceScaleRect);
+        const KXImage face = Utilities::subImageFromPhoto(info, rect);
         if (face)
             Utilities::saveIconImage(face, info, m_boxId);
     }
@@ -169,11 +197,11 @@ void Box::turnWithPhoto(int fromRotation, int toRotation)
     const auto same = [](const QRectF &a, const QRectF &b) {
         return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
     };
-    if (!m_turnStart || !same(m_turnStart->turned, m_faceScaleRect))
-        m_turnStart = TurnStart {m_faceScaleRect, fromRotation, {}};
+    if (!m_turnStart || !same(m_turnStart->turned, faceScaleRect()))
+        m_turnStart = std::make_unique<TurnStart>(TurnStart {faceScaleRect(), fromRotation, {}});
     setFaceScaleRect(
         faceScaleRectTurned(m_turnStart->rect, Photo::quarterTurnsBetween(m_turnStart->rotation, toRotation)));
-    m_turnStart->turned = m_faceScaleRect;
+    m_turnStart->turned = faceScaleRect();
     markImageOutdated();
 }
 
@@ -188,7 +216,7 @@ KXImage Box::fsImageIsAnimating(bool animating) const
 
 QRectF Box::faceRectWithPhotoRect(const QRectF &p) const
 {
-    const QRectF &f = m_faceScaleRect;
+    const QRectF &f = m_fields.read().m_faceScaleRect;
     return integral(
         QRectF(p.x() + p.width() * f.x(), p.y() + p.height() * f.y(), p.width() * f.width(), p.height() * f.height()));
 }
@@ -202,7 +230,7 @@ QPainterPath Box::bezierPathWithPhotoRect(const QRectF &photoRect) const
 
 QRectF Box::faceRectInPhotoRect(const QRectF &p) const
 {
-    const QRectF &f = m_faceScaleRect;
+    const QRectF &f = m_fields.read().m_faceScaleRect;
     return integral(QRectF(p.width() * f.x(), p.height() * f.y(), p.width() * f.width(), p.height() * f.height()));
 }
 
@@ -249,7 +277,7 @@ QRectF Box::iconScaleRectForFaceScaleRect(const QRectF &faceScaleRect)
 
 void Box::registerCodableClass()
 {
-    platform::CodableRegistry::registerClass(QStringLiteral("Box"), [] { return platform::CodablePtr(new Box); });
+    platform::CodableRegistry::registerClass(QStringLiteral("Box"), [] { return std::make_shared<Box>(Made {}); });
 }
 
 void Box::encodeWithCoder(platform::KeyedArchiver &coder) const
@@ -274,35 +302,38 @@ void Box::Fields::encodeWithCoder(platform::KeyedArchiver &coder) const
 
 void Box::initWithCoder(platform::KeyedUnarchiver &coder)
 {
-    setBoxId(decodeRecordIdentifierForKey(coder, QStringLiteral("BoxId")));
+    // A box being read is no other thread's yet: its fields are written without the lock.
+    Fields &fields = m_fields.write();
+    m_boxId = fields.m_boxId = decodeRecordIdentifierForKey(coder, QStringLiteral("BoxId"));
     if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
-        m_fields.write().m_dateCreated = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("CreatedDate"));
-        m_fields.write().m_dateModified = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModifiedDate"));
-        m_fields.write().m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
+        fields.m_dateCreated = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("CreatedDate"));
+        fields.m_dateModified = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModifiedDate"));
+        fields.m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
         m_photoId = decodeRecordReferenceForKey(coder, QStringLiteral("PhotoId"));
         m_tagId = decodeRecordReferenceForKey(coder, QStringLiteral("TagId"));
     } else {
-        m_fields.write().m_dateCreated = decodeOldLayoutDateForKey(coder, QStringLiteral("CreatedDate"));
-        m_fields.write().m_dateModified = decodeOldLayoutDateForKey(coder, QStringLiteral("ModifiedDate"));
-        m_fields.write().m_dateUploaded = decodeOldLayoutDateForKey(coder, QStringLiteral("UploadDate"));
-        setPhoto(coder.decodeObjectOfClass<Photo>(QStringLiteral("Photo")));
-        m_fields.write().m_tag = coder.decodeObjectOfClass<Tag>(QStringLiteral("Tag"));
+        fields.m_dateCreated = decodeOldLayoutDateForKey(coder, QStringLiteral("CreatedDate"));
+        fields.m_dateModified = decodeOldLayoutDateForKey(coder, QStringLiteral("ModifiedDate"));
+        fields.m_dateUploaded = decodeOldLayoutDateForKey(coder, QStringLiteral("UploadDate"));
+        m_photo = fields.m_photo = coder.decodeObjectOfClass<Photo>(QStringLiteral("Photo"));
+        fields.m_tag = coder.decodeObjectOfClass<Tag>(QStringLiteral("Tag"));
     }
     const QRectF rect = coder.decodeRect(QStringLiteral("FaceScaleRect"));
     const bool finite = std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
         && std::isfinite(rect.height());
-    setFaceScaleRect(finite && coder.containsValueForKey(QStringLiteral("FaceScaleRect")) ? rect
-                                                                                          : QRectF(UnsetX, 0, 0, 0));
-    m_fields.write().m_trash = coder.decodeBool(QStringLiteral("Trash"));
+    fields.m_faceScaleRect
+        = finite && coder.containsValueForKey(QStringLiteral("FaceScaleRect")) ? rect : QRectF(UnsetX, 0, 0, 0);
+    fields.m_trash = coder.decodeBool(QStringLiteral("Trash"));
     m_isHovered = false;
-    m_fields.write().m_imageBeingCreated = coder.decodeBool(QStringLiteral("ImageBeingCreated"));
+    fields.m_imageBeingCreated = coder.decodeBool(QStringLiteral("ImageBeingCreated"));
 }
 
 void Box::rebuildObjectReferences()
 {
+    // Linked while the library is being read, before any other thread has the box: no lock.
     if (const RecordLookup *lookup = RecordLookup::shared()) {
         if (m_photoId != -1)
-            setPhoto(std::dynamic_pointer_cast<Photo>(lookup->objectForId(m_photoId)));
+            m_photo = m_fields.write().m_photo = std::dynamic_pointer_cast<Photo>(lookup->objectForId(m_photoId));
         if (m_tagId != -1)
             m_fields.write().m_tag = std::dynamic_pointer_cast<Tag>(lookup->objectForId(m_tagId));
     }

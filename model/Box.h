@@ -39,30 +39,32 @@ public:
     double boxId() const { return m_boxId; }
     void setBoxId(double boxId);
 
-    QRectF faceScaleRect() const { return m_faceScaleRect; }
+    // The rectangle is read on the main thread, which alone writes it (the face-image thread reads it under
+    // the box's lock).
+    QRectF faceScaleRect() const { return m_fields.read().m_faceScaleRect; }
     void setFaceScaleRect(const QRectF &rect);
-    bool hasFaceScaleRect() const { return m_faceScaleRect.x() != UnsetX; }
-    double xOrigin() const { return m_faceScaleRect.x(); }
+    bool hasFaceScaleRect() const { return m_fields.read().m_faceScaleRect.x() != UnsetX; }
+    double xOrigin() const { return m_fields.read().m_faceScaleRect.x(); }
 
     bool trash() const { return m_fields.read().m_trash; }
-    void setTrash(bool trash) { m_fields.write().m_trash = trash; }
+    void setTrash(bool trash) { fieldsToWrite().m_trash = trash; }
     bool isHovered() const { return m_isHovered; }
     void setIsHovered(bool hovered) { m_isHovered = hovered; }
     bool imageBeingCreated() const { return m_fields.read().m_imageBeingCreated; }
-    void setImageBeingCreated(bool creating) { m_fields.write().m_imageBeingCreated = creating; }
+    void setImageBeingCreated(bool creating) { fieldsToWrite().m_imageBeingCreated = creating; }
 
     std::shared_ptr<Photo> photo() const { return m_photo.lock(); }
     void setPhoto(const std::shared_ptr<Photo> &photo);
     std::shared_ptr<Tag> tag() const { return m_fields.read().m_tag.lock(); }
-    void setTag(const std::shared_ptr<Tag> &tag) { m_fields.write().m_tag = tag; }
+    void setTag(const std::shared_ptr<Tag> &tag) { fieldsToWrite().m_tag = tag; }
     bool isTagged() const { return !m_fields.read().m_tag.expired(); }
 
     QDateTime dateCreated() const { return m_fields.read().m_dateCreated; }
-    void setDateCreated(const QDateTime &date) { m_fields.write().m_dateCreated = date; }
+    void setDateCreated(const QDateTime &date) { fieldsToWrite().m_dateCreated = date; }
     QDateTime dateModified() const { return m_fields.read().m_dateModified; }
-    void setDateModified(const QDateTime &date) { m_fields.write().m_dateModified = date; }
+    void setDateModified(const QDateTime &date) { fieldsToWrite().m_dateModified = date; }
     QDateTime dateUploaded() const { return m_fields.read().m_dateUploaded; }
-    void setDateUploaded(const QDateTime &date) { m_fields.write().m_dateUploaded = date; }
+    void setDateUploaded(const QDateTime &date) { fieldsToWrite().m_dateUploaded = date; }
 
     // The face image file: "<photo id>_<box id>.jpg" in the library's face-image folder.
     static QString imagePathWithId(double boxId, double photoId);
@@ -98,7 +100,7 @@ public:
     // outdated. Turns follow on from the rectangle as it was before the first of them, so turning back, or four
     // quarter turns, give back exactly that rectangle; a rectangle changed in between starts afresh.
     void turnWithPhoto(int fromRotation, int toRotation);
-    QRectF iconScaleRect() const { return iconScaleRectForFaceScaleRect(m_faceScaleRect); }
+    QRectF iconScaleRect() const { return iconScaleRectForFaceScaleRect(faceScaleRect()); }
 
     // Filmstrip object.
     std::shared_ptr<Photo> fsPhoto() const { return photo(); }
@@ -137,11 +139,27 @@ public:
 
 private:
     Box();
+    // Only Box itself can name it: lets std::make_shared keep the record and its counts in one block.
+    struct Made
+    {
+        explicit Made() = default;
+    };
+
+public:
+    explicit Box(Made)
+        : Box()
+    { }
+
+private:
+    // A write may give the box a new block (when a save's snapshot holds the current one): it takes the box's
+    // lock for that, so that the face-image thread can read the rectangle from the block under the same lock.
+    Fields &fieldsToWrite();
+    QRectF faceScaleRectOnAnyThread() const;
 
     SharedFields<Fields> m_fields;
-    // Read by the face-image thread as well: kept here too, and written with the fields.
+    // Read on every thread (in every hash of the box, by the face-image and thumbnail threads) while the main
+    // thread may give the box a new block: kept here as well, and written with the fields.
     double m_boxId = qQNaN();
-    QRectF m_faceScaleRect {UnsetX, 0, 0, 0};
     std::weak_ptr<Photo> m_photo;
     bool m_isHovered = false;
     mutable std::atomic<bool> m_imageOutdated {false};
@@ -151,7 +169,8 @@ private:
         int rotation = 0; // the photo's rotation code then
         QRectF turned; // what the last turn made of it
     };
-    std::optional<TurnStart> m_turnStart;
+    // Only a box whose photo was turned has one.
+    std::unique_ptr<TurnStart> m_turnStart;
     // Identifiers read from an archive, until the references are rebuilt.
     double m_photoId = -1;
     double m_tagId = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Record.h"
+#include "RecordSlots.h"
 
 #include <QList>
 
@@ -9,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-// A grid's list of records. It holds a list of its own, or reads a shared list through positions in it: a
-// search hands the photo grid the photo index's list and the positions of the photos it found, so that neither
+// A grid's list of records. It holds a list of its own, or reads shared records through places in them: a
+// search hands the photo grid the photo index's records and the places of the photos it found, so that neither
 // the search nor the grid that lets go of the list counts a reference for each photo. Either way it reads like
-// a QList, and a copy shares it.
+// a QList, and a copy shares it; a QList of its own is made only when asked for by name (toList()).
 class ItemList
 {
 public:
@@ -71,8 +72,9 @@ public:
     ItemList(Iterator first, Iterator last)
         : m_list(first, last)
     { }
-    // The records of `all` at the positions, in the positions' order; `all` is shared, not copied.
-    static ItemList atPositions(QList<RecordPtr> all, Positions positions);
+    // The records of `all` at the places, in the places' order; `all` is shared, not copied.
+    static ItemList atPositions(std::shared_ptr<const RecordSlots> all, Positions positions);
+    static ItemList atPositions(std::shared_ptr<const RecordSlots> all, std::shared_ptr<const Positions> positions);
 
     qsizetype size() const { return m_positions ? qsizetype(m_positions->size()) : m_list.size(); }
     qsizetype count() const { return size(); }
@@ -80,7 +82,7 @@ public:
     bool empty() const { return isEmpty(); }
     const RecordPtr &at(qsizetype index) const
     {
-        return m_positions ? m_list.at(qsizetype((*m_positions)[std::size_t(index)])) : m_list.at(index);
+        return m_positions ? m_slots->at((*m_positions)[std::size_t(index)]) : m_list.at(index);
     }
     const RecordPtr &operator[](qsizetype index) const { return at(index); }
     const RecordPtr &first() const { return at(0); }
@@ -96,7 +98,7 @@ public:
 
     // The records as a QList of their own (a list read through positions is copied).
     QList<RecordPtr> toList() const;
-    operator QList<RecordPtr>() const { return toList(); }
+    explicit operator QList<RecordPtr>() const { return toList(); }
     // The list to change in place; a list read through positions becomes one of its own first.
     QList<RecordPtr> &ownList();
     void append(const RecordPtr &item) { ownList().append(item); }
@@ -115,6 +117,7 @@ public:
     friend bool operator==(const ItemList &a, const QList<RecordPtr> &b) { return a == ItemList(b); }
 
 private:
-    QList<RecordPtr> m_list; // the records, or the shared list the positions are in
+    QList<RecordPtr> m_list; // the records, unless read through places
+    std::shared_ptr<const RecordSlots> m_slots;
     std::shared_ptr<const Positions> m_positions;
 };

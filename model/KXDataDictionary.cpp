@@ -417,6 +417,16 @@ void KXDataDictionary::setPersistentStoreFilePath(const QString &path)
     }
 }
 
+void KXDataDictionary::persistentStoreSyncAndClose()
+{
+    Guard guard(m_lock);
+    if (m_fd < 0)
+        return;
+    ::fsync(m_fd);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
 bool KXDataDictionary::persistentStoreFileExists()
 {
     Guard guard(m_lock);

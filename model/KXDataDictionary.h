@@ -86,6 +86,8 @@ public:
     // The path read from an archive, kept for information only: it is never opened.
     QString archivedFilePath();
     void setPersistentStoreFilePath(const QString &path);
+    // Puts what was written to the data file on the disk and closes it; a later read opens it again.
+    void persistentStoreSyncAndClose();
     bool persistentStoreFileExists();
     quint64 persistentStoreFileSize();
     QByteArray persistentStoreReadDataWithRange(KXRange range);

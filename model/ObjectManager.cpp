@@ -1,6 +1,7 @@
 #include "ObjectManager.h"
 
 #include "FacePictureCache.h"
+#include "KXDataDictionary.h"
 #include "LibraryChangeJournal.h"
 #include "PhotoSearchIndex.h"
 #include "RecordIdentifierTable.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -182,6 +184,30 @@ void ObjectManager::resetSharedManager()
         old = std::move(sharedInstance());
     }
     old.reset();
+}
+
+void ObjectManager::leaveSharedManagerToProcessExit()
+{
+    const auto leave = [] {
+        // Kept where a leak checker finds it: the records stay reachable to the end.
+        static ObjectManager *left = nullptr;
+        {
+            QMutexLocker locker(&sharedInstanceMutex());
+            left = sharedInstance().release();
+        }
+        if (!left)
+            return;
+        left->endBackgroundWork();
+        for (const std::shared_ptr<KXDataDictionary> &store :
+             {left->fastPhotoGridThumbnails(), left->fastBoxGridThumbnails()})
+            if (store)
+                store->persistentStoreSyncAndClose();
+    };
+    // Registered after the statics it uses were made, so that at exit it runs before they are torn down.
+    sharedInstance();
+    sharedInstanceMutex();
+    static const bool registered = std::atexit(leave) == 0;
+    (void)registered;
 }
 
 platform::CodablePtr ObjectManager::slideshowForIndex(int index) const
@@ -468,7 +494,7 @@ void ObjectManager::addPhotoToLibrary(const PhotoPtr &photo)
     for (const auto &box : photo->boxes())
         m_boxes.addObject(box);
     m_photos.addObject(photo);
-    PhotoSearchIndex::photosChanged();
+    PhotoSearchIndex::photoJoinedOrLeft(*photo);
     m_faceDetectQueue.append(photo);
     announceDid(PhotosKey);
 }
@@ -504,7 +530,7 @@ void ObjectManager::deletePhotoFromLibrary(const PhotoPtr &photo)
         m_objectMap.remove(photo->objectId());
         PictureServices::current().removeFastPhotoGridThumbnail(photo->objectId());
         m_photos.removeObject(photo);
-        PhotoSearchIndex::photosChanged();
+        PhotoSearchIndex::photoJoinedOrLeft(*photo);
         m_trash.removeObject(photo);
         --m_deleteDepth;
     }
@@ -1317,7 +1343,15 @@ void ObjectManager::rebuildAfterDecoding()
     // Records whose identifier could not be read are left out: nothing can refer to them.
     auto valid = [](const auto &record) { return record && std::isfinite(record->objectId()); };
     auto purge = [&](auto &set) {
-        if (std::all_of(set.begin(), set.end(), valid))
+        const size_t places = set.slotCount();
+        const size_t shares = places >= 4096 ? platform::parallelShares() : 1;
+        std::vector<char> allValid(shares, 1);
+        platform::runShares(shares, [&](size_t share) {
+            for (size_t i = places * share / shares; i < places * (share + 1) / shares && allValid[share]; ++i)
+                if (const auto *member = set.memberInSlot(i); member && !valid(*member))
+                    allValid[share] = 0;
+        });
+        if (std::all_of(allValid.begin(), allValid.end(), [](char all) { return all != 0; }))
             return; // the common case: no copy of a long list
         for (const auto &record : set.allObjects())
             if (!valid(record))
@@ -1359,15 +1393,18 @@ void ObjectManager::rebuildAfterDecoding()
     enterSet(m_events);
     enterSet(m_trash);
 
+    // The manager's map is filled beside the linking into a map of its own, which takes the old one's place
+    // once it is complete: a look-up meanwhile reads the old map, which nothing changes.
     double largest = -1;
     bool mapFilled = false;
+    QHash<double, RecordPtr> filledMap;
     const auto fillMap = [&] {
         try {
-            m_objectMap.clear();
-            m_objectMap.reserve(recordCount);
+            filledMap = {};
+            filledMap.reserve(recordCount);
             auto enter = [&](const RecordPtr &record) {
                 if (record && std::isfinite(record->objectId())) {
-                    m_objectMap.insert(record->objectId(), record);
+                    filledMap.insert(record->objectId(), record);
                     largest = std::max(largest, record->objectId());
                 }
             };
@@ -1385,28 +1422,42 @@ void ObjectManager::rebuildAfterDecoding()
                 enter(r);
             mapFilled = true;
         } catch (const std::bad_alloc &) {
-            m_objectMap.clear(); // filled again below, where a shortage is reported
+            filledMap = {}; // filled again below, where a shortage is reported
         }
     };
-    // However the linking ends, the map's thread is waited for and the manager is the lookup again.
-    struct Linking
+    // However the linking ends, the map's thread is waited for.
+    struct Filling
     {
-        RecordLookup *previous = RecordLookup::shared();
         std::thread filler;
-        ~Linking()
+        ~Filling()
         {
             if (filler.joinable())
                 filler.join();
-            RecordLookup::setShared(previous);
         }
-    } linking;
+    } filling;
     try {
-        linking.filler = std::thread(fillMap);
+        filling.filler = std::thread(fillMap);
     } catch (const std::system_error &) {
         fillMap();
     }
-    if (linking.previous == this) // a lookup set up in its place (by a test) is left as it is
-        RecordLookup::setShared(&table);
+    // The records find each other through the table on the threads that link them, and there alone: another
+    // thread's look-up meanwhile goes to the process's lookup as before, never to the table, which goes when
+    // the linking ends. A lookup set up in the manager's place (by a test) is used as it is.
+    RecordLookup *const linker = RecordLookup::shared() == this ? &table : nullptr;
+    struct LinkingThread
+    {
+        RecordLookup *const lookup;
+        RecordLookup *const previous;
+        explicit LinkingThread(RecordLookup *linker)
+            : lookup(linker)
+            , previous(linker ? RecordLookup::setForThisThread(linker) : nullptr)
+        { }
+        ~LinkingThread()
+        {
+            if (lookup)
+                RecordLookup::setForThisThread(previous);
+        }
+    };
     auto rebuild = [](const auto &member) {
         using Class = typename std::decay_t<decltype(member)>::element_type;
         if constexpr (!std::is_same_v<Class, Record>) {
@@ -1431,6 +1482,7 @@ void ObjectManager::rebuildAfterDecoding()
     const auto rebuildList = [&](const auto &list) {
         const size_t shares = list.size() >= 1024 ? platform::parallelShares() : 1;
         platform::runShares(shares, [&](size_t share) {
+            const LinkingThread linking(linker);
             const qsizetype last = qsizetype(size_t(list.size()) * (share + 1) / shares);
             for (qsizetype i = qsizetype(size_t(list.size()) * share / shares); i < last; ++i)
                 rebuild(list[i]);
@@ -1440,6 +1492,7 @@ void ObjectManager::rebuildAfterDecoding()
         const size_t places = records.slotCount();
         const size_t shares = places >= 1024 ? platform::parallelShares() : 1;
         platform::runShares(shares, [&](size_t share) {
+            const LinkingThread linking(linker);
             for (size_t i = places * share / shares; i < places * (share + 1) / shares; ++i)
                 if (const auto *record = records.memberInSlot(i))
                     rebuild(*record);
@@ -1454,19 +1507,21 @@ void ObjectManager::rebuildAfterDecoding()
         })) {
         rebuildList(m_tags);
     } else {
+        const LinkingThread linking(linker);
         for (const auto &r : m_tags)
             rebuild(r);
     }
     rebuildInShares(m_groups);
     rebuildInShares(m_events);
     rebuildInShares(m_trash);
-    if (linking.filler.joinable())
-        linking.filler.join();
+    if (filling.filler.joinable())
+        filling.filler.join();
     if (!mapFilled) {
         fillMap();
         if (!mapFilled)
             throw std::bad_alloc();
     }
+    m_objectMap.swap(filledMap);
     // A counter at or below an identifier in use would hand that identifier out again and delete the
     // files of a live record.
     QMutexLocker locker(&m_counterMutex);

@@ -82,6 +82,10 @@ public:
     // Closes the library: the records let go of each other and a new, empty manager takes its place
     // (opening another library, tests).
     static void resetSharedManager();
+    // For a process that ends once its library is saved: at the process's exit the library's background work
+    // ends, the thumbnail stores' files are synced and closed, and the records are left to the end of the
+    // process instead of being freed one by one (many seconds at a million photos, after the user has quit).
+    static void leaveSharedManagerToProcessExit();
 
     ~ObjectManager() override;
 
@@ -366,7 +370,8 @@ private:
     std::mutex m_journalsLock;
     std::vector<LibraryChangeJournal *> m_journals;
     // The library on disk.
-    void decodeRecordCollections(platform::KeyedUnarchiver &coder);
+    // Answers a wait for the last set still being filled.
+    [[nodiscard]] std::function<void()> decodeRecordCollections(platform::KeyedUnarchiver &coder);
     void decodeCurrentLayout(platform::KeyedUnarchiver &coder);
     void decodeOldLayout(platform::KeyedUnarchiver &coder);
     void makeStores();

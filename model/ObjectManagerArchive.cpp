@@ -10,6 +10,7 @@
 #include "LibraryShellHooks.h"
 #include "LibrarySnapshot.h"
 #include "MainThread.h"
+#include "Parallel.h"
 #include "PhotoSearchIndex.h"
 #include "ShellHooks.h"
 
@@ -17,9 +18,14 @@
 
 #include <atomic>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <iterator>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -95,6 +101,77 @@ void addTagGraph(ObjectManager::TagGraph &graph, const QVariant &value)
     }
 }
 
+// Work on a thread of its own beside the caller's; wait() waits for it and passes on what it threw. Work that
+// gets no thread runs at once, on the caller's.
+class WorkBeside
+{
+public:
+    explicit WorkBeside(std::function<void()> work)
+        : m_work(std::move(work))
+    {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            run();
+        }
+    }
+    ~WorkBeside()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    WorkBeside(const WorkBeside &) = delete;
+    WorkBeside &operator=(const WorkBeside &) = delete;
+
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_failure)
+            std::rethrow_exception(std::exchange(m_failure, nullptr));
+    }
+
+private:
+    void run()
+    {
+        try {
+            m_work();
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    std::function<void()> m_work;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
+
+// The photos of the set that came from iPhoto (most have no GUID), in the set's order, looked for in shares.
+std::vector<const PhotoPtr *> photosWithGuids(const ObjectManager::PhotoSet &photos)
+{
+    const size_t places = photos.slotCount();
+    const size_t shares = places >= 4096 ? platform::parallelShares() : 1;
+    std::vector<std::vector<const PhotoPtr *>> found(shares);
+    platform::runShares(shares, [&](size_t share) {
+        for (size_t i = places * share / shares; i < places * (share + 1) / shares; ++i)
+            if (const PhotoPtr *photo = photos.memberInSlot(i); photo && *photo && !(*photo)->guid().isNull())
+                found[share].push_back(photo);
+    });
+    std::vector<const PhotoPtr *> all;
+    for (const auto &share : found)
+        all.insert(all.end(), share.begin(), share.end());
+    return all;
+}
+
+// A large library's lists are added to sets sized for them at once.
+template<class Set, class List> void addAll(Set &set, List &records)
+{
+    set.reserve(set.count() + records.size());
+    for (const auto &record : std::as_const(records))
+        set.addObject(record);
+    records = List();
+}
+
 } // namespace
 
 int ObjectManager::buildNumber()
@@ -159,27 +236,32 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
 }
 
 // Both layouts keep the six record collections under the same keys; only how records refer to each
-// other differs.
-void ObjectManager::decodeRecordCollections(platform::KeyedUnarchiver &coder)
+// other differs. A set allocates for every member it takes: the photos' set is filled beside the reading of
+// the boxes, and the boxes' set beside whatever the caller reads next, until it calls the answered wait.
+std::function<void()> ObjectManager::decodeRecordCollections(platform::KeyedUnarchiver &coder)
 {
-    // A large library's lists are added to sets sized for them at once.
-    const auto addAll = [](auto &set, const auto &records) {
-        set.reserve(set.count() + records.size());
-        for (const auto &record : records)
-            set.addObject(record);
-    };
-    addAll(m_photos, coder.decodeArrayOfObjects<Photo>(kPhotos));
+    auto boxes = std::make_shared<BoxList>();
+    {
+        WorkBeside photosAdded(
+            [this, photos = coder.decodeArrayOfObjects<Photo>(kPhotos)]() mutable { addAll(m_photos, photos); });
+        *boxes = coder.decodeArrayOfObjects<Box>(kBoxes);
+        photosAdded.wait();
+    }
     PhotoSearchIndex::photosChanged();
-    addAll(m_boxes, coder.decodeArrayOfObjects<Box>(kBoxes));
+    auto boxesAdded = std::make_shared<WorkBeside>([this, boxes] { addAll(m_boxes, *boxes); });
     m_tags += coder.decodeArrayOfObjects<Tag>(kTags);
-    addAll(m_groups, coder.decodeArrayOfObjects<Group>(kGroups));
-    addAll(m_events, coder.decodeArrayOfObjects<Event>(kEvents));
-    addAll(m_trash, coder.decodeArrayOfObjects<Record>(kTrash));
+    auto groups = coder.decodeArrayOfObjects<Group>(kGroups);
+    addAll(m_groups, groups);
+    auto events = coder.decodeArrayOfObjects<Event>(kEvents);
+    addAll(m_events, events);
+    auto trash = coder.decodeArrayOfObjects<Record>(kTrash);
+    addAll(m_trash, trash);
+    return [boxesAdded] { boxesAdded->wait(); };
 }
 
 void ObjectManager::decodeOldLayout(platform::KeyedUnarchiver &coder)
 {
-    decodeRecordCollections(coder);
+    decodeRecordCollections(coder)();
     m_faceDetectQueue += coder.decodeArrayOfObjects<Photo>(kFaceDetectQueue);
     coder.decodeObject(kSlideshowManager); // the smart-slideshow manager reads itself
     const QVariantMap map = coder.decodeDictionary(kIPhotoMap);
@@ -194,7 +276,7 @@ void ObjectManager::decodeOldLayout(platform::KeyedUnarchiver &coder)
 
 void ObjectManager::decodeCurrentLayout(platform::KeyedUnarchiver &coder)
 {
-    decodeRecordCollections(coder);
+    const std::function<void()> boxesAdded = decodeRecordCollections(coder);
     QStringList guids = coder.decodeArrayOfStrings(kIPhotoMapKeys);
     const QVariant tagGraph = coder.decodeObject(kTagGraph);
     auto photoGridStore = coder.decodeObjectOfClass<KXDataDictionary>(kFastPhotoGrid);
@@ -216,8 +298,8 @@ void ObjectManager::decodeCurrentLayout(platform::KeyedUnarchiver &coder)
                 left.remove(photo->guid());
             }
         };
-        for (const auto &photo : m_photos)
-            enter(photo);
+        for (const PhotoPtr *photo : photosWithGuids(m_photos))
+            enter(*photo);
         for (const auto &record : m_trash)
             enter(std::dynamic_pointer_cast<Photo>(record));
         for (const QString &guid : std::as_const(left))
@@ -225,6 +307,7 @@ void ObjectManager::decodeCurrentLayout(platform::KeyedUnarchiver &coder)
         m_iPhotoMap = map;
     }
     addTagGraph(m_tagGraph, tagGraph);
+    boxesAdded();
     rebuildAfterDecoding();
     adoptDecodedStore(std::move(photoGridStore), true);
     adoptDecodedStore(std::move(boxGridStore), false);

@@ -63,7 +63,7 @@ void Photo::storeRotatedDegrees(float degrees)
 
 PhotoPtr Photo::create()
 {
-    PhotoPtr photo(new Photo);
+    PhotoPtr photo = std::make_shared<Photo>(Made {});
     const QDateTime now = QDateTime::currentDateTimeUtc();
     Fields &fields = photo->m_fields.write();
     fields.m_metaModDate = now;
@@ -120,19 +120,19 @@ PhotoPtr Photo::photoWithIPhotoPhoto(const IPhotoPhoto &image)
 
 void Photo::setPhotoId(std::optional<double> photoId)
 {
+    PhotoSearchIndex::photoMoving(*this);
     storePhotoId(photoId);
-    PhotoSearchIndex::photosChanged();
 }
 
 void Photo::setTrash(bool trash)
 {
     m_fields.write().m_trash = trash;
-    PhotoSearchIndex::photosChanged();
+    PhotoSearchIndex::photoJoinedOrLeft(*this);
 }
 
 void Photo::setDate(const QDateTime &date)
 {
-    PhotoSearchIndex::photosChanged();
+    PhotoSearchIndex::photoMoving(*this);
     m_fields.write().m_date = date;
     m_dateNumber = numberForDate(date);
 }
@@ -258,7 +258,7 @@ void Photo::setTags(const TagCounts &tags)
 
 void Photo::addTag(const std::shared_ptr<Tag> &tag)
 {
-    PhotoSearchIndex::tagsChanged();
+    PhotoSearchIndex::photoTagChanged(*this, tag.get());
     if (!tag)
         return;
     changeValueForKey(TagsKey, [&] { m_fields.write().m_tags.addObject(tag); });
@@ -267,7 +267,7 @@ void Photo::addTag(const std::shared_ptr<Tag> &tag)
 
 void Photo::removeTag(const std::shared_ptr<Tag> &tag)
 {
-    PhotoSearchIndex::tagsChanged();
+    PhotoSearchIndex::photoTagChanged(*this, tag.get());
     if (!tag)
         return;
     changeValueForKey(TagsKey, [&] { m_fields.write().m_tags.removeObject(tag); });
@@ -276,7 +276,7 @@ void Photo::removeTag(const std::shared_ptr<Tag> &tag)
 
 void Photo::removeAllOccurrencesOfTag(const std::shared_ptr<Tag> &tag)
 {
-    PhotoSearchIndex::tagsChanged();
+    PhotoSearchIndex::photoTagChanged(*this, tag.get());
     if (!tag || !m_fields.read().m_tags.containsObject(tag))
         return;
     changeValueForKey(TagsKey, [&] { m_fields.write().m_tags.removeAllOccurrences(tag); });
@@ -563,7 +563,7 @@ void Photo::breakRelations()
 
 void Photo::registerCodableClass()
 {
-    platform::CodableRegistry::registerClass(QStringLiteral("Photo"), [] { return platform::CodablePtr(new Photo); });
+    platform::CodableRegistry::registerClass(QStringLiteral("Photo"), [] { return std::make_shared<Photo>(Made {}); });
 }
 
 void Photo::encodeWithCoder(platform::KeyedArchiver &coder) const
@@ -608,9 +608,12 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
         m_fields.write().m_modDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModDate"));
         m_fields.write().m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
         m_fields.write().m_dateDetected = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("DetectedDate"));
-        m_eventId = decodeRecordReferenceForKey(coder, QStringLiteral("EventId"));
-        decodeCountedSetAsObjectIdsForKeyObjectIdsObjectCounts(coder, QStringLiteral("Tags"), m_tagIds, m_tagCounts);
-        m_boxIds = decodeArrayForKey(coder, QStringLiteral("BoxIds"));
+        m_archived = std::make_unique<ArchivedRelations>();
+        m_archived->eventId = decodeRecordReferenceForKey(coder, QStringLiteral("EventId"));
+        m_archived->tags
+            = countedIdentifiersFromArchive(decodeArrayForKey(coder, objectIdsKey(QStringLiteral("Tags"))),
+                                            decodeArrayForKey(coder, objectCountsKey(QStringLiteral("Tags"))));
+        m_archived->boxIds = identifiersFromArchive(decodeArrayForKey(coder, QStringLiteral("BoxIds")));
     } else {
         bool present = false;
         const double iPhotoId = coder.decodeNumber(QStringLiteral("iPhotoId"), &present);
@@ -649,14 +652,14 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
 void Photo::rebuildObjectReferences()
 {
     PhotoSearchIndex::tagsChanged();
-    populateCountedSetOfClass<Tag>(m_fields.write().m_tags, m_tagIds, m_tagCounts);
-    for (const auto &box : recordsOfClassForObjectIds<Box>(m_boxIds))
-        m_fields.write().m_boxes.addObject(box);
-    if (m_eventId != -1)
+    const std::unique_ptr<ArchivedRelations> archived = std::move(m_archived);
+    if (!archived)
+        return;
+    Fields &fields = m_fields.write();
+    populateCountedSetOfClass<Tag>(fields.m_tags, archived->tags);
+    for (const auto &box : recordsOfClassForIdentifiers<Box>(archived->boxIds))
+        fields.m_boxes.addObject(box);
+    if (archived->eventId != -1)
         if (const RecordLookup *lookup = RecordLookup::shared())
-            m_fields.write().m_event = std::dynamic_pointer_cast<Event>(lookup->objectForId(m_eventId));
-    m_tagIds.clear();
-    m_tagCounts.clear();
-    m_boxIds.clear();
-    m_eventId = -1;
+            fields.m_event = std::dynamic_pointer_cast<Event>(lookup->objectForId(archived->eventId));
 }

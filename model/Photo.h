@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchivedReferences.h"
 #include "KXImage.h"
 #include "Record.h"
 #include "RecordHashing.h"
@@ -202,6 +203,18 @@ protected:
     Photo();
 
 private:
+    // Only Photo itself can name it: lets std::make_shared keep the record and its counts in one block.
+    struct Made
+    {
+        explicit Made() = default;
+    };
+
+public:
+    explicit Photo(Made)
+        : Photo()
+    { }
+
+private:
     void stamp();
     void storePhotoId(std::optional<double> photoId);
     void storeRotation(int rotation);
@@ -258,9 +271,12 @@ private:
     std::shared_ptr<Metadata> m_metadata;
     std::atomic<bool> m_cachedImageExists {false};
     std::atomic<bool> m_cachedThumbExists {false};
-    // Identifiers read from an archive, until the references are rebuilt.
-    QVariantList m_boxIds;
-    QVariantList m_tagIds;
-    QVariantList m_tagCounts;
-    double m_eventId = -1;
+    // References read from an archive, until the library resolves them.
+    struct ArchivedRelations
+    {
+        std::vector<double> boxIds;
+        std::vector<CountedIdentifier> tags;
+        double eventId = -1;
+    };
+    std::unique_ptr<ArchivedRelations> m_archived;
 };

@@ -6,16 +6,25 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 std::atomic<RecordLookup *> sharedLookup {nullptr};
+thread_local RecordLookup *threadLookup = nullptr;
 
 } // namespace
 
 RecordLookup *RecordLookup::shared()
 {
+    if (RecordLookup *own = threadLookup)
+        return own;
     return sharedLookup.load();
+}
+
+RecordLookup *RecordLookup::setForThisThread(RecordLookup *lookup)
+{
+    return std::exchange(threadLookup, lookup);
 }
 
 void RecordLookup::setShared(RecordLookup *lookup)

@@ -86,9 +86,13 @@ public:
     virtual ~RecordLookup() = default;
     virtual RecordPtr objectForId(double objectId) const = 0;
 
-    // The lookup registered for the process, or null. The caller keeps the registered object alive.
+    // The lookup registered for the process, or null; on a thread that set a lookup of its own, that one.
+    // The caller keeps the registered object alive.
     static RecordLookup *shared();
     static void setShared(RecordLookup *lookup);
+    // Sets a lookup for the calling thread alone (null: the process's again) and answers the one it replaces:
+    // a lookup that lives only while some threads use it is never seen by another thread.
+    static RecordLookup *setForThisThread(RecordLookup *lookup);
 };
 
 // Sets of records compare members by identifier (see above).

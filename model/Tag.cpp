@@ -40,7 +40,7 @@ Tag::Tag() = default;
 
 TagPtr Tag::create()
 {
-    TagPtr tag(new Tag);
+    TagPtr tag = std::make_shared<Tag>(Made {});
     tag->storeTagId(ObjectManager::sharedManager().nextObjectId());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     Fields &fields = tag->m_fields.write();
@@ -65,7 +65,7 @@ TagPtr Tag::createWithBoxes(const QList<std::shared_ptr<Box>> &boxes)
 
 TagPtr Tag::mutableCopy() const
 {
-    TagPtr copy(new Tag);
+    TagPtr copy = std::make_shared<Tag>(Made {});
     // The copy shares the fields until either side writes them.
     copy->m_fields = m_fields;
     copy->m_tagId = m_tagId;
@@ -296,7 +296,7 @@ void Tag::breakRelations()
 
 void Tag::registerCodableClass()
 {
-    platform::CodableRegistry::registerClass(QStringLiteral("Tag"), [] { return platform::CodablePtr(new Tag); });
+    platform::CodableRegistry::registerClass(QStringLiteral("Tag"), [] { return std::make_shared<Tag>(Made {}); });
 }
 
 void Tag::encodeWithCoder(platform::KeyedArchiver &coder) const
@@ -338,11 +338,13 @@ void Tag::initWithCoder(platform::KeyedUnarchiver &coder)
         m_fields.write().m_date = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("Date"));
         m_fields.write().m_modDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("ModDate"));
         m_fields.write().m_dateUploaded = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("UploadDate"));
-        m_keyBoxId = decodeRecordReferenceForKey(coder, QStringLiteral("KeyBoxId"));
-        decodeCountedSetAsObjectIdsForKeyObjectIdsObjectCounts(coder, QStringLiteral("Photos"), m_photoIds,
-                                                               m_photoCounts);
-        m_boxIds = decodeMutableArrayForKey(coder, QStringLiteral("BoxIds"));
-        m_groupIds = decodeArrayForKey(coder, QStringLiteral("GroupIds"));
+        m_archived = std::make_unique<ArchivedRelations>();
+        m_archived->keyBoxId = decodeRecordReferenceForKey(coder, QStringLiteral("KeyBoxId"));
+        m_archived->photos
+            = countedIdentifiersFromArchive(decodeArrayForKey(coder, objectIdsKey(QStringLiteral("Photos"))),
+                                            decodeArrayForKey(coder, objectCountsKey(QStringLiteral("Photos"))));
+        m_archived->boxIds = identifiersFromArchive(decodeMutableArrayForKey(coder, QStringLiteral("BoxIds")));
+        m_archived->groupIds = identifiersFromArchive(decodeArrayForKey(coder, QStringLiteral("GroupIds")));
     } else {
         m_fields.write().m_date = decodeOldLayoutDateForKey(coder, QStringLiteral("Date"));
         m_fields.write().m_modDate = decodeOldLayoutDateForKey(coder, QStringLiteral("ModDate"));
@@ -374,18 +376,17 @@ void Tag::initWithCoder(platform::KeyedUnarchiver &coder)
 // the tag's auto-share embargo at every launch.
 void Tag::rebuildObjectReferences()
 {
-    populateCountedSetOfClass<Photo>(m_fields.write().m_photos, m_photoIds, m_photoCounts);
-    for (const auto &box : recordsOfClassForObjectIds<Box>(m_boxIds))
-        m_fields.write().m_boxes.addObject(box);
-    m_fields.write().m_groups += recordsOfClassForObjectIds<Group>(m_groupIds);
-    if (m_keyBoxId != -1)
+    const std::unique_ptr<ArchivedRelations> archived = std::move(m_archived);
+    if (!archived)
+        return;
+    Fields &fields = m_fields.write();
+    populateCountedSetOfClass<Photo>(fields.m_photos, archived->photos);
+    for (const auto &box : recordsOfClassForIdentifiers<Box>(archived->boxIds))
+        fields.m_boxes.addObject(box);
+    fields.m_groups += recordsOfClassForIdentifiers<Group>(archived->groupIds);
+    if (archived->keyBoxId != -1)
         if (const RecordLookup *lookup = RecordLookup::shared())
-            m_fields.write().m_keyBox = std::dynamic_pointer_cast<Box>(lookup->objectForId(m_keyBoxId));
-    m_photoIds.clear();
-    m_photoCounts.clear();
-    m_boxIds.clear();
-    m_groupIds.clear();
-    m_keyBoxId = -1;
+            fields.m_keyBox = std::dynamic_pointer_cast<Box>(lookup->objectForId(archived->keyBoxId));
 }
 
 void Tag::storeTagId(double tagId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchivedReferences.h"
 #include "Record.h"
 #include "RecordHashing.h"
 #include "SharedFields.h"
@@ -175,6 +176,18 @@ public:
 
 private:
     Tag();
+    // Only Tag itself can name it: lets std::make_shared keep the record and its counts in one block.
+    struct Made
+    {
+        explicit Made() = default;
+    };
+
+public:
+    explicit Tag(Made)
+        : Tag()
+    { }
+
+private:
     void stamp();
     void storeTagId(double tagId);
 
@@ -182,10 +195,13 @@ private:
     // Read in every hash of the tag: kept here as well, and written with the fields.
     double m_tagId = qQNaN();
     QImage m_defaultImage;
-    // Identifiers read from an archive, until the references are rebuilt.
-    double m_keyBoxId = -1;
-    QVariantList m_boxIds;
-    QVariantList m_groupIds;
-    QVariantList m_photoIds;
-    QVariantList m_photoCounts;
+    // References read from an archive, until the library resolves them.
+    struct ArchivedRelations
+    {
+        double keyBoxId = -1;
+        std::vector<double> boxIds;
+        std::vector<double> groupIds;
+        std::vector<CountedIdentifier> photos;
+    };
+    std::unique_ptr<ArchivedRelations> m_archived;
 };

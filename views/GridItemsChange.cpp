@@ -66,7 +66,7 @@ void GridItemsChange::applyTo(Items &items) const
 }
 
 std::optional<GridItemsChange>
-GridItemsChange::forMembership(const Items &items, const Items &changed,
+GridItemsChange::forMembership(const ItemList &items, const Items &changed,
                                const std::function<std::ptrdiff_t(const RecordPtr &)> &orderKey,
                                const std::function<bool(const RecordPtr &)> &isMember)
 {

@@ -2,6 +2,7 @@
 
 #include "GridGeometry.h"
 
+#include <ItemList.h>
 #include <Record.h>
 
 #include <QList>
@@ -34,7 +35,7 @@ struct GridItemsChange
     // `orderKey` answers an item's place in the collection (growing along the order, -1 when the item is
     // no longer in it). Answers nothing when the list is not in that order any more: it must be listed anew.
     static std::optional<GridItemsChange>
-    forMembership(const Items &items, const Items &changed,
+    forMembership(const ItemList &items, const Items &changed,
                   const std::function<std::ptrdiff_t(const RecordPtr &)> &orderKey,
                   const std::function<bool(const RecordPtr &)> &isMember);
 };

@@ -590,8 +590,10 @@ bool MainGrids::gridsDrawingSettled()
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;
+        // Only grids with some part on screen count: one the user cannot see (the share tray, parked outside
+        // its panel until the panel slides in) is never drawn, and so never comes to rest.
         for (const KXPhotoView *grid : window->findChildren<KXPhotoView *>())
-            if (grid->isVisible() && !grid->isDrawingSettled())
+            if (grid->isVisible() && !grid->visibleRegion().isEmpty() && !grid->isDrawingSettled())
                 return false;
     }
     return true;

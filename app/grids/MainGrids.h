@@ -90,7 +90,7 @@ public:
     qsizetype photoGridCount() const;
     IndexSet photoGridSelection() const;
     void setPhotoGridSelection(const IndexSet &indexes);
-    // Every visible grid of the program's windows shows its pictures at full quality, nothing under way.
+    // Every grid the user can see in the program's windows shows its pictures at full quality, nothing under way.
     static bool gridsDrawingSettled();
 
     // Hands each grid what it lists now, listing the whole library.

@@ -20,7 +20,10 @@
 #include <LibraryChangeJournal.h>
 #include <LibraryFolders.h>
 #include <ObjectManager.h>
+#include <PhotoSearch.h>
+#include <PhotoSearchIndex.h>
 #include <PictureServices.h>
+#include <SearchSort.h>
 #include <TagView.h>
 #include <TagViewDelegate.h>
 #include <UserDefaults.h>
@@ -185,6 +188,14 @@ int main(int argc, char **argv)
     faces->setPhotosArray(listWaitingFaces());
     LibraryChangeJournal journal(library);
     journal.clear();
+    // The photo grid searching by three people meanwhile: a naming changes whom the photos show, so the grid's
+    // list is arranged anew (the photo grid itself is not drawn here).
+    PhotoSearchIndex searchIndex;
+    const auto peopleFilter = SearchSort::photoFilter(tags.mid(0, 3), false, QString(), true);
+    const auto byDate = SearchSort::sortDescriptors(QStringLiteral("Date"), QStringLiteral("Ascending"));
+    MUPhotoView::Items searched;
+    searchIndex.update(library.photos());
+    searched = PhotoSearch::arrange(searchIndex, peopleFilter, byDate);
 
     // The window paints what was marked for redrawing, as on the next frame.
     auto paint = [&] {
@@ -204,7 +215,7 @@ int main(int argc, char **argv)
 
     struct Timings
     {
-        QList<double> total, change, list, draw, settled;
+        QList<double> total, change, list, draw, settled, search;
     };
     // After a change of the library: either every waiting face listed again and both grids redrawn whole (how
     // the program used to follow a change), or only the faces whose name changed moved and their tags redrawn.
@@ -226,6 +237,14 @@ int main(int argc, char **argv)
         timings.total.append(since.nsecsElapsed() / 1e6);
         picturesIn();
         timings.settled.append(since.nsecsElapsed() / 1e6);
+        // The photo grid's search, timed on its own: listing everything again made the people's lists again
+        // too; following the changes moves only the named photos in them.
+        part.restart();
+        if (!incremental)
+            PhotoSearchIndex::tagsChanged();
+        searchIndex.update(library.photos());
+        searched = PhotoSearch::arrange(searchIndex, peopleFilter, byDate);
+        timings.search.append(part.nsecsElapsed() / 1e6);
     };
 
     Timings clicks[2], undos[2];
@@ -269,6 +288,9 @@ int main(int argc, char **argv)
                         "%.2f); pictures in: %.2f ms median, %.2f ms at most\n",
                         what, median(t->total), median(t->change), median(t->list), median(t->draw), median(t->settled),
                         *std::max_element(t->settled.cbegin(), t->settled.cend()));
+        std::printf("  then the photo grid's search by three people (%lld photos): %.2f ms median after a click, %.2f "
+                    "ms after an undo\n",
+                    qlonglong(searched.size()), median(clicks[incremental].search), median(undos[incremental].search));
     }
 
     KXTextTaggingView popup;

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Times the real program on a library folder: start-up to the first drawn window, to the window showing the
-# library (the screenshot, taken once the program is idle), and the quit with its save. Runs the program the
+# library (the screenshot, taken once the program is idle), the quit with its save, and how long the process
+# lasts after the save's last archive was written (its teardown). Runs the program the
 # way the end-to-end tests do: an X server of its own (Xvfb), a private HOME and XDG folders, the X platform.
 #
 #   bench/program/time_start_quit.sh BUILD_DIR HOME_FOLDER OUT_FOLDER
@@ -70,6 +71,14 @@ done
 wait "$program"
 status=$?
 end=$(now)
+# The save's last archive moved into the package: what follows it until the process ends is the teardown.
+package="$home/Pictures/Corvane Library.vrklib"
+saved=$(stat -c %.9Y "$package"/*.data 2>/dev/null | sort -n | tail -1)
+if [ -n "$saved" ] && awk "BEGIN{exit !($saved > $start)}"; then
+    saved_line="$(elapsed "$start" "$saved") s, the process ended $(elapsed "$saved" "$end") s later"
+else
+    saved_line="none written during the run"
+fi
 {
     echo "load average before: $load_before"
     echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -77,6 +86,7 @@ end=$(now)
     echo "window mapped:        ${window_at:+$(elapsed "$start" "$window_at") s}"
     echo "library shown (idle): ${shown_at:+$(elapsed "$start" "$shown_at") s}"
     echo "quit with save:       ${shown_at:+$(elapsed "$shown_at" "$end") s}"
+    echo "last archive saved:   $saved_line"
     echo "whole run:            $(elapsed "$start" "$end") s"
     echo "peak memory:          $(awk '{printf "%.0f MB", $1 / 1024}' "$out/maxrss.txt" 2>/dev/null)"
 } | tee "$out/timings.txt"

@@ -108,10 +108,10 @@ int main(int argc, char **argv)
     QElapsedTimer build;
     build.start();
     const Library library = makeLibrary();
-    const auto librarySet = PhotoSearchIndex::PhotoSet::fromRange(library.photos);
+    auto librarySet = PhotoSearchIndex::PhotoSet::fromRange(library.photos);
     std::printf("library of %d photos made in %.0f ms\n", photoCount, double(build.elapsed()));
 
-    // Building the index: once after each change of the library, before the first search that follows.
+    // Building the whole index: once the library is read, or after more changes than following them costs.
     PhotoSearchIndex index;
     const QList<TagPtr> tray = library.people.mid(0, 3);
     const auto byDate = SearchSort::sortDescriptors(QStringLiteral("Date"), QStringLiteral("Ascending"));
@@ -123,15 +123,101 @@ int main(int argc, char **argv)
             return qsizetype(index.withAnyTag({tray.first()->objectId()}, {0, index.count()}).size());
         },
         9);
-    std::printf("index built after a change of the library: median %.2f ms\n", indexBuild.medianMs);
+    std::printf("index built anew (a library read, or more changes than following them costs): median %.2f ms\n",
+                indexBuild.medianMs);
     const Result tagListsBuild = measure(
         [&] {
-            PhotoSearchIndex::tagsChanged(); // a face named: only the people's lists change
+            PhotoSearchIndex::tagsChanged(); // only the people's lists are made again
             index.update(librarySet);
             return qsizetype(index.withAnyTag({tray.first()->objectId()}, {0, index.count()}).size());
         },
         9);
-    std::printf("people's lists made again after a face was named: median %.2f ms\n", tagListsBuild.medianMs);
+    std::printf("people's lists made anew (a tag's identifier changed): median %.2f ms\n", tagListsBuild.medianMs);
+
+    // The first search after one change, as the user makes it and then searches: the index is brought up to
+    // date from what the photo told of, then searched (three people and a year, and the whole library).
+    std::mt19937 random(11);
+    const auto anyPhoto = [&] { return library.photos.at(qsizetype(random() % quint32(library.photos.size()))); };
+    const QDateTime start(QDate(2000, 1, 1), QTime(0, 0));
+    std::vector<PhotoPtr> added;
+    const struct
+    {
+        const char *label;
+        std::function<void()> change;
+    } changes[] = {
+        {"a photo's date changed",
+         [&] { anyPhoto()->setDate(start.addSecs(qint64(random() % (10LL * 365 * 24 * 3600)))); }},
+        {"a face named (a person put on a photo)", [&] { anyPhoto()->addTag(tray.at(qsizetype(random() % 3))); }},
+        {"a person taken off a photo",
+         [&] {
+             for (PhotoPtr photo = anyPhoto();; photo = anyPhoto())
+                 if (photo->tags().count() > 0) {
+                     photo->removeAllOccurrencesOfTag(*photo->tags().allObjects().begin());
+                     return;
+                 }
+         }},
+        {"a photo moved to the trash",
+         [&] {
+             for (PhotoPtr photo = anyPhoto();; photo = anyPhoto())
+                 if (!photo->trash()) {
+                     librarySet.removeObject(photo);
+                     photo->setTrash(true);
+                     return;
+                 }
+         }},
+        {"a photo put back from the trash",
+         [&] {
+             for (PhotoPtr photo = anyPhoto();; photo = anyPhoto())
+                 if (photo->trash()) {
+                     librarySet.addObject(photo);
+                     photo->setTrash(false);
+                     return;
+                 }
+         }},
+        {"a photo added",
+         [&] {
+             PhotoPtr photo = Photo::create();
+             photo->setPhotoId(double(PeopleCount + 1 + photoCount + qsizetype(added.size())));
+             photo->setDate(start.addSecs(qint64(random() % (10LL * 365 * 24 * 3600))));
+             photo->addTag(tray.at(qsizetype(random() % 3)));
+             librarySet.addObject(photo);
+             PhotoSearchIndex::photoJoinedOrLeft(*photo);
+             added.push_back(photo);
+         }},
+    };
+    const auto yearFilter = SearchSort::photoFilter(tray, false, QStringLiteral("=2005"), true);
+    bool changesWithinGoal = true;
+    for (const auto &c : changes) {
+        ItemList arranged;
+        const Result people = measure(
+            [&] {
+                index.update(librarySet);
+                arranged = PhotoSearch::arrange(index, yearFilter, byDate);
+                return arranged.size();
+            },
+            15, c.change);
+        const Result whole = measure(
+            [&] {
+                index.update(librarySet);
+                arranged = PhotoSearch::arrange(index, std::nullopt, byDate);
+                return arranged.size();
+            },
+            15, c.change);
+        std::printf(
+            "after %-40s first search: any of three people, =2005 median %6.2f ms; the whole library %6.2f ms\n",
+            c.label, people.medianMs, whole.medianMs);
+        changesWithinGoal = changesWithinGoal && people.medianMs <= 20.0 && whole.medianMs <= 20.0;
+    }
+    // Each change was also a first search after it; the index must still find what a new one finds.
+    {
+        PhotoSearchIndex fresh;
+        fresh.update(librarySet);
+        const ItemList followed = PhotoSearch::arrange(index, yearFilter, byDate);
+        const ItemList made = PhotoSearch::arrange(fresh, yearFilter, byDate);
+        std::printf("the index brought up to date finds what a new index finds: %s\n", followed == made ? "yes" : "NO");
+        if (!(followed == made))
+            return 1;
+    }
 
     const struct
     {
@@ -192,5 +278,6 @@ int main(int argc, char **argv)
         std::printf("the index finds the same photos in the same order as the photo-by-photo search: %s\n",
                     same ? "yes" : "NO");
     std::printf("goal: at most 20 ms per search: %s\n", withinGoal ? "met" : "NOT met");
+    std::printf("goal: at most 20 ms for the first search after a change: %s\n", changesWithinGoal ? "met" : "NOT met");
     return same ? 0 : 1;
 }

@@ -256,9 +256,13 @@ void ArchivePieces::place(Piece &piece)
     const auto &local = coder.m_archive.m_spans;
     size_t current = size_t(-1);
     size_t cursor = 0;
+    // A chunk once placed keeps only its entries: what lies past them (dropped entries, the room placeholders
+    // took beyond their numbers, what was never filled) goes back to the system.
     const auto endChunk = [&] {
-        if (current != size_t(-1))
+        if (current != size_t(-1)) {
             chunks[piece.firstChunk + current].size = cursor;
+            chunks[piece.firstChunk + current].releaseUnused();
+        }
     };
     for (quint32 entry : coder.m_piece->commitOrder) {
         const EncodedArchive::Span &span = local[entry];

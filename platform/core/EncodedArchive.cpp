@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/mman.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -12,6 +15,41 @@ namespace platform {
 namespace {
 
 constexpr qint64 kStartDiskEvery = qint64(16) << 20;
+// Written directly to the disk: archives of this size or more, in blocks of kBlock, from kDirectBuffers buffers.
+constexpr qint64 kLeastForDirect = qint64(8) << 20;
+constexpr size_t kBlock = size_t(4) << 10;
+constexpr size_t kPage = size_t(4) << 10;
+constexpr size_t kDirectBuffer = size_t(4) << 20;
+constexpr size_t kDirectBuffers = 4;
+
+// Calls `write(done)` until all of `length` bytes are written; false with errno set otherwise.
+template<class Write> bool writeFully(size_t length, Write write)
+{
+    for (size_t done = 0; done < length;) {
+        const ssize_t n = write(done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Writes all of `length` bytes at `offset`; false with errno set otherwise.
+bool writeAllAt(int fd, const char *bytes, size_t length, off_t offset)
+{
+    return writeFully(length,
+                      [&](size_t done) { return ::pwrite(fd, bytes + done, length - done, offset + off_t(done)); });
+}
+
+struct FreeMemory
+{
+    void operator()(char *memory) const { std::free(memory); }
+};
 
 } // namespace
 
@@ -31,6 +69,13 @@ EncodedArchive EncodedArchive::fromByteArray(const QByteArray &bytes)
 void EncodedArchive::UnmapMemory::operator()(char *memory) const
 {
     ::munmap(memory, length);
+}
+
+void EncodedArchive::Chunk::releaseUnused()
+{
+    const size_t kept = (size + kPage - 1) / kPage * kPage;
+    if (data && kept < capacity)
+        ::madvise(data.get() + kept, capacity - kept, MADV_DONTNEED);
 }
 
 template<class Put> bool EncodedArchive::forEachRun(Put put) const
@@ -57,28 +102,124 @@ template<class Put> bool EncodedArchive::forEachRun(Put put) const
     return put(std::string_view(m_tail));
 }
 
+// Straight from our buffers to the disk (O_DIRECT), where the file system allows it: the kernel neither copies
+// the archive into its cache (fresh memory as large as the archive, each page of which costs more than the copy)
+// nor writes it back later. Several buffers are on their way to the disk at once while the next is filled. The
+// end of the archive that does not fill a whole block goes through the cache as before.
+EncodedArchive::DirectResult EncodedArchive::writeDirect(int fd, off_t first) const
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (m_size < kLeastForDirect || first < 0 || first % off_t(kBlock) != 0 || flags < 0
+        || ::fcntl(fd, F_SETFL, flags | O_DIRECT) != 0)
+        return DirectResult::NotSupported;
+    // All of the file's blocks are taken at once: the writes then only fill them, so they may run side by side,
+    // and a full disk is known before anything is written. Where blocks cannot be taken ahead, the writes take
+    // them.
+    if (::fallocate(fd, 0, first, off_t(m_size)) != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+        const int code = errno;
+        ::fcntl(fd, F_SETFL, flags);
+        errno = code;
+        return DirectResult::Failed;
+    }
+    struct Buffer
+    {
+        std::unique_ptr<char, FreeMemory> memory;
+        std::future<int> written; // errno of the write, 0 when it succeeded
+    };
+    std::vector<Buffer> buffers(kDirectBuffers);
+    for (Buffer &buffer : buffers) {
+        buffer.memory.reset(static_cast<char *>(std::aligned_alloc(kBlock, kDirectBuffer)));
+        if (!buffer.memory) {
+            ::fcntl(fd, F_SETFL, flags);
+            return DirectResult::NotSupported;
+        }
+    }
+    int failure = 0;
+    const auto waitFor = [&failure](Buffer &buffer) {
+        if (buffer.written.valid()) {
+            const int code = buffer.written.get();
+            if (!failure)
+                failure = code;
+        }
+    };
+    size_t current = 0;
+    size_t filled = 0;
+    off_t offset = first;
+    // Sends the first `bytes` of the current buffer and makes the next one current, once its own write ended.
+    const auto send = [&](size_t bytes) {
+        const char *memory = buffers[current].memory.get();
+        const auto write = [fd, memory, bytes, offset] { return writeAllAt(fd, memory, bytes, offset) ? 0 : errno; };
+        try {
+            buffers[current].written = std::async(std::launch::async, write);
+        } catch (const std::system_error &) {
+            buffers[current].written = std::async(std::launch::deferred, write); // no thread: written when waited for
+        }
+        offset += off_t(bytes);
+        current = (current + 1) % buffers.size();
+        waitFor(buffers[current]);
+        filled = 0;
+        return failure == 0;
+    };
+    bool ok = forEachRun([&](std::string_view text) {
+        while (!text.empty()) {
+            const size_t n = std::min(text.size(), kDirectBuffer - filled);
+            std::memcpy(buffers[current].memory.get() + filled, text.data(), n);
+            filled += n;
+            text.remove_prefix(n);
+            if (filled == kDirectBuffer && !send(kDirectBuffer))
+                return false;
+        }
+        return true;
+    });
+    // The last bytes, less than a block, are written through the cache once every direct write has ended.
+    const size_t whole = filled / kBlock * kBlock;
+    const size_t rest = filled - whole;
+    const char *restBytes = buffers[current].memory.get() + whole;
+    if (ok && whole > 0)
+        ok = send(whole);
+    for (Buffer &buffer : buffers)
+        waitFor(buffer);
+    ::fcntl(fd, F_SETFL, flags);
+    if (ok && failure == 0 && rest > 0 && !writeAllAt(fd, restBytes, rest, offset))
+        failure = errno;
+    if (failure == EINVAL)
+        return DirectResult::NotSupported; // the file system takes no direct writes after all
+    if (!ok || failure != 0) {
+        errno = failure ? failure : EIO;
+        return DirectResult::Failed;
+    }
+    ::lseek(fd, first + off_t(m_size), SEEK_SET);
+    return DirectResult::Written;
+}
+
 bool EncodedArchive::writeTo(int fd) const
+{
+    const off_t first = ::lseek(fd, 0, SEEK_CUR);
+    switch (writeDirect(fd, first)) {
+    case DirectResult::Written:
+        return true;
+    case DirectResult::Failed:
+        return false;
+    case DirectResult::NotSupported:
+        break;
+    }
+    if (first >= 0 && ::lseek(fd, first, SEEK_SET) < 0)
+        return false;
+    return writeBuffered(fd, first);
+}
+
+bool EncodedArchive::writeBuffered(int fd, off_t first) const
 {
     // The entries are gathered into a buffer that stays in the processor's cache and written from there: the
     // kernel copies scattered entries (a writev of each) at half the speed.
     constexpr size_t kBuffer = size_t(1) << 20;
     std::unique_ptr<char[]> buffer(new char[kBuffer]);
     size_t filled = 0;
-    const off_t first = ::lseek(fd, 0, SEEK_CUR);
     qint64 written = 0;
     qint64 started = 0;
     const auto flush = [&]() {
-        for (size_t done = 0; done < filled;) {
-            const ssize_t n = ::write(fd, buffer.get() + done, filled - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                if (n == 0)
-                    errno = EIO;
-                return false;
-            }
-            done += size_t(n);
-        }
+        if (!writeFully(filled, [&](size_t done) { return ::write(fd, buffer.get() + done, filled - done); }))
+            return false;
         written += qint64(filled);
         filled = 0;
         if (first >= 0 && written - started >= kStartDiskEvery) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace platform {
@@ -33,9 +34,10 @@ public:
     bool isNull() const { return m_head.empty(); }
     qint64 size() const { return m_size; }
 
-    // Writes the whole archive at the file's current position. The disk is asked to start on every 16 MB
-    // written at once, so that a closing fsync finds most of a large archive on its way. False with errno
-    // set when a write fails.
+    // Writes the whole archive at the file's current position. A large archive goes to the disk directly,
+    // without passing through the kernel's cache, where the file system allows it (the file's blocks are then
+    // taken before it is written); otherwise the disk is asked to start on every 16 MB written at once, so that
+    // a closing fsync finds most of a large archive on its way. False with errno set when a write fails.
     bool writeTo(int fd) const;
     bool writeTo(QIODevice &device) const;
     // The archive in one buffer, for small archives and callers that want bytes.
@@ -57,6 +59,9 @@ public:
         size_t size = 0;
         size_t capacity = 0;
         size_t pending = 0; // bytes of entries not yet taken by takeByteArray()
+
+        // Gives the memory past `size` back to the system (it reads as zeros if touched again).
+        void releaseUnused();
     };
 
 private:
@@ -79,6 +84,9 @@ private:
     }
     // Calls `put` with the archive's text in order, in runs as long as the entries lie next to each other.
     template<class Put> bool forEachRun(Put put) const;
+    enum class DirectResult { Written, Failed, NotSupported };
+    DirectResult writeDirect(int fd, off_t first) const;
+    bool writeBuffered(int fd, off_t first) const;
     void clear();
 
     std::string m_head;

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -67,12 +68,24 @@ bool KeyedArchiver::archiveRootObjectToFile(const QVariant &root, const QString 
     KeyedArchiver archiver;
     archiver.encodeObject(root, QString::fromLatin1(kRootKey));
     QSaveFile file(path);
-    const bool ok
-        = !archiver.hasError() && file.open(QIODevice::WriteOnly) && archiver.finishEncoding(file) && file.commit();
+    bool ok = false;
+    QString reason;
+    if (!archiver.hasError() && file.open(QIODevice::WriteOnly)) {
+        const EncodedArchive archive = archiver.finishEncodedArchive();
+        // Through the file's descriptor: a large archive then goes to the disk without the kernel's cache.
+        if (archive.isNull()) {
+            file.cancelWriting();
+        } else if (archive.writeTo(file.handle())) {
+            ok = file.commit();
+        } else {
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+            file.cancelWriting();
+        }
+    }
     if (error)
         *error = archiver.hasError() ? archiver.errorString()
             : ok                     ? QString()
-                                     : tr("cannot write %1: %2").arg(path, file.errorString());
+                 : tr("cannot write %1: %2").arg(path, reason.isEmpty() ? file.errorString() : reason);
     return ok;
 }
 
@@ -216,9 +229,8 @@ std::string &KeyedArchiver::scalarBuffer()
 }
 
 // Finished entries are copied into large chunks that never move, so that building an archive of any size
-// copies each entry's text once more at most. The chunks take ordinary pages: asked for huge pages, the
-// kernel compacts memory to find each one, and on a machine whose memory is in use that took more time than
-// writing the text (two fifths of a save).
+// copies each entry's text once more at most. The chunks ask for huge pages (ArchiveChunkSupply): on the
+// virtual machines we run on, a fresh ordinary page cost more than the text written into it.
 void KeyedArchiver::commit(quint64 uid, const std::string &text)
 {
     if (text.size() > 0xFFFFFFFFu) {

@@ -11,11 +11,15 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <new>
 #include <optional>
+#include <sys/mman.h>
+#include <unordered_set>
 
 namespace platform {
 
@@ -128,9 +132,14 @@ bool KeyedUnarchiver::readStructure()
     const PlistTape::Node &list = m_tape.node(quint32(objects));
     if (list.type != PlistTape::Array || m_tape.node(quint32(top)).type != PlistTape::Dict)
         return fail(tr("not a keyed archive: \"$objects\" or \"$top\" has the wrong type"));
-    m_objects.reserve(list.count);
-    for (quint32 i = quint32(objects) + 1; i < list.next; i = m_tape.nextSibling(i))
-        m_objects.push_back(i);
+    // A large archive's entries were found by the parse's pieces, each in its own part of the tape.
+    m_objects = m_tapeStorage->takeElementsOf(quint32(objects));
+    if (m_objects.size() != list.count) {
+        m_objects.clear();
+        m_objects.reserve(list.count);
+        for (quint32 i = quint32(objects) + 1; i < list.next; i = m_tape.nextSibling(i))
+            m_objects.push_back(i);
+    }
     m_decodedSlot.assign(m_objects.size(), 0);
     // At most one value per entry is kept: room for all of them is only address space until it is used, and
     // the values kept never move. Without that room they grow as they are kept.
@@ -149,6 +158,14 @@ void KeyedUnarchiver::releaseParsedForm()
         return;
     m_parsedFormReleased = true;
     *m_tapeStorage = PlistTape();
+    // Nothing is asked for any more: the objects kept for their identity are let go too, in shares (a large
+    // library's millions of records are each held here once more).
+    inShares(m_decodedValues.size(), [this](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            m_decodedValues[i] = QVariant();
+        return true;
+    });
+    std::vector<QVariant>().swap(m_decodedValues);
 }
 
 QStringList KeyedUnarchiver::topLevelKeys() const
@@ -330,6 +347,38 @@ ArchivedCountedSet KeyedUnarchiver::decodeCountedSet(const QString &key, bool *p
     return ok ? v.value<ArchivedCountedSet>() : ArchivedCountedSet();
 }
 
+QVariantList KeyedUnarchiver::membersOf(QVariant value)
+{
+    QVariantList list;
+    if (value.metaType() == QMetaType::fromType<ArchivedSet>())
+        list = std::move(*static_cast<ArchivedSet *>(value.data())).objects;
+    else if (value.typeId() == QMetaType::QVariantList)
+        list = std::move(*static_cast<QVariantList *>(value.data()));
+    return list;
+}
+
+bool KeyedUnarchiver::inShares(size_t count, const std::function<bool(size_t, size_t)> &work)
+{
+    const size_t shares = count >= size_t(kObjectsCastInShares) ? parallelShares() : 1;
+    std::vector<char> answers(shares, 1);
+    runShares(shares,
+              [&](size_t share) { answers[share] = work(count * share / shares, count * (share + 1) / shares); });
+    return std::all_of(answers.begin(), answers.end(), [](char answer) { return answer != 0; });
+}
+
+void KeyedUnarchiver::letGoInShares(QVariantList &list)
+{
+    if (list.size() < kObjectsCastInShares || !list.isDetached())
+        return;
+    QVariant *const values = list.data();
+    inShares(size_t(list.size()), [values](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            values[i] = QVariant();
+        return true;
+    });
+    list.clear();
+}
+
 QStringList KeyedUnarchiver::decodeArrayOfStrings(const QString &key)
 {
     QStringList strings;
@@ -430,11 +479,13 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
 QVariant KeyedUnarchiver::decoded(quint64 uid) const
 {
     const quint32 slot = m_decodedSlot[uid];
-    return slot ? m_decodedValues[slot - 1] : QVariant();
+    return slot && slot <= m_decodedValues.size() ? m_decodedValues[slot - 1] : QVariant();
 }
 
 void KeyedUnarchiver::setDecoded(quint64 uid, const QVariant &value)
 {
+    if (m_parsedFormReleased)
+        return; // what was kept is gone, and nothing is asked for any more
     quint32 &slot = m_decodedSlot[uid];
     if (!slot && !value.isValid())
         return; // nothing to keep: the entry is made again when it is met again
@@ -671,13 +722,21 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     for (quint32 i = listNode + 1; i < list.next; i = m_tape.nextSibling(i))
         nodes.push_back(i);
     // The candidates: references to objects not yet made, of a class that may be made on another thread.
-    // Each member's class is looked up in shares first (reading the tape only); which classes qualify, and
-    // the marks, are settled here in order.
+    // Each member's class is looked up in shares (reading the tape only), each share noting the classes it
+    // meets first; which classes qualify is settled here, in the order the list first names them, and the
+    // members are then marked in shares (a member named twice is marked once, by whichever share comes first).
     constexpr quint64 kNoClass = std::numeric_limits<quint64>::max();
     std::vector<quint64> classOf(nodes.size(), kNoClass);
     const size_t scanShares = parallelShares();
+    const auto shareOf = [&](size_t share) {
+        return std::pair {nodes.size() * share / scanShares, nodes.size() * (share + 1) / scanShares};
+    };
+    // Sets beside the lists keep the look-ups bounded, however many classes a damaged archive names.
+    std::vector<std::vector<quint64>> firstMet(scanShares);
+    std::vector<std::unordered_set<quint64>> met(scanShares);
     runShares(scanShares, [&](size_t share) {
-        for (size_t k = nodes.size() * share / scanShares; k < nodes.size() * (share + 1) / scanShares; ++k) {
+        const auto [from, to] = shareOf(share);
+        for (size_t k = from; k < to; ++k) {
             const PlistTape::Node &member = m_tape.node(nodes[k]);
             if (member.type != PlistTape::Uid || member.u == 0 || member.u >= m_objects.size())
                 continue;
@@ -685,31 +744,46 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
             if (m_tape.node(entry).type != PlistTape::Dict)
                 continue;
             const qint64 classNode = m_tape.findKeyLatin1(entry, "$class");
-            if (classNode >= 0 && m_tape.node(quint32(classNode)).type == PlistTape::Uid)
-                classOf[k] = m_tape.node(quint32(classNode)).u;
+            if (classNode < 0 || m_tape.node(quint32(classNode)).type != PlistTape::Uid)
+                continue;
+            const quint64 classUid = m_tape.node(quint32(classNode)).u;
+            classOf[k] = classUid;
+            if (m_state[member.u] == NotDecoded && met[share].insert(classUid).second)
+                firstMet[share].push_back(classUid);
         }
     });
-    std::unordered_map<quint64, bool> parallelClass;
-    std::vector<quint64> uids(nodes.size(), 0);
-    std::vector<size_t> candidates;
-    for (size_t k = 0; k < nodes.size(); ++k) {
-        const quint64 classUid = classOf[k];
-        if (classUid == kNoClass)
-            continue;
-        const PlistTape::Node &member = m_tape.node(nodes[k]);
-        if (m_state[member.u] != NotDecoded)
-            continue;
-        auto [known, added] = parallelClass.try_emplace(classUid, false);
-        if (added) {
+    met.clear();
+    std::unordered_set<quint64> parallelClasses;
+    std::unordered_set<quint64> settled;
+    for (const auto &classes : firstMet)
+        for (quint64 classUid : classes) {
+            if (!settled.insert(classUid).second)
+                continue;
             const ClassInfo &info = classInfo(classUid);
-            known->second = info.kind == ClassKind::Registered && m_parallelClasses.contains(info.name);
+            if (info.kind == ClassKind::Registered && m_parallelClasses.contains(info.name))
+                parallelClasses.insert(classUid);
         }
-        if (!known->second)
-            continue;
-        uids[k] = member.u;
-        m_state[member.u] = InProgress; // a second reference in the list is made in order, after
-        candidates.push_back(k);
-    }
+    std::vector<quint64> uids(nodes.size(), 0);
+    std::vector<std::vector<size_t>> marked(scanShares);
+    if (!parallelClasses.empty() && !hasError())
+        runShares(scanShares, [&](size_t share) {
+            const auto [from, to] = shareOf(share);
+            for (size_t k = from; k < to; ++k) {
+                const quint64 classUid = classOf[k];
+                if (classUid == kNoClass || !parallelClasses.contains(classUid))
+                    continue;
+                const quint64 uid = m_tape.node(nodes[k]).u;
+                State expected = NotDecoded;
+                // A second reference in the list is made in order, after.
+                if (!std::atomic_ref<State>(m_state[uid]).compare_exchange_strong(expected, InProgress))
+                    continue;
+                uids[k] = uid;
+                marked[share].push_back(k);
+            }
+        });
+    std::vector<size_t> candidates;
+    for (const auto &share : marked)
+        candidates.insert(candidates.end(), share.begin(), share.end());
     if (candidates.size() < kMinimumMembers || hasError()) {
         for (size_t k : candidates)
             m_state[uids[k]] = NotDecoded;
@@ -753,22 +827,94 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     const quint64 start = m_work;
     for (const auto &worker : workers)
         m_work += worker->m_work - start;
-    std::vector<char> ready(nodes.size(), 0);
-    for (size_t c = 0; c < candidates.size(); ++c) {
-        const quint64 uid = uids[candidates[c]];
-        if (complete[c]) {
-            setDecoded(uid, made[c]);
-            m_state[uid] = Decoded;
-            ready[candidates[c]] = 1;
-        } else {
-            m_state[uid] = NotDecoded;
-        }
-    }
+    keepMade(candidates, uids, made, complete, threads);
     if (m_work > m_workAllowance)
         fail(tr("the archive's entries refer to each other too many times over"));
-    for (size_t k = 0; k < nodes.size(); ++k)
-        members.append(ready[k] ? decoded(uids[k]) : decodeInline(nodes[k]));
+    listMembers(nodes, uids, members, threads);
     return true;
+}
+
+namespace {
+
+// Faults the whole pages of a range of fresh memory in for writing, where the system offers it: on the
+// threads of a share, before one thread writes the range at once.
+void populateInShares(const void *data, size_t length, size_t shares)
+{
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + length) & ~(kPage - 1);
+    if (last <= first + shares * kPage)
+        return;
+    const size_t pages = (last - first) / kPage;
+    runShares(shares, [&](size_t share) {
+        const uintptr_t from = first + pages * share / shares * kPage;
+        const uintptr_t to = first + pages * (share + 1) / shares * kPage;
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+    });
+}
+
+} // namespace
+
+// Keeps the objects the workers made (for their identity), each share of them on a thread of its own: a share
+// owns its candidates' places, and the kept values' places are handed out in the list's order.
+void KeyedUnarchiver::keepMade(const std::vector<size_t> &candidates, const std::vector<quint64> &uids,
+                               std::vector<QVariant> &made, const std::vector<char> &complete, size_t shares)
+{
+    const auto shareOf = [&](size_t share) {
+        return std::pair {candidates.size() * share / shares, candidates.size() * (share + 1) / shares};
+    };
+    std::vector<size_t> firstSlot(shares + 1, 0);
+    runShares(shares, [&](size_t share) {
+        const auto [from, to] = shareOf(share);
+        firstSlot[share + 1]
+            = size_t(std::count(complete.begin() + qsizetype(from), complete.begin() + qsizetype(to), 1));
+    });
+    firstSlot[0] = m_decodedValues.size();
+    for (size_t share = 0; share < shares; ++share)
+        firstSlot[share + 1] += firstSlot[share];
+    const size_t kept = firstSlot[shares];
+    if (kept > m_decodedValues.capacity())
+        m_decodedValues.reserve(kept);
+    populateInShares(m_decodedValues.data() + m_decodedValues.size(),
+                     (kept - m_decodedValues.size()) * sizeof(QVariant), shares);
+    m_decodedValues.resize(kept);
+    runShares(shares, [&](size_t share) {
+        const auto [from, to] = shareOf(share);
+        size_t slot = firstSlot[share];
+        for (size_t c = from; c < to; ++c) {
+            const quint64 uid = uids[candidates[c]];
+            if (complete[c]) {
+                m_decodedValues[slot] = std::move(made[c]);
+                m_decodedSlot[uid] = quint32(++slot);
+                m_state[uid] = Decoded;
+            } else {
+                m_state[uid] = NotDecoded;
+            }
+        }
+    });
+}
+
+// Lists a long list's members in order: those made on the workers in shares, each share its own places, and
+// then the rest on this thread, in order.
+void KeyedUnarchiver::listMembers(const std::vector<quint32> &nodes, const std::vector<quint64> &uids,
+                                  QVariantList &members, size_t shares)
+{
+    const qsizetype base = members.size();
+    members.reserve(base + qsizetype(nodes.size()));
+    populateInShares(members.data() + base, nodes.size() * sizeof(QVariant), shares);
+    members.resize(base + qsizetype(nodes.size()));
+    QVariant *const listed = members.data() + base;
+    std::vector<char> ready(nodes.size(), 0);
+    runShares(shares, [&](size_t share) {
+        for (size_t k = nodes.size() * share / shares; k < nodes.size() * (share + 1) / shares; ++k)
+            if (uids[k] && m_state[uids[k]] == Decoded) {
+                listed[k] = decoded(uids[k]);
+                ready[k] = 1;
+            }
+    });
+    for (size_t k = 0; k < nodes.size(); ++k)
+        if (!ready[k])
+            listed[k] = decodeInline(nodes[k]);
 }
 
 QVariant KeyedUnarchiver::decodeDictionaryEntry(quint32 node)

@@ -120,18 +120,31 @@ public:
     {
         return objectFromVariant<T>(decodeObject(key));
     }
-    // The members of an array (or set) that are objects of the class; others are left out.
+    // The members of an array (or set) that are objects of the class; others are left out. A long list is
+    // gone through in shares, on several threads.
     template<class T> QList<std::shared_ptr<T>> decodeArrayOfObjects(const QString &key)
     {
         QList<std::shared_ptr<T>> result;
-        const QVariant value = decodeObject(key);
-        const QVariantList list = value.metaType() == QMetaType::fromType<ArchivedSet>()
-            ? value.value<ArchivedSet>().objects
-            : (value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList());
-        result.reserve(list.size());
-        for (const QVariant &v : list)
-            if (auto object = objectFromVariant<T>(v))
-                result.append(object);
+        QVariantList list = membersOf(decodeObject(key));
+        if (list.size() < kObjectsCastInShares) {
+            result.reserve(list.size());
+            for (const QVariant &v : std::as_const(list))
+                if (auto object = objectFromVariant<T>(v))
+                    result.append(object);
+            return result;
+        }
+        result.resize(list.size());
+        std::shared_ptr<T> *const objects = result.data();
+        const QVariant *const members = list.constData();
+        const bool allOfClass = inShares(size_t(list.size()), [&](size_t from, size_t to) {
+            bool all = true;
+            for (size_t i = from; i < to; ++i)
+                all = bool(objects[i] = objectFromVariant<T>(members[i])) && all;
+            return all;
+        });
+        letGoInShares(list);
+        if (!allOfClass)
+            result.removeIf([](const std::shared_ptr<T> &object) { return !object; });
         return result;
     }
     QStringList decodeArrayOfStrings(const QString &key);
@@ -155,6 +168,14 @@ public:
 
 private:
     friend class ArchivePlaceholder;
+
+    static constexpr qsizetype kObjectsCastInShares = 4096;
+    // The members of an array or set value; empty for anything else.
+    static QVariantList membersOf(QVariant value);
+    // Runs work(from, to) over shares of [0, count) on several threads; true when every share answered true.
+    static bool inShares(size_t count, const std::function<bool(size_t, size_t)> &work);
+    // Lets go of a list's values in shares, when the list is this caller's alone.
+    static void letGoInShares(QVariantList &list);
 
     enum class ClassKind { Invalid, String, Data, Date, Array, Set, CountedSet, Dictionary, Registered, Unknown };
     struct ClassInfo
@@ -188,6 +209,10 @@ private:
     QVariant decodeCountedSetEntry(quint32 node);
     QVariant decodeCodable(quint64 uid, quint32 node, const ClassInfo &info);
     bool decodeMembersInParallel(const PlistTape::Node &list, quint32 listNode, QVariantList &members);
+    void keepMade(const std::vector<size_t> &candidates, const std::vector<quint64> &uids, std::vector<QVariant> &made,
+                  const std::vector<char> &complete, size_t shares);
+    void listMembers(const std::vector<quint32> &nodes, const std::vector<quint64> &uids, QVariantList &members,
+                     size_t shares);
     QVariant decodeEntryInWorker(quint64 uid);
 
     // A helper that makes some of a list's objects on another thread; it shares the parent's tape and

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace platform {
 
@@ -784,8 +785,11 @@ private:
         PlistTape::Node &n = t.m_nodes[frame.node];
         n.next = quint32(t.m_nodes.size());
         quint32 children = 0;
-        for (quint32 i = frame.node + 1; i < n.next; i = t.nextSibling(i))
-            ++children;
+        if (t.m_elementsArray != 0 && frame.node == t.m_elementsArray)
+            children = quint32(t.m_elements.size()); // the pieces found them
+        else
+            for (quint32 i = frame.node + 1; i < n.next; i = t.nextSibling(i))
+                ++children;
         n.count = frame.isDict ? children / 2 : children;
         if (frame.isDict && n.count == 1)
             foldUid(frame.node);
@@ -896,14 +900,15 @@ private:
         }
         if (nodes >= 0xFFFFFFF0u || qint64(extra) > m_limits.maxBytes)
             return; // the plain parse reports it
-        joinPieces(tapes);
+        joinPieces(tapes, array);
         p = lastEnd[0];
     }
 
     // Copies the pieces' tapes after what is parsed so far, each piece on a thread of its own, and lets each
     // piece's memory go once it is copied. The joined tape's fresh memory is faulted in by the same threads
-    // (zeroing it is most of what the copy costs), so that the one thread left only clears it.
-    void joinPieces(std::vector<PlistTape> &tapes)
+    // (zeroing it is most of what the copy costs), so that the one thread left only clears it. Each piece
+    // holds whole entries of the array, so the places of the array's elements are noted on the way.
+    void joinPieces(std::vector<PlistTape> &tapes, quint32 array)
     {
         m_prefaulter.stop(); // the storage grows below
         const size_t count = tapes.size();
@@ -922,11 +927,20 @@ private:
         });
         t.m_nodes.resize(nodeBase[count]);
         t.m_extra.resize(extraBase[count]);
+        std::vector<std::vector<quint32>> elements(count);
         runShares(count, [&](size_t k) {
             PlistTape &piece = tapes[k];
             PlistTape::Node *to = t.m_nodes.data() + nodeBase[k];
             const quint32 base = quint32(nodeBase[k]);
-            for (PlistTape::Node n : piece.m_nodes) {
+            std::vector<quint32> &found = elements[k];
+            found.reserve(piece.m_nodes.size() / 8 + 16);
+            quint32 nextElement = 0;
+            for (quint32 i = 0; i < quint32(piece.m_nodes.size()); ++i) {
+                PlistTape::Node n = piece.m_nodes[i];
+                if (i == nextElement) {
+                    found.push_back(base + i);
+                    nextElement = n.isContainer() ? n.next : i + 1;
+                }
                 if (n.isContainer())
                     n.next += base;
                 if ((n.type == PlistTape::String || n.type == PlistTape::Data) && n.inExtra)
@@ -936,6 +950,16 @@ private:
             std::memcpy(t.m_extra.data() + extraBase[k], piece.m_extra.data(), piece.m_extra.size());
             piece = PlistTape();
         });
+        size_t total = 0;
+        for (const auto &found : elements)
+            total += found.size();
+        t.m_elements.clear();
+        t.m_elements.reserve(total);
+        for (auto &found : elements) {
+            t.m_elements.insert(t.m_elements.end(), found.begin(), found.end());
+            found = {};
+        }
+        t.m_elementsArray = array;
     }
 
     // Faults the whole pages of a range of fresh memory in for writing, where the system offers it.
@@ -990,6 +1014,8 @@ bool PlistTape::parse(const QByteArray &data, QString *error, const Limits &limi
 {
     const bool binary = isBinary(data);
     m_sharedObjects = binary;
+    m_elementsArray = 0;
+    m_elements.clear();
     m_strings.clear();
     m_datas.clear();
     try {
@@ -1005,6 +1031,8 @@ bool PlistTape::parse(const QByteArray &data, QString *error, const Limits &limi
     m_source = QByteArray();
     m_nodes.clear();
     m_extra.clear();
+    m_elementsArray = 0;
+    m_elements.clear();
     return false;
 }
 
@@ -1080,6 +1108,14 @@ bool PlistTape::parseXml(const QByteArray &data, QString *error, const Limits &l
     adviseHugePages(m_nodes.data(), m_nodes.capacity() * sizeof(Node));
     PlistXmlParser parser(*this, limits);
     return parser.run(error);
+}
+
+std::vector<quint32> PlistTape::takeElementsOf(quint32 array)
+{
+    if (array == 0 || array != m_elementsArray)
+        return {};
+    m_elementsArray = 0;
+    return std::exchange(m_elements, {});
 }
 
 bool PlistTape::stringEquals(const Node &n, const char *latin1, int length) const

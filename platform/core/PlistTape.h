@@ -135,6 +135,11 @@ public:
     qint64 findKey(quint32 dict, QStringView key, bool escapeDollar = false) const;
     qint64 findKeyLatin1(quint32 dict, const char *key) const;
 
+    // The places of a large array's elements, when the parse found them on its own (a keyed archive's
+    // "$objects" parsed in pieces: each piece knows its own entries), so that they need not be found again by
+    // a walk over the tape; empty for any other array. The first call hands them over.
+    std::vector<quint32> takeElementsOf(quint32 array);
+
 private:
     static constexpr quint32 kSharedUpTo = 64;
     bool isShared(const Node &n) const
@@ -155,6 +160,8 @@ private:
     const MappedFile *m_mapping = nullptr; // only while parsing a mapped file
     std::string m_extra;
     std::vector<Node> m_nodes;
+    quint32 m_elementsArray = 0; // the array whose elements' places m_elements holds (0: none)
+    std::vector<quint32> m_elements;
     bool m_sharedObjects = false; // binary: nodes may share one object of the file
     mutable std::unordered_map<quint64, QString> m_strings; // by offset in m_extra
     mutable std::unordered_map<quint64, QByteArray> m_datas;

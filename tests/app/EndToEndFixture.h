@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -216,18 +217,23 @@ protected:
         return env;
     }
 
-    // Runs the program to its end; answers its exit code (-1 when it crashed or did not finish).
+    // Runs the program to its end; answers its exit code (-1 when it crashed or did not finish). What it wrote to
+    // its error output is kept in `errors` and passed on to the test's.
     int run(const QStringList &arguments)
     {
         QProcess program;
         program.setProcessEnvironment(environment());
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(CORVANE_PROGRAM), arguments);
-        if (!program.waitForFinished(120000)) {
+        const bool finished = program.waitForFinished(120000);
+        if (!finished) {
             program.kill();
             program.waitForFinished();
-            return -1;
         }
+        const QByteArray written = program.readAllStandardError();
+        std::fwrite(written.constData(), 1, size_t(written.size()), stderr);
+        errors = QString::fromLocal8Bit(written);
+        if (!finished)
+            return -1;
         output = QString::fromLocal8Bit(program.readAllStandardOutput());
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
@@ -449,6 +455,7 @@ protected:
     QString root;
     QString package;
     QString output;
+    QString errors;
     // A session bus of the test's own for the program, when the test starts one (empty: the test run's).
     QString sessionBus;
     std::unique_ptr<PrivateDisplay> ownDisplay;

@@ -16,6 +16,7 @@
 
 #include <ctime>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -390,7 +391,7 @@ TEST_F(SearchTest, ALongListOfFoundPhotosKeepsItsOrder)
             for (const char *order : {"Ascending", "Descending"}) {
                 const auto descriptors = SearchSort::sortDescriptors(QLatin1String(sort), QLatin1String(order));
                 const QList<PhotoPtr> expected = SearchSort::arrangePhotos(many, filter, descriptors);
-                const QList<RecordPtr> arranged = PhotoSearch::arrange(index, filter, descriptors);
+                const ItemList arranged = PhotoSearch::arrange(index, filter, descriptors);
                 ASSERT_EQ(arranged.size(), expected.size()) << sort << " " << order;
                 EXPECT_TRUE(std::equal(arranged.cbegin(), arranged.cend(), expected.cbegin()))
                     << sort << " " << order << (tray.isEmpty() ? "" : " with a person");
@@ -461,6 +462,140 @@ TEST_F(SearchTest, TheIndexFollowsChangesOfThePhotos)
     EXPECT_EQ(found({zoe}, ""), QStringList {"newYear"});
     photos.first()->setTrash(true); // midnight
     EXPECT_EQ(found({anna}, ""), QStringList {"newYearsEve"});
+}
+
+// A photo that told of a change and went away before the next search may leave its address to a new photo
+// that joins the library: the new one must be found all the same.
+TEST_F(SearchTest, APhotoAtTheAddressOfOneGoneIsFound)
+{
+    auto library = PhotoSearchIndex::PhotoSet::fromRange(photos);
+    PhotoSearchIndex index;
+    index.update(library);
+    const Photo *address = nullptr;
+    PhotoPtr newcomer;
+    for (int attempt = 0; attempt < 100 && (!newcomer || newcomer.get() != address); ++attempt) {
+        {
+            PhotoPtr gone = Photo::create();
+            gone->setDate(local(2009, 1, 1));
+            address = gone.get();
+        }
+        newcomer = Photo::create();
+    }
+    // Records and their counts are one block, which a notice's weak reference keeps: the allocator may then
+    // never give the address again, and the newcomer must be found all the same.
+    ASSERT_TRUE(newcomer);
+    newcomer->setPhotoId(99.0);
+    newcomer->setDate(local(2009, 2, 1));
+    newcomer->addTag(anna);
+    library.addObject(newcomer);
+    PhotoSearchIndex::photoJoinedOrLeft(*newcomer);
+    names[newcomer.get()] = QStringLiteral("newcomer");
+    index.update(library);
+    QStringList found;
+    for (const RecordPtr &record :
+         PhotoSearch::arrange(index, SearchSort::photoFilter({anna}, false, QStringLiteral("=2009"), true),
+                              SearchSort::sortDescriptors(QStringLiteral("Date"), QStringLiteral("Ascending"))))
+        found << names.at(static_cast<const Photo *>(record.get()));
+    EXPECT_EQ(found, QStringList {"newcomer"});
+}
+
+// The index brought up to date from what the photos told of finds what testing every photo finds, after any
+// mix of changes: dates (ties of a moment and undated photos among them), tags put on and taken off, photos
+// trashed, restored, added and deleted, for searches by people and by date, in every kind of order.
+TEST_F(SearchTest, AnIndexFollowingTheChangesFindsWhatTestingEveryPhotoFinds)
+{
+    std::mt19937 random(41);
+    const QList<TagPtr> people = {anna, bob, zoe, quoted};
+    const auto someDate = [&] {
+        return random() % 9 == 0 ? QDateTime()
+                                 : local(2007 + int(random() % 3), 1 + int(random() % 12), 1 + int(random() % 3));
+    };
+    double nextId = 1000;
+    const auto newPhoto = [&] {
+        PhotoPtr photo = Photo::create();
+        photo->setPhotoId(random() % 15 == 0 ? std::optional<double>() : std::optional<double>(nextId++));
+        photo->setDate(someDate());
+        photo->setRating(int(random() % 4));
+        for (int n = int(random() % 3); n > 0; --n)
+            photo->addTag(people.at(qsizetype(random() % 4)));
+        names[photo.get()] = QStringLiteral("p%1").arg(nextId);
+        photos.append(photo);
+        return photo;
+    };
+    for (int i = 0; i < 300; ++i)
+        newPhoto();
+    auto library = PhotoSearchIndex::PhotoSet::fromRange(photos);
+    QList<PhotoPtr> trashed;
+    PhotoSearchIndex index;
+
+    const QList<QList<TagPtr>> trays = {{}, {anna}, {bob, zoe}};
+    std::vector<std::vector<platform::SortDescriptor>> orders = {{}, SearchSort::objectIdSortDescriptors()};
+    for (const char *sort : {"Date", "Rating"})
+        for (const char *order : {"Ascending", "Descending"})
+            orders.push_back(SearchSort::sortDescriptors(QLatin1String(sort), QLatin1String(order)));
+    const auto nameList = [this](const auto &records) {
+        QStringList list;
+        for (const auto &record : records)
+            list << names.at(static_cast<const Photo *>(record.get()));
+        return list;
+    };
+    const auto check = [&](int round) {
+        index.update(library);
+        QList<PhotoPtr> shown;
+        for (const PhotoPtr &photo : library)
+            shown.append(photo);
+        for (const QList<TagPtr> &tray : trays)
+            for (const bool all : {false, true})
+                for (const char *text : {"", "=2008", ">=3/2008"}) {
+                    const auto filter = SearchSort::photoFilter(tray, all, QString::fromLatin1(text), true);
+                    for (const auto &descriptors : orders)
+                        ASSERT_EQ(nameList(PhotoSearch::arrange(index, filter, descriptors)),
+                                  nameList(SearchSort::arrangePhotos(shown, filter, descriptors)))
+                            << "round " << round << ", " << (filter ? qPrintable(filter->description()) : "no filter");
+                }
+    };
+    check(0);
+    for (int round = 1; round <= 40; ++round) {
+        for (int n = 1 + int(random() % 6); n > 0; --n) {
+            const QList<PhotoPtr> members = library.allObjects();
+            const PhotoPtr some = members.at(qsizetype(random() % quint32(members.size())));
+            switch (random() % 7) {
+            case 0:
+                some->setDate(someDate());
+                break;
+            case 1:
+                some->addTag(people.at(qsizetype(random() % 4)));
+                break;
+            case 2:
+                if (some->tags().count() > 0)
+                    some->removeAllOccurrencesOfTag(*some->tags().allObjects().begin());
+                break;
+            case 3: // to the trash, as the library moves it there
+                library.removeObject(some);
+                some->setTrash(true);
+                trashed.append(some);
+                break;
+            case 4: // back from the trash: at the end of the library's list
+                if (!trashed.isEmpty()) {
+                    const PhotoPtr back = trashed.takeAt(qsizetype(random() % quint32(trashed.size())));
+                    library.addObject(back);
+                    back->setTrash(false);
+                }
+                break;
+            case 5: { // a new photo joins
+                const PhotoPtr photo = newPhoto();
+                library.addObject(photo);
+                PhotoSearchIndex::photoJoinedOrLeft(*photo);
+                break;
+            }
+            case 6: // deleted
+                library.removeObject(some);
+                PhotoSearchIndex::photoJoinedOrLeft(*some);
+                break;
+            }
+        }
+        check(round);
+    }
 }
 
 TEST(StatusTextTest, Lines)

@@ -163,6 +163,14 @@ protected:
         return {};
     }
 
+    // The photo the show rests on: one photo's colour alone at the screen's centre, where a fade shows a blend;
+    // -1 when none came within `seconds`.
+    int restingColour(double seconds = 20) const
+    {
+        const QImage shot = waitForScreen([](const QImage &shot) { return centreColour(shot, 12) >= 0; }, seconds);
+        return shot.isNull() ? -1 : centreColour(shot, 12);
+    }
+
     // Keeps a picture for a person to look at when CORVANE_TEST_SHOTS names a folder.
     static void keep(const QImage &shot, const QString &name)
     {
@@ -210,8 +218,11 @@ TEST_F(SlideshowEndToEndTest, TheShowsBarShowsItsPicturesAndTheArrowsStepThrough
     start();
     focusMainWindow();
     key(QStringLiteral("ctrl+Return"));
+    // The bar shows for a few seconds when the show begins, and for as long as the pointer rests at the foot of
+    // the screen: there it waits, away from the bar, however slowly a loaded machine brings the show up.
+    keyboard->send({QStringLiteral("mousemove"), QStringLiteral("940"), QStringLiteral("780")});
 
-    // The bar fades in over the first photo.
+    // The bar over the first photo.
     const int cx = 640, bottom = 800;
     const QImage bar = waitForScreen(
         [&](const QImage &shot) {
@@ -261,24 +272,37 @@ TEST_F(SlideshowEndToEndTest, TheShowsBarShowsItsPicturesAndTheArrowsStepThrough
         12);
     ASSERT_FALSE(next.isNull()) << "Right did not bring the next photo";
     const int second = centreColour(next, 12);
-    // A step asked for during a fade is not taken: wait until the screen holds still, however slowly a loaded
-    // machine draws the fade's last frames.
-    QImage before = next;
-    bool still = false;
-    for (int tries = 0; tries < 12 && !still; ++tries) {
-        QThread::msleep(1000);
-        const QImage now = grab();
-        still = changed(before, now) < 0.01;
-        before = now;
-    }
-    ASSERT_TRUE(still) << "the show did not come to rest on the next photo";
+    // The show goes on by itself meanwhile (five seconds a photo, five of fading), so the photo before the one
+    // shown is worked out from the order seen: `first`, then `second`, then the third.
+    const int order[] = {first, second, 3 - first - second};
+    const auto photoBefore = [&](int shown) {
+        for (int i = 0; i < 3; ++i)
+            if (order[i] == shown)
+                return order[(i + 2) % 3];
+        return -1;
+    };
 
-    // Left while that one shows: the one before it again.
-    key(QStringLiteral("Left"));
-    QThread::msleep(2500);
-    keep(grab(), QStringLiteral("show-previous-midway.png"));
-    const QImage previous = waitForScreen([&](const QImage &shot) { return centreColour(shot, 12) == first; }, 12);
-    EXPECT_FALSE(previous.isNull()) << "Left did not bring back the photo before " << second;
+    // Left on a photo at rest: the one before it. A step asked for during a fade is not taken, and the show may
+    // begin its own step to the next photo just as Left comes: a user who sees the show move on instead presses
+    // Left again, and so does the test.
+    bool stepped = false;
+    for (int tries = 0; tries < 4 && !stepped; ++tries) {
+        const int resting = restingColour();
+        ASSERT_GE(resting, 0) << "the show did not come to rest on a photo";
+        key(QStringLiteral("Left"));
+        QThread::msleep(2500);
+        if (tries == 0)
+            keep(grab(), QStringLiteral("show-previous-midway.png"));
+        const QImage moved = waitForScreen(
+            [&](const QImage &shot) {
+                const int shown = centreColour(shot, 12);
+                return shown >= 0 && shown != resting;
+            },
+            12);
+        ASSERT_FALSE(moved.isNull()) << "the show stayed on photo " << resting << " after Left";
+        stepped = centreColour(moved, 12) == photoBefore(resting);
+    }
+    EXPECT_TRUE(stepped) << "Left did not bring back the photo before the one shown";
 
     key(QStringLiteral("Escape"));
     ASSERT_FALSE(waitForScreen([&](const QImage &shot) { return coverage(shot, Colours[first]) < 0.05; }, 20).isNull());

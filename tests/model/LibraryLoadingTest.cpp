@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <sys/stat.h>
@@ -279,6 +280,58 @@ TEST_F(LibraryLoading, ReferencesToAnotherClassOrAHugeCounterOpenUnlinked)
     EXPECT_EQ(manager().photos().count(), 2);
     EXPECT_TRUE(manager().tagForName("Anna"));
     manager().blockUntilThreadRecreateThumbnailCachesExits();
+}
+
+// The records of a library are linked on several threads through a table of their own. Every other
+// thread's look-up meanwhile goes to the manager: none may reach the table, which goes when the linking ends.
+TEST_F(LibraryLoading, AnotherThreadsLookupNeverReachesTheLinkingsTable)
+{
+    ObjectManager::PhotoSet photos;
+    ObjectManager::BoxSet boxes;
+    const TagPtr tag = Tag::create();
+    tag->setName(QStringLiteral("Anna"));
+    for (int i = 0; i < 2000; ++i) {
+        const PhotoPtr photo = Photo::create();
+        photo->setPhotoId(manager().nextObjectId());
+        for (int b = 0; b < 3; ++b) {
+            const BoxPtr box
+                = Box::createWithFaceScaleRect(QRectF(0.1 * b, 0.2, 0.2, 0.25), photo, manager().nextObjectId());
+            box->setTag(tag);
+            photo->addBox(box);
+            boxes.addObject(box);
+        }
+        photos.addObject(photo);
+    }
+    manager().setPhotos(photos);
+    manager().setBoxes(boxes);
+    manager().setTags({tag});
+    ASSERT_TRUE(LibraryArchive::save(libraryDir, &error)) << error.toStdString();
+    photos = {};
+    boxes = {};
+    ObjectManager::resetSharedManager();
+
+    const RecordLookup *const library = &manager();
+    std::atomic<bool> loaded {false};
+    std::atomic<int> looks {0}, elsewhere {0};
+    std::thread watcher([&] {
+        while (!loaded) {
+            if (RecordLookup::shared() != library)
+                ++elsewhere;
+            ++looks;
+        }
+    });
+    const LibraryArchive::LoadResult result = LibraryArchive::load(libraryDir, &error);
+    loaded = true;
+    watcher.join();
+    ASSERT_EQ(result, LibraryArchive::LoadResult::Loaded) << error.toStdString();
+    EXPECT_GT(looks, 0);
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_EQ(RecordLookup::shared(), library);
+    const TagPtr anna = manager().tagForName(QStringLiteral("Anna"));
+    int linked = 0;
+    for (const BoxPtr &box : manager().boxes())
+        linked += box->photo() && box->tag() == anna;
+    EXPECT_EQ(linked, 6000);
 }
 
 TEST_F(LibraryLoading, ALibraryOfANewerBuildIsRefused)

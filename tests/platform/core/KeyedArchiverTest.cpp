@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 using platform::KeyedArchiver;
@@ -173,16 +176,28 @@ TEST(KeyedArchiver, LargeArchiveIsTheSameWrittenToAFileADeviceOrABuffer)
     ASSERT_TRUE(archive.writeTo(device));
     EXPECT_EQ(device.data(), bytes);
 
+    // From the start of a file the archive goes to the disk directly (past the kernel's cache) where the file
+    // system allows it, and through the cache where it does not (memory-backed folders); from any other place in
+    // the file through the cache. Each is written from where the file stands, and the file ends with it.
     QTemporaryDir dir;
-    const QByteArray path = QFile::encodeName(dir.filePath("archive"));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, "x", 1), 1); // written from where the file stands
-    EXPECT_TRUE(archive.writeTo(fd));
-    ::close(fd);
-    QFile file(QString::fromLocal8Bit(path));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "x" + bytes);
+    QStringList folders = {dir.path()};
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        folders << QStringLiteral("/dev/shm");
+    for (const QString &folder : folders) {
+        for (const QByteArray &before : {QByteArray(), QByteArray("x"), QByteArray(4096, 'y')}) {
+            SCOPED_TRACE(folder.toStdString() + ", after " + std::to_string(before.size()) + " bytes");
+            QTemporaryFile file(folder + QStringLiteral("/archive-XXXXXX"));
+            ASSERT_TRUE(file.open());
+            const int fd = file.handle();
+            ASSERT_EQ(::write(fd, before.constData(), size_t(before.size())), before.size());
+            EXPECT_TRUE(archive.writeTo(fd));
+            EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), before.size() + bytes.size());
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_DIRECT, 0);
+            QFile back(file.fileName());
+            ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(back.readAll() == before + bytes);
+        }
+    }
 
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     if (full >= 0) {

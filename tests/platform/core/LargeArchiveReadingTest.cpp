@@ -121,8 +121,20 @@ TEST(LargeArchiveReading, ParsingInPiecesGivesWhatAPlainParseGives)
         EXPECT_EQ(pieces.parse(text, &piecesError), c.parses) << piecesError.toStdString();
         EXPECT_EQ(plain.parse(plainlyParsed(text), &plainError), c.parses);
         EXPECT_EQ(piecesError, plainError);
-        if (c.parses)
+        if (c.parses) {
             expectSameTapes(pieces, plain);
+            // The entries the pieces found are the list's elements, as a walk over the tape finds them.
+            const qint64 objects = pieces.findKeyLatin1(0, "$objects");
+            ASSERT_GE(objects, 0);
+            std::vector<quint32> walked;
+            for (quint32 i = quint32(objects) + 1; i < pieces.nextSibling(quint32(objects)); i = pieces.nextSibling(i))
+                walked.push_back(i);
+            const std::vector<quint32> found = pieces.takeElementsOf(quint32(objects));
+            if (!found.empty() || c.insert.isEmpty()) {
+                EXPECT_EQ(found, walked);
+            }
+            EXPECT_TRUE(plain.takeElementsOf(quint32(plain.findKeyLatin1(0, "$objectz"))).empty());
+        }
     }
 }
 
