@@ -150,6 +150,13 @@ int benchSaveLibrary(const QString &dir, int photoCount, int boxCount, int tagCo
     // The program's thread that reads a library also takes what the first save's snapshot would take (the
     // photos' and boxes' fields, kept until they change), before the main thread has the library.
     const double prepare = timeSeconds([] { ObjectManager::sharedManager().prepareArchiveSnapshot(); });
+    // The first snapshot after the open, and (below) one after a user's changes. Each is let go of outside the
+    // timing, as the program's worker does.
+    std::shared_ptr<LibrarySnapshot> taken;
+    const auto takeSnapshot
+        = [&] { taken = ObjectManager::sharedManager().archiveSnapshot(ObjectManager::SnapshotRecords::Copies); };
+    const double firstSnapshot = timeSeconds(takeSnapshot);
+    taken.reset();
     QString error;
     bool saved = false;
     const Timing save = timeWork([&] { saved = LibraryArchive::save(dir, &error); });
@@ -160,13 +167,6 @@ int benchSaveLibrary(const QString &dir, int photoCount, int boxCount, int tagCo
     // The program takes the library's fingerprint at every save (LibraryFingerprint), on the save's worker, and
     // holds the main thread only for the snapshot that the worker encodes.
     const double fingerprint = timeSeconds([] { LibraryFingerprint::compute(ObjectManager::sharedManager()); });
-    // The first snapshot after the open, and one after a user's changes. Each is let go of outside the timing, as
-    // the program's worker does.
-    std::shared_ptr<LibrarySnapshot> taken;
-    const auto takeSnapshot
-        = [&] { taken = ObjectManager::sharedManager().archiveSnapshot(ObjectManager::SnapshotRecords::Copies); };
-    const double firstSnapshot = timeSeconds(takeSnapshot);
-    taken.reset();
     editLikeAUser(photoCount);
     const double snapshot = timeSeconds(takeSnapshot);
     taken.reset();
