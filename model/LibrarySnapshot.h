@@ -69,4 +69,6 @@ public:
     // photo its event) and those whose fields read them (a photo's last known file name), so that a record
     // deleted meanwhile is still there to be named.
     std::vector<RecordPtr> originals;
+    // The library's tags, kept alive the same way: the library's own list, shared until either side changes it.
+    QList<TagPtr> tagRecords;
 };

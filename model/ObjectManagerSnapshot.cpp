@@ -24,10 +24,10 @@ const struct
 constexpr size_t kRecordsAhead = 16;
 constexpr size_t kCountsAhead = 8;
 
-// The shared fields of every tag, in order: a reference each, nothing copied; the tags themselves are kept too.
-// Tags are few, and a tag's block (the list of its faces) is costly to copy: they are not kept between
-// snapshots, so that a tag's write copies its block only while a save runs.
-auto fieldsOf(const ObjectManager::TagList &tags, std::vector<RecordPtr> &keepAlive)
+// The shared fields of every tag, in order: a reference each, nothing copied. Tags are few, and a tag's block
+// (the set of its faces) is costly to copy: they are not kept between snapshots, so that a tag's write copies its
+// block only while a save runs.
+auto fieldsOf(const ObjectManager::TagList &tags)
 {
     QList<std::shared_ptr<const Tag::Fields>> taken;
     taken.reserve(tags.size());
@@ -38,7 +38,6 @@ auto fieldsOf(const ObjectManager::TagList &tags, std::vector<RecordPtr> &keepAl
             tags[i + qsizetype(kCountsAhead)]->archivedFields().prefetch();
         taken.append(tags[i]->archivedFields().share());
     }
-    keepAlive.insert(keepAlive.end(), tags.begin(), tags.end());
     return taken;
 }
 
@@ -99,10 +98,11 @@ std::shared_ptr<LibrarySnapshot> ObjectManager::archiveSnapshot(SnapshotRecords 
     // Boxes name their photo and tag weakly: those stay alive with the snapshot (the photos in the chunks the
     // snapshot shares with the library's list), so a box writes them even when they leave the library meanwhile.
     // The photos' fields also read the photo's last known file name.
-    snapshot->originals.reserve(size_t(m_tags.size() + m_events.count() + m_trash.count()));
+    snapshot->originals.reserve(size_t(m_events.count() + m_trash.count()));
     snapshot->photos = m_photos.snapshot();
     snapshot->boxes = m_boxes.snapshot();
-    snapshot->tags = fieldsOf(m_tags, snapshot->originals);
+    snapshot->tags = fieldsOf(m_tags);
+    snapshot->tagRecords = m_tags;
     snapshot->groups = listOf(m_groups);
     snapshot->events = listOf(m_events);
     // A record in the trash and in its own list is written once: the trash's entry is the same object.

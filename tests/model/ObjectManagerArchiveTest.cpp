@@ -11,6 +11,7 @@
 #include "LibraryFolders.h"
 #include "LibrarySnapshot.h"
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -655,6 +656,10 @@ TEST_F(ObjectManagerArchive, ALaterSnapshotHasEveryChangeSinceTheLast)
         const QByteArray before = archived(first);
 
         edit.edit(m);
+        // The face-image thread takes the faces waiting for their images off the queue the archive lists: both
+        // snapshots below are taken once it has, so that they differ in nothing but how they were taken.
+        for (int wait = 0; wait < 5000 && !m.boxesToCreate().isEmpty(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const auto later = m.archiveSnapshot(ObjectManager::SnapshotRecords::Copies);
         const QByteArray kept = archived(later);
         // Copies of the lists keep nothing: their snapshot walks every record.
