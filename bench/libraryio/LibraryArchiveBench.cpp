@@ -68,6 +68,8 @@ struct ChildReport
     double snapshot = 0; // the save: the seconds of the snapshot it takes on the main thread
     double firstSnapshot = 0; // the same, the first of a process
     double prepare = 0; // the save: what the first snapshot would take, taken where the program reads a library
+    double lists = 0; // the save: a later snapshot's photos and boxes alone
+    double rest = 0; // the save: the rest of that snapshot
     QString error;
 };
 
@@ -88,6 +90,8 @@ ChildReport runChild(const QStringList &arguments)
     report.snapshot = figures.value(5).toDouble();
     report.firstSnapshot = figures.value(6).toDouble();
     report.prepare = figures.value(7).toDouble();
+    report.lists = figures.value(8).toDouble();
+    report.rest = figures.value(9).toDouble();
     if (!report.ok && report.error.isEmpty())
         report.error = QStringLiteral("exit status %1").arg(child.exitCode());
     return report;
@@ -116,7 +120,7 @@ int failed(const char *phase, const QString &why)
 
 // What a user changes between two autosaves of a large library, spread over the whole of it: faces named,
 // photos rated, a few photos trashed.
-void editLikeAUser(int photoCount)
+void editLikeAUser(int photoCount, qsizetype first = 0)
 {
     ObjectManager &manager = ObjectManager::sharedManager();
     const ObjectManager::PhotoList photos = manager.photos().allObjects();
@@ -125,17 +129,17 @@ void editLikeAUser(int photoCount)
     if (photos.isEmpty() || boxes.isEmpty() || tags.isEmpty())
         return;
     const qsizetype step = qMax<qsizetype>(1, boxes.size() / 1000);
-    for (qsizetype i = 0; i < boxes.size(); i += step) {
+    for (qsizetype i = first; i < boxes.size(); i += step) {
         const BoxPtr &box = boxes[i];
-        const TagPtr &tag = tags[(i / step) % tags.size()];
+        const TagPtr &tag = tags[(i / step + first) % tags.size()];
         box->setTag(tag);
         if (const PhotoPtr photo = box->photo())
             photo->addTag(tag);
     }
-    for (qsizetype i = 0; i < photos.size(); i += qMax(1, photoCount / 200))
+    for (qsizetype i = first; i < photos.size(); i += qMax(1, photoCount / 200))
         photos[i]->setRating(4);
     ObjectManager::PhotoList trashed;
-    for (qsizetype i = 7; i < photos.size(); i += qMax(1, photoCount / 20))
+    for (qsizetype i = 7 + first; i < photos.size(); i += qMax(1, photoCount / 20))
         trashed << photos[i];
     manager.movePhotosToTrash(trashed);
 }
@@ -170,9 +174,22 @@ int benchSaveLibrary(const QString &dir, int photoCount, int boxCount, int tagCo
     editLikeAUser(photoCount);
     const double snapshot = timeSeconds(takeSnapshot);
     taken.reset();
-    std::printf("%f %f %lld %f %f %f %f %f\n", save.wall, peakMegabytes(),
+    // Where a snapshot's time goes, after the same changes elsewhere in the library: the photos' and boxes'
+    // lists (bringing their kept chunks up to date), then the rest of the snapshot (the tags, the trash, ...).
+    editLikeAUser(photoCount, 1);
+    ObjectManager::PhotoSet::Snapshot photosTaken;
+    ObjectManager::BoxSet::Snapshot boxesTaken;
+    const double lists = timeSeconds([&] {
+        photosTaken = ObjectManager::sharedManager().photos().snapshot();
+        boxesTaken = ObjectManager::sharedManager().boxes().snapshot();
+    });
+    const double rest = timeSeconds(takeSnapshot);
+    taken.reset();
+    photosTaken = {};
+    boxesTaken = {};
+    std::printf("%f %f %lld %f %f %f %f %f %f %f\n", save.wall, peakMegabytes(),
                 qlonglong(ObjectManager::sharedManager().photos().count()), save.cpu, fingerprint, snapshot,
-                firstSnapshot, prepare);
+                firstSnapshot, prepare, lists, rest);
     return 0;
 }
 
@@ -209,11 +226,13 @@ int benchLibraryArchive(const QString &dir, int photoCount, int boxCount, int ta
     const QString path = LibraryArchive::libraryFilePath(dir);
     const qint64 fileSize = QFileInfo(path).size();
     std::printf("  Corvane.data %s (%lld bytes)\n", qPrintable(sizeText(fileSize)), qlonglong(fileSize));
-    std::printf("  save     %8.2f s wall, %.2f s cpu; peak memory of the build and save %.0f MB; the library's "
-                "fingerprint %.3f s; the snapshot the program's save takes on its main thread: %.4f s the first after "
-                "the open (prepared by the reading thread in %.3f s), %.4f s after a user's changes\n",
-                save.timing.wall, save.timing.cpu, save.peak, save.extra, save.firstSnapshot, save.prepare,
-                save.snapshot);
+    std::printf(
+        "  save     %8.2f s wall, %.2f s cpu; peak memory of the build and save %.0f MB; the library's "
+        "fingerprint %.3f s; the snapshot the program's save takes on its main thread: %.4f s the first after "
+        "the open (prepared by the reading thread in %.3f s), %.4f s after a user's changes (another time: the photos' "
+        "and boxes' lists %.4f s, the rest %.4f s)\n",
+        save.timing.wall, save.timing.cpu, save.peak, save.extra, save.firstSnapshot, save.prepare, save.snapshot,
+        save.lists, save.rest);
     std::fflush(stdout);
 
     // The save writes a large library straight to the disk, past the kernel's cache: the file is read once,
