@@ -25,6 +25,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -46,6 +47,10 @@ QMutex &sharedInstanceMutex()
     static QMutex mutex;
     return mutex;
 }
+
+// The instance once made, read without the mutex: every record read from a library asks for it, on several
+// threads at once. Written under the mutex.
+std::atomic<ObjectManager *> publishedInstance {nullptr};
 
 template<class List> List snapshot(const List &list)
 {
@@ -136,6 +141,8 @@ ObjectManager::~ObjectManager()
 
 ObjectManager &ObjectManager::sharedManager()
 {
+    if (ObjectManager *manager = publishedInstance.load(std::memory_order_acquire))
+        return *manager;
     QMutexLocker locker(&sharedInstanceMutex());
     auto &instance = sharedInstance();
     if (!instance) {
@@ -150,6 +157,7 @@ ObjectManager &ObjectManager::sharedManager()
         (void)registered;
         instance.reset(new ObjectManager);
         RecordLookup::setShared(instance.get());
+        publishedInstance.store(instance.get(), std::memory_order_release);
     }
     return *instance;
 }
@@ -179,6 +187,7 @@ void ObjectManager::resetSharedManager()
     std::unique_ptr<ObjectManager> old;
     {
         QMutexLocker locker(&sharedInstanceMutex());
+        publishedInstance.store(nullptr, std::memory_order_release);
         old = std::move(sharedInstance());
     }
     old.reset();
@@ -191,6 +200,7 @@ void ObjectManager::leaveSharedManagerToProcessExit()
         static ObjectManager *left = nullptr;
         {
             QMutexLocker locker(&sharedInstanceMutex());
+            publishedInstance.store(nullptr, std::memory_order_release);
             left = sharedInstance().release();
         }
         if (!left)
