@@ -28,9 +28,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 Q_DECLARE_METATYPE(QList<TagPtr>)
 
@@ -55,6 +57,19 @@ std::atomic<ObjectManager *> publishedInstance {nullptr};
 template<class List> List snapshot(const List &list)
 {
     return list;
+}
+
+// Whether every member of a list passes the test, asked in shares for a long list.
+template<class List, class Test> bool allInShares(const List &list, const Test &test)
+{
+    const size_t count = size_t(list.size());
+    const size_t shares = count >= 4096 ? platform::parallelShares() : 1;
+    std::vector<char> answers(shares, 1);
+    platform::runShares(shares, [&](size_t share) {
+        for (size_t i = count * share / shares; i < count * (share + 1) / shares && answers[share]; ++i)
+            answers[share] = test(list.at(qsizetype(i)));
+    });
+    return std::all_of(answers.begin(), answers.end(), [](char answer) { return answer != 0; });
 }
 
 } // namespace
@@ -1346,8 +1361,17 @@ void ObjectManager::addTempGroupsToLibrary(const QList<GroupPtr> &groups)
 
 // --- After decoding -----------------------------------------------------------------------------------------
 
-void ObjectManager::rebuildAfterDecoding()
+void ObjectManager::rebuildAfterDecoding(const BoxList *boxesBeingAdded, const std::function<void()> &boxesAdded)
 {
+    // The boxes' set may still be being filled: the boxes are entered and linked from their list meanwhile,
+    // which holds them in the set's order, unless the list holds what the set leaves out (a box whose
+    // identifier is not a number, or two boxes of one identifier): the set is then waited for.
+    bool boxesWaitedFor = false;
+    const auto boxesInSet = [&] {
+        if (!std::exchange(boxesWaitedFor, true) && boxesAdded)
+            boxesAdded();
+    };
+    const BoxList *boxList = boxesBeingAdded;
     // Records whose identifier could not be read are left out: nothing can refer to them.
     auto valid = [](const auto &record) { return record && std::isfinite(record->objectId()); };
     auto purge = [&](auto &set) {
@@ -1366,15 +1390,20 @@ void ObjectManager::rebuildAfterDecoding()
                 set.removeObject(record);
     };
     purge(m_photos);
-    purge(m_boxes);
+    if (boxList && !allInShares(*boxList, valid))
+        boxList = nullptr;
+    if (!boxList) {
+        boxesInSet();
+        purge(m_boxes);
+    }
     purge(m_groups);
     purge(m_events);
     purge(m_trash);
     m_tags.removeIf([&](const TagPtr &tag) { return !valid(tag); });
     // The records are linked through a table by identifier (millions of look-ups in a large library), while
     // the manager's own map is filled beside them on a thread of its own.
-    const qsizetype recordCount
-        = m_photos.count() + m_boxes.count() + m_tags.size() + m_groups.count() + m_events.count() + m_trash.count();
+    const qsizetype recordCount = m_photos.count() + (boxList ? boxList->size() : m_boxes.count()) + m_tags.size()
+        + m_groups.count() + m_events.count() + m_trash.count();
     RecordIdentifierTable table(
         size_t(std::min(std::max(objectCount(), double(recordCount)), 2.0 * double(recordCount) + 1024)));
     const auto enterSet = [&](const auto &set) {
@@ -1393,7 +1422,39 @@ void ObjectManager::rebuildAfterDecoding()
                 table.enterElsewhere(id, member);
     };
     enterSet(m_photos);
-    enterSet(m_boxes);
+    if (boxList) {
+        const auto enterBoxes = [&](auto &&enter) {
+            const size_t count = size_t(boxList->size());
+            const size_t shares = count >= 4096 ? platform::parallelShares() : 1;
+            std::vector<char> answers(shares, 1);
+            platform::runShares(shares, [&](size_t share) {
+                for (size_t i = count * share / shares; i < count * (share + 1) / shares; ++i)
+                    answers[share] = enter(boxList->at(qsizetype(i))) && answers[share];
+            });
+            return std::all_of(answers.begin(), answers.end(), [](char answer) { return answer != 0; });
+        };
+        std::vector<const BoxPtr *> elsewhere;
+        std::mutex elsewhereLock;
+        enterBoxes([&](const BoxPtr &box) {
+            if (!table.enterInPlace(box->objectId(), &box)) {
+                std::lock_guard lock(elsewhereLock);
+                elsewhere.push_back(&box);
+            }
+            return true;
+        });
+        // In the list's order, so that a check below finds two boxes of one identifier there too.
+        std::sort(elsewhere.begin(), elsewhere.end());
+        for (const BoxPtr *box : elsewhere)
+            table.enterElsewhere((*box)->objectId(), box);
+        // Each box must be the one its identifier finds, or two boxes share it.
+        if (!enterBoxes([&](const BoxPtr &box) { return table.holds(box->objectId(), &box); })) {
+            boxList = nullptr;
+            boxesInSet();
+            enterSet(m_boxes);
+        }
+    } else {
+        enterSet(m_boxes);
+    }
     for (const auto &tag : std::as_const(m_tags))
         if (valid(tag))
             table.enterElsewhere(tag->objectId(), &tag);
@@ -1418,8 +1479,12 @@ void ObjectManager::rebuildAfterDecoding()
             };
             for (const auto &r : m_photos)
                 enter(r);
-            for (const auto &r : m_boxes)
-                enter(r);
+            if (boxList)
+                for (const auto &r : *boxList)
+                    enter(r);
+            else
+                for (const auto &r : m_boxes)
+                    enter(r);
             for (const auto &r : m_tags)
                 enter(r);
             for (const auto &r : m_groups)
@@ -1507,7 +1572,10 @@ void ObjectManager::rebuildAfterDecoding()
         });
     };
     rebuildInShares(m_photos);
-    rebuildInShares(m_boxes);
+    if (boxList)
+        rebuildList(*boxList);
+    else
+        rebuildInShares(m_boxes);
     if (QSet<const Tag *> distinct; std::all_of(m_tags.cbegin(), m_tags.cend(), [&](const TagPtr &tag) {
             const qsizetype before = distinct.size();
             distinct.insert(tag.get());
@@ -1524,6 +1592,7 @@ void ObjectManager::rebuildAfterDecoding()
     rebuildInShares(m_trash);
     if (filling.filler.joinable())
         filling.filler.join();
+    boxesInSet();
     if (!mapFilled) {
         fillMap();
         if (!mapFilled)

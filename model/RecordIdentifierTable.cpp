@@ -10,11 +10,16 @@ RecordIdentifierTable::RecordIdentifierTable(size_t size)
     : m_places(size, 0)
 { }
 
+uintptr_t RecordIdentifierTable::entryFor(double identifier) const
+{
+    if (identifier >= 0 && identifier < double(m_places.size()) && double(size_t(identifier)) == identifier)
+        return m_places[size_t(identifier)];
+    return m_elsewhere.value(identifier, 0);
+}
+
 RecordPtr RecordIdentifierTable::objectForId(double objectId) const
 {
-    if (objectId >= 0 && objectId < double(m_places.size()) && double(size_t(objectId)) == objectId)
-        return recordOf(m_places[size_t(objectId)]);
-    return recordOf(m_elsewhere.value(objectId, 0));
+    return recordOf(entryFor(objectId));
 }
 
 RecordPtr RecordIdentifierTable::recordOf(uintptr_t entry)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -31,13 +32,21 @@ public:
     {
         if (!(identifier >= 0 && identifier < double(m_places.size())) || double(size_t(identifier)) != identifier)
             return false;
-        m_places[size_t(identifier)] = tagged(record);
+        // Two threads may enter one identifier only when a library holds two records of it, which holds()
+        // then tells.
+        std::atomic_ref<uintptr_t>(m_places[size_t(identifier)]).store(tagged(record), std::memory_order_relaxed);
         return true;
     }
     template<class T> void enterElsewhere(double identifier, const std::shared_ptr<T> *record)
     {
         if (!enterInPlace(identifier, record))
             m_elsewhere.insert(identifier, tagged(record));
+    }
+
+    // Whether the identifier finds this very record (once entering is done).
+    template<class T> bool holds(double identifier, const std::shared_ptr<T> *record) const
+    {
+        return entryFor(identifier) == tagged(record);
     }
 
     RecordPtr objectForId(double objectId) const override;
@@ -67,6 +76,7 @@ private:
             return AnyRecord;
     }
     static RecordPtr recordOf(uintptr_t entry);
+    uintptr_t entryFor(double identifier) const;
 
     std::vector<uintptr_t> m_places;
     QHash<double, uintptr_t> m_elsewhere;
