@@ -1404,6 +1404,59 @@ void ObjectManager::rebuildAfterDecoding(const BoxList *boxesBeingAdded, const s
     // the manager's own map is filled beside them on a thread of its own.
     const qsizetype recordCount = m_photos.count() + (boxList ? boxList->size() : m_boxes.count()) + m_tags.size()
         + m_groups.count() + m_events.count() + m_trash.count();
+    // The manager's map is filled beside the table and the linking into a map of its own, which takes the old
+    // one's place once it is complete: a look-up meanwhile reads the old map, which nothing changes.
+    double largest = -1;
+    bool mapFilled = false;
+    QHash<double, RecordPtr> filledMap;
+    const auto fillMap = [&](const BoxList *boxesFrom) {
+        try {
+            filledMap = {};
+            filledMap.reserve(recordCount);
+            auto enter = [&](const RecordPtr &record) {
+                if (record && std::isfinite(record->objectId())) {
+                    filledMap.insert(record->objectId(), record);
+                    largest = std::max(largest, record->objectId());
+                }
+            };
+            for (const auto &r : m_photos)
+                enter(r);
+            if (boxesFrom)
+                for (const auto &r : *boxesFrom)
+                    enter(r);
+            else
+                for (const auto &r : m_boxes)
+                    enter(r);
+            for (const auto &r : m_tags)
+                enter(r);
+            for (const auto &r : m_groups)
+                enter(r);
+            for (const auto &r : m_events)
+                enter(r);
+            for (const auto &r : m_trash)
+                enter(r);
+            mapFilled = true;
+        } catch (const std::bad_alloc &) {
+            filledMap = {}; // filled again below, where a shortage is reported
+        }
+    };
+    // However the linking ends, the map's thread is waited for. The map takes the boxes from their list as the
+    // table does, and again from their set should the table turn to the set.
+    const BoxList *const boxesOfMap = boxList;
+    struct Filling
+    {
+        std::thread filler;
+        ~Filling()
+        {
+            if (filler.joinable())
+                filler.join();
+        }
+    } filling;
+    try {
+        filling.filler = std::thread(fillMap, boxList);
+    } catch (const std::system_error &) {
+        fillMap(boxList);
+    }
     RecordIdentifierTable table(
         size_t(std::min(std::max(objectCount(), double(recordCount)), 2.0 * double(recordCount) + 1024)));
     const auto enterSet = [&](const auto &set) {
@@ -1462,57 +1515,6 @@ void ObjectManager::rebuildAfterDecoding(const BoxList *boxesBeingAdded, const s
     enterSet(m_events);
     enterSet(m_trash);
 
-    // The manager's map is filled beside the linking into a map of its own, which takes the old one's place
-    // once it is complete: a look-up meanwhile reads the old map, which nothing changes.
-    double largest = -1;
-    bool mapFilled = false;
-    QHash<double, RecordPtr> filledMap;
-    const auto fillMap = [&] {
-        try {
-            filledMap = {};
-            filledMap.reserve(recordCount);
-            auto enter = [&](const RecordPtr &record) {
-                if (record && std::isfinite(record->objectId())) {
-                    filledMap.insert(record->objectId(), record);
-                    largest = std::max(largest, record->objectId());
-                }
-            };
-            for (const auto &r : m_photos)
-                enter(r);
-            if (boxList)
-                for (const auto &r : *boxList)
-                    enter(r);
-            else
-                for (const auto &r : m_boxes)
-                    enter(r);
-            for (const auto &r : m_tags)
-                enter(r);
-            for (const auto &r : m_groups)
-                enter(r);
-            for (const auto &r : m_events)
-                enter(r);
-            for (const auto &r : m_trash)
-                enter(r);
-            mapFilled = true;
-        } catch (const std::bad_alloc &) {
-            filledMap = {}; // filled again below, where a shortage is reported
-        }
-    };
-    // However the linking ends, the map's thread is waited for.
-    struct Filling
-    {
-        std::thread filler;
-        ~Filling()
-        {
-            if (filler.joinable())
-                filler.join();
-        }
-    } filling;
-    try {
-        filling.filler = std::thread(fillMap);
-    } catch (const std::system_error &) {
-        fillMap();
-    }
     // The records find each other through the table on the threads that link them, and there alone: another
     // thread's look-up meanwhile goes to the process's lookup as before, never to the table, which goes when
     // the linking ends. A lookup set up in the manager's place (by a test) is used as it is.
@@ -1593,8 +1595,9 @@ void ObjectManager::rebuildAfterDecoding(const BoxList *boxesBeingAdded, const s
     if (filling.filler.joinable())
         filling.filler.join();
     boxesInSet();
-    if (!mapFilled) {
-        fillMap();
+    if (!mapFilled || boxesOfMap != boxList) {
+        mapFilled = false;
+        fillMap(boxList);
         if (!mapFilled)
             throw std::bad_alloc();
     }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Box;
@@ -30,7 +31,7 @@ public:
     // enterElsewhere() (in order, on one thread).
     template<class T> bool enterInPlace(double identifier, const std::shared_ptr<T> *record)
     {
-        if (!(identifier >= 0 && identifier < double(m_places.size())) || double(size_t(identifier)) != identifier)
+        if (!(identifier >= 0 && identifier < double(m_size)) || double(size_t(identifier)) != identifier)
             return false;
         // Two threads may enter one identifier only when a library holds two records of it, which holds()
         // then tells.
@@ -78,6 +79,8 @@ private:
     static RecordPtr recordOf(uintptr_t entry);
     uintptr_t entryFor(double identifier) const;
 
-    std::vector<uintptr_t> m_places;
+    size_t m_size;
+    std::unique_ptr<uintptr_t[]>
+        m_places; // cleared in shares: a large table's fresh pages are touched on several threads
     QHash<double, uintptr_t> m_elsewhere;
 };
