@@ -18,7 +18,6 @@
 #include <limits>
 #include <new>
 #include <optional>
-#include <sys/mman.h>
 #include <unordered_set>
 
 namespace platform {
@@ -715,10 +714,12 @@ QVariant KeyedUnarchiver::decodeEntryInWorker(quint64 uid)
     return value;
 }
 
-// Faults the whole pages of a range of fresh memory in for writing, where the system offers it: on the
-// threads of a share, before one thread writes the range at once (on a virtual machine the first touch of a
-// page costs far more than writing it).
-void KeyedUnarchiver::populateInShares(const void *data, size_t length, size_t shares)
+// Faults the whole pages of a range of fresh memory in for writing, on the threads of a share, before one
+// thread writes the range at once. Each page is touched from this process's own side, by an atomic add of
+// nothing that leaves its bytes as they are: on a virtual machine that maps the guest's pages on their first
+// touch by the program, a page the kernel has populated (MADV_POPULATE_WRITE) still costs that first touch,
+// and touching the pages on several threads at once takes less than half the time of one thread.
+void KeyedUnarchiver::populateInShares(void *data, size_t length, size_t shares)
 {
     constexpr uintptr_t kPage = 4096;
     const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
@@ -729,7 +730,8 @@ void KeyedUnarchiver::populateInShares(const void *data, size_t length, size_t s
     runShares(shares, [&](size_t share) {
         const uintptr_t from = first + pages * share / shares * kPage;
         const uintptr_t to = first + pages * (share + 1) / shares * kPage;
-        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+        for (uintptr_t page = from; page < to; page += kPage)
+            std::atomic_ref<char>(*reinterpret_cast<char *>(page)).fetch_add(0, std::memory_order_relaxed);
     });
 }
 

@@ -179,7 +179,7 @@ private:
     // Lets go of a list's values in shares, when the list is this caller's alone.
     static void letGoInShares(QVariantList &list);
     static size_t parallelShares();
-    static void populateInShares(const void *data, size_t length, size_t shares);
+    static void populateInShares(void *data, size_t length, size_t shares);
     // Fills a vector with count values, its fresh memory faulted in on several threads first.
     template<class V> static void assignFresh(std::vector<V> &values, size_t count, const V &value)
     {
