@@ -192,6 +192,7 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
     // Photos and boxes read only their own fields and name other records by identifier: the long lists of
     // them are made on several threads.
     unarchiver.setClassesDecodedInParallel({QStringLiteral("Photo"), QStringLiteral("Box")});
+    const LibraryFolders::Held folders; // each photo not yet linked to its picture looks for it
     const QVariant root = unarchiver.decodeObject(QLatin1String(platform::KeyedArchiver::kRootKey));
     if (unarchiver.hasError() || !platform::objectFromVariant<ObjectManagerCoding>(root)) {
         if (error)

@@ -6,19 +6,42 @@
 #include <QMutex>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
 
 QMutex rootMutex;
 QString rootOverride;
+std::atomic<const QString *> heldDir {nullptr};
+// A held location let go is freed at the next hold's end, when no reader of it can be left.
+std::unique_ptr<const QString> retiredDir;
 
 } // namespace
 
+LibraryFolders::Held::Held()
+{
+    auto dir = std::make_unique<const QString>(libraryDir());
+    const QString *none = nullptr;
+    if (heldDir.compare_exchange_strong(none, dir.get(), std::memory_order_acq_rel)) {
+        dir.release();
+        m_holds = true;
+    }
+}
+
+LibraryFolders::Held::~Held()
+{
+    if (m_holds)
+        retiredDir.reset(heldDir.exchange(nullptr, std::memory_order_acq_rel));
+}
+
 QString LibraryFolders::libraryDir()
 {
+    if (const QString *held = heldDir.load(std::memory_order_acquire))
+        return *held;
     {
         QMutexLocker locker(&rootMutex);
         if (!rootOverride.isEmpty())

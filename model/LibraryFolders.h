@@ -22,6 +22,21 @@ public:
     // An empty root goes back to the package in the Pictures folder.
     static void setLibraryDir(const QString &root);
 
+    // While one lives, libraryDir() answers what it was when this was made, without asking the system for
+    // the Pictures folder again: a library being read asks once per photo, on several threads. A hold made
+    // while another lives changes nothing; setLibraryDir() takes effect once the hold ends.
+    class Held
+    {
+    public:
+        Held();
+        ~Held();
+        Held(const Held &) = delete;
+        Held &operator=(const Held &) = delete;
+
+    private:
+        bool m_holds = false;
+    };
+
     // The text of a record identifier in file names: plain decimal digits for whole numbers ("42", never
     // "42.0" or "4.2e+01").
     static QString identifierText(double identifier);

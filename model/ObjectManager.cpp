@@ -25,11 +25,14 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 Q_DECLARE_METATYPE(QList<TagPtr>)
 
@@ -47,9 +50,26 @@ QMutex &sharedInstanceMutex()
     return mutex;
 }
 
+// The instance once made, read without the mutex: every record read from a library asks for it, on several
+// threads at once. Written under the mutex.
+std::atomic<ObjectManager *> publishedInstance {nullptr};
+
 template<class List> List snapshot(const List &list)
 {
     return list;
+}
+
+// Whether every member of a list passes the test, asked in shares for a long list.
+template<class List, class Test> bool allInShares(const List &list, const Test &test)
+{
+    const size_t count = size_t(list.size());
+    const size_t shares = count >= 4096 ? platform::parallelShares() : 1;
+    std::vector<char> answers(shares, 1);
+    platform::runShares(shares, [&](size_t share) {
+        for (size_t i = count * share / shares; i < count * (share + 1) / shares && answers[share]; ++i)
+            answers[share] = test(list.at(qsizetype(i)));
+    });
+    return std::all_of(answers.begin(), answers.end(), [](char answer) { return answer != 0; });
 }
 
 } // namespace
@@ -138,6 +158,8 @@ ObjectManager::~ObjectManager()
 
 ObjectManager &ObjectManager::sharedManager()
 {
+    if (ObjectManager *manager = publishedInstance.load(std::memory_order_acquire))
+        return *manager;
     QMutexLocker locker(&sharedInstanceMutex());
     auto &instance = sharedInstance();
     if (!instance) {
@@ -152,6 +174,7 @@ ObjectManager &ObjectManager::sharedManager()
         (void)registered;
         instance.reset(new ObjectManager);
         RecordLookup::setShared(instance.get());
+        publishedInstance.store(instance.get(), std::memory_order_release);
     }
     return *instance;
 }
@@ -181,6 +204,7 @@ void ObjectManager::resetSharedManager()
     std::unique_ptr<ObjectManager> old;
     {
         QMutexLocker locker(&sharedInstanceMutex());
+        publishedInstance.store(nullptr, std::memory_order_release);
         old = std::move(sharedInstance());
     }
     old.reset();
@@ -193,6 +217,7 @@ void ObjectManager::leaveSharedManagerToProcessExit()
         static ObjectManager *left = nullptr;
         {
             QMutexLocker locker(&sharedInstanceMutex());
+            publishedInstance.store(nullptr, std::memory_order_release);
             left = sharedInstance().release();
         }
         if (!left)
@@ -1338,8 +1363,17 @@ void ObjectManager::addTempGroupsToLibrary(const QList<GroupPtr> &groups)
 
 // --- After decoding -----------------------------------------------------------------------------------------
 
-void ObjectManager::rebuildAfterDecoding()
+void ObjectManager::rebuildAfterDecoding(const BoxList *boxesBeingAdded, const std::function<void()> &boxesAdded)
 {
+    // The boxes' set may still be being filled: the boxes are entered and linked from their list meanwhile,
+    // which holds them in the set's order, unless the list holds what the set leaves out (a box whose
+    // identifier is not a number, or two boxes of one identifier): the set is then waited for.
+    bool boxesWaitedFor = false;
+    const auto boxesInSet = [&] {
+        if (!std::exchange(boxesWaitedFor, true) && boxesAdded)
+            boxesAdded();
+    };
+    const BoxList *boxList = boxesBeingAdded;
     // Records whose identifier could not be read are left out: nothing can refer to them.
     auto valid = [](const auto &record) { return record && std::isfinite(record->objectId()); };
     auto purge = [&](auto &set) {
@@ -1358,15 +1392,73 @@ void ObjectManager::rebuildAfterDecoding()
                 set.removeObject(record);
     };
     purge(m_photos);
-    purge(m_boxes);
+    if (boxList && !allInShares(*boxList, valid))
+        boxList = nullptr;
+    if (!boxList) {
+        boxesInSet();
+        purge(m_boxes);
+    }
     purge(m_groups);
     purge(m_events);
     purge(m_trash);
     m_tags.removeIf([&](const TagPtr &tag) { return !valid(tag); });
     // The records are linked through a table by identifier (millions of look-ups in a large library), while
     // the manager's own map is filled beside them on a thread of its own.
-    const qsizetype recordCount
-        = m_photos.count() + m_boxes.count() + m_tags.size() + m_groups.count() + m_events.count() + m_trash.count();
+    const qsizetype recordCount = m_photos.count() + (boxList ? boxList->size() : m_boxes.count()) + m_tags.size()
+        + m_groups.count() + m_events.count() + m_trash.count();
+    // The manager's map is filled beside the table and the linking into a map of its own, which takes the old
+    // one's place once it is complete: a look-up meanwhile reads the old map, which nothing changes.
+    double largest = -1;
+    bool mapFilled = false;
+    QHash<double, RecordPtr> filledMap;
+    const auto fillMap = [&](const BoxList *boxesFrom) {
+        try {
+            filledMap = {};
+            filledMap.reserve(recordCount);
+            auto enter = [&](const RecordPtr &record) {
+                if (record && std::isfinite(record->objectId())) {
+                    filledMap.insert(record->objectId(), record);
+                    largest = std::max(largest, record->objectId());
+                }
+            };
+            for (const auto &r : m_photos)
+                enter(r);
+            if (boxesFrom)
+                for (const auto &r : *boxesFrom)
+                    enter(r);
+            else
+                for (const auto &r : m_boxes)
+                    enter(r);
+            for (const auto &r : m_tags)
+                enter(r);
+            for (const auto &r : m_groups)
+                enter(r);
+            for (const auto &r : m_events)
+                enter(r);
+            for (const auto &r : m_trash)
+                enter(r);
+            mapFilled = true;
+        } catch (const std::bad_alloc &) {
+            filledMap = {}; // filled again below, where a shortage is reported
+        }
+    };
+    // However the linking ends, the map's thread is waited for. The map takes the boxes from their list as the
+    // table does, and again from their set should the table turn to the set.
+    const BoxList *const boxesOfMap = boxList;
+    struct Filling
+    {
+        std::thread filler;
+        ~Filling()
+        {
+            if (filler.joinable())
+                filler.join();
+        }
+    } filling;
+    try {
+        filling.filler = std::thread(fillMap, boxList);
+    } catch (const std::system_error &) {
+        fillMap(boxList);
+    }
     RecordIdentifierTable table(
         size_t(std::min(std::max(objectCount(), double(recordCount)), 2.0 * double(recordCount) + 1024)));
     const auto enterSet = [&](const auto &set) {
@@ -1385,7 +1477,39 @@ void ObjectManager::rebuildAfterDecoding()
                 table.enterElsewhere(id, member);
     };
     enterSet(m_photos);
-    enterSet(m_boxes);
+    if (boxList) {
+        const auto enterBoxes = [&](auto &&enter) {
+            const size_t count = size_t(boxList->size());
+            const size_t shares = count >= 4096 ? platform::parallelShares() : 1;
+            std::vector<char> answers(shares, 1);
+            platform::runShares(shares, [&](size_t share) {
+                for (size_t i = count * share / shares; i < count * (share + 1) / shares; ++i)
+                    answers[share] = enter(boxList->at(qsizetype(i))) && answers[share];
+            });
+            return std::all_of(answers.begin(), answers.end(), [](char answer) { return answer != 0; });
+        };
+        std::vector<const BoxPtr *> elsewhere;
+        std::mutex elsewhereLock;
+        enterBoxes([&](const BoxPtr &box) {
+            if (!table.enterInPlace(box->objectId(), &box)) {
+                std::lock_guard lock(elsewhereLock);
+                elsewhere.push_back(&box);
+            }
+            return true;
+        });
+        // In the list's order, so that a check below finds two boxes of one identifier there too.
+        std::sort(elsewhere.begin(), elsewhere.end());
+        for (const BoxPtr *box : elsewhere)
+            table.enterElsewhere((*box)->objectId(), box);
+        // Each box must be the one its identifier finds, or two boxes share it.
+        if (!enterBoxes([&](const BoxPtr &box) { return table.holds(box->objectId(), &box); })) {
+            boxList = nullptr;
+            boxesInSet();
+            enterSet(m_boxes);
+        }
+    } else {
+        enterSet(m_boxes);
+    }
     for (const auto &tag : std::as_const(m_tags))
         if (valid(tag))
             table.enterElsewhere(tag->objectId(), &tag);
@@ -1393,53 +1517,6 @@ void ObjectManager::rebuildAfterDecoding()
     enterSet(m_events);
     enterSet(m_trash);
 
-    // The manager's map is filled beside the linking into a map of its own, which takes the old one's place
-    // once it is complete: a look-up meanwhile reads the old map, which nothing changes.
-    double largest = -1;
-    bool mapFilled = false;
-    QHash<double, RecordPtr> filledMap;
-    const auto fillMap = [&] {
-        try {
-            filledMap = {};
-            filledMap.reserve(recordCount);
-            auto enter = [&](const RecordPtr &record) {
-                if (record && std::isfinite(record->objectId())) {
-                    filledMap.insert(record->objectId(), record);
-                    largest = std::max(largest, record->objectId());
-                }
-            };
-            for (const auto &r : m_photos)
-                enter(r);
-            for (const auto &r : m_boxes)
-                enter(r);
-            for (const auto &r : m_tags)
-                enter(r);
-            for (const auto &r : m_groups)
-                enter(r);
-            for (const auto &r : m_events)
-                enter(r);
-            for (const auto &r : m_trash)
-                enter(r);
-            mapFilled = true;
-        } catch (const std::bad_alloc &) {
-            filledMap = {}; // filled again below, where a shortage is reported
-        }
-    };
-    // However the linking ends, the map's thread is waited for.
-    struct Filling
-    {
-        std::thread filler;
-        ~Filling()
-        {
-            if (filler.joinable())
-                filler.join();
-        }
-    } filling;
-    try {
-        filling.filler = std::thread(fillMap);
-    } catch (const std::system_error &) {
-        fillMap();
-    }
     // The records find each other through the table on the threads that link them, and there alone: another
     // thread's look-up meanwhile goes to the process's lookup as before, never to the table, which goes when
     // the linking ends. A lookup set up in the manager's place (by a test) is used as it is.
@@ -1499,7 +1576,10 @@ void ObjectManager::rebuildAfterDecoding()
         });
     };
     rebuildInShares(m_photos);
-    rebuildInShares(m_boxes);
+    if (boxList)
+        rebuildList(*boxList);
+    else
+        rebuildInShares(m_boxes);
     if (QSet<const Tag *> distinct; std::all_of(m_tags.cbegin(), m_tags.cend(), [&](const TagPtr &tag) {
             const qsizetype before = distinct.size();
             distinct.insert(tag.get());
@@ -1516,8 +1596,10 @@ void ObjectManager::rebuildAfterDecoding()
     rebuildInShares(m_trash);
     if (filling.filler.joinable())
         filling.filler.join();
-    if (!mapFilled) {
-        fillMap();
+    boxesInSet();
+    if (!mapFilled || boxesOfMap != boxList) {
+        mapFilled = false;
+        fillMap(boxList);
         if (!mapFilled)
             throw std::bad_alloc();
     }

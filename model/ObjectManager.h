@@ -211,8 +211,10 @@ public:
     void clearTempGroups() { m_tempGroups.removeAllObjects(); }
 
     // After an archive is read: enters every record in the id map, resolves the records' identifiers and
-    // raises the identifier counter above every identifier in use.
-    void rebuildAfterDecoding();
+    // raises the identifier counter above every identifier in use. While another thread still adds the boxes
+    // to their set, the read passes their list (in the set's order) and the wait for that thread: the boxes
+    // are then linked from the list meanwhile.
+    void rebuildAfterDecoding(const BoxList *boxesBeingAdded = nullptr, const std::function<void()> &boxesAdded = {});
 
     // --- The library on disk (ObjectManagerArchive.cpp, ObjectManagerEvents.cpp, ObjectManagerFaces.cpp,
     // ObjectManagerThumbnails.cpp, ObjectManagerIPhoto.cpp) ---
@@ -370,8 +372,13 @@ private:
     std::mutex m_journalsLock;
     std::vector<LibraryChangeJournal *> m_journals;
     // The library on disk.
-    // Answers a wait for the last set still being filled.
-    [[nodiscard]] std::function<void()> decodeRecordCollections(platform::KeyedUnarchiver &coder);
+    // The boxes read, which another thread is still adding to their set, and the wait for it.
+    struct BoxesBeingAdded
+    {
+        std::shared_ptr<BoxList> list;
+        std::function<void()> wait;
+    };
+    [[nodiscard]] BoxesBeingAdded decodeRecordCollections(platform::KeyedUnarchiver &coder);
     void decodeCurrentLayout(platform::KeyedUnarchiver &coder);
     void decodeOldLayout(platform::KeyedUnarchiver &coder);
     void makeStores();

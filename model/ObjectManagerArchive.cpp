@@ -163,6 +163,21 @@ std::vector<const PhotoPtr *> photosWithGuids(const ObjectManager::PhotoSet &pho
     return all;
 }
 
+// Lets go of a long list's records in shares, on several threads.
+template<class List> void letGoInShares(List &records)
+{
+    const size_t count = size_t(records.size());
+    if (count >= 4096 && records.isDetached()) {
+        auto *const members = records.data();
+        const size_t shares = platform::parallelShares();
+        platform::runShares(shares, [&](size_t share) {
+            for (size_t i = count * share / shares; i < count * (share + 1) / shares; ++i)
+                members[i] = {};
+        });
+    }
+    records = List();
+}
+
 // A large library's lists are added to sets sized for them at once.
 template<class Set, class List> void addAll(Set &set, List &records)
 {
@@ -237,8 +252,9 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
 
 // Both layouts keep the six record collections under the same keys; only how records refer to each
 // other differs. A set allocates for every member it takes: the photos' set is filled beside the reading of
-// the boxes, and the boxes' set beside whatever the caller reads next, until it calls the answered wait.
-std::function<void()> ObjectManager::decodeRecordCollections(platform::KeyedUnarchiver &coder)
+// the boxes, and the boxes' set beside whatever the caller reads and links next, until it calls the answered
+// wait. The boxes' list stays as it is until the caller lets it go.
+ObjectManager::BoxesBeingAdded ObjectManager::decodeRecordCollections(platform::KeyedUnarchiver &coder)
 {
     auto boxes = std::make_shared<BoxList>();
     {
@@ -248,7 +264,11 @@ std::function<void()> ObjectManager::decodeRecordCollections(platform::KeyedUnar
         photosAdded.wait();
     }
     PhotoSearchIndex::photosChanged();
-    auto boxesAdded = std::make_shared<WorkBeside>([this, boxes] { addAll(m_boxes, *boxes); });
+    auto boxesAdded = std::make_shared<WorkBeside>([this, boxes] {
+        m_boxes.reserve(m_boxes.count() + boxes->size());
+        for (const BoxPtr &box : std::as_const(*boxes))
+            m_boxes.addObject(box);
+    });
     m_tags += coder.decodeArrayOfObjects<Tag>(kTags);
     auto groups = coder.decodeArrayOfObjects<Group>(kGroups);
     addAll(m_groups, groups);
@@ -256,12 +276,12 @@ std::function<void()> ObjectManager::decodeRecordCollections(platform::KeyedUnar
     addAll(m_events, events);
     auto trash = coder.decodeArrayOfObjects<Record>(kTrash);
     addAll(m_trash, trash);
-    return [boxesAdded] { boxesAdded->wait(); };
+    return {boxes, [boxesAdded] { boxesAdded->wait(); }};
 }
 
 void ObjectManager::decodeOldLayout(platform::KeyedUnarchiver &coder)
 {
-    decodeRecordCollections(coder)();
+    decodeRecordCollections(coder).wait();
     m_faceDetectQueue += coder.decodeArrayOfObjects<Photo>(kFaceDetectQueue);
     coder.decodeObject(kSlideshowManager); // the smart-slideshow manager reads itself
     const QVariantMap map = coder.decodeDictionary(kIPhotoMap);
@@ -276,7 +296,7 @@ void ObjectManager::decodeOldLayout(platform::KeyedUnarchiver &coder)
 
 void ObjectManager::decodeCurrentLayout(platform::KeyedUnarchiver &coder)
 {
-    const std::function<void()> boxesAdded = decodeRecordCollections(coder);
+    BoxesBeingAdded boxes = decodeRecordCollections(coder);
     QStringList guids = coder.decodeArrayOfStrings(kIPhotoMapKeys);
     const QVariant tagGraph = coder.decodeObject(kTagGraph);
     auto photoGridStore = coder.decodeObjectOfClass<KXDataDictionary>(kFastPhotoGrid);
@@ -307,8 +327,9 @@ void ObjectManager::decodeCurrentLayout(platform::KeyedUnarchiver &coder)
         m_iPhotoMap = map;
     }
     addTagGraph(m_tagGraph, tagGraph);
-    boxesAdded();
-    rebuildAfterDecoding();
+    rebuildAfterDecoding(boxes.list.get(), boxes.wait);
+    letGoInShares(*boxes.list);
+    boxes = {};
     adoptDecodedStore(std::move(photoGridStore), true);
     adoptDecodedStore(std::move(boxGridStore), false);
     for (const QVariant &id : queued)

@@ -3,18 +3,33 @@
 #include "Box.h"
 #include "Event.h"
 #include "Group.h"
+#include "Parallel.h"
 #include "Photo.h"
 #include "Tag.h"
 
+#include <algorithm>
+
 RecordIdentifierTable::RecordIdentifierTable(size_t size)
-    : m_places(size, 0)
-{ }
+    : m_size(size)
+    , m_places(new uintptr_t[size])
+{
+    const size_t shares = size >= (size_t(1) << 16) ? platform::parallelShares() : 1;
+    platform::runShares(shares, [&](size_t share) {
+        const size_t from = size * share / shares;
+        std::fill(m_places.get() + from, m_places.get() + size * (share + 1) / shares, uintptr_t(0));
+    });
+}
+
+uintptr_t RecordIdentifierTable::entryFor(double identifier) const
+{
+    if (identifier >= 0 && identifier < double(m_size) && double(size_t(identifier)) == identifier)
+        return m_places[size_t(identifier)];
+    return m_elsewhere.value(identifier, 0);
+}
 
 RecordPtr RecordIdentifierTable::objectForId(double objectId) const
 {
-    if (objectId >= 0 && objectId < double(m_places.size()) && double(size_t(objectId)) == objectId)
-        return recordOf(m_places[size_t(objectId)]);
-    return recordOf(m_elsewhere.value(objectId, 0));
+    return recordOf(entryFor(objectId));
 }
 
 RecordPtr RecordIdentifierTable::recordOf(uintptr_t entry)

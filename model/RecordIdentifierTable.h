@@ -4,7 +4,9 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Box;
@@ -29,15 +31,23 @@ public:
     // enterElsewhere() (in order, on one thread).
     template<class T> bool enterInPlace(double identifier, const std::shared_ptr<T> *record)
     {
-        if (!(identifier >= 0 && identifier < double(m_places.size())) || double(size_t(identifier)) != identifier)
+        if (!(identifier >= 0 && identifier < double(m_size)) || double(size_t(identifier)) != identifier)
             return false;
-        m_places[size_t(identifier)] = tagged(record);
+        // Two threads may enter one identifier only when a library holds two records of it, which holds()
+        // then tells.
+        std::atomic_ref<uintptr_t>(m_places[size_t(identifier)]).store(tagged(record), std::memory_order_relaxed);
         return true;
     }
     template<class T> void enterElsewhere(double identifier, const std::shared_ptr<T> *record)
     {
         if (!enterInPlace(identifier, record))
             m_elsewhere.insert(identifier, tagged(record));
+    }
+
+    // Whether the identifier finds this very record (once entering is done).
+    template<class T> bool holds(double identifier, const std::shared_ptr<T> *record) const
+    {
+        return entryFor(identifier) == tagged(record);
     }
 
     RecordPtr objectForId(double objectId) const override;
@@ -67,7 +77,10 @@ private:
             return AnyRecord;
     }
     static RecordPtr recordOf(uintptr_t entry);
+    uintptr_t entryFor(double identifier) const;
 
-    std::vector<uintptr_t> m_places;
+    size_t m_size;
+    std::unique_ptr<uintptr_t[]>
+        m_places; // cleared in shares: a large table's fresh pages are touched on several threads
     QHash<double, uintptr_t> m_elsewhere;
 };

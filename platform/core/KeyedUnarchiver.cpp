@@ -18,7 +18,6 @@
 #include <limits>
 #include <new>
 #include <optional>
-#include <sys/mman.h>
 #include <unordered_set>
 
 namespace platform {
@@ -355,6 +354,11 @@ QVariantList KeyedUnarchiver::membersOf(QVariant value)
     else if (value.typeId() == QMetaType::QVariantList)
         list = std::move(*static_cast<QVariantList *>(value.data()));
     return list;
+}
+
+size_t KeyedUnarchiver::parallelShares()
+{
+    return platform::parallelShares();
 }
 
 bool KeyedUnarchiver::inShares(size_t count, const std::function<bool(size_t, size_t)> &work)
@@ -710,6 +714,27 @@ QVariant KeyedUnarchiver::decodeEntryInWorker(quint64 uid)
     return value;
 }
 
+// Faults the whole pages of a range of fresh memory in for writing, on the threads of a share, before one
+// thread writes the range at once. Each page is touched from this process's own side, by an atomic add of
+// nothing that leaves its bytes as they are: on a virtual machine that maps the guest's pages on their first
+// touch by the program, a page the kernel has populated (MADV_POPULATE_WRITE) still costs that first touch,
+// and touching the pages on several threads at once takes less than half the time of one thread.
+void KeyedUnarchiver::populateInShares(void *data, size_t length, size_t shares)
+{
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + length) & ~(kPage - 1);
+    if (last <= first + shares * kPage)
+        return;
+    const size_t pages = (last - first) / kPage;
+    runShares(shares, [&](size_t share) {
+        const uintptr_t from = first + pages * share / shares * kPage;
+        const uintptr_t to = first + pages * (share + 1) / shares * kPage;
+        for (uintptr_t page = from; page < to; page += kPage)
+            std::atomic_ref<char>(*reinterpret_cast<char *>(page)).fetch_add(0, std::memory_order_relaxed);
+    });
+}
+
 // Makes the not yet made objects of the parallel classes among a long list's members on several threads,
 // then the rest of the list in order on this one.
 bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint32 listNode, QVariantList &members)
@@ -726,7 +751,8 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     // meets first; which classes qualify is settled here, in the order the list first names them, and the
     // members are then marked in shares (a member named twice is marked once, by whichever share comes first).
     constexpr quint64 kNoClass = std::numeric_limits<quint64>::max();
-    std::vector<quint64> classOf(nodes.size(), kNoClass);
+    std::vector<quint64> classOf;
+    assignFresh(classOf, nodes.size(), kNoClass);
     const size_t scanShares = parallelShares();
     const auto shareOf = [&](size_t share) {
         return std::pair {nodes.size() * share / scanShares, nodes.size() * (share + 1) / scanShares};
@@ -763,7 +789,8 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
             if (info.kind == ClassKind::Registered && m_parallelClasses.contains(info.name))
                 parallelClasses.insert(classUid);
         }
-    std::vector<quint64> uids(nodes.size(), 0);
+    std::vector<quint64> uids;
+    assignFresh(uids, nodes.size(), quint64(0));
     std::vector<std::vector<size_t>> marked(scanShares);
     if (!parallelClasses.empty() && !hasError())
         runShares(scanShares, [&](size_t share) {
@@ -791,7 +818,8 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     }
 
     const size_t threads = parallelShares();
-    std::vector<QVariant> made(candidates.size());
+    std::vector<QVariant> made;
+    assignFresh(made, candidates.size(), QVariant());
     std::vector<char> complete(candidates.size(), 0);
     std::vector<std::unique_ptr<KeyedUnarchiver>> workers;
     for (size_t w = 0; w < threads; ++w)
@@ -833,27 +861,6 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     listMembers(nodes, uids, members, threads);
     return true;
 }
-
-namespace {
-
-// Faults the whole pages of a range of fresh memory in for writing, where the system offers it: on the
-// threads of a share, before one thread writes the range at once.
-void populateInShares(const void *data, size_t length, size_t shares)
-{
-    constexpr uintptr_t kPage = 4096;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + length) & ~(kPage - 1);
-    if (last <= first + shares * kPage)
-        return;
-    const size_t pages = (last - first) / kPage;
-    runShares(shares, [&](size_t share) {
-        const uintptr_t from = first + pages * share / shares * kPage;
-        const uintptr_t to = first + pages * (share + 1) / shares * kPage;
-        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
-    });
-}
-
-} // namespace
 
 // Keeps the objects the workers made (for their identity), each share of them on a thread of its own: a share
 // owns its candidates' places, and the kept values' places are handed out in the list's order.

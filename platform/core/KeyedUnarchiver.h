@@ -133,6 +133,8 @@ public:
                     result.append(object);
             return result;
         }
+        result.reserve(list.size());
+        populateInShares(result.data(), size_t(list.size()) * sizeof(std::shared_ptr<T>), parallelShares());
         result.resize(list.size());
         std::shared_ptr<T> *const objects = result.data();
         const QVariant *const members = list.constData();
@@ -176,6 +178,15 @@ private:
     static bool inShares(size_t count, const std::function<bool(size_t, size_t)> &work);
     // Lets go of a list's values in shares, when the list is this caller's alone.
     static void letGoInShares(QVariantList &list);
+    static size_t parallelShares();
+    static void populateInShares(void *data, size_t length, size_t shares);
+    // Fills a vector with count values, its fresh memory faulted in on several threads first.
+    template<class V> static void assignFresh(std::vector<V> &values, size_t count, const V &value)
+    {
+        values.reserve(count);
+        populateInShares(values.data(), count * sizeof(V), parallelShares());
+        values.assign(count, value);
+    }
 
     enum class ClassKind { Invalid, String, Data, Date, Array, Set, CountedSet, Dictionary, Registered, Unknown };
     struct ClassInfo

@@ -334,6 +334,53 @@ TEST_F(LibraryLoading, AnotherThreadsLookupNeverReachesTheLinkingsTable)
     EXPECT_EQ(linked, 6000);
 }
 
+// Boxes are linked while their set is still being filled, from the list read: a list holding what the set
+// leaves out (two boxes of one identifier, a box without a number for one) links as the set does.
+TEST_F(LibraryLoading, BoxesTheSetLeavesOutLinkAsTheSetDoes)
+{
+    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray boxList = "<array><dict><key>CF$UID</key><integer>4</integer></dict></array>";
+    const QByteArray end = "\t</array>\n</dict>\n</plist>";
+    ASSERT_TRUE(original.contains(boxList) && original.endsWith(end + '\n'));
+    // Entry 35: another box numbered 3, on photo 2; entry 36: a box whose number is text.
+    const QByteArray extraBoxes = "\t\t<dict><key>$class</key><dict><key>CF$UID</key><integer>16</integer></dict>"
+                                  "<key>BoxId</key><real>3</real><key>PhotoId</key><real>2</real></dict>\n"
+                                  "\t\t<dict><key>$class</key><dict><key>CF$UID</key><integer>16</integer></dict>"
+                                  "<key>BoxId</key><string>7</string><key>PhotoId</key><real>2</real></dict>\n";
+    const struct
+    {
+        const char *members;
+        double photoOfBox3;
+    } cases[] = {
+        {"4 35", 1},
+        {"35 4", 2},
+        {"36 4", 1},
+        {"4 36 35", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.members);
+        QByteArray members;
+        for (const QByteArray &uid : QByteArray(c.members).split(' '))
+            members += "<dict><key>CF$UID</key><integer>" + uid + "</integer></dict>";
+        QByteArray bytes = original;
+        bytes.replace(boxList, "<array>" + members + "</array>");
+        bytes.insert(bytes.size() - end.size() - 1, extraBoxes);
+        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        ObjectManager::resetSharedManager();
+        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        ASSERT_EQ(manager().boxes().count(), 1);
+        const BoxPtr kept = manager().boxes().allObjects().first();
+        EXPECT_EQ(manager().objectForId(3), kept);
+        ASSERT_TRUE(kept->photo());
+        EXPECT_EQ(kept->photo()->objectId(), c.photoOfBox3);
+        EXPECT_EQ(manager().tagForName(QStringLiteral("Anna"))->keyBox(), kept);
+        for (const PhotoPtr &photo : manager().photos())
+            for (const BoxPtr &box : photo->boxes())
+                EXPECT_EQ(box, kept);
+        manager().blockUntilThreadRecreateThumbnailCachesExits();
+    }
+}
+
 TEST_F(LibraryLoading, ALibraryOfANewerBuildIsRefused)
 {
     EXPECT_EQ(loadFixture("CurrentLayout.xml", ObjectManager::buildNumber() + 1), LibraryArchive::LoadResult::Failed);
