@@ -162,6 +162,8 @@ private:
     std::vector<Node> m_nodes;
     quint32 m_elementsArray = 0; // the array whose elements' places m_elements holds (0: none)
     std::vector<quint32> m_elements;
+    size_t m_detachedFrom = 0; // nodes whose strings are known to be out of the source already
+    size_t m_detachedTo = 0;
     bool m_sharedObjects = false; // binary: nodes may share one object of the file
     mutable std::unordered_map<quint64, QString> m_strings; // by offset in m_extra
     mutable std::unordered_map<quint64, QByteArray> m_datas;
