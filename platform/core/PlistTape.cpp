@@ -85,7 +85,7 @@ void adviseHugePages(void *data, size_t length)
 class TapePrefaulter
 {
 public:
-    TapePrefaulter(const std::vector<PlistTape::Node> &nodes, bool enabled)
+    TapePrefaulter(const PageArray<PlistTape::Node> &nodes, bool enabled)
     {
         if (!enabled)
             return;
@@ -929,8 +929,9 @@ private:
             piece.m_source = t.m_source;
             piece.m_mapping = t.m_mapping;
             const char *to = k + 1 < count ? starts[k + 1] : end;
-            piece.m_nodes.reserve(size_t((to - starts[k]) / 24 + 16));
-            adviseHugePages(piece.m_nodes.data(), piece.m_nodes.capacity() * sizeof(PlistTape::Node));
+            // Mapped, so that its pages can be moved into the joined tape.
+            piece.m_nodes.reserve(
+                std::max<size_t>(size_t((to - starts[k]) / 24 + 16), PageBlock::kMappedFrom / sizeof(PlistTape::Node)));
             piece.m_elements.reserve(size_t((to - starts[k]) / 256 + 16));
             if (piece.m_mapping)
                 piece.m_extra.reserve(size_t(to - starts[k]) / 4); // grows, should a piece hold more text
@@ -975,13 +976,16 @@ private:
         p = lastEnd[0];
     }
 
-    // Copies the pieces' tapes after what is parsed so far, each piece on a thread of its own, and lets each
-    // piece's memory go once it is copied. The joined tape's fresh memory is faulted in by the same threads
-    // (zeroing it is most of what the copy costs), so that the one thread left only clears it. Each piece
-    // holds whole entries of the array, so the places of the array's elements are noted on the way.
+    // Puts the pieces' tapes after what is parsed so far. The nodes are not copied: each piece moves its nodes
+    // within its own memory to where they lie relative to a huge page in the joined tape, fixing up their
+    // places on the way (all pieces at once), and then its pages are moved into the joined tape, one piece
+    // after the other. The nodes in the huge page a piece shares with the one before are copied over first.
+    // Each piece noted where its entries start: those are the array's elements.
     void joinPieces(std::vector<PlistTape> &tapes, quint32 array)
     {
-        m_prefaulter.stop(); // the storage grows below
+        m_prefaulter.stop(); // the storage is replaced below
+        constexpr size_t kHuge = PageBlock::kHugePage;
+        constexpr size_t kNode = sizeof(PlistTape::Node);
         const size_t count = tapes.size();
         std::vector<size_t> nodeBase(count + 1), extraBase(count + 1);
         nodeBase[0] = t.m_nodes.size();
@@ -990,32 +994,46 @@ private:
             nodeBase[k + 1] = nodeBase[k] + tapes[k].m_nodes.size();
             extraBase[k + 1] = extraBase[k] + tapes[k].m_extra.size();
         }
-        t.m_nodes.reserve(nodeBase[count]);
+        // Room for the rest of the document after the array, too.
+        PageBlock joined;
+        joined.map(nodeBase[count] * kNode + kHuge);
+        std::memcpy(joined.data(), t.m_nodes.data(), nodeBase[0] * kNode);
         t.m_extra.reserve(extraBase[count]);
-        runPieces(count, [&](size_t k, size_t) {
-            populate(t.m_nodes.data() + nodeBase[k], (nodeBase[k + 1] - nodeBase[k]) * sizeof(PlistTape::Node));
-            populate(t.m_extra.data() + extraBase[k], extraBase[k + 1] - extraBase[k]);
-        });
-        t.m_nodes.resize(nodeBase[count]);
         t.m_extra.resize(extraBase[count]);
         runPieces(count, [&](size_t k, size_t) {
             PlistTape &piece = tapes[k];
-            PlistTape::Node *to = t.m_nodes.data() + nodeBase[k];
+            const size_t shift = nodeBase[k] * kNode % kHuge;
+            const size_t n = piece.m_nodes.size();
+            PageBlock &block = piece.m_nodes.block();
+            block.grow(shift + n * kNode, n * kNode);
+            const char *from = block.data();
+            char *to = block.data() + shift;
             const quint32 base = quint32(nodeBase[k]);
-            for (const PlistTape::Node &from : piece.m_nodes) {
-                PlistTape::Node n = from;
-                if (n.isContainer())
-                    n.next += base;
-                if ((n.type == PlistTape::String || n.type == PlistTape::Data) && n.inExtra)
-                    n.setOffset(n.offset() + extraBase[k]);
-                *to++ = n;
+            for (size_t i = n; i-- > 0;) { // backwards: the nodes move up over themselves
+                PlistTape::Node node;
+                std::memcpy(static_cast<void *>(&node), from + i * kNode, kNode);
+                if (node.isContainer())
+                    node.next += base;
+                if ((node.type == PlistTape::String || node.type == PlistTape::Data) && node.inExtra)
+                    node.setOffset(node.offset() + extraBase[k]);
+                std::memcpy(to + i * kNode, &node, kNode);
             }
             std::memcpy(t.m_extra.data() + extraBase[k], piece.m_extra.data(), piece.m_extra.size());
+            piece.m_extra = {};
             for (quint32 &element : piece.m_elements)
                 element += base;
-            piece.m_nodes = {};
-            piece.m_extra = {};
         });
+        for (size_t k = 0; k < count; ++k) {
+            PageBlock &block = tapes[k].m_nodes.block();
+            const size_t shift = nodeBase[k] * kNode % kHuge;
+            const size_t at = nodeBase[k] * kNode - shift;
+            const size_t length
+                = std::min(block.bytes(), (shift + tapes[k].m_nodes.size() * kNode + kHuge - 1) / kHuge * kHuge);
+            std::memcpy(block.data(), joined.data() + at, shift); // what lies before this piece in its first huge page
+            block.movePagesInto(joined, at, 0, length);
+            tapes[k].m_nodes = {};
+        }
+        t.m_nodes.adopt(std::move(joined), nodeBase[count]);
         size_t total = 0;
         for (const PlistTape &piece : tapes)
             total += piece.m_elements.size();
@@ -1023,21 +1041,11 @@ private:
         t.m_elements.reserve(total);
         for (PlistTape &piece : tapes)
             t.m_elements.insert(t.m_elements.end(), piece.m_elements.begin(), piece.m_elements.end());
-        tapes = {};
+        tapes.clear();
         // Every string of the pieces is out of the source already.
         t.m_detachedFrom = nodeBase[0];
         t.m_detachedTo = nodeBase[count];
         t.m_elementsArray = array;
-    }
-
-    // Faults the whole pages of a range of fresh memory in for writing, where the system offers it.
-    static void populate(void *data, size_t length)
-    {
-        constexpr uintptr_t kPage = 4096;
-        const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-        const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + length) & ~(kPage - 1);
-        if (last > first)
-            ::madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
     }
 
     PlistTape &t;
@@ -1181,7 +1189,6 @@ bool PlistTape::parseXml(const QByteArray &data, QString *error, const Limits &l
     m_extra.clear();
     m_nodes.clear();
     m_nodes.reserve(size_t(data.size() / 24 + 16)); // a keyed archive takes about 36 bytes of text a node
-    adviseHugePages(m_nodes.data(), m_nodes.capacity() * sizeof(Node));
     PlistXmlParser parser(*this, limits);
     return parser.run(error);
 }
