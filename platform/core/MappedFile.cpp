@@ -26,9 +26,9 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Files up to this size are mapped in at once; larger ones as their reader walks them.
-constexpr qint64 kPopulatedUpTo = qint64(64) << 20;
-constexpr uintptr_t kPage = 4096;
+// Files up to this size are mapped in at once; larger ones as their reader walks them, or not at all when it
+// copies them (a large keyed archive is read in pieces, each copied into a buffer of its own).
+constexpr qint64 kPopulatedUpTo = qint64(8) << 20;
 
 } // namespace
 
@@ -66,14 +66,15 @@ bool MappedFile::open(const QString &path, QString *error, qint64 maxBytes)
     // time.
     const int populate = st.st_size <= kPopulatedUpTo ? MAP_POPULATE : 0;
     void *data = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | populate, fd, 0);
-    const int mapError = errno;
-    ::close(fd);
     if (data == MAP_FAILED) {
+        const int mapError = errno;
+        ::close(fd);
         errno = mapError;
         return failed(tr("cannot read %1: %2").arg(path, systemError()));
     }
     m_data = data;
     m_size = size_t(st.st_size);
+    m_descriptor = fd; // kept for copy()
     return true;
 }
 
@@ -81,30 +82,39 @@ void MappedFile::close()
 {
     if (m_data)
         ::munmap(m_data, m_size);
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
     m_data = nullptr;
     m_size = 0;
+    m_descriptor = -1;
 }
 
-void MappedFile::readAhead(const char *from, const char *to) const
+bool MappedFile::copy(const char *from, const char *to, char *into) const
 {
     const char *begin = static_cast<const char *>(m_data);
-    from = std::max(from, begin);
-    to = std::min(to, begin + m_size);
-    const uintptr_t first = reinterpret_cast<uintptr_t>(from) & ~(kPage - 1);
-    const uintptr_t last = reinterpret_cast<uintptr_t>(to);
-    if (!m_data || last <= first)
-        return;
-    void *start = reinterpret_cast<void *>(first);
-    if (::madvise(start, last - first, MADV_POPULATE_READ) != 0)
-        ::madvise(start, last - first, MADV_WILLNEED); // an older system: at least have the file read
+    if (!m_data || from < begin || to > begin + m_size || to < from)
+        return false;
+    off_t offset = off_t(from - begin);
+    size_t left = size_t(to - from);
+    while (left > 0) {
+        const ssize_t got = ::pread(m_descriptor, into, left, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false; // an error, or the file was cut short under us
+        into += got;
+        offset += got;
+        left -= size_t(got);
+    }
+    return true;
 }
 
 void MappedFile::doneWith(const char *from, const char *to) const
 {
+    constexpr uintptr_t kPage = 4096;
     const char *begin = static_cast<const char *>(m_data);
     from = std::max(from, begin);
     to = std::min(to, begin + m_size);
-    // Only whole pages inside the range: a page shared with what is still read stays.
     const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
     const uintptr_t last = reinterpret_cast<uintptr_t>(to) & ~(kPage - 1);
     if (!m_data || last <= first)

@@ -7,15 +7,13 @@
 
 namespace platform {
 
-// A regular file mapped read-only into memory. Reading a large file this way takes its pages from the
-// system's file cache as they are, where reading it into a buffer would copy it into as much fresh memory.
-// Only regular files are mapped (a FIFO, a device or a folder is refused without blocking), and only up to
-// the size limit.
+// A regular file mapped read-only into memory. Reading a file this way takes its pages from the system's file
+// cache as they are, where reading it into a buffer would copy it into as much fresh memory. Only regular files
+// are mapped (a FIFO, a device or a folder is refused without blocking), and only up to the size limit.
 //
-// A small file is mapped in at once. A large one is taken in as it is read: a reader that walks it asks for
-// the pages ahead (readAhead) and gives up those behind (doneWith), so that a file of gigabytes never
-// counts in the process's memory as a whole. Pages given up stay the file's: reading them again is correct,
-// only slower.
+// A small file is mapped in at once; the pages of a large one as they are first read. A reader that walks a
+// large file through once may copy it, range by range, into a buffer of its own instead (copy()), so that the
+// file's pages are never mapped in and a file of gigabytes never counts in the process's memory as a whole.
 class MappedFile
 {
 public:
@@ -32,13 +30,20 @@ public:
     QByteArray bytes() const;
     qint64 size() const { return qint64(m_size); }
 
-    // Both take a range of bytes() and ignore what lies outside the mapping.
-    void readAhead(const char *from, const char *to) const;
+    // Gives up the pages of a range of bytes() that are mapped in (whole pages inside the range only), as a
+    // reader that is done with them would; reading them again is correct, only slower.
     void doneWith(const char *from, const char *to) const;
+
+    // Copies a range of bytes() into a buffer of the caller's through the file itself, without mapping its
+    // pages in: on a machine where every page mapped in costs much more than copying it (a virtual machine's
+    // page tables), a reader that walks a large file in a buffer of its own reads it faster this way. Answers
+    // false when the range lies outside the file or the file cannot be read.
+    bool copy(const char *from, const char *to, char *into) const;
 
 private:
     void *m_data = nullptr;
     size_t m_size = 0;
+    int m_descriptor = -1;
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "Parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -27,6 +28,15 @@ void runShares(size_t shares, const std::function<void(size_t)> &work)
         work(0);
     for (std::thread &thread : threads)
         thread.join();
+}
+
+void runPieces(size_t pieces, const std::function<void(size_t piece, size_t worker)> &work)
+{
+    std::atomic<size_t> next {0};
+    runShares(std::min(pieces, parallelShares()), [&](size_t worker) {
+        for (size_t piece = next++; piece < pieces; piece = next++)
+            work(piece, worker);
+    });
 }
 
 } // namespace platform

@@ -85,7 +85,7 @@ void adviseHugePages(void *data, size_t length)
 class TapePrefaulter
 {
 public:
-    TapePrefaulter(const std::vector<PlistTape::Node> &nodes, bool enabled)
+    TapePrefaulter(const PageArray<PlistTape::Node> &nodes, bool enabled)
     {
         if (!enabled)
             return;
@@ -156,6 +156,17 @@ private:
     std::thread m_thread;
 };
 
+// A worker's buffer for the text of the pieces it parses from a mapped file: the text is copied in through the
+// file a few megabytes at a time, into memory the worker takes again for every piece, instead of having the
+// file's pages mapped in (and out again) one by one.
+struct PieceWindow
+{
+    std::vector<char> text;
+    size_t capacity = size_t(8) << 20;
+    const char *from = nullptr; // the file's text it holds
+    const char *to = nullptr;
+};
+
 // Parses the XML form with an explicit stack: no recursion, so nesting is bounded by the depth limit alone.
 //
 // A keyed archive is one long array ("$objects") of independent entries, and a large one is parsed in
@@ -175,40 +186,64 @@ public:
     { }
 
     // Parses a piece of an array's entries from `from`: up to exactly `to`, or for the last piece up to the
-    // array's end tag (whose start is then chunkEnd()). `depth` is how deep the array lies.
-    bool runChunk(const char *from, const char *to, bool last, int depth)
+    // array's end tag (whose start is then chunkEnd()). `depth` is how deep the array lies. With a window,
+    // the piece's text is read from the mapped file into it as the parse goes, and its strings are copied out.
+    // The places of the piece's entries are noted in the tape's elements.
+    bool runChunk(const char *from, const char *to, bool last, int depth, PieceWindow *window)
     {
         m_chunk = true;
         m_lastChunk = last;
         m_baseDepth = depth;
-        p = from;
-        end = t.m_source.constData() + t.m_source.size();
-        m_copyText = t.m_mapping != nullptr;
-        m_released = from;
-        m_readTo = from;
-        m_pieceEnd = last ? end : to;
-        m_window = std::clamp<qint64>((m_pieceEnd - from) / 8, qint64(1) << 20, qint64(8) << 20);
+        const char *sourceEnd = t.m_source.constData() + t.m_source.size();
+        m_window = window;
+        m_copyText = window != nullptr;
+        m_pieceEnd = last ? sourceEnd : to;
+        if (window) {
+            window->from = window->to = nullptr;
+            if (!fillWindow(from))
+                return false;
+        } else {
+            p = from;
+            end = sourceEnd;
+        }
+        // Where the entry being parsed started: an element longer than the window held is taken again from
+        // there with a larger window.
+        const char *entry = from;
+        size_t entryNodes = 0;
+        size_t entryElements = 0;
         bool unused = true;
         while (true) {
-            followSource();
+            if (window && !keepAhead())
+                return false;
             skipSpace();
-            if (!last && m_stack.empty() && p >= to)
-                return p == to;
+            if (window && p == end && window->to < m_pieceEnd)
+                continue;
+            const char *at = sourceOf(p);
+            if (m_stack.empty()) {
+                if (!last && at >= to)
+                    return at == to;
+                entry = at;
+                entryNodes = t.m_nodes.size();
+                entryElements = t.m_elements.size();
+            }
             if (p >= end || *p != '<' || end - p < 2 || p[1] == '?' || p[1] == '!')
                 return false;
-            if (!parseElement(unused))
-                return false;
+            if (!parseElement(unused)) {
+                if (!window || m_refused || window->to >= m_pieceEnd)
+                    return false;
+                t.m_nodes.resize(entryNodes);
+                t.m_elements.resize(entryElements);
+                m_stack.clear();
+                window->capacity *= 2;
+                if (!fillWindow(entry))
+                    return false;
+                continue;
+            }
             if (m_chunkDone)
                 return true;
         }
     }
     const char *chunkEnd() const { return m_chunkEnd; }
-    // Gives up the text of this piece, once it is parsed.
-    void doneWithChunk(const char *from)
-    {
-        if (m_copyText)
-            t.m_mapping->doneWith(from, m_pieceEnd);
-    }
 
     bool run(QString *error)
     {
@@ -232,20 +267,40 @@ private:
         bool expectKey; // dictionaries: the next child is a key
     };
 
-    // A piece of a mapped file reads its text a little ahead and gives it up a little behind, so that only a
-    // few windows of it (an eighth of the piece, 1 to 8 MB) are in memory at a time. Its strings are copied
-    // out as they are met, as they may not point into text that is gone.
-    void followSource()
+    // Where a place in the window lies in the file's text.
+    const char *sourceOf(const char *at) const { return m_window ? m_window->from + (at - m_window->text.data()) : at; }
+
+    // Keeps at least a quarter of the window ahead of the parser, while the piece has text left. The parser
+    // holds no place in the window but p: strings are copied out as they are met.
+    bool keepAhead()
     {
-        if (!m_copyText || p < m_readTo - m_window)
-            return;
-        const char *ahead = p + std::min<qint64>(m_pieceEnd - p, 2 * m_window);
-        t.m_mapping->readAhead(m_readTo, ahead);
-        m_readTo = ahead;
-        if (p - m_released > 2 * m_window) {
-            t.m_mapping->doneWith(m_released, p - m_window);
-            m_released = p - m_window;
+        if (size_t(end - p) >= m_window->capacity / 4 || m_window->to >= m_pieceEnd)
+            return true;
+        return fillWindow(sourceOf(p));
+    }
+
+    // Fills the window with the piece's text from `from` on, keeping what it already holds of it.
+    bool fillWindow(const char *from)
+    {
+        PieceWindow &w = *m_window;
+        if (w.text.size() < w.capacity)
+            w.text.resize(w.capacity);
+        const char *to = from + std::min<qint64>(qint64(w.capacity), m_pieceEnd - from);
+        char *into = w.text.data();
+        const char *readFrom = from;
+        if (from >= w.from && from < w.to && to >= w.to) {
+            const size_t kept = size_t(w.to - from);
+            std::memmove(into, into + (from - w.from), kept);
+            into += kept;
+            readFrom = w.to;
         }
+        if (!t.m_mapping->copy(readFrom, to, into))
+            return false;
+        w.from = from;
+        w.to = to;
+        p = w.text.data();
+        end = p + (to - from);
+        return true;
     }
 
     // Strings of up to PlistTape::kSharedUpTo bytes (keys, class names) are kept once per distinct text.
@@ -285,6 +340,8 @@ private:
 
     bool fail(const QString &message)
     {
+        if (m_chunk)
+            return false; // a piece's errors are found again, and told, by the plain parse
         if (m_error.isEmpty()) {
             qint64 line = 1;
             for (const char *q = t.m_source.constData(); q < p && q < end; ++q)
@@ -390,7 +447,7 @@ private:
                 if (!m_lastChunk || !is(name, length, "array"))
                     return false;
                 m_chunkDone = true;
-                m_chunkEnd = tagStart;
+                m_chunkEnd = sourceOf(tagStart);
                 return true;
             }
             return closeElement(name, length);
@@ -405,6 +462,8 @@ private:
             if (seenRoot)
                 return fail(QCoreApplication::translate("PropertyList", "more than one top-level value"));
             seenRoot = true;
+        } else if (m_stack.empty()) {
+            t.m_elements.push_back(quint32(t.m_nodes.size())); // an entry of the array this piece is of
         }
         const bool isKey = is(name, length, "key");
         if (!m_stack.empty() && m_stack.back().isDict) {
@@ -519,8 +578,10 @@ private:
                 return fail(QCoreApplication::translate("PropertyList", "element <%1> not closed")
                                 .arg(QString::fromUtf8(name, qsizetype(length))));
             if (end - lt >= 9 && std::memcmp(lt, "<![CDATA[", 9) == 0) {
-                if (m_chunk)
+                if (m_chunk) {
+                    m_refused = true; // left to the plain parse, whatever the window holds
                     return false;
+                }
                 const char *close = static_cast<const char *>(memmem(lt, size_t(end - lt), "]]>", 3));
                 if (!close)
                     return fail(QCoreApplication::translate("PropertyList", "unterminated CDATA section"));
@@ -816,6 +877,7 @@ private:
     void parseArrayInPieces()
     {
         constexpr qint64 kMinimumPiece = qint64(4) << 20;
+        constexpr qint64 kPiecesPerWorker = 4;
         const quint32 array = quint32(t.m_nodes.size() - 1);
         if (end - p < 2 * kMinimumPiece || m_stack.size() != 2 || array == 0
             || !t.stringEquals(t.m_nodes[array - 1], "$objects", 8))
@@ -832,7 +894,9 @@ private:
             return;
         const std::string needle = '\n' + std::string(lineStart, size_t(first - lineStart)) + '<';
 
-        const int pieces = int(std::min<qint64>(qint64(parallelShares()), (end - first) / kMinimumPiece));
+        // More pieces than workers, so that no worker waits long for the slowest piece at the end.
+        const int pieces
+            = int(std::min<qint64>(qint64(parallelShares()) * kPiecesPerWorker, (end - first) / kMinimumPiece));
         std::vector<const char *> starts {first};
         for (int k = 1; k < pieces; ++k) {
             const char *q = first + (end - first) * k / pieces;
@@ -858,37 +922,45 @@ private:
         std::vector<PlistTape> tapes(count);
         std::vector<char> done(count, 0);
         std::vector<const char *> lastEnd(1, nullptr);
-        const auto parseOnePiece = [&](size_t k) {
+        std::vector<PieceWindow> windows(parallelShares());
+        std::atomic<bool> failed {false};
+        const auto parseOnePiece = [&](size_t k, PieceWindow &window) {
             PlistTape &piece = tapes[k];
             piece.m_source = t.m_source;
             piece.m_mapping = t.m_mapping;
             const char *to = k + 1 < count ? starts[k + 1] : end;
-            piece.m_nodes.reserve(size_t((to - starts[k]) / 24 + 16));
-            adviseHugePages(piece.m_nodes.data(), piece.m_nodes.capacity() * sizeof(PlistTape::Node));
+            // Mapped, so that its pages can be moved into the joined tape.
+            piece.m_nodes.reserve(
+                std::max<size_t>(size_t((to - starts[k]) / 24 + 16), PageBlock::kMappedFrom / sizeof(PlistTape::Node)));
+            piece.m_elements.reserve(size_t((to - starts[k]) / 256 + 16));
             if (piece.m_mapping)
                 piece.m_extra.reserve(size_t(to - starts[k]) / 4); // grows, should a piece hold more text
             PlistXmlParser parser(piece, m_limits, false);
-            // Each piece copies its own strings out of the text, as the whole tape does at the end.
-            done[k] = parser.runChunk(starts[k], to, k + 1 == count, depth)
-                && piece.detachFromSource(nullptr, m_limits, false);
+            // A piece read through a window has copied its strings out already; one parsed in the source
+            // copies them out now, as the whole tape does at the end.
+            done[k] = parser.runChunk(starts[k], to, k + 1 == count, depth, piece.m_mapping ? &window : nullptr)
+                && (piece.m_mapping || piece.detachFromSource(nullptr, m_limits, false));
             if (k + 1 == count)
                 lastEnd[0] = parser.chunkEnd();
-            if (done[k])
-                parser.doneWithChunk(starts[k]);
             piece.m_source = QByteArray();
             piece.m_mapping = nullptr;
         };
         // A piece without the memory it needs is dropped (on its own thread an exception would end the
-        // program); the plain parse then reports the shortage.
-        const auto parsePiece = [&](size_t k) {
+        // program); the plain parse then reports the shortage. Once a piece is dropped, the rest are not
+        // parsed.
+        runPieces(count, [&](size_t k, size_t worker) {
+            if (failed.load(std::memory_order_relaxed))
+                return;
             try {
-                parseOnePiece(k);
+                parseOnePiece(k, windows[worker]);
             } catch (const std::bad_alloc &) {
                 done[k] = 0;
                 tapes[k] = PlistTape();
             }
-        };
-        runShares(count, parsePiece);
+            if (!done[k])
+                failed.store(true, std::memory_order_relaxed);
+        });
+        windows = {};
 
         quint64 nodes = t.m_nodes.size();
         quint64 extra = t.m_extra.size();
@@ -904,13 +976,16 @@ private:
         p = lastEnd[0];
     }
 
-    // Copies the pieces' tapes after what is parsed so far, each piece on a thread of its own, and lets each
-    // piece's memory go once it is copied. The joined tape's fresh memory is faulted in by the same threads
-    // (zeroing it is most of what the copy costs), so that the one thread left only clears it. Each piece
-    // holds whole entries of the array, so the places of the array's elements are noted on the way.
+    // Puts the pieces' tapes after what is parsed so far. The nodes are not copied: each piece moves its nodes
+    // within its own memory to where they lie relative to a huge page in the joined tape, fixing up their
+    // places on the way (all pieces at once), and then its pages are moved into the joined tape, one piece
+    // after the other. The nodes in the huge page a piece shares with the one before are copied over first.
+    // Each piece noted where its entries start: those are the array's elements.
     void joinPieces(std::vector<PlistTape> &tapes, quint32 array)
     {
-        m_prefaulter.stop(); // the storage grows below
+        m_prefaulter.stop(); // the storage is replaced below
+        constexpr size_t kHuge = PageBlock::kHugePage;
+        constexpr size_t kNode = sizeof(PlistTape::Node);
         const size_t count = tapes.size();
         std::vector<size_t> nodeBase(count + 1), extraBase(count + 1);
         nodeBase[0] = t.m_nodes.size();
@@ -919,57 +994,58 @@ private:
             nodeBase[k + 1] = nodeBase[k] + tapes[k].m_nodes.size();
             extraBase[k + 1] = extraBase[k] + tapes[k].m_extra.size();
         }
-        t.m_nodes.reserve(nodeBase[count]);
+        // Room for the rest of the document after the array, too.
+        PageBlock joined;
+        joined.map(nodeBase[count] * kNode + kHuge);
+        std::memcpy(joined.data(), t.m_nodes.data(), nodeBase[0] * kNode);
         t.m_extra.reserve(extraBase[count]);
-        runShares(count, [&](size_t k) {
-            populate(t.m_nodes.data() + nodeBase[k], (nodeBase[k + 1] - nodeBase[k]) * sizeof(PlistTape::Node));
-            populate(t.m_extra.data() + extraBase[k], extraBase[k + 1] - extraBase[k]);
-        });
-        t.m_nodes.resize(nodeBase[count]);
         t.m_extra.resize(extraBase[count]);
-        std::vector<std::vector<quint32>> elements(count);
-        runShares(count, [&](size_t k) {
+        runPieces(count, [&](size_t k, size_t) {
             PlistTape &piece = tapes[k];
-            PlistTape::Node *to = t.m_nodes.data() + nodeBase[k];
+            const size_t shift = nodeBase[k] * kNode % kHuge;
+            const size_t n = piece.m_nodes.size();
+            PageBlock &block = piece.m_nodes.block();
+            block.grow(shift + n * kNode, n * kNode);
+            const char *from = block.data();
+            char *to = block.data() + shift;
             const quint32 base = quint32(nodeBase[k]);
-            std::vector<quint32> &found = elements[k];
-            found.reserve(piece.m_nodes.size() / 8 + 16);
-            quint32 nextElement = 0;
-            for (quint32 i = 0; i < quint32(piece.m_nodes.size()); ++i) {
-                PlistTape::Node n = piece.m_nodes[i];
-                if (i == nextElement) {
-                    found.push_back(base + i);
-                    nextElement = n.isContainer() ? n.next : i + 1;
-                }
-                if (n.isContainer())
-                    n.next += base;
-                if ((n.type == PlistTape::String || n.type == PlistTape::Data) && n.inExtra)
-                    n.setOffset(n.offset() + extraBase[k]);
-                *to++ = n;
+            for (size_t i = n; i-- > 0;) { // backwards: the nodes move up over themselves
+                PlistTape::Node node;
+                std::memcpy(static_cast<void *>(&node), from + i * kNode, kNode);
+                if (node.isContainer())
+                    node.next += base;
+                if ((node.type == PlistTape::String || node.type == PlistTape::Data) && node.inExtra)
+                    node.setOffset(node.offset() + extraBase[k]);
+                std::memcpy(to + i * kNode, &node, kNode);
             }
             std::memcpy(t.m_extra.data() + extraBase[k], piece.m_extra.data(), piece.m_extra.size());
-            piece = PlistTape();
+            piece.m_extra = {};
+            for (quint32 &element : piece.m_elements)
+                element += base;
         });
+        for (size_t k = 0; k < count; ++k) {
+            PageBlock &block = tapes[k].m_nodes.block();
+            const size_t shift = nodeBase[k] * kNode % kHuge;
+            const size_t at = nodeBase[k] * kNode - shift;
+            const size_t length
+                = std::min(block.bytes(), (shift + tapes[k].m_nodes.size() * kNode + kHuge - 1) / kHuge * kHuge);
+            std::memcpy(block.data(), joined.data() + at, shift); // what lies before this piece in its first huge page
+            block.movePagesInto(joined, at, 0, length);
+            tapes[k].m_nodes = {};
+        }
+        t.m_nodes.adopt(std::move(joined), nodeBase[count]);
         size_t total = 0;
-        for (const auto &found : elements)
-            total += found.size();
+        for (const PlistTape &piece : tapes)
+            total += piece.m_elements.size();
         t.m_elements.clear();
         t.m_elements.reserve(total);
-        for (auto &found : elements) {
-            t.m_elements.insert(t.m_elements.end(), found.begin(), found.end());
-            found = {};
-        }
+        for (PlistTape &piece : tapes)
+            t.m_elements.insert(t.m_elements.end(), piece.m_elements.begin(), piece.m_elements.end());
+        tapes.clear();
+        // Every string of the pieces is out of the source already.
+        t.m_detachedFrom = nodeBase[0];
+        t.m_detachedTo = nodeBase[count];
         t.m_elementsArray = array;
-    }
-
-    // Faults the whole pages of a range of fresh memory in for writing, where the system offers it.
-    static void populate(void *data, size_t length)
-    {
-        constexpr uintptr_t kPage = 4096;
-        const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-        const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + length) & ~(kPage - 1);
-        if (last > first)
-            ::madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
     }
 
     PlistTape &t;
@@ -987,12 +1063,11 @@ private:
     bool m_parallelTried = false;
     int m_baseDepth = 0;
     const char *m_chunkEnd = nullptr;
-    // A piece of a mapped file (see followSource()).
+    bool m_refused = false;
+    // A piece of a mapped file (see fillWindow()).
     bool m_copyText = false;
-    const char *m_released = nullptr;
-    const char *m_readTo = nullptr;
+    PieceWindow *m_window = nullptr;
     const char *m_pieceEnd = nullptr;
-    qint64 m_window = 0;
     std::unordered_map<std::string_view, quint64> m_interned;
     const char *m_internedBase = nullptr;
 };
@@ -1005,8 +1080,11 @@ bool PlistTape::isBinary(const QByteArray &data)
 bool PlistTape::parse(const MappedFile &file, QString *error, const Limits &limits)
 {
     m_mapping = &file;
-    const bool parsed = parse(file.bytes(), error, limits);
+    const QByteArray text = file.bytes();
+    const bool parsed = parse(text, error, limits);
     m_mapping = nullptr;
+    // The tape holds nothing of the file: what the parse mapped in goes.
+    file.doneWith(text.constData(), text.constData() + text.size());
     return parsed;
 }
 
@@ -1014,6 +1092,7 @@ bool PlistTape::parse(const QByteArray &data, QString *error, const Limits &limi
 {
     const bool binary = isBinary(data);
     m_sharedObjects = binary;
+    m_detachedFrom = m_detachedTo = 0;
     m_elementsArray = 0;
     m_elements.clear();
     m_strings.clear();
@@ -1061,7 +1140,12 @@ bool PlistTape::detachFromSource(QString *error, const Limits &limits, bool shar
 {
     std::unordered_map<std::string_view, quint64> shared;
     std::unordered_map<quint64, quint64> copied; // source offset -> offset in m_extra (shared objects only)
-    for (Node &n : m_nodes) {
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        if (i == m_detachedFrom && m_detachedTo > m_detachedFrom)
+            i = m_detachedTo; // copied out by the pieces
+        if (i == m_nodes.size())
+            break;
+        Node &n = m_nodes[i];
         if ((n.type != String && n.type != Data) || n.inExtra)
             continue;
         const std::string_view text(m_source.constData() + n.offset(), n.count);
@@ -1105,7 +1189,6 @@ bool PlistTape::parseXml(const QByteArray &data, QString *error, const Limits &l
     m_extra.clear();
     m_nodes.clear();
     m_nodes.reserve(size_t(data.size() / 24 + 16)); // a keyed archive takes about 36 bytes of text a node
-    adviseHugePages(m_nodes.data(), m_nodes.capacity() * sizeof(Node));
     PlistXmlParser parser(*this, limits);
     return parser.run(error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageArray.h"
 #include "PropertyListSize.h"
 
 #include <QByteArray>
@@ -159,9 +160,11 @@ private:
     QByteArray m_source; // only while parsing
     const MappedFile *m_mapping = nullptr; // only while parsing a mapped file
     std::string m_extra;
-    std::vector<Node> m_nodes;
+    PageArray<Node> m_nodes;
     quint32 m_elementsArray = 0; // the array whose elements' places m_elements holds (0: none)
     std::vector<quint32> m_elements;
+    size_t m_detachedFrom = 0; // nodes whose strings are known to be out of the source already
+    size_t m_detachedTo = 0;
     bool m_sharedObjects = false; // binary: nodes may share one object of the file
     mutable std::unordered_map<quint64, QString> m_strings; // by offset in m_extra
     mutable std::unordered_map<quint64, QByteArray> m_datas;

@@ -154,10 +154,14 @@ qint64 mappedFileKilobytes()
 
 } // namespace
 
-// A mapped archive is parsed in pieces that copy their strings out and give the text up behind them: the
-// tape, or the error, is the plain parse's, and the file's pages are no longer held once it is parsed.
+// A mapped archive is parsed in pieces that copy their text out of the file and their strings out of the text:
+// the tape, or the error, is the plain parse's, and the file's pages are not held once it is parsed.
 TEST(LargeArchiveReading, AMappedArchiveIsGivenUpAsItIsParsed)
 {
+    QByteArray longList = "\t\t<array>\n";
+    for (int i = 0; i < 400000; ++i)
+        longList += "\t\t\t<string>value " + QByteArray::number(i % 1000) + "</string>\n";
+    longList += "\t\t</array>\n";
     const struct
     {
         const char *what;
@@ -167,6 +171,12 @@ TEST(LargeArchiveReading, AMappedArchiveIsGivenUpAsItIsParsed)
         {"ordinary entries", {}, true},
         {"a long CDATA section, read in one go", "\t\t<string><![CDATA[x\n\t\t<string/>\n]]></string>\n", true},
         {"a broken number in the middle", "\t\t<integer>12x</integer>\n", false},
+        // The pieces read the file a few megabytes at a time: an entry longer than that is read again whole.
+        {"an entry longer than the reading window",
+         "\t\t<string>" + QByteArray(12 << 20, 'x') + "&amp;</string>\n\t\t<data>AAEC</data>\n", true},
+        {"an entry of many values, longer than the reading window", longList, true},
+        {"an entry longer than the reading window, left open", "\t\t<string>" + QByteArray(12 << 20, 'x') + "\n",
+         false},
     };
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
