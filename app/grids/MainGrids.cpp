@@ -107,10 +107,12 @@ MainGrids::MainGrids(AppController *controller)
             window->breadCrumbView->orientButtons();
     }));
     ViewsShellHooks::install(this);
+    qApp->installEventFilter(this);
 }
 
 MainGrids::~MainGrids()
 {
+    qApp->removeEventFilter(this);
     if (&ViewsShellHooks::current() == this)
         ViewsShellHooks::install(nullptr);
     m_observations.clear();
@@ -153,11 +155,34 @@ void MainGrids::scheduleReload()
     if (m_reloadQueued.exchange(true))
         return;
     platform::MainThread::performAsync([self = QPointer<MainGrids>(this)] {
-        if (!self)
-            return;
-        self->m_reloadQueued = false;
-        self->followLibrary();
+        if (self)
+            self->reloadIfQueued();
     });
+}
+
+void MainGrids::reloadIfQueued()
+{
+    if (m_reloadQueued.exchange(false))
+        followLibrary();
+}
+
+bool MainGrids::eventFilter(QObject *watched, QEvent *event)
+{
+    // Keys typed faster than the program follows them (a photo deleted, then an arrow and Space at once) wait in
+    // the window system's queue ahead of the reload that the delete queued: the arrow would select in the list
+    // that still holds the deleted photo, and the reload would then drop that selection.
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (m_reloadQueued.load(std::memory_order_relaxed) && platform::MainThread::isMainThread())
+            reloadIfQueued();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MainGrids::reloadGrids()

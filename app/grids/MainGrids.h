@@ -104,10 +104,17 @@ public:
     // Hands the tag grid the tags that the tag filter lets through.
     void reloadTags();
 
+protected:
+    // Brings a reload that waits for its turn forward to the user's key or click: the key acts on the grid the
+    // library makes now, not on one that the change has yet to reach.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildTagging();
     // Coalesces the library's changes (announced on any thread) into one reload on the main thread.
     void scheduleReload();
+    // Runs the reload that scheduleReload queued, unless it has run already.
+    void reloadIfQueued();
     // On a change notice: follows what the library changed.
     void followLibrary();
     struct Prepared;
