@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -328,6 +329,36 @@ bool MainGrids::photosFollowNames() const
         if (descriptor.key.startsWith(QLatin1String("tags")))
             return true;
     return false;
+}
+
+bool MainGrids::photosFollowRatings() const
+{
+    // A search may ask for ratings ("> 2"), whatever else it asks for.
+    if (m_controller->photoFilterPredicate())
+        return true;
+    for (const platform::SortDescriptor &descriptor : m_controller->photoSortDescriptors())
+        if (descriptor.key == QLatin1String("rating"))
+            return true;
+    return false;
+}
+
+void MainGrids::followRatings()
+{
+    if (!m_everythingLoaded || !photosFollowRatings())
+        return;
+    QSet<const Record *> selected;
+    if (m_photoGrid)
+        for (const RecordPtr &photo : m_photoGrid->selectedPhotos())
+            selected.insert(photo.get());
+    reloadPhotos();
+    if (!m_photoGrid || selected.isEmpty())
+        return;
+    // The grid dropped its selection with its old list: the same photos are selected at their new places.
+    IndexSet indexes;
+    for (qsizetype i = 0; i < m_photos.size() && indexes.size() < selected.size(); ++i)
+        if (selected.contains(m_photos.at(i).get()))
+            indexes.append(i);
+    m_photoGrid->setSelectionIndexes(indexes);
 }
 
 MUPhotoView::Items MainGrids::arrangedPhotos() const

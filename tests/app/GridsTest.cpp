@@ -5,6 +5,7 @@
 #include "FullScreenPresentationService.h"
 #include "MainGrids.h"
 #include "MainTabView.h"
+#include "MenuCommands.h"
 #include "SinglePhotoViews.h"
 
 #include <BoxView.h>
@@ -79,6 +80,36 @@ TEST_F(GridsTest, KeysTypedAheadOfTheReloadAfterADeleteActOnTheGridAsItIsNow)
     EXPECT_EQ(controller->activeViewName(), QStringLiteral("Photo Single"));
     EXPECT_EQ(controller->viewsHooks()->singlePhotoViews()->shownPhoto(), before[1]);
     EXPECT_EQ(ObjectManager::sharedManager().trash().count(), 1);
+}
+
+// A photo rated in a grid sorted by rating moves to its place, still selected; in a search by rating it leaves
+// the grid when its rating no longer matches.
+TEST_F(GridsTest, ARatedPhotoMovesToItsPlaceInAGridSortedOrSearchedByRating)
+{
+    setDefault(QStringLiteral("KXCurrentPhotoSort"), QStringLiteral("Rating"));
+    setDefault(QStringLiteral("KXCurrentPhotoSortOrder"), QStringLiteral("Descending"));
+    writeLibrary(3);
+    start();
+    auto *photos = static_cast<PhotoView *>(window->photoView);
+    const MUPhotoView::Items before = photos->photosArray();
+    ASSERT_EQ(before.size(), 3);
+    MenuCommands &commands = *controller->menuCommands();
+
+    photos->setSelectionIndexes({2});
+    commands.menuItemSetRating(2);
+    EXPECT_EQ(photos->photosArray(), (MUPhotoView::Items {before[2], before[0], before[1]}));
+    EXPECT_EQ(photos->selectionIndexes(), IndexSet {0});
+    commands.menuItemSetRating(0);
+    EXPECT_EQ(photos->photosArray(), before);
+    EXPECT_EQ(photos->selectionIndexes(), IndexSet {2});
+
+    photos->setSelectionIndexes({0, 1});
+    commands.menuItemSetRating(1);
+    controller->setSearchString(QStringLiteral(">= 1"));
+    ASSERT_EQ(photos->photosArray(), (MUPhotoView::Items {before[0], before[1]}));
+    photos->setSelectionIndexes({1});
+    commands.menuItemSetRating(0);
+    EXPECT_EQ(photos->photosArray(), MUPhotoView::Items {before[0]});
 }
 
 TEST_F(GridsTest, HooksAnswerTheActiveGridAndTheSelections)
