@@ -685,6 +685,8 @@ void MenuCommands::menuItemSetRating(int rating)
         return;
     for (const PhotoPtr &photo : photos)
         photo->setRating(std::clamp(rating, 0, 3));
+    if (MainGrids *grids = m_controller->viewsHooks())
+        grids->followRatings();
     if (MainWindow *window = m_controller->mainWindow()) {
         window->breadCrumbView->orientButtons();
         if (platform::View *view = currentGrid())

@@ -53,7 +53,8 @@ public:
     bool imageBeingCreated() const { return m_fields.read().m_imageBeingCreated; }
     void setImageBeingCreated(bool creating) { fieldsToWrite().m_imageBeingCreated = creating; }
 
-    std::shared_ptr<Photo> photo() const { return m_photo.lock(); }
+    // Any thread: the face-image and thumbnail threads ask for it while the main thread adds or removes the box.
+    std::shared_ptr<Photo> photo() const { return m_photo.load().lock(); }
     void setPhoto(const std::shared_ptr<Photo> &photo);
     std::shared_ptr<Tag> tag() const { return m_fields.read().m_tag.lock(); }
     void setTag(const std::shared_ptr<Tag> &tag) { fieldsToWrite().m_tag = tag; }
@@ -158,9 +159,11 @@ private:
 
     SharedFields<Fields> m_fields;
     // Read on every thread (in every hash of the box, by the face-image and thumbnail threads) while the main
-    // thread may give the box a new block: kept here as well, and written with the fields.
+    // thread may give the box a new block: kept here as well, and written with the fields. The photo is atomic (as
+    // small as a plain weak pointer), as the main thread sets it while the other threads read it.
     double m_boxId = qQNaN();
-    std::weak_ptr<Photo> m_photo;
+    std::atomic<std::weak_ptr<Photo>> m_photo;
+    static_assert(sizeof(m_photo) == sizeof(std::weak_ptr<Photo>), "a box is one of millions of records");
     bool m_isHovered = false;
     mutable std::atomic<bool> m_imageOutdated {false};
     struct TurnStart

@@ -86,6 +86,7 @@ void FullScreenController::enableFullScreenMode()
     m_fullScreenView.reset();
     m_fullScreenView = std::make_unique<FullScreenView>(bounds);
     m_fullScreenView->setShell(m_shell);
+    m_fullScreenView->setShowKeyReceiver([this](unsigned short keyCode) { return passKeyToShow(keyCode); });
     FullScreenImageMatrix *strip = m_fullScreenView->filmstripWindow()->imageMatrix();
 
     switch (m_shell->shownView()) {
@@ -204,6 +205,15 @@ void FullScreenController::startSlideshow(std::optional<int> settingsIndex)
         widget->activateWindow();
     }
     fadeIn();
+}
+
+bool FullScreenController::passKeyToShow(unsigned short keyCode)
+{
+    if (!m_player || !m_player->running())
+        return false;
+    if (const std::shared_ptr<SlideshowSurface> show = m_player->slideshowView())
+        show->keyUp(keyCode);
+    return true;
 }
 
 void FullScreenController::saveSlideIndex()

@@ -63,6 +63,8 @@ public:
 
 private:
     void observeNotifications();
+    // While the player plays a show over the browser, a key that reached the browser is the show's.
+    bool passKeyToShow(unsigned short keyCode);
     void fadeOut();
     void fadeIn();
     void rotate(const PhotoPtr &photo, int newCode, float stripFrom, float stripTo, float viewAngle);

@@ -67,6 +67,10 @@ void FullScreenMenuBase::keyUp(const platform::Event &event)
     // A held key repeats its release: it acts once.
     if (event.isARepeat() || keysAreIgnored)
         return;
+    // A show started here takes the keyboard only once its window is up: a key released before that (Escape at
+    // once, to leave the show) is the show's, not the browser's, which would close under the show.
+    if (m_showKeys && m_showKeys(event.keyCode()))
+        return;
     switch (event.keyCode()) {
     case platform::keycode::Escape:
         post(FullScreenNotifications::CloseFullScreenMode);

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <functional>
 #include <vector>
 
 // The base of the full-screen browser's two control windows (the button bar and the thumbnail strip): a
@@ -41,6 +42,8 @@ public:
 
     // Space: the windows that can start a show override it.
     virtual void spacebarPressed() { }
+    // Offered every released key first: it answers whether a show playing over the browser took the key.
+    void setShowKeyReceiver(std::function<bool(unsigned short keyCode)> receiver) { m_showKeys = std::move(receiver); }
     // Forgets the hide timer and asks for the controls to be hidden.
     void hideControls();
     // Adds a tracking rectangle (content-view coordinates) that assumes the pointer inside at first.
@@ -71,6 +74,7 @@ private:
     void startHideTimer();
     void cancelHideTimer();
 
+    std::function<bool(unsigned short)> m_showKeys;
     int m_trackingRectTag = 0;
     platform::Clock::TimerId m_oneShot = 0;
     bool m_forceDisplay = false;

@@ -150,6 +150,14 @@ void FullScreenView::setRotationAngle(float degrees)
 
 // --- Windows -----------------------------------------------------------------------------------------------------
 
+void FullScreenView::setShowKeyReceiver(const std::function<bool(unsigned short)> &receiver)
+{
+    if (m_browserMenu)
+        m_browserMenu->setShowKeyReceiver(receiver);
+    if (m_filmstripWindow)
+        m_filmstripWindow->setShowKeyReceiver(receiver);
+}
+
 void FullScreenView::hideWindows()
 {
     for (platform::Window *window : windows())

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -55,6 +56,8 @@ public:
     static double photoRequestSize(float aspectRatio, const QSizeF &area);
     void setRotationAngle(float degrees);
 
+    // The keys that reach the bar or the strip are offered to the receiver first (see FullScreenMenuBase).
+    void setShowKeyReceiver(const std::function<bool(unsigned short keyCode)> &receiver);
     void hideWindows();
     void showWindows();
     void windowToForeground();

@@ -65,7 +65,7 @@ public:
     void mouseDownAt(const QPointF &point);
     void mouseUp();
     void mouseMoved();
-    void keyUp(unsigned short keyCode);
+    void keyUp(unsigned short keyCode) override;
 
 protected:
     void prepareContext() override;

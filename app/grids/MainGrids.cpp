@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -107,10 +108,12 @@ MainGrids::MainGrids(AppController *controller)
             window->breadCrumbView->orientButtons();
     }));
     ViewsShellHooks::install(this);
+    qApp->installEventFilter(this);
 }
 
 MainGrids::~MainGrids()
 {
+    qApp->removeEventFilter(this);
     if (&ViewsShellHooks::current() == this)
         ViewsShellHooks::install(nullptr);
     m_observations.clear();
@@ -153,11 +156,34 @@ void MainGrids::scheduleReload()
     if (m_reloadQueued.exchange(true))
         return;
     platform::MainThread::performAsync([self = QPointer<MainGrids>(this)] {
-        if (!self)
-            return;
-        self->m_reloadQueued = false;
-        self->followLibrary();
+        if (self)
+            self->reloadIfQueued();
     });
+}
+
+void MainGrids::reloadIfQueued()
+{
+    if (m_reloadQueued.exchange(false))
+        followLibrary();
+}
+
+bool MainGrids::eventFilter(QObject *watched, QEvent *event)
+{
+    // Keys typed faster than the program follows them (a photo deleted, then an arrow and Space at once) wait in
+    // the window system's queue ahead of the reload that the delete queued: the arrow would select in the list
+    // that still holds the deleted photo, and the reload would then drop that selection.
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (m_reloadQueued.load(std::memory_order_relaxed) && platform::MainThread::isMainThread())
+            reloadIfQueued();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MainGrids::reloadGrids()
@@ -303,6 +329,36 @@ bool MainGrids::photosFollowNames() const
         if (descriptor.key.startsWith(QLatin1String("tags")))
             return true;
     return false;
+}
+
+bool MainGrids::photosFollowRatings() const
+{
+    // A search may ask for ratings ("> 2"), whatever else it asks for.
+    if (m_controller->photoFilterPredicate())
+        return true;
+    for (const platform::SortDescriptor &descriptor : m_controller->photoSortDescriptors())
+        if (descriptor.key == QLatin1String("rating"))
+            return true;
+    return false;
+}
+
+void MainGrids::followRatings()
+{
+    if (!m_everythingLoaded || !photosFollowRatings())
+        return;
+    QSet<const Record *> selected;
+    if (m_photoGrid)
+        for (const RecordPtr &photo : m_photoGrid->selectedPhotos())
+            selected.insert(photo.get());
+    reloadPhotos();
+    if (!m_photoGrid || selected.isEmpty())
+        return;
+    // The grid dropped its selection with its old list: the same photos are selected at their new places.
+    IndexSet indexes;
+    for (qsizetype i = 0; i < m_photos.size() && indexes.size() < selected.size(); ++i)
+        if (selected.contains(m_photos.at(i).get()))
+            indexes.append(i);
+    m_photoGrid->setSelectionIndexes(indexes);
 }
 
 MUPhotoView::Items MainGrids::arrangedPhotos() const

@@ -103,11 +103,21 @@ public:
     void reloadPhotos();
     // Hands the tag grid the tags that the tag filter lets through.
     void reloadTags();
+    // Photos were rated: where the photo grid is sorted or searched by rating they move to their places, or in or
+    // out of the search, and the photos selected before stay selected.
+    void followRatings();
+
+protected:
+    // Brings a reload that waits for its turn forward to the user's key or click: the key acts on the grid the
+    // library makes now, not on one that the change has yet to reach.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildTagging();
     // Coalesces the library's changes (announced on any thread) into one reload on the main thread.
     void scheduleReload();
+    // Runs the reload that scheduleReload queued, unless it has run already.
+    void reloadIfQueued();
     // On a change notice: follows what the library changed.
     void followLibrary();
     struct Prepared;
@@ -117,8 +127,9 @@ private:
     // Moves the faces whose name changed in or out of the face grid and redraws their tags; answers
     // whether that was all the change there was.
     bool followRenamedFaces();
-    // Whether the photo grid's search or order depends on the faces' names.
+    // Whether the photo grid's search or order depends on the faces' names, or on the photos' ratings.
     bool photosFollowNames() const;
+    bool photosFollowRatings() const;
     MUPhotoView::Items arrangedPhotos() const;
     MUPhotoView::Items libraryTags() const;
     static MUPhotoView::Items trashItems();

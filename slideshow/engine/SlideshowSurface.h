@@ -45,6 +45,9 @@ public:
     virtual void setNeedsDisplay() { }
     // The show has ended: let go of the context's objects and close whatever shows the surface.
     virtual void closeSlideshow() { }
+    // A key released for the show (platform key code) that reached another window first; a surface that shows
+    // on the screen answers it as one of its own keys, the others take no keys.
+    virtual void keyUp(unsigned short keyCode) { (void)keyCode; }
 
     // The GL state the engine's frames expect (blending, depth test, alpha test, texturing), on the
     // current context.

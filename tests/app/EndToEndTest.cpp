@@ -1066,12 +1066,6 @@ TEST_F(EndToEndTest, TheDeleteKeyTrashesCtrlRRotatesInTheSinglePhotoViewAndTheTr
     // The next one opened on its own and turned a quarter clockwise, then back to the grid.
     key(QStringLiteral("Right"));
     key(QStringLiteral("space"));
-    // On a loaded machine the space has been seen to open nothing (the grid changing between the keys, most
-    // likely, and losing the selection): as a user would, the test then selects again and presses space again.
-    if (storedViewOnceItIs(QStringLiteral("Photo Single")) != QLatin1String("Photo Single")) {
-        key(QStringLiteral("Right"));
-        key(QStringLiteral("space"));
-    }
     ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Single")), QStringLiteral("Photo Single"));
     key(QStringLiteral("ctrl+r"));
     key(QStringLiteral("Escape"));

@@ -5,6 +5,8 @@
 #include "FullScreenPresentationService.h"
 #include "MainGrids.h"
 #include "MainTabView.h"
+#include "MenuCommands.h"
+#include "SinglePhotoViews.h"
 
 #include <BoxView.h>
 #include <KXScrollView.h>
@@ -15,6 +17,7 @@
 #include <ViewsShellHooks.h>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 class GridsTest : public ShellFixture
 {
@@ -48,6 +51,65 @@ TEST_F(GridsTest, TheGridsListTheLibraryAndFollowItsChanges)
     QCoreApplication::processEvents();
     EXPECT_EQ(listed(window->photoView), 3);
     EXPECT_EQ(listed(window->trashView), 0);
+}
+
+// Keys typed faster than the program follows them arrive together, ahead of the grid's reload after a delete:
+// the arrow after Delete picks the next photo in the grid as it is now, and the reload, when its turn comes,
+// leaves that selection for Space to open.
+TEST_F(GridsTest, KeysTypedAheadOfTheReloadAfterADeleteActOnTheGridAsItIsNow)
+{
+    writeLibrary(3);
+    start();
+    window->show();
+    auto *photos = static_cast<PhotoView *>(window->photoView);
+    ASSERT_TRUE(window->makeFirstResponder(photos));
+    const MUPhotoView::Items before = photos->photosArray();
+    ASSERT_EQ(before.size(), 3);
+    const auto press = [&](Qt::Key key, const QString &text = QString()) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(photos, &event);
+    };
+    // One burst, with no turn of the event loop in between; then the loop turns before Space comes.
+    press(Qt::Key_Right);
+    press(Qt::Key_Delete, QString(QChar(0x7f)));
+    press(Qt::Key_Right);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(photos->photosArray(), (MUPhotoView::Items {before[1], before[2]}));
+    EXPECT_EQ(photos->selectionIndexes(), IndexSet {0});
+    press(Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Photo Single"));
+    EXPECT_EQ(controller->viewsHooks()->singlePhotoViews()->shownPhoto(), before[1]);
+    EXPECT_EQ(ObjectManager::sharedManager().trash().count(), 1);
+}
+
+// A photo rated in a grid sorted by rating moves to its place, still selected; in a search by rating it leaves
+// the grid when its rating no longer matches.
+TEST_F(GridsTest, ARatedPhotoMovesToItsPlaceInAGridSortedOrSearchedByRating)
+{
+    setDefault(QStringLiteral("KXCurrentPhotoSort"), QStringLiteral("Rating"));
+    setDefault(QStringLiteral("KXCurrentPhotoSortOrder"), QStringLiteral("Descending"));
+    writeLibrary(3);
+    start();
+    auto *photos = static_cast<PhotoView *>(window->photoView);
+    const MUPhotoView::Items before = photos->photosArray();
+    ASSERT_EQ(before.size(), 3);
+    MenuCommands &commands = *controller->menuCommands();
+
+    photos->setSelectionIndexes({2});
+    commands.menuItemSetRating(2);
+    EXPECT_EQ(photos->photosArray(), (MUPhotoView::Items {before[2], before[0], before[1]}));
+    EXPECT_EQ(photos->selectionIndexes(), IndexSet {0});
+    commands.menuItemSetRating(0);
+    EXPECT_EQ(photos->photosArray(), before);
+    EXPECT_EQ(photos->selectionIndexes(), IndexSet {2});
+
+    photos->setSelectionIndexes({0, 1});
+    commands.menuItemSetRating(1);
+    controller->setSearchString(QStringLiteral(">= 1"));
+    ASSERT_EQ(photos->photosArray(), (MUPhotoView::Items {before[0], before[1]}));
+    photos->setSelectionIndexes({1});
+    commands.menuItemSetRating(0);
+    EXPECT_EQ(photos->photosArray(), MUPhotoView::Items {before[0]});
 }
 
 TEST_F(GridsTest, HooksAnswerTheActiveGridAndTheSelections)

@@ -76,6 +76,8 @@ public:
                 library.addTagToPhoto(bob, photo);
         }
         controller->sortPhotos();
+        // The grids follow the new tags on the next turn, before the user's first key.
+        QCoreApplication::processEvents();
     }
     TagPtr anna, bob;
 };

@@ -310,7 +310,8 @@ TEST_F(SlideshowEndToEndTest, TheShowsBarShowsItsPicturesAndTheArrowsStepThrough
 }
 
 // A show started from the full-screen browser and ended with Escape gives the keyboard back to the browser:
-// the next Escape leaves it for the photo grid, with no click in between.
+// the next Escape leaves it for the photo grid, with no click in between. Escape pressed the moment the show's
+// window shows, before that window may have taken the keyboard, ends the show as well, never the browser under it.
 TEST_F(SlideshowEndToEndTest, TheBrowserTakesTheKeysBackWhenItsShowEnds)
 {
     importColourLibrary(Colours);
@@ -331,17 +332,33 @@ TEST_F(SlideshowEndToEndTest, TheBrowserTakesTheKeysBackWhenItsShowEnds)
         return focused != mainWindow && keyboard->visibleWindowsOf(program.processId()).contains(focused);
     })) << "the browser did not take the keyboard";
 
-    key(QStringLiteral("space"));
-    ASSERT_TRUE(Keyboard::waitFor([&] {
-        return keyboard->visibleWindowsOf(program.processId()).size() > browserWindows.size();
-    })) << "Space did not start a show";
-    QThread::msleep(1500);
-    key(QStringLiteral("Escape"));
-    ASSERT_TRUE(Keyboard::waitFor([&] {
-        return keyboard->visibleWindowsOf(program.processId()).size() <= browserWindows.size();
-    })) << "Escape did not end the show";
-    EXPECT_FALSE(waitForScreen([&](const QImage &shot) { return coverage(shot, photo) > 0.3; }, 20).isNull())
-        << "the browser is not back";
+    // The browser's windows come and go by their titles: a window raised to another level is a new window.
+    const auto browserShows = [&] {
+        return !keyboard
+                    ->send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                            QStringLiteral("^Filmstrip Viewer$")})
+                    .isEmpty();
+    };
+    for (const int pause : {0, 1500}) {
+        SCOPED_TRACE(pause ? "Escape once the show plays" : "Escape at once");
+        key(QStringLiteral("space"));
+        ASSERT_TRUE(Keyboard::waitFor([&] {
+            return keyboard->visibleWindowsOf(program.processId()).size() > browserWindows.size();
+        })) << "Space did not start a show";
+        QThread::msleep(pause);
+        key(QStringLiteral("Escape"));
+        ASSERT_TRUE(Keyboard::waitFor([&] {
+            return keyboard->visibleWindowsOf(program.processId()).size() <= browserWindows.size();
+        })) << "Escape did not end the show";
+        EXPECT_TRUE(Keyboard::waitFor(browserShows)) << "the browser closed under the show";
+        EXPECT_FALSE(waitForScreen([&](const QImage &shot) { return coverage(shot, photo) > 0.3; }, 20).isNull())
+            << "the browser is not back";
+        // The browser has the keyboard again before the next key.
+        ASSERT_TRUE(Keyboard::waitFor([&] {
+            const QString focused = keyboard->send({QStringLiteral("getwindowfocus")});
+            return focused != mainWindow && keyboard->visibleWindowsOf(program.processId()).contains(focused);
+        })) << "the browser did not take the keyboard back";
+    }
 
     key(QStringLiteral("Escape"));
     const QImage grid = waitForScreen([&](const QImage &shot) { return coverage(shot, photo) < 0.05; }, 20);

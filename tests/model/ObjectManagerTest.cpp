@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QThread>
 
+#include <atomic>
 #include <cmath>
 #include <set>
 #include <thread>
@@ -595,6 +596,27 @@ TEST_F(ObjectManagerTest, APhotosFileStateIsReadSafelyFromTwoThreads)
         }
         worker.join();
     }
+}
+
+// The face-image and thumbnail threads ask a box for its photo while the main thread adds the box to a photo
+// or takes it off (a data race the thread sanitizer reports otherwise).
+TEST_F(ObjectManagerTest, ABoxsPhotoIsReadSafelyWhileTheMainThreadAddsAndRemovesTheBox)
+{
+    ObjectManager &library = ObjectManager::sharedManager();
+    const PhotoPtr photo = addPhoto(QStringLiteral("p"));
+    const BoxPtr box = Box::createWithFaceScaleRect(QRectF(0.2, 0.2, 0.1, 0.1), nullptr);
+    std::atomic<bool> done {false};
+    std::thread worker([&] {
+        while (!done)
+            (void)box->photo();
+    });
+    for (int i = 0; i < 200; ++i) {
+        library.addBoxToPhoto(box, photo);
+        library.removeBoxFromPhoto(box);
+    }
+    done = true;
+    worker.join();
+    EXPECT_EQ(box->photo(), nullptr);
 }
 
 TEST_F(ObjectManagerTest, ARequiredServiceLeftUninstalledIsReportedNotIgnored)

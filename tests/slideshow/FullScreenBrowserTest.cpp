@@ -20,6 +20,7 @@
 #include <Menu.h>
 #include <MenuItem.h>
 #include <UserDefaults.h>
+#include <platform/ui/Event.h>
 
 #include <QFile>
 #include <QPointer>
@@ -201,6 +202,38 @@ TEST_F(FullScreenBrowser, RemoteButtonsStepTheStripAndPlayOnlyWhereAShowCanRun)
     shell.canRun = false;
     controller->sendRemoteButtonEvent(SlideshowController::RemotePlay, true);
     EXPECT_FALSE(player.running());
+}
+
+// A show started in the browser takes the keyboard once its window is up: a key released in the browser before
+// that is the show's. Escape at once ends the show, never the browser under it; once the show is over the keys
+// are the browser's again.
+TEST_F(FullScreenBrowser, KeysThatReachTheBrowserWhileItsShowPlaysGoToTheShow)
+{
+    shell.grid = addPhotos(6);
+    auto controller = makeController();
+    controller->enableFullScreenMode();
+    FullScreenView *view = controller->fullScreenView();
+    releaseKey(view->filmstripWindow(), Qt::Key_Space);
+    ASSERT_TRUE(player.running());
+    ASSERT_TRUE(playerShell.surface);
+
+    releaseKey(view->browserMenu(), Qt::Key_Right);
+    releaseKey(view->filmstripWindow(), Qt::Key_Escape);
+    EXPECT_EQ(playerShell.surface->keys,
+              (std::vector<unsigned short> {platform::keycode::RightArrow, platform::keycode::Escape}));
+    EXPECT_EQ(shell.exits, 0);
+    EXPECT_TRUE(controller->displayed());
+    EXPECT_EQ(view->filmstripWindow()->imageMatrix()->currentPhotoIndex(), 0);
+
+    // The show's view answers Escape with its stop notice.
+    platform::NotificationCenter::defaultCenter().postNotificationName(SlideshowNotifications::DidStop,
+                                                                       playerShell.surface.get());
+    ASSERT_FALSE(player.running());
+    releaseKey(view->filmstripWindow(), Qt::Key_Right);
+    EXPECT_EQ(view->filmstripWindow()->imageMatrix()->currentPhotoIndex(), 1);
+    releaseKey(view->filmstripWindow(), Qt::Key_Escape);
+    EXPECT_EQ(shell.exits, 1);
+    EXPECT_EQ(playerShell.surface->keys.size(), 2u);
 }
 
 TEST_F(FullScreenBrowser, KeysAreIgnoredWhileTheDisplayFadesAndHeldKeysActOnce)

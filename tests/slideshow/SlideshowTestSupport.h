@@ -69,7 +69,9 @@ public:
     explicit PlainSurface(float width = 1024, float height = 768) { setDesiredSize(width, height); }
     bool makeContextCurrent() override { return true; }
     void closeSlideshow() override { ++closed; }
+    void keyUp(unsigned short keyCode) override { keys.push_back(keyCode); }
     int closed = 0;
+    std::vector<unsigned short> keys;
 };
 
 // Draws from a script, then from a fixed value; installed for the guard's life.
