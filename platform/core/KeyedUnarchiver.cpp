@@ -824,9 +824,13 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
     std::vector<std::unique_ptr<KeyedUnarchiver>> workers;
     for (size_t w = 0; w < threads; ++w)
         workers.push_back(std::unique_ptr<KeyedUnarchiver>(new KeyedUnarchiver(*this, WorkerTag {})));
-    const auto makeShare = [&](size_t w) {
+    // The candidates go out in small pieces, each worker taking the next as it finishes one: records differ in
+    // what they hold, and equal shares leave the other threads waiting for the slowest at the end.
+    constexpr size_t kPiece = 2048;
+    const size_t pieces = (candidates.size() + kPiece - 1) / kPiece;
+    const auto makePiece = [&](size_t piece, size_t w) {
         KeyedUnarchiver &worker = *workers[w];
-        for (size_t c = candidates.size() * w / threads; c < candidates.size() * (w + 1) / threads; ++c) {
+        for (size_t c = piece * kPiece; c < std::min(candidates.size(), (piece + 1) * kPiece); ++c) {
             const quint64 uid = uids[candidates[c]];
             const quint32 entry = m_objects[uid];
             worker.m_deferred = false;
@@ -843,14 +847,13 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
             }
         }
     };
-    // Out of memory on a thread of its own (where an exception would end the program), a share stops: what it
+    // Out of memory on a thread of its own (where an exception would end the program), a piece stops: what it
     // did not make is made on this thread, in order.
-    const auto work = [&](size_t w) {
+    runPieces(pieces, [&](size_t piece, size_t w) {
         try {
-            makeShare(w);
+            makePiece(piece, w);
         } catch (const std::bad_alloc &) { }
-    };
-    runShares(threads, work);
+    });
 
     const quint64 start = m_work;
     for (const auto &worker : workers)
