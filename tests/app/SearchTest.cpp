@@ -103,6 +103,25 @@ public:
         return result;
     }
 
+    // The photos' names, in the order given.
+    template<class Records> QStringList namesOf(const Records &records) const
+    {
+        QStringList list;
+        for (const auto &record : records)
+            list << names.at(static_cast<const Photo *>(record.get()));
+        return list;
+    }
+
+    // No order, the identifiers' order, and each named sort both ways.
+    static std::vector<std::vector<platform::SortDescriptor>> sortOrders(std::initializer_list<const char *> sorts)
+    {
+        std::vector<std::vector<platform::SortDescriptor>> orders = {{}, SearchSort::objectIdSortDescriptors()};
+        for (const char *sort : sorts)
+            for (const char *order : {"Ascending", "Descending"})
+                orders.push_back(SearchSort::sortDescriptors(QLatin1String(sort), QLatin1String(order)));
+        return orders;
+    }
+
     FixedTimeZone zone {"Europe/Berlin"};
     TagPtr anna, bob, zoe, quoted;
     QList<PhotoPtr> photos;
@@ -341,23 +360,14 @@ TEST_F(SearchTest, TheIndexFindsWhatTestingEveryPhotoFinds)
 
     const QList<QList<TagPtr>> trays = {{}, {anna}, {anna, bob}, {zoe, stranger}, {nameless}, {anna, nameless}};
     const char *texts[] = {"", "=2008", ">=1/5/2008", "<=1/5/2008", "<2008", "=1/2008", ">1", "anna", "=2/31/2008"};
-    std::vector<std::vector<platform::SortDescriptor>> orders = {{}, SearchSort::objectIdSortDescriptors()};
-    for (const char *sort : {"Date", "Rating", "Tag Count", "Event"})
-        for (const char *order : {"Ascending", "Descending"})
-            orders.push_back(SearchSort::sortDescriptors(QLatin1String(sort), QLatin1String(order)));
-    const auto nameList = [this](const auto &records) {
-        QStringList list;
-        for (const auto &record : records)
-            list << names.at(static_cast<const Photo *>(record.get()));
-        return list;
-    };
+    const auto orders = sortOrders({"Date", "Rating", "Tag Count", "Event"});
     for (const QList<TagPtr> &tray : trays) {
         for (const bool all : {false, true}) {
             for (const char *text : texts) {
                 const auto filter = SearchSort::photoFilter(tray, all, QString::fromLatin1(text), true);
                 for (const auto &descriptors : orders) {
-                    const QStringList expected = nameList(SearchSort::arrangePhotos(shown, filter, descriptors));
-                    EXPECT_EQ(nameList(PhotoSearch::arrange(index, filter, descriptors)), expected)
+                    const QStringList expected = namesOf(SearchSort::arrangePhotos(shown, filter, descriptors));
+                    EXPECT_EQ(namesOf(PhotoSearch::arrange(index, filter, descriptors)), expected)
                         << (filter ? qPrintable(filter->description()) : "no filter") << " sorted by "
                         << (descriptors.empty() ? "nothing" : qPrintable(descriptors.front().key))
                         << (descriptors.empty() || descriptors.front().ascending ? "" : " descending");
@@ -529,16 +539,7 @@ TEST_F(SearchTest, AnIndexFollowingTheChangesFindsWhatTestingEveryPhotoFinds)
     PhotoSearchIndex index;
 
     const QList<QList<TagPtr>> trays = {{}, {anna}, {bob, zoe}};
-    std::vector<std::vector<platform::SortDescriptor>> orders = {{}, SearchSort::objectIdSortDescriptors()};
-    for (const char *sort : {"Date", "Rating"})
-        for (const char *order : {"Ascending", "Descending"})
-            orders.push_back(SearchSort::sortDescriptors(QLatin1String(sort), QLatin1String(order)));
-    const auto nameList = [this](const auto &records) {
-        QStringList list;
-        for (const auto &record : records)
-            list << names.at(static_cast<const Photo *>(record.get()));
-        return list;
-    };
+    const auto orders = sortOrders({"Date", "Rating"});
     const auto check = [&](int round) {
         index.update(library);
         QList<PhotoPtr> shown;
@@ -549,8 +550,8 @@ TEST_F(SearchTest, AnIndexFollowingTheChangesFindsWhatTestingEveryPhotoFinds)
                 for (const char *text : {"", "=2008", ">=3/2008"}) {
                     const auto filter = SearchSort::photoFilter(tray, all, QString::fromLatin1(text), true);
                     for (const auto &descriptors : orders)
-                        ASSERT_EQ(nameList(PhotoSearch::arrange(index, filter, descriptors)),
-                                  nameList(SearchSort::arrangePhotos(shown, filter, descriptors)))
+                        ASSERT_EQ(namesOf(PhotoSearch::arrange(index, filter, descriptors)),
+                                  namesOf(SearchSort::arrangePhotos(shown, filter, descriptors)))
                             << "round " << round << ", " << (filter ? qPrintable(filter->description()) : "no filter");
                 }
     };
