@@ -49,9 +49,10 @@ public:
     }
     void push_back(const T &value)
     {
+        const T copy = value; // the value may lie in this array, whose memory may move below
         if (m_size == capacity())
             m_block.grow((m_size + 1) * sizeof(T) * 2, m_size * sizeof(T));
-        std::memcpy(static_cast<void *>(data() + m_size), &value, sizeof(T));
+        std::memcpy(static_cast<void *>(data() + m_size), &copy, sizeof(T));
         ++m_size;
     }
     T &emplace_back()
