@@ -10,15 +10,18 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
 QMutex rootMutex;
 QString rootOverride;
 std::atomic<const QString *> heldDir {nullptr};
-// A held location let go is freed at the next hold's end, when no reader of it can be left.
-std::unique_ptr<const QString> retiredDir;
+// Held locations stay until the process ends (one for each library read): a reader on another thread may still
+// be copying one that was let go, however long ago.
+std::vector<std::unique_ptr<const QString>> retiredDirs;
 
 } // namespace
 
@@ -34,8 +37,15 @@ LibraryFolders::Held::Held()
 
 LibraryFolders::Held::~Held()
 {
-    if (m_holds)
-        retiredDir.reset(heldDir.exchange(nullptr, std::memory_order_acq_rel));
+    if (!m_holds)
+        return;
+    std::unique_ptr<const QString> retired(heldDir.exchange(nullptr, std::memory_order_acq_rel));
+    QMutexLocker locker(&rootMutex);
+    try {
+        retiredDirs.push_back(std::move(retired));
+    } catch (const std::bad_alloc &) {
+        (void)retired.release(); // kept all the same, unowned
+    }
 }
 
 QString LibraryFolders::libraryDir()
