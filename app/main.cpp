@@ -14,6 +14,7 @@
 #include "ShowCommand.h"
 #include "SignInCommand.h"
 
+#include <MainThread.h>
 #include <ObjectManager.h>
 #include <OnScreenGLHost.h>
 
@@ -142,6 +143,9 @@ int main(int argc, char **argv)
     else
         SearchFieldTyping::typeWhenOpen(&controller, options.typedSearch, screenshot);
     const int status = app.exec();
+    // A perform left queued (one keeping a stopped show's window until its key is handled) goes now, while
+    // the windows can still be taken down.
+    platform::MainThread::dropPendingPerforms();
     // The quit has saved the library (or the user gave up its changes): what remains is only memory, which the
     // end of the process returns at once, while freeing a large library record by record takes many seconds.
     ObjectManager::leaveSharedManagerToProcessExit();

@@ -69,6 +69,12 @@ void MainThread::performAsync(std::function<void()> fn)
     QMetaObject::invokeMethod(mainContext(), std::move(fn), Qt::QueuedConnection);
 }
 
+void MainThread::dropPendingPerforms()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QCoreApplication::removePostedEvents(app, QEvent::MetaCall);
+}
+
 void MainThread::performOnNextTurn(std::function<void()> fn)
 {
     if (isMainThread()) {

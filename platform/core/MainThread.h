@@ -46,6 +46,12 @@ public:
     // Makes the main event loop wake up and look at its queue.
     static void wakeUp();
 
+    // Lets go of the performs still queued for the main thread, without running them, once its event loop has
+    // ended for good. Call it before the application object goes: that deletes what is still queued while it
+    // holds its queue's lock, and a perform holding the last reference to a window would then wait for that
+    // lock for ever as the window takes its own queued events away.
+    static void dropPendingPerforms();
+
 private:
     static void runBlocking(const std::function<void()> &fn);
 };

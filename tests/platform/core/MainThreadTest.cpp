@@ -140,3 +140,19 @@ TEST(MainThreadTest, DetachedThreadRunsAndReleasesItsCapturesThere)
     EXPECT_NE(ranOn.load(), QThread::currentThread());
     EXPECT_EQ(releasedOn.load(), ranOn.load());
 }
+
+// What a perform left queued at the end holds goes when the performs are dropped, without the perform running,
+// even when it is the last reference to an object with queued events of its own (which the application's own
+// clean-up would wait for under its queue's lock for ever).
+TEST(MainThreadTest, DroppedPerformsReleaseWhatTheyHoldWithoutRunning)
+{
+    auto held = std::make_shared<QObject>();
+    QCoreApplication::postEvent(held.get(), new QEvent(QEvent::User));
+    const std::weak_ptr<QObject> watch = held;
+    bool ran = false;
+    MainThread::performOnNextTurn([held = std::move(held), &ran] { ran = true; });
+    MainThread::dropPendingPerforms();
+    EXPECT_TRUE(watch.expired());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+}
