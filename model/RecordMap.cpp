@@ -77,15 +77,27 @@ bool RecordMap::reachPlace(double identifier)
         return true;
     if (place >= 2 * (m_placed + size_t(m_elsewhere.size()) + 1) + kPageSize)
         return false;
-    m_pages.resize((place >> kPageBits) + 1);
-    // Whole identifiers kept in the hash until now may have come within reach.
+    const size_t pages = (place >> kPageBits) + 1;
+    // Whole identifiers kept in the hash until now may come within reach. Their pages are made first, so that a
+    // shortage of memory leaves the map as it was.
+    std::vector<std::pair<size_t, Page>> made;
+    const auto comesInReach = [&](double key, size_t &moved) {
+        return wholeIndex(key, moved) && moved >= reach && (moved >> kPageBits) < pages;
+    };
+    for (auto it = m_elsewhere.cbegin(); it != m_elsewhere.cend(); ++it) {
+        size_t moved;
+        if (comesInReach(it.key(), moved) && std::none_of(made.begin(), made.end(), [&](const auto &page) {
+                return page.first == moved >> kPageBits;
+            }))
+            made.emplace_back(moved >> kPageBits, std::make_unique<RecordPtr[]>(kPageSize));
+    }
+    m_pages.resize(pages);
+    for (auto &[index, page] : made)
+        m_pages[index] = std::move(page);
     for (auto it = m_elsewhere.begin(); it != m_elsewhere.end();) {
         size_t moved;
-        if (placeOf(it.key(), moved)) {
-            Page &page = m_pages[moved >> kPageBits];
-            if (!page)
-                page = std::make_unique<RecordPtr[]>(kPageSize);
-            page[moved & (kPageSize - 1)] = std::move(it.value());
+        if (comesInReach(it.key(), moved)) {
+            m_pages[moved >> kPageBits][moved & (kPageSize - 1)] = std::move(it.value());
             ++m_placed;
             it = m_elsewhere.erase(it);
         } else {
