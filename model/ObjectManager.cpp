@@ -30,8 +30,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 Q_DECLARE_METATYPE(QList<TagPtr>)
@@ -286,7 +284,7 @@ void ObjectManager::breakAllRelations()
         else if (auto tag = std::dynamic_pointer_cast<Tag>(record))
             tag->breakRelations();
     }
-    for (const auto &record : m_objectMap) {
+    m_objectMap.forEach([](const RecordPtr &record) {
         if (auto photo = std::dynamic_pointer_cast<Photo>(record))
             photo->breakRelations();
         else if (auto tag = std::dynamic_pointer_cast<Tag>(record))
@@ -295,7 +293,7 @@ void ObjectManager::breakAllRelations()
             group->breakRelations();
         else if (auto event = std::dynamic_pointer_cast<Event>(record))
             event->breakRelations();
-    }
+    });
 }
 
 // --- Counters -----------------------------------------------------------------------------------------------
@@ -1402,63 +1400,10 @@ void ObjectManager::rebuildAfterDecoding(const BoxList *boxesBeingAdded, const s
     purge(m_events);
     purge(m_trash);
     m_tags.removeIf([&](const TagPtr &tag) { return !valid(tag); });
-    // The records are linked through a table by identifier (millions of look-ups in a large library), while
-    // the manager's own map is filled beside them on a thread of its own.
+    // The records are linked through a table by identifier (millions of look-ups in a large library), from
+    // which the manager's own map is then filled.
     const qsizetype recordCount = m_photos.count() + (boxList ? boxList->size() : m_boxes.count()) + m_tags.size()
         + m_groups.count() + m_events.count() + m_trash.count();
-    // The manager's map is filled beside the table and the linking into a map of its own, which takes the old
-    // one's place once it is complete: a look-up meanwhile reads the old map, which nothing changes.
-    double largest = -1;
-    bool mapFilled = false;
-    QHash<double, RecordPtr> filledMap;
-    const auto fillMap = [&](const BoxList *boxesFrom) {
-        try {
-            filledMap = {};
-            filledMap.reserve(recordCount);
-            auto enter = [&](const RecordPtr &record) {
-                if (record && std::isfinite(record->objectId())) {
-                    filledMap.insert(record->objectId(), record);
-                    largest = std::max(largest, record->objectId());
-                }
-            };
-            for (const auto &r : m_photos)
-                enter(r);
-            if (boxesFrom)
-                for (const auto &r : *boxesFrom)
-                    enter(r);
-            else
-                for (const auto &r : m_boxes)
-                    enter(r);
-            for (const auto &r : m_tags)
-                enter(r);
-            for (const auto &r : m_groups)
-                enter(r);
-            for (const auto &r : m_events)
-                enter(r);
-            for (const auto &r : m_trash)
-                enter(r);
-            mapFilled = true;
-        } catch (const std::bad_alloc &) {
-            filledMap = {}; // filled again below, where a shortage is reported
-        }
-    };
-    // However the linking ends, the map's thread is waited for. The map takes the boxes from their list as the
-    // table does, and again from their set should the table turn to the set.
-    const BoxList *const boxesOfMap = boxList;
-    struct Filling
-    {
-        std::thread filler;
-        ~Filling()
-        {
-            if (filler.joinable())
-                filler.join();
-        }
-    } filling;
-    try {
-        filling.filler = std::thread(fillMap, boxList);
-    } catch (const std::system_error &) {
-        fillMap(boxList);
-    }
     RecordIdentifierTable table(
         size_t(std::min(std::max(objectCount(), double(recordCount)), 2.0 * double(recordCount) + 1024)));
     const auto enterSet = [&](const auto &set) {
@@ -1516,6 +1461,10 @@ void ObjectManager::rebuildAfterDecoding(const BoxList *boxesBeingAdded, const s
     enterSet(m_groups);
     enterSet(m_events);
     enterSet(m_trash);
+    // The manager's map is filled from the table, which holds the last record entered under each identifier,
+    // into a map of its own that takes the old one's place at the end: a look-up meanwhile reads the old map,
+    // which nothing changes.
+    RecordMap filledMap = RecordMap::filledFrom(table);
 
     // The records find each other through the table on the threads that link them, and there alone: another
     // thread's look-up meanwhile goes to the process's lookup as before, never to the table, which goes when
@@ -1594,16 +1543,9 @@ void ObjectManager::rebuildAfterDecoding(const BoxList *boxesBeingAdded, const s
     rebuildInShares(m_groups);
     rebuildInShares(m_events);
     rebuildInShares(m_trash);
-    if (filling.filler.joinable())
-        filling.filler.join();
     boxesInSet();
-    if (!mapFilled || boxesOfMap != boxList) {
-        mapFilled = false;
-        fillMap(boxList);
-        if (!mapFilled)
-            throw std::bad_alloc();
-    }
     m_objectMap.swap(filledMap);
+    const double largest = m_objectMap.largestIdentifier();
     // A counter at or below an identifier in use would hand that identifier out again and delete the
     // files of a live record.
     QMutexLocker locker(&m_counterMutex);

@@ -6,6 +6,7 @@
 #include "LibraryRecordSet.h"
 #include "Photo.h"
 #include "Record.h"
+#include "RecordMap.h"
 #include "Tag.h"
 
 #include "ArchiveValues.h"
@@ -128,7 +129,7 @@ public:
     PhotoList &faceDetectQueue() { return m_faceDetectQueue; }
     const QHash<QString, PhotoPtr> &iPhotoMap() const { return m_iPhotoMap; }
     QHash<QString, PhotoPtr> &iPhotoMapRef() { return m_iPhotoMap; }
-    const QHash<double, RecordPtr> &objectMap() const { return m_objectMap; }
+    const RecordMap &objectMap() const { return m_objectMap; }
     const TagGraph &tagGraph() const { return m_tagGraph; }
     TagGraph &tagGraphRef() { return m_tagGraph; }
     void setPhotos(const PhotoSet &photos) { m_photos = photos; }
@@ -353,7 +354,7 @@ private:
     mutable QMutex m_counterMutex;
     double m_objectCount = 0.0;
     int m_eventColor = 0;
-    QHash<double, RecordPtr> m_objectMap;
+    RecordMap m_objectMap;
     QHash<QString, PhotoPtr> m_iPhotoMap;
     PhotoSet m_photos;
     BoxSet m_boxes;

@@ -52,6 +52,16 @@ public:
 
     RecordPtr objectForId(double objectId) const override;
 
+    // What the table holds, for the manager's own map (once entering is done): the record at each place below
+    // placeCount() (null where there is none), and every record kept elsewhere with its identifier.
+    size_t placeCount() const { return m_size; }
+    RecordPtr objectInPlace(size_t place) const { return recordOf(m_places[place]); }
+    template<class Visit> void forEachElsewhere(Visit &&visit) const
+    {
+        for (auto it = m_elsewhere.cbegin(); it != m_elsewhere.cend(); ++it)
+            visit(it.key(), recordOf(it.value()));
+    }
+
 private:
     enum Kind : uintptr_t { AnyRecord, APhoto, ABox, ATag, AGroup, AnEvent };
     static constexpr uintptr_t kKindBits = 7;

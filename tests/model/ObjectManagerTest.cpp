@@ -549,6 +549,72 @@ TEST_F(ObjectManagerTest, ClosingTheLibraryFreesEveryRecord)
     EXPECT_TRUE(group.expired());
 }
 
+// A damaged library holding several records of one identifier: once read, the identifier finds the record
+// entered last, in the order photos, boxes, tags, groups, events, trash; the counter goes above it.
+TEST_F(ObjectManagerTest, AnIdentifierHeldTwiceFindsTheRecordReadLast)
+{
+    const struct
+    {
+        const char *kinds;
+        const char *found;
+    } cases[] = {
+        {"photo box", "box"},         {"box tag", "tag"},       {"photo tag tag2", "tag2"},
+        {"tag group trash", "trash"}, {"group event", "event"}, {"trash photo", "trash"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kinds);
+        ObjectManager::resetSharedManager();
+        const double id = 7;
+        ObjectManager::PhotoSet photos;
+        ObjectManager::BoxSet boxes;
+        ObjectManager::TagList tags;
+        ObjectManager::GroupSet groups;
+        ObjectManager::EventSet events;
+        ObjectManager::RecordSet trash;
+        QHash<QString, RecordPtr> made;
+        for (const QByteArray &kind : QByteArray(c.kinds).split(' ')) {
+            RecordPtr record;
+            if (kind == "photo" || kind == "trash") {
+                const PhotoPtr photo = Photo::create();
+                photo->setPhotoId(id);
+                (kind == "photo" ? photos.addObject(photo) : trash.addObject(photo));
+                record = photo;
+            } else if (kind == "box") {
+                const BoxPtr box = Box::create();
+                box->setBoxId(id);
+                boxes.addObject(box);
+                record = box;
+            } else if (kind.startsWith("tag")) {
+                const TagPtr tag = Tag::create();
+                tag->setTagId(id);
+                tags.append(tag);
+                record = tag;
+            } else if (kind == "group") {
+                const GroupPtr group = Group::createWithName(QStringLiteral("G"));
+                group->setGroupId(id);
+                groups.addObject(group);
+                record = group;
+            } else {
+                const EventPtr event = Event::createWithName(QStringLiteral("E"));
+                event->setEventId(id);
+                events.addObject(event);
+                record = event;
+            }
+            made.insert(QString::fromLatin1(kind), record);
+        }
+        manager().setPhotos(photos);
+        manager().setBoxes(boxes);
+        manager().setTags(tags);
+        manager().setGroups(groups);
+        manager().setEvents(events);
+        manager().setTrash(trash);
+        manager().setObjectCount(0);
+        manager().rebuildAfterDecoding();
+        EXPECT_EQ(manager().objectForId(id), made.value(QString::fromLatin1(c.found)));
+        EXPECT_EQ(manager().objectCount(), id + 1);
+    }
+}
+
 TEST_F(ObjectManagerTest, BoxOutlineIsTheRoundedFaceRectangle)
 {
     BoxPtr box = addBox(addPhoto("p"));
