@@ -657,7 +657,10 @@ void Photo::rebuildObjectReferences()
         return;
     Fields &fields = m_fields.write();
     populateCountedSetOfClass<Tag>(fields.m_tags, archived->tags);
-    for (const auto &box : recordsOfClassForIdentifiers<Box>(archived->boxIds))
+    // The set's room taken once, instead of growing it box by box (a million photos link at once).
+    const QList<std::shared_ptr<Box>> boxes = recordsOfClassForIdentifiers<Box>(archived->boxIds);
+    fields.m_boxes.reserve(fields.m_boxes.count() + boxes.size());
+    for (const auto &box : boxes)
         fields.m_boxes.addObject(box);
     if (archived->eventId != -1)
         if (const RecordLookup *lookup = RecordLookup::shared())

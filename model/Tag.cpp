@@ -381,7 +381,9 @@ void Tag::rebuildObjectReferences()
         return;
     Fields &fields = m_fields.write();
     populateCountedSetOfClass<Photo>(fields.m_photos, archived->photos);
-    for (const auto &box : recordsOfClassForIdentifiers<Box>(archived->boxIds))
+    const QList<std::shared_ptr<Box>> boxes = recordsOfClassForIdentifiers<Box>(archived->boxIds);
+    fields.m_boxes.reserve(fields.m_boxes.count() + boxes.size());
+    for (const auto &box : boxes)
         fields.m_boxes.addObject(box);
     fields.m_groups += recordsOfClassForIdentifiers<Group>(archived->groupIds);
     if (archived->keyBoxId != -1)
