@@ -20,6 +20,8 @@
 
 namespace {
 
+bool showWaiting = false;
+
 MainGrids *grids(AppController *controller)
 {
     return controller ? controller->viewsHooks() : nullptr;
@@ -251,6 +253,7 @@ bool FullScreenPresentationService::showWhenReady(AppController *controller, con
     auto *poll = new QTimer(qApp);
     poll->setInterval(PollMilliseconds);
     auto polls = std::make_shared<int>(0);
+    showWaiting = true;
     QObject::connect(poll, &QTimer::timeout, qApp, [poll, polls, controller, index, what] {
         auto *service = dynamic_cast<FullScreenPresentationService *>(controller->services().presentation.get());
         MainGrids *presenter = grids(controller);
@@ -260,16 +263,23 @@ bool FullScreenPresentationService::showWhenReady(AppController *controller, con
             poll->deleteLater();
             presenter->setPhotoGridSelection({index});
             service->menuItemFullScreen();
+            showWaiting = false;
             return;
         }
         if (++*polls >= GiveUpAfterPolls) {
             poll->stop();
             poll->deleteLater();
+            showWaiting = false;
             std::fprintf(stderr, "corvane: --show %s: the photo grid has no photo at that index\n", qPrintable(what));
         }
     });
     poll->start();
     return true;
+}
+
+bool FullScreenPresentationService::showPending()
+{
+    return showWaiting;
 }
 
 // --- The preview pane --------------------------------------------------------------------------------------------

@@ -66,6 +66,8 @@ public:
     // `--show fullscreen:INDEX`: once the library is open and the photo grid lists the photo at INDEX,
     // selects it and opens the browser on it. False (with nothing done) for another WHAT.
     static bool showWhenReady(AppController *controller, const QString &what);
+    // Whether such a request still waits to be carried out (a screenshot shows the browser, not the grid).
+    static bool showPending();
 
 private:
     void fadeOut();

@@ -4,6 +4,9 @@
 #include "MainGrids.h"
 #include "MainWindow.h"
 
+#include <View.h>
+#include <Window.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -11,6 +14,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <memory>
@@ -31,18 +35,37 @@ bool ready(AppController *controller)
         && controller->mainWindow()->isVisible();
 }
 
-// What the user would see is final: the main window has drawn, and every grid on screen has drawn its
-// pictures at full quality with nothing more under way (the small stored pictures of a scroll or resize
-// give way to the full ones a moment later).
-bool drawingSettled(AppController *controller)
+// Every window of ours that shows on a screen is there and has drawn itself. A window just shown (the
+// full-screen browser opening over the main window) is blank until the window system has put it up and it
+// has painted; on a busy machine that comes well after the window was asked for.
+bool windowsDrawn()
+{
+    QRect screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens |= screen->geometry();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !window->frameGeometry().intersects(screens))
+            continue;
+        const QWindow *handle = window->windowHandle();
+        if (!handle || !handle->isExposed())
+            return false;
+        if (const auto *ours = qobject_cast<platform::Window *>(window))
+            if (const platform::View *content = ours->contentView(); content && content->isVisible()
+                && content->drawCount() == 0)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Screenshot::drawingSettled(AppController *controller)
 {
     if (MainWindow *main = controller->mainWindow(); main && main->isVisible() && !QApplication::activeModalWidget()
         && main->contentView() && main->contentView()->drawCount() == 0)
         return false;
-    return MainGrids::gridsDrawingSettled();
+    return windowsDrawn() && MainGrids::gridsDrawingSettled();
 }
-
-} // namespace
 
 bool Screenshot::saveScreen(const QString &path)
 {

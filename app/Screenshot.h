@@ -18,6 +18,10 @@ public:
     // What the screen shows now: the whole screen where the window system lets us read it, else the
     // program's own visible windows, each at its place.
     static bool saveScreen(const QString &path);
+    // What the user would see is final: every window on screen is up and has drawn itself, and every grid
+    // on screen has drawn its pictures at full quality with nothing more under way (the small stored
+    // pictures of a scroll or resize give way to the full ones a moment later).
+    static bool drawingSettled(AppController *controller);
 
 private:
     static void quitWhenOpened(AppController *controller);

@@ -135,7 +135,7 @@ int main(int argc, char **argv)
             return;
         Screenshot::takeWhenIdle(&controller, options.screenshotPath, [imported, sharing, movie] {
             return SignInCommand::finished() && (!imported || imported()) && (!sharing || ShareCommand::finished())
-                && (!movie || ShowCommand::movieFinished());
+                && (!movie || ShowCommand::movieFinished()) && !FullScreenPresentationService::showPending();
         });
     };
     if (options.typedSearch.isEmpty())

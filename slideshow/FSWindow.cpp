@@ -13,6 +13,10 @@ FSWindow::FSWindow(const QRectF &contentRect)
 
 void FSWindow::sendEvent(const platform::Event &event)
 {
+    if ((event.type() == platform::Event::KeyDown || event.type() == platform::Event::KeyUp) && m_keys) {
+        m_keys(event);
+        return;
+    }
     platform::Window::sendEvent(event);
     if (event.type() == platform::Event::MouseMoved && m_mouseMoved)
         m_mouseMoved(event);

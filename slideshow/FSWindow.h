@@ -6,7 +6,9 @@
 
 // The borderless window of the full-screen browser that covers the display and shows the photo. It never
 // takes the keys, which go to the control windows above it; mouse movement over it is handed on to them,
-// so moving the mouse anywhere brings the controls back.
+// so moving the mouse anywhere brings the controls back. Keys that reach it all the same (the window system
+// gives them to the window under the pointer while no window has the keyboard, as when a show's window
+// takes over from the browser's) are handed on to the control window too.
 class FSWindow : public platform::Window
 {
     Q_OBJECT
@@ -24,6 +26,10 @@ public:
         m_mouseMoved = std::move(handler);
     }
 
+    // Where keys pressed and released over the photo go.
+    void setKeyHandler(std::function<void(const platform::Event &)> handler) { m_keys = std::move(handler); }
+
 private:
     std::function<void(const platform::Event &)> m_mouseMoved;
+    std::function<void(const platform::Event &)> m_keys;
 };

@@ -2,18 +2,23 @@
 
 #include "FullScreenNotifications.h"
 
+#include <MainThread.h>
 #include <NotificationCenter.h>
 #include <View.h>
 #include <platform/ui/Event.h>
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
 bool keysAreIgnored = false;
+// The window that Escape was released in while the display was dark for a show coming up.
+QPointer<FullScreenMenuBase> escapeWhileDark;
 
 } // namespace
 
@@ -43,6 +48,15 @@ FullScreenMenuBase::~FullScreenMenuBase()
 void FullScreenMenuBase::setKeysIgnored(bool ignored)
 {
     keysAreIgnored = ignored;
+    if (ignored || !escapeWhileDark)
+        return;
+    // Escape acts once the change of display is over (on the next turn, when the show that was coming up has
+    // started): it ends that show, as the user who pressed it wants.
+    const QPointer<FullScreenMenuBase> window = std::exchange(escapeWhileDark, nullptr);
+    platform::MainThread::performOnNextTurn([window] {
+        if (window && !window->m_closed && !keysAreIgnored)
+            window->keyReleased(platform::keycode::Escape);
+    });
 }
 
 bool FullScreenMenuBase::keysIgnored()
@@ -65,13 +79,26 @@ void FullScreenMenuBase::keyDown(const platform::Event &)
 void FullScreenMenuBase::keyUp(const platform::Event &event)
 {
     // A held key repeats its release: it acts once.
-    if (event.isARepeat() || keysAreIgnored)
+    if (event.isARepeat())
         return;
+    // The window system may hand on keys while the display is dark for a show coming up (its windows take
+    // the keyboard from the browser's then). They belong to no photo the user could see, but Escape, to leave,
+    // is kept for when the display is back.
+    if (keysAreIgnored) {
+        if (event.keyCode() == platform::keycode::Escape)
+            escapeWhileDark = this;
+        return;
+    }
+    keyReleased(event.keyCode());
+}
+
+void FullScreenMenuBase::keyReleased(unsigned short keyCode)
+{
     // A show started here takes the keyboard only once its window is up: a key released before that (Escape at
     // once, to leave the show) is the show's, not the browser's, which would close under the show.
-    if (m_showKeys && m_showKeys(event.keyCode()))
+    if (m_showKeys && m_showKeys(keyCode))
         return;
-    switch (event.keyCode()) {
+    switch (keyCode) {
     case platform::keycode::Escape:
         post(FullScreenNotifications::CloseFullScreenMode);
         break;
@@ -161,6 +188,7 @@ void FullScreenMenuBase::setFrame(const QRectF &frame, bool display, bool animat
 
 void FullScreenMenuBase::closeWindow()
 {
+    m_closed = true;
     m_observers.clear();
     cancelHideTimer();
     platform::Window::closeWindow();

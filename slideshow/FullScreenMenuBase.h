@@ -61,7 +61,8 @@ public:
     QColor titlebarColor() const { return m_titlebarColor; }
     QColor outlineColor() const { return m_outlineColor; }
 
-    // Keys are dropped while the display is being faded (the fade may let queued input through).
+    // Keys are dropped while the display is being faded (the fade may let queued input through); an Escape
+    // released meanwhile acts on the turn after the keys are taken again.
     static void setKeysIgnored(bool ignored);
     static bool keysIgnored();
 
@@ -71,10 +72,12 @@ protected:
     void post(const QString &name, const QVariantMap &userInfo = {});
 
 private:
+    void keyReleased(unsigned short keyCode);
     void startHideTimer();
     void cancelHideTimer();
 
     std::function<bool(unsigned short)> m_showKeys;
+    bool m_closed = false;
     int m_trackingRectTag = 0;
     platform::Clock::TimerId m_oneShot = 0;
     bool m_forceDisplay = false;

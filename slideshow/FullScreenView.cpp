@@ -70,6 +70,10 @@ FullScreenView::FullScreenView(const QRectF &displayBounds)
         if (m_filmstripWindow)
             m_filmstripWindow->mouseMoved(event);
     });
+    m_fullScreenWindow->setKeyHandler([this](const platform::Event &event) {
+        if (m_filmstripWindow)
+            m_filmstripWindow->sendEvent(event);
+    });
 
     auto &center = platform::NotificationCenter::defaultCenter();
     const auto observe = [&](const QString &name, void (FullScreenView::*handler)()) {

@@ -5,6 +5,10 @@
 
 #include <Clock.h>
 
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
 #include <cmath>
 
 namespace {
@@ -16,6 +20,17 @@ std::function<void()> &fadeStepHook()
 }
 
 constexpr double DarkenedParentAlpha = 0.6;
+// The fade's frames: a screen's refresh.
+constexpr double FrameSeconds = 1.0 / 60;
+
+// Sends what the windows were told to the window system now, without running the event loop (which the
+// platform's own sync would).
+void sendToWindowSystem()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->connection())
+        xcb_flush(x11->connection());
+}
 
 } // namespace
 
@@ -85,13 +100,22 @@ void KXPopupWindow::setWindowAlphaValues(int phase, bool animate)
     const double popupStart = opening ? 0.0 : 1.0;
     const double popupEnd = opening ? 1.0 : 0.0;
     if (animate) {
-        // The fade holds the main thread for its whole length: nothing else should happen meanwhile.
+        // The fade holds the main thread for its whole length: nothing else should happen meanwhile. The loop
+        // turns tens of thousands of times, far more often than a screen shows a frame: each frame's values go
+        // to the window system once, and are sent at once, as no event loop runs to send them. Handing it every
+        // turn's values flooded it (and the program with its answers after the fade) and reached it in bursts,
+        // so the fade showed few of its frames.
         platform::Clock &clock = platform::Clock::current();
         const double start = clock.monotonicSeconds();
+        double lastFrame = -1;
         for (double p = 0.0; p <= 1.0; p = (clock.monotonicSeconds() - start) / FadeDuration) {
-            m_parent->setAlphaValue(parentStart + p * (parentEnd - parentStart));
-            setAlphaValue(popupStart + p * (popupEnd - popupStart));
-            updateWindowPositionsAndSizes();
+            if (lastFrame < 0 || p * FadeDuration - lastFrame >= FrameSeconds) {
+                lastFrame = p * FadeDuration;
+                m_parent->setAlphaValue(parentStart + p * (parentEnd - parentStart));
+                setAlphaValue(popupStart + p * (popupEnd - popupStart));
+                updateWindowPositionsAndSizes();
+                sendToWindowSystem();
+            }
             if (fadeStepHook())
                 fadeStepHook()();
         }

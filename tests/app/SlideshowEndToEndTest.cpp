@@ -349,16 +349,6 @@ TEST_F(SlideshowEndToEndTest, TheBrowserTakesTheKeysBackWhenItsShowEnds)
         const auto showEnded
             = [&] { return keyboard->visibleWindowsOf(program.processId()).size() <= browserWindows.size(); };
         key(QStringLiteral("Escape"));
-        if (!pause) {
-            // While the browser's windows give way to the show's, for a moment no window of the program may
-            // have the keyboard, and the window system drops a key pressed then: the user presses it again.
-            QElapsedTimer waited;
-            waited.start();
-            while (!showEnded() && waited.elapsed() < 5000)
-                QThread::msleep(20);
-            if (!showEnded())
-                key(QStringLiteral("Escape"));
-        }
         ASSERT_TRUE(Keyboard::waitFor(showEnded)) << "Escape did not end the show";
         EXPECT_TRUE(Keyboard::waitFor(browserShows)) << "the browser closed under the show";
         EXPECT_FALSE(waitForScreen([&](const QImage &shot) { return coverage(shot, photo) > 0.3; }, 20).isNull())

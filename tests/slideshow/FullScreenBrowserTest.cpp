@@ -22,6 +22,7 @@
 #include <UserDefaults.h>
 #include <platform/ui/Event.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 
@@ -236,6 +237,36 @@ TEST_F(FullScreenBrowser, KeysThatReachTheBrowserWhileItsShowPlaysGoToTheShow)
     EXPECT_EQ(playerShell.surface->keys.size(), 2u);
 }
 
+// As a show's window takes over from the browser's, the window system may hand Escape to no window that
+// holds the keys: to the photo window under the pointer, or to the strip while the display is still dark.
+// Either way the first Escape ends the show.
+TEST_F(FullScreenBrowser, EscapeAsTheShowComesUpEndsItWhereverItIsReleased)
+{
+    shell.grid = addPhotos(6);
+    auto controller = makeController();
+    controller->enableFullScreenMode();
+    FullScreenView *view = controller->fullScreenView();
+    releaseKey(view->filmstripWindow(), Qt::Key_Space);
+    ASSERT_TRUE(player.running());
+    ASSERT_TRUE(playerShell.surface);
+
+    releaseKey(view->fullScreenWindow(), Qt::Key_Escape);
+    EXPECT_EQ(playerShell.surface->keys, std::vector<unsigned short> {platform::keycode::Escape})
+        << "over the photo";
+
+    playerShell.surface->keys.clear();
+    FullScreenMenuBase::setKeysIgnored(true);
+    releaseKey(view->filmstripWindow(), Qt::Key_Escape);
+    FullScreenMenuBase::setKeysIgnored(false);
+    EXPECT_TRUE(playerShell.surface->keys.empty()) << "the show's start is not over yet";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(playerShell.surface->keys, std::vector<unsigned short> {platform::keycode::Escape})
+        << "while the display was dark";
+    EXPECT_EQ(shell.exits, 0);
+    EXPECT_TRUE(controller->displayed());
+}
+
+// Keys released while the display is dark are dropped, except Escape: it acts once the display is back.
 TEST_F(FullScreenBrowser, KeysAreIgnoredWhileTheDisplayFadesAndHeldKeysActOnce)
 {
     shell.grid = addPhotos(6);
@@ -243,9 +274,9 @@ TEST_F(FullScreenBrowser, KeysAreIgnoredWhileTheDisplayFadesAndHeldKeysActOnce)
     controller->enableFullScreenMode();
     FilmstripWindow *window = controller->fullScreenView()->filmstripWindow();
     FullScreenMenuBase::setKeysIgnored(true);
-    releaseKey(window, Qt::Key_Escape);
     releaseKey(window, Qt::Key_Right);
     FullScreenMenuBase::setKeysIgnored(false);
+    QCoreApplication::processEvents();
     EXPECT_EQ(shell.exits, 0);
     EXPECT_EQ(window->imageMatrix()->currentPhotoIndex(), 0);
 
@@ -254,6 +285,13 @@ TEST_F(FullScreenBrowser, KeysAreIgnoredWhileTheDisplayFadesAndHeldKeysActOnce)
     releaseKey(window, Qt::Key_Right, true);
     releaseKey(window, Qt::Key_Right, true);
     EXPECT_EQ(window->imageMatrix()->currentPhotoIndex(), 1);
+
+    FullScreenMenuBase::setKeysIgnored(true);
+    releaseKey(window, Qt::Key_Escape);
+    EXPECT_EQ(shell.exits, 0);
+    FullScreenMenuBase::setKeysIgnored(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell.exits, 1);
 }
 
 TEST_F(FullScreenBrowser, APhotoWhoseFileWentShowsTheNotFoundState)

@@ -155,6 +155,28 @@ TEST_F(PopupTest, AnimatedFadeRunsOnTheClockAndEndsAtTheTableValues)
     KXPopupWindow::setFadeStepHookForTesting(nullptr);
 }
 
+// The fade's loop turns far more often than a screen shows frames: the windows are given one value a frame,
+// every frame, rather than one each turn.
+TEST_F(PopupTest, AnimatedFadeGivesTheWindowsOneValueAFrame)
+{
+    platform::ManualClock clock;
+    platform::ManualClock::Installer installer {clock};
+    QList<double> values;
+    KXPopupWindow::setFadeStepHookForTesting([&] {
+        if (values.isEmpty() || values.last() != popup.alphaValue())
+            values.append(popup.alphaValue());
+        clock.advance(0.001);
+    });
+    popup.openWithParentWindow(&parent, true);
+    KXPopupWindow::setFadeStepHookForTesting(nullptr);
+    // 0.15 s at 60 frames a second, from the first value at 0.
+    EXPECT_GE(values.size(), 9);
+    EXPECT_LE(values.size(), 10);
+    for (qsizetype i = 1; i < values.size(); ++i)
+        EXPECT_LE(values[i] - values[i - 1], 1.0 / 60 / KXPopupWindow::FadeDuration + 0.01) << "a frame missed";
+    EXPECT_DOUBLE_EQ(popup.alphaValue(), 1.0);
+}
+
 } // namespace
 
 TEST_F(PopupTest, APopupResizedBeforeItWasEverShownOpensAtItsNewSize)
