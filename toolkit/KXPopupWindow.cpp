@@ -5,10 +5,6 @@
 
 #include <Clock.h>
 
-#include <QGuiApplication>
-
-#include <xcb/xcb.h>
-
 #include <cmath>
 
 namespace {
@@ -22,15 +18,6 @@ std::function<void()> &fadeStepHook()
 constexpr double DarkenedParentAlpha = 0.6;
 // The fade's frames: a screen's refresh.
 constexpr double FrameSeconds = 1.0 / 60;
-
-// Sends what the windows were told to the window system now, without running the event loop (which the
-// platform's own sync would).
-void sendToWindowSystem()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 && x11->connection())
-        xcb_flush(x11->connection());
-}
 
 } // namespace
 
@@ -114,7 +101,7 @@ void KXPopupWindow::setWindowAlphaValues(int phase, bool animate)
                 m_parent->setAlphaValue(parentStart + p * (parentEnd - parentStart));
                 setAlphaValue(popupStart + p * (popupEnd - popupStart));
                 updateWindowPositionsAndSizes();
-                sendToWindowSystem();
+                platform::Window::sendToWindowSystem();
             }
             if (fadeStepHook())
                 fadeStepHook()();

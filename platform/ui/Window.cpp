@@ -12,6 +12,7 @@
 #include "WindowShadow.h"
 
 #include <QBitmap>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -21,6 +22,8 @@
 #include <QWindowStateChangeEvent>
 
 #include <functional>
+
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -235,6 +238,13 @@ void Window::setOpaque(bool opaque)
     m_opaque = opaque;
     setAttribute(Qt::WA_TranslucentBackground, !opaque);
     update();
+}
+
+void Window::sendToWindowSystem()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->connection())
+        xcb_flush(x11->connection());
 }
 
 void Window::setAlphaValue(double alpha)

@@ -101,6 +101,9 @@ public:
     void setOpaque(bool opaque);
     double alphaValue() const { return m_alpha; }
     void setAlphaValue(double alpha);
+    // Sends what the windows were told (their alpha values, frames) to the window system now, without turning
+    // the event loop, for work that holds the main thread and shows frames as it goes.
+    static void sendToWindowSystem();
     bool hasShadow() const { return m_hasShadow; }
     // Borderless windows get their shadow from us (WindowShadow); the window manager draws the others.
     void setHasShadow(bool on);
