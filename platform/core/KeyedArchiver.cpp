@@ -135,17 +135,31 @@ QString KeyedArchiver::nextGeneratedKey()
 void KeyedArchiver::writeUidField(quint64 uid)
 {
     PlistXmlWriter w(out());
-    w.setDepth(m_frames.back().entry == kTop ? kTopFieldDepth : kFieldDepth);
+    if (m_frames.back().entry == kTop) {
+        // The top level goes into the archive's tail as it is.
+        w.setDepth(kTopFieldDepth);
+        w.uid(uid);
+        return;
+    }
+    w.setDepth(kFieldDepth);
     putUid(w, uid);
 }
 
 void KeyedArchiver::putUid(PlistXmlWriter &writer, quint64 uid)
 {
-    // A piece's entries are numbered in the whole archive only once every piece is done.
-    if (m_piece && uid != 0)
-        writer.uidPlaceholder(quint32(uid));
-    else
+    // Entries hold their references as tokens, spelt out as the archive is written. A piece's tokens hold its own
+    // numbers, which become the whole archive's once every piece is done (ArchivePieces), and the lines' length
+    // is counted then.
+    if (m_piece) {
+        writer.uidToken(quint32(uid));
+        return;
+    }
+    if (uid > 0xFFFFFFFFu || writer.depth() > 255) {
         writer.uid(uid);
+        return;
+    }
+    writer.uidToken(quint32(uid));
+    m_entryBytes += qint64(PlistXmlWriter::uidLength(writer.depth(), uid) - PlistXmlWriter::kUidTokenBytes);
 }
 
 void KeyedArchiver::encodeBool(bool value, const QString &key)
@@ -242,8 +256,6 @@ void KeyedArchiver::commit(quint64 uid, const std::string &text)
         chunks.push_back(m_chunkSupply->take(text.size()));
     EncodedArchive::Chunk &chunk = chunks.back();
     m_archive.m_spans[uid] = {quint32(chunks.size() - 1), quint32(chunk.size), quint32(text.size())};
-    if (m_piece)
-        m_piece->commitOrder.push_back(quint32(uid));
     std::memcpy(chunk.data.get() + chunk.size, text.data(), text.size());
     chunk.size += text.size();
     m_entryBytes += qint64(text.size());
@@ -511,7 +523,7 @@ quint64 KeyedArchiver::encodeObjectListEntry(const ObjectList &list)
     if (members->empty()) {
         w.emptyArray();
     } else {
-        out().reserve(out().size() + members->size() * 80); // a UID's five lines
+        out().reserve(out().size() + members->size() * PlistXmlWriter::kUidTokenBytes + 64);
         w.beginArray();
         for (quint64 member : *members)
             putUid(w, member);

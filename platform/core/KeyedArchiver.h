@@ -210,7 +210,6 @@ private:
     {
         const KeyedArchiver *whole = nullptr;
         std::vector<SharedEntry> shared;
-        std::vector<quint32> commitOrder;
         bool unsupported = false; // the piece met what only the whole archive can write
     };
     void beginPiece(const KeyedArchiver &whole);

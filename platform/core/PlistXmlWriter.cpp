@@ -153,27 +153,26 @@ void PlistXmlWriter::data(const QByteArray &value)
     m_out.append("</data>\n");
 }
 
-// `number(p)` writes the number at p and answers the end.
-template<class Number> void PlistXmlWriter::uidLines(Number number)
+namespace {
+
+int decimalDigits(quint64 number)
 {
-    constexpr int kMostTabs = 32;
-    if (m_depth > kMostTabs) { // deeper than any archive goes
-        indent();
-        m_out.append("<dict>\n");
-        indent();
-        m_out.append("\t<key>CF$UID</key>\n");
-        indent();
-        m_out.append("\t<integer>");
-        char digits[24];
-        m_out.append(digits, size_t(number(digits) - digits));
-        m_out.append("</integer>\n");
-        indent();
-        m_out.append("</dict>\n");
-        return;
-    }
-    // Most of a keyed archive is these five lines: they are put together on the stack and appended at once.
-    char buffer[4 * kMostTabs + 96];
-    char *p = buffer;
+    int digits = 1;
+    for (; number >= 10000; number /= 10000)
+        digits += 4;
+    return digits + (number >= 10) + (number >= 100) + (number >= 1000);
+}
+
+} // namespace
+
+size_t PlistXmlWriter::uidLength(int depth, quint64 number)
+{
+    // The four lines' tabs, their text (53 bytes), the outer lines' extra tab each, and the digits.
+    return size_t(4 * depth + 2 + 53 + decimalDigits(number));
+}
+
+char *PlistXmlWriter::spellUid(char *p, int depth, quint64 number)
+{
     const auto put = [&p](const char *text, size_t length) {
         std::memcpy(p, text, length);
         p += length;
@@ -182,34 +181,62 @@ template<class Number> void PlistXmlWriter::uidLines(Number number)
         std::memset(p, '\t', size_t(tabs));
         p += tabs;
     };
-    indentBy(m_depth);
+    indentBy(depth);
     put("<dict>\n", 7);
-    indentBy(m_depth + 1);
+    indentBy(depth + 1);
     put("<key>CF$UID</key>\n", 18);
-    indentBy(m_depth + 1);
+    indentBy(depth + 1);
     put("<integer>", 9);
-    p = number(p);
+    p = std::to_chars(p, p + 20, number).ptr;
     put("</integer>\n", 11);
-    indentBy(m_depth);
+    indentBy(depth);
     put("</dict>\n", 8);
-    m_out.append(buffer, size_t(p - buffer));
+    return p;
 }
 
 void PlistXmlWriter::uid(quint64 value)
 {
-    uidLines([value](char *p) { return std::to_chars(p, p + 24, value).ptr; });
+    if (m_depth > 255) { // deeper than any archive goes
+        char digits[24];
+        indent();
+        m_out.append("<dict>\n");
+        indent();
+        m_out.append("\t<key>CF$UID</key>\n");
+        indent();
+        m_out.append("\t<integer>");
+        m_out.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+        m_out.append("</integer>\n");
+        indent();
+        m_out.append("</dict>\n");
+        return;
+    }
+    // The five lines are put together on the stack and appended at once.
+    char buffer[kMostUidBytes + 10];
+    m_out.append(buffer, size_t(spellUid(buffer, m_depth, value) - buffer));
 }
 
-void PlistXmlWriter::uidPlaceholder(quint32 entry)
+void PlistXmlWriter::uidToken(quint32 number)
 {
-    static_assert(kUidPlaceholderBytes >= 10, "a number below 2^32 takes up to ten digits");
-    uidLines([entry](char *p) {
-        p[0] = kUidPlaceholderMark;
-        for (int i = 0; i < 4; ++i)
-            p[1 + i] = char((entry >> (8 * i)) & 0xFF);
-        std::memset(p + 5, ' ', kUidPlaceholderBytes - 5);
-        return p + kUidPlaceholderBytes;
-    });
+    Q_ASSERT(m_depth >= 0 && m_depth <= 255);
+    char token[kUidTokenBytes];
+    token[0] = kUidTokenMark;
+    token[1] = char(m_depth);
+    setTokenNumber(token, number);
+    m_out.append(token, kUidTokenBytes);
+}
+
+quint32 PlistXmlWriter::tokenNumber(const char *token)
+{
+    quint32 number = 0;
+    for (int i = 0; i < 4; ++i)
+        number |= quint32(static_cast<unsigned char>(token[2 + i])) << (8 * i);
+    return number;
+}
+
+void PlistXmlWriter::setTokenNumber(char *token, quint32 number)
+{
+    for (int i = 0; i < 4; ++i)
+        token[2 + i] = char((number >> (8 * i)) & 0xFF);
 }
 
 // Markup characters become entities. Control characters that XML 1.0 cannot carry are written as character

@@ -40,13 +40,23 @@ public:
     void data(const QByteArray &value);
     // The XML spelling of a UID: <dict><key>CF$UID</key><integer>n</integer></dict>.
     void uid(quint64 value);
-    // The same lines with a placeholder of kUidPlaceholderBytes instead of the number: kUidPlaceholderMark, then
-    // `entry` in four bytes (little-endian), then padding. Text this writer makes never holds the mark (control
-    // characters are written as references), so the placeholders are found again and given their numbers later,
-    // in place: no number of fewer than 2^32 entries takes more digits than a placeholder takes bytes.
-    void uidPlaceholder(quint32 entry);
-    static constexpr char kUidPlaceholderMark = '\x01';
-    static constexpr size_t kUidPlaceholderBytes = 10;
+    // The same lines held as kUidTokenBytes: kUidTokenMark, the depth the lines stand at, then `number` in four
+    // bytes (little-endian). Most of a keyed archive is these lines; held as tokens until the text goes to its
+    // file (spellUid), an archive takes less than half the memory. Text this writer makes never holds the mark
+    // (control characters are written as references), so the tokens are found again.
+    void uidToken(quint32 number);
+    static constexpr char kUidTokenMark = '\x01';
+    static constexpr size_t kUidTokenBytes = 6;
+    // The most a token's lines take (its depth is at most 255).
+    static constexpr size_t kMostUidBytes = 4 * 255 + 55 + 10;
+
+    // The length of uid(number)'s lines at `depth`, and those lines written at p (answering their end).
+    static size_t uidLength(int depth, quint64 number);
+    static char *spellUid(char *p, int depth, quint64 number);
+    // A token's parts, at the token's first byte.
+    static int tokenDepth(const char *token) { return static_cast<unsigned char>(token[1]); }
+    static quint32 tokenNumber(const char *token);
+    static void setTokenNumber(char *token, quint32 number);
 
     int depth() const { return m_depth; }
     void setDepth(int depth) { m_depth = depth; }
@@ -56,7 +66,6 @@ public:
 
 private:
     void indent() { m_out.append(size_t(m_depth), '\t'); }
-    template<class Number> void uidLines(Number number);
 
     std::string &m_out;
     int m_depth = 0;
