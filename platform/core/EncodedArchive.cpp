@@ -91,6 +91,10 @@ size_t EncodedArchive::Speller::fill(Run &run, char *to, size_t room)
         const int depth = PlistXmlWriter::tokenDepth(mark);
         const quint32 number = PlistXmlWriter::tokenNumber(mark);
         text.remove_prefix(PlistXmlWriter::kUidTokenBytes);
+        if (room - written >= PlistXmlWriter::kQuickUidRoom && depth < PlistXmlWriter::kQuickUidDepths) {
+            written = size_t(PlistXmlWriter::spellUidQuickly(to + written, depth, number) - to);
+            continue;
+        }
         if (PlistXmlWriter::uidLength(depth, number) <= room - written) {
             written = size_t(PlistXmlWriter::spellUid(to + written, depth, number) - to);
             continue;

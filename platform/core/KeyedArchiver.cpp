@@ -31,6 +31,12 @@ QString tr(const char *text)
     return QCoreApplication::translate("KeyedArchiver", text);
 }
 
+bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size()
+        && (a.isEmpty() || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+}
+
 } // namespace
 
 KeyedArchiver::KeyedArchiver()
@@ -113,18 +119,26 @@ void KeyedArchiver::writeKey(const QString &key)
         failWithError(tr("a value was encoded after the archive was finished"));
         return;
     }
-    // Every record writes the same few keys: each one's line is made once (escaped, in UTF-8) and copied.
-    auto line = m_keyLines.constFind(key);
-    if (line == m_keyLines.constEnd()) {
-        std::string text;
-        PlistXmlWriter w(text);
-        // "$" keys belong to the archive's own structure; a caller's key beginning with "$" gets one more.
-        w.key(key.startsWith(u'$') ? QLatin1Char('$') + key : key);
-        line = m_keyLines.insert(key, std::move(text));
+    // Every record writes the same few keys: each one's line is made once (escaped, in UTF-8) and copied. The
+    // keys a record's fields use lie in the same memory every time (literals): the last lines found are kept by
+    // where their key lies, so that most keys are compared, not hashed.
+    RecentKey &recent = m_recentKeys[(quintptr(key.constData()) >> 4) % m_recentKeys.size()];
+    if (recent.line.empty() || !sameText(recent.key, key)) {
+        auto line = m_keyLines.constFind(key);
+        if (line == m_keyLines.constEnd()) {
+            std::string text;
+            PlistXmlWriter w(text);
+            // "$" keys belong to the archive's own structure; a caller's key beginning with "$" gets one more.
+            w.key(key.startsWith(u'$') ? QLatin1Char('$') + key : key);
+            line = m_keyLines.insert(key, std::move(text));
+        }
+        // A copy of its own: the caller's key may lie in memory that is not the key's for long.
+        recent.key = QString(key.constData(), key.size());
+        recent.line = line.value();
     }
     std::string &buffer = out();
     buffer.append(size_t(m_frames.back().entry == kTop ? kTopFieldDepth : kFieldDepth), '\t');
-    buffer.append(line.value());
+    buffer.append(recent.line);
 }
 
 QString KeyedArchiver::nextGeneratedKey()
@@ -443,10 +457,16 @@ quint64 KeyedArchiver::writeObject(const Codable &object, quint64 uid)
     if (!enterObject(uid))
         return 0;
     object.encodeWithCoder(*this);
-    // The class entry is made once per class name: its chain is asked for only then.
+    // The class entry is made once per class name: its chain is asked for only then. Class names are literals,
+    // and the last ones found are kept by where they lie, as keys are.
     const QString name = object.className();
-    const auto known = m_classUids.constFind(name);
-    leaveObject(known != m_classUids.constEnd() ? known.value() : classUid(name, object.classChain()));
+    RecentClass &recent = m_recentClasses[(quintptr(name.constData()) >> 4) % m_recentClasses.size()];
+    if (recent.uid == 0 || !sameText(recent.name, name)) {
+        const auto known = m_classUids.constFind(name);
+        recent.uid = known != m_classUids.constEnd() ? known.value() : classUid(name, object.classChain());
+        recent.name = QString(name.constData(), name.size());
+    }
+    leaveObject(recent.uid);
     return uid;
 }
 
@@ -636,6 +656,18 @@ quint64 KeyedArchiver::encodeDateEntry(const QDateTime &date)
 }
 
 quint64 KeyedArchiver::builtinClassUid(const char *name)
+{
+    // Named by literals, which never change: known by their address.
+    for (const auto &[known, uid] : m_builtinClasses)
+        if (known == name)
+            return uid;
+    const quint64 uid = builtinClassUidFor(name);
+    if (uid != 0)
+        m_builtinClasses.emplace_back(name, uid);
+    return uid;
+}
+
+quint64 KeyedArchiver::builtinClassUidFor(const char *name)
 {
     static const QHash<QString, QStringList> chains = {
         {QStringLiteral("NSMutableArray"), {"NSMutableArray", "NSArray", "NSObject"}},

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -258,6 +259,7 @@ private:
     quint64 encodeDateEntry(const QDateTime &date);
     quint64 classUid(const QString &name, const QStringList &chain);
     quint64 builtinClassUid(const char *name);
+    quint64 builtinClassUidFor(const char *name);
     bool enterObject(quint64 uid);
     void leaveObject(quint64 classUid);
     QString nextGeneratedKey();
@@ -283,6 +285,19 @@ private:
     QHash<QString, quint64> m_stringUids;
     QHash<QString, quint64> m_classUids;
     QHash<QString, std::string> m_keyLines; // key -> "<key>...</key>\n"
+    struct RecentKey
+    {
+        QString key;
+        std::string line;
+    };
+    std::array<RecentKey, 16> m_recentKeys;
+    struct RecentClass
+    {
+        QString name;
+        quint64 uid = 0;
+    };
+    std::array<RecentClass, 8> m_recentClasses;
+    std::vector<std::pair<const char *, quint64>> m_builtinClasses;
     QHash<quint64, quint64> m_integerUids;
     QHash<quint64, quint64> m_realUids;
     quint64 m_boolUids[2] = {0, 0};

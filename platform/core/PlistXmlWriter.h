@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -29,7 +30,7 @@ public:
     void emptyArray();
 
     void key(const QString &key);
-    void keyLatin1(const char *key);
+    void keyLatin1(std::string_view key);
     void string(const QString &value);
     void stringUtf8(const char *bytes, size_t length);
     void integer(qint64 value);
@@ -53,10 +54,25 @@ public:
     // The length of uid(number)'s lines at `depth`, and those lines written at p (answering their end).
     static size_t uidLength(int depth, quint64 number);
     static char *spellUid(char *p, int depth, quint64 number);
+    // The same lines written more quickly where there is room to spare: at depths below kQuickUidDepths, and
+    // overwriting up to kQuickUidRoom bytes from p (past the lines' end as well).
+    static constexpr int kQuickUidDepths = 10;
+    static constexpr size_t kQuickUidRoom = 128;
+    static char *spellUidQuickly(char *p, int depth, quint32 number);
     // A token's parts, at the token's first byte.
     static int tokenDepth(const char *token) { return static_cast<unsigned char>(token[1]); }
-    static quint32 tokenNumber(const char *token);
-    static void setTokenNumber(char *token, quint32 number);
+    static quint32 tokenNumber(const char *token)
+    {
+        quint32 number = 0;
+        for (int i = 0; i < 4; ++i)
+            number |= quint32(static_cast<unsigned char>(token[2 + i])) << (8 * i);
+        return number;
+    }
+    static void setTokenNumber(char *token, quint32 number)
+    {
+        for (int i = 0; i < 4; ++i)
+            token[2 + i] = char((number >> (8 * i)) & 0xFF);
+    }
 
     int depth() const { return m_depth; }
     void setDepth(int depth) { m_depth = depth; }
