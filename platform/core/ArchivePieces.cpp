@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <type_traits>
 
 namespace platform {
 
@@ -19,17 +20,21 @@ constexpr qsizetype kLeastMembersPerPiece = 2048;
 // More pieces than threads, so that a thread whose piece took less time takes another.
 constexpr size_t kPiecesPerThread = 4;
 
-// Runs work(0) ... work(count - 1) on the threads parallelShares() gives, each taking the next one left. The
-// first exception is thrown again here once every thread has stopped.
+// Runs work(0) ... work(count - 1) on the threads parallelShares() gives, each taking the next one left (work(i,
+// thread) where it wants to know which thread runs it). The first exception is thrown again here once every
+// thread has stopped.
 template<class Work> void forEachIndex(size_t count, const Work &work)
 {
     std::atomic<size_t> next {0};
     std::mutex lock;
     std::exception_ptr failure;
-    runShares(std::min(parallelShares(), count), [&](size_t) {
+    runShares(std::min(parallelShares(), count), [&](size_t thread) {
         for (size_t i = next++; i < count; i = next++) {
             try {
-                work(i);
+                if constexpr (std::is_invocable_v<Work, size_t, size_t>)
+                    work(i, thread);
+                else
+                    work(i);
             } catch (...) {
                 const std::lock_guard<std::mutex> locked(lock);
                 if (!failure)
@@ -119,17 +124,29 @@ std::optional<std::vector<quint64>> ArchivePieces::encode()
 bool ArchivePieces::encodePieces()
 {
     std::atomic<bool> whole {true};
-    forEachIndex(m_pieces.size(), [&](size_t i) {
+    // A piece takes up on its thread where the piece before it left its memory: the fresh pages of each piece's
+    // first chunk, mostly unused, would cost more than the pieces' own text.
+    std::vector<EncodedArchive::Chunk> leftOver(parallelShares());
+    forEachIndex(m_pieces.size(), [&](size_t i, size_t thread) {
         Piece &piece = m_pieces[i];
         piece.coder = std::make_unique<KeyedArchiver>();
         KeyedArchiver &coder = *piece.coder;
         coder.beginPiece(m_whole);
-        piece.members.reserve(size_t(piece.end - piece.begin));
+        if (leftOver[thread].data)
+            coder.m_chunkSupply->give(std::move(leftOver[thread]));
+        // The tables grow by whole steps of copies and fresh memory: a guess of what a member takes saves most.
+        const size_t members = size_t(piece.end - piece.begin);
+        piece.members.reserve(members);
+        coder.m_archive.m_spans.reserve(members * 8);
+        coder.m_piece->shared.reserve(members * 4);
+        coder.m_piece->texts.reserve(members);
         for (qsizetype member = piece.begin; member < piece.end && whole; ++member) {
             piece.members.push_back(quint32(coder.encodePieceMember(m_list.at(member))));
             if (coder.m_piece->unsupported || coder.hasError())
                 whole = false;
         }
+        if (!coder.m_archive.m_chunks.empty())
+            leftOver[thread] = coder.m_archive.m_chunks.back().splitOffUnused();
     });
     return whole;
 }
@@ -197,7 +214,8 @@ void ArchivePieces::number()
         for (size_t entry = 1; entry < entries; ++entry) {
             if (s < shared.size() && shared[s].entry == entry) {
                 bool isNew = false;
-                piece.numbers[entry] = quint32(numberShared(shared[s++], next, isNew));
+                const std::vector<QString> &texts = piece.coder->m_piece->texts;
+                piece.numbers[entry] = quint32(numberShared(shared[s++], texts, next, isNew));
                 piece.dropped[entry] = !isNew;
             } else {
                 piece.numbers[entry] = quint32(next++);
@@ -207,12 +225,13 @@ void ArchivePieces::number()
     m_whole.m_archive.m_spans.resize(size_t(next));
 }
 
-quint64 ArchivePieces::numberShared(const KeyedArchiver::SharedEntry &shared, quint64 &next, bool &isNew)
+quint64 ArchivePieces::numberShared(const KeyedArchiver::SharedEntry &shared, const std::vector<QString> &texts,
+                                    quint64 &next, bool &isNew)
 {
     quint64 *slot = nullptr;
     switch (shared.kind) {
     case KeyedArchiver::SharedKind::String:
-        slot = &m_whole.m_stringUids[shared.text];
+        slot = &m_whole.m_stringUids[texts[shared.bits]];
         break;
     case KeyedArchiver::SharedKind::Integer:
         slot = &m_whole.m_integerUids[shared.bits];
@@ -224,7 +243,7 @@ quint64 ArchivePieces::numberShared(const KeyedArchiver::SharedEntry &shared, qu
         slot = &m_whole.m_boolUids[shared.bits ? 1 : 0];
         break;
     case KeyedArchiver::SharedKind::Class:
-        slot = &m_whole.m_classUids[shared.text];
+        slot = &m_whole.m_classUids[texts[shared.bits]];
         break;
     }
     // No shared value has the number 0 ("$null"): 0 is a value not yet in the archive.

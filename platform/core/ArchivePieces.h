@@ -49,7 +49,8 @@ private:
     bool encodePieces();
     bool membersDistinct();
     void number();
-    quint64 numberShared(const KeyedArchiver::SharedEntry &shared, quint64 &next, bool &isNew);
+    quint64 numberShared(const KeyedArchiver::SharedEntry &shared, const std::vector<QString> &texts, quint64 &next,
+                         bool &isNew);
     void place(Piece &piece);
 
     KeyedArchiver &m_whole;

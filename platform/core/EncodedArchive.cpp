@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,7 +22,11 @@ constexpr qint64 kStartDiskEvery = qint64(16) << 20;
 constexpr qint64 kLeastForDirect = qint64(8) << 20;
 constexpr size_t kBlock = size_t(4) << 10;
 constexpr size_t kPage = size_t(4) << 10;
-constexpr size_t kDirectBuffer = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+// A chunk's unused end is split off for more entries when it is at least this long.
+constexpr size_t kLeastSplit = size_t(64) << 10;
+// One huge page each: on their way to the disk, four of them keep it as busy as larger buffers did.
+constexpr size_t kDirectBuffer = kHugePage;
 constexpr size_t kDirectBuffers = 4;
 
 // Calls `write(done)` until all of `length` bytes are written; false with errno set otherwise.
@@ -47,11 +52,6 @@ bool writeAllAt(int fd, const char *bytes, size_t length, off_t offset)
     return writeFully(length,
                       [&](size_t done) { return ::pwrite(fd, bytes + done, length - done, offset + off_t(done)); });
 }
-
-struct FreeMemory
-{
-    void operator()(char *memory) const { std::free(memory); }
-};
 
 } // namespace
 
@@ -125,6 +125,40 @@ void EncodedArchive::UnmapMemory::operator()(char *memory) const
     ::munmap(memory, length);
 }
 
+EncodedArchive::Chunk EncodedArchive::mapChunk(size_t capacity)
+{
+    void *mapped = ::mmap(nullptr, capacity + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return {};
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start)
+        ::munmap(mapped, aligned - start);
+    if (const size_t after = start + capacity + kHugePage - (aligned + capacity))
+        ::munmap(reinterpret_cast<void *>(aligned + capacity), after);
+    char *memory = reinterpret_cast<char *>(aligned);
+    ::madvise(memory, capacity, MADV_HUGEPAGE);
+    Chunk chunk;
+    chunk.data = std::unique_ptr<char, UnmapMemory>(memory, UnmapMemory {capacity});
+    chunk.capacity = capacity;
+    return chunk;
+}
+
+EncodedArchive::Chunk EncodedArchive::Chunk::splitOffUnused()
+{
+    const size_t kept = (size + kPage - 1) / kPage * kPage;
+    if (!data || capacity - kept < kLeastSplit)
+        return {};
+    if (kept == 0)
+        return std::move(*this);
+    Chunk rest;
+    rest.data = std::unique_ptr<char, UnmapMemory>(data.get() + kept, UnmapMemory {capacity - kept});
+    rest.capacity = capacity - kept;
+    capacity = kept;
+    data.get_deleter().length = kept;
+    return rest;
+}
+
 void EncodedArchive::Chunk::releaseUnused()
 {
     const size_t kept = (size + kPage - 1) / kPage * kPage;
@@ -141,6 +175,8 @@ template<class Put> bool EncodedArchive::forEachRun(Put put) const
     const char *runStart = nullptr;
     size_t runLength = 0;
     for (const Span &span : m_spans) {
+        if (span.length == 0) // "$null", written with the head
+            continue;
         const std::string_view text = entry(span);
         if (runStart && runStart + runLength == text.data()) {
             runLength += text.size();
@@ -199,17 +235,18 @@ EncodedArchive::DirectResult EncodedArchive::writeDirect(int fd, off_t first) co
     }
     struct Buffer
     {
-        std::unique_ptr<char, FreeMemory> memory;
+        char *memory;
         std::future<int> written; // errno of the write, 0 when it succeeded
     };
-    std::vector<Buffer> buffers(kDirectBuffers);
-    for (Buffer &buffer : buffers) {
-        buffer.memory.reset(static_cast<char *>(std::aligned_alloc(kBlock, kDirectBuffer)));
-        if (!buffer.memory) {
-            ::fcntl(fd, F_SETFL, flags);
-            return DirectResult::NotSupported;
-        }
+    // The buffers lie in one piece of memory on huge pages: a few faults instead of one per 4 kB page.
+    const Chunk memory = mapChunk(kDirectBuffers * kDirectBuffer);
+    if (!memory.data) {
+        ::fcntl(fd, F_SETFL, flags);
+        return DirectResult::NotSupported;
     }
+    std::vector<Buffer> buffers(kDirectBuffers);
+    for (size_t i = 0; i < kDirectBuffers; ++i)
+        buffers[i].memory = memory.data.get() + i * kDirectBuffer;
     int failure = 0;
     const auto waitFor = [&failure](Buffer &buffer) {
         if (buffer.written.valid()) {
@@ -222,7 +259,7 @@ EncodedArchive::DirectResult EncodedArchive::writeDirect(int fd, off_t first) co
     off_t offset = first;
     // Sends the first `bytes` of the current buffer and makes the next one current, once its own write ended.
     const auto send = [&](size_t bytes) -> char * {
-        const char *memory = buffers[current].memory.get();
+        const char *memory = buffers[current].memory;
         const auto write = [fd, memory, bytes, offset] { return writeAllAt(fd, memory, bytes, offset) ? 0 : errno; };
         try {
             buffers[current].written = std::async(std::launch::async, write);
@@ -232,14 +269,14 @@ EncodedArchive::DirectResult EncodedArchive::writeDirect(int fd, off_t first) co
         offset += off_t(bytes);
         current = (current + 1) % buffers.size();
         waitFor(buffers[current]);
-        return failure == 0 ? buffers[current].memory.get() : nullptr;
+        return failure == 0 ? buffers[current].memory : nullptr;
     };
-    const qint64 filled = fillBuffers(buffers[current].memory.get(), kDirectBuffer, send);
+    const qint64 filled = fillBuffers(buffers[current].memory, kDirectBuffer, send);
     bool ok = filled >= 0;
     // The last bytes, less than a block, are written through the cache once every direct write has ended.
     const size_t whole = ok ? size_t(filled) / kBlock * kBlock : 0;
     const size_t rest = ok ? size_t(filled) - whole : 0;
-    const char *restBytes = buffers[current].memory.get() + whole;
+    const char *restBytes = buffers[current].memory + whole;
     if (ok && whole > 0)
         ok = send(whole) != nullptr;
     for (Buffer &buffer : buffers)
@@ -336,6 +373,8 @@ QByteArray EncodedArchive::takeByteArray()
     for (size_t done = 0; done < m_spans.size();) {
         const size_t last = std::min(m_spans.size(), done + 4096);
         for (; done < last; ++done) {
+            if (m_spans[done].length == 0)
+                continue;
             put(Run {entry(m_spans[done]), true});
             m_chunks[m_spans[done].chunk].pending -= m_spans[done].length;
         }

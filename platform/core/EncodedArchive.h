@@ -62,7 +62,14 @@ public:
 
         // Gives the memory past `size` back to the system (it reads as zeros if touched again).
         void releaseUnused();
+        // The memory past `size`, from the next 4 kB on, as a chunk of its own (which then owns it) for more
+        // entries; empty when too little is left.
+        Chunk splitOffUnused();
     };
+    // A chunk of `capacity` bytes (a multiple of 4 kB) on huge-page bounds that asks for huge pages: one fault and
+    // one page-table entry per 2 MB instead of 512, which on a virtual machine (whose host keeps a shadow of every
+    // entry) is most of the cost of fresh memory. Without data when the system has no memory to give.
+    static Chunk mapChunk(size_t capacity);
 
 private:
     friend class KeyedArchiver;

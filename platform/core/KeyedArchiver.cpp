@@ -43,7 +43,9 @@ KeyedArchiver::KeyedArchiver()
     : m_chunkSupply(std::make_unique<ArchiveChunkSupply>())
 {
     m_archive.m_spans.reserve(1024);
-    commit(newEntry(), std::string("\t\t<string>$null</string>\n"));
+    // Entry 0, "$null", is the same in every archive: it goes out with the head, and an archiver that writes
+    // nothing else takes no memory for entries.
+    newEntry();
     m_frames.push_back({kTop, 0});
 }
 
@@ -493,8 +495,13 @@ void KeyedArchiver::beginPiece(const KeyedArchiver &whole)
 
 void KeyedArchiver::noteShared(quint64 uid, SharedKind kind, quint64 bits, const QString &text)
 {
-    if (m_piece)
-        m_piece->shared.push_back({quint32(uid), kind, bits, text});
+    if (!m_piece)
+        return;
+    if (kind == SharedKind::String || kind == SharedKind::Class) {
+        bits = m_piece->texts.size();
+        m_piece->texts.push_back(text);
+    }
+    m_piece->shared.push_back({quint32(uid), kind, bits});
 }
 
 quint64 KeyedArchiver::encodePieceMember(const Codable *object)
@@ -707,7 +714,7 @@ namespace {
 
 const char kHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
                      "\t<key>$archiver</key>\n\t<string>NSKeyedArchiver</string>\n"
-                     "\t<key>$objects</key>\n\t<array>\n";
+                     "\t<key>$objects</key>\n\t<array>\n\t\t<string>$null</string>\n";
 const char kMiddle[] = "\t</array>\n\t<key>$top</key>\n\t<dict>\n";
 const char kTail[] = "\t</dict>\n\t<key>$version</key>\n\t<integer>100000</integer>\n</dict>\n</plist>\n";
 

@@ -197,20 +197,20 @@ private:
     quint64 encodeObjectListEntry(const ObjectList &list);
 
     // An archiver that encodes one piece of a list for another (see ArchivePieces) numbers its own entries and
-    // writes placeholders for the numbers; the strings, numbers and classes it shares with the rest of the
-    // archive are noted by value, to be given the whole archive's numbers in order afterwards.
+    // writes tokens with those numbers; the strings, numbers and classes it shares with the rest of the archive
+    // are noted by value, to be given the whole archive's numbers in order afterwards.
     enum class SharedKind : quint8 { String, Integer, Real, Bool, Class };
-    struct SharedEntry
+    struct SharedEntry // 16 bytes: a piece notes one for most of its entries
     {
         quint32 entry;
         SharedKind kind;
-        quint64 bits; // a number's bits, a bool's value
-        QString text; // a string, a class name
+        quint64 bits; // a number's bits, a bool's value, where a string or class name lies in `texts`
     };
     struct PieceState
     {
         const KeyedArchiver *whole = nullptr;
         std::vector<SharedEntry> shared;
+        std::vector<QString> texts;
         bool unsupported = false; // the piece met what only the whole archive can write
     };
     void beginPiece(const KeyedArchiver &whole);
