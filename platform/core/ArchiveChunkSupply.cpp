@@ -1,9 +1,7 @@
 #include "ArchiveChunkSupply.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <new>
-#include <sys/mman.h>
 #include <system_error>
 
 namespace platform {
@@ -11,7 +9,6 @@ namespace platform {
 namespace {
 
 constexpr size_t kPage = size_t(4) << 10;
-constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kSmallChunk = size_t(8) << 20;
 constexpr size_t kLargeChunk = size_t(32) << 20;
 // Archives smaller than this (every archive but a large library's) start no thread.
@@ -25,25 +22,11 @@ ArchiveChunkSupply::~ArchiveChunkSupply()
         m_next.wait();
 }
 
-// Each chunk lies on huge-page bounds and asks for huge pages: one fault and one page-table entry per 2 MB
-// instead of 512, which on a virtual machine (whose host keeps a shadow of every entry) is most of the cost of
-// fresh memory.
 EncodedArchive::Chunk ArchiveChunkSupply::map(size_t capacity)
 {
-    void *mapped = ::mmap(nullptr, capacity + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
+    EncodedArchive::Chunk chunk = EncodedArchive::mapChunk(capacity);
+    if (!chunk.data)
         throw std::bad_alloc();
-    const auto start = reinterpret_cast<uintptr_t>(mapped);
-    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > start)
-        ::munmap(mapped, aligned - start);
-    if (const size_t after = start + capacity + kHugePage - (aligned + capacity))
-        ::munmap(reinterpret_cast<void *>(aligned + capacity), after);
-    char *memory = reinterpret_cast<char *>(aligned);
-    ::madvise(memory, capacity, MADV_HUGEPAGE);
-    EncodedArchive::Chunk chunk;
-    chunk.data = std::unique_ptr<char, EncodedArchive::UnmapMemory>(memory, EncodedArchive::UnmapMemory {capacity});
-    chunk.capacity = capacity;
     return chunk;
 }
 
@@ -59,6 +42,11 @@ EncodedArchive::Chunk ArchiveChunkSupply::mapFaultedIn(size_t capacity)
 
 EncodedArchive::Chunk ArchiveChunkSupply::take(size_t bytes)
 {
+    if (m_given.data) {
+        EncodedArchive::Chunk given = std::move(m_given);
+        if (given.capacity >= bytes)
+            return given;
+    }
     ++m_handedOut;
     EncodedArchive::Chunk chunk;
     if (m_next.valid()) {

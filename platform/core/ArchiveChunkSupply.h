@@ -24,12 +24,15 @@ public:
 
     // A chunk of at least `bytes`. Throws std::bad_alloc when the system has no memory to give.
     EncodedArchive::Chunk take(size_t bytes);
+    // A chunk to hand out first (what another archiver left of its last one): its pages are already faulted in.
+    void give(EncodedArchive::Chunk chunk) { m_given = std::move(chunk); }
 
 private:
     static EncodedArchive::Chunk map(size_t capacity);
     static EncodedArchive::Chunk mapFaultedIn(size_t capacity);
 
     std::future<EncodedArchive::Chunk> m_next;
+    EncodedArchive::Chunk m_given;
     size_t m_handedOut = 0;
     bool m_faultInAhead = true;
 };

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <type_traits>
 
 namespace platform {
 
@@ -20,17 +20,21 @@ constexpr qsizetype kLeastMembersPerPiece = 2048;
 // More pieces than threads, so that a thread whose piece took less time takes another.
 constexpr size_t kPiecesPerThread = 4;
 
-// Runs work(0) ... work(count - 1) on the threads parallelShares() gives, each taking the next one left. The
-// first exception is thrown again here once every thread has stopped.
+// Runs work(0) ... work(count - 1) on the threads parallelShares() gives, each taking the next one left (work(i,
+// thread) where it wants to know which thread runs it). The first exception is thrown again here once every
+// thread has stopped.
 template<class Work> void forEachIndex(size_t count, const Work &work)
 {
     std::atomic<size_t> next {0};
     std::mutex lock;
     std::exception_ptr failure;
-    runShares(std::min(parallelShares(), count), [&](size_t) {
+    runShares(std::min(parallelShares(), count), [&](size_t thread) {
         for (size_t i = next++; i < count; i = next++) {
             try {
-                work(i);
+                if constexpr (std::is_invocable_v<Work, size_t, size_t>)
+                    work(i, thread);
+                else
+                    work(i);
             } catch (...) {
                 const std::lock_guard<std::mutex> locked(lock);
                 if (!failure)
@@ -43,32 +47,20 @@ template<class Work> void forEachIndex(size_t count, const Work &work)
         std::rethrow_exception(failure);
 }
 
-// Copies an entry's text from `from` to `to` (which lies at or before it in the same memory) with its
-// placeholders replaced by their numbers, and answers the length written.
-size_t copyWithNumbers(char *to, const char *from, size_t length, const std::vector<quint32> &numbers)
+// Gives the UID tokens in an entry's text their numbers in the whole archive, and answers how many bytes more
+// their lines take than the tokens.
+qint64 numberTokens(char *text, size_t length, const std::vector<quint32> &numbers)
 {
-    size_t written = 0;
-    while (length > 0) {
-        const auto *mark = static_cast<const char *>(std::memchr(from, PlistXmlWriter::kUidPlaceholderMark, length));
-        const size_t plain = mark ? size_t(mark - from) : length;
-        std::memmove(to + written, from, plain);
-        written += plain;
-        from += plain;
-        length -= plain;
-        if (!mark)
-            break;
-        quint32 entry = 0;
-        for (int i = 0; i < 4; ++i)
-            entry |= quint32(static_cast<unsigned char>(from[1 + i])) << (8 * i);
-        // The number never takes more room than its placeholder, which has been read.
-        char digits[16];
-        const char *end = std::to_chars(digits, digits + sizeof digits, numbers[entry]).ptr;
-        std::memcpy(to + written, digits, size_t(end - digits));
-        written += size_t(end - digits);
-        from += PlistXmlWriter::kUidPlaceholderBytes;
-        length -= PlistXmlWriter::kUidPlaceholderBytes;
+    qint64 extra = 0;
+    const char *end = text + length;
+    while (char *token = static_cast<char *>(std::memchr(text, PlistXmlWriter::kUidTokenMark, size_t(end - text)))) {
+        const quint32 number = numbers[PlistXmlWriter::tokenNumber(token)];
+        PlistXmlWriter::setTokenNumber(token, number);
+        extra += qint64(PlistXmlWriter::uidLength(PlistXmlWriter::tokenDepth(token), number)
+                        - PlistXmlWriter::kUidTokenBytes);
+        text = token + PlistXmlWriter::kUidTokenBytes;
     }
-    return written;
+    return extra;
 }
 
 } // namespace
@@ -109,6 +101,7 @@ std::optional<std::vector<quint64>> ArchivePieces::encode()
     auto &chunks = m_whole.m_archive.m_chunks;
     for (Piece &piece : m_pieces) {
         piece.firstChunk = quint32(chunks.size());
+        piece.chunks = quint32(piece.coder->m_archive.m_chunks.size());
         for (EncodedArchive::Chunk &chunk : piece.coder->m_archive.m_chunks)
             chunks.push_back(std::move(chunk));
         piece.coder->m_archive.m_chunks.clear();
@@ -131,17 +124,29 @@ std::optional<std::vector<quint64>> ArchivePieces::encode()
 bool ArchivePieces::encodePieces()
 {
     std::atomic<bool> whole {true};
-    forEachIndex(m_pieces.size(), [&](size_t i) {
+    // A piece takes up on its thread where the piece before it left its memory: the fresh pages of each piece's
+    // first chunk, mostly unused, would cost more than the pieces' own text.
+    std::vector<EncodedArchive::Chunk> leftOver(parallelShares());
+    forEachIndex(m_pieces.size(), [&](size_t i, size_t thread) {
         Piece &piece = m_pieces[i];
         piece.coder = std::make_unique<KeyedArchiver>();
         KeyedArchiver &coder = *piece.coder;
         coder.beginPiece(m_whole);
-        piece.members.reserve(size_t(piece.end - piece.begin));
+        if (leftOver[thread].data)
+            coder.m_chunkSupply->give(std::move(leftOver[thread]));
+        // The tables grow by whole steps of copies and fresh memory: a guess of what a member takes saves most.
+        const size_t members = size_t(piece.end - piece.begin);
+        piece.members.reserve(members);
+        coder.m_archive.m_spans.reserve(members * 8);
+        coder.m_piece->shared.reserve(members * 4);
+        coder.m_piece->texts.reserve(members);
         for (qsizetype member = piece.begin; member < piece.end && whole; ++member) {
             piece.members.push_back(quint32(coder.encodePieceMember(m_list.at(member))));
             if (coder.m_piece->unsupported || coder.hasError())
                 whole = false;
         }
+        if (!coder.m_archive.m_chunks.empty())
+            leftOver[thread] = coder.m_archive.m_chunks.back().splitOffUnused();
     });
     return whole;
 }
@@ -209,7 +214,8 @@ void ArchivePieces::number()
         for (size_t entry = 1; entry < entries; ++entry) {
             if (s < shared.size() && shared[s].entry == entry) {
                 bool isNew = false;
-                piece.numbers[entry] = quint32(numberShared(shared[s++], next, isNew));
+                const std::vector<QString> &texts = piece.coder->m_piece->texts;
+                piece.numbers[entry] = quint32(numberShared(shared[s++], texts, next, isNew));
                 piece.dropped[entry] = !isNew;
             } else {
                 piece.numbers[entry] = quint32(next++);
@@ -219,12 +225,13 @@ void ArchivePieces::number()
     m_whole.m_archive.m_spans.resize(size_t(next));
 }
 
-quint64 ArchivePieces::numberShared(const KeyedArchiver::SharedEntry &shared, quint64 &next, bool &isNew)
+quint64 ArchivePieces::numberShared(const KeyedArchiver::SharedEntry &shared, const std::vector<QString> &texts,
+                                    quint64 &next, bool &isNew)
 {
     quint64 *slot = nullptr;
     switch (shared.kind) {
     case KeyedArchiver::SharedKind::String:
-        slot = &m_whole.m_stringUids[shared.text];
+        slot = &m_whole.m_stringUids[texts[shared.bits]];
         break;
     case KeyedArchiver::SharedKind::Integer:
         slot = &m_whole.m_integerUids[shared.bits];
@@ -236,7 +243,7 @@ quint64 ArchivePieces::numberShared(const KeyedArchiver::SharedEntry &shared, qu
         slot = &m_whole.m_boolUids[shared.bits ? 1 : 0];
         break;
     case KeyedArchiver::SharedKind::Class:
-        slot = &m_whole.m_classUids[shared.text];
+        slot = &m_whole.m_classUids[texts[shared.bits]];
         break;
     }
     // No shared value has the number 0 ("$null"): 0 is a value not yet in the archive.
@@ -246,40 +253,27 @@ quint64 ArchivePieces::numberShared(const KeyedArchiver::SharedEntry &shared, qu
     return *slot;
 }
 
-// The piece's entries were appended to its chunks in the order they were finished; each is moved down over
-// what was dropped before it, with its numbers put in, and the whole archive's span given to it.
+// Each entry the piece keeps gets its number's span in the whole archive, where it lies, and its tokens the whole
+// archive's numbers; what the archive held already stays unused in the piece's memory.
 void ArchivePieces::place(Piece &piece)
 {
     KeyedArchiver &coder = *piece.coder;
     auto &chunks = m_whole.m_archive.m_chunks;
     auto &spans = m_whole.m_archive.m_spans;
     const auto &local = coder.m_archive.m_spans;
-    size_t current = size_t(-1);
-    size_t cursor = 0;
-    // A chunk once placed keeps only its entries: what lies past them (dropped entries, the room placeholders
-    // took beyond their numbers, what was never filled) goes back to the system.
-    const auto endChunk = [&] {
-        if (current != size_t(-1)) {
-            chunks[piece.firstChunk + current].size = cursor;
-            chunks[piece.firstChunk + current].releaseUnused();
-        }
-    };
-    for (quint32 entry : coder.m_piece->commitOrder) {
-        const EncodedArchive::Span &span = local[entry];
-        if (span.chunk != current) {
-            endChunk();
-            current = span.chunk;
-            cursor = 0;
-        }
-        if (entry == 0 || piece.dropped[entry])
+    // Entry 0 is the piece's own "$null".
+    for (size_t entry = 1; entry < local.size(); ++entry) {
+        if (piece.dropped[entry])
             continue;
-        char *memory = chunks[piece.firstChunk + current].data.get();
-        const size_t length = copyWithNumbers(memory + cursor, memory + span.offset, span.length, piece.numbers);
-        spans[piece.numbers[entry]] = {piece.firstChunk + quint32(current), quint32(cursor), quint32(length)};
-        cursor += length;
-        piece.bytes += qint64(length);
+        const EncodedArchive::Span &span = local[entry];
+        const quint32 chunk = piece.firstChunk + span.chunk;
+        piece.bytes += qint64(span.length)
+            + numberTokens(chunks[chunk].data.get() + span.offset, span.length, piece.numbers);
+        spans[piece.numbers[entry]] = {chunk, span.offset, span.length};
     }
-    endChunk();
+    // What was never filled goes back to the system.
+    for (quint32 chunk = piece.firstChunk; chunk < piece.firstChunk + piece.chunks; ++chunk)
+        chunks[chunk].releaseUnused();
     // Its tables go here, on this thread.
     piece.coder.reset();
 }

@@ -16,8 +16,8 @@ namespace platform {
 //    numbers go, and notes by value the strings, numbers and classes it makes entries for;
 // 2. one pass in order gives every entry its number in the whole archive: a value the archive already holds
 //    (from before the list, or from an earlier piece) keeps its number and its piece's entry is dropped;
-// 3. the pieces put their numbers into their text in place, on several threads, and their memory becomes the
-//    archive's.
+// 3. the pieces give their text's tokens the whole archive's numbers in place, on several threads, and their
+//    memory becomes the archive's.
 // Nothing of the whole archive changes before step 2, so a list that cannot be written this way (a member
 // holding an object, named twice or written before, an error) is left to the calling thread.
 class ArchivePieces
@@ -42,13 +42,15 @@ private:
         std::vector<quint32> numbers; // entry -> number in the whole archive
         std::vector<bool> dropped; // entries the whole archive holds already
         quint32 firstChunk = 0;
+        quint32 chunks = 0;
         qint64 bytes = 0; // the text the piece keeps
     };
 
     bool encodePieces();
     bool membersDistinct();
     void number();
-    quint64 numberShared(const KeyedArchiver::SharedEntry &shared, quint64 &next, bool &isNew);
+    quint64 numberShared(const KeyedArchiver::SharedEntry &shared, const std::vector<QString> &texts, quint64 &next,
+                         bool &isNew);
     void place(Piece &piece);
 
     KeyedArchiver &m_whole;

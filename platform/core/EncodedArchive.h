@@ -13,7 +13,7 @@
 namespace platform {
 
 // A finished keyed archive as the archiver made it: the text of its entries in the large pieces of memory
-// they were written into, and where each entry lies. Written to a file from there, a large library's archive
+// they were written into (their references held short, spelt out as they are written), and where each entry lies. Written to a file from there, a large library's archive
 // is never copied into one buffer of its size (which would hold it twice in memory and fault in gigabytes of
 // fresh pages only to be copied once more by the kernel).
 class EncodedArchive
@@ -62,7 +62,14 @@ public:
 
         // Gives the memory past `size` back to the system (it reads as zeros if touched again).
         void releaseUnused();
+        // The memory past `size`, from the next 4 kB on, as a chunk of its own (which then owns it) for more
+        // entries; empty when too little is left.
+        Chunk splitOffUnused();
     };
+    // A chunk of `capacity` bytes (a multiple of 4 kB) on huge-page bounds that asks for huge pages: one fault and
+    // one page-table entry per 2 MB instead of 512, which on a virtual machine (whose host keeps a shadow of every
+    // entry) is most of the cost of fresh memory. Without data when the system has no memory to give.
+    static Chunk mapChunk(size_t capacity);
 
 private:
     friend class KeyedArchiver;
@@ -82,8 +89,17 @@ private:
             return {};
         return {m_chunks[span.chunk].data.get() + span.offset, span.length};
     }
+    // A stretch of the archive's text; the entries' text holds UID tokens (PlistXmlWriter::uidToken) to be spelt
+    // out, the head and the tail do not.
+    struct Run
+    {
+        std::string_view text;
+        bool tokens;
+    };
+    class Speller;
     // Calls `put` with the archive's text in order, in runs as long as the entries lie next to each other.
     template<class Put> bool forEachRun(Put put) const;
+    template<class Flush> qint64 fillBuffers(char *buffer, size_t capacity, Flush flush) const;
     enum class DirectResult { Written, Failed, NotSupported };
     DirectResult writeDirect(int fd, off_t first) const;
     bool writeBuffered(int fd, off_t first) const;
@@ -93,7 +109,7 @@ private:
     std::vector<Chunk> m_chunks;
     std::vector<Span> m_spans;
     std::string m_tail; // after the entries: the top-level dictionary and the end of the document
-    qint64 m_size = 0;
+    qint64 m_size = 0; // the text written, references spelt out
 };
 
 } // namespace platform

@@ -31,13 +31,21 @@ QString tr(const char *text)
     return QCoreApplication::translate("KeyedArchiver", text);
 }
 
+bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size()
+        && (a.isEmpty() || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+}
+
 } // namespace
 
 KeyedArchiver::KeyedArchiver()
     : m_chunkSupply(std::make_unique<ArchiveChunkSupply>())
 {
     m_archive.m_spans.reserve(1024);
-    commit(newEntry(), std::string("\t\t<string>$null</string>\n"));
+    // Entry 0, "$null", is the same in every archive: it goes out with the head, and an archiver that writes
+    // nothing else takes no memory for entries.
+    newEntry();
     m_frames.push_back({kTop, 0});
 }
 
@@ -113,18 +121,26 @@ void KeyedArchiver::writeKey(const QString &key)
         failWithError(tr("a value was encoded after the archive was finished"));
         return;
     }
-    // Every record writes the same few keys: each one's line is made once (escaped, in UTF-8) and copied.
-    auto line = m_keyLines.constFind(key);
-    if (line == m_keyLines.constEnd()) {
-        std::string text;
-        PlistXmlWriter w(text);
-        // "$" keys belong to the archive's own structure; a caller's key beginning with "$" gets one more.
-        w.key(key.startsWith(u'$') ? QLatin1Char('$') + key : key);
-        line = m_keyLines.insert(key, std::move(text));
+    // Every record writes the same few keys: each one's line is made once (escaped, in UTF-8) and copied. The
+    // keys a record's fields use lie in the same memory every time (literals): the last lines found are kept by
+    // where their key lies, so that most keys are compared, not hashed.
+    RecentKey &recent = m_recentKeys[(quintptr(key.constData()) >> 4) % m_recentKeys.size()];
+    if (recent.line.empty() || !sameText(recent.key, key)) {
+        auto line = m_keyLines.constFind(key);
+        if (line == m_keyLines.constEnd()) {
+            std::string text;
+            PlistXmlWriter w(text);
+            // "$" keys belong to the archive's own structure; a caller's key beginning with "$" gets one more.
+            w.key(key.startsWith(u'$') ? QLatin1Char('$') + key : key);
+            line = m_keyLines.insert(key, std::move(text));
+        }
+        // A copy of its own: the caller's key may lie in memory that is not the key's for long.
+        recent.key = QString(key.constData(), key.size());
+        recent.line = line.value();
     }
     std::string &buffer = out();
     buffer.append(size_t(m_frames.back().entry == kTop ? kTopFieldDepth : kFieldDepth), '\t');
-    buffer.append(line.value());
+    buffer.append(recent.line);
 }
 
 QString KeyedArchiver::nextGeneratedKey()
@@ -135,17 +151,31 @@ QString KeyedArchiver::nextGeneratedKey()
 void KeyedArchiver::writeUidField(quint64 uid)
 {
     PlistXmlWriter w(out());
-    w.setDepth(m_frames.back().entry == kTop ? kTopFieldDepth : kFieldDepth);
+    if (m_frames.back().entry == kTop) {
+        // The top level goes into the archive's tail as it is.
+        w.setDepth(kTopFieldDepth);
+        w.uid(uid);
+        return;
+    }
+    w.setDepth(kFieldDepth);
     putUid(w, uid);
 }
 
 void KeyedArchiver::putUid(PlistXmlWriter &writer, quint64 uid)
 {
-    // A piece's entries are numbered in the whole archive only once every piece is done.
-    if (m_piece && uid != 0)
-        writer.uidPlaceholder(quint32(uid));
-    else
+    // Entries hold their references as tokens, spelt out as the archive is written. A piece's tokens hold its own
+    // numbers, which become the whole archive's once every piece is done (ArchivePieces), and the lines' length
+    // is counted then.
+    if (m_piece) {
+        writer.uidToken(quint32(uid));
+        return;
+    }
+    if (uid > 0xFFFFFFFFu || writer.depth() > 255) {
         writer.uid(uid);
+        return;
+    }
+    writer.uidToken(quint32(uid));
+    m_entryBytes += qint64(PlistXmlWriter::uidLength(writer.depth(), uid) - PlistXmlWriter::kUidTokenBytes);
 }
 
 void KeyedArchiver::encodeBool(bool value, const QString &key)
@@ -242,8 +272,6 @@ void KeyedArchiver::commit(quint64 uid, const std::string &text)
         chunks.push_back(m_chunkSupply->take(text.size()));
     EncodedArchive::Chunk &chunk = chunks.back();
     m_archive.m_spans[uid] = {quint32(chunks.size() - 1), quint32(chunk.size), quint32(text.size())};
-    if (m_piece)
-        m_piece->commitOrder.push_back(quint32(uid));
     std::memcpy(chunk.data.get() + chunk.size, text.data(), text.size());
     chunk.size += text.size();
     m_entryBytes += qint64(text.size());
@@ -431,10 +459,16 @@ quint64 KeyedArchiver::writeObject(const Codable &object, quint64 uid)
     if (!enterObject(uid))
         return 0;
     object.encodeWithCoder(*this);
-    // The class entry is made once per class name: its chain is asked for only then.
+    // The class entry is made once per class name: its chain is asked for only then. Class names are literals,
+    // and the last ones found are kept by where they lie, as keys are.
     const QString name = object.className();
-    const auto known = m_classUids.constFind(name);
-    leaveObject(known != m_classUids.constEnd() ? known.value() : classUid(name, object.classChain()));
+    RecentClass &recent = m_recentClasses[(quintptr(name.constData()) >> 4) % m_recentClasses.size()];
+    if (recent.uid == 0 || !sameText(recent.name, name)) {
+        const auto known = m_classUids.constFind(name);
+        recent.uid = known != m_classUids.constEnd() ? known.value() : classUid(name, object.classChain());
+        recent.name = QString(name.constData(), name.size());
+    }
+    leaveObject(recent.uid);
     return uid;
 }
 
@@ -461,8 +495,13 @@ void KeyedArchiver::beginPiece(const KeyedArchiver &whole)
 
 void KeyedArchiver::noteShared(quint64 uid, SharedKind kind, quint64 bits, const QString &text)
 {
-    if (m_piece)
-        m_piece->shared.push_back({quint32(uid), kind, bits, text});
+    if (!m_piece)
+        return;
+    if (kind == SharedKind::String || kind == SharedKind::Class) {
+        bits = m_piece->texts.size();
+        m_piece->texts.push_back(text);
+    }
+    m_piece->shared.push_back({quint32(uid), kind, bits});
 }
 
 quint64 KeyedArchiver::encodePieceMember(const Codable *object)
@@ -511,7 +550,7 @@ quint64 KeyedArchiver::encodeObjectListEntry(const ObjectList &list)
     if (members->empty()) {
         w.emptyArray();
     } else {
-        out().reserve(out().size() + members->size() * 80); // a UID's five lines
+        out().reserve(out().size() + members->size() * PlistXmlWriter::kUidTokenBytes + 64);
         w.beginArray();
         for (quint64 member : *members)
             putUid(w, member);
@@ -625,6 +664,18 @@ quint64 KeyedArchiver::encodeDateEntry(const QDateTime &date)
 
 quint64 KeyedArchiver::builtinClassUid(const char *name)
 {
+    // Named by literals, which never change: known by their address.
+    for (const auto &[known, uid] : m_builtinClasses)
+        if (known == name)
+            return uid;
+    const quint64 uid = builtinClassUidFor(name);
+    if (uid != 0)
+        m_builtinClasses.emplace_back(name, uid);
+    return uid;
+}
+
+quint64 KeyedArchiver::builtinClassUidFor(const char *name)
+{
     static const QHash<QString, QStringList> chains = {
         {QStringLiteral("NSMutableArray"), {"NSMutableArray", "NSArray", "NSObject"}},
         {QStringLiteral("NSMutableSet"), {"NSMutableSet", "NSSet", "NSObject"}},
@@ -663,7 +714,7 @@ namespace {
 
 const char kHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
                      "\t<key>$archiver</key>\n\t<string>NSKeyedArchiver</string>\n"
-                     "\t<key>$objects</key>\n\t<array>\n";
+                     "\t<key>$objects</key>\n\t<array>\n\t\t<string>$null</string>\n";
 const char kMiddle[] = "\t</array>\n\t<key>$top</key>\n\t<dict>\n";
 const char kTail[] = "\t</dict>\n\t<key>$version</key>\n\t<integer>100000</integer>\n</dict>\n</plist>\n";
 

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -196,21 +197,20 @@ private:
     quint64 encodeObjectListEntry(const ObjectList &list);
 
     // An archiver that encodes one piece of a list for another (see ArchivePieces) numbers its own entries and
-    // writes placeholders for the numbers; the strings, numbers and classes it shares with the rest of the
-    // archive are noted by value, to be given the whole archive's numbers in order afterwards.
+    // writes tokens with those numbers; the strings, numbers and classes it shares with the rest of the archive
+    // are noted by value, to be given the whole archive's numbers in order afterwards.
     enum class SharedKind : quint8 { String, Integer, Real, Bool, Class };
-    struct SharedEntry
+    struct SharedEntry // 16 bytes: a piece notes one for most of its entries
     {
         quint32 entry;
         SharedKind kind;
-        quint64 bits; // a number's bits, a bool's value
-        QString text; // a string, a class name
+        quint64 bits; // a number's bits, a bool's value, where a string or class name lies in `texts`
     };
     struct PieceState
     {
         const KeyedArchiver *whole = nullptr;
         std::vector<SharedEntry> shared;
-        std::vector<quint32> commitOrder;
+        std::vector<QString> texts;
         bool unsupported = false; // the piece met what only the whole archive can write
     };
     void beginPiece(const KeyedArchiver &whole);
@@ -259,6 +259,7 @@ private:
     quint64 encodeDateEntry(const QDateTime &date);
     quint64 classUid(const QString &name, const QStringList &chain);
     quint64 builtinClassUid(const char *name);
+    quint64 builtinClassUidFor(const char *name);
     bool enterObject(quint64 uid);
     void leaveObject(quint64 classUid);
     QString nextGeneratedKey();
@@ -284,6 +285,19 @@ private:
     QHash<QString, quint64> m_stringUids;
     QHash<QString, quint64> m_classUids;
     QHash<QString, std::string> m_keyLines; // key -> "<key>...</key>\n"
+    struct RecentKey
+    {
+        QString key;
+        std::string line;
+    };
+    std::array<RecentKey, 16> m_recentKeys;
+    struct RecentClass
+    {
+        QString name;
+        quint64 uid = 0;
+    };
+    std::array<RecentClass, 8> m_recentClasses;
+    std::vector<std::pair<const char *, quint64>> m_builtinClasses;
     QHash<quint64, quint64> m_integerUids;
     QHash<quint64, quint64> m_realUids;
     quint64 m_boolUids[2] = {0, 0};

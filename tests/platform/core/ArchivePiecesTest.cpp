@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 #include <functional>
 #include <mutex>
 #include <set>
@@ -161,6 +163,12 @@ TEST(ArchivePieces, ListsAreWrittenAsOneThreadWritesThem)
         QString arrayError;
         EXPECT_TRUE(encoded(root, true, &arrayError, false) == sequential);
     }
+    // And the same bytes as the archiver has always written for this library.
+    QString error;
+    const QByteArray bytes = encoded(library(), true, &error);
+    EXPECT_EQ(bytes.size(), 19686986);
+    EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(),
+              "430f28173ef8317bf8ee9dcf87b6c979441ba9b455786f620620ba2800a55797");
 }
 
 TEST(ArchivePieces, ListWrittenInPiecesReadsBack)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,6 +20,27 @@ using platform::KeyedArchiver;
 using platform::KeyedUnarchiver;
 
 namespace {
+
+// A classed object with one field of each kind a reference stands in.
+struct SmallNode : platform::Codable
+{
+    QString name;
+    std::shared_ptr<SmallNode> partner;
+    QVariantList members;
+    QVariantMap options;
+
+    QString className() const override { return QStringLiteral("SmallNode"); }
+    void encodeWithCoder(KeyedArchiver &c) const override
+    {
+        c.encodeString(name, "name");
+        c.encodeObject(partner, "partner");
+        c.encodeObject(members, "members");
+        c.encodeObject(options, "options");
+        c.encodeInt32(7, "count");
+        c.encodeObject(QVariant());
+    }
+    void initWithCoder(KeyedUnarchiver &) override { }
+};
 
 std::shared_ptr<TestNode> node(const QString &name)
 {
@@ -110,6 +132,25 @@ TEST(KeyedArchiver, ReportsValuesItCannotArchiveAndOverDeepNesting)
     archiver.encodeObject(head, "root");
     EXPECT_TRUE(archiver.finishEncoding().isEmpty());
     EXPECT_TRUE(archiver.hasError());
+}
+
+// The text is the keyed archiver's own to the byte, as other readers expect it: references at every depth they
+// stand at (the top, an object's fields, the members of a list and of a dictionary), a reference to "$null", the
+// keys' escaping, and the class entries.
+TEST(KeyedArchiver, WritesTheKeyedArchiversExactText)
+{
+    auto a = std::make_shared<SmallNode>();
+    auto b = std::make_shared<SmallNode>();
+    a->name = QStringLiteral("a & <b>");
+    a->partner = b;
+    b->partner = a;
+    a->members = {platform::objectVariant(b), QVariant(), 12.5, QStringLiteral("a & <b>")};
+    a->options = QVariantMap {{QStringLiteral("$size"), qint64(3)}};
+    QString error;
+    const QByteArray xml = KeyedArchiver::archivedDataWithRootObject(a, &error);
+    QFile expected(testsupport::fixturePath(QStringLiteral("archive/SmallGraph.xml")));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xml.toStdString(), expected.readAll().toStdString()) << error.toStdString();
 }
 
 // Whatever the writer writes, the readers read back: the writer refuses, before writing anything, an archive

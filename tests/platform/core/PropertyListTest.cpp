@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 #include "Dates.h"
 #include "PlistTape.h"
+#include "PlistXmlWriter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QSize>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 
@@ -104,6 +106,26 @@ TEST(PropertyList, RealsKeepAllDigitsUnderACommaDecimalLocale)
     ASSERT_EQ(back.toList().size(), reals.size());
     for (int i = 0; i < reals.size(); ++i)
         EXPECT_EQ(back.toList()[i].toDouble(), reals[i].toDouble()) << i;
+}
+
+// Whole numbers take a quicker way to their text: it is the shortest form the standard library gives, to the
+// character, on both sides of where the scientific form becomes shorter.
+TEST(PropertyList, WholeRealsAreWrittenInTheirShortestForm)
+{
+    std::vector<double> values {-0.0, 0.0, 1e15, -1e15, 999999999999999.0, 9007199254740993.0, 1e300, 1200000061.25};
+    for (int i = -3000; i <= 3000; ++i)
+        values.push_back(i);
+    for (double power = 1; power < 1e16; power *= 10)
+        for (const double times : {1.0, 2.0, 12.0, 120.0, 123.0, 1001.0, 12345.0, 99999.0, 100001.0, 1234567.0})
+            for (const double sign : {1.0, -1.0})
+                values.push_back(sign * power * times);
+    for (const double value : values) {
+        std::string ours;
+        platform::PlistXmlWriter::appendReal(ours, value);
+        char theirs[64];
+        const std::string expected(theirs, std::to_chars(theirs, theirs + sizeof theirs, value).ptr);
+        EXPECT_EQ(ours, expected) << value;
+    }
 }
 
 TEST(PropertyList, ReadsTheXmlSpellingsOfOtherWriters)
