@@ -46,6 +46,18 @@ QList<double> alphas(const FullScreenView &view)
 
 class FullScreenBrowser : public FullScreenFixture
 {
+protected:
+    // The browser on six photos with a show started from its strip by Space.
+    std::unique_ptr<FullScreenController> browserPlayingAShow()
+    {
+        shell.grid = addPhotos(6);
+        auto controller = makeController();
+        controller->enableFullScreenMode();
+        releaseKey(controller->fullScreenView()->filmstripWindow(), Qt::Key_Space);
+        EXPECT_TRUE(player.running());
+        EXPECT_TRUE(playerShell.surface);
+        return controller;
+    }
 };
 
 TEST_F(FullScreenBrowser, StepsPlaysAndLeavesAsTheUserAndTheRemoteAsk)
@@ -210,13 +222,9 @@ TEST_F(FullScreenBrowser, RemoteButtonsStepTheStripAndPlayOnlyWhereAShowCanRun)
 // are the browser's again.
 TEST_F(FullScreenBrowser, KeysThatReachTheBrowserWhileItsShowPlaysGoToTheShow)
 {
-    shell.grid = addPhotos(6);
-    auto controller = makeController();
-    controller->enableFullScreenMode();
-    FullScreenView *view = controller->fullScreenView();
-    releaseKey(view->filmstripWindow(), Qt::Key_Space);
-    ASSERT_TRUE(player.running());
+    auto controller = browserPlayingAShow();
     ASSERT_TRUE(playerShell.surface);
+    FullScreenView *view = controller->fullScreenView();
 
     releaseKey(view->browserMenu(), Qt::Key_Right);
     releaseKey(view->filmstripWindow(), Qt::Key_Escape);
@@ -242,13 +250,9 @@ TEST_F(FullScreenBrowser, KeysThatReachTheBrowserWhileItsShowPlaysGoToTheShow)
 // Either way the first Escape ends the show.
 TEST_F(FullScreenBrowser, EscapeAsTheShowComesUpEndsItWhereverItIsReleased)
 {
-    shell.grid = addPhotos(6);
-    auto controller = makeController();
-    controller->enableFullScreenMode();
-    FullScreenView *view = controller->fullScreenView();
-    releaseKey(view->filmstripWindow(), Qt::Key_Space);
-    ASSERT_TRUE(player.running());
+    auto controller = browserPlayingAShow();
     ASSERT_TRUE(playerShell.surface);
+    FullScreenView *view = controller->fullScreenView();
 
     releaseKey(view->fullScreenWindow(), Qt::Key_Escape);
     EXPECT_EQ(playerShell.surface->keys, std::vector<unsigned short> {platform::keycode::Escape})
