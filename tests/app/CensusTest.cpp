@@ -250,8 +250,7 @@ void CensusTest::runGroup(const char *name)
     const QPoint listedOrigin = origin();
     const auto click = [&](const QPoint &at, int button) {
         const QPoint moved = at + (origin() - listedOrigin);
-        send({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(moved.x()),
-              QString::number(moved.y())});
+        keyboard->movePointer(moved.x(), moved.y());
         send({QStringLiteral("click"), QString::number(button)});
     };
     // Keys inside an open menu, each given the time to open a submenu.

@@ -92,6 +92,17 @@ public:
         return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
     }
 
+    // Moves the pointer to (x, y) on the screen and waits until it is there. xdotool's own wait never ends for a
+    // pointer that is there already (no motion comes), so that case is asked first.
+    void movePointer(int x, int y) const
+    {
+        const QStringList where
+            = send({QStringLiteral("getmouselocation"), QStringLiteral("--shell")}).split(u'\n').mid(0, 2);
+        if (where == QStringList {QStringLiteral("X=%1").arg(x), QStringLiteral("Y=%1").arg(y)})
+            return;
+        send({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)});
+    }
+
     // The program's windows that show now.
     QStringList visibleWindowsOf(qint64 pid) const
     {

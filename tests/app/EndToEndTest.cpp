@@ -1081,7 +1081,7 @@ TEST_F(EndToEndTest, TheDeleteKeyTrashesCtrlRRotatesInTheSinglePhotoViewAndTheTr
         if (qGray(screen.pixel(x, y)) > 150)
             trashX = x + 4;
     ASSERT_GT(trashX, 0) << "no trash button in the strip";
-    send({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(trashX), QString::number(y)});
+    keyboard->movePointer(trashX, y);
     send({QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_EQ(storedViewOnceItIs(QStringLiteral("Trash")), QStringLiteral("Trash"));
 
