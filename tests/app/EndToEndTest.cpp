@@ -191,8 +191,9 @@ TEST_F(EndToEndTest, TheScreenshotShowsTheLibrarysPhotosInTheGrid)
 #ifndef KXLIBRARY_PROGRAM
     GTEST_SKIP() << "needs the kxlibrary tool";
 #else
-    // Three landscape photos of one colour each.
-    const QList<QColor> colours = {QColor(230, 20, 20), QColor(20, 200, 40), QColor(30, 40, 220)};
+    // Three landscape photos of one colour each, none the window's own: the notice that detection found no
+    // faces, which may come up before the screenshot, is a green band across the window.
+    const QList<QColor> colours = {QColor(230, 20, 20), QColor(200, 40, 200), QColor(30, 40, 220)};
     importColourLibrary(colours);
     if (HasFailure())
         return;
