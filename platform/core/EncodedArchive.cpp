@@ -362,8 +362,10 @@ QByteArray EncodedArchive::takeByteArray()
     char *out = data.data();
     char *const end = out + m_size;
     Speller speller;
+    // The archive's size counts every reference as spelt out; should it ever fall short, the text is cut there
+    // rather than written past the end (or waited on for ever).
     const auto put = [&](Run run) {
-        while (speller.hasMore(run))
+        while (speller.hasMore(run) && out < end)
             out += speller.fill(run, out, size_t(end - out));
     };
     put(Run {m_head, false});
