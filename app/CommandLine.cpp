@@ -32,8 +32,13 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         QStringLiteral("show"),
         QCoreApplication::translate(
             "CommandLine",
-            "Once the program is idle, open WHAT: \"about\", \"menu:NAME\" (a menu of the "
-            "menu bar), \"preferences[:PANE]\", \"guide:N\", \"tag-groups\", \"speed-dial\" or \"help[:PATH]\"."),
+            "Once the program is idle, open WHAT: \"about\", \"menu:NAME\" (a menu of the menu bar: corvane, "
+            "file, edit, view, photos, tags, slideshow or help), \"preferences[:PANE]\" (general, personal, "
+            "sharing or slideshow), \"guide:N\", \"smart-slideshows\", \"preview[:play]\", \"movie:PATH\", "
+            "\"hint:NAME\" (the hint of a button: toggle, vsToggle, vsClear, rotate, fullscreen, slideshow, "
+            "showHideBoxes, trashPhoto or deleteBox), \"view:NAME\" (photos, faces, photo, tagger or trash), "
+            "\"tag-editor:NAME\", \"new-tag[:NAME]\", \"duplicate-chooser\", \"tag-groups\", \"speed-dial\", "
+            "\"help[:PATH]\", \"share-tray[:EMAIL,...]\", \"commands[:VIEW]\" or \"fullscreen:INDEX\"."),
         QStringLiteral("WHAT"));
     parser.addOption(show);
     const QCommandLineOption typeSearch(

@@ -67,7 +67,7 @@ VRKCrashReporter::VRKCrashReporter(int originalDialogType, const QUrl &serverAdd
     , m_crashLogFolder(QString::fromLocal8Bit(kx_crash_log_folder()))
     , m_quit([] { QCoreApplication::quit(); })
     , m_stillOpen(&VRKCrashReporter::CorvaneIsStillOpen)
-    , m_openFolder([](const QUrl &folder) { QDesktopServices::openUrl(folder); })
+    , m_openFolder([](const QUrl &folder) { return QDesktopServices::openUrl(folder); })
 {
     buildWindow();
 }
@@ -266,8 +266,13 @@ void VRKCrashReporter::toggleDetails()
 
 void VRKCrashReporter::openLogFolder()
 {
-    if (m_openFolder)
-        m_openFolder(QUrl::fromLocalFile(QFileInfo(m_crashReportFilePath).absolutePath()));
+    const QString folder = QFileInfo(m_crashReportFilePath).absolutePath();
+    if (m_openFolder && m_openFolder(QUrl::fromLocalFile(folder)))
+        return;
+    m_savedLabel->setText(tr("No program on this computer opens folders. The crash report %1 is in the folder %2.")
+                              .arg(QFileInfo(m_crashReportFilePath).fileName(), QDir::toNativeSeparators(folder)));
+    m_savedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_savedLabel->show();
 }
 
 int VRKCrashReporter::dialogTypeFromArguments(const QStringList &arguments)

@@ -55,8 +55,9 @@ public:
     void setCrashLogFolder(const QString &folder) { m_crashLogFolder = folder; }
     // The process that crashed (0: unknown); the reporter waits for it alone and prefers its log.
     void setCrashedProcess(qint64 pid) { m_crashedPid = pid; }
-    // Opens the log's folder in the file manager (tests see the address instead).
-    void setFolderOpener(std::function<void(const QUrl &)> opener) { m_openFolder = std::move(opener); }
+    // Opens the log's folder in the file manager and answers whether a program took it (tests see the address
+    // instead).
+    void setFolderOpener(std::function<bool(const QUrl &)> opener) { m_openFolder = std::move(opener); }
 
     // The crash address configured for this user: the environment's, else the setting's; empty when none.
     static QUrl configuredServerAddress();
@@ -85,6 +86,7 @@ public:
     void sendCrashReport();
     // Shows or hides the log as it would be sent.
     void toggleDetails();
+    // Opens the log's folder; where no program opens folders, the window says where the folder is.
     void openLogFolder();
 
     QWidget *window() const { return m_window; }
@@ -114,7 +116,7 @@ private:
     QString m_crashLogFolder;
     std::function<void()> m_quit;
     std::function<bool()> m_stillOpen;
-    std::function<void(const QUrl &)> m_openFolder;
+    std::function<bool(const QUrl &)> m_openFolder;
     platform::Clock::TimerId m_timer = 0;
     platform::Clock::TimerId m_waitLimit = 0;
     qint64 m_crashedPid = 0;

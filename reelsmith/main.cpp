@@ -8,6 +8,7 @@
 
 #include <DistributedNotificationCenter.h>
 #include <ImageSource.h>
+#include <ProgramUsage.h>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -52,6 +53,13 @@ void quitOnTerminationSignals(QCoreApplication &app)
 
 int main(int argc, char **argv)
 {
+    // Asked by a person at a terminal: no window system or bus is needed to answer.
+    if (const int answered = platform::answerUsage(
+            argc, argv,
+            "Reelsmith\n\nRenders Corvane's slideshows into movies. Corvane starts it and sends it its jobs over the "
+            "session bus;\nit takes no arguments.");
+        answered >= 0)
+        return answered;
     // The desktop's window system when there is one, else the offscreen platform (no render window).
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");

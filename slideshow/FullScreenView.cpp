@@ -1,5 +1,6 @@
 #include "FullScreenView.h"
 
+#include "ControlsBackdrop.h"
 #include "FSWindow.h"
 #include "FilmstripWindow.h"
 #include "FullScreenBrowserMenu.h"
@@ -85,6 +86,13 @@ FullScreenView::FullScreenView(const QRectF &displayBounds)
     observe(FullScreenNotifications::SlideshowSelected, &FullScreenView::restoreControls);
     observe(FullScreenNotifications::WindowToBackground, &FullScreenView::windowToBackground);
     observe(FullScreenNotifications::WindowToForeground, &FullScreenView::windowToForeground);
+    // Without a compositor the panels are given what lies under them; their shadows, which nothing could
+    // blend, are left out.
+    if (ControlsBackdrop::isNeeded()) {
+        m_browserMenu->setHasShadow(false);
+        m_controlsBackdrop
+            = new ControlsBackdrop(m_fullScreenWindow, {m_browserMenu, m_filmstripWindow}, m_fullScreenWindow);
+    }
     windowToForeground();
     showWindows();
 }

@@ -14,6 +14,7 @@
 namespace platform {
 class Window;
 }
+class ControlsBackdrop;
 class FSWindow;
 class FilmstripWindow;
 class FullScreenBrowserMenu;
@@ -84,6 +85,7 @@ private:
     bool m_isAnimating = false;
     QPointer<FullScreenBrowserMenu> m_browserMenu;
     QPointer<FilmstripWindow> m_filmstripWindow;
+    QPointer<ControlsBackdrop> m_controlsBackdrop;
     std::vector<platform::ObserverToken> m_observers;
     double m_fadeDuration = kControlsFadeDuration;
     bool m_closed = false;

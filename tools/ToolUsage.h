@@ -1,26 +1,7 @@
 #pragma once
 
-#include <cstdio>
-#include <cstring>
+#include <ProgramUsage.h>
 
-// What every tool of this folder does with its arguments before anything else (no display is needed for it):
-// -h and --help print the usage to standard output; any other argument that starts with '-' is an option the
-// tool does not know, never a folder or file to write.
-//
-// The exit code when the arguments were answered here (0 for help, 2 for an unknown option), else -1.
-inline int answerUsage(int argc, char **argv, const char *usage)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            std::printf("usage: %s\n", usage);
-            return 0;
-        }
-    }
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            std::fprintf(stderr, "unknown option %s\nusage: %s\n", argv[i], usage);
-            return 2;
-        }
-    }
-    return -1;
-}
+// Every tool of this folder answers -h, --help and unknown options before anything else (no display is
+// needed for it).
+using platform::answerUsage;

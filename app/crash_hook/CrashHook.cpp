@@ -33,6 +33,8 @@ std::string setting_path;
 std::string setting_temp_path;
 std::string crash_log_folder;
 std::atomic<bool> crashing {false};
+// The local time's offset from UTC in seconds, taken at set-up: the handler cannot ask the time zone.
+long local_utc_offset = 0;
 // The reporter's environment, made in the handler from the one in force plus the crashed process's id.
 char crashed_pid_entry[sizeof kCrashedPidVariable + 21];
 char *reporter_envp[kMostEnvironmentEntries + 2];
@@ -125,6 +127,58 @@ void append(char *buffer, size_t size, const char *text)
     buffer[used] = '\0';
 }
 
+// Two digits, zero-padded, into `out` (3 bytes).
+const char *twoDigits(long value, char *out)
+{
+    out[0] = char('0' + value / 10 % 10);
+    out[1] = char('0' + value % 10);
+    out[2] = '\0';
+    return out;
+}
+
+// The local date and time of a moment as "2026-12-16 14:03:01 +0100", with the offset taken at set-up, worked
+// out without the C library's time functions (none is safe in a signal handler). `out` holds at least 32 bytes.
+void formatLocalTime(long long seconds, char *out)
+{
+    seconds += local_utc_offset;
+    long long days = seconds / 86400;
+    long secondOfDay = long(seconds % 86400);
+    if (secondOfDay < 0) {
+        secondOfDay += 86400;
+        --days;
+    }
+    // Days since 1970-01-01 to the civil date (proleptic Gregorian calendar).
+    const long long shifted = days + 719468;
+    const long long era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const long long dayOfEra = shifted - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long monthIndex = (5 * dayOfYear + 2) / 153;
+    const long day = long(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    const long month = long(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+
+    char number[21];
+    char pair[3];
+    out[0] = '\0';
+    const size_t size = 32;
+    append(out, size, formatNumber(static_cast<unsigned long long>(year < 0 ? 0 : year), number));
+    append(out, size, "-");
+    append(out, size, twoDigits(month, pair));
+    append(out, size, "-");
+    append(out, size, twoDigits(day, pair));
+    append(out, size, " ");
+    append(out, size, twoDigits(secondOfDay / 3600, pair));
+    append(out, size, ":");
+    append(out, size, twoDigits(secondOfDay / 60 % 60, pair));
+    append(out, size, ":");
+    append(out, size, twoDigits(secondOfDay % 60, pair));
+    const long offsetMinutes = (local_utc_offset < 0 ? -local_utc_offset : local_utc_offset) / 60;
+    append(out, size, local_utc_offset < 0 ? " -" : " +");
+    append(out, size, twoDigits(offsetMinutes / 60, pair));
+    append(out, size, twoDigits(offsetMinutes % 60, pair));
+}
+
 // The value of <key>DialogType</key><string>...</string> in the file's text, at most 15 characters:
 // a longer value reads as its first 15, which names no type.
 void settingValue(const char *text, char value[16])
@@ -170,9 +224,11 @@ void writeCrashLog(int signalNumber)
         writeText(fd, abbreviation);
         writeText(fd, ")");
     }
+    char localTime[32];
+    formatLocalTime(static_cast<long long>(now), localTime);
     writeText(fd, "\nTime: ");
-    writeText(fd, formatNumber(now, number));
-    writeText(fd, " seconds since 1970-01-01 UTC\n\nBacktrace:\n");
+    writeText(fd, localTime);
+    writeText(fd, "\n\nBacktrace:\n");
     void *frames[128];
     const int count = ::backtrace(frames, 128);
     ::backtrace_symbols_fd(frames, count, fd);
@@ -204,6 +260,12 @@ void kx_setup_signal_handler_and_crash_reporter_path(const char *crashReporterPa
     }
     crash_reporter_path = ::strdup(path.c_str());
     preparePaths();
+    const time_t now = ::time(nullptr);
+    struct tm local
+    {
+    };
+    if (::localtime_r(&now, &local))
+        local_utc_offset = local.tm_gmtoff;
     for (int type = 0; type < 4; ++type) {
         reporter_argv[type][0] = const_cast<char *>(crash_reporter_path);
         reporter_argv[type][1] = const_cast<char *>(KX_CRASH_REPORTER_DIALOG_TYPE_STRINGS[type]);

@@ -12,8 +12,8 @@
 #include "WindowShadow.h"
 
 #include <QBitmap>
-#include <QGuiApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -396,10 +396,20 @@ void Window::applyFlags()
         QWidget::show();
 }
 
+void Window::setBackdrop(const QImage &picture)
+{
+    m_backdrop = picture;
+    update();
+}
+
 void Window::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!m_backdrop.isNull()) {
+        painter.drawImage(event->rect(), m_backdrop, event->rect());
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     if (!m_pattern.isNull()) {
         // Pattern colours are laid from the window's bottom-left corner upward.
         painter.setBrushOrigin(0, height());

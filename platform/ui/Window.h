@@ -97,6 +97,10 @@ public:
     // A pattern colour: the image is tiled from the window's bottom-left corner.
     void setBackgroundPattern(const QImage &tile);
     QImage backgroundPattern() const { return m_pattern; }
+    // What shows through a translucent window where no compositor blends it with what lies below: a picture of
+    // the window's size drawn under its background. A null picture (the default) draws nothing under it.
+    void setBackdrop(const QImage &picture);
+    const QImage &backdrop() const { return m_backdrop; }
     bool isOpaque() const { return m_opaque; }
     void setOpaque(bool opaque);
     double alphaValue() const { return m_alpha; }
@@ -226,6 +230,7 @@ private:
     View *m_contentView = nullptr;
     QColor m_backgroundColor;
     QImage m_pattern;
+    QImage m_backdrop;
     bool m_opaque = true;
     double m_alpha = 1.0;
     bool m_hasShadow = true;

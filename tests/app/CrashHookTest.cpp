@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,12 +34,17 @@ QString writeFakeReporter(const QString &folder)
 
 // Forks a child that installs the hook with the reporter path and raises the signal; answers the child's
 // wait status.
-int crashChild(const QString &reporter, int signalNumber, const QString &secondSetUp = QString())
+int crashChild(const QString &reporter, int signalNumber, const QString &secondSetUp = QString(),
+               const char *timeZone = nullptr)
 {
     const QByteArray path = QFile::encodeName(reporter);
     const QByteArray second = QFile::encodeName(secondSetUp);
     const pid_t child = ::fork();
     if (child == 0) {
+        if (timeZone) {
+            ::setenv("TZ", timeZone, 1);
+            ::tzset();
+        }
         kx_setup_signal_handler_and_crash_reporter_path(path.constData());
         if (!second.isEmpty())
             kx_setup_signal_handler_and_crash_reporter_path(second.constData());
@@ -103,6 +111,33 @@ TEST_F(CrashHookTest, FatalSignalsStartTheReporterWithThePreviousSettingAndAbort
         const QByteArray text = log.readAll();
         EXPECT_TRUE(text.contains("Signal: " + QByteArray::number(signalNumber))) << text.constData();
         EXPECT_TRUE(text.contains("Backtrace:"));
+    }
+}
+
+// The log gives the local date and time with its offset from UTC, also for zones half an hour off the hour.
+TEST_F(CrashHookTest, TheLogGivesTheLocalTimeOfTheCrash)
+{
+    const struct
+    {
+        const char *zone;
+        int offsetSeconds;
+        const char *offsetText;
+    } zones[] = {{"UTC0", 0, "+0000"}, {"IST-5:30", 19800, "+0530"}, {"NST+3:30", -12600, "-0330"}};
+    for (const auto &zone : zones) {
+        SCOPED_TRACE(zone.zone);
+        QDir(QString::fromLocal8Bit(kx_crash_log_folder())).removeRecursively();
+        QDir().mkpath(QString::fromLocal8Bit(kx_crash_log_folder()));
+        crashChild(reporter, SIGSEGV, QString(), zone.zone);
+        const QStringList logs = crashLogs();
+        ASSERT_EQ(logs.size(), 1);
+        // The log's name carries the moment of the crash: Corvane_<seconds since 1970>_<pid>.crash.
+        const qint64 moment = logs.first().section(u'_', 1, 1).toLongLong();
+        QFile log(QString::fromLocal8Bit(kx_crash_log_folder()) + u'/' + logs.first());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString expected = QDateTime::fromSecsSinceEpoch(moment, Qt::OffsetFromUTC, zone.offsetSeconds)
+                                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
+            + QLatin1String(zone.offsetText);
+        EXPECT_TRUE(log.readAll().contains("\nTime: " + expected.toLatin1() + '\n')) << qPrintable(expected);
     }
 }
 

@@ -391,13 +391,15 @@ TEST_F(EndToEndTest, BadOptionsAreRefused)
     EXPECT_TRUE(output.contains(QStringLiteral("--screenshot")));
 }
 
-// Options that only print work where there is no display at all, as in a terminal of another machine.
+// Options that only print work where there is no display and no session bus at all, as in a terminal of another
+// machine; the helper programs answer them as the program does.
 TEST_F(EndToEndTest, HelpAndVersionNeedNoDisplay)
 {
     QProcessEnvironment bare = environment();
-    bare.remove(QStringLiteral("DISPLAY"));
-    bare.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    bare.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
+        bare.remove(QString::fromLatin1(variable));
+    const QString helpers
+        = QFileInfo(QStringLiteral(CORVANE_PROGRAM)).absolutePath() + QStringLiteral("/../libexec/corvane/");
     const struct
     {
         QString program;
@@ -406,6 +408,9 @@ TEST_F(EndToEndTest, HelpAndVersionNeedNoDisplay)
     } rows[] = {
         {QStringLiteral(CORVANE_PROGRAM), QStringLiteral("--help"), "Usage: corvane"},
         {QStringLiteral(CORVANE_PROGRAM), QStringLiteral("--version"), "Corvane 1.0"},
+        {helpers + QStringLiteral("Reelsmith"), QStringLiteral("--help"), "usage: Reelsmith"},
+        {helpers + QStringLiteral("VRKCrashReporter"), QStringLiteral("--help"), "usage: VRKCrashReporter"},
+        {QStringLiteral(SCREEN_GRAB_PROGRAM), QStringLiteral("--help"), "usage: screen_grab"},
 #ifdef KXLIBRARY_PROGRAM
         {QStringLiteral(KXLIBRARY_PROGRAM), QStringLiteral("--help"), "usage: kxlibrary"},
 #endif
@@ -414,11 +419,36 @@ TEST_F(EndToEndTest, HelpAndVersionNeedNoDisplay)
         QProcess program;
         program.setProcessEnvironment(bare);
         program.start(row.program, {row.argument});
-        ASSERT_TRUE(program.waitForFinished(30000)) << qPrintable(row.argument);
-        EXPECT_EQ(program.exitCode(), 0) << qPrintable(row.argument);
+        ASSERT_TRUE(program.waitForFinished(30000)) << qPrintable(row.program);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << qPrintable(row.program);
+        EXPECT_EQ(program.exitCode(), 0) << qPrintable(row.program);
         EXPECT_TRUE(QString::fromLocal8Bit(program.readAllStandardOutput()).startsWith(QLatin1String(row.printed)))
             << row.printed;
     }
+}
+
+// Every value of --show that the README lists is named by --help too.
+TEST_F(EndToEndTest, HelpNamesEveryShowValueOfTheReadme)
+{
+    QFile readme(testsupport::sourceRoot() + QStringLiteral("/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    // The README's --show item runs from its bullet to the next option's; its values, and the names that may
+    // follow their colons, are the code spans that start with a lower-case letter.
+    const qsizetype start = text.indexOf(QLatin1String("- `--show WHAT`"));
+    ASSERT_GE(start, 0);
+    QStringList values;
+    for (const QString &item : {text.mid(start, text.indexOf(QLatin1String("\n- `--"), start + 1) - start),
+                                text.mid(text.indexOf(QLatin1String("- `--show fullscreen:")), 30)}) {
+        static const QRegularExpression value(QStringLiteral("`(?:--show )?([a-z][A-Za-z-]*)(?::[^`]*)?`"));
+        for (auto match = value.globalMatch(item); match.hasNext();)
+            values << match.next().captured(1);
+    }
+    values.removeDuplicates();
+    ASSERT_GT(values.size(), 15) << qPrintable(values.join(u' '));
+    ASSERT_EQ(run({QStringLiteral("--help")}), 0);
+    for (const QString &name : values)
+        EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(name)))) << qPrintable(name);
 }
 
 TEST_F(EndToEndTest, KeyEquivalentsReachTheirCommands)

@@ -309,6 +309,41 @@ TEST_F(SlideshowEndToEndTest, TheShowsBarShowsItsPicturesAndTheArrowsStepThrough
     quit();
 }
 
+// Without a compositor the browser's panels still let the photo show through them, as they do with one: the strip
+// along the top darkens the photo under it, and no black band rings the button bar at the bottom.
+TEST_F(SlideshowEndToEndTest, TheBrowsersPanelsShowThePhotoThroughThemWithoutACompositor)
+{
+    // Pictures larger than the screen, so that the photo reaches under both panels.
+    QList<QImage> pictures;
+    for (const QColor &colour : {Colours[0], Colours[1]}) {
+        QImage picture(1600, 1200, QImage::Format_RGB32);
+        picture.fill(colour);
+        pictures.append(picture);
+    }
+    importPictureLibrary(pictures);
+    const QString browser = root + QStringLiteral("/browser.png");
+    ASSERT_EQ(run({QStringLiteral("--show"), QStringLiteral("fullscreen:0"), QStringLiteral("--screenshot"), browser}),
+              0);
+    const QImage shot = QImage(browser).convertToFormat(QImage::Format_RGB32);
+    keep(shot, QStringLiteral("browser-panels.png"));
+    ASSERT_FALSE(shot.isNull());
+    const int photo = centreColour(shot, 12);
+    ASSERT_GE(photo, 0) << "no photo at the screen's centre";
+    const QColor colour = Colours[photo];
+    const int w = shot.width(), h = shot.height();
+    // The strip's panel (along the top, 120 high) is black at 60 %: the photo under it shows at 40 %, beside the
+    // thumbnails in its middle.
+    const QColor darkened(colour.red() * 2 / 5, colour.green() * 2 / 5, colour.blue() * 2 / 5);
+    for (const QPoint &inStrip : {QPoint(w / 2 + 350, 60), QPoint(w / 2 - 350, 100)})
+        EXPECT_TRUE(near(shot.pixel(inStrip), darkened, 24)) << "strip at " << inStrip.x() << "," << inStrip.y() << ": "
+                                                             << qPrintable(QColor(shot.pixel(inStrip)).name());
+    // Just beside the bar (260 wide, 10 above the bottom) the photo shows as it is.
+    for (const QPoint &besideBar : {QPoint(w / 2 - 140, h - 60), QPoint(w / 2 + 140, h - 60), QPoint(w / 2, h - 107)})
+        EXPECT_TRUE(near(shot.pixel(besideBar), colour, 24))
+            << "beside the bar at " << besideBar.x() << "," << besideBar.y() << ": "
+            << qPrintable(QColor(shot.pixel(besideBar)).name());
+}
+
 // A show started from the full-screen browser and ended with Escape gives the keyboard back to the browser:
 // the next Escape leaves it for the photo grid, with no click in between. Escape pressed the moment the show's
 // window shows, before that window may have taken the keyboard, ends the show as well, never the browser under it.
@@ -485,7 +520,12 @@ TEST_F(SlideshowEndToEndTest, APhotoTurnedOnceShowsTheSameTurnInTheGridTheShowTh
               0);
     const QImage browserShot = QImage(browser).convertToFormat(QImage::Format_RGB32);
     keep(browserShot, QStringLiteral("turn-browser.png"));
-    EXPECT_EQ(seen(browserShot, 400), TurnedClockwise) << "in the full-screen browser";
+    // The photo is read below the strip along the top, whose thumbnails show the same picture small once they
+    // have loaded.
+    const int belowStrip = 130;
+    EXPECT_EQ(seen(browserShot.copy(0, belowStrip, browserShot.width(), browserShot.height() - belowStrip), 400),
+              TurnedClockwise)
+        << "in the full-screen browser";
 
     const QString movie = root + QStringLiteral("/home/Movies/Turned.m4v");
     QDir().mkpath(QFileInfo(movie).path());

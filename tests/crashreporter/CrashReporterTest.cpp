@@ -226,7 +226,11 @@ TEST(CrashReporter, WithoutAnAddressOffersTheLogsFolder)
 
     ReporterFixture fixture(KX_CRASH_REPORTER_DIALOG_TYPE_BASIC, QUrl());
     QList<QUrl> opened;
-    fixture.reporter.setFolderOpener([&](const QUrl &folder) { opened << folder; });
+    bool fileManagerAnswers = true;
+    fixture.reporter.setFolderOpener([&](const QUrl &folder) {
+        opened << folder;
+        return fileManagerAnswers;
+    });
     const QString log = writeLog(fixture.folder, QStringLiteral("Corvane_1_2.crash"), "Process: Corvane\n");
     fixture.start();
     ASSERT_TRUE(fixture.reporter.window()->isVisible());
@@ -238,6 +242,14 @@ TEST(CrashReporter, WithoutAnAddressOffersTheLogsFolder)
     fixture.reporter.openFolderButton()->click();
     EXPECT_EQ(opened, QList<QUrl> {QUrl::fromLocalFile(fixture.folder)});
     EXPECT_EQ(fixture.quits, 0);
+    // Where no file manager answers, the window says where the folder is.
+    fileManagerAnswers = false;
+    fixture.reporter.openFolderButton()->click();
+    const QList<QLabel *> after = fixture.reporter.window()->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const QLabel *label) {
+        return label->isVisible() && label->text().contains(QStringLiteral("No program on this computer opens folders"))
+            && label->text().contains(fixture.folder);
+    }));
 }
 
 // Send posts the log form-encoded to the crash endpoint; only a 2xx answer with a body counts as sent.

@@ -1,5 +1,7 @@
 // screen_grab OUT.png: writes what the X display in DISPLAY shows, the whole screen, as a PNG picture. The
 // end-to-end tests read the real program's windows with it (OpenGL views included) while it runs.
+#include "ToolUsage.h"
+
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -8,6 +10,8 @@
 
 int main(int argc, char **argv)
 {
+    if (const int answered = answerUsage(argc, argv, "screen_grab OUT.png"); answered >= 0)
+        return answered;
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     const QStringList arguments = QGuiApplication::arguments();
