@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <ctime>
+
 namespace platform {
 
 // A regular file mapped read-only into memory. Reading a file this way takes its pages from the system's file
@@ -40,10 +42,17 @@ public:
     // false when the range lies outside the file or the file cannot be read.
     bool copy(const char *from, const char *to, char *into) const;
 
+    // Whether the file was written to or cut short since it was mapped. Pages that another program cut away
+    // read as zeros instead of ending the process, so a reader that is done asks this before it trusts what it
+    // read.
+    bool changedWhileRead() const;
+
 private:
     void *m_data = nullptr;
     size_t m_size = 0;
     int m_descriptor = -1;
+    timespec m_modified {};
+    int m_guardSlot = -1;
 };
 
 } // namespace platform

@@ -1081,8 +1081,13 @@ bool PlistTape::parse(const MappedFile &file, QString *error, const Limits &limi
 {
     m_mapping = &file;
     const QByteArray text = file.bytes();
-    const bool parsed = parse(text, error, limits);
+    bool parsed = parse(text, error, limits);
     m_mapping = nullptr;
+    if (file.changedWhileRead()) {
+        parsed = false;
+        if (error)
+            *error = QCoreApplication::translate("PlistTape", "the file changed while it was read");
+    }
     // The tape holds nothing of the file: what the parse mapped in goes.
     file.doneWith(text.constData(), text.constData() + text.size());
     return parsed;

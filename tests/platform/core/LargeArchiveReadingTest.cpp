@@ -320,3 +320,50 @@ TEST(LargeArchiveReading, RecordsMadeOnSeveralThreadsAreThoseOfAPlainRead)
         EXPECT_EQ(leaves[1007]->other, leaves[1004]);
     }
 }
+
+// A file that another program cuts short or writes over while it is read is refused with a reason; it never ends
+// the process with a bus error at the first page past its new end. Small files are read from their pages, large
+// ones copied in pieces.
+TEST(LargeArchiveReading, AFileThatChangesWhileItIsReadIsRefused)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QByteArray small = kHead;
+    for (int i = 0; i < 400; ++i)
+        small += entry(i);
+    small += kTail;
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        qint64 cutTo; // -1: written over in place, same size
+    } cases[] = {
+        {"small, cut short", small, small.size() / 3},
+        {"small, cut to nothing", small, 0},
+        {"large, cut short", archiveText(), 5 << 20},
+        {"small, written over", small, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QStringLiteral("archive.plist"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(c.text), c.text.size());
+        file.close();
+        platform::MappedFile mapped;
+        ASSERT_TRUE(mapped.open(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        if (c.cutTo >= 0) {
+            ASSERT_TRUE(file.resize(c.cutTo));
+        } else {
+            file.seek(c.text.size() / 2);
+            file.write("x");
+        }
+        file.close();
+        PlistTape tape;
+        QString error;
+        EXPECT_FALSE(tape.parse(mapped, &error));
+        EXPECT_EQ(error, QStringLiteral("the file changed while it was read"));
+        EXPECT_TRUE(mapped.changedWhileRead());
+    }
+}
