@@ -7,6 +7,7 @@
 #include "PropertyList.h"
 #include "RectString.h"
 #include "StackRoom.h"
+#include "VariantDigest.h"
 #include "VariantHash.h"
 
 #include <QCoreApplication>
@@ -964,11 +965,35 @@ ArchivedCountedSet KeyedUnarchiver::decodeCountedSetMembers()
 
 namespace {
 
-using MemberPositions = std::unordered_map<QVariant, qsizetype, SetHash<QVariant>, SetEqual<QVariant>>;
-
-void addCountedMember(ArchivedCountedSet &set, MemberPositions &positions, const QVariant &member, int times)
+// Members are found by a digest of all they hold, so members that agree in much of what they hold are told apart
+// without being compared in full: reading a set costs what its members hold, whatever that is.
+struct DigestedMember
 {
-    auto [it, added] = positions.try_emplace(member, set.objects.size());
+    QVariant value;
+    size_t digest;
+    bool operator==(const DigestedMember &other) const
+    {
+        return digest == other.digest && SetEqual<QVariant> {}(value, other.value);
+    }
+};
+struct DigestedMemberHash
+{
+    size_t operator()(const DigestedMember &member) const { return member.digest; }
+};
+struct MemberPositions
+{
+    std::unordered_map<DigestedMember, qsizetype, DigestedMemberHash> positions;
+    VariantDigest digest;
+    // The digest knows shared values by where they lie: every member read stays alive until the set is read, so
+    // that no later value takes the place of one already digested.
+    QVariantList read;
+};
+
+void addCountedMember(ArchivedCountedSet &set, MemberPositions &members, const QVariant &member, int times)
+{
+    members.read.append(member);
+    auto [it, added]
+        = members.positions.try_emplace(DigestedMember {member, members.digest(member)}, set.objects.size());
     if (added) {
         set.objects.append(member);
         set.counts.append(times);

@@ -173,6 +173,38 @@ TEST(CountedSetArchive, WritesTheCountLayoutAndReadsItBack)
     EXPECT_EQ(back.counts, set.counts);
 }
 
+// Members that agree in everything the set's hash looks at (the first values of a list, the ends of a long text)
+// are still told apart and counted right, and equal ones built apart are one member.
+TEST(CountedSetArchive, MembersThatHashAlikeAreCountedApart)
+{
+    constexpr int kMembers = 400;
+    QVariantList common;
+    for (int i = 0; i < 300; ++i)
+        common << i;
+    const QString ends(2000, u'e');
+    ArchivedCountedSet set;
+    for (int i = 0; i < kMembers; ++i) {
+        QVariantList list = common;
+        list << i; // differs only past the first 300 values
+        set.objects << QVariant(list) << QVariant(ends + QString::number(i) + ends); // differs only in the middle
+        set.counts << 1 << 2;
+    }
+    // A member again, made apart from the first: it adds to that member's count.
+    QVariantList again = common;
+    again << 7;
+    set.objects << QVariant(again);
+    set.counts << 5;
+    const QByteArray data = KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(set));
+    const auto back = KeyedUnarchiver::unarchiveObjectWithData(data).value<ArchivedCountedSet>();
+    ASSERT_EQ(back.objects.size(), 2 * kMembers);
+    for (int i = 0; i < kMembers; ++i) {
+        ASSERT_EQ(back.objects[2 * i].toList().last(), i);
+        EXPECT_EQ(back.counts[2 * i], i == 7 ? 6 : 1);
+        EXPECT_EQ(back.objects[2 * i + 1].toString().mid(ends.size()).chopped(ends.size()), QString::number(i));
+        EXPECT_EQ(back.counts[2 * i + 1], 2);
+    }
+}
+
 namespace {
 
 // The root dictionary the GNUstep writer helper makes, as GNUstep and we both print it. GNUstep's XML writer

@@ -1,0 +1,89 @@
+#include "VariantDigest.h"
+
+#include "ArchiveValues.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace platform {
+
+namespace {
+
+size_t combine(size_t seed, size_t hash)
+{
+    return seed ^ (hash + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+} // namespace
+
+size_t VariantDigest::operator()(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const auto &text = *static_cast<const QString *>(value.constData());
+        if (text.size() < 64)
+            return qHash(text);
+        auto [it, added] = m_known.try_emplace(text.constData(), 0);
+        if (added)
+            it->second = qHash(text);
+        return it->second;
+    }
+    case QMetaType::QByteArray: {
+        const auto &bytes = *static_cast<const QByteArray *>(value.constData());
+        if (bytes.size() < 64)
+            return qHash(bytes);
+        auto [it, added] = m_known.try_emplace(bytes.constData(), 0);
+        if (added)
+            it->second = qHash(bytes);
+        return it->second;
+    }
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return qHash(value.toDouble() == 0.0 ? 0.0 : value.toDouble());
+    case QMetaType::QDateTime:
+        return qHash(value.toDateTime().toMSecsSinceEpoch());
+    case QMetaType::QVariantList:
+        return list(*static_cast<const QVariantList *>(value.constData()));
+    case QMetaType::QVariantMap:
+        return map(*static_cast<const QVariantMap *>(value.constData()));
+    default:
+        if (value.metaType() == QMetaType::fromType<CodablePtr>())
+            return std::hash<const void *> {}(value.value<CodablePtr>().get());
+        return size_t(value.typeId());
+    }
+}
+
+size_t VariantDigest::list(const QVariantList &values)
+{
+    if (values.isEmpty())
+        return combine(size_t(QMetaType::QVariantList), 0);
+    if (const auto known = m_known.find(values.constData()); known != m_known.end())
+        return known->second;
+    size_t seed = combine(size_t(QMetaType::QVariantList), qHash(values.size()));
+    for (const QVariant &member : values)
+        seed = combine(seed, (*this)(member));
+    m_known.emplace(values.constData(), seed);
+    return seed;
+}
+
+size_t VariantDigest::map(const QVariantMap &values)
+{
+    if (values.isEmpty())
+        return combine(size_t(QMetaType::QVariantMap), 0);
+    // A shared map's entries lie in one place, whichever value holds it.
+    const void *where = &values.cbegin().value();
+    if (const auto known = m_known.find(where); known != m_known.end())
+        return known->second;
+    size_t seed = combine(size_t(QMetaType::QVariantMap), qHash(values.size()));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        seed = combine(combine(seed, qHash(it.key())), (*this)(it.value()));
+    m_known.emplace(where, seed);
+    return seed;
+}
+
+} // namespace platform
