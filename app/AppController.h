@@ -46,6 +46,7 @@ class MainGrids;
 class ShareTray;
 class ShellSharingHooks;
 class MainWindow;
+class MUPhotoView;
 class PreviewPaneShell;
 class ManagerArchive;
 class MenuCommands;
@@ -263,6 +264,8 @@ public:
     using MovieExport = std::function<void(const QString &path, int slideshowIndex, const QStringList &pictures)>;
     void setMovieExportForTesting(MovieExport exporter) { m_movieExport = std::move(exporter); }
     void saveQuickTimeMovie(const QString &path);
+    // The photo grid's selected photos (or all of them) as a movie, whichever view shows.
+    void savePhotoGridAsMovie(const QString &path);
 
     // --- Saving
     static QString libraryDir();
@@ -372,6 +375,8 @@ private:
     void wireTagWindows();
     void wireSearch();
     void wireSharing();
+    // The grid's selected photos, or all of its photos, as a movie; every photo of the library without a grid.
+    void exportMovieOfGrid(const QString &path, MUPhotoView *grid);
     void switchEnding();
     // Selects the tab, places the bar and gives the first responder; false when the tab already showed.
     bool enterView(const QString &name, int tab, platform::View *firstResponder);

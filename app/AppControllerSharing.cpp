@@ -163,8 +163,18 @@ void AppController::setAutosharingPhotos(bool autosharing)
 
 void AppController::saveQuickTimeMovie(const QString &path)
 {
+    exportMovieOfGrid(path, qobject_cast<MUPhotoView *>(currentView()));
+}
+
+void AppController::savePhotoGridAsMovie(const QString &path)
+{
+    exportMovieOfGrid(path, m_window ? qobject_cast<MUPhotoView *>(m_window->photoView) : nullptr);
+}
+
+void AppController::exportMovieOfGrid(const QString &path, MUPhotoView *grid)
+{
     QList<PhotoPtr> photos;
-    if (auto *grid = qobject_cast<MUPhotoView *>(currentView())) {
+    if (grid) {
         const MUPhotoView::Items selected = grid->selectedPhotos();
         photos = photosOfItems(selected.isEmpty() ? grid->photosArray() : selected);
     } else {

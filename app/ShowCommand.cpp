@@ -14,6 +14,7 @@
 #include "TagSheets.h"
 
 #include <KXSlideshowPlaylistTableView.h>
+#include <MovieSavePanel.h>
 #include <PreviewController.h>
 #include <QuickTimeHelper.h>
 
@@ -35,7 +36,7 @@ bool quitAfterMovie = true;
 void watchMovie(AppController *controller)
 {
     QObject::connect(
-        &QuickTimeHelper::sharedManager(), &QuickTimeHelper::movieFinished, qApp,
+        &QuickTimeHelper::sharedInstance(), &QuickTimeHelper::movieFinished, qApp,
         [controller](bool written, const QString &path, const QString &message) {
             if (written)
                 std::printf("movie: %s written\n", qPrintable(path));
@@ -85,7 +86,8 @@ QMap<QString, ShowCommand::Handler> &handlers()
              if (!controller || !QDir::isAbsolutePath(argument))
                  return false;
              watchMovie(controller);
-             controller->saveQuickTimeMovie(argument);
+             // The path stands for the save panel's answer: the photo grid's photos, under the panel's name.
+             controller->savePhotoGridAsMovie(MovieSavePanel::moviePath(argument, MovieSavePanel::savedDevice()));
              return true;
          }},
         {QStringLiteral("share-tray"), &ShareCommand::showTray},
@@ -195,7 +197,7 @@ void ShowCommand::setQuitWhenMovieFinished(bool quit)
     quitAfterMovie = quit;
     // A screenshot follows instead: it shows the finished progress window.
     if (!quit)
-        QuickTimeHelper::sharedManager().setKeepsWindowWhenDone(true);
+        QuickTimeHelper::sharedInstance().setKeepsWindowWhenDone(true);
 }
 
 void ShowCommand::showWhenReady(AppController *controller, const QString &what)

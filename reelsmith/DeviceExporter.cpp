@@ -20,8 +20,8 @@ QString ffmpegError(const QString &what, int code)
     return QStringLiteral("%1: %2").arg(what, QString::fromUtf8(text));
 }
 
-// Copies every packet of the source's one video stream into a new file of the "ipod" format.
-QString remux(const QByteArray &source, const QByteArray &target)
+// Copies every packet of the source's one video stream into a new file of the container `format`.
+QString remux(const QByteArray &source, const QByteArray &target, const char *format)
 {
     AVFormatContext *input = nullptr;
     AVFormatContext *output = nullptr;
@@ -41,7 +41,7 @@ QString remux(const QByteArray &source, const QByteArray &target)
     code = avformat_find_stream_info(input, nullptr);
     if (code < 0 || input->nb_streams != 1 || input->streams[0]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
         return error = QStringLiteral("the rendered movie is not one video track"), finish();
-    code = avformat_alloc_output_context2(&output, nullptr, "ipod", target.constData());
+    code = avformat_alloc_output_context2(&output, nullptr, format, target.constData());
     if (code < 0 || !packet)
         return error = ffmpegError(QStringLiteral("cannot make the export"), code), finish();
     AVStream *in = input->streams[0];
@@ -86,15 +86,16 @@ QString remux(const QByteArray &source, const QByteArray &target)
 bool DeviceExporter::exportMovie(const QString &source, const QString &destination, QString *error)
 {
     const QFileInfo target(destination);
-    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                             + QStringLiteral(".XXXXXX.m4v"));
+    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.Reelsmith-XXXXXX.m4v"));
     if (!temporary.open()) {
         if (error)
             *error = QStringLiteral("cannot write in %1").arg(target.absolutePath());
         return false;
     }
     temporary.close();
-    const QString failure = remux(QFile::encodeName(source), QFile::encodeName(temporary.fileName()));
+    // A ".mov" file is a QuickTime movie, brand and all, whatever the device; anything else is an M4V file.
+    const char *format = target.suffix().compare(QLatin1String("mov"), Qt::CaseInsensitive) == 0 ? "mov" : "ipod";
+    const QString failure = remux(QFile::encodeName(source), QFile::encodeName(temporary.fileName()), format);
     if (failure.isEmpty()) {
         UserFileMode::apply(temporary.fileName());
         if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(destination).constData())

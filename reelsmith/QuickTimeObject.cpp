@@ -31,8 +31,8 @@ bool QuickTimeObject::createPass1File(QString *error)
         }
         pattern = folder + QStringLiteral("/Reelsmith-XXXXXX.mov");
     } else {
-        const QFileInfo movie(m_filename);
-        pattern = movie.absolutePath() + QStringLiteral("/.") + movie.fileName() + QStringLiteral(".XXXXXX");
+        // A short name of its own: one made from the movie's name would not fit beside a name of 255 bytes.
+        pattern = QFileInfo(m_filename).absolutePath() + QStringLiteral("/.Reelsmith-XXXXXX.mov");
     }
     QTemporaryFile file(pattern);
     if (!file.open()) {

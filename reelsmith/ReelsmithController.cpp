@@ -113,6 +113,10 @@ QString ReelsmithController::validateJob(const MovieJob &job) const
         return QStringLiteral("the movie path is outside the user's folders");
     if (!folder.isWritable())
         return QStringLiteral("the folder %1 cannot be written to").arg(folder.filePath());
+    if (const qsizetype bytes = QFile::encodeName(movie.fileName()).size(); bytes > kMaximumNameBytes)
+        return QStringLiteral("the movie's name is %1 bytes long, longer than the %2 a file name can hold")
+            .arg(bytes)
+            .arg(kMaximumNameBytes);
     // A picture that cannot be read becomes a black slide when the movie is made, through the same reader
     // that reads the others; here only the paths' form is checked.
     for (const QString &path : job.photoFilenames)
@@ -189,13 +193,18 @@ void ReelsmithController::requesterVanished(const QString &requester)
 {
     if (!m_requesters || !m_requesters->removeWatchedService(requester))
         return;
-    std::fprintf(stderr, "Reelsmith: the program that asked for movies has gone; its movies are abandoned\n");
+    bool abandoned = false;
     {
         std::lock_guard lock(m_mutex);
-        std::erase_if(m_unprocessed, [&](const auto &job) { return job->requester() == requester; });
-        if (!m_processingComplete && m_currentQuickTimeObject && m_currentQuickTimeObject->requester() == requester)
+        abandoned = std::erase_if(m_unprocessed, [&](const auto &job) { return job->requester() == requester; }) > 0;
+        if (!m_processingComplete && m_currentQuickTimeObject && m_currentQuickTimeObject->requester() == requester) {
             m_userCancelled = true;
+            abandoned = true;
+        }
     }
+    // A program that leaves once its movies are made (every normal quit) leaves nothing behind to speak of.
+    if (abandoned)
+        std::fprintf(stderr, "Reelsmith: the program that asked for movies has gone; its movies are abandoned\n");
     m_wake.notify_all();
     if (m_requesters->watchedServices().isEmpty())
         emit requesterGone();

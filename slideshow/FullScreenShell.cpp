@@ -1,6 +1,7 @@
 #include "FullScreenShell.h"
 
 #include "FullScreenNotifications.h"
+#include "MovieSavePanel.h"
 #include "QuickTimeHelper.h"
 #include "SlideshowView.h"
 
@@ -47,7 +48,7 @@ void FullScreenShell::runMovieSavePanel(platform::Window *parent, const QString 
                                         std::function<void(bool, const QString &)> done)
 {
     // The panel keeps itself alive until its sheet has ended, and is let go on the next turn.
-    auto panel = std::make_shared<platform::SavePanel>();
+    auto panel = std::make_shared<MovieSavePanel>();
     panel->beginSheetForDirectory(directory, QString(), parent,
                                   [panel, done](platform::SavePanel *sender, int code, const std::any &) mutable {
                                       const QString path = sender->filename();

@@ -6,17 +6,22 @@
 #include <Photo.h>
 #include <Slideshow.h>
 #include <UserDefaults.h>
+#include <Workspace.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -39,13 +44,20 @@ QLabel *plainLabel(const QString &text = QString())
 
 QuickTimeHelper &QuickTimeHelper::sharedManager()
 {
+    QuickTimeHelper &shared = sharedInstance();
+    shared.showAndReset();
+    return shared;
+}
+
+QuickTimeHelper &QuickTimeHelper::sharedInstance()
+{
     static QuickTimeHelper *shared = nullptr;
     if (!shared) {
         shared = new QuickTimeHelper(
             platform::DistributedNotificationCenter::defaultCenter(),
             platform::Bundle::mainBundle().pathForAuxiliaryExecutable(QStringLiteral("Reelsmith")));
+        shared->m_qtProgWindow->hide();
     }
-    shared->showAndReset();
     return *shared;
 }
 
@@ -84,8 +96,12 @@ void QuickTimeHelper::buildWindow()
     m_messageField->setWordWrap(true);
     m_qtProgress = new QProgressBar;
     m_qtProgress->setTextVisible(false);
+    m_locationField = plainLabel();
+    m_locationField->setWordWrap(true);
     m_cancelButton = new QPushButton(tr("Cancel"));
     connect(m_cancelButton, &QPushButton::clicked, this, &QuickTimeHelper::cancelMovie);
+    m_showButton = new QPushButton(tr("Show in File Manager"));
+    connect(m_showButton, &QPushButton::clicked, this, &QuickTimeHelper::showMovieInFileManager);
 
     auto *fields = new QGridLayout;
     const std::pair<QString, QLabel *> rows[] = {{tr("File:"), m_saveFilename},
@@ -100,11 +116,13 @@ void QuickTimeHelper::buildWindow()
     }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(m_showButton);
     buttons->addWidget(m_cancelButton);
     auto *layout = new QVBoxLayout(m_qtProgWindow);
     layout->addLayout(fields);
     layout->addWidget(m_qtProgress);
     layout->addWidget(m_messageField);
+    layout->addWidget(m_locationField);
     layout->addLayout(buttons);
     m_qtProgWindow->resize(420, 200);
     showAndReset();
@@ -118,10 +136,37 @@ void QuickTimeHelper::showAndReset()
     m_playLength->setText(QStringLiteral("00:00:00"));
     m_encodeTimeRemaining->setText(QStringLiteral("00:00:00"));
     m_messageField->clear();
+    m_locationField->clear();
+    m_showButton->hide();
+    m_cancelButton->setText(tr("Cancel"));
     setIndeterminate(false);
     m_qtProgress->setValue(0);
+    // Without a window manager nobody else places the window: it comes up in the middle of the screen.
+    if (!m_qtProgWindow->isVisible())
+        centreOnScreen();
     m_qtProgWindow->show();
     m_qtProgWindow->raise();
+}
+
+void QuickTimeHelper::centreOnScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    m_qtProgWindow->ensurePolished();
+    QRect frame(QPoint(), m_qtProgWindow->size().expandedTo(m_qtProgWindow->sizeHint()));
+    frame.moveCenter(screen->availableGeometry().center());
+    m_qtProgWindow->move(frame.topLeft());
+}
+
+void QuickTimeHelper::fitWindow()
+{
+    // The window grows with what it has to say rather than squeezing its lines together.
+    QLayout *layout = m_qtProgWindow->layout();
+    layout->activate();
+    const int width = std::max(m_qtProgWindow->width(), layout->minimumSize().width());
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->sizeHint().height();
+    m_qtProgWindow->resize(width, std::max(m_qtProgWindow->height(), height));
 }
 
 void QuickTimeHelper::setIndeterminate(bool indeterminate)
@@ -181,11 +226,46 @@ void QuickTimeHelper::encodeSlideshowToFile(const QString &path, const Slideshow
     m_movieWritten = false;
     m_finished = false;
     m_messageField->clear();
+    m_locationField->clear();
+    m_showButton->hide();
+    m_cancelButton->setText(tr("Cancel"));
+    // What is known at once is shown at once; the renderer's reports follow.
+    const QFileInfo movie(path);
+    m_saveFilename->setText(movie.fileName());
+    m_savePath->setText(movie.path());
+    m_numPhotos->setText(QString::number(photos.size()));
+    m_playLength->setText(timeStringWithSeconds(0));
     if (photos.isEmpty()) {
         showFailure(tr("There are no photos to make a movie of."));
         return;
     }
+    if (const QString problem = movieFileProblem(path); !problem.isEmpty()) {
+        showFailure(problem);
+        return;
+    }
     sendAliveNotification();
+}
+
+QString QuickTimeHelper::movieFileProblem(const QString &path)
+{
+    const QFileInfo movie(path);
+    const qsizetype bytes = QFile::encodeName(movie.fileName()).size();
+    if (bytes > kMaximumNameBytes)
+        return tr("The movie was not made: its name is %1 bytes long, and a file name holds at most %2. Choose a "
+                  "shorter name.")
+            .arg(bytes)
+            .arg(kMaximumNameBytes);
+    if (movie.isDir())
+        return tr("The movie was not made: %1 is a folder. Choose a name for the movie.").arg(path);
+    const QFileInfo folder(movie.absolutePath());
+    if (!folder.isDir())
+        return tr("The movie was not made: the folder %1 does not exist.").arg(folder.filePath());
+    // Tried rather than judged from the folder's permissions, which do not tell about every file system.
+    QTemporaryFile probe(folder.filePath() + QStringLiteral("/.Corvane-XXXXXX"));
+    if (!probe.open())
+        return tr("The movie was not made: the folder %1 cannot be written to. Choose another folder.")
+            .arg(folder.filePath());
+    return QString();
 }
 
 void QuickTimeHelper::sendAliveNotification()
@@ -235,6 +315,14 @@ void QuickTimeHelper::finish(bool written, const QString &message)
 {
     if (std::exchange(m_finished, true))
         return;
+    m_cancelButton->setText(tr("Close"));
+    if (written) {
+        const QFileInfo movie(m_moviePath);
+        m_locationField->setText(
+            tr("The movie is saved as \u201c%1\u201d in the folder %2.").arg(movie.fileName(), movie.absolutePath()));
+        m_showButton->show();
+    }
+    fitWindow();
     emit movieFinished(written, m_moviePath, message);
 }
 
@@ -242,10 +330,23 @@ QString QuickTimeHelper::photoName(const QString &path) const
 {
     if (m_photoNamer)
         return m_photoNamer(path);
-    for (const PhotoPtr &photo : ObjectManager::sharedManager().photos())
-        if (photo && photo->imagePath() == path && !photo->caption().trimmed().isEmpty())
-            return photo->caption().trimmed();
-    return QFileInfo(path).fileName();
+    const QString fileName = QFileInfo(path).fileName();
+    for (const PhotoPtr &photo : ObjectManager::sharedManager().photos()) {
+        if (!photo)
+            continue;
+        // The picture is the library's own link when the original could not be found, else the original; only
+        // a photo whose original has the same name is asked where its picture is.
+        const bool same = photo->aliasImagePath() == path
+            || (photo->lastKnownImageFileName() == fileName && photo->imagePath() == path);
+        if (!same)
+            continue;
+        if (const QString caption = photo->caption().trimmed(); !caption.isEmpty())
+            return caption;
+        if (const QString original = photo->lastKnownImageFileName(); !original.isEmpty())
+            return original;
+        break;
+    }
+    return fileName;
 }
 
 void QuickTimeHelper::noteUnreadablePictures(const QVariantMap &userInfo)
@@ -253,14 +354,26 @@ void QuickTimeHelper::noteUnreadablePictures(const QVariantMap &userInfo)
     const QVariant paths = userInfo.value(UnreadablePhotoFilenamesKey);
     if (paths.typeId() != QMetaType::QVariantList && paths.typeId() != QMetaType::QStringList)
         return;
+    constexpr int kNamed = 20;
+    // Photos of one name are named once, with their number.
     QStringList names;
-    for (const QVariant &path : paths.toList())
-        if (path.typeId() == QMetaType::QString && names.size() < 20)
-            names << photoName(path.toString());
+    QHash<QString, int> counts;
+    int count = 0;
+    for (const QVariant &path : paths.toList()) {
+        if (path.typeId() != QMetaType::QString || count++ == kNamed * 10)
+            continue;
+        const QString name = photoName(path.toString());
+        if (counts[name]++ == 0 && names.size() < kNamed)
+            names << name;
+    }
     if (names.isEmpty())
         return;
+    for (QString &name : names)
+        if (counts.value(name) > 1)
+            name = tr("%1 (%n photos)", nullptr, counts.value(name)).arg(name);
     m_messageField->setText(tr("The movie was made, but these photos could not be read and show as black slides: %1")
                                 .arg(names.join(QStringLiteral(", "))));
+    fitWindow();
 }
 
 void QuickTimeHelper::stopWaiting()
@@ -276,8 +389,8 @@ void QuickTimeHelper::stopWaiting()
 
 void QuickTimeHelper::closeAndEndRenderer()
 {
-    // A failure stays on screen until the user closes the window.
-    if (m_messageField->text().isEmpty() && !m_keepsWindowWhenDone)
+    // A failure, and a finished movie with where it is, stay on screen until the user closes the window.
+    if (m_messageField->text().isEmpty() && m_locationField->text().isEmpty() && !m_keepsWindowWhenDone)
         m_qtProgWindow->hide();
     if (m_slideshowHelper)
         m_slideshowHelper->terminate();
@@ -287,6 +400,11 @@ void QuickTimeHelper::closeAndEndRenderer()
 
 void QuickTimeHelper::cancelMovie()
 {
+    if (m_finished) {
+        // The export is over: the button closes the window.
+        m_qtProgWindow->hide();
+        return;
+    }
     if (waitingForRenderer() || !m_toEncode) {
         // Nothing was handed over: stop asking and close at once.
         stopWaiting();
@@ -296,6 +414,16 @@ void QuickTimeHelper::cancelMovie()
         return;
     }
     m_center.postNotification(Cancel, ProgramSender);
+}
+
+void QuickTimeHelper::showMovieInFileManager()
+{
+    if (platform::Workspace::shared().selectFile(m_moviePath))
+        return;
+    const QFileInfo movie(m_moviePath);
+    m_locationField->setText(tr("No file manager answered. The movie \u201c%1\u201d is in the folder %2.")
+                                 .arg(movie.fileName(), movie.absolutePath()));
+    fitWindow();
 }
 
 void QuickTimeHelper::messageReceived(const platform::DistributedNotification &notice)
@@ -322,8 +450,8 @@ void QuickTimeHelper::messageReceived(const platform::DistributedNotification &n
                                                   tr("QuickTime slideshow generation is complete!"));
     } else if (notice.name == ProcessingDone) {
         const bool written = m_movieWritten;
+        finish(written, written ? m_messageField->text() : tr("The movie was cancelled."));
         closeAndEndRenderer();
-        finish(written, written ? QString() : tr("The movie was cancelled."));
     } else if (notice.name == StatusReport) {
         showStatus(notice.userInfo);
     } else if (notice.name == JobFailed) {
@@ -339,13 +467,16 @@ void QuickTimeHelper::messageReceived(const platform::DistributedNotification &n
 void QuickTimeHelper::showStatus(const QVariantMap &userInfo)
 {
     const std::optional<MovieStatus> status = statusFromUserInfo(userInfo);
-    if (!status)
+    // Reports about no job yet, or about another program's movie, would blank what this export shows.
+    if (!status || status->filename != m_moviePath)
         return;
     const QFileInfo movie(status->filename);
     m_saveFilename->setText(movie.fileName());
-    m_savePath->setText(status->filename.isEmpty() ? QString() : movie.path());
+    m_savePath->setText(movie.path());
     m_numPhotos->setText(QString::number(status->numberOfPhotos));
-    m_playLength->setText(status->playTime);
+    // The length of the movie made so far, and in the end its real length: the renderer's estimate of the whole
+    // overstates short movies.
+    m_playLength->setText(timeStringWithSeconds(status->framesEncoded / kFramesPerSecond));
     m_encodeTimeRemaining->setText(status->estimatedEncodeTime);
     switch (status->encodeStatus) {
     case Rendering: {

@@ -21,15 +21,17 @@ class Slideshow;
 
 // The program's side of movie export: a small progress window that makes sure the movie renderer runs
 // (starting it when it does not answer), hands it the job, shows its progress, announces the finished
-// movie on the desktop and, when the renderer has nothing left to do, closes and ends the renderer.
+// movie on the desktop, says where the movie is (with a button that shows it in the file manager) and, when
+// the renderer has nothing left to do, ends the renderer. A window with nothing more to say closes then.
 //
 // The renderer is started at most kMaximumLaunches times per export, and only while the one it started
 // before is not running; after that the window says that the renderer does not answer. A job is sent
 // once per export, however many answers arrive. Cancel while still waiting for the renderer stops the
 // waiting and closes the window at once. Statuses are taken only from the renderer this program started,
 // when it started one. An export without photos is refused at once. Photos that the renderer could not
-// read (black slides in the movie) are named in the window, by their captions or file names, once the movie
-// is written.
+// read (black slides in the movie) are named in the window as the user knows them (the caption, else the
+// original file's name), once the movie is written. A path that cannot take a movie (a name too long for a
+// file, a folder that does not exist or cannot be written to) is refused at once.
 class QuickTimeHelper : public QObject
 {
     Q_OBJECT
@@ -39,9 +41,12 @@ public:
     static constexpr double kRelaunchDelaySeconds = 1.0;
     static constexpr int kMaximumLaunches = 3;
     static constexpr float kStatusInterval = 0.5f;
+    static constexpr quint32 kFramesPerSecond = 30;
 
     // The shared instance (the session bus, the renderer beside the program), shown and reset.
     static QuickTimeHelper &sharedManager();
+    // The same instance, left as it is (hidden until an export shows it).
+    static QuickTimeHelper &sharedInstance();
 
     QuickTimeHelper(platform::DistributedNotificationCenter &center, const QString &rendererPath,
                     QObject *parent = nullptr);
@@ -71,6 +76,13 @@ public:
     QPushButton *cancelButton() const { return m_cancelButton; }
     // What went wrong, for the user (empty while all is well).
     QLabel *messageField() const { return m_messageField; }
+    // Where the finished movie is, and the button that shows it in the file manager.
+    QLabel *locationField() const { return m_locationField; }
+    QPushButton *showButton() const { return m_showButton; }
+
+    // Why no movie can be written at the path (empty when one can): a name too long for a file name, a folder
+    // that does not exist or cannot be written to.
+    static QString movieFileProblem(const QString &path);
 
     bool progressIsIndeterminate() const { return m_indeterminate; }
     int launchCount() const { return m_launches; }
@@ -83,6 +95,9 @@ signals:
 
 private:
     void buildWindow();
+    void centreOnScreen();
+    void fitWindow();
+    void showMovieInFileManager();
     void sendAliveNotification();
     void slideshowTimedOut();
     void messageReceived(const platform::DistributedNotification &notice);
@@ -108,6 +123,8 @@ private:
     QLabel *m_encodeTimeRemaining = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QLabel *m_messageField = nullptr;
+    QLabel *m_locationField = nullptr;
+    QPushButton *m_showButton = nullptr;
 
     platform::Clock::TimerId m_slideshowHelperTimeout = 0;
     platform::Clock::TimerId m_relaunchDelay = 0;

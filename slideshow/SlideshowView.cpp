@@ -1,5 +1,7 @@
 #include "SlideshowView.h"
 
+#include "MovieSavePanel.h"
+
 #include <SlideshowController.h>
 
 #include <Image.h>
@@ -412,22 +414,24 @@ void SlideshowView::keyUp(unsigned short keyCode)
 
 void SlideshowView::openSavePanel()
 {
-    auto *panel = new QFileDialog(this);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setWindowModality(Qt::WindowModal);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setDirectory(movieFolder());
-    QObject::connect(panel, &QFileDialog::fileSelected, panel, [this](const QString &file) {
+    // A sheet on the show's own window, which is no window of the platform layer: the panel's dialog is
+    // run here, window-modal, with the panel's rules for the movie's name.
+    auto panel = std::make_shared<MovieSavePanel>();
+    QDialog *dialog = panel->makeDialog(this).release();
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, this, [this, panel, dialog](int result) {
+        if (panel->finishDialog(*dialog, result) != platform::SavePanel::OKButton) {
+            raise();
+            activateWindow();
+            return;
+        }
+        const QString file = panel->filename();
         post(SlideshowNotifications::DidStop);
         post(SlideshowNotifications::SaveToQuickTime,
              {{QStringLiteral("QTFile"), file}, {QStringLiteral("QTDirectory"), QFileInfo(file).absolutePath()}});
     });
-    QObject::connect(panel, &QFileDialog::rejected, this, [this] {
-        raise();
-        activateWindow();
-    });
-    panel->open();
+    dialog->open();
 }
 
 void SlideshowView::post(const QString &name, const QVariantMap &userInfo)

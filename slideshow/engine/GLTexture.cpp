@@ -12,8 +12,8 @@ namespace {
 
 std::atomic<int> g_testLimit {0};
 
-#ifndef GL_CLAMP
-#define GL_CLAMP 0x2900
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
 #endif
 
 struct PixelLayout
@@ -97,8 +97,10 @@ std::shared_ptr<GLTexture> GLTexture::upload(const QImage &picture)
     }
 
     glBindTexture(GL_TEXTURE_2D, texture->name());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    // Clamped to the edge texels, not to GL's black border: a picture of one pixel (or a narrow one) would
+    // otherwise fade into black towards its edges.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

@@ -60,6 +60,8 @@ enum EncodeStatus { Rendering = 0, Finishing = 1, Exporting = 2, Done = 3 };
 // Sizes beyond which a job is refused.
 constexpr int kMaximumPhotos = 100000;
 constexpr int kMaximumPathLength = 4096;
+// The longest file name, in bytes of the file system's encoding.
+constexpr int kMaximumNameBytes = 255;
 // The longest movie made, in hours of playing time.
 constexpr int kMaximumMovieHours = 24;
 

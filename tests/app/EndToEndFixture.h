@@ -326,13 +326,15 @@ protected:
         importPictureLibrary(pictures);
     }
 
-    // A managed library of the pictures, saved as JPEG files and imported as the library tool imports them.
-    void importPictureLibrary(const QList<QImage> &pictures)
+    // A managed library of the pictures, saved as JPEG files in the folder "Colours" of the Pictures folder (under
+    // the names given, else "colour0.jpg" and on) and imported as the library tool imports them.
+    void importPictureLibrary(const QList<QImage> &pictures, const QStringList &names = {})
     {
         const QString folder = root + QStringLiteral("/home/Pictures/Colours");
         QDir().mkpath(folder);
         for (int i = 0; i < pictures.size(); ++i)
-            ASSERT_TRUE(pictures[i].save(folder + QStringLiteral("/colour%1.jpg").arg(i), "JPEG", 95));
+            ASSERT_TRUE(pictures[i].save(
+                folder + u'/' + (i < names.size() ? names[i] : QStringLiteral("colour%1.jpg").arg(i)), "JPEG", 95));
         for (const QStringList &arguments : {QStringList {QStringLiteral("create"), package},
                                              QStringList {QStringLiteral("import"), package, folder}}) {
             QProcess tool;

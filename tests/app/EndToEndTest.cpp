@@ -304,17 +304,18 @@ TEST_F(EndToEndTest, ExportingAMovieStartsReelsmithWhichWritesTheMovie)
         return std::all_of(renderers.begin(), renderers.end(), [](qint64 pid) { return processIsGone(pid); });
     })) << "Reelsmith is still running";
 
-    // The screenshot shows the finished progress window: its bar filled (the style's blue highlight) over most
-    // of the window's width, not the empty bar of a window that was pictured before the movie was made.
+    // The screenshot shows the finished progress window (in the middle of the screen): its bar filled (the
+    // style's blue highlight) over most of the window's width, not the empty bar of a window that was pictured
+    // before the movie was made.
     const QImage picture = QImage(shot).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(picture.isNull());
     if (const QString keep = qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS"); !keep.isEmpty())
         picture.save(keep + QStringLiteral("/movie.png"));
     EXPECT_TRUE(printed.contains(shot));
     int longestFill = 0;
-    for (int y = 0; y < std::min(picture.height(), 400); ++y) {
+    for (int y = 0; y < picture.height(); ++y) {
         int run = 0;
-        for (int x = 0; x < std::min(picture.width(), 800); ++x) {
+        for (int x = 0; x < picture.width(); ++x) {
             const QColor c = picture.pixelColor(x, y);
             run = c.blue() > c.red() + 80 && c.blue() > 150 ? run + 1 : 0;
             longestFill = std::max(longestFill, run);

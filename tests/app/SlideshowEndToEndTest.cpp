@@ -550,4 +550,74 @@ TEST_F(SlideshowEndToEndTest, APhotoTurnedOnceShowsTheSameTurnInTheGridTheShowTh
     EXPECT_EQ(seen(movieFrame, 400), TurnedClockwise) << "in the movie";
 }
 
+// A movie of the photo grid asked for with --show while the library was left in the faces view: the progress
+// window comes up in the middle of the screen showing the movie's file and photos at once, and ends saying where
+// the movie went. The name given without an extension gets the movie's; the photos that could not be read (one
+// whose picture has gone since the import, one whose picture was damaged) are named as the user knows them.
+TEST_F(SlideshowEndToEndTest, AMovieOfThePhotoGridSaysWhatItMakesAndWhereItWent)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        GTEST_SKIP() << "needs ffmpeg (scripts/setup installs it)";
+    QList<QImage> pictures;
+    for (const QColor &colour : Colours) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(colour);
+        pictures.append(image);
+    }
+    importPictureLibrary(pictures,
+                         {QStringLiteral("Beach.jpg"), QStringLiteral("Garden.jpg"), QStringLiteral("Lake.jpg")});
+    const QString originals = root + QStringLiteral("/home/Pictures/Colours/");
+    ASSERT_TRUE(QFile::remove(originals + QStringLiteral("Garden.jpg")));
+    QFile damaged(originals + QStringLiteral("Lake.jpg"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("no longer a picture");
+    damaged.close();
+    {
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setObject(QStringLiteral("Box Grid"), QStringLiteral("KXCurrentActiveView"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+    const QString movies = root + QStringLiteral("/home/Movies");
+    QDir().mkpath(movies);
+    const QString last = root + QStringLiteral("/movie-last.png");
+
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM),
+                  {QStringLiteral("--show"), QStringLiteral("movie:") + movies + QStringLiteral("/Holiday"),
+                   QStringLiteral("--screenshot"), last});
+    ASSERT_TRUE(program.waitForStarted());
+    const QString window = keyboard->findWindow(QStringLiteral("^Exporting Movie$"));
+    ASSERT_FALSE(window.isEmpty()) << "no progress window";
+    const QImage first = grab();
+    keep(first, QStringLiteral("movie-first.png"));
+    QMap<QString, int> geometry;
+    for (const QString &line :
+         keyboard->send({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(u'\n'))
+        geometry.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+    const QPoint centre(geometry.value(QStringLiteral("X")) + geometry.value(QStringLiteral("WIDTH")) / 2,
+                        geometry.value(QStringLiteral("Y")) + geometry.value(QStringLiteral("HEIGHT")) / 2);
+    EXPECT_LE((centre - first.rect().center()).manhattanLength(), 60)
+        << "the window's centre is at " << centre.x() << ", " << centre.y();
+
+    ASSERT_TRUE(program.waitForFinished(240000));
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString said = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString movie = movies + QStringLiteral("/Holiday.m4v");
+    EXPECT_TRUE(said.contains(QStringLiteral("movie: %1 written").arg(movie))) << qPrintable(said);
+    const QString unreadable = said.section(QStringLiteral("show as black slides: "), 1).section(u'\n', 0, 0);
+    QStringList named = unreadable.split(QStringLiteral(", "));
+    named.sort();
+    EXPECT_EQ(named, (QStringList {QStringLiteral("Garden.jpg"), QStringLiteral("Lake.jpg")})) << qPrintable(said);
+    EXPECT_EQ(QDir(movies).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Holiday.m4v")});
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                   QStringLiteral("format_tags=major_brand"), QStringLiteral("-of"),
+                   QStringLiteral("default=nw=1:nk=1"), movie});
+    ASSERT_TRUE(ffprobe.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed(), QStringLiteral("M4V"));
+    keep(QImage(last), QStringLiteral("movie-last.png"));
+}
+
 #endif

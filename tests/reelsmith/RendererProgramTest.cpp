@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -308,4 +309,55 @@ TEST_F(RendererProgram, MakesMoviesOfAwkwardJobs)
     const QColor g = green.pixelColor(320, 240);
     EXPECT_GT(g.green(), g.red() + 80) << qPrintable(g.name());
     EXPECT_LT(QColor(black.pixel(320, 240)).value(), 40);
+}
+
+// The container follows the movie's name: a ".mov" file is a QuickTime movie whatever the device, an ".m4v" file
+// an M4V one. Names up to the longest a file can have are written (the temporary files beside them have short
+// names of their own), a longer one is refused with the reason, photos that all have one name make a sound
+// movie, and nothing but the movies is left behind.
+TEST_F(RendererProgram, WritesEachMovieInTheContainerItsNameSays)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        GTEST_SKIP() << "needs ffprobe (scripts/setup installs it)";
+    ASSERT_NO_FATAL_FAILURE(startRenderer());
+    QStringList sameName;
+    for (int i = 0; i < 3; ++i) {
+        const QString folder = pictures + QStringLiteral("/card%1").arg(i);
+        QDir().mkpath(folder);
+        sameName << rendererprogram::writeColourPicture(folder + QStringLiteral("/IMG_0001.jpg"),
+                                                        QColor::fromHsv(i * 100, 200, 220));
+    }
+    const struct
+    {
+        QString name;
+        int device;
+        const char *brand;
+    } movieFiles[] = {
+        {QStringLiteral("Holiday.mov"), DeviceNone, "qt  "},
+        {QStringLiteral("Trip.mov"), DeviceSmallPlayer, "qt  "},
+        {QStringLiteral("Trip.m4v"), DeviceLargePlayer, "M4V "},
+        {QString(251, u'q') + QStringLiteral(".mov"), DeviceNone, "qt  "},
+        {QString(251, u'm') + QStringLiteral(".m4v"), DeviceSmallPlayer, "M4V "},
+    };
+    QStringList written;
+    for (const auto &movie : movieFiles) {
+        const DistributedNotification *made = make(movieJob(movies + u'/' + movie.name, sameName, movie.device));
+        ASSERT_NE(made, nullptr) << qPrintable(movie.name.left(20));
+        ASSERT_EQ(made->name, QuickTimeDone) << qPrintable(made->userInfo.value(ErrorKey).toString());
+        const QJsonObject probe = movieprobe::probe(movies + u'/' + movie.name);
+        EXPECT_EQ(movieprobe::majorBrand(probe), QLatin1String(movie.brand)) << qPrintable(movie.name.left(20));
+        EXPECT_GE(probe.value(QStringLiteral("packets")).toArray().size(), 90) << qPrintable(movie.name.left(20));
+        written << movie.name;
+    }
+
+    const DistributedNotification *tooLong
+        = make(movieJob(movies + u'/' + QString(252, u'q') + QStringLiteral(".mov"), sameName, DeviceNone));
+    ASSERT_NE(tooLong, nullptr);
+    EXPECT_EQ(tooLong->name, JobFailed);
+    EXPECT_TRUE(tooLong->userInfo.value(ErrorKey).toString().contains(QStringLiteral("256 bytes long")))
+        << qPrintable(tooLong->userInfo.value(ErrorKey).toString());
+    QStringList left = leftovers();
+    left.sort();
+    written.sort();
+    EXPECT_EQ(left, written);
 }

@@ -62,6 +62,25 @@ TEST(EnginePixels, GradientCornersFollowTheCornerNumbering)
     expectNear(frame.pixel(0, 0), qRgba(255, 255, 255, 255), 8);
 }
 
+// A picture of one pixel (and one of one row) shows as its colour right up to the sprite's edges, not as a glow
+// that fades into black towards them.
+TEST(EnginePixels, APictureOfOnePixelFillsItsSpriteToTheEdges)
+{
+    auto s = surface();
+    ASSERT_TRUE(s->isValid());
+    const QColor colour(200, 30, 60);
+    for (const QImage &picture : {solid(1, 1, colour), solid(5, 1, colour)}) {
+        // 40 x 30 about the view's centre: columns 12 to 51, rows 9 to 38.
+        auto sprite = std::make_shared<QVTSprite>(40, 30, picture);
+        ASSERT_TRUE(sprite->texture());
+        drawAlone(*s, sprite, 0, 0);
+        const QImage frame = s->readFrame();
+        for (const QPoint inside : {QPoint(12, 9), QPoint(51, 9), QPoint(12, 38), QPoint(51, 38), QPoint(32, 24)})
+            expectNear(frame.pixel(inside), colour.rgba());
+        EXPECT_LT(qRed(frame.pixel(5, 5)), 10) << "outside the sprite";
+    }
+}
+
 TEST(EnginePixels, UploadFormatsAndTheOverLimitPath)
 {
     auto s = surface();
@@ -94,8 +113,7 @@ TEST(EnginePixels, UploadFormatsAndTheOverLimitPath)
         {"rgba", translucent, qRgba(0, 0, 128, 64)},
         {"luminance", grey, qRgba(200, 200, 200, 255)},
         {"grey with alpha", greyAlpha, qRgba(100, 100, 100, 255)},
-        // A one-texel texture clamps to GL's black border a little on either side of the texel's centre.
-        {"palette png", QImage::fromData(png, "PNG"), qRgba(200, 30, 60, 255), 6},
+        {"palette png", QImage::fromData(png, "PNG"), qRgba(200, 30, 60, 255)},
     };
     for (const Case &c : cases) {
         auto sprite = std::make_shared<QVTSprite>(64, 48, c.picture);

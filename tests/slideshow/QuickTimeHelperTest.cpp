@@ -8,14 +8,17 @@
 #include <QuickTimeHelper.h>
 #include <Slideshow.h>
 #include <UserDefaults.h>
+#include <Workspace.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -78,10 +81,22 @@ bool settle(const std::function<bool()> &condition = {}, int limitMs = 10000)
     return !condition || condition();
 }
 
-QVariantMap status(quint32 encoded, quint32 total, quint32 state)
+// A folder the movies can be written to, made once.
+const QString &moviesFolder()
+{
+    static const QString folder = testsupport::makeTempDir(QStringLiteral("movies"));
+    return folder;
+}
+
+QString moviePath(const char *name)
+{
+    return moviesFolder() + u'/' + QLatin1String(name);
+}
+
+QVariantMap status(quint32 encoded, quint32 total, quint32 state, const QString &filename = moviePath("holiday.m4v"))
 {
     MovieStatus s;
-    s.filename = QStringLiteral("/home/u/Movies/holiday.m4v");
+    s.filename = filename;
     s.numberOfPhotos = 12;
     s.framesEncoded = encoded;
     s.estimatedTotalFrames = total;
@@ -116,7 +131,7 @@ protected:
 TEST_F(MovieExport, SendsTheJobOnceToARunningRenderer)
 {
     QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
-    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/holiday.m4v"), record, photos);
+    helper.encodeSlideshowToFile(moviePath("holiday.m4v"), record, photos);
     ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
     renderer.post(Available);
     ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
@@ -130,7 +145,7 @@ TEST_F(MovieExport, SendsTheJobOnceToARunningRenderer)
     QString error;
     const auto job = jobFromUserInfo(renderer.heard[2].userInfo, &error);
     ASSERT_TRUE(job) << qPrintable(error);
-    EXPECT_EQ(job->filename, QStringLiteral("/home/u/Movies/holiday.m4v"));
+    EXPECT_EQ(job->filename, moviePath("holiday.m4v"));
     EXPECT_EQ(job->photoFilenames, photos);
     EXPECT_EQ(job->device, 1);
     EXPECT_FALSE(job->showPreviewWindow);
@@ -141,7 +156,11 @@ TEST_F(MovieExport, SendsTheJobOnceToARunningRenderer)
     settle();
     EXPECT_TRUE(helper.qtProgWindow()->isVisible());
     renderer.post(ProcessingDone);
-    ASSERT_TRUE(settle([&] { return !helper.qtProgWindow()->isVisible(); }));
+    // The window stays, saying where the movie is, until the user closes it.
+    ASSERT_TRUE(settle([&] { return !helper.locationField()->text().isEmpty(); }));
+    EXPECT_TRUE(helper.qtProgWindow()->isVisible());
+    helper.cancelButton()->click();
+    EXPECT_FALSE(helper.qtProgWindow()->isVisible());
 }
 
 // Without an answer the renderer is started 3 s after the question and asked again 1 s later, a bounded
@@ -149,7 +168,7 @@ TEST_F(MovieExport, SendsTheJobOnceToARunningRenderer)
 TEST_F(MovieExport, StartsASilentRendererABoundedNumberOfTimes)
 {
     QuickTimeHelper helper(programCenter, QStringLiteral("/bin/true"));
-    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/holiday.mov"), record, photos);
+    helper.encodeSlideshowToFile(moviePath("holiday.mov"), record, photos);
     ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
     clock.advance(2.5);
     EXPECT_EQ(helper.launchCount(), 0);
@@ -170,7 +189,7 @@ TEST_F(MovieExport, StartsASilentRendererABoundedNumberOfTimes)
     EXPECT_EQ(renderer.count(ProcessImages), 0);
 
     QuickTimeHelper missing(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
-    missing.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/holiday.mov"), record, photos);
+    missing.encodeSlideshowToFile(moviePath("holiday.mov"), record, photos);
     clock.advance(3.0);
     EXPECT_EQ(missing.launchCount(), 0);
     EXPECT_TRUE(missing.messageField()->text().contains(QStringLiteral("missing")));
@@ -184,12 +203,12 @@ TEST_F(MovieExport, StartsASilentRendererABoundedNumberOfTimes)
 TEST_F(MovieExport, ReportsARefusedJob)
 {
     QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
-    helper.encodeSlideshowToFile(QStringLiteral("/etc/holiday.mov"), record, photos);
+    helper.encodeSlideshowToFile(moviePath("refused.mov"), record, photos);
     ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
     renderer.post(Available);
     ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
     renderer.post(JobFailed,
-                  {{FilenameKey, QStringLiteral("/etc/holiday.mov")},
+                  {{FilenameKey, moviePath("refused.mov")},
                    {ErrorKey, QStringLiteral("the movie path is outside the user's folders")}});
     renderer.post(JobFailed, {{ErrorKey, 5}});
     renderer.post(ProcessingDone);
@@ -205,7 +224,7 @@ TEST_F(MovieExport, ReportsARefusedJob)
 TEST_F(MovieExport, CancelsWhileWaitingAndAfterTheJobWasSent)
 {
     QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
-    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/a.mov"), record, photos);
+    helper.encodeSlideshowToFile(moviePath("a.mov"), record, photos);
     helper.cancelButton()->click();
     EXPECT_FALSE(helper.qtProgWindow()->isVisible());
     clock.advance(10.0);
@@ -213,7 +232,7 @@ TEST_F(MovieExport, CancelsWhileWaitingAndAfterTheJobWasSent)
     EXPECT_EQ(renderer.names(), QStringList {AreYouAlive});
 
     helper.showAndReset();
-    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/b.mov"), record, photos);
+    helper.encodeSlideshowToFile(moviePath("b.mov"), record, photos);
     ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 2; }));
     renderer.post(Available);
     ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
@@ -228,7 +247,7 @@ TEST_F(MovieExport, CancelsWhileWaitingAndAfterTheJobWasSent)
 TEST_F(MovieExport, ShowsTheRenderersStatus)
 {
     QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
-    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/holiday.m4v"), record, photos);
+    helper.encodeSlideshowToFile(moviePath("holiday.m4v"), record, photos);
     ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
     QProgressBar *bar = helper.qtProgress();
 
@@ -260,7 +279,7 @@ TEST_F(MovieExport, ShowsTheRenderersStatus)
         ++index;
     }
     EXPECT_EQ(helper.saveFilename()->text(), QStringLiteral("holiday.m4v"));
-    EXPECT_EQ(helper.savePath()->text(), QStringLiteral("/home/u/Movies"));
+    EXPECT_EQ(helper.savePath()->text(), moviesFolder());
     EXPECT_EQ(helper.numPhotos()->text(), QStringLiteral("12"));
     EXPECT_EQ(helper.playLength()->text(), QStringLiteral("00:00:00:20"));
 
@@ -289,13 +308,13 @@ TEST_F(MovieExport, EndsEachExportWithItsOutcome)
         ends << QStringLiteral("%1 %2").arg(written ? "written" : "not written", path);
     });
 
-    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/none.mov"), record, {});
-    EXPECT_EQ(ends, QStringList {QStringLiteral("not written /home/u/Movies/none.mov")});
+    helper.encodeSlideshowToFile(moviePath("none.mov"), record, {});
+    EXPECT_EQ(ends, QStringList {QStringLiteral("not written ") + moviePath("none.mov")});
     EXPECT_FALSE(helper.messageField()->text().isEmpty());
     settle();
     EXPECT_EQ(renderer.count(AreYouAlive), 0);
 
-    const QString movie = QStringLiteral("/home/u/Movies/holiday.m4v");
+    const QString movie = moviePath("holiday.m4v");
     helper.encodeSlideshowToFile(movie, record, photos);
     ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
     renderer.post(Available);
@@ -337,7 +356,7 @@ TEST_F(MovieExport, TheJobCarriesTheLibrarysTurnOfEachPicture)
     photo->setRotation(1);
 
     QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
-    helper.encodeSlideshowToFile(QStringLiteral("/home/u/Movies/holiday.m4v"), record, {turned, photos[1]});
+    helper.encodeSlideshowToFile(moviePath("holiday.m4v"), record, {turned, photos[1]});
     ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
     renderer.post(Available);
     ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
@@ -347,6 +366,146 @@ TEST_F(MovieExport, TheJobCarriesTheLibrarysTurnOfEachPicture)
     const auto job = jobFromUserInfo(sent->userInfo, &error);
     ASSERT_TRUE(job) << qPrintable(error);
     EXPECT_EQ(job->photoTurns, QList<int>({90, 0}));
+
+    ObjectManager::resetSharedManager();
+    LibraryFolders::setLibraryDir(QString());
+}
+
+// The window says at once what it knows (the file, its folder, the number of photos), keeps it through reports
+// about no job yet, shows the length of the movie made rather than the renderer's estimate, and ends saying
+// where the movie is, with a button that shows it in the file manager or, when none answers, names the folder.
+TEST_F(MovieExport, TheWindowShowsTheMovieAtOnceAndWhereItWentAtTheEnd)
+{
+    QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
+    const QString movie = moviePath("Holiday.m4v");
+    helper.encodeSlideshowToFile(movie, record, photos);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((helper.qtProgWindow()->frameGeometry().center() - screen.center()).manhattanLength(), 2)
+        << "not in the middle of the screen";
+    const auto shown = [&] {
+        return QStringList {helper.saveFilename()->text(), helper.savePath()->text(), helper.numPhotos()->text(),
+                            helper.playLength()->text()};
+    };
+    EXPECT_EQ(shown(),
+              (QStringList {QStringLiteral("Holiday.m4v"), moviesFolder(), QStringLiteral("2"),
+                            QStringLiteral("00:00:00:00")}));
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
+    renderer.post(Available);
+    ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
+
+    // The renderer's report before it took the job, then one of 5 s made of an estimated 20 s.
+    renderer.post(StatusReport, status(0, 0, Done, QString()));
+    renderer.post(StatusReport, status(150, 600, Rendering, movie));
+    ASSERT_TRUE(settle([&] { return helper.qtProgress()->value() == 250; }));
+    EXPECT_EQ(shown(),
+              (QStringList {QStringLiteral("Holiday.m4v"), moviesFolder(), QStringLiteral("12"),
+                            QStringLiteral("00:00:00:05")}));
+    renderer.post(QuickTimeDone);
+    renderer.post(StatusReport, status(150, 600, Done, movie));
+    ASSERT_TRUE(settle([&] { return !helper.locationField()->text().isEmpty(); }));
+    EXPECT_EQ(helper.playLength()->text(), QStringLiteral("00:00:00:05"));
+    EXPECT_TRUE(helper.locationField()->text().contains(QStringLiteral("Holiday.m4v")));
+    EXPECT_TRUE(helper.locationField()->text().contains(moviesFolder()));
+    EXPECT_TRUE(helper.showButton()->isVisible());
+    EXPECT_EQ(helper.cancelButton()->text(), QStringLiteral("Close"));
+
+    QFile written(movie);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.close();
+    QList<QUrl> opened;
+    bool answers = true;
+    platform::Workspace::shared().setURLHandlerForTesting([&](const QUrl &url) {
+        opened << url;
+        return answers;
+    });
+    helper.showButton()->click();
+    EXPECT_EQ(opened, QList<QUrl> {QUrl::fromLocalFile(moviesFolder())});
+    answers = false;
+    helper.showButton()->click();
+    platform::Workspace::shared().setURLHandlerForTesting({});
+    EXPECT_TRUE(helper.locationField()->text().startsWith(QStringLiteral("No file manager answered")));
+    EXPECT_TRUE(helper.locationField()->text().contains(moviesFolder()));
+    QFile::remove(movie);
+
+    renderer.post(ProcessingDone);
+    settle();
+    EXPECT_TRUE(helper.qtProgWindow()->isVisible());
+    helper.cancelButton()->click();
+    EXPECT_FALSE(helper.qtProgWindow()->isVisible());
+}
+
+// A path that cannot take a movie is refused at once with the reason, before the renderer is asked.
+TEST_F(MovieExport, RefusesAPathThatCannotTakeAMovie)
+{
+    const QString longest = moviesFolder() + u'/' + QString(251, u'n') + QStringLiteral(".m4v");
+    const QString tooLong = moviesFolder() + u'/' + QString(252, u'n') + QStringLiteral(".m4v");
+    const std::pair<QString, const char *> cases[] = {
+        {longest, ""},
+        {moviesFolder() + QStringLiteral("/\u00e9t\u00e9 \"2024\".m4v"), ""},
+        {tooLong, "256 bytes long"},
+        {moviesFolder() + QStringLiteral("/none/x.m4v"), "does not exist"},
+        {QStringLiteral("/proc/self/x.m4v"), "cannot be written to"},
+        {moviesFolder(), "is a folder"},
+    };
+    for (const auto &[path, reason] : cases) {
+        const QString problem = QuickTimeHelper::movieFileProblem(path);
+        if (*reason)
+            EXPECT_TRUE(problem.contains(QLatin1String(reason))) << qPrintable(problem);
+        else
+            EXPECT_EQ(problem, QString()) << qPrintable(path);
+    }
+    EXPECT_EQ(QDir(moviesFolder()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "the checks left files";
+
+    QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
+    QStringList ends;
+    QObject::connect(&helper, &QuickTimeHelper::movieFinished,
+                     [&](bool written, const QString &, const QString &message) { ends << (written ? "?" : message); });
+    helper.encodeSlideshowToFile(tooLong, record, photos);
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_TRUE(ends[0].contains(QStringLiteral("shorter name")));
+    EXPECT_EQ(helper.messageField()->text(), ends[0]);
+    settle();
+    EXPECT_EQ(renderer.count(AreYouAlive), 0);
+}
+
+// Photos that could not be read are named as the user knows them: the caption, else the original file's name,
+// also when the original has gone and the renderer was given the library's own link to it; photos of one name
+// are counted rather than repeated.
+TEST_F(MovieExport, NamesUnreadablePhotosAsTheUserKnowsThem)
+{
+    const QString dir = testsupport::makeTempDir(QStringLiteral("movie-names"));
+    LibraryFolders::setLibraryDir(dir + QStringLiteral("/Library.vrklib"));
+    QDir().mkpath(LibraryFolders::originalDir());
+    QDir().mkpath(LibraryFolders::thumbDir());
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const auto add = [&](const QString &path, const QString &caption = {}) {
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(picture.save(path, "JPEG"));
+        const PhotoPtr photo = Photo::createWithPath(path);
+        ObjectManager::sharedManager().addPhotoToLibrary(photo);
+        if (!caption.isEmpty())
+            photo->setCaption(caption);
+        return photo;
+    };
+    const QString pier = add(dir + QStringLiteral("/DSC_0042.jpg"), QStringLiteral("Sunset at the pier"))->imagePath();
+    const PhotoPtr garden = add(dir + QStringLiteral("/Garden.jpg"));
+    const QString lake = add(dir + QStringLiteral("/Lake.jpg"))->imagePath();
+    const QString first = add(dir + QStringLiteral("/a/IMG.jpg"))->imagePath();
+    const QString second = add(dir + QStringLiteral("/b/IMG.jpg"))->imagePath();
+    // The garden's original is gone: the library's own link to it is what the movie was given.
+    const QString gardenLink = garden->aliasImagePath();
+
+    QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
+    helper.encodeSlideshowToFile(moviePath("holiday.m4v"), record, {pier, gardenLink, lake, first, second});
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
+    renderer.post(Available);
+    ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
+    renderer.post(QuickTimeDone, {{UnreadablePhotoFilenamesKey, QStringList {pier, gardenLink, lake, first, second}}});
+    ASSERT_TRUE(settle([&] { return !helper.messageField()->text().isEmpty(); }));
+    EXPECT_TRUE(helper.messageField()->text().endsWith(
+        QStringLiteral(": Sunset at the pier, Garden.jpg, Lake.jpg, IMG.jpg (2 photos)")))
+        << qPrintable(helper.messageField()->text());
 
     ObjectManager::resetSharedManager();
     LibraryFolders::setLibraryDir(QString());

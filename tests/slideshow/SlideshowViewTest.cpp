@@ -2,17 +2,22 @@
 #include "OnScreenPlatform.h"
 #include "SlideshowTestSupport.h"
 
+#include <FullScreenShell.h>
+#include <MovieSavePanel.h>
 #include <SlideshowView.h>
 
 #include <ManualClock.h>
 #include <NotificationCenter.h>
+#include <PanelRunner.h>
 #include <Screen.h>
+#include <UserDefaults.h>
 #include <platform/ui/Event.h>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStandardPaths>
@@ -174,4 +179,67 @@ TEST(SlideshowView, MovieSavePanelsStartInAFolderThatExists)
     EXPECT_EQ(SlideshowView::movieFolder(), movies);
     QDir(movies).removeRecursively();
     QDir(videos).removeRecursively();
+}
+
+// Every movie save panel offers the one type of the movies the user makes (".m4v" for the devices, ".mov" for a
+// QuickTime movie) and gives a name typed without it the extension: the show's own panel, and the one the
+// full-screen browser and the preview pane share.
+TEST(SlideshowView, MovieSavePanelsGiveTheMovieTheExtensionOfItsType)
+{
+    const QString folder = QDir::homePath();
+    const struct
+    {
+        int device;
+        const char *typed, *saved;
+    } names[] = {
+        {0, "Holiday", "Holiday.m4v"},         {1, "Holiday.M4V", "Holiday.M4V"}, {2, "Holiday", "Holiday.mov"},
+        {0, "trip.avi", "trip.avi.m4v"},       {2, "trip.m4v", "trip.m4v.mov"},   {1, "Holiday.mov", "Holiday.mov.m4v"},
+        {2, "Sommer 2024", "Sommer 2024.mov"},
+    };
+    for (const auto &name : names)
+        EXPECT_EQ(MovieSavePanel::moviePath(folder + u'/' + QLatin1String(name.typed), name.device),
+                  folder + u'/' + QLatin1String(name.saved))
+            << name.typed;
+
+    auto &defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setInteger(0, QStringLiteral("KXSavedSlideshowDevice"));
+    {
+        platform::RecordingPanelRunner runner;
+        runner.answersSheetsAtOnce = true;
+        QStringList filters;
+        runner.answer = [&](platform::RunnablePanel &panel) {
+            auto &save = dynamic_cast<platform::SavePanel &>(panel);
+            const std::unique_ptr<QDialog> dialog = save.makeDialog(nullptr);
+            filters = qobject_cast<QFileDialog *>(dialog.get())->nameFilters();
+            return save.choose({QUrl::fromLocalFile(save.directory() + QStringLiteral("/Holiday"))});
+        };
+        QString chosen;
+        FullScreenShell().runMovieSavePanel(nullptr, SlideshowView::movieFolder(),
+                                            [&](bool ok, const QString &path) { chosen = ok ? path : QString(); });
+        EXPECT_EQ(chosen, SlideshowView::movieFolder() + QStringLiteral("/Holiday.m4v"));
+        EXPECT_EQ(filters.size(), 1);
+        EXPECT_TRUE(filters.value(0).contains(QStringLiteral("(*.m4v)"))) << qPrintable(filters.value(0));
+    }
+
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "the on-screen view needs an X display (the test runner starts Xvfb)";
+    defaults.setInteger(2, QStringLiteral("KXSavedSlideshowDevice"));
+    platform::ManualClock clock;
+    platform::ManualClock::Installer installed(clock);
+    SlideshowView view(800, 600, false, false);
+    view.show();
+    QString saved;
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        SlideshowNotifications::SaveToQuickTime, nullptr,
+        [&](const platform::Notification &n) { saved = n.userInfo.value(QStringLiteral("QTFile")).toString(); });
+    view.updateButtonFading();
+    view.mouseDownAt({400 - 104, 61});
+    view.mouseUp();
+    auto *panel = view.findChild<QFileDialog *>();
+    ASSERT_NE(panel, nullptr) << "the save button opened no panel";
+    EXPECT_TRUE(panel->nameFilters().value(0).contains(QStringLiteral("(*.mov)")));
+    panel->selectFile(QStringLiteral("Holiday"));
+    static_cast<QDialog *>(panel)->accept();
+    EXPECT_EQ(saved, SlideshowView::movieFolder() + QStringLiteral("/Holiday.mov"));
+    defaults.removeObjectForKey(QStringLiteral("KXSavedSlideshowDevice"));
 }
