@@ -383,3 +383,63 @@ TEST_F(SavingEndToEndTest, ADamagedSmartSlideshowArchiveIsSetAsideAndStartsAddNo
     }
 }
 #endif
+
+// A logout's SIGTERM ends the program through its normal quit and save whatever shows over the main window: the
+// guide's popup right after a first import, a sheet, a panel of its own.
+TEST_F(SavingEndToEndTest, SigtermWithAPopupASheetOrAPanelUpQuitsWithTheSave)
+{
+    const std::optional<Keyboard> keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and an X server of its own";
+    ASSERT_NO_FATAL_FAILURE(setGuide(true));
+    ASSERT_NO_FATAL_FAILURE(askForNewTagSheet());
+    enum class Up { GuidePopup, NewTagSheet, PreferencesPanel };
+    const struct
+    {
+        const char *name;
+        Up up;
+    } rows[] = {
+        {"the guide's popup after the first import", Up::GuidePopup},
+        {"the new-tag sheet", Up::NewTagSheet},
+        {"the preferences panel", Up::PreferencesPanel},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        // The archives only a quit writes go first: the quit's save writes them again.
+        for (const QString &archive : ManagerArchives)
+            QFile::remove(package + u'/' + archive);
+        QProcess program;
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const auto moreWindowsThan = [&](int count) {
+            return Keyboard::waitFor([&] { return keyboard->visibleWindowsOf(program.processId()).size() > count; });
+        };
+        switch (row.up) {
+        case Up::GuidePopup:
+            program.start(QStringLiteral(CORVANE_PROGRAM),
+                          {QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces"))});
+            ASSERT_TRUE(program.waitForStarted());
+            ASSERT_TRUE(Keyboard::waitFor([&] { return savedPhotoCount() == 3; }));
+            // "Faces found" once the detection has found the astronaut's face.
+            ASSERT_TRUE(moreWindowsThan(1));
+            break;
+        case Up::NewTagSheet:
+            ASSERT_NO_FATAL_FAILURE(setGuide(false)); // its steps would take the keys typed here
+            ASSERT_FALSE(startAndFocus(program, *keyboard).isEmpty());
+            ASSERT_FALSE(openNewTagSheetForAllFaces(program, *keyboard).isEmpty());
+            break;
+        case Up::PreferencesPanel:
+            program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("preferences")});
+            ASSERT_TRUE(program.waitForStarted());
+            ASSERT_TRUE(moreWindowsThan(1));
+            break;
+        }
+        ::kill(pid_t(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(60000)) << "still running after SIGTERM";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        for (const QString &archive : ManagerArchives)
+            EXPECT_TRUE(QFileInfo(package + u'/' + archive).isFile()) << qPrintable(archive);
+        EXPECT_EQ(savedPhotoCount(), 3);
+    }
+}
