@@ -262,7 +262,7 @@ void SlideshowManager::processTemplatesAndStartPlaying(bool start)
 
 namespace {
 
-// A set's photos as what makes them equal: their identifiers, in order.
+// A set's photos as what makes two sets equal: their identifiers, sorted.
 QList<double> sortedIds(const QList<PhotoPtr> &photos)
 {
     QList<double> ids;
