@@ -24,6 +24,7 @@
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <PreviewController.h>
+#include <PrivateArchiveFile.h>
 #include <PropertyList.h>
 #include <TextField.h>
 #include <UserDefaults.h>
@@ -194,8 +195,12 @@ void AppController::finishOpening()
         QByteArray bytes;
         QString error;
         if (!platform::readWholeFile(path, bytes, &error) || !archive->loadArchivedData(bytes, &error)) {
-            // Damaged contacts are kept aside and the user told, so that what is edited from now on is saved.
+            // A damaged archive is kept aside and the user told, so that what is made from now on is saved.
             if (bit == ContactsArchiveBit && ContactsArchive::keepUnreadableAside(error))
+                continue;
+            if (bit == SlideshowArchiveBit
+                && PrivateArchiveFile::keepUnreadableAside(archive->archiveFilename(), error,
+                                                           tr("New smart slideshows are saved.")))
                 continue;
             // Keep the file: a manager that could not read it must not write its empty state over it.
             qWarning("Corvane: %s cannot be read (%s); it is left as it is", qPrintable(path), qPrintable(error));

@@ -5,6 +5,7 @@
 #include "CrashHook.h"
 #include "FullScreenPresentationService.h"
 #include "ImportOnLaunch.h"
+#include "LibraryLock.h"
 #include "MainWindow.h"
 #include "ProgramServices.h"
 #include "QuitSignals.h"
@@ -14,6 +15,8 @@
 #include "ShowCommand.h"
 #include "SignInCommand.h"
 
+#include <LibraryFolders.h>
+#include <LockFile.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <OnScreenGLHost.h>
@@ -96,6 +99,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "corvane: --share needs INDEX:EMAIL[,EMAIL...], INDEX counting from 1\n");
         return 2;
     }
+
+    // Held until the end of main, past the quit's save; a second copy quits here, before it reads anything.
+    std::unique_ptr<platform::LockFile> libraryLock;
+    if (!LibraryLock::take(LibraryFolders::libraryDir(), &libraryLock))
+        return 1;
 
     const QString signInPassword = options.signInEmail.isEmpty() ? QString() : SignInCommand::readPassword();
     installProgramServices();

@@ -27,14 +27,7 @@ QString ContactsArchive::whatNowText()
 
 bool ContactsArchive::keepUnreadableAside(const QString &reason)
 {
-    if (!PrivateArchiveFile::setAside(ArchiveFileName))
-        return false;
-    PrivateArchiveFile::reportKeptAside(
-        ArchiveFileName,
-        QCoreApplication::translate("ContactsArchive", "%1 could not be read (%2); it was kept as %3")
-            .arg(ArchiveFileName, reason, PrivateArchiveFile::asideName(ArchiveFileName)),
-        whatNowText());
-    return true;
+    return PrivateArchiveFile::keepUnreadableAside(ArchiveFileName, reason, whatNowText());
 }
 
 bool ContactsArchive::save(QString *error)

@@ -113,6 +113,16 @@ bool PrivateArchiveFile::setAside(const QString &fileName)
     return QFile::rename(path, aside);
 }
 
+bool PrivateArchiveFile::keepUnreadableAside(const QString &fileName, const QString &reason, const QString &whatNow)
+{
+    if (!setAside(fileName))
+        return false;
+    reportKeptAside(fileName,
+                    tr("%1 could not be read (%2); it was kept as %3").arg(fileName, reason, asideName(fileName)),
+                    whatNow);
+    return true;
+}
+
 void PrivateArchiveFile::reportKeptAside(const QString &fileName, const QString &reason, const QString &whatNow)
 {
     qWarning("Corvane: %s", qPrintable(reason));

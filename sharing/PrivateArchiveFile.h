@@ -33,6 +33,10 @@ public:
     static QString asideName(const QString &fileName);
     // Moves the unreadable archive aside (replacing an older copy kept there); false when it stays in place.
     static bool setAside(const QString &fileName);
+    // An archive its manager could not read: moved aside and the user told, with `whatNow`, so that the
+    // manager's state from now on is saved again. False when it could not be moved (it must then never be
+    // written over).
+    static bool keepUnreadableAside(const QString &fileName, const QString &reason, const QString &whatNow);
     // Tells the user in the main window that the archive could not be read, that it was kept aside and
     // what happens now; the reason (a sentence naming the file) goes to the log.
     static void reportKeptAside(const QString &fileName, const QString &reason, const QString &whatNow);

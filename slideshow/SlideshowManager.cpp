@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -257,6 +258,37 @@ void SlideshowManager::processTemplatesAndStartPlaying(bool start)
         m_previewController->playPhotoSet(nextPhotoSetFromQueue());
         m_previewController->setRevealShown(true, true);
     }
+}
+
+namespace {
+
+// A set's photos as what makes two sets equal: their identifiers, sorted.
+QList<double> sortedIds(const QList<PhotoPtr> &photos)
+{
+    QList<double> ids;
+    ids.reserve(photos.size());
+    for (const PhotoPtr &photo : photos)
+        if (photo)
+            ids.append(photo->objectId());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+bool SlideshowManager::holdsEqualSet(const QString &name, const QList<PhotoPtr> &photos) const
+{
+    std::optional<QList<double>> wanted; // made once a set of that name turns up
+    for (const QList<SlideshowPhotoSetPtr> *sets : {&m_photoSetQueue, &m_playedList})
+        for (const SlideshowPhotoSetPtr &set : *sets) {
+            if (!set || set->name() != name)
+                continue;
+            if (!wanted)
+                wanted = sortedIds(photos);
+            if (sortedIds(set->photosWithoutTitleCards()) == *wanted)
+                return true;
+        }
+    return false;
 }
 
 SlideshowTemplatePtr SlideshowManager::templateForId(double number) const

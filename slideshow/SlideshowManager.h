@@ -53,6 +53,8 @@ public:
     SlideshowPhotoSetPtr nextPhotoSetFromQueue() const;
     void removePhotoSetFromQueue(const SlideshowPhotoSetPtr &set);
     void processTemplatesAndStartPlaying(bool start);
+    // Whether a set of that name and those photos (title cards aside, in any order) is queued or listed.
+    bool holdsEqualSet(const QString &name, const QList<PhotoPtr> &photos) const;
 
     SlideshowTemplatePtr templateForId(double number) const;
     double templateIdForTemplate(const SlideshowTemplatePtr &slideshowTemplate) const;

@@ -231,6 +231,9 @@ bool SlideshowTemplate::run()
         return false;
 
     const QString setName = QStringLiteral("%1 - %2").arg(baseName(), setNameDate(now));
+    // The same slideshow again (a small library gives the random template no other choice) adds nothing.
+    if (SlideshowManager::sharedManager().holdsEqualSet(setName, chosen))
+        return false;
     auto set = std::make_shared<SlideshowPhotoSet>(shared_from_this(), chosen, setName);
     m_photoSets.append(set);
     SlideshowManager::sharedManager().addPhotoSetToQueue(set);

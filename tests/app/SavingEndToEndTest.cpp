@@ -4,7 +4,10 @@
 
 #include <LibraryArchive.h>
 #include <LibraryFolders.h>
+#include <LibraryLock.h>
+#include <LockFile.h>
 #include <ObjectManager.h>
+#include <SlideshowManager.h>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +21,9 @@
 #include <QThread>
 
 #include <csignal>
+#include <ctime>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +79,55 @@ protected:
                                    QStringLiteral("--"), QStringLiteral(CORVANE_PROGRAM)}
                           + arguments);
         return program.waitForStarted();
+    }
+
+    // The smart slideshows listed in the archive the program saved last; -1 when it cannot be read.
+    int savedSmartSlideshowCount() const
+    {
+        LibraryFolders::setLibraryDir(package);
+        ObjectManager::resetSharedManager();
+        SlideshowManager::registerCodableClasses();
+        SlideshowManager::resetSharedManager();
+        QString error;
+        const bool loaded = LibraryArchive::load(package, &error) == LibraryArchive::LoadResult::Loaded
+            && QFileInfo::exists(package + u'/' + SlideshowManager::ArchiveFileName)
+            && SlideshowManager::sharedManager().loadFromFile(package + u'/' + SlideshowManager::ArchiveFileName,
+                                                              &error);
+        const int count = loaded ? int(SlideshowManager::sharedManager().playedList().size()) : -1;
+        SlideshowManager::resetSharedManager();
+        ObjectManager::resetSharedManager();
+        LibraryFolders::setLibraryDir(QString());
+        return count;
+    }
+
+    QString lockFile() const { return package + u'/' + LibraryLock::FileName; }
+
+    // Starts a copy of the program that is to be refused; answers the first window it shows (its panel), empty
+    // when it showed none before it ended.
+    QString startRefused(QProcess &program, const Keyboard &keyboard) const
+    {
+        program.setProcessEnvironment(environment());
+        program.start(QStringLiteral(CORVANE_PROGRAM), QStringList());
+        if (!program.waitForStarted())
+            return {};
+        QString panel;
+        Keyboard::waitFor([&] {
+            const QStringList windows = keyboard.visibleWindowsOf(program.processId());
+            panel = windows.value(0);
+            return !panel.isEmpty() || program.state() == QProcess::NotRunning;
+        });
+        return panel;
+    }
+
+    // Answers the refused copy's panel with its one button and waits for the copy's end; answers what it wrote
+    // to its error output, empty when it did not end with status 1.
+    static QString quitRefused(QProcess &program, const Keyboard &keyboard, const QString &panel)
+    {
+        keyboard.send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), panel});
+        keyboard.send({QStringLiteral("key"), QStringLiteral("Return")});
+        if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 1)
+            return {};
+        return QString::fromLocal8Bit(program.readAllStandardError());
     }
 
     // xdotool's geometry of a window, in screen pixels.
@@ -204,4 +258,188 @@ TEST_F(SavingEndToEndTest, ASaveThatFailsAtQuitAsksInTheWindowAndTryAgainWritesO
     for (const QString &archive : ManagerArchives)
         EXPECT_TRUE(QFileInfo(package + u'/' + archive).isFile()) << qPrintable(archive);
     EXPECT_TRUE(backupFiles().isEmpty());
+}
+
+// Two copies on one library: the second says which Corvane has it (host and process) and quits without
+// touching the library; the first's import is saved at its own quit, and its lock goes with it.
+TEST_F(SavingEndToEndTest, ASecondCopyOnTheLibrarySaysWhichCorvaneHasItAndQuitsUntouched)
+{
+    const std::optional<Keyboard> keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and an X server of its own";
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    QProcess first;
+    first.setProcessEnvironment(environment());
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(QStringLiteral(CORVANE_PROGRAM),
+                {QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces"))});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(Keyboard::waitFor([&] { return savedPhotoCount() == 6; }));
+    const QByteArray saved = packageFile(QStringLiteral("Corvane.data"));
+
+    QProcess second;
+    const QString panel = startRefused(second, *keyboard);
+    ASSERT_FALSE(panel.isEmpty()) << "the second copy ended without a word";
+    const QImage screen = grabScreen(root + QStringLiteral("/second-copy.png"));
+    ASSERT_FALSE(screen.isNull());
+    std::printf("the second copy's panel: %s\n", qPrintable(root + QStringLiteral("/second-copy.png")));
+    const QString told = quitRefused(second, *keyboard, panel);
+    EXPECT_TRUE(told.contains(LibraryLock::heldMessage(package, platform::LockFile::hostName(), first.processId())))
+        << qPrintable(told);
+    EXPECT_EQ(packageFile(QStringLiteral("Corvane.data")), saved);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(savedPhotoCount(), 6);
+    EXPECT_EQ(QFileInfo(lockFile()).size(), 0) << "nothing left that another host could take for a live holder";
+}
+
+// A lock that no live Corvane holds does not keep the next start out: one left by a copy that was killed, or
+// by another host's copy that has not touched it for longer than a holder's heartbeat allows. Another host's
+// lock touched a moment ago is taken as held, as a filesystem may keep locks to each host.
+TEST_F(SavingEndToEndTest, ALockLeftBehindDoesNotKeepTheNextStartOut)
+{
+    const std::optional<Keyboard> keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and an X server of its own";
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    const auto writeOtherHostsLock = [&](int secondsAgo) {
+        QFile file(lockFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("darkroom.example\n4242\n");
+        file.close();
+        const timeval times[2] = {{std::time(nullptr) - secondsAgo, 0}, {std::time(nullptr) - secondsAgo, 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(lockFile()).constData(), times), 0);
+    };
+
+    {
+        SCOPED_TRACE("a killed copy's lock");
+        QProcess killed;
+        killed.setProcessEnvironment(environment());
+        killed.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        killed.start(QStringLiteral(CORVANE_PROGRAM), QStringList());
+        ASSERT_TRUE(killed.waitForStarted());
+        const QByteArray holder
+            = platform::LockFile::hostName().toUtf8() + '\n' + QByteArray::number(killed.processId());
+        ASSERT_TRUE(Keyboard::waitFor([&] {
+            QFile file(lockFile());
+            return file.open(QIODevice::ReadOnly) && file.readAll().startsWith(holder);
+        }));
+        ::kill(pid_t(killed.processId()), SIGKILL);
+        ASSERT_TRUE(killed.waitForFinished(60000));
+        ASSERT_EQ(run({QStringLiteral("--screenshot"), root + QStringLiteral("/after-kill.png")}), 0);
+    }
+    {
+        SCOPED_TRACE("another host's lock untouched for longer than a heartbeat allows");
+        writeOtherHostsLock(platform::LockFile::StaleSeconds + 60);
+        ASSERT_EQ(run({QStringLiteral("--screenshot"), root + QStringLiteral("/after-other-host.png")}), 0);
+        EXPECT_EQ(QFileInfo(lockFile()).size(), 0);
+    }
+    {
+        SCOPED_TRACE("another host's lock touched a moment ago");
+        writeOtherHostsLock(5);
+        const QDateTime touched = QFileInfo(lockFile()).lastModified();
+        QProcess refused;
+        const QString panel = startRefused(refused, *keyboard);
+        ASSERT_FALSE(panel.isEmpty());
+        const QString told = quitRefused(refused, *keyboard, panel);
+        EXPECT_TRUE(told.contains(LibraryLock::heldMessage(package, QStringLiteral("darkroom.example"), 4242)))
+            << qPrintable(told);
+        EXPECT_EQ(QFileInfo(lockFile()).lastModified(), touched) << "asking keeps no dead holder fresh";
+    }
+    EXPECT_EQ(savedPhotoCount(), 3);
+}
+
+#ifdef KXLIBRARY_PROGRAM
+// A damaged smart-slideshow archive is set aside and the user told, the sets made from then on are saved, and
+// opening the preview pane at three starts of a library of one set's photos lists that set once.
+TEST_F(SavingEndToEndTest, ADamagedSmartSlideshowArchiveIsSetAsideAndStartsAddNoSameSetAgain)
+{
+    QList<QColor> colours;
+    for (int i = 0; i < 15; ++i)
+        colours << QColor::fromHsv(i * 24, 200, 220);
+    ASSERT_NO_FATAL_FAILURE(importColourLibrary(colours));
+    const QByteArray damaged("<?xml version=\"1.0\"?><plist><dict><key>$top");
+    {
+        QFile file(package + u'/' + SlideshowManager::ArchiveFileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        const QString shot = root + QStringLiteral("/preview-%1.png").arg(start);
+        ASSERT_EQ(run({QStringLiteral("--show"), QStringLiteral("preview"), QStringLiteral("--screenshot"), shot}), 0);
+        if (start == 1) {
+            EXPECT_TRUE(errors.contains(QStringLiteral("SlideshowManager.data could not be read")))
+                << qPrintable(errors);
+            std::printf("the first start's window: %s\n", qPrintable(shot));
+        }
+        QFile aside(package + QStringLiteral("/SlideshowManager.data.unreadable"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), damaged);
+        EXPECT_EQ(savedSmartSlideshowCount(), 1);
+    }
+}
+#endif
+
+// A logout's SIGTERM ends the program through its normal quit and save whatever shows over the main window: the
+// guide's popup right after a first import, a sheet, a panel of its own.
+TEST_F(SavingEndToEndTest, SigtermWithAPopupASheetOrAPanelUpQuitsWithTheSave)
+{
+    const std::optional<Keyboard> keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and an X server of its own";
+    ASSERT_NO_FATAL_FAILURE(setGuide(true));
+    ASSERT_NO_FATAL_FAILURE(askForNewTagSheet());
+    enum class Up { GuidePopup, NewTagSheet, PreferencesPanel };
+    const struct
+    {
+        const char *name;
+        Up up;
+    } rows[] = {
+        {"the guide's popup after the first import", Up::GuidePopup},
+        {"the new-tag sheet", Up::NewTagSheet},
+        {"the preferences panel", Up::PreferencesPanel},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        // The archives only a quit writes go first: the quit's save writes them again.
+        for (const QString &archive : ManagerArchives)
+            QFile::remove(package + u'/' + archive);
+        QProcess program;
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const auto moreWindowsThan = [&](int count) {
+            return Keyboard::waitFor([&] { return keyboard->visibleWindowsOf(program.processId()).size() > count; });
+        };
+        switch (row.up) {
+        case Up::GuidePopup:
+            program.start(QStringLiteral(CORVANE_PROGRAM),
+                          {QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces"))});
+            ASSERT_TRUE(program.waitForStarted());
+            ASSERT_TRUE(Keyboard::waitFor([&] { return savedPhotoCount() == 3; }));
+            // "Faces found" once the detection has found the astronaut's face.
+            ASSERT_TRUE(moreWindowsThan(1));
+            break;
+        case Up::NewTagSheet:
+            ASSERT_NO_FATAL_FAILURE(setGuide(false)); // its steps would take the keys typed here
+            ASSERT_FALSE(startAndFocus(program, *keyboard).isEmpty());
+            ASSERT_FALSE(openNewTagSheetForAllFaces(program, *keyboard).isEmpty());
+            break;
+        case Up::PreferencesPanel:
+            program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("preferences")});
+            ASSERT_TRUE(program.waitForStarted());
+            ASSERT_TRUE(moreWindowsThan(1));
+            break;
+        }
+        ::kill(pid_t(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(60000)) << "still running after SIGTERM";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        for (const QString &archive : ManagerArchives)
+            EXPECT_TRUE(QFileInfo(package + u'/' + archive).isFile()) << qPrintable(archive);
+        EXPECT_EQ(savedPhotoCount(), 3);
+    }
 }

@@ -238,13 +238,15 @@ TEST_F(SavingTest, TheManagersArchivesSurviveARestart)
     EXPECT_TRUE(CorvaneManager::existingInstance());
 }
 
-TEST_F(SavingTest, DamagedContactsAndSharingArchivesAreToldKeptAsideAndLaterEditsAreSaved)
+TEST_F(SavingTest, DamagedManagerArchivesAreToldKeptAsideAndLaterEditsAreSaved)
 {
-    writeLibrary(2, 1, true);
+    writeLibrary(15, 1, true); // as many photos as a smart slideshow takes
     setDefault(QStringLiteral("KXManaged"), true);
     const QByteArray damaged("<?xml version=\"1.0\"?><plist><dict><key>$top");
-    for (const char *name : {"Contacts.data", "CorvaneManager.data"}) {
-        QFile file(packageFile(QString::fromLatin1(name)));
+    const QStringList names = {QStringLiteral("Contacts.data"), QStringLiteral("CorvaneManager.data"),
+                               QStringLiteral("SlideshowManager.data")};
+    for (const QString &name : names) {
+        QFile file(packageFile(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(damaged);
     }
@@ -254,7 +256,7 @@ TEST_F(SavingTest, DamagedContactsAndSharingArchivesAreToldKeptAsideAndLaterEdit
     QStringList texts;
     for (const auto &bar : controller->alertBarController()->alertBarQueue())
         texts << bar->alertBarView()->text();
-    for (const QString &name : {QStringLiteral("Contacts.data"), QStringLiteral("CorvaneManager.data")}) {
+    for (const QString &name : names) {
         SCOPED_TRACE(qPrintable(name));
         EXPECT_FALSE(QFileInfo::exists(packageFile(name)));
         EXPECT_EQ(readPackageFile(name + QStringLiteral(".unreadable")), damaged) << "kept as it was";
@@ -273,6 +275,18 @@ TEST_F(SavingTest, DamagedContactsAndSharingArchivesAreToldKeptAsideAndLaterEdit
     EXPECT_TRUE(PrivateArchiveFile::decodeRoot(saved, &error).isValid()) << qPrintable(error);
     EXPECT_TRUE(saved.contains("Anna"));
     EXPECT_EQ(readPackageFile(QStringLiteral("Contacts.data.unreadable")), damaged);
+
+    // So does a new smart slideshow.
+    SlideshowManager::sharedManager().processTemplatesAndStartPlaying(false);
+    ASSERT_EQ(SlideshowManager::sharedManager().playedList().size(), 1);
+    controller->saveArchives(AppController::SlideshowArchiveBit, false);
+    SlideshowManager::resetSharedManager();
+    QString slideshowError;
+    ASSERT_TRUE(SlideshowManager::sharedManager().loadFromData(readPackageFile(QStringLiteral("SlideshowManager.data")),
+                                                               &slideshowError))
+        << qPrintable(slideshowError);
+    EXPECT_EQ(SlideshowManager::sharedManager().playedList().size(), 1);
+    EXPECT_EQ(readPackageFile(QStringLiteral("SlideshowManager.data.unreadable")), damaged);
 }
 
 TEST_F(SavingTest, AFailedWriteKeepsTheOldFileIsToldOnceAndIsTriedAgain)
@@ -407,23 +421,4 @@ TEST_F(SavingTest, ThePanelShowsOnlyForLargeLibrariesWhenAllowed)
         EXPECT_EQ(panelShownDuringWrite, row.panel);
         EXPECT_FALSE(controller->autosavingLibrary());
     }
-}
-
-// A damaged smart-slideshow archive is kept as it is, through a shutdown too, and the preview pane's empty
-// playlist says why it is empty instead of asking for more photos.
-TEST_F(SavingTest, ADamagedSmartSlideshowArchiveIsKeptAndNamedInThePreviewPane)
-{
-    writeLibrary(2);
-    setDefault(QStringLiteral("KXManaged"), true);
-    QFile damaged(packageFile(QStringLiteral("SlideshowManager.data")));
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write("not an archive");
-    damaged.close();
-    start();
-    auto *presentation = dynamic_cast<FullScreenPresentationService *>(controller->services().presentation.get());
-    ASSERT_TRUE(presentation && presentation->previewPane());
-    const QString note = presentation->previewPane()->playlistTableView()->emptyNote();
-    EXPECT_TRUE(note.contains(QStringLiteral("\"SlideshowManager.data\""))) << qPrintable(note);
-    controller->applicationShouldTerminate();
-    EXPECT_EQ(readPackageFile(QStringLiteral("SlideshowManager.data")), QByteArray("not an archive"));
 }

@@ -105,6 +105,32 @@ TEST_F(SmartManagerTest, RunsWithSetsWaitingNeitherPlayNorFallBackToTheGenericTe
     EXPECT_TRUE(smart().nextPhotoSetFromQueue()->name().startsWith(QStringLiteral("Smart Slideshow")));
 }
 
+// Opening the pane on an empty queue, again and again: a library of exactly one set's photos gives the random
+// template no other choice, and the same set is not made twice. The next day's set differs by its name, and
+// a tag's template still makes its own.
+TEST_F(SmartManagerTest, ASetEqualToOneQueuedOrListedIsNotMadeAgain)
+{
+    photos = addPhotos(15);
+    for (int open = 0; open < 3; ++open) {
+        smart().processTemplatesAndStartPlaying(false);
+        // Watched: out of the queue, still in the playlist.
+        if (const SlideshowPhotoSetPtr watched = smart().nextPhotoSetFromQueue())
+            smart().removePhotoSetFromQueue(watched);
+    }
+    ASSERT_EQ(smart().playedList().size(), 1);
+    EXPECT_TRUE(smart().photoSetQueue().isEmpty());
+    EXPECT_EQ(smart().seenPhotos().countForObject(photos[0]), 1);
+
+    clock.advance(24 * 3600);
+    smart().processTemplatesAndStartPlaying(false);
+    ASSERT_EQ(smart().playedList().size(), 2);
+    EXPECT_NE(smart().playedList()[0]->name(), smart().playedList()[1]->name());
+    tagPhotos(QStringLiteral("Anna"), photos);
+    smart().processTemplatesAndStartPlaying(false);
+    ASSERT_EQ(smart().playedList().size(), 3);
+    EXPECT_TRUE(smart().playedList().first()->name().startsWith(QStringLiteral("Anna - ")));
+}
+
 TEST_F(SmartManagerTest, ArchiveBringsBackTemplatesEntriesCardsAndSharedSets)
 {
     photos = addPhotos(20);
