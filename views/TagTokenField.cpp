@@ -4,8 +4,10 @@
 #include <KXHUDWindow.h>
 #include <Window.h>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace {
@@ -24,11 +26,15 @@ QWidget *tabOrderScope(QWidget *placeholder)
 
 } // namespace
 
-TagTokenField::TagTokenField(int fieldTag)
+TagTokenField::TagTokenField(int fieldTag, Values values)
     : HUDTokenField(QRectF(0, 0, 200, FieldHeight))
     , m_placeholder(new QWidget)
+    , m_values(values)
 {
     setTag(fieldTag);
+    // A name or an address may hold commas.
+    if (values == OneValue)
+        setTokenizingCharacterSet(QStringLiteral("\n"));
     setHidden(true);
     // The typed text as the field shows its tokens: white on the dark field.
     setTextColor(Qt::white);
@@ -61,6 +67,25 @@ void TagTokenField::showObjects(const QVariantList &objects)
         selectText();
 }
 
+QString TagTokenField::text() const
+{
+    QStringList texts;
+    for (const QVariant &object : currentObjects())
+        texts.append(object.toString());
+    return texts.join(u' ').left(MaxTextLength);
+}
+
+void TagTokenField::setText(const QString &text)
+{
+    showObjects(text.trimmed().isEmpty() ? QVariantList() : QVariantList {text});
+}
+
+void TagTokenField::takeKeyboard()
+{
+    if (!isBeingEdited())
+        selectText();
+}
+
 void TagTokenField::fieldEditorDidEndEditing(platform::FieldEditor &editor, const QString &text,
                                              platform::TextMovement movement)
 {
@@ -80,6 +105,9 @@ void TagTokenField::fieldEditorDidEndEditing(platform::FieldEditor &editor, cons
         break;
     case platform::ReturnTextMovement:
         m_placeholder->setFocus(Qt::OtherFocusReason);
+        // A field of one value takes Return as a line edit in a dialog does: it reaches the default button.
+        if (m_values == OneValue)
+            QCoreApplication::postEvent(m_placeholder, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
         break;
     default:
         break;
