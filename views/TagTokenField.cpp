@@ -60,8 +60,11 @@ QString TagTokenField::tokenText() const
 void TagTokenField::showObjects(const QVariantList &objects)
 {
     const bool editing = isBeingEdited();
-    if (editing)
+    if (editing) {
+        m_replacingEditing = true;
         abortEditing();
+        m_replacingEditing = false;
+    }
     setRepresentedObjects(objects);
     if (editing && window() && window()->isVisible())
         selectText();
@@ -91,7 +94,7 @@ void TagTokenField::fieldEditorDidEndEditing(platform::FieldEditor &editor, cons
 {
     QPointer<TagTokenField> self(this);
     HUDTokenField::fieldEditorDidEndEditing(editor, text, movement);
-    if (!self)
+    if (!self || m_replacingEditing)
         return;
     emit editingFinished();
     if (!self || !m_placeholder)

@@ -53,4 +53,6 @@ private:
 
     QPointer<QWidget> m_placeholder;
     Values m_values;
+    // The editing is being replaced by other values, not finished by the user.
+    bool m_replacingEditing = false;
 };
