@@ -32,6 +32,7 @@
 #include <KXRulerView.h>
 #include <KXScrollView.h>
 #include <KXSlider.h>
+#include <Pasteboard.h>
 #include <TextField.h>
 #include <TokenField.h>
 #include <UserDefaults.h>
@@ -609,6 +610,7 @@ View *MainWindow::makeShareTray(const QRectF &frame)
 {
     auto *tray = new EzView(frame);
     tray->setEmptyTagString(tr("Drag people here to share photos with them"));
+    tray->registerForDraggedTypes({platform::Pasteboard::tagType});
     return tray;
 }
 
@@ -616,5 +618,7 @@ View *MainWindow::makeSearchTray(const QRectF &frame)
 {
     auto *tray = new EzView(frame);
     tray->setEmptyTagString(tr("Drag tags here to search"));
+    // Tags dragged from the tag grid are dropped here.
+    tray->registerForDraggedTypes({platform::Pasteboard::tagType});
     return tray;
 }

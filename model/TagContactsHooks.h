@@ -67,6 +67,13 @@ public:
     }
     virtual void addContactFromTag(const Tag &tag) { (void)tag; }
     virtual void setAddressBookImageWithTag(const Tag &tag) { (void)tag; }
+    // The user's rule for the address-book person's picture when a tag is named or edited: 0 always the tag's
+    // picture, 1 only when the person has none (a person found without one), any other value never.
+    void applyAddressBookPictureRule(const Tag &tag, qint64 rule)
+    {
+        if (rule == 0 || (rule == 1 && contactPersonHasImage(tag) == false))
+            setAddressBookImageWithTag(tag);
+    }
     // Writes the edited tag into the person found from its state before the edit (or a new person).
     virtual void updateAddressBookContactFromTag(const Tag *before, const Tag &after) { (void)before, (void)after; }
     // Carries the edit into the stored contact.

@@ -53,14 +53,25 @@ void KXTextTaggingView::layoutList()
     m_alternateTagsContent->setFrame(QRectF(0, BottomBand - 10, frame().width(), h - TextBand - BottomBand + 10));
 }
 
+QString KXTextTaggingView::newTagNamedLabel(const QString &name)
+{
+    return QCoreApplication::translate("KXTextTaggingView", "New Tag \"%1\"").arg(name);
+}
+
 bool KXTextTaggingView::setTypingText(const QString &text)
 {
     QList<Entry> entries;
-    if (!text.isEmpty()) {
-        for (const TagPtr &tag : ObjectManager::sharedManager().tagsWhoseNameStartWith(text))
-            entries.append({tag});
-        if (QStringLiteral("NEW TAG...").startsWith(text.toUpper()))
-            entries.append({nullptr});
+    bool namesATag = false;
+    if (!text.isEmpty() && text.size() <= MaxTypedLength) {
+        for (const TagPtr &tag : ObjectManager::sharedManager().tagsWhoseNameStartWith(text)) {
+            entries.append({tag, {}});
+            namesATag = namesATag || tag->name().compare(text, Qt::CaseInsensitive) == 0;
+        }
+        // What the user typed is the name of someone new unless a tag is called so: every letter is taken.
+        if (!namesATag)
+            entries.append({nullptr, text});
+        if (!namesATag || QStringLiteral("NEW TAG...").startsWith(text.toUpper()))
+            entries.append({nullptr, {}});
     }
     if (entries.isEmpty()) {
         ViewsShellHooks::beepIfEnabled();
@@ -73,13 +84,21 @@ bool KXTextTaggingView::setTypingText(const QString &text)
     const int n = int(entries.size());
     setFrameSize(QSizeF(frame().width(), heightForCount(n)));
     layoutList();
+    // The typed text takes the capitalisation of the first tag listed; with none, it stays as typed.
+    const bool tagsListed = !entries.first().isNewTag();
+    m_searchVal = text;
     // Only the three visible rows show their icons; the list is filled again whenever the rows move.
     const int firstShown = std::max(0, list->selection() - list->slot());
     for (int i = 0; i < n; ++i) {
         const Entry &entry = entries.at(i);
-        const QString name = entry.isNewTag() ? TTNewTag::name() : entry.tag->name();
-        m_searchVal = name.left(text.size());
-        list->addString({name.left(text.size()), name.mid(text.size())});
+        if (entry.isNamedNewTag()) {
+            list->addString({QString(), newTagNamedLabel(entry.newName)});
+        } else {
+            const QString name = entry.isNewTag() ? TTNewTag::name() : entry.tag->name();
+            if (i == 0 && (tagsListed || entries.size() == 1))
+                m_searchVal = name.left(text.size());
+            list->addString({name.left(text.size()), name.mid(text.size())});
+        }
         const bool shown = i >= firstShown && i < firstShown + 3;
         list->addImage(shown ? iconForEntry(i) : QImage());
     }
@@ -244,7 +263,9 @@ void KXTextTaggingView::tagSelectedBoxesWithChosenEntry(TaggingController *contr
     const auto entry = selectedEntry();
     if (!controller || !entry)
         return;
-    if (entry->isNewTag()) {
+    if (entry->isNamedNewTag()) {
+        controller->processSelectedBoxesForNewTagNamed(entry->newName);
+    } else if (entry->isNewTag()) {
         controller->setLastTagSelected(nullptr);
         controller->processSelectedBoxes();
     } else {

@@ -24,16 +24,23 @@ class KXTextTaggingView : public platform::View
 public:
     static constexpr double Width = 320.0;
 
-    // A suggestion: a tag of the library, or the new-tag entry (no tag).
+    // Typed text longer than this is refused: no name is that long.
+    static constexpr int MaxTypedLength = 1024;
+
+    // A suggestion: a tag of the library, or a new tag (no tag): the one named as typed, or "New Tag..."
+    // that leaves the name to the user.
     struct Entry
     {
         TagPtr tag;
+        QString newName;
         bool isNewTag() const { return !tag; }
+        bool isNamedNewTag() const { return !tag && !newName.isEmpty(); }
     };
 
     explicit KXTextTaggingView(const QRectF &frame = QRectF(0, 0, Width, 196));
 
-    // Fills the list for the text; false, with a beep and nothing changed, when nothing matches.
+    // Fills the list for the text: the tags whose names begin with it and, when it names no tag, a new tag of
+    // that name above "New Tag...". False, with a beep and nothing changed, for an empty or too long text.
     bool setTypingText(const QString &text);
     QString typingText() const { return m_searchVal; }
     void resetVal();
@@ -47,7 +54,8 @@ public:
     QString selectedTagName() const { return m_alternateTagsContent->selectedTagName(); }
     // The chosen suggestion itself, so that two tags of one name are told apart.
     std::optional<Entry> selectedEntry() const;
-    // Names the selected faces with the chosen suggestion: its own tag, or a new tag for the typed name.
+    // Names the selected faces with the chosen suggestion: its own tag, a new tag of the typed name, or a new
+    // tag whose name the user gives.
     void tagSelectedBoxesWithChosenEntry(TaggingController *controller) const;
 
     // A key pressed while the popup shows, for the grid and the single-photo view alike: Delete takes back
@@ -63,6 +71,8 @@ public:
 
     // The panel's height for a number of suggestions.
     static double heightForCount(int count);
+    // What the entry of a new tag of that name shows.
+    static QString newTagNamedLabel(const QString &name);
 
 protected:
     void drawRect(const QRectF &dirtyRect) override;

@@ -12,21 +12,26 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
-// Long enough for any real name or address; a pasted novel is cut.
-constexpr int MaxFieldLength = 1024;
 constexpr int MaxNoteLength = 16384;
 constexpr int PictureSide = 96;
 // The token fields' tags: which contact data they hold, and so what they complete.
+constexpr int NameFieldTag = 0;
 constexpr int GroupsFieldTag = 1;
 constexpr int EmailsFieldTag = 2;
 constexpr int MobilesFieldTag = 3;
+constexpr int StreetFieldTag = 4;
+constexpr int CityFieldTag = 5;
+constexpr int StateFieldTag = 6;
+constexpr int ZipFieldTag = 7;
+constexpr int CountryFieldTag = 8;
+constexpr int List = TagTokenField::ListOfValues;
+constexpr int One = TagTokenField::OneValue;
 
 const char *const FormStyle
     = "QLabel, QCheckBox { color: #e6e6e6; }"
@@ -91,11 +96,11 @@ TagDetailsForm::TagDetailsForm(Layout layout, QWidget *parent)
     top->addWidget(imagePlaceholder, 0, Qt::AlignTop);
 
     auto *fields = new QFormLayout;
-    name = addLine(fields, tr("Name:"), MaxFieldLength);
-    groups = addTokens(fields, tr("Groups:"), GroupsFieldTag);
-    emails = addTokens(fields, tr("E-mail:"), EmailsFieldTag);
+    name = addTokens(fields, tr("Name:"), NameFieldTag, One);
+    groups = addTokens(fields, tr("Groups:"), GroupsFieldTag, List);
+    emails = addTokens(fields, tr("E-mail:"), EmailsFieldTag, List);
     if (layout == EditorFields)
-        mobiles = addTokens(fields, tr("Mobile:"), MobilesFieldTag);
+        mobiles = addTokens(fields, tr("Mobile:"), MobilesFieldTag, List);
     top->addLayout(fields, 1);
     column->addLayout(top);
     emailRefusal = plainLabel(QString());
@@ -134,11 +139,11 @@ TagDetailsForm::TagDetailsForm(Layout layout, QWidget *parent)
 
     if (layout == EditorFields) {
         auto *address = new QFormLayout;
-        street = addLine(address, tr("Street:"), MaxFieldLength);
-        city = addLine(address, tr("City:"), MaxFieldLength);
-        state = addLine(address, tr("State:"), MaxFieldLength);
-        zip = addLine(address, tr("ZIP:"), MaxFieldLength);
-        country = addLine(address, tr("Country:"), MaxFieldLength);
+        street = addTokens(address, tr("Street:"), StreetFieldTag, One);
+        city = addTokens(address, tr("City:"), CityFieldTag, One);
+        state = addTokens(address, tr("State:"), StateFieldTag, One);
+        zip = addTokens(address, tr("ZIP:"), ZipFieldTag, One);
+        country = addTokens(address, tr("Country:"), CountryFieldTag, One);
         note = new QPlainTextEdit;
         note->setFixedHeight(48);
         address->addRow(plainLabel(tr("Note:")), note);
@@ -149,7 +154,7 @@ TagDetailsForm::TagDetailsForm(Layout layout, QWidget *parent)
     column->addStretch(1);
     showHint(AutoshareEligibility::NoHint);
 
-    connect(name, &QLineEdit::editingFinished, this, &TagDetailsForm::nameEditingFinished);
+    connect(name, &TagTokenField::editingFinished, this, &TagDetailsForm::nameEditingFinished);
     connect(emails, &TagTokenField::editingFinished, this, &TagDetailsForm::emailsEditingFinished);
     connect(autoshare, &QCheckBox::clicked, this, &TagDetailsForm::autoshareClicked);
     connect(person, &QCheckBox::toggled, autoshare, &QWidget::setEnabled);
@@ -158,26 +163,19 @@ TagDetailsForm::TagDetailsForm(Layout layout, QWidget *parent)
     connect(autoshareHelp, &QPushButton::clicked, this, &TagDetailsForm::showAutoshareHelp);
 }
 
-QLineEdit *TagDetailsForm::addLine(QFormLayout *form, const QString &label, int maxLength)
+TagTokenField *TagDetailsForm::addTokens(QFormLayout *form, const QString &label, int fieldTag, int values)
 {
-    auto *line = new QLineEdit;
-    line->setMaxLength(maxLength);
-    form->addRow(plainLabel(label), line);
-    return line;
-}
-
-TagTokenField *TagDetailsForm::addTokens(QFormLayout *form, const QString &label, int fieldTag)
-{
-    auto *field = new TagTokenField(fieldTag);
+    auto *field = new TagTokenField(fieldTag, TagTokenField::Values(values));
     form->addRow(plainLabel(label), field->placeholder());
     return field;
 }
 
 QList<TagTokenField *> TagDetailsForm::tokenFields() const
 {
-    QList<TagTokenField *> fields {groups, emails};
-    if (mobiles)
-        fields.append(mobiles);
+    QList<TagTokenField *> fields {name, groups, emails};
+    for (TagTokenField *field : {mobiles, street, city, state, zip, country})
+        if (field)
+            fields.append(field);
     return fields;
 }
 

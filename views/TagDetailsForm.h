@@ -12,7 +12,6 @@ class KXTagImageView;
 class TagTokenField;
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 namespace platform {
@@ -22,9 +21,9 @@ class View;
 
 // The fields of a tag as the tag editor and the new-tag sheet show them: the picture, name, groups and
 // e-mail addresses, the person and auto-share boxes with the hints that say why auto-share cannot work, and
-// (in the editor) the mobile numbers, the home address, the note and the address-book box. The lists (groups,
-// e-mail addresses, mobile numbers) are token fields whose delegate completes them from the contacts.
-// Everything typed shows as plain text.
+// (in the editor) the mobile numbers, the home address, the note and the address-book box. The name, the lists
+// (groups, e-mail addresses, mobile numbers) and the parts of the address are token fields whose delegate
+// completes them from the contacts. Everything typed shows as plain text.
 class TagDetailsForm : public QWidget
 {
     Q_OBJECT
@@ -60,15 +59,15 @@ public:
 
     KXTagImageView *image = nullptr;
     QWidget *imagePlaceholder = nullptr;
-    QLineEdit *name = nullptr;
+    TagTokenField *name = nullptr;
     TagTokenField *groups = nullptr;
     TagTokenField *emails = nullptr;
     TagTokenField *mobiles = nullptr;
-    QLineEdit *street = nullptr;
-    QLineEdit *city = nullptr;
-    QLineEdit *state = nullptr;
-    QLineEdit *zip = nullptr;
-    QLineEdit *country = nullptr;
+    TagTokenField *street = nullptr;
+    TagTokenField *city = nullptr;
+    TagTokenField *state = nullptr;
+    TagTokenField *zip = nullptr;
+    TagTokenField *country = nullptr;
     QPlainTextEdit *note = nullptr;
     QCheckBox *person = nullptr;
     QCheckBox *autoshare = nullptr;
@@ -90,8 +89,7 @@ signals:
     void showAutoshareHelp();
 
 private:
-    QLineEdit *addLine(class QFormLayout *form, const QString &label, int maxLength);
-    TagTokenField *addTokens(class QFormLayout *form, const QString &label, int fieldTag);
+    TagTokenField *addTokens(class QFormLayout *form, const QString &label, int fieldTag, int values);
     QList<TagTokenField *> tokenFields() const;
 
     Layout m_layout;

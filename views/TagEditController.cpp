@@ -7,6 +7,7 @@
 #include "TagDetailsForm.h"
 #include "TagEditMatrix.h"
 #include "TagSheetWindow.h"
+#include "TagTokenField.h"
 #include "TagView.h"
 #include <TagContactsHooks.h>
 
@@ -21,7 +22,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -165,7 +165,9 @@ void TagEditController::showTagEditor()
         area.setWidth(area.width() - KXTagPanelWidth);
         m_window->setFrame(Utilities::centerRect(m_window->frame(), area), false);
     }
-    m_window->orderFront();
+    // The editor takes the keyboard, in its name, as the new-tag sheet does.
+    m_window->makeKeyAndOrderFront();
+    m_form->name->takeKeyboard();
     copyTag();
 }
 
@@ -262,18 +264,7 @@ void TagEditController::validateAutoshareEligibility()
 
 void TagEditController::applyAddressBookPictureRule(const Tag &tag)
 {
-    TagContactsHooks &contacts = TagContactsHooks::current();
-    switch (defaults().integerForKey(ABImageUpdateKey)) {
-    case 0:
-        contacts.setAddressBookImageWithTag(tag);
-        break;
-    case 1:
-        if (contacts.contactPersonHasImage(tag) == false)
-            contacts.setAddressBookImageWithTag(tag);
-        break;
-    default:
-        break;
-    }
+    TagContactsHooks::current().applyAddressBookPictureRule(tag, defaults().integerForKey(ABImageUpdateKey));
 }
 
 // --- Closing

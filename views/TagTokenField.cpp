@@ -4,8 +4,10 @@
 #include <KXHUDWindow.h>
 #include <Window.h>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace {
@@ -24,11 +26,15 @@ QWidget *tabOrderScope(QWidget *placeholder)
 
 } // namespace
 
-TagTokenField::TagTokenField(int fieldTag)
+TagTokenField::TagTokenField(int fieldTag, Values values)
     : HUDTokenField(QRectF(0, 0, 200, FieldHeight))
     , m_placeholder(new QWidget)
+    , m_values(values)
 {
     setTag(fieldTag);
+    // A name or an address may hold commas.
+    if (values == OneValue)
+        setTokenizingCharacterSet(QStringLiteral("\n"));
     setHidden(true);
     // The typed text as the field shows its tokens: white on the dark field.
     setTextColor(Qt::white);
@@ -54,10 +60,32 @@ QString TagTokenField::tokenText() const
 void TagTokenField::showObjects(const QVariantList &objects)
 {
     const bool editing = isBeingEdited();
-    if (editing)
+    if (editing) {
+        m_replacingEditing = true;
         abortEditing();
+        m_replacingEditing = false;
+    }
     setRepresentedObjects(objects);
     if (editing && window() && window()->isVisible())
+        selectText();
+}
+
+QString TagTokenField::text() const
+{
+    QStringList texts;
+    for (const QVariant &object : currentObjects())
+        texts.append(object.toString());
+    return texts.join(u' ').left(MaxTextLength);
+}
+
+void TagTokenField::setText(const QString &text)
+{
+    showObjects(text.trimmed().isEmpty() ? QVariantList() : QVariantList {text});
+}
+
+void TagTokenField::takeKeyboard()
+{
+    if (!isBeingEdited())
         selectText();
 }
 
@@ -66,7 +94,7 @@ void TagTokenField::fieldEditorDidEndEditing(platform::FieldEditor &editor, cons
 {
     QPointer<TagTokenField> self(this);
     HUDTokenField::fieldEditorDidEndEditing(editor, text, movement);
-    if (!self)
+    if (!self || m_replacingEditing)
         return;
     emit editingFinished();
     if (!self || !m_placeholder)
@@ -80,6 +108,9 @@ void TagTokenField::fieldEditorDidEndEditing(platform::FieldEditor &editor, cons
         break;
     case platform::ReturnTextMovement:
         m_placeholder->setFocus(Qt::OtherFocusReason);
+        // A field of one value takes Return as a line edit in a dialog does: it reaches the default button.
+        if (m_values == OneValue)
+            QCoreApplication::postEvent(m_placeholder, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
         break;
     default:
         break;

@@ -14,6 +14,9 @@ public:
     virtual void setLastTagSelected(const TagPtr &tag) = 0;
     // Names the selected boxes with the last chosen tag, or a new one when there is none.
     virtual void processSelectedBoxes() = 0;
+    // Names the selected boxes with a new tag of that name (the new-tag sheet, when the user asks for it,
+    // opens with the name filled in).
+    virtual void processSelectedBoxesForNewTagNamed(const QString &name) = 0;
     // Selects the tag in the tag grid (before its editor opens).
     virtual void selectTagInTagGrid(const TagPtr &tag) = 0;
 };

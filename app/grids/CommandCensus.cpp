@@ -212,7 +212,10 @@ void printGridCells(MainWindow *window)
     {
         const char *name;
         platform::View *view;
-    } grids[] = {{"photo-grid", window->photoView}, {"face-grid", window->boxView}, {"trash", window->trashView}};
+    } grids[] = {{"photo-grid", window->photoView},
+                 {"face-grid", window->boxView},
+                 {"trash", window->trashView},
+                 {"tag-grid", window->tagView}};
     for (const auto &[name, view] : grids) {
         auto *grid = qobject_cast<MUPhotoView *>(view);
         if (!grid || grid->isHiddenOrHasHiddenAncestor() || !grid->isVisible() || grid->photoCount() == 0)
@@ -220,6 +223,9 @@ void printGridCells(MainWindow *window)
         const QRect cell = grid->rectToQt(grid->photoRectForIndex(0)).toRect();
         line({QStringLiteral("cell"), QLatin1String(name), onScreen(grid, cell)});
     }
+    // The search tray, where tags are dropped.
+    if (platform::View *tray = window->vSearchView; tray && !tray->isHiddenOrHasHiddenAncestor() && tray->isVisible())
+        line({QStringLiteral("cell"), QStringLiteral("search-tray"), onScreen(tray, tray->rect())});
     // The single views: the whole view, whose middle is the shown photo's.
     const struct
     {

@@ -84,13 +84,15 @@ bool GenericTagDelegate::prepareForDragOperation(const platform::DraggingInfo &)
 
 bool GenericTagDelegate::performDragOperation(const platform::DraggingInfo &info)
 {
-    // A drop may come from another program: only numbers that name a tag of the library count.
+    // A drop may come from another program: only numbers that name a tag of the library count, and a tag
+    // deleted while it was being dragged is in the trash, not a tag to search for any more.
     const QVariantList ids = info.draggingPasteboard().propertyListForType(platform::Pasteboard::tagType).toList();
     QList<TagPtr> dropped;
     for (const QVariant &id : ids) {
         if (!id.canConvert<double>() || id.typeId() == QMetaType::QString)
             continue;
-        if (auto tag = std::dynamic_pointer_cast<Tag>(ObjectManager::sharedManager().tagForId(id.toDouble())))
+        auto tag = std::dynamic_pointer_cast<Tag>(ObjectManager::sharedManager().tagForId(id.toDouble()));
+        if (tag && !tag->trash())
             dropped.append(tag);
     }
     return appendTags(dropped);

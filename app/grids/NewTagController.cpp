@@ -5,9 +5,11 @@
 #include "KXTagImageView.h"
 #include "TagDetailsForm.h"
 #include "TagSheetWindow.h"
+#include "TagTokenField.h"
 #include "TagView.h"
 #include "TagViewDelegate.h"
 #include <TagContactsHooks.h>
+#include <TagNameLookup.h>
 
 #include <DiacriticFolding.h>
 #include <ObjectManager.h>
@@ -16,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -100,9 +101,16 @@ void NewTagController::showWindowWithTag(const TagPtr &tag, TagViewDelegate *del
 {
     m_form->showHint(AutoshareEligibility::NoHint);
     m_delegate = delegate;
+    // A name typed before the sheet opened (on the face itself) fills the other fields as typing it here does.
+    if (tag && !tag->name().isEmpty()) {
+        const QString name = tag->name();
+        tag->setName(QString());
+        TagNameLookup::lookUp(*tag, name, true);
+        tag->setName(name);
+    }
     setTag(tag);
     beginSheet(m_window);
-    m_form->name->setFocus();
+    m_form->name->takeKeyboard();
 }
 
 void NewTagController::setTag(const TagPtr &tag)
@@ -187,9 +195,9 @@ void NewTagController::close(int senderTag)
     if (similar.isEmpty()) {
         TagContactsHooks &contacts = TagContactsHooks::current();
         contacts.addContactFromTag(*m_tag);
-        const int pictureRule = int(defaults().integerForKey(ABImageUpdateKey));
-        if (!m_tag->name().isEmpty() && (pictureRule == 0 || pictureRule == 1))
-            contacts.setAddressBookImageWithTag(*m_tag);
+        // The user's own picture of the person stays when they asked for that, as in the tag editor.
+        if (!m_tag->name().isEmpty())
+            contacts.applyAddressBookPictureRule(*m_tag, defaults().integerForKey(ABImageUpdateKey));
         library.addTempGroupsToLibrary(groups);
         m_tag = nullptr;
         endSheet(m_window, Accepted);

@@ -76,6 +76,14 @@ void TagViewDelegate::processSelectedBoxesForTag(const TagPtr &tag)
     processSelectedBoxes();
 }
 
+void TagViewDelegate::processSelectedBoxesForNewTagNamed(const QString &name)
+{
+    setLastTagSelected(nullptr);
+    m_nameForNewTag = name.trimmed();
+    processSelectedBoxes();
+    m_nameForNewTag.clear();
+}
+
 void TagViewDelegate::processSelectedBoxes()
 {
     const QList<BoxPtr> boxes = library().selectedBoxes();
@@ -86,8 +94,11 @@ void TagViewDelegate::processSelectedBoxes()
     m_tagWasJustCreated = true;
     if (m_lastTagSelected)
         library().addBoxesToTag(boxes, m_lastTagSelected);
-    else
+    else {
         m_lastTagCreated = Tag::createWithBoxes(boxes);
+        if (!m_nameForNewTag.isEmpty())
+            m_lastTagCreated->setName(m_nameForNewTag);
+    }
     const int hovered = m_tagView ? m_tagView->hoveredIndex() : -1;
     m_insertBetween = hovered < -1 ? hovered : -1;
     if (!m_lastTagSelected && m_lastTagCreated) {

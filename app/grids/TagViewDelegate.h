@@ -43,6 +43,7 @@ public:
     TagPtr lastTagCreated() const { return m_lastTagCreated; }
     void processSelectedBoxes() override;
     void processSelectedBoxesForTag(const TagPtr &tag) override;
+    void processSelectedBoxesForNewTagNamed(const QString &name) override;
     void selectTagInTagGrid(const TagPtr &tag) override;
     // Answers the flag and clears it.
     bool tagWasJustCreated();
@@ -96,6 +97,8 @@ private:
     GridsShell &m_shell;
     TagPtr m_lastTagSelected;
     TagPtr m_lastTagCreated;
+    // The name the next new tag takes (the one typed in the popup), else none.
+    QString m_nameForNewTag;
     int m_insertBetween = -1;
     bool m_tagWasJustCreated = false;
     NewTagSheet m_newTagSheet;

@@ -179,10 +179,14 @@ void TokenField::fieldEditorTextDidChange(FieldEditor &editor)
     m_typedLength = int(typed.size());
     const QStringList completions = grew ? completionsForText(typed) : QStringList();
     if (!completions.isEmpty()) {
-        // The completion takes the place of the token typed so far.
-        const QString typedToken = typed.mid(lastTokenStart(typed, m_tokenizing)).trimmed();
+        // The completion takes the place of the token typed so far (from its first character on, a space typed
+        // last included: it must begin with that too).
+        qsizetype begin = lastTokenStart(typed, m_tokenizing);
+        while (begin < typed.size() && typed.at(begin).isSpace())
+            ++begin;
+        const QString typedToken = typed.mid(begin);
         if (completions.first().startsWith(typedToken, Qt::CaseInsensitive))
-            editor.offerCompletion(typed.left(typed.size() - typedToken.size()) + completions.first());
+            editor.offerCompletion(typed.left(begin) + completions.first());
     }
     TextField::fieldEditorTextDidChange(editor);
 }

@@ -442,7 +442,8 @@ protected:
         ASSERT_TRUE(settings.synchronize());
     }
 
-    // The face grid with all its faces selected, "n" for "New Tag..." in the popup and Return: the new-tag
+    // The face grid with all its faces selected, "n" and Down for "New Tag..." in the popup (below the new tag
+    // named "n") and Return: the new-tag
     // sheet, which comes as a window of its own and takes the keyboard. Answers the sheet's window, empty when
     // the face grid or the sheet did not come.
     QString openNewTagSheetForAllFaces(const QProcess &program, const Keyboard &keyboard) const
@@ -454,6 +455,7 @@ protected:
         const QStringList before = keyboard.visibleWindowsOf(program.processId());
         send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+a")});
         send({QStringLiteral("key"), QStringLiteral("n")});
+        send({QStringLiteral("key"), QStringLiteral("Down")});
         send({QStringLiteral("key"), QStringLiteral("Return")});
         QString sheet;
         const bool came = Keyboard::waitFor([&] {

@@ -14,13 +14,14 @@
 #include <QImage>
 #include <QPainter>
 
-// What the tagging controller was asked ("tag Anna", "new tag", "last -").
+// What the tagging controller was asked ("tag Anna", "new tag", "new tag Eileen", "last -").
 struct RecordingTagger : TaggingController
 {
     QStringList calls;
     void processSelectedBoxesForTag(const TagPtr &tag) override { calls << "tag " + (tag ? tag->name() : "-"); }
     void setLastTagSelected(const TagPtr &tag) override { calls << "last " + (tag ? tag->name() : "-"); }
     void processSelectedBoxes() override { calls << QStringLiteral("new tag"); }
+    void processSelectedBoxesForNewTagNamed(const QString &name) override { calls << "new tag " + name; }
     void selectTagInTagGrid(const TagPtr &tag) override { calls << "select " + (tag ? tag->name() : "-"); }
 };
 

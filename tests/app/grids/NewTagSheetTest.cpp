@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -23,7 +22,9 @@ struct SheetContacts : TagContactsHooks
 {
     QList<Person> people;
     QStringList calls;
+    std::optional<bool> personHasImage;
     QList<Person> addressBookPeopleNamed(const QString &) const override { return people; }
+    std::optional<bool> contactPersonHasImage(const Tag &) const override { return personHasImage; }
     void addContactFromTag(const Tag &tag) override { calls << "contact " + tag.name(); }
     void setAddressBookImageWithTag(const Tag &tag) override { calls << "picture " + tag.name(); }
 };
@@ -111,12 +112,47 @@ TEST_F(NewTagSheetTest, CancelLeavesTheLibraryAsItWas)
     EXPECT_EQ(sheet->tag(), nullptr);
 }
 
+// A name typed on the face itself: taken at once without the sheet; with it, the sheet opens with the name,
+// and the address book's person of that name fills the other fields.
+TEST_F(NewTagSheetTest, ANameTypedOnTheFaceNamesItWithOrWithoutTheSheet)
+{
+    defaults().setBool(false, QStringLiteral("KXPrefNewTagPromptCheckBox"));
+    manager().selectBoxes({face});
+    tagging->processSelectedBoxesForNewTagNamed(QStringLiteral(" Eileen "));
+    EXPECT_FALSE(sheet->sheetIsOpen());
+    EXPECT_EQ(names(), QStringList({"Anna", "Bert", "Cleo", "Eileen"}));
+    EXPECT_TRUE(face->isTagged());
+    step([&] { manager().deleteTagFromLibrary(manager().tags().last()); });
+
+    defaults().setBool(true, QStringLiteral("KXPrefNewTagPromptCheckBox"));
+    TagContactsHooks::Person eileen;
+    eileen.firstName = QStringLiteral("Eileen");
+    eileen.emails = {QStringLiteral("eileen@example.org")};
+    contacts.people = {eileen};
+    manager().selectBoxes({face});
+    tagging->processSelectedBoxesForNewTagNamed(QStringLiteral("Eileen"));
+    ASSERT_TRUE(sheet->sheetIsOpen());
+    EXPECT_EQ(sheet->form()->name->text(), QStringLiteral("Eileen"));
+    EXPECT_EQ(sheet->form()->emails->tokenText(), QStringLiteral("eileen@example.org"));
+    sheet->close(NewTagController::OKTag);
+    EXPECT_EQ(names().last(), QStringLiteral("Eileen"));
+    EXPECT_TRUE(face->isTagged());
+}
+
 TEST_F(NewTagSheetTest, OKWithANewNameAddsTheTagItsContactAndItsGroups)
 {
-    for (int pictureRule : {0, 1, 2}) {
-        defaults().setInteger(pictureRule, QStringLiteral("KXPrefABImageUpdateIndex"));
+    // The address-book picture by the user's rule: always, only for a person found without one, or never.
+    const struct
+    {
+        int rule;
+        std::optional<bool> personHasImage;
+        bool picture;
+    } cases[] = {{0, true, true}, {1, false, true}, {1, true, false}, {1, {}, false}, {2, false, false}};
+    for (const auto &c : cases) {
+        defaults().setInteger(c.rule, QStringLiteral("KXPrefABImageUpdateIndex"));
+        contacts.personHasImage = c.personHasImage;
         contacts.calls.clear();
-        const QString name = QStringLiteral("Dora%1").arg(pictureRule);
+        const QString name = QStringLiteral("Dora%1").arg(&c - cases);
         nameFaceAsNewTag(name, QStringLiteral("Choir, Work"));
         sheet->close(NewTagController::OKTag);
         EXPECT_FALSE(sheet->sheetIsOpen());
@@ -124,9 +160,9 @@ TEST_F(NewTagSheetTest, OKWithANewNameAddsTheTagItsContactAndItsGroups)
         EXPECT_EQ(names().last(), name);
         EXPECT_TRUE(face->isTagged());
         QStringList expected {"contact " + name};
-        if (pictureRule != 2)
+        if (c.picture)
             expected << "picture " + name;
-        EXPECT_EQ(contacts.calls, expected);
+        EXPECT_EQ(contacts.calls, expected) << "rule " << c.rule;
         EXPECT_EQ(groupNames(), QStringList({"Choir", "Work"}));
         step([&] { manager().deleteTagFromLibrary(manager().tags().last()); });
     }

@@ -348,13 +348,15 @@ TEST_F(SinglePhoto, KeyTable)
     EXPECT_FALSE(view->shouldDrawTagAssignBox());
     EXPECT_EQ(tagger.calls, QStringList({"tag Anna", "tag Bert"}));
 
-    // Typing opens the popup above the box; a digit then types.
+    // Typing opens the popup above the box; a digit then types, and Delete takes it back.
     view->keyDown(key(A, QStringLiteral("a")));
     ASSERT_TRUE(view->displayingTextTagging());
     EXPECT_EQ(popup->frame(),
               KXSinglePhotoView::textTaggingFrame(popup->frame().size(), faceOf(box), QSizeF(700, 580)));
     view->keyDown(key(Digit3, QStringLiteral("3")));
     EXPECT_EQ(tagger.calls.size(), 2);
+    EXPECT_EQ(popup->typingText(), QStringLiteral("A3"));
+    view->keyDown(key(Delete, QString()));
     view->keyDown(key(Return, QStringLiteral("\r")));
     EXPECT_EQ(tagger.calls.last(), QStringLiteral("tag Anna"));
     EXPECT_FALSE(view->displayingTextTagging());
@@ -429,6 +431,7 @@ struct NamingTagger : TaggingController
     }
     void setLastTagSelected(const TagPtr &) override { }
     void processSelectedBoxes() override { }
+    void processSelectedBoxesForNewTagNamed(const QString &) override { }
     void selectTagInTagGrid(const TagPtr &) override { }
 };
 

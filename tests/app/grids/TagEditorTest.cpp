@@ -15,6 +15,7 @@
 #include <TagEditController.h>
 #include <TagEditMatrix.h>
 #include <TagNameLookup.h>
+#include <TagTokenField.h>
 #include <TagView.h>
 #include <TagViewDelegate.h>
 
@@ -24,7 +25,6 @@
 #include <MenuItem.h>
 #include <QCheckBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 
 namespace {

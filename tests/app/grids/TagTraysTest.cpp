@@ -138,6 +138,8 @@ TEST_F(TagTraysTest, TagsMovedToTheTrashLeaveEveryTray)
     EXPECT_EQ(search.tags(), QList<TagPtr>({tags[0], tags[2]}));
     EXPECT_TRUE(share.tags().isEmpty());
     EXPECT_EQ(searchChanged.count, 1) << "one change, so the search runs once";
+    EXPECT_FALSE(drop(search, {tags[1]})) << "a tag deleted while it was dragged is not searched for";
+    EXPECT_EQ(search.tags(), QList<TagPtr>({tags[0], tags[2]}));
     EXPECT_FALSE(tags[1]->trash() && manager().tags().contains(tags[1]));
 }
 

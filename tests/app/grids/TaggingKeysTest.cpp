@@ -133,11 +133,12 @@ TEST_F(KeyRouting, DigitKeysTagThroughTheirSlot)
     clock.advance(1.5);
     EXPECT_FALSE(grid->shouldDrawTagAssignBox());
 
-    // An empty slot types the digit: nothing starts with it, so no popup.
+    // An empty slot types the digit, which the popup offers as a new name.
     platform::RecordingPanelRunner panels;
     grid->keyDown(key(Digit1, QStringLiteral("1")));
     EXPECT_EQ(tagger.calls, QStringList {"tag Anna"});
-    EXPECT_FALSE(grid->displayingTextTagging());
+    EXPECT_TRUE(grid->displayingTextTagging());
+    grid->keyDown(key(Escape, QString()));
     EXPECT_EQ(panels.modalRuns, 0);
     // A slot whose tag is gone says so, and names nothing.
     grid->keyDown(key(Digit4, QStringLiteral("4")));
@@ -171,11 +172,19 @@ TEST_F(KeyRouting, TypingOpensThePopupAndReturnTagsTheChosenRow)
 TEST_F(KeyRouting, PopupKeysBackspaceEscapeAndTheNewTagEntry)
 {
     selectFirstFace();
+    // "n" names nobody: first a new tag of that name, then "New Tag..." that asks for one.
     grid->keyDown(key(N, QStringLiteral("n")));
     ASSERT_TRUE(grid->displayingTextTagging());
+    EXPECT_EQ(popup->selectedTagName(), QStringLiteral("New Tag \"n\""));
+    grid->keyDown(key(Return, QStringLiteral("\r")));
+    EXPECT_EQ(tagger.calls, QStringList({"new tag n"}));
+    grid->keyDown(key(N, QStringLiteral("n")));
+    grid->keyDown(key(A, QStringLiteral("\x07"))); // a control character is no letter of a name
+    EXPECT_EQ(popup->typingText(), QStringLiteral("n"));
+    grid->keyDown(key(DownArrow, QString()));
     EXPECT_EQ(popup->selectedTagName(), QStringLiteral("New Tag..."));
     grid->keyDown(key(Return, QStringLiteral("\r")));
-    EXPECT_EQ(tagger.calls, QStringList({"last -", "new tag"}));
+    EXPECT_EQ(tagger.calls, QStringList({"new tag n", "last -", "new tag"}));
 
     grid->keyDown(key(A, QStringLiteral("a")));
     grid->keyDown(key(N, QStringLiteral("n")));
@@ -187,7 +196,7 @@ TEST_F(KeyRouting, PopupKeysBackspaceEscapeAndTheNewTagEntry)
     grid->keyDown(key(A, QStringLiteral("a")));
     grid->keyDown(key(Escape, QString()));
     EXPECT_FALSE(grid->displayingTextTagging());
-    EXPECT_EQ(tagger.calls.size(), 2);
+    EXPECT_EQ(tagger.calls.size(), 3);
 }
 
 TEST_F(KeyRouting, KeysAreDroppedWhileOnlyFacesOfMissingPhotosAreSelected)
@@ -240,36 +249,66 @@ TEST_F(Popup, ListsHeightsAndTheCountBelow)
 {
     KXTextTaggingView popup;
     EXPECT_FALSE(popup.setTypingText(QString()));
-    EXPECT_TRUE(popup.setTypingText(QStringLiteral("new t")));
-    EXPECT_EQ(popup.alternateTagsContent()->tagCount(), 1);
-    EXPECT_EQ(popup.frame().height(), 116);
-    EXPECT_FALSE(popup.setTypingText(QStringLiteral("New Tag...s")));
-    EXPECT_EQ(popup.typingTextCell(), QStringLiteral("new t")) << "a refused text changes nothing";
-
-    addTags(2);
-    EXPECT_TRUE(popup.setTypingText(QStringLiteral("c")));
+    ASSERT_TRUE(popup.setTypingText(QStringLiteral("x")));
     EXPECT_EQ(popup.frame().height(), 156);
-    addTags(5);
-    EXPECT_TRUE(popup.setTypingText(QStringLiteral("c")));
+    addTag(QStringLiteral("Xena"), {});
+    ASSERT_TRUE(popup.setTypingText(QStringLiteral("xena")));
+    EXPECT_EQ(popup.frame().height(), 116);
+    addTags(7);
+    // Seven tags, then a new tag named "c" and "New Tag...".
+    ASSERT_TRUE(popup.setTypingText(QStringLiteral("c")));
     EXPECT_EQ(popup.frame().height(), 196);
-    EXPECT_EQ(popup.moreSuggestionsLabel(), QStringLiteral("4 MORE SUGGESTIONS"));
+    EXPECT_EQ(popup.moreSuggestionsLabel(), QStringLiteral("6 MORE SUGGESTIONS"));
     for (int i = 0; i < 3; ++i) {
         popup.goDown();
         clock.advance(0.1);
     }
     EXPECT_EQ(popup.alternateTagsContent()->slot(), 2);
     EXPECT_EQ(popup.alternateTagsContent()->selection(), 3);
-    EXPECT_EQ(popup.moreSuggestionsLabel(), QStringLiteral("3 MORE SUGGESTIONS"));
+    EXPECT_EQ(popup.moreSuggestionsLabel(), QStringLiteral("5 MORE SUGGESTIONS"));
     popup.goUp();
     EXPECT_EQ(popup.alternateTagsContent()->slot(), 1);
+}
+
+// Every typed letter is taken: a text that names no tag offers a new tag of that name above "New Tag...",
+// one that names a tag (letter case aside) offers that tag and no second one.
+TEST_F(Popup, ATextThatNamesNoTagOffersANewTagOfThatName)
+{
+    addTag(QStringLiteral("Eileen"), {});
+    addTag(QStringLiteral("Nora"), {});
+    const QString longName(200, u'e');
+    const struct
+    {
+        QString typed;
+        QStringList listed;
+    } cases[] = {
+        {QStringLiteral("Ei"), {"Eileen", "New Tag \"Ei\"", "New Tag..."}},
+        {QStringLiteral("eileen"), {"Eileen"}},
+        {QStringLiteral("Eileen Berg"), {"New Tag \"Eileen Berg\"", "New Tag..."}},
+        {QStringLiteral("N"), {"Nora", "New Tag \"N\"", "New Tag..."}},
+        {QStringLiteral("new tag"), {"New Tag \"new tag\"", "New Tag..."}},
+        {longName, {"New Tag \"" + longName + "\"", "New Tag..."}},
+    };
+    for (const auto &c : cases) {
+        KXTextTaggingView popup;
+        ASSERT_TRUE(popup.setTypingText(c.typed)) << qPrintable(c.typed);
+        QStringList listed;
+        for (const auto &name : popup.alternateTagsContent()->tagNames())
+            listed << name.plain();
+        EXPECT_EQ(listed, c.listed) << qPrintable(c.typed);
+        EXPECT_EQ(popup.typingText().toLower(), c.typed.toLower());
+    }
 }
 
 TEST_F(Popup, RefusalBeepsOnlyWithSoundsOn)
 {
     KXTextTaggingView popup;
-    EXPECT_FALSE(popup.setTypingText(QStringLiteral("x")));
+    const QString tooLong(KXTextTaggingView::MaxTypedLength + 1, u'x');
+    ASSERT_TRUE(popup.setTypingText(QStringLiteral("x")));
+    EXPECT_FALSE(popup.setTypingText(tooLong));
+    EXPECT_EQ(popup.typingTextCell(), QStringLiteral("x")) << "a refused text changes nothing";
     defaults().setBool(false, QStringLiteral("KXPrefSoundCheckBox"));
-    EXPECT_FALSE(popup.setTypingText(QStringLiteral("x")));
+    EXPECT_FALSE(popup.setTypingText(tooLong));
     EXPECT_EQ(shell.calls, QStringList {"beep"});
 }
 

@@ -183,3 +183,15 @@ TEST_F(TextControlsTest, TokenFieldTurnsTokensIntoObjectsThroughItsDelegate)
     EXPECT_EQ(field->displayStrings(), QStringList({"kept@example.org", "anna@example.org"}));
     EXPECT_TRUE(delegate.log.contains("complete An 2"));
 }
+
+// A space typed after a completed beginning takes the completion back: what follows must begin with the space.
+TEST_F(TextControlsTest, ATokenFieldCompletesOnlyWhatBeginsWithTheTokenAsTyped)
+{
+    TokenField *field = add(new TokenField());
+    field->setDelegate(&delegate);
+    field->selectText();
+    type("b, an");
+    EXPECT_EQ(editor()->text(), "b, anna@example.org");
+    type(" ");
+    EXPECT_EQ(editor()->text(), "b, an ");
+}

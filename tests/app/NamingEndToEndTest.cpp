@@ -1,0 +1,295 @@
+// Naming people in the real program: a name typed on a face, a tag dragged onto the search tray, the tag editor
+// completing from the user's contacts, and the user's own picture on their card kept. Keys and the drag go
+// through xdotool; what the program kept is read back from the saved library and the card files.
+#include "EndToEndFixture.h"
+
+#include <Box.h>
+
+#include <QBuffer>
+#include <QHash>
+#include <QRect>
+
+using namespace e2e;
+
+class NamingEndToEndTest : public EndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        if (IsSkipped())
+            return;
+        keyboard = keyboardOfOwnDisplay();
+        if (!keyboard)
+            GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+    }
+
+    QString send(const QStringList &arguments) const { return keyboard->send(arguments); }
+    void type(const QString &text) const
+    {
+        send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+    }
+    void key(const QString &name) const { send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name}); }
+
+    void setDefault(const QString &key, const QVariant &value)
+    {
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setObject(value, key);
+        ASSERT_TRUE(settings.synchronize());
+    }
+
+    QString contactsFolder() const
+    {
+        const QString folder = root + QStringLiteral("/data/contacts");
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    // The program's window that came after those listed before, once it has the keyboard; empty when none came.
+    QString newFocusedWindow(const QProcess &program, const QStringList &before) const
+    {
+        QString window;
+        const bool came = Keyboard::waitFor([&] {
+            for (const QString &shown : keyboard->visibleWindowsOf(program.processId()))
+                if (!before.contains(shown))
+                    window = shown;
+            return !window.isEmpty() && send({QStringLiteral("getwindowfocus")}) == window;
+        });
+        return came ? window : QString();
+    }
+
+    // The face grid with every face selected.
+    void selectAllFaces() const
+    {
+        key(QStringLiteral("ctrl+t"));
+        ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QStringLiteral("Box Grid"));
+        key(QStringLiteral("ctrl+a"));
+    }
+
+    // Quits from the main window and loads the library the program saved.
+    void quitAndLoad(QProcess &program, const QString &window)
+    {
+        send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        key(QStringLiteral("ctrl+q"));
+        ASSERT_TRUE(program.waitForFinished(60000));
+        ASSERT_EQ(program.exitCode(), 0);
+        LibraryFolders::setLibraryDir(package);
+        ObjectManager::resetSharedManager();
+        QString error;
+        ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
+    }
+
+    void TearDown() override
+    {
+        ObjectManager::resetSharedManager();
+        LibraryFolders::setLibraryDir(QString());
+        EndToEndTest::TearDown();
+    }
+
+    // The names of the saved library's tags that hold the one face.
+    static QStringList namesOnTheFace()
+    {
+        QStringList names;
+        ObjectManager &library = ObjectManager::sharedManager();
+        for (const TagPtr &tag : library.tags())
+            for (const BoxPtr &box : tag->boxes())
+                if (library.boxes().containsObject(box))
+                    names << tag->name();
+        return names;
+    }
+
+    std::optional<Keyboard> keyboard;
+};
+
+TEST_F(NamingEndToEndTest, ANameTypedOnAFaceNamesThePerson)
+{
+    ASSERT_NO_FATAL_FAILURE(importFaces());
+    QProcess program;
+    const QString window = startAndFocus(program, *keyboard);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    ASSERT_NO_FATAL_FAILURE(selectAllFaces());
+    // Every letter reaches the popup, which offers the name as a new person; Return names the face with it.
+    type(QStringLiteral("Eileen Park"));
+    key(QStringLiteral("Return"));
+    ASSERT_NO_FATAL_FAILURE(quitAndLoad(program, window));
+    EXPECT_EQ(namesOnTheFace(), QStringList {QStringLiteral("Eileen Park")});
+}
+
+// With the sheet asked for, it opens with the typed name; OK keeps it. The user wants the card's picture replaced
+// only when the person has none, and her card has one: it stays as it was.
+TEST_F(NamingEndToEndTest, WithTheSheetAskedForItOpensWithTheTypedNameAndTheCardKeepsItsPicture)
+{
+    ASSERT_NO_FATAL_FAILURE(importFaces());
+    ASSERT_NO_FATAL_FAILURE(askForNewTagSheet());
+    ASSERT_NO_FATAL_FAILURE(setDefault(QStringLiteral("KXPrefABImageUpdateIndex"), 1));
+    QImage own(24, 24, QImage::Format_RGB32);
+    own.fill(QColor(200, 30, 160));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    own.save(&buffer, "PNG");
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Park;Eileen;;;\r\nFN:Eileen Park\r\n"
+                            "EMAIL;TYPE=INTERNET:eileen@example.org\r\nPHOTO;ENCODING=b;TYPE=PNG:"
+        + png.toBase64() + "\r\nEND:VCARD\r\n";
+    const QString cardPath = contactsFolder() + QStringLiteral("/eileen.vcf");
+    {
+        QFile file(cardPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(card);
+    }
+
+    QProcess program;
+    const QString window = startAndFocus(program, *keyboard);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    ASSERT_NO_FATAL_FAILURE(selectAllFaces());
+    const QStringList before = keyboard->visibleWindowsOf(program.processId());
+    type(QStringLiteral("Eileen Park"));
+    key(QStringLiteral("Return"));
+    const QString sheet = newFocusedWindow(program, before);
+    ASSERT_FALSE(sheet.isEmpty()) << "the new-tag sheet did not come with the keyboard";
+    // Return in the name field is the sheet's OK.
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(sheet); }))
+        << "the new-tag sheet did not close";
+    ASSERT_NO_FATAL_FAILURE(quitAndLoad(program, window));
+    EXPECT_EQ(namesOnTheFace(), QStringList {QStringLiteral("Eileen Park")});
+    const TagPtr eileen = ObjectManager::sharedManager().tagForName(QStringLiteral("Eileen Park"));
+    ASSERT_TRUE(eileen);
+    EXPECT_EQ(eileen->emails(), QStringList {QStringLiteral("eileen@example.org")}) << "the card filled the sheet";
+
+    QFile file(cardPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray kept = file.readAll();
+    EXPECT_TRUE(kept.contains(png.toBase64().left(40))) << "the user's own picture was replaced";
+}
+
+#ifdef KXLIBRARY_PROGRAM
+// A person dragged from the tag grid onto the search tray, as the user drags it: the photo grid then shows only
+// her photos.
+TEST_F(NamingEndToEndTest, ATagDroppedOnTheSearchTrayPutsItInTheSearch)
+{
+    // Two photos of Anna (green, blue) and one without her in a colour the window shows nowhere else.
+    const QColor other(230, 20, 230);
+    ASSERT_NO_FATAL_FAILURE(importColourLibrary({QColor(20, 200, 20), QColor(20, 20, 220), other}));
+    ASSERT_NO_FATAL_FAILURE(changeLibrary([](ObjectManager &library) {
+        const TagPtr anna = Tag::create();
+        anna->setName(QStringLiteral("Anna"));
+        library.addTagToLibrary(anna);
+        QList<PhotoPtr> photos = library.photos().allObjects();
+        std::sort(photos.begin(), photos.end(),
+                  [](const PhotoPtr &a, const PhotoPtr &b) { return a->imagePath() < b->imagePath(); });
+        for (const PhotoPtr &photo : photos.mid(0, 2))
+            library.addTagToPhoto(anna, photo);
+    }));
+
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands:photos")});
+    ASSERT_TRUE(program.waitForStarted());
+    // Where the program shows the tag grid's first tag and the search tray.
+    QHash<QString, QRect> cells;
+    QByteArray pending;
+    bool ended = false;
+    QElapsedTimer reading;
+    reading.start();
+    while (!ended && reading.elapsed() < 60000 && program.state() == QProcess::Running) {
+        program.waitForReadyRead(200);
+        pending += program.readAllStandardOutput();
+        while (pending.contains('\n')) {
+            const qsizetype at = pending.indexOf('\n');
+            const QStringList fields = QString::fromUtf8(pending.left(at)).split(u'\t');
+            pending.remove(0, at + 1);
+            ended = ended || fields.value(0) == QLatin1String("end");
+            const QStringList n = fields.value(2).split(u' ');
+            if (fields.value(0) == QLatin1String("cell") && n.size() == 4)
+                cells.insert(fields[1], QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()));
+        }
+    }
+    ASSERT_TRUE(ended) << "the program listed nothing";
+    ASSERT_TRUE(cells.contains(QStringLiteral("tag-grid")) && cells.contains(QStringLiteral("search-tray")));
+    const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
+    ASSERT_FALSE(window.isEmpty());
+
+    const auto otherPixels = [&] {
+        const QImage screen = grabScreen();
+        int count = 0;
+        for (int y = 0; y < screen.height(); y += 2)
+            for (int x = 0; x < screen.width(); x += 2) {
+                const QColor c = screen.pixelColor(x, y);
+                count += c.red() > 180 && c.blue() > 180 && c.green() < 90 ? 1 : 0;
+            }
+        return count;
+    };
+    ASSERT_TRUE(Keyboard::waitFor([&] { return otherPixels() > 50; })) << "the photo without Anna does not show";
+
+    // Pressed on Anna, moved in steps as a hand moves, let go over the tray.
+    const QPoint from = cells.value(QStringLiteral("tag-grid")).center();
+    const QPoint to = cells.value(QStringLiteral("search-tray")).center();
+    keyboard->movePointer(from.x(), from.y());
+    send({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 12; ++step) {
+        const QPoint at = from + (to - from) * step / 12;
+        keyboard->movePointer(at.x(), at.y());
+        QThread::msleep(40);
+    }
+    keyboard->movePointer(to.x() + 2, to.y());
+    keyboard->movePointer(to.x(), to.y());
+    send({QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_TRUE(Keyboard::waitFor([&] { return otherPixels() == 0; }))
+        << "the photo without Anna still shows: the drop did not reach the search";
+    if (qEnvironmentVariableIsSet("CORVANE_KEEP_SCREENSHOTS"))
+        grabScreen(qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS") + QStringLiteral("/search-tray-drop.png"));
+    send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    key(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+#endif
+
+// The tag editor's name and address complete from the user's contacts: "Anna B" becomes the card's "Anna Berg",
+// whose card fills the address, and "Somm" in the street becomes her other street.
+TEST_F(NamingEndToEndTest, TheTagEditorCompletesTheNameAndTheAddressFromTheContacts)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    ASSERT_NO_FATAL_FAILURE(changeLibrary([](ObjectManager &library) {
+        const TagPtr astrid = Tag::create();
+        astrid->setName(QStringLiteral("Astrid"));
+        library.addTagToLibrary(astrid);
+    }));
+    ASSERT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("contacts/anna-berg.vcf")),
+                            contactsFolder() + QStringLiteral("/anna-berg.vcf")));
+
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("tag-editor:Astrid")});
+    ASSERT_TRUE(program.waitForStarted());
+    const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
+    ASSERT_FALSE(window.isEmpty());
+    const QString editor = keyboard->findWindow(QStringLiteral("^Tag Editor$"));
+    ASSERT_FALSE(editor.isEmpty()) << "the tag editor did not show";
+    send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), editor});
+
+    // The name, completed and taken with Tab; then past the groups, e-mail and mobile fields, the person and
+    // auto-share boxes and the help button to the street.
+    type(QStringLiteral("Anna B"));
+    key(QStringLiteral("Tab"));
+    for (int i = 0; i < 6; ++i)
+        key(QStringLiteral("Tab"));
+    type(QStringLiteral("Somm"));
+    key(QStringLiteral("Tab"));
+    // Return in the city is the editor's OK.
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(editor); }))
+        << "the tag editor did not close";
+    ASSERT_NO_FATAL_FAILURE(quitAndLoad(program, window));
+    QStringList names;
+    for (const TagPtr &tag : ObjectManager::sharedManager().tags())
+        names << tag->name();
+    EXPECT_EQ(names, QStringList {QStringLiteral("Anna Berg")});
+    const TagPtr anna = ObjectManager::sharedManager().tagForName(QStringLiteral("Anna Berg"));
+    ASSERT_TRUE(anna);
+    EXPECT_EQ(anna->city(), QStringLiteral("Uppsala")) << "the completed name did not find her card";
+    EXPECT_EQ(anna->street(), QStringLiteral("Sommarvägen 3")) << "the street was not completed";
+}
