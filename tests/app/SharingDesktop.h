@@ -66,6 +66,8 @@ public:
         } else {
             busArguments << QStringLiteral("--session");
         }
+        // What the bus starts (the keyring's prompt) shows on the program's display.
+        m_bus.setProcessEnvironment(environment);
         m_bus.start(QStringLiteral("dbus-daemon"), busArguments);
         if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead(10000))
             return;

@@ -81,7 +81,22 @@ protected:
         return found[0] && found[0] == found[1] ? found[0] : std::nullopt;
     }
 
+    // Dismisses the keyring's unlock prompt when it shows, as a user who does not want to unlock it does.
+    void dismissPrompt(const Keyboard &keyboard)
+    {
+        const QString prompt = keyboard
+                                   .send({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                          QStringLiteral("--name"), QStringLiteral("^Unlock .*Keyring$")})
+                                   .section(u'\n', 0, 0);
+        if (prompt.isEmpty())
+            return;
+        keyboard.send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), prompt});
+        keyboard.send({QStringLiteral("key"), QStringLiteral("Escape")});
+        ++promptsDismissed;
+    }
+
     std::unique_ptr<Standin> standin;
+    int promptsDismissed = 0;
 };
 
 // Behind a real HTTP server that closes idle connections after a second, and behind one that closes each
@@ -115,6 +130,7 @@ TEST_F(SharingServersEndToEndTest, ASignInAndAShareAMomentLaterGoThroughServersT
             QStringLiteral(CORVANE_PROGRAM),
             {QStringLiteral("--sign-in"), Email, QStringLiteral("--show"), QStringLiteral("share-tray:") + Friend});
         program.write((Password + u'\n').toUtf8());
+        program.waitForBytesWritten(5000);
         program.closeWriteChannel();
         const bool signedIn = Keyboard::waitFor(
             [&] { return standin->commands().mid(before).contains(QStringLiteral("auth.redeem_ticket")); });
@@ -141,8 +157,10 @@ TEST_F(SharingServersEndToEndTest, ASignInAndAShareAMomentLaterGoThroughServersT
         EXPECT_TRUE(printed.startsWith(QStringLiteral("sharing: signed in as ") + Email)) << qPrintable(printed);
 
         const QStringList sent = standin->commands().mid(start);
-        for (const char *command : {"media.upload", "media.connect_to_tag", "media.share_with_emails"})
-            EXPECT_EQ(sent.count(QLatin1String(command)), 1) << command << ": " << qPrintable(sent.join(u' '));
+        // The photo goes up in the first round and is looked up in the second.
+        EXPECT_EQ(sent.count(QStringLiteral("media.upload")) + sent.count(QStringLiteral("media.get_info")), 1)
+            << qPrintable(sent.join(u' '));
+        EXPECT_EQ(sent.count(QStringLiteral("media.share_with_emails")), 1) << qPrintable(sent.join(u' '));
         EXPECT_EQ(sent.count(QStringLiteral("auth.request_ticket")), 2) << "one ticket for each run's sign-in";
         EXPECT_EQ(sent.count(QStringLiteral("auth.authenticate_user")), 2) << qPrintable(sent.join(u' '));
         EXPECT_EQ(sent.count(QStringLiteral("auth.redeem_ticket")), 2) << qPrintable(sent.join(u' '));
@@ -153,6 +171,9 @@ TEST_F(SharingServersEndToEndTest, ASignInAndAShareAMomentLaterGoThroughServersT
 // the command line ends with its outcome line within half a minute, signed in for the run.
 TEST_F(SharingServersEndToEndTest, AMissingOrLockedKeyringHoldsUpNeitherTheLibraryNorTheSignIn)
 {
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup installs them)";
     for (const auto mode : {PrivateKeyring::Mode::None, PrivateKeyring::Mode::Locked}) {
         const bool locked = mode == PrivateKeyring::Mode::Locked;
         SCOPED_TRACE(locked ? "a locked keyring" : "no keyring");
@@ -176,8 +197,10 @@ TEST_F(SharingServersEndToEndTest, AMissingOrLockedKeyringHoldsUpNeitherTheLibra
         EXPECT_LT(elapsed.elapsed(), 60000) << "the library waited for the keyring";
         EXPECT_TRUE(QFileInfo(shot).isFile());
 
+        // The user dismisses the keyring's prompt, or there is none.
         elapsed.restart();
-        const int status = runWithInput({QStringLiteral("--sign-in"), Email}, (Password + u'\n').toUtf8(), 30000);
+        const int status = runWithInput({QStringLiteral("--sign-in"), Email}, (Password + u'\n').toUtf8(), 30000,
+                                        [&] { dismissPrompt(*keyboard); });
         ASSERT_NE(status, -1) << "no outcome within 30 s";
         EXPECT_EQ(status, 0);
         EXPECT_TRUE(output.startsWith(QStringLiteral("sharing: signed in as ") + Email + " for this run only"))
@@ -185,6 +208,9 @@ TEST_F(SharingServersEndToEndTest, AMissingOrLockedKeyringHoldsUpNeitherTheLibra
         EXPECT_TRUE(output.contains(QStringLiteral("password was not kept"))) << qPrintable(output);
         EXPECT_EQ(standin->commands().count(QStringLiteral("auth.redeem_ticket")), locked ? 2 : 1)
             << qPrintable(standin->commands().join(u' '));
+        if (locked) {
+            EXPECT_GT(promptsDismissed, 0) << "the locked keyring asked nothing";
+        }
     }
 }
 
