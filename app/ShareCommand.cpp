@@ -8,12 +8,15 @@
 
 #include <Button.h>
 #include <CorvaneManager.h>
+#include <CorvaneStateMachine.h>
 #include <NotificationCenter.h>
 #include <UserDefaults.h>
+#include <VRKMedia.h>
 
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -58,32 +61,73 @@ QString failed(const QString &reason)
     return QCoreApplication::translate("ShareCommand", "share failed: %1").arg(reason);
 }
 
+// Whether the share still waits in the queue, to be sent at the next sign-in: a queued photo whose record holds
+// every address asked for.
+bool stillQueued(const QStringList &addresses)
+{
+    const auto manager = CorvaneManager::existingInstance();
+    if (!manager)
+        return false;
+    for (const auto &machine : manager->manualShareQueue()) {
+        const auto media = machine->mediaObject();
+        if (media && std::all_of(addresses.cbegin(), addresses.cend(), [&](const QString &address) {
+                return media->emailsToShareWith().containsObject(address);
+            }))
+            return true;
+    }
+    return false;
+}
+
+// The end of a share that did not go out: queued for the next sign-in when it waits, else failed.
+void endUnsent(const QStringList &addresses, const QString &reason, const std::function<void()> &done)
+{
+    if (stillQueued(addresses))
+        finish(false,
+               QCoreApplication::translate("ShareCommand",
+                                           "1 photo queued for %1: it will be sent at the next sign-in "
+                                           "(%2)")
+                   .arg(addresses.join(QStringLiteral(", ")), reason),
+               done);
+    else
+        finish(false, failed(reason), done);
+}
+
 // Waits for the outcome of the share the tray has handed to the sharing manager.
 void awaitUpload(AppController *controller, const ShareCommand::Request &request, const std::function<void()> &done)
 {
     const QString sent = QCoreApplication::translate("ShareCommand", "1 photo sent to %1")
                              .arg(request.addresses.join(QStringLiteral(", ")));
-    state().alerts
-        = QObject::connect(controller, &AppController::alertRaised, controller, [sent, done](const QString &type) {
-              if (type == AlertType::SharingPhotosSucceeded)
-                  finish(true, sent, done);
-              else if (type == AlertType::SharingPhotosFailed)
-                  finish(false, failed(QCoreApplication::translate("ShareCommand", "the upload failed")), done);
-              else if (type == AlertType::SharingUnableToConnect)
-                  finish(false,
-                         failed(QCoreApplication::translate("ShareCommand", "the sharing service cannot be reached")),
-                         done);
-          });
+    const QStringList addresses = request.addresses;
+    state().alerts = QObject::connect(
+        controller, &AppController::alertRaised, controller, [sent, done, addresses](const QString &type) {
+            const auto manager = CorvaneManager::existingInstance();
+            const QString problem = manager ? manager->lastProblem() : QString();
+            if (type == AlertType::SharingPhotosSucceeded)
+                finish(true, sent, done);
+            else if (type == AlertType::SharingPhotosFailed)
+                endUnsent(addresses,
+                          problem.isEmpty() ? QCoreApplication::translate("ShareCommand", "the upload failed")
+                                            : problem,
+                          done);
+            else if (type == AlertType::SharingUnableToConnect)
+                endUnsent(addresses,
+                          problem.isEmpty()
+                              ? QCoreApplication::translate("ShareCommand", "the sharing service cannot be reached")
+                              : problem,
+                          done);
+        });
     // Signing in comes first; when it fails for good, nothing is uploaded. A failed attempt beside a sign-in that
     // holds (or an upload under way) is not the share's end: it is judged a moment later.
     state().signInFailed = platform::NotificationCenter::defaultCenter().addObserver(
-        CorvaneManager::AuthenticationFailedNotification, nullptr, [done](const platform::Notification &notice) {
-            const QString reason
-                = notice.userInfo.value(CorvaneManager::AuthenticationFinishedDescriptionKey).toString();
-            QTimer::singleShot(SignInGraceMilliseconds, qApp, [done, reason] {
+        CorvaneManager::AuthenticationFailedNotification, nullptr,
+        [done, addresses](const platform::Notification &notice) {
+            QString reason = notice.userInfo.value(CorvaneManager::AuthenticationFinishedDescriptionKey).toString();
+            if (reason.startsWith(QLatin1String("Error: ")))
+                reason.remove(0, 7);
+            QTimer::singleShot(SignInGraceMilliseconds, qApp, [done, reason, addresses] {
                 const auto manager = CorvaneManager::existingInstance();
                 if (!manager || (!manager->sharingInProgress() && !manager->userValidForSession()))
-                    finish(false, failed(reason), done);
+                    endUnsent(addresses, reason, done);
             });
         });
 }

@@ -10,8 +10,9 @@ class AppController;
 // The program's "--share INDEX:EMAIL[,EMAIL...]": once the library is open, the photo at INDEX of the photo grid
 // (counted from 1, in the grid's order) is shared with the addresses as the user shares it: the share button
 // opens the tray, the addresses are typed into its e-mail field and its Share button is pressed. The program
-// waits for the upload to end and prints one line, "sharing: 1 photo sent to EMAIL" or
-// "sharing: share failed: REASON".
+// waits for the upload to end and prints one line, "sharing: 1 photo sent to EMAIL", or, when it did not go out,
+// "sharing: 1 photo queued for EMAIL: it will be sent at the next sign-in (REASON)" while it waits in the queue
+// and "sharing: share failed: REASON" when it does not.
 class ShareCommand
 {
 public:

@@ -4,6 +4,7 @@
 
 #include <CorvaneManager.h>
 #include <NotificationCenter.h>
+#include <SharingAccount.h>
 #include <SharingAccountPane.h>
 #include <SharingAccountService.h>
 
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr int SignInPollMilliseconds = 50;
+// How long a signed-in user waits to hear whether the keyring kept the password; a locked keyring asks first.
+constexpr qint64 KeyringGraceMilliseconds = 15000;
 // Every request of a sign-in has a time-out of its own; this only keeps a script from waiting for ever.
 constexpr qint64 SignInLimitMilliseconds = 120000;
 
@@ -37,6 +40,7 @@ struct PendingSignIn
     QTimer *poll = nullptr;
     QElapsedTimer elapsed;
     bool accountConfirmed = false; // the service accepted the password; its ticket is being redeemed
+    qint64 signedInAt = -1; // when the sign-in held; the keyring's answer about the password may follow
 };
 
 PendingSignIn &signIn()
@@ -57,7 +61,13 @@ void finishSignIn(bool succeeded, const QString &reason = QString())
         return;
     s.state = succeeded ? SignInState::SignedIn : SignInState::Failed;
     s.poll->stop();
-    if (succeeded)
+    const SharingAccount::Keeping keeping = SharingAccount::keeping(s.email);
+    if (succeeded && (keeping == SharingAccount::Keeping::NotKept || keeping == SharingAccount::Keeping::Waiting))
+        std::printf("%s\n",
+                    qPrintable(signInText("sharing: signed in as %1 for this run only: the password was not kept "
+                                          "in the keyring")
+                                   .arg(s.email)));
+    else if (succeeded)
         std::printf("sharing: signed in as %s\n", qPrintable(s.email));
     else
         std::printf("sharing: sign-in failed: %s\n", qPrintable(reason));
@@ -71,7 +81,7 @@ void finishSignIn(bool succeeded, const QString &reason = QString())
 void checkSignIn()
 {
     PendingSignIn &s = signIn();
-    if (s.elapsed.elapsed() > SignInLimitMilliseconds) {
+    if (s.signedInAt < 0 && s.elapsed.elapsed() > SignInLimitMilliseconds) {
         finishSignIn(false, signInText("no answer from the sharing service"));
         return;
     }
@@ -87,9 +97,16 @@ void checkSignIn()
             s.accountConfirmed = true;
         return;
     }
+    if (s.signedInAt >= 0) {
+        // Signed in: the line also says whether the password was kept, once the keyring has said it.
+        if (SharingAccount::keeping(s.email) != SharingAccount::Keeping::Waiting
+            || s.elapsed.elapsed() - s.signedInAt > KeyringGraceMilliseconds)
+            finishSignIn(true);
+        return;
+    }
     if (s.accountConfirmed && manager && !manager->authenticationInProgress()) {
         if (manager->userValidForSession())
-            finishSignIn(true);
+            s.signedInAt = s.elapsed.elapsed();
         else
             finishSignIn(false, signInText("the sharing service did not confirm the account"));
     }

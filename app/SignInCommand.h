@@ -6,7 +6,9 @@ class AppController;
 
 // Signs in to the photo web service from the command line, once the library is open, as the Sharing pane's
 // Existing Account tab does when the user fills it in and presses Enable Sharing, and prints the outcome on
-// one line: "sharing: signed in as EMAIL" or "sharing: sign-in failed: REASON".
+// one line: "sharing: signed in as EMAIL" or "sharing: sign-in failed: REASON". When the keyring did not keep
+// the password (there is none, or its prompt was dismissed or not answered), the user is signed in for this run
+// and the line says so: "sharing: signed in as EMAIL for this run only: the password was not kept ...".
 class SignInCommand
 {
 public:

@@ -52,6 +52,18 @@ bool ConnectionManager::isConnectedForHost(const QString &hostKey) const
 std::shared_ptr<HttpConnection> ConnectionManager::connectionForHost(const QString &hostKey)
 {
     std::shared_ptr<HttpConnection> connection = m_connections.value(hostKey);
+    if (connection && connection->isClosing()) {
+        // The server closes it after the reply that has come: what was queued behind that reply was never
+        // written, and goes first on the new connection.
+        QList<std::shared_ptr<HttpRequest>> queued;
+        for (const auto &wire : connection->takeQueuedRequests())
+            if (const auto request = m_requests.take(wire.get()))
+                queued.append(request);
+        m_pending[hostKey] = queued + m_pending.value(hostKey);
+        connection->setDelegate(nullptr);
+        m_connections.remove(hostKey);
+        connection.reset();
+    }
     if (!connection) {
         QString error;
         connection = HttpConnection::create(QUrl(hostKey), &error);
@@ -84,6 +96,7 @@ void ConnectionManager::sendRequest(const std::shared_ptr<HttpRequest> &request)
     if (!connectionForHost(hostKey)) {
         // Nothing will ever connect: the request fails now rather than wait for good.
         m_pending.remove(hostKey);
+        m_lastErrors.insert(hostKey, QStringLiteral("no connection can be made to the web service"));
         request->didGetError(QStringLiteral("no connection can be made to the web service"));
         if (CustomConnectionManager *manager = managerFor(hostKey))
             manager->connectionFailed();
@@ -124,6 +137,7 @@ void ConnectionManager::connectionDidConnectToHostError(HttpConnection *connecti
     const QString hostKey = hostKeyOf(connection);
     CustomConnectionManager *manager = managerFor(hostKey);
     if (error.isEmpty()) {
+        m_lastErrors.remove(hostKey);
         for (const auto &request : m_pending.take(hostKey))
             send(hostKey, request);
         if (manager)
@@ -131,6 +145,7 @@ void ConnectionManager::connectionDidConnectToHostError(HttpConnection *connecti
         return;
     }
     qWarning("Web service: could not connect: %s", qPrintable(error));
+    m_lastErrors.insert(hostKey, error);
     // The component ends the run that waited; the requests are told why and let go.
     for (const auto &request : takeRequestsOfHost(hostKey))
         request->didGetError(error);
@@ -142,6 +157,7 @@ void ConnectionManager::connectionDidReceiveError(HttpConnection *connection, co
 {
     const QString hostKey = hostKeyOf(connection);
     qWarning("Web service: connection error: %s", qPrintable(error));
+    m_lastErrors.insert(hostKey, error);
     auto keep = m_connections.value(hostKey);
     for (const auto &request : takeRequestsOfHost(hostKey))
         request->didGetError(error);
@@ -152,17 +168,25 @@ void ConnectionManager::connectionDidReceiveError(HttpConnection *connection, co
 
 void ConnectionManager::connectionDidDisconnectFromHost(HttpConnection *connection, const QString &host)
 {
-    (void)host;
     const QString hostKey = hostKeyOf(connection);
     auto keep = m_connections.take(hostKey);
     if (keep)
         keep->setDelegate(nullptr);
-    const auto orphans = takeRequestsOfHost(hostKey);
+    // A closed connection is no fault: servers close idle connections, or after each reply. What was never
+    // written goes out on a new connection; what was written and is not answered may have been acted on, so it
+    // is not sent again: it ends as a failed reply would.
+    QList<std::shared_ptr<HttpRequest>> again;
+    for (const auto &wire : connection->takeUnsentRequests())
+        if (const auto request = m_requests.take(wire.get()))
+            again.append(request);
+    again.append(m_pending.take(hostKey));
+    const QList<std::shared_ptr<HttpRequest>> orphans = takeRequestsOfHost(hostKey);
     if (CustomConnectionManager *manager = managerFor(hostKey))
         manager->connectionClosed();
-    // A request still waiting will never be answered: it ends as a failed reply would.
     for (const auto &request : orphans)
-        request->didLoseConnection(QStringLiteral("the connection closed before the reply came"));
+        request->didLoseConnection(QStringLiteral("the connection to %1 closed before the reply came").arg(host));
+    for (const auto &request : again)
+        sendRequest(request);
 }
 
 void ConnectionManager::connectionDidReceiveResponse(HttpConnection *connection,

@@ -46,6 +46,8 @@ public:
     // Requests waiting for a reply, and requests waiting for their connection to open.
     int waitingRequests() const { return int(m_requests.size()); }
     int pendingRequests(const QString &hostKey) const { return int(m_pending.value(hostKey).size()); }
+    // What the last failure of the host's connection was; empty when it has not failed.
+    QString lastErrorForHost(const QString &hostKey) const { return m_lastErrors.value(hostKey); }
 
     void connectionDidConnectToHostError(HttpConnection *connection, const QString &host,
                                          const QString &error) override;
@@ -64,6 +66,7 @@ private:
     QHash<QString, std::shared_ptr<HttpConnection>> m_connections;
     QHash<const HttpFormRequest *, std::shared_ptr<HttpRequest>> m_requests;
     QHash<QString, QList<std::shared_ptr<HttpRequest>>> m_pending;
+    QHash<QString, QString> m_lastErrors;
     double m_timeoutSeconds = 120.0;
     std::optional<QSslConfiguration> m_sslConfiguration;
 };

@@ -10,12 +10,12 @@
 #include "ObjectManager.h"
 #include "Photo.h"
 #include "PrivateArchiveFile.h"
-#include "SecretUserKeyStore.h"
 #include "ServiceSettings.h"
 #include "SharingAccount.h"
 #include "SharingShellHooks.h"
 #include "Tag.h"
 #include "UserDefaults.h"
+#include "UserKeyStore.h"
 #include "Utilities.h"
 #include "VRKLookupTable.h"
 #include "VRKMedia.h"
@@ -127,8 +127,6 @@ void CorvaneManager::registerArchiveClasses()
 
 void CorvaneManager::install()
 {
-    static SecretUserKeyStore keys;
-    UserKeyStore::install(&keys);
     SharingHooks::install(&sharedManager());
 }
 
@@ -270,7 +268,14 @@ void CorvaneManager::finishAccountRequest(const std::shared_ptr<VRKRequest> &req
 
 bool CorvaneManager::verifyAuthentication()
 {
-    if (authenticationInProgress())
+    if (m_authenticationInProgress)
+        return false;
+    // Signed in: the session does not depend on a connection, and the pool sends each request once one is open.
+    if (m_currentUser && m_userValidForSession)
+        return true;
+    // The stored password is being read from the keyring, which may wait for the user to unlock it: a password
+    // the user has given since goes ahead, and otherwise the keyring's answer takes the next step.
+    if (m_checkingAccount && SharingAccount::password(SharingAccount::email()).isEmpty())
         return false;
     // Without a usable service there is nothing to connect to; the queues keep what they hold.
     if (const QString problem = ServiceSettings::current().unavailableText(); !problem.isEmpty()) {
@@ -282,18 +287,28 @@ bool CorvaneManager::verifyAuthentication()
             connectionFailed();
         return false;
     }
-    // Reading the password waits on the keyring, which turns the event loop meanwhile (here and when the
-    // account is sent): a check that comes in then leaves the sign-in to this one instead of starting another.
-    m_checkingAccount = true;
-    const bool signedIn = takeSignInStep();
-    m_checkingAccount = false;
-    return signedIn;
+    return takeSignInStep();
 }
 
 bool CorvaneManager::takeSignInStep()
 {
     const QString email = SharingAccount::email();
-    if (email.isEmpty() || SharingAccount::password(email).isEmpty()) {
+    if (!email.isEmpty() && SharingAccount::password(email).isEmpty()) {
+        m_checkingAccount = true;
+        SharingAccount::loadStoredPassword(email, [weak = weak_from_this()](bool found) {
+            const auto self = weak.lock();
+            if (!self || !self->m_checkingAccount)
+                return;
+            self->m_checkingAccount = false;
+            if (!found)
+                SharingShellHooks::current().showLoginStepOnly();
+            else if (!self->m_userValidForSession)
+                self->shareFirstInQueue();
+        });
+        return false;
+    }
+    m_checkingAccount = false;
+    if (email.isEmpty()) {
         SharingShellHooks::current().showLoginStepOnly();
         return false;
     }
@@ -417,7 +432,7 @@ void CorvaneManager::requestTicketCallback(const platform::Notification &notice)
     });
 }
 
-void CorvaneManager::authenticateUserCallback(const platform::Notification *notice)
+void CorvaneManager::authenticateUserCallback(const platform::Notification *notice, const QString &transportError)
 {
     if (!notice && m_userValidForSession)
         return;
@@ -426,8 +441,7 @@ void CorvaneManager::authenticateUserCallback(const platform::Notification *noti
         QString text;
         if (m_registrationInProgress) {
             SharingAccount::setEmail(m_emailAddress);
-            QString why;
-            SharingAccount::storePassword(m_emailAddress, m_password, &why);
+            SharingAccount::storePassword(m_emailAddress, m_password);
             endRegistration();
             text = tr("Registration succeeded!");
             m_authenticationInProgress = false;
@@ -444,7 +458,7 @@ void CorvaneManager::authenticateUserCallback(const platform::Notification *noti
     endRegistration();
     QString reason;
     if (!reply) {
-        reason = unableToContactText();
+        reason = transportError.isEmpty() ? unableToContactText() : transportError;
     } else {
         static const QList<QPair<const char *, const char *>> reasons {{"api_key", "invalid API key"},
                                                                        {"ticket", "invalid ticket sent"},
@@ -462,6 +476,7 @@ void CorvaneManager::authenticateUserCallback(const platform::Notification *noti
             }
         }
     }
+    m_lastProblem = reason;
     postAuthenticationNotice(AuthenticationFailedNotification, tr("Error: %1").arg(reason));
 }
 
@@ -475,6 +490,8 @@ void CorvaneManager::redeemTicketCallback(const platform::Notification &notice)
     if (user) {
         setCurrentUser(user);
         m_userValidForSession = true;
+        // A ticket is redeemed once: signing in again takes a fresh one.
+        m_ticket.clear();
         shareFirstInQueue();
         return;
     }
@@ -492,9 +509,11 @@ void CorvaneManager::invalidateCurrentUser()
 
 void CorvaneManager::connectionOpened()
 {
+    // Requests wait in the pool for their connection, so a new connection matters only to a sign-in that
+    // waits for one: an upload that ended on a failure is not started again by the next connection.
     if (m_registrationInProgress)
         registerUser();
-    else
+    else if (!m_userValidForSession)
         shareFirstInQueue();
 }
 
@@ -512,16 +531,19 @@ void CorvaneManager::connectionFailed()
     if (m_autoUploadInProgress)
         SharingShellHooks::current().setAutosharingPhotos(false);
     m_autoUploadInProgress = false;
-    if (m_manualUploadInProgress)
-        clearManualShareQueue();
+    // The share in progress stays queued: no reply refused it, and it goes on at the next sign-in.
+    m_manualUploadInProgress = false;
     m_finishCurrentAndStop = false; // the upload in progress has ended
-    authenticateUserCallback(nullptr);
+    const QString error = connectionPool().lastErrorForHost(hostKey());
+    m_lastProblem = error.isEmpty() ? unableToContactText() : error;
+    authenticateUserCallback(nullptr, error.isEmpty() ? QString() : tr("%1: %2").arg(unableToContactText(), error));
     m_handlingConnectionFailure = false;
 }
 
 void CorvaneManager::connectionClosed()
 {
-    invalidateCurrentUser();
+    // Servers close idle connections, and some close after every reply: the session outlives its connection.
+    // The pool opens a new one for the next request, and a request the close left unanswered fails on its own.
 }
 
 // ---- Share queues -----------------------------------------------------------------------------------------
@@ -535,10 +557,22 @@ void CorvaneManager::manualSharePhotos(const QList<std::shared_ptr<Photo>> &phot
         const auto media = m_lookupTable->vrkObjectForPhoto(photo);
         for (const QString &email : emails)
             media->addEmailToShare(email);
-        added.append(CorvaneStateMachine::initWithVRKMedia(media));
+        auto machine = CorvaneStateMachine::initWithVRKMedia(media);
+        // A photo that waits in the queue already takes the addresses through its record: queued twice, it
+        // would be shared twice. One that is being sent now is queued again for what was added meanwhile.
+        const auto running = runningMachine();
+        const bool waiting
+            = std::any_of(m_manualShareQueue->cbegin(), m_manualShareQueue->cend(),
+                          [&](const auto &queued) { return queued != running && queued->isEqual(*machine); });
+        if (!waiting)
+            added.append(machine);
     }
-    if (added.isEmpty())
+    if (added.isEmpty()) {
+        // Asked again for a share that waits: it is started now when it can be, as a new one would be.
+        if (!m_autoUploadInProgress && !m_manualUploadInProgress && !authenticationInProgress())
+            shareFirstInQueue();
         return;
+    }
     changeQueue(ManualShareQueueKey, [&] {
         m_manualShareQueue->append(added);
         SharingShellHooks::current().didAddPhotosToShareQueueWhileAlreadySharing(int(added.size()));
@@ -735,6 +769,7 @@ void CorvaneManager::uploadInProgressFinished(const platform::Notification &noti
         return; // not the run we wait for (one that was already ended)
     SharingShellHooks &shell = SharingShellHooks::current();
     shell.breakEventLoop();
+    m_signedInAfresh = false;
     if (m_manualUploadInProgress) {
         m_manualUploadInProgress = false;
         changeQueue(ManualShareQueueKey, [&] {
@@ -758,10 +793,14 @@ void CorvaneManager::uploadInProgressFinished(const platform::Notification &noti
 void CorvaneManager::uploadInProgressFailed(const platform::Notification &notice)
 {
     std::shared_ptr<CorvaneStateMachine> machine = notice.objectValue.value<std::shared_ptr<CorvaneStateMachine>>();
+    // A request that got no usable reply (a lost connection, a time-out, a failed HTTP status) says why; a
+    // machine ends on a step the service refused.
+    QString transportError;
     if (const auto request = notice.objectValue.value<std::shared_ptr<VRKRequest>>()) {
+        transportError = request->lastError();
         if (!request->callbackParams().contains(CorvaneStateMachine::OwningObjectParam)) {
             // An account command: no upload ran, only the sign-in ends.
-            authenticateUserCallback(nullptr);
+            authenticateUserCallback(nullptr, transportError);
             return;
         }
         machine = CorvaneStateMachine::machineOfCurrentRun(request->callbackParams());
@@ -774,17 +813,32 @@ void CorvaneManager::uploadInProgressFailed(const platform::Notification &notice
         dropDeadAutoShareHead(*machine);
         return;
     }
+    if (machine->sessionRefused() && !m_signedInAfresh && !m_finishCurrentAndStop) {
+        // The service has ended the session: sign in afresh, with a new ticket, and the run starts again
+        // from what its records hold. Once per run, so a service that refuses every key is not asked for ever.
+        m_signedInAfresh = true;
+        m_autoUploadInProgress = false;
+        m_manualUploadInProgress = false;
+        invalidateCurrentUser();
+        m_ticket.clear();
+        shareFirstInQueue();
+        return;
+    }
+    m_lastProblem = transportError.isEmpty() ? tr("the sharing service refused a step of the upload") : transportError;
     SharingShellHooks::current().showAlertWithType(SharingShellHooks::SharingPhotosFailed, {});
     // Nothing is uploaded automatically until the next start: the indicator does not claim otherwise.
     if (m_autoUploadInProgress)
         SharingShellHooks::current().setAutosharingPhotos(false);
     m_autoUploadInProgress = false;
     // The upload has ended, so a pending stop takes effect now: clearing the manual queue starts nothing
-    // (the queue change consumes the stop), and without a queue change the stop is cleared here.
-    if (m_manualUploadInProgress)
+    // (the queue change consumes the stop), and without a queue change the stop is cleared here. A share that
+    // no reply refused (the connection or the server failed) stays queued for the next sign-in: what it has
+    // done is in its records, so it goes on from there and sends nothing twice.
+    if (m_manualUploadInProgress && transportError.isEmpty())
         clearManualShareQueue();
+    m_manualUploadInProgress = false;
     m_finishCurrentAndStop = false;
-    authenticateUserCallback(nullptr);
+    authenticateUserCallback(nullptr, transportError);
 }
 
 void CorvaneManager::dropDeadAutoShareHead(const CorvaneStateMachine &machine)

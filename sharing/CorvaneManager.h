@@ -111,6 +111,8 @@ public:
     // A sign-in step is under way: an account request awaits its reply, or the stored account is being read.
     bool authenticationInProgress() const { return m_authenticationInProgress || m_checkingAccount; }
     bool registrationInProgress() const { return m_registrationInProgress; }
+    // Why the last sign-in or upload failed, in words for the user; empty when none has.
+    QString lastProblem() const { return m_lastProblem; }
 
     // ---- Share queues and embargo ---------------------------------------------------------------------------
     void manualSharePhotos(const QList<std::shared_ptr<Photo>> &photos, const QStringList &emails);
@@ -156,7 +158,8 @@ private:
     QString unableToContactText() const;
 
     void requestTicketCallback(const platform::Notification &notice);
-    void authenticateUserCallback(const platform::Notification *notice);
+    // With no notice: the service could not be reached, or a request got no usable reply (transportError).
+    void authenticateUserCallback(const platform::Notification *notice, const QString &transportError = {});
     void redeemTicketCallback(const platform::Notification &notice);
     void endRegistration();
 
@@ -190,6 +193,8 @@ private:
 
     bool m_started = false;
     bool m_handlingConnectionFailure = false;
+    bool m_signedInAfresh = false; // the running upload has had its fresh sign-in
+    QString m_lastProblem;
     ConnectionManager *m_pool = nullptr;
     QString m_registeredHostKey;
     std::vector<platform::ObserverToken> m_tokens;

@@ -138,7 +138,10 @@ CorvaneStateMachine::ReplyPtr CorvaneStateMachine::acceptedReply(const platform:
     if (!reply)
         return nullptr;
     const auto owner = machineOfCurrentRun(reply->params());
-    return owner.get() == this ? reply : nullptr;
+    if (owner.get() != this)
+        return nullptr;
+    m_sessionRefused = !reply->success() && reply->hasErrorName(QStringLiteral("user_key"));
+    return reply;
 }
 
 void CorvaneStateMachine::send(const std::shared_ptr<VRKRequest> &request, const QString &replyName,
@@ -180,6 +183,10 @@ void CorvaneStateMachine::startWithPhotoUpload()
     m_isFinished = false;
     m_shareStarted = false;
     m_deadEnd = Dead::None;
+    m_sessionRefused = false;
+    m_tagLeaders.clear();
+    m_tagFollowers.clear();
+    m_readyTags.clear();
     const auto photo = m_mediaObject ? m_mediaObject->photo() : nullptr;
     const ObjectManager &library = ObjectManager::sharedManager();
     if (!photo || (!library.photos().containsObject(photo) && !library.trash().containsObject(photo))) {
@@ -305,9 +312,23 @@ void CorvaneStateMachine::createBoundingBoxCallback(const ReplyPtr &reply)
 void CorvaneStateMachine::createTagForBox(const BoxPtr &box)
 {
     const BoxMirrors mirrors = mirrorsOf(box);
-    if (!mirrors.tag)
+    if (!mirrors.tag) {
         uploadIconForBox(box);
-    else if (mirrors.tag->hasVrkId())
+        return;
+    }
+    // One person is one tag on the service however many of their faces the photo has: only one box asks for
+    // the tag, and the others wait for its answer.
+    const Tag *tag = box->tag().get();
+    const Box *leader = m_tagLeaders.value(tag);
+    if (leader && leader != box.get()) {
+        if (m_readyTags.contains(tag))
+            uploadIconForBox(box);
+        else
+            m_tagFollowers[tag].append(box);
+        return;
+    }
+    m_tagLeaders.insert(tag, box.get());
+    if (mirrors.tag->hasVrkId())
         getInfoForTagWithBox(box);
     else
         send(mirrors.tag->createTagRequest(), kTagCreationName, {{QStringLiteral("box"), identityOf(box.get())}});
@@ -324,7 +345,26 @@ void CorvaneStateMachine::createTagForBoxCallback(const ReplyPtr &reply)
     }
     mirror->copyDataFrom(*record);
     m_mediaObject->addTagId(mirror->vrkId());
+    tagIsReady(box);
+}
+
+void CorvaneStateMachine::tagIsReady(const BoxPtr &box)
+{
+    const Tag *tag = box->tag().get();
+    m_readyTags.insert(tag);
+    const int run = m_run;
     uploadIconForBox(box);
+    for (const BoxPtr &follower : m_tagFollowers.take(tag)) {
+        if (!m_running || m_run != run)
+            return;
+        uploadIconForBox(follower);
+    }
+}
+
+bool CorvaneStateMachine::leadsItsTag(const BoxPtr &box) const
+{
+    const auto tag = box->tag();
+    return tag && m_tagLeaders.value(tag.get(), box.get()) == box.get();
 }
 
 void CorvaneStateMachine::getInfoForTagWithBox(const BoxPtr &box)
@@ -342,7 +382,7 @@ void CorvaneStateMachine::getInfoForTagWithBoxCallback(const ReplyPtr &reply)
     }
     if (const auto record = firstRecord<VRKTag>(reply)) {
         mirror->copyDataFrom(*record);
-        uploadIconForBox(box);
+        tagIsReady(box);
         return;
     }
     // The service no longer knows the tag: create it again.
@@ -365,7 +405,7 @@ void CorvaneStateMachine::uploadIconForBox(const BoxPtr &box)
 
 void CorvaneStateMachine::afterIconForBox(const BoxPtr &box)
 {
-    if (box->tag())
+    if (box->tag() && leadsItsTag(box))
         connectTagToMediaForBox(box);
     else
         endChainOfBox(box);

@@ -3,6 +3,7 @@
 #include <Codable.h>
 #include <NotificationCenter.h>
 
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QSet>
@@ -63,6 +64,9 @@ public:
     // library, or it has never been uploaded and its picture cannot be read. None for any other outcome.
     enum class Dead { None, PhotoGone, PictureUnreadable };
     Dead deadEnd() const { return m_deadEnd; }
+    // The last run failed because the service no longer took the account's key: the session is over, and
+    // the run can go on once the user is signed in afresh.
+    bool sessionRefused() const { return m_sessionRefused; }
 
     // Both machines have media records and the records are equal; a machine without one equals nothing.
     bool isEqual(const CorvaneStateMachine &other) const;
@@ -111,6 +115,11 @@ private:
     void addPlaceToTagWithBoxCallback(const ReplyPtr &reply);
     // A box's chain has reached its end.
     void endChainOfBox(const BoxPtr &box);
+    // The box whose chain creates, connects and completes its tag in this run: the first of the tag's boxes
+    // to get there. The other boxes of the tag wait for the tag and then only send their icons.
+    bool leadsItsTag(const BoxPtr &box) const;
+    // The tag of the box exists on the service now: the boxes that waited for it go on.
+    void tagIsReady(const BoxPtr &box);
     void checkAllDataFinished();
     bool allBoxesUploaded() const;
     bool allTagsCreated() const;
@@ -127,12 +136,17 @@ private:
     unsigned m_sleepCountSeconds = 0;
     bool m_isFinished = false;
     Dead m_deadEnd = Dead::None;
+    mutable bool m_sessionRefused = false;
 
     bool m_running = false;
     bool m_shareStarted = false;
     int m_run = 0;
     // Boxes (by identity) whose chain of commands has not ended in this run.
     QSet<const Box *> m_openChains;
+    // Per library tag of this run: the box leading its chain, the boxes waiting for it, and whether it exists.
+    QHash<const Tag *, const Box *> m_tagLeaders;
+    QHash<const Tag *, QList<BoxPtr>> m_tagFollowers;
+    QSet<const Tag *> m_readyTags;
     std::vector<platform::ObserverToken> m_tokens;
 };
 

@@ -111,6 +111,8 @@ void HttpConnection::connect()
         return;
     releaseSocket();
     m_state = State::Connecting;
+    m_closing = false;
+    m_unsent.clear();
     clearBuffer();
     m_socket = new QSslSocket();
     std::weak_ptr<HttpConnection> weak = weak_from_this();
@@ -211,11 +213,26 @@ void HttpConnection::socketDisconnected()
     }
     stopTimer();
     m_state = State::Closed;
-    m_queue.clear();
-    m_writing = false;
+    dropQueue();
     releaseSocket();
     if (m_delegate)
         m_delegate->connectionDidDisconnectFromHost(this, host());
+}
+
+QList<std::shared_ptr<HttpFormRequest>> HttpConnection::takeQueuedRequests()
+{
+    const qsizetype written = m_writing ? 1 : 0;
+    QList<std::shared_ptr<HttpFormRequest>> queued = m_queue.mid(written);
+    m_queue.resize(std::min(m_queue.size(), written));
+    return queued;
+}
+
+void HttpConnection::dropQueue()
+{
+    // The request being written may have reached the server; those behind it have not.
+    m_unsent = m_queue.mid(m_writing ? 1 : 0);
+    m_queue.clear();
+    m_writing = false;
 }
 
 void HttpConnection::disconnect()
@@ -234,8 +251,7 @@ void HttpConnection::forceDisconnect()
     const bool wasOpen = m_state == State::Open;
     stopTimer();
     m_state = State::Closed;
-    m_queue.clear();
-    m_writing = false;
+    dropQueue();
     m_headersDone = false;
     clearBuffer();
     m_body.clear();
@@ -255,7 +271,7 @@ void HttpConnection::sendRequest(const std::shared_ptr<HttpFormRequest> &request
 
 void HttpConnection::writeNext()
 {
-    if (m_writing || m_queue.isEmpty() || m_state != State::Open || !m_socket)
+    if (m_writing || m_closing || m_queue.isEmpty() || m_state != State::Open || !m_socket)
         return;
     m_writing = true;
     clearBuffer();
@@ -304,6 +320,8 @@ bool HttpConnection::takeReplies()
         m_headersDone = false;
         m_body.clear();
         const bool close = m_closeAfterReply;
+        // Said before the reply is handed on: what its handler sends next goes to a new connection.
+        m_closing = m_closing || close;
         if (m_delegate)
             m_delegate->connectionDidReceiveResponse(this, reply);
         if (m_state != State::Open)

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 class HttpConnectionDelegate;
 class HttpFormRequest;
@@ -43,7 +44,10 @@ public:
     quint16 port() const { return m_port; }
     bool isSecure() const { return m_secure; }
     State state() const { return m_state; }
-    bool isConnected() const { return m_state == State::Open; }
+    // Open and taking requests: a connection whose server announced that it closes after the reply it sent
+    // takes no more, and a new connection serves the requests that follow.
+    bool isConnected() const { return m_state == State::Open && !m_closing; }
+    bool isClosing() const { return m_state == State::Open && m_closing; }
 
     // Starts connecting unless the connection is open or already connecting.
     void connect();
@@ -55,6 +59,11 @@ public:
     void sendRequest(const std::shared_ptr<HttpFormRequest> &request);
     // Requests written or queued and not yet answered.
     int outstandingRequests() const { return int(m_queue.size()); }
+    // The requests that were queued and never written when the connection closed; the server cannot have
+    // seen them, so another connection may send them. Empty after the call.
+    QList<std::shared_ptr<HttpFormRequest>> takeUnsentRequests() { return std::exchange(m_unsent, {}); }
+    // The requests queued and not written on a connection that is closing; it will write none of them.
+    QList<std::shared_ptr<HttpFormRequest>> takeQueuedRequests();
 
 private:
     HttpConnection(const QUrl &url, quint16 port, bool secure);
@@ -74,6 +83,8 @@ private:
     void stopTimer();
     void closeWithError(const QString &error);
     void releaseSocket();
+    // Empties the queue when the connection closes, keeping aside what was never written.
+    void dropQueue();
 
     QUrl m_url;
     quint16 m_port = 0;
@@ -88,6 +99,8 @@ private:
 
     QList<std::shared_ptr<HttpFormRequest>> m_queue; // the first is written when m_writing is set
     bool m_writing = false;
+    bool m_closing = false; // the server closes after the reply being read, or has closed
+    QList<std::shared_ptr<HttpFormRequest>> m_unsent;
 
     // The reply being read.
     QByteArray m_buffer;

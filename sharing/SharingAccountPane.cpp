@@ -10,6 +10,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -151,11 +152,16 @@ void SharingAccountPane::selectTab(int identifier)
 void SharingAccountPane::enableSharingOnStartup()
 {
     const QString email = SharingAccount::email();
-    if (email.isEmpty() || SharingAccount::password(email).isEmpty())
+    if (email.isEmpty())
         return;
-    selectTab(2);
-    if (SharingAccount::sharingEnabled())
-        enableSharing();
+    // The keyring may first ask the user to unlock it: the library goes on opening meanwhile.
+    SharingAccount::loadStoredPassword(email, [pane = QPointer<SharingAccountPane>(this)](bool found) {
+        if (!pane || !found)
+            return;
+        pane->selectTab(2);
+        if (SharingAccount::sharingEnabled())
+            pane->enableSharing();
+    });
 }
 
 bool SharingAccountPane::showServiceState()
@@ -196,10 +202,14 @@ void SharingAccountPane::enableSharing()
         SharingAccount::setEmail(loginEmail);
         const QString loginPassword = vrk_loginPasswordTextField->text();
         if (!loginPassword.isEmpty()) {
-            QString why;
-            const bool kept = SharingAccount::storePassword(loginEmail, loginPassword, &why);
-            m_keyringNote->setText(why);
-            m_keyringNote->setVisible(!kept);
+            m_keyringNote->hide();
+            SharingAccount::storePassword(loginEmail, loginPassword,
+                                          [pane = QPointer<SharingAccountPane>(this)](bool kept, const QString &why) {
+                                              if (!pane)
+                                                  return;
+                                              pane->m_keyringNote->setText(why);
+                                              pane->m_keyringNote->setVisible(!kept);
+                                          });
         }
     }
     setEnablingSharing(true);

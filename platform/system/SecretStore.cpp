@@ -1,6 +1,7 @@
 #include "SecretStore.h"
 
 #include <QEventLoop>
+#include <QTimer>
 
 #include <qt6keychain/keychain.h>
 
@@ -26,11 +27,16 @@ SecretStore::Status statusOf(const QKeychain::Job &job, QString *error)
     }
 }
 
+void prepare(QKeychain::Job &job, const QString &account)
+{
+    job.setInsecureFallback(false);
+    job.setKey(account);
+}
+
 void runJob(QKeychain::Job &job, const QString &account)
 {
     job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(account);
+    prepare(job, account);
     QEventLoop loop;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
     job.start();
@@ -59,6 +65,49 @@ SecretStore &SecretStore::current()
 void SecretStore::install(SecretStore *store)
 {
     s_installed = store;
+}
+
+void SecretStore::readPasswordLater(const QString &service, const QString &account, ReadDone done)
+{
+    QString password;
+    QString error;
+    const Status status = readPassword(service, account, &password, &error);
+    QTimer::singleShot(0, [done = std::move(done), status, password, error] { done(status, password, error); });
+}
+
+void SecretStore::writePasswordLater(const QString &service, const QString &account, const QString &password,
+                                     WriteDone done)
+{
+    QString error;
+    const Status status = writePassword(service, account, password, &error);
+    QTimer::singleShot(0, [done = std::move(done), status, error] { done(status, error); });
+}
+
+void KeychainSecretStore::readPasswordLater(const QString &service, const QString &account, ReadDone done)
+{
+    // The job deletes itself once it has answered.
+    auto *job = new QKeychain::ReadPasswordJob(service);
+    prepare(*job, account);
+    QObject::connect(job, &QKeychain::Job::finished, job, [job, done = std::move(done)] {
+        QString error;
+        const Status status = statusOf(*job, &error);
+        done(status, status == Status::Ok ? job->textData() : QString(), error);
+    });
+    job->start();
+}
+
+void KeychainSecretStore::writePasswordLater(const QString &service, const QString &account, const QString &password,
+                                             WriteDone done)
+{
+    auto *job = new QKeychain::WritePasswordJob(service);
+    prepare(*job, account);
+    job->setTextData(password);
+    QObject::connect(job, &QKeychain::Job::finished, job, [job, done = std::move(done)] {
+        QString error;
+        const Status status = statusOf(*job, &error);
+        done(status, error);
+    });
+    job->start();
 }
 
 SecretStore::Status KeychainSecretStore::readPassword(const QString &service, const QString &account, QString *password,

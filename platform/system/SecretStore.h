@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // The user's secret store: passwords and keys by service name and account. The program uses the desktop's
@@ -28,16 +30,27 @@ public:
         = 0;
     virtual Status deletePassword(const QString &service, const QString &account, QString *error = nullptr) = 0;
 
+    // The same without waiting: `done` runs on a later turn of the event loop once the store has answered,
+    // however long that takes (a locked keyring asks the user first). The base class answers at once.
+    using ReadDone = std::function<void(Status status, const QString &password, const QString &error)>;
+    using WriteDone = std::function<void(Status status, const QString &error)>;
+    virtual void readPasswordLater(const QString &service, const QString &account, ReadDone done);
+    virtual void writePasswordLater(const QString &service, const QString &account, const QString &password,
+                                    WriteDone done);
+
     // The installed store (not owned); the desktop's Secret Service when none was installed.
     static SecretStore &current();
     static void install(SecretStore *store);
 };
 
-// The desktop's keyring over the Secret Service. Each call waits for the keyring's answer in a local event
-// loop, since the callers (signing in, the preferences) need the answer before they go on.
+// The desktop's keyring over the Secret Service. The waiting calls wait for the keyring's answer in a local
+// event loop; the program itself uses the later ones, so that nothing waits for a keyring prompt.
 class KeychainSecretStore final : public SecretStore
 {
 public:
+    void readPasswordLater(const QString &service, const QString &account, ReadDone done) override;
+    void writePasswordLater(const QString &service, const QString &account, const QString &password,
+                            WriteDone done) override;
     Status readPassword(const QString &service, const QString &account, QString *password,
                         QString *error = nullptr) override;
     Status writePassword(const QString &service, const QString &account, const QString &password,

@@ -250,8 +250,9 @@ protected:
     }
 
     // Runs the program to its end with the text on its standard input, waiting up to the limit; answers its exit
-    // code (-1 when it crashed or did not finish).
-    int runWithInput(const QStringList &arguments, const QByteArray &input, int limitMs = 120000)
+    // code (-1 when it crashed or did not finish). `meanwhile`, when given, is done every 300 ms while it runs.
+    int runWithInput(const QStringList &arguments, const QByteArray &input, int limitMs = 120000,
+                     const std::function<void()> &meanwhile = {})
     {
         QProcess program;
         program.setProcessEnvironment(environment());
@@ -260,7 +261,13 @@ protected:
         program.write(input);
         program.waitForBytesWritten(5000);
         program.closeWriteChannel();
-        if (!program.waitForFinished(limitMs)) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        bool finished = false;
+        while (!(finished = program.waitForFinished(meanwhile ? 300 : limitMs)) && elapsed.elapsed() < limitMs)
+            if (meanwhile)
+                meanwhile();
+        if (!finished) {
             program.kill();
             program.waitForFinished();
             return -1;

@@ -1,5 +1,6 @@
 // The real program under the X server of the test run, with a fresh home of its own.
 #include "EndToEndFixture.h"
+#include "SharingDesktop.h"
 
 #include <Box.h>
 #include <Group.h>
@@ -770,6 +771,7 @@ namespace {
 const QString SharingAccount = QStringLiteral("anna@example.org");
 const QString SharingPassword = QStringLiteral("secret-word");
 
+using e2e::PrivateKeyring;
 using e2e::Standin;
 
 // Whether the wanted commands come in this order among the others.
@@ -786,69 +788,6 @@ bool inOrder(const QStringList &commands, const QStringList &wanted)
 }
 
 } // namespace
-
-// A session bus and an unlocked keyring of the test's own, which keep the account's password between the
-// program's runs as the user's desktop keyring does.
-class PrivateKeyring
-{
-public:
-    explicit PrivateKeyring(const QProcessEnvironment &environment)
-    {
-        for (const char *tool : {"gnome-keyring-daemon", "dbus-daemon", "dbus-send"})
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                return;
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead(10000))
-            return;
-        const QString address = QString::fromLatin1(m_bus.readLine().trimmed());
-        QProcessEnvironment env = environment;
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        m_keyring.setProcessEnvironment(env);
-        m_keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_keyring.start(
-            QStringLiteral("gnome-keyring-daemon"),
-            {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-        if (!m_keyring.waitForStarted())
-            return;
-        m_keyring.write("keyring-password-for-the-test\n");
-        m_keyring.waitForBytesWritten(5000);
-        m_keyring.closeWriteChannel();
-        const auto registered = [&address] {
-            QProcess names;
-            names.start(QStringLiteral("dbus-send"),
-                        {QStringLiteral("--bus=") + address, QStringLiteral("--print-reply"),
-                         QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                         QStringLiteral("org.freedesktop.DBus.ListNames")});
-            names.waitForFinished(5000);
-            return names.readAllStandardOutput().contains("org.freedesktop.secrets");
-        };
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!registered() && elapsed.elapsed() < 10000)
-            QThread::msleep(100);
-        if (registered())
-            m_address = address;
-    }
-    ~PrivateKeyring()
-    {
-        for (QProcess *process : {&m_keyring, &m_bus}) {
-            if (process->state() == QProcess::NotRunning)
-                continue;
-            process->terminate();
-            if (!process->waitForFinished(5000))
-                process->kill();
-            process->waitForFinished();
-        }
-    }
-    // The bus address; empty when no keyring could be started.
-    QString address() const { return m_address; }
-
-private:
-    QProcess m_bus;
-    QProcess m_keyring;
-    QString m_address;
-};
 
 class SharingEndToEndTest : public EndToEndTest
 {

@@ -6,6 +6,7 @@
 #include "ServiceSettings.h"
 #include "SharingAccount.h"
 #include "SharingAccountService.h"
+#include "SharingManagerFixture.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
 
@@ -155,17 +156,22 @@ TEST_F(SharingAccountPaneTest, StartUpSignsInAgainOnlyWithAStoredAccount)
         pane.enableSharingOnStartup();
         EXPECT_TRUE(service.calls.isEmpty()) << "no account: nothing happens";
     }
+    // The password kept by an earlier run: it is read from the keyring, which answers later.
     SharingAccount::setEmail(QStringLiteral("ann@example.org"));
-    ASSERT_TRUE(SharingAccount::storePassword(QStringLiteral("ann@example.org"), QStringLiteral("secret1")));
+    ASSERT_EQ(secrets.writePassword(SharingAccount::SecretService, QStringLiteral("ann@example.org"),
+                                    QStringLiteral("secret1")),
+              platform::SecretStore::Status::Ok);
     {
         SharingAccountPane pane(service);
         pane.enableSharingOnStartup();
-        EXPECT_EQ(pane.selectedTab(), 2);
+        EXPECT_NE(pane.selectedTab(), 2) << "nothing waits for the keyring";
+        ASSERT_TRUE(sharingtest::waitUntil([&] { return pane.selectedTab() == 2; }));
         EXPECT_TRUE(service.calls.isEmpty()) << "sharing was not enabled";
     }
     SharingAccount::setSharingEnabled(true);
     SharingAccountPane pane(service);
     pane.enableSharingOnStartup();
+    ASSERT_TRUE(sharingtest::waitUntil([&] { return !service.calls.isEmpty(); }));
     EXPECT_EQ(service.calls, QStringList {"verify"});
     EXPECT_TRUE(pane.isHidden()) << "the preferences stay closed";
 }
@@ -178,7 +184,7 @@ TEST_F(SharingAccountPaneTest, WithoutAKeyringThePasswordLastsOneRunAndTheUserIs
     pane.vrk_loginEmailTextField->setText(QStringLiteral("ann@example.org"));
     pane.vrk_loginPasswordTextField->setText(QStringLiteral("secret1"));
     pane.enableSharing();
-    EXPECT_FALSE(pane.m_keyringNote->isHidden());
+    ASSERT_TRUE(sharingtest::waitUntil([&] { return !pane.m_keyringNote->isHidden(); }));
     EXPECT_TRUE(pane.m_keyringNote->text().contains(QLatin1String("keyring")));
     EXPECT_EQ(SharingAccount::password(QStringLiteral("ann@example.org")), QLatin1String("secret1"));
     auto &defaults = platform::UserDefaults::standardUserDefaults();

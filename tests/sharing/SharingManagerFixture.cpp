@@ -104,7 +104,7 @@ void SharingManagerTest::useAccount(const QString &email, const QString &passwor
 {
     standin.addAccount(email, password);
     SharingAccount::setEmail(email);
-    ASSERT_TRUE(SharingAccount::storePassword(email, password));
+    SharingAccount::storePassword(email, password);
 }
 
 bool SharingManagerTest::signIn()
@@ -114,7 +114,7 @@ bool SharingManagerTest::signIn()
     return waitUntil([&] { return manager.userValidForSession(); });
 }
 
-SharingManagerTest::TwoFacePhoto SharingManagerTest::makeTwoFacePhoto(const QString &name)
+SharingManagerTest::TwoFacePhoto SharingManagerTest::makeTwoFacePhoto(const QString &name, bool onePerson)
 {
     ObjectManager &library = ObjectManager::sharedManager();
     if (!personTag) {
@@ -146,7 +146,7 @@ SharingManagerTest::TwoFacePhoto SharingManagerTest::makeTwoFacePhoto(const QStr
                                 graphicstest::encode(face, "jpeg"));
     }
     library.addBoxToTag(made.personBox, personTag);
-    library.addBoxToTag(made.placeBox, placeTag);
+    library.addBoxToTag(made.placeBox, onePerson ? personTag : placeTag);
     return made;
 }
 

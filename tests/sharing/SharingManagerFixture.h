@@ -72,8 +72,9 @@ protected:
         std::shared_ptr<Box> placeBox;
     };
     // A photo in the library with two faces: one on a person tag with an address, one on a place tag with
-    // a city; the face images exist. The tags are made once and shared by every photo made after.
-    TwoFacePhoto makeTwoFacePhoto(const QString &name);
+    // a city (with onePerson, both on the person tag); the face images exist. The tags are made once and shared
+    // by every photo made after.
+    TwoFacePhoto makeTwoFacePhoto(const QString &name, bool onePerson = false);
     std::shared_ptr<Tag> personTag;
     std::shared_ptr<Tag> placeTag;
 

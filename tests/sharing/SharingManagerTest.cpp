@@ -135,10 +135,11 @@ TEST_F(SharingManagerTest, FailuresEndTheRunTheWayTheUserIsTold)
         bool queueEmptied;
     };
     const QList<Case> cases {
+        // No reply refused the share: the server failed, and the photo stays queued for the next sign-in.
         {"HTTP 500 in the middle of the run",
          [](PhotoServiceStandin &s) { s.setHttpStatusForCommand(QStringLiteral("media.connect_to_tag"), 500); },
          {SharingShellHooks::SharingPhotos, SharingShellHooks::SharingPhotosFailed},
-         true},
+         false},
         {"a failed reply to the share",
          [](PhotoServiceStandin &s) {
              s.setFailureForCommand(QStringLiteral("media.share_with_emails"), {QStringLiteral("emails")});
@@ -170,7 +171,8 @@ TEST_F(SharingManagerTest, FailuresEndTheRunTheWayTheUserIsTold)
         EXPECT_FALSE(manager.sharingInProgress());
         EXPECT_LT(made.photo->dateUploaded().date().year(), 2000) << "not shared";
         if (c.alerts.contains(SharingShellHooks::SharingUnableToConnect)) {
-            EXPECT_EQ(notices.texts.value(0), QLatin1String("Error: unable to contact 127.0.0.1"));
+            EXPECT_TRUE(notices.texts.value(0).startsWith(QLatin1String("Error: unable to contact 127.0.0.1: ")))
+                << qPrintable(notices.texts.value(0));
         }
         crashManager();
         QFile::remove(PrivateArchiveFile::pathInLibrary(CorvaneManager::ArchiveFileName));
@@ -438,23 +440,19 @@ TEST_F(SharingManagerTest, AccountChecksAndReasons)
         EXPECT_EQ(notices.texts.first(), QString::fromUtf8(r.notice));
         EXPECT_FALSE(manager.authenticationInProgress());
     }
-    // A signed-out user signs in again with the ticket that is kept; once the service refuses it, the
-    // next attempt asks for a new one.
+    // A signed-out user signs in again with a fresh ticket: the one redeemed is never sent again.
     standin.clearFaults();
     ASSERT_TRUE(signIn());
     manager.invalidateCurrentUser();
     standin.clearLog();
     NoticeRecorder notices;
-    manager.verifyAuthentication();
-    ASSERT_TRUE(waitUntil([&] { return !notices.texts.isEmpty(); }));
-    EXPECT_EQ(notices.texts.first(), QLatin1String("Error: invalid ticket sent"));
     ASSERT_TRUE(signIn());
+    EXPECT_EQ(notices.texts, QStringList {"Sharing enabled!"});
     EXPECT_EQ(standin.commands(),
-              (QStringList {"auth.authenticate_user", "auth.request_ticket", "auth.authenticate_user",
-                            "auth.redeem_ticket"}));
+              (QStringList {"auth.request_ticket", "auth.authenticate_user", "auth.redeem_ticket"}));
 }
 
-// A keyring that turns the event loop while it answers, as the desktop's does over its bus.
+// A keyring that answers when the test lets it, as a locked one does once the user has unlocked it.
 class SlowKeyring : public platform::SecretStore
 {
 public:
@@ -464,9 +462,6 @@ public:
     Status readPassword(const QString &service, const QString &account, QString *password,
                         QString *error = nullptr) override
     {
-        QEventLoop loop;
-        QTimer::singleShot(30, &loop, &QEventLoop::quit);
-        loop.exec();
         return m_inner.readPassword(service, account, password, error);
     }
     Status writePassword(const QString &service, const QString &account, const QString &password,
@@ -478,37 +473,136 @@ public:
     {
         return m_inner.deletePassword(service, account, error);
     }
+    void readPasswordLater(const QString &service, const QString &account, ReadDone done) override
+    {
+        ++reads;
+        m_waiting.append([this, service, account, done] { SecretStore::readPasswordLater(service, account, done); });
+    }
+    // The keyring answers every question asked so far.
+    void answer()
+    {
+        for (const auto &waiting : std::exchange(m_waiting, {}))
+            waiting();
+    }
+    int reads = 0;
 
 private:
     platform::SecretStore &m_inner;
+    QList<std::function<void()>> m_waiting;
 };
 
-TEST_F(SharingManagerTest, ASignInUnderWayIsNotStartedAgainWhileTheKeyringAnswers)
+TEST_F(SharingManagerTest, TheKeyringIsNeverWaitedForAndItsLateAnswerSendsNothingTwice)
 {
     SlowKeyring keyring(secrets);
     platform::SecretStore::install(&keyring);
+    // The account of an earlier run: the address in the defaults, the password in the keyring.
+    standin.addAccount(QStringLiteral("ann@example.org"), QStringLiteral("secret1"));
+    SharingAccount::setEmail(QStringLiteral("ann@example.org"));
+    ASSERT_EQ(secrets.writePassword(SharingAccount::SecretService, QStringLiteral("ann@example.org"),
+                                    QStringLiteral("secret1")),
+              platform::SecretStore::Status::Ok);
     CorvaneManager &manager = startManager();
-    // Connected before any account is stored, as when the guide asks for one.
-    manager.verifyAuthentication();
-    ASSERT_TRUE(waitUntil([&] { return shell.loginSteps > 0; }));
-    useAccount();
     NoticeRecorder notices;
-    // The start-up's own sign-in and the one asked for on the command line, one turn of the loop apart; then
-    // a share that comes in while both wait on the keyring.
-    QTimer::singleShot(0, [&] { manager.verifyAuthentication(); });
-    QTimer::singleShot(10, [&] {
-        manager.manualSharePhotos({makeTwoFacePhoto(QStringLiteral("meanwhile")).photo},
-                                  {QStringLiteral("friend@example.org")});
-    });
+    // The start-up's sign-in waits for the keyring; a share meanwhile waits as well.
+    manager.verifyAuthentication();
+    manager.manualSharePhotos({makeTwoFacePhoto(QStringLiteral("meanwhile")).photo},
+                              {QStringLiteral("friend@example.org")});
+    waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(standin.commands().isEmpty());
+    EXPECT_EQ(keyring.reads, 1) << "one question to the keyring at a time";
+    // The user signs in with the password, as the Sharing pane or --sign-in does: it goes ahead at once.
+    SharingAccount::storePassword(QStringLiteral("ann@example.org"), QStringLiteral("secret1"));
     manager.verifyAuthentication();
     ASSERT_TRUE(waitUntil([&] { return manager.manualShareQueue().isEmpty() && !manager.sharingInProgress(); }));
-    EXPECT_EQ(standin.commands().mid(0, 3),
-              (QStringList {"auth.request_ticket", "auth.authenticate_user", "auth.redeem_ticket"}));
-    EXPECT_EQ(standin.commands().count(QStringLiteral("auth.request_ticket")), 1)
-        << qPrintable(standin.commands().join(u' '));
+    // Minutes later the keyring answers: nothing is signed in or shared again.
+    const QStringList before = standin.commands();
+    keyring.answer();
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(standin.commands(), before);
+    EXPECT_EQ(before.count(QStringLiteral("auth.request_ticket")), 1) << qPrintable(before.join(u' '));
+    EXPECT_EQ(before.count(QStringLiteral("media.share_with_emails")), 1);
     EXPECT_EQ(notices.texts, QStringList {"Sharing enabled!"});
-    EXPECT_EQ(shell.alerts.last(), SharingShellHooks::SharingPhotosSucceeded);
+    EXPECT_EQ(shell.loginSteps, 0);
     platform::SecretStore::install(&secrets);
+}
+
+// Servers close connections: an idle one after a while, or each one after its reply ("Connection: close").
+// The session goes on over a new connection, with each command sent once; a second sign-in takes a new ticket.
+TEST_F(SharingManagerTest, AConnectionTheServerClosesKeepsTheSession)
+{
+    useAccount();
+    for (const bool closeAfterEachReply : {false, true}) {
+        SCOPED_TRACE(closeAfterEachReply ? "closed after each reply" : "closed while idle");
+        standin.setCloseAfterRequests(closeAfterEachReply ? 1 : 0);
+        standin.clearLog();
+        CorvaneManager &manager = startManager();
+        ASSERT_TRUE(signIn()) << qPrintable(standin.commands().join(u' '));
+        if (!closeAfterEachReply)
+            pool->disconnectForHost(ServiceSettings::hostKeyForUrl(ServiceSettings::current().endpoint));
+        waitUntil([] { return false; }, 100);
+        const auto made = makeTwoFacePhoto(closeAfterEachReply ? QStringLiteral("each") : QStringLiteral("idle"));
+        manager.manualSharePhotos({made.photo}, {QStringLiteral("friend@example.org")});
+        ASSERT_TRUE(waitUntil([&] { return manager.manualShareQueue().isEmpty() && !manager.sharingInProgress(); }))
+            << qPrintable(standin.commands().join(u' '));
+        EXPECT_EQ(shell.alerts.last(), SharingShellHooks::SharingPhotosSucceeded);
+        const QStringList commands = standin.commands();
+        for (const char *command : {"auth.request_ticket", "auth.authenticate_user", "auth.redeem_ticket",
+                                    "media.upload", "media.share_with_emails"})
+            EXPECT_EQ(commands.count(QLatin1String(command)), 1) << command << ": " << qPrintable(commands.join(u' '));
+        if (closeAfterEachReply) {
+            EXPECT_GE(standin.connectionsAccepted(), commands.size());
+        }
+        // Signing in again (after a sign-out) asks for a fresh ticket: a redeemed one is never sent again.
+        manager.invalidateCurrentUser();
+        ASSERT_TRUE(signIn());
+        EXPECT_EQ(standin.commands().count(QStringLiteral("auth.request_ticket")), 2);
+        crashManager();
+    }
+}
+
+// The service ends the session (it no longer takes the account's key): the user is signed in afresh with a
+// new ticket, and the share goes on.
+TEST_F(SharingManagerTest, ASessionTheServiceEndsIsSignedInAfreshAndTheShareGoesOn)
+{
+    useAccount();
+    CorvaneManager &manager = startManager();
+    ASSERT_TRUE(signIn());
+    standin.endSessions();
+    standin.clearLog();
+    const auto made = makeTwoFacePhoto(QStringLiteral("expired"));
+    manager.manualSharePhotos({made.photo}, {QStringLiteral("friend@example.org")});
+    ASSERT_TRUE(waitUntil([&] { return manager.manualShareQueue().isEmpty() && !manager.sharingInProgress(); }));
+    EXPECT_EQ(standin.commands().mid(0, 4),
+              (QStringList {"media.upload", "auth.request_ticket", "auth.authenticate_user", "auth.redeem_ticket"}));
+    EXPECT_EQ(standin.commands().count(QStringLiteral("media.share_with_emails")), 1)
+        << qPrintable(standin.commands().join(u' '));
+    EXPECT_EQ(shell.alerts.last(), SharingShellHooks::SharingPhotosSucceeded);
+}
+
+// Two faces of one person on a photo: the person is one tag on the service, whichever reply comes first.
+TEST_F(SharingManagerTest, TwoFacesOfOnePersonMakeOneTag)
+{
+    useAccount();
+    CorvaneManager &manager = startManager();
+    ASSERT_TRUE(signIn());
+    for (const int delay : {0, 30}) {
+        SCOPED_TRACE(delay);
+        standin.setReplyDelay(delay);
+        const auto made = makeTwoFacePhoto(QStringLiteral("twice%1").arg(delay), true);
+        standin.clearLog();
+        manager.manualSharePhotos({made.photo}, {QStringLiteral("friend@example.org")});
+        ASSERT_TRUE(waitUntil([&] { return manager.manualShareQueue().isEmpty() && !manager.sharingInProgress(); }));
+        const QStringList commands = standin.commands();
+        for (const auto &[command, count] : QList<QPair<QString, int>> {{"media.create_bounding_box", 2},
+                                                                        {"tag.create", delay ? 0 : 1},
+                                                                        {"tag.get_info", delay ? 1 : 0},
+                                                                        {"tag.add_icon", 2},
+                                                                        {"media.connect_to_tag", 1},
+                                                                        {"tag.add_person", delay ? 0 : 1},
+                                                                        {"media.share_with_emails", 1}})
+            EXPECT_EQ(commands.count(command), count) << qPrintable(command) << ": " << qPrintable(commands.join(u' '));
+        EXPECT_EQ(shell.alerts.last(), SharingShellHooks::SharingPhotosSucceeded);
+    }
 }
 
 TEST_F(SharingManagerTest, UnreadableArchiveGivesAFreshManagerAndIsKeptAside)

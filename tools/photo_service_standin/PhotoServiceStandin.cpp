@@ -202,18 +202,20 @@ void PhotoServiceStandin::handle(QTcpSocket *socket, const StandinHttpMessage &m
 void PhotoServiceStandin::send(QTcpSocket *socket, const Reply &reply, bool cut)
 {
     const QByteArray reason = reply.status == 200 ? "OK" : "Error";
+    const int answered = socket->property(kAnsweredProperty).toInt() + 1;
+    // A connection closed after this reply says so, as HTTP servers do.
+    const bool closing = m_closeAfter > 0 && answered >= m_closeAfter;
     QByteArray message = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason
         + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + QByteArray::number(reply.body.size())
-        + "\r\n\r\n";
+        + (closing ? "\r\nConnection: close" : "") + "\r\n\r\n";
     if (cut) {
         socket->write(message + reply.body.left(reply.body.size() / 2));
         socket->disconnectFromHost();
         return;
     }
     socket->write(message + reply.body);
-    const int answered = socket->property(kAnsweredProperty).toInt() + 1;
     socket->setProperty(kAnsweredProperty, answered);
-    if (m_closeAfter > 0 && answered >= m_closeAfter)
+    if (closing)
         socket->disconnectFromHost();
 }
 

@@ -80,6 +80,8 @@ public:
     // Closes each connection after answering this many requests on it (0: never).
     void setCloseAfterRequests(int count) { m_closeAfter = count; }
     void setReplyDelay(int milliseconds) { m_delayMs = milliseconds; }
+    // Every user key given so far stops working, as when the service ends its sessions.
+    void endSessions() { m_userKeys.clear(); }
     void forgetMedia(const QString &mediaId);
     void forgetTag(const QString &tagId);
     void setCrashStatus(int status) { m_crashStatus = status; }
