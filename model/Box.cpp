@@ -42,6 +42,18 @@ template<class Real> void grow(Real &x, Real &y, Real &w, Real &h, Real scale)
     h += 2 * dh;
 }
 
+// A face rectangle read from a library lies on the photo, in fractions of its sides: a little over the edge
+// is let pass (a box dragged to the edge is snapped to whole points); an empty one, or one off the photo,
+// counts as absent.
+bool isFaceScaleRectOnPhoto(const QRectF &rect)
+{
+    constexpr double kSlack = 0.01;
+    const auto within = [](double v, double low, double high) { return v >= low && v <= high; }; // NaN fails
+    return within(rect.x(), -kSlack, 1 + kSlack) && within(rect.y(), -kSlack, 1 + kSlack) && rect.width() > 0
+        && rect.width() <= 1 + kSlack && rect.height() > 0 && rect.height() <= 1 + kSlack
+        && rect.x() + rect.width() <= 1 + kSlack && rect.y() + rect.height() <= 1 + kSlack;
+}
+
 } // namespace
 
 Box::Box() = default;
@@ -319,10 +331,9 @@ void Box::initWithCoder(platform::KeyedUnarchiver &coder)
         fields.m_tag = coder.decodeObjectOfClass<Tag>(QStringLiteral("Tag"));
     }
     const QRectF rect = coder.decodeRect(QStringLiteral("FaceScaleRect"));
-    const bool finite = std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
-        && std::isfinite(rect.height());
-    fields.m_faceScaleRect
-        = finite && coder.containsValueForKey(QStringLiteral("FaceScaleRect")) ? rect : QRectF(UnsetX, 0, 0, 0);
+    fields.m_faceScaleRect = coder.containsValueForKey(QStringLiteral("FaceScaleRect")) && isFaceScaleRectOnPhoto(rect)
+        ? rect
+        : QRectF(UnsetX, 0, 0, 0);
     fields.m_trash = coder.decodeBool(QStringLiteral("Trash"));
     m_isHovered = false;
     fields.m_imageBeingCreated = coder.decodeBool(QStringLiteral("ImageBeingCreated"));

@@ -254,7 +254,7 @@ void Event::initWithCoder(platform::KeyedUnarchiver &coder)
     } else {
         bool present = false;
         const double iPhotoId = coder.decodeNumber(QStringLiteral("IPhotoId"), &present);
-        m_iPhotoId = present ? std::optional<double>(iPhotoId) : std::nullopt;
+        m_iPhotoId = present && std::isfinite(iPhotoId) ? std::optional<double>(iPhotoId) : std::nullopt;
         m_date = decodeOldLayoutDateForKey(coder, QStringLiteral("Date"));
         m_photos = coder.decodeArrayOfObjects<Photo>(QStringLiteral("Photos"));
         m_keyPhoto = coder.decodeObjectOfClass<Photo>(QStringLiteral("KeyPhoto"));

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -34,6 +35,29 @@ const QString TagsKey = QStringLiteral("tags");
 template<class T> int compareValues(const T &a, const T &b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Values read from a library are checked as they are read: one out of range counts as absent, as 0.
+
+// Width over height: a positive number whose inverse (the ratio turned a quarter) is a number too.
+float aspectRatioFromArchive(float ratio)
+{
+    return std::isfinite(ratio) && ratio > 0 && std::isfinite(1.0f / ratio) ? ratio : 0.0f;
+}
+
+int rotationFromArchive(int rotation)
+{
+    return rotation >= 0 && rotation <= 3 ? rotation : 0;
+}
+
+float rotatedDegreesFromArchive(float degrees)
+{
+    return degrees >= 0 && degrees <= 360 ? degrees : 0.0f; // NaN fails both tests
+}
+
+std::optional<double> iPhotoIdFromArchive(double iPhotoId, bool present)
+{
+    return present && std::isfinite(iPhotoId) ? std::optional<double>(iPhotoId) : std::nullopt;
 }
 
 } // namespace
@@ -601,7 +625,7 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
 {
     if (ObjectManager::sharedManager().archiveVersion() >= ARCHIVE_VERSION_2) {
         const double iPhotoId = decodeNumberAsDoubleForKey(coder, QStringLiteral("iPhotoId"));
-        m_fields.write().m_iPhotoId = iPhotoId != -1 ? std::optional<double>(iPhotoId) : std::nullopt;
+        m_fields.write().m_iPhotoId = iPhotoIdFromArchive(iPhotoId, iPhotoId != -1);
         storePhotoId(decodeRecordIdentifierForKey(coder, QStringLiteral("PhotoId")));
         setDate(decodeDateAsTimeIntervalForKey(coder, QStringLiteral("Date")));
         m_fields.write().m_metaModDate = decodeDateAsTimeIntervalForKey(coder, QStringLiteral("MetaModDate"));
@@ -617,7 +641,7 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
     } else {
         bool present = false;
         const double iPhotoId = coder.decodeNumber(QStringLiteral("iPhotoId"), &present);
-        m_fields.write().m_iPhotoId = present ? std::optional<double>(iPhotoId) : std::nullopt;
+        m_fields.write().m_iPhotoId = iPhotoIdFromArchive(iPhotoId, present);
         storePhotoId(decodeRecordIdentifierForKey(coder, QStringLiteral("PhotoId")));
         setDate(decodeOldLayoutDateForKey(coder, QStringLiteral("Date")));
         m_fields.write().m_metaModDate = decodeOldLayoutDateForKey(coder, QStringLiteral("MetaModDate"));
@@ -631,7 +655,7 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
             = platform::KeyedUnarchiver::toCountedSet<std::shared_ptr<Tag>, RecordHash, RecordEqual>(
                 coder.decodeCountedSet(QStringLiteral("Tags")));
     }
-    m_fields.write().m_aspectRatio = coder.decodeFloat(QStringLiteral("AspectRatio"));
+    m_fields.write().m_aspectRatio = aspectRatioFromArchive(coder.decodeFloat(QStringLiteral("AspectRatio")));
     m_fields.write().m_caption = coder.decodeString(QStringLiteral("Caption"));
     m_fields.write().m_comment = coder.decodeString(QStringLiteral("Comment"));
     m_fields.write().m_fileCRC = coder.decodeString(QStringLiteral("FileCRC"));
@@ -639,8 +663,8 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
     m_fields.write().m_faceDetected = coder.decodeBool(QStringLiteral("FaceDetected"));
     m_fields.write().m_trash = coder.decodeBool(QStringLiteral("Trash"));
     m_fields.write().m_rating = coder.decodeInt32(QStringLiteral("Rating"));
-    storeRotation(coder.decodeInt32(QStringLiteral("Rotation")));
-    storeRotatedDegrees(coder.decodeFloat(QStringLiteral("RotatedDegrees")));
+    storeRotation(rotationFromArchive(coder.decodeInt32(QStringLiteral("Rotation"))));
+    storeRotatedDegrees(rotatedDegreesFromArchive(coder.decodeFloat(QStringLiteral("RotatedDegrees"))));
     m_lastKnownImageFileName = coder.decodeString(QStringLiteral("LastKnownImageFileName"));
     m_interestingness = 0;
     m_cachedImageExists = true;

@@ -12,6 +12,8 @@
 #include <ObjectManager.h>
 #include <Tag.h>
 
+#include <QSet>
+
 #include <algorithm>
 
 using platform::Person;
@@ -44,6 +46,21 @@ QImage boxImage(const std::shared_ptr<Box> &box)
 QString firstOf(const QStringList &list)
 {
     return list.isEmpty() ? QString() : list.first();
+}
+
+// The people read from the cards of an archive, by the card's data: a card met again by another path is the
+// same block of data, and is read once.
+using PersonsByCard = QHash<const char *, std::pair<QByteArray, PersonPtr>>;
+
+PersonPtr personForCard(PersonsByCard &read, const QVariant &card)
+{
+    if (card.typeId() != QMetaType::QByteArray)
+        return nullptr;
+    const QByteArray data = card.toByteArray();
+    auto known = read.constFind(data.constData());
+    if (known == read.constEnd())
+        known = read.insert(data.constData(), {data, Person::fromVCardRepresentation(data)});
+    return known->second;
 }
 
 QList<QString> tagAddressFields(const Tag &tag)
@@ -411,15 +428,24 @@ QVariant ContactsManager::valueForKey(const QString &key) const
 
 void ContactsManager::encodeWithCoder(platform::KeyedArchiver &coder) const
 {
-    QVariantList cards;
+    // Each person's card is made once, and every list it stands in holds that one card: the archive writes it
+    // once and the lists refer to it, however many groups the person is in.
+    QHash<const Person *, QByteArray> cards;
+    const auto cardOf = [&cards](const PersonPtr &person) {
+        auto card = cards.constFind(person.get());
+        if (card == cards.constEnd())
+            card = cards.insert(person.get(), person->vCardRepresentation());
+        return card.value();
+    };
+    QVariantList contactCards;
     for (const PersonPtr &person : contacts())
-        cards.append(person->vCardRepresentation());
-    coder.encodeObject(cards, kContactsKey);
+        contactCards.append(cardOf(person));
+    coder.encodeObject(contactCards, kContactsKey);
     QVariantList groups;
     for (const PersonGroupPtr &group : m_groupsInAddressBook) {
         QVariantList members;
         for (const PersonPtr &member : group->members())
-            members.append(member->vCardRepresentation());
+            members.append(cardOf(member));
         groups.append(QVariantMap {{kNameKey, group->name()}, {kMembersKey, members}});
     }
     coder.encodeObject(groups, kGroupsKey);
@@ -432,33 +458,37 @@ void ContactsManager::encodeWithCoder(platform::KeyedArchiver &coder) const
 void ContactsManager::initWithCoder(platform::KeyedUnarchiver &coder)
 {
     ensureStore();
-    for (const QVariant &card : decodeArrayForKey(coder, kContactsKey)) {
-        if (card.typeId() != QMetaType::QByteArray)
-            continue;
-        storeContact(Person::fromVCardRepresentation(card.toByteArray()));
-    }
+    // A card the archive holds once for many lists comes back as one block of data: it is read once per list,
+    // and the groups share the member made from it.
+    PersonsByCard contactsByCard, membersByCard;
+    for (const QVariant &card : decodeArrayForKey(coder, kContactsKey))
+        if (const PersonPtr contact = personForCard(contactsByCard, card))
+            storeContact(contact);
     m_hasGroupList = true;
+    // The first group of each name, as findGroupUsingName() finds it, without a walk through them all for each.
+    QHash<QString, PersonGroupPtr> groupsByName;
+    for (const PersonGroupPtr &group : std::as_const(m_groupsInAddressBook))
+        groupsByName.insert(group->name(), groupsByName.value(group->name(), group));
     for (const QVariant &entry : decodeArrayForKey(coder, kGroupsKey)) {
         const QVariantMap table = entry.toMap();
         const QString name = table.value(kNameKey).toString();
         if (entry.typeId() != QMetaType::QVariantMap || name.isEmpty())
             continue;
-        PersonGroupPtr group = findGroupUsingName(name);
+        PersonGroupPtr group = groupsByName.value(name);
         if (!group) {
             group = PersonGroup::create(name);
             m_groupsInAddressBook.append(group);
+            groupsByName.insert(name, group);
         }
+        QSet<QString> memberNames;
+        for (const PersonPtr &existing : group->members())
+            memberNames.insert(fullName(*existing));
         for (const QVariant &card : table.value(kMembersKey).toList()) {
-            const PersonPtr member = card.typeId() == QMetaType::QByteArray
-                ? Person::fromVCardRepresentation(card.toByteArray())
-                : nullptr;
-            if (!member)
-                continue;
-            const QString key = fullName(*member);
-            const auto &members = group->members();
-            if (std::none_of(members.begin(), members.end(),
-                             [&](const PersonPtr &existing) { return fullName(*existing) == key; }))
+            const PersonPtr member = personForCard(membersByCard, card);
+            if (member && !memberNames.contains(fullName(*member))) {
+                memberNames.insert(fullName(*member));
                 group->addMember(member);
+            }
         }
     }
     for (int i = 0; i < CompletionCount; ++i) {

@@ -16,7 +16,9 @@ bool isDistantPast(const QDateTime &date)
 
 QDateTime dateFromSecondsSince1970(double seconds)
 {
-    if (!std::isfinite(seconds))
+    // Beyond some thirty million years the milliseconds no longer fit the date's count: no date.
+    constexpr double kFarthestSeconds = 1e15;
+    if (!(std::abs(seconds) <= kFarthestSeconds)) // NaN too
         return {};
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
 }

@@ -296,6 +296,29 @@ quint64 KeyedArchiver::encodeValue(const QVariant &value)
     case QMetaType::Double:
     case QMetaType::Float:
         return encodeNumberEntry(value);
+    case QMetaType::QDateTime:
+        return value.toDateTime().isValid() ? encodeDateEntry(value.toDateTime()) : 0;
+    default:
+        break;
+    }
+    const std::optional<WrittenValues::Identity> identity = WrittenValues::identity(value);
+    if (!identity)
+        return encodeValueEntry(value);
+    if (m_piece) {
+        // Which entry a value met elsewhere has is known only to the whole archive.
+        m_piece->unsupported = true;
+        return 0;
+    }
+    if (const quint64 written = m_writtenValues.find(*identity))
+        return written;
+    const quint64 uid = encodeValueEntry(value);
+    m_writtenValues.remember(*identity, value, uid);
+    return uid;
+}
+
+quint64 KeyedArchiver::encodeValueEntry(const QVariant &value)
+{
+    switch (value.typeId()) {
     case QMetaType::QByteArray: {
         const quint64 uid = newEntry();
         PlistXmlWriter w(scalarBuffer());
@@ -304,8 +327,6 @@ quint64 KeyedArchiver::encodeValue(const QVariant &value)
         commit(uid, m_scalar);
         return uid;
     }
-    case QMetaType::QDateTime:
-        return value.toDateTime().isValid() ? encodeDateEntry(value.toDateTime()) : 0;
     case QMetaType::QStringList:
     case QMetaType::QVariantList:
         return encodeCollection("NSMutableArray", value.toList());

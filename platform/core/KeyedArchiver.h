@@ -5,6 +5,7 @@
 #include "EncodedArchive.h"
 #include "OrderedSet.h"
 #include "PropertyListSize.h"
+#include "WrittenValues.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -38,8 +39,10 @@ class ArchivePieces;
 // Each classed object is a dictionary of its fields plus "$class", a UID of {"$classname", "$classes"}.
 // Strings, numbers and data stand in "$objects" themselves; fields refer to them and to objects by UID.
 // An object is written once however often it is referred to (identity by pointer), so shared objects and
-// cycles come back as they were. Keys that begin with "$" are written with one more "$"; values encoded
-// without a key get the keys "$0", "$1", ... in the order they are encoded, per object.
+// cycles come back as they were; so is a collection or data whose data is the same in memory wherever it is
+// met, when it holds other collections or is long (see WrittenValues.h), so that an archive's size and
+// writing time follow its distinct values, not the number of paths to them. Keys that begin with "$" are written with
+// one more "$"; values encoded without a key get the keys "$0", "$1", ... in the order they are encoded, per object.
 //
 // The encode functions write into the object being encoded (or the archive's top level outside of any
 // encodeWithCoder()). Errors (a value that cannot be archived, nesting beyond the limit) are kept: check
@@ -249,6 +252,7 @@ private:
     void writeRawKey(const QString &key);
     void writeUidField(quint64 uid);
     quint64 encodeValue(const QVariant &value);
+    quint64 encodeValueEntry(const QVariant &value);
     quint64 newEntry();
     quint64 encodeCodable(const CodablePtr &object);
     quint64 encodeString(const QString &value);
@@ -283,6 +287,7 @@ private:
     QHash<const Codable *, quint64> m_objectUids;
     std::vector<CodablePtr> m_keepAlive; // no address is reused while the archive is being written
     QHash<QString, quint64> m_stringUids;
+    WrittenValues m_writtenValues;
     QHash<QString, quint64> m_classUids;
     QHash<QString, std::string> m_keyLines; // key -> "<key>...</key>\n"
     struct RecentKey

@@ -36,6 +36,19 @@ double number(const QVariantMap &dictionary, const QString &key)
     return ok ? result : 0.0;
 }
 
+// Values read from a library are checked as they are read: one out of range counts as absent (0), as a
+// missing key does. A length below the field's minimum is taken as stored (the player copes with short and
+// zero lengths); a negative one, one beyond the maximum, or one that is no number is not.
+qint32 codeFromArchive(qint32 code, qint32 lowest, qint32 highest)
+{
+    return code >= lowest && code <= highest ? code : 0;
+}
+
+float lengthFromArchive(float seconds, float maximum)
+{
+    return seconds >= 0 && seconds <= maximum ? seconds : 0.0f; // NaN fails both tests
+}
+
 } // namespace
 
 void Slideshow::registerCodableClass()
@@ -132,14 +145,15 @@ void Slideshow::encodeWithCoder(platform::KeyedArchiver &coder) const
 void Slideshow::initWithCoder(platform::KeyedUnarchiver &coder)
 {
     m_slideshowName = coder.decodeString(kName);
-    m_slideshowDisplayType = coder.decodeInt32(kDisplayType);
-    m_transitionType = coder.decodeInt32(kTransitionType);
-    m_multiImageAxis = coder.decodeInt32(kMultiImageAxis);
-    m_multiImageDirection = coder.decodeInt32(kMultiImageDirection);
-    m_displayLength = coder.decodeFloat(kDisplayLength);
-    m_transitionLength = coder.decodeFloat(kTransitionLength);
+    m_slideshowDisplayType = codeFromArchive(coder.decodeInt32(kDisplayType), 0, kLastDisplayType);
+    m_transitionType = codeFromArchive(coder.decodeInt32(kTransitionType), 0, kLastTransitionType);
+    m_multiImageAxis = codeFromArchive(coder.decodeInt32(kMultiImageAxis), 0, 1);
+    // Records made for the display types other than multiple image carry -1.
+    m_multiImageDirection = codeFromArchive(coder.decodeInt32(kMultiImageDirection), -1, 3);
+    m_displayLength = lengthFromArchive(coder.decodeFloat(kDisplayLength), kMaximumDisplayLength);
+    m_transitionLength = lengthFromArchive(coder.decodeFloat(kTransitionLength), kMaximumTransitionLength);
     m_useRandomTransition = coder.decodeBool(kUseRandomTransition);
     m_panAndScan = coder.decodeBool(kPanAndScan);
-    m_multiImageLength = coder.decodeFloat(kMultiImageLength);
-    m_updateInterval = coder.decodeFloat(kUpdateInterval);
+    m_multiImageLength = lengthFromArchive(coder.decodeFloat(kMultiImageLength), kMaximumMultiImageLength);
+    m_updateInterval = lengthFromArchive(coder.decodeFloat(kUpdateInterval), kMaximumUpdateInterval);
 }

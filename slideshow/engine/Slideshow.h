@@ -23,6 +23,9 @@ public:
     static constexpr float kMaximumTransitionLength = 3600.0f;
     static constexpr float kMaximumMultiImageLength = 3600.0f;
     static constexpr float kMaximumUpdateInterval = 1.0f;
+    // The display types are 0 to 3 (single image, multiple image, cover flow, mosaic), the transitions 0 to 8.
+    static constexpr qint32 kLastDisplayType = 3;
+    static constexpr qint32 kLastTransitionType = 8;
 
     Slideshow() = default;
 
@@ -67,7 +70,7 @@ public:
 
     QString className() const override { return QStringLiteral("Slideshow"); }
     void encodeWithCoder(platform::KeyedArchiver &coder) const override;
-    // Values are taken as stored, without the minimums.
+    // Values are taken as stored, without the minimums; one out of its range reads as absent (0).
     void initWithCoder(platform::KeyedUnarchiver &coder) override;
 
 private:

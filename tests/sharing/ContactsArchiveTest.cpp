@@ -70,3 +70,44 @@ TEST_F(ContactsArchiveTest, UnreadableArchiveIsReportedAndKeptAsideWithTheImport
     EXPECT_TRUE(QFileInfo::exists(archivePath() + QStringLiteral(".unreadable")));
     EXPECT_EQ(snapshot(), original);
 }
+
+// A card is written once however many groups it is in: the groups' member lists refer to it. A person in
+// 40,000 groups once made an archive of tens of gigabytes; it now takes what the groups themselves take, and
+// reads back.
+TEST_F(ContactsArchiveTest, APersonInManyGroupsIsWrittenOnce)
+{
+    constexpr int groups = 40'000;
+    QStringList categories;
+    for (int i = 0; i < groups; ++i)
+        categories << QStringLiteral("Group %1").arg(i);
+    QFile file(folder + QStringLiteral("/many.vcf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Member;Maria;;;\r\nFN:Maria Member\r\nCATEGORIES:"
+               + categories.join(QLatin1Char(',')).toUtf8() + "\r\nEND:VCARD\r\n");
+    file.close();
+    book = std::make_unique<platform::AddressBook>(folder);
+    manager().setAddressBook(book.get());
+    QString error;
+    ASSERT_TRUE(ContactsArchive::startUp(&error)) << qPrintable(error);
+    ASSERT_GE(manager().groupsInAddressBook().size(), groups);
+    ASSERT_TRUE(ContactsArchive::save(&error)) << qPrintable(error);
+    // Some 600 KB of card for each group when written at every reference; now each group takes what its name,
+    // its table and its place in the completion set take.
+    EXPECT_LT(QFileInfo(archivePath()).size(), groups * 2'000);
+
+    // Without the card in the address book, the groups and their member come from the archive alone.
+    ASSERT_TRUE(QFile::remove(file.fileName()));
+    manager().resetForTesting();
+    book = std::make_unique<platform::AddressBook>(folder);
+    manager().setAddressBook(book.get());
+    ASSERT_TRUE(ContactsArchive::startUp(&error)) << qPrintable(error);
+    const auto &read = manager().groupsInAddressBook();
+    ASSERT_GE(read.size(), groups);
+    const auto last = std::find_if(read.cbegin(), read.cend(), [](const platform::PersonGroupPtr &group) {
+        return group->name() == QStringLiteral("Group 39999");
+    });
+    ASSERT_NE(last, read.cend());
+    ASSERT_EQ((*last)->members().size(), 1);
+    EXPECT_EQ((*last)->members().first()->valueForProperty(QStringLiteral("First")).toString(),
+              QStringLiteral("Maria"));
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -125,4 +126,62 @@ TEST(Slideshow, ArchiveKeepsStoredValuesAndSurvivesWrongTypes)
     back = platform::KeyedUnarchiver::unarchiveObjectOfClass<Slideshow>(edited.toUtf8());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->transitionLength(), 0.0f);
+}
+
+namespace {
+
+// Settings as another writer stored them, every field under its key.
+struct StoredSettings : platform::Codable
+{
+    qint32 codes[4] = {};
+    float lengths[4] = {};
+    QString className() const override { return QStringLiteral("Slideshow"); }
+    void encodeWithCoder(platform::KeyedArchiver &c) const override
+    {
+        c.encodeInt32(codes[0], QStringLiteral("DisplayType"));
+        c.encodeInt32(codes[1], QStringLiteral("TransitionType"));
+        c.encodeInt32(codes[2], QStringLiteral("MultiImageAxis"));
+        c.encodeInt32(codes[3], QStringLiteral("MultiImageDirection"));
+        c.encodeFloat(lengths[0], QStringLiteral("DisplayLength"));
+        c.encodeFloat(lengths[1], QStringLiteral("TransitionLength"));
+        c.encodeFloat(lengths[2], QStringLiteral("MultiImageLength"));
+        c.encodeFloat(lengths[3], QStringLiteral("UpdateInterval"));
+    }
+    void initWithCoder(platform::KeyedUnarchiver &) override { }
+};
+
+} // namespace
+
+// A code or length out of its range reads as absent (0), which the player copes with; one in range, even below
+// the setters' minimum, is taken as stored.
+TEST(Slideshow, ArchivedValuesOutOfRangeReadAsAbsent)
+{
+    Slideshow::registerCodableClass();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        std::array<qint32, 4> codes;
+        std::array<float, 4> lengths;
+        std::array<qint32, 4> expectedCodes;
+        std::array<float, 4> expectedLengths;
+    };
+    const Case cases[] = {
+        {{3, 8, 1, -1}, {0.5f, 3600, 5, 1}, {3, 8, 1, -1}, {0.5f, 3600, 5, 1}},
+        {{4, 9, 2, 4}, {nan, inf, -5, 2}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {{-1, -99, -1, -2}, {-inf, 1e30f, nan, -0.1f}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        auto stored = std::make_shared<StoredSettings>();
+        std::copy(c.codes.begin(), c.codes.end(), stored->codes);
+        std::copy(c.lengths.begin(), c.lengths.end(), stored->lengths);
+        const auto read = platform::KeyedUnarchiver::unarchiveObjectOfClass<Slideshow>(
+            platform::KeyedArchiver::archivedDataWithRootObject(stored));
+        ASSERT_TRUE(read);
+        EXPECT_EQ((std::array<qint32, 4> {read->slideshowDisplayType(), read->transitionType(), read->multiImageAxis(),
+                                          read->multiImageDirection()}),
+                  c.expectedCodes);
+        EXPECT_EQ((std::array<float, 4> {read->displayLength(), read->transitionLength(), read->multiImageLength(),
+                                         read->updateInterval()}),
+                  c.expectedLengths);
+    }
 }

@@ -1,0 +1,205 @@
+#include "WrittenValues.h"
+
+#include "ArchiveValues.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+template<class T> const T &payload(const QVariant &value)
+{
+    // In place: a copy would count as one more holder of the data.
+    return *static_cast<const T *>(value.constData());
+}
+
+bool isNonEmptyCollection(const QVariant &value);
+
+template<class Range> bool holdsCollection(const Range &values)
+{
+    return std::any_of(values.cbegin(), values.cend(), isNonEmptyCollection);
+}
+
+bool isNonEmptyCollection(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantList:
+        return !payload<QVariantList>(value).isEmpty();
+    case QMetaType::QStringList:
+        return !payload<QStringList>(value).isEmpty();
+    case QMetaType::QVariantMap:
+        return !payload<QVariantMap>(value).isEmpty();
+    case QMetaType::QVariantHash:
+        return !payload<QVariantHash>(value).isEmpty();
+    default:
+        break;
+    }
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<ArchivedSet>())
+        return !payload<ArchivedSet>(value).objects.isEmpty();
+    if (type == QMetaType::fromType<ArchivedCountedSet>())
+        return !payload<ArchivedCountedSet>(value).objects.isEmpty();
+    if (type == QMetaType::fromType<ArchivedDictionary>())
+        return !payload<ArchivedDictionary>(value).keys.isEmpty();
+    return false;
+}
+
+template<class Range> bool worthRemembering(const Range &members)
+{
+    return members.size() >= WrittenValues::kLeastRememberedMembers || holdsCollection(members);
+}
+
+// An empty list holds no data that could be reached.
+template<class Collection> bool heldHereAlone(const Collection &collection)
+{
+    return collection.isEmpty() || collection.isDetached();
+}
+
+} // namespace
+
+std::optional<WrittenValues::Identity> WrittenValues::identity(const QVariant &value)
+{
+    const int type = value.typeId();
+    switch (type) {
+    case QMetaType::QByteArray: {
+        const QByteArray &data = payload<QByteArray>(value);
+        if (data.size() >= kLeastRememberedBytes)
+            return Identity {type, data.constData()};
+        return std::nullopt;
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList &list = payload<QVariantList>(value);
+        if (worthRemembering(list))
+            return Identity {type, list.constData()};
+        return std::nullopt;
+    }
+    case QMetaType::QStringList: {
+        const QStringList &list = payload<QStringList>(value);
+        if (list.size() >= kLeastRememberedMembers)
+            return Identity {type, list.constData()};
+        return std::nullopt;
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap &map = payload<QVariantMap>(value);
+        // A map's data has no address of its own to be asked for: its first value lies in it.
+        if (!map.isEmpty() && (map.size() >= kLeastRememberedMembers || holdsCollection(map)))
+            return Identity {type, &map.constBegin().value()};
+        return std::nullopt;
+    }
+    default:
+        break;
+    }
+    if (value.metaType() == QMetaType::fromType<ArchivedSet>()) {
+        const ArchivedSet &set = payload<ArchivedSet>(value);
+        if (worthRemembering(set.objects))
+            return Identity {type, set.objects.constData()};
+    } else if (value.metaType() == QMetaType::fromType<ArchivedCountedSet>()) {
+        const ArchivedCountedSet &set = payload<ArchivedCountedSet>(value);
+        if (worthRemembering(set.objects))
+            return Identity {type, set.objects.constData(), set.counts.constData()};
+    } else if (value.metaType() == QMetaType::fromType<ArchivedDictionary>()) {
+        const ArchivedDictionary &dictionary = payload<ArchivedDictionary>(value);
+        if (!dictionary.keys.isEmpty()
+            && (dictionary.keys.size() >= kLeastRememberedMembers || holdsCollection(dictionary.keys)
+                || holdsCollection(dictionary.values)))
+            return Identity {type, dictionary.keys.constData(), dictionary.values.constData()};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// A copy that holds the collection's data by itself, apart from every variant of the caller's: a variant of a
+// larger kind shares one block between its copies, which would hide how many hold the collection.
+QVariant keptCopy(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<ArchivedSet>())
+        return QVariant::fromValue(payload<ArchivedSet>(value));
+    if (type == QMetaType::fromType<ArchivedCountedSet>())
+        return QVariant::fromValue(payload<ArchivedCountedSet>(value));
+    if (type == QMetaType::fromType<ArchivedDictionary>())
+        return QVariant::fromValue(payload<ArchivedDictionary>(value));
+    return value;
+}
+
+qsizetype memberCount(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<ArchivedSet>())
+        return payload<ArchivedSet>(value).objects.size();
+    if (type == QMetaType::fromType<ArchivedCountedSet>())
+        return payload<ArchivedCountedSet>(value).objects.size();
+    if (type == QMetaType::fromType<ArchivedDictionary>())
+        return payload<ArchivedDictionary>(value).keys.size();
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        return 1 + payload<QByteArray>(value).size() / 32; // about what a member of a list takes
+    case QMetaType::QVariantList:
+        return payload<QVariantList>(value).size();
+    case QMetaType::QStringList:
+        return payload<QStringList>(value).size();
+    case QMetaType::QVariantMap:
+        return payload<QVariantMap>(value).size();
+    default:
+        return 1;
+    }
+}
+
+bool keptHereAlone(const QVariant &kept)
+{
+    const QMetaType type = kept.metaType();
+    if (type == QMetaType::fromType<ArchivedSet>())
+        return heldHereAlone(payload<ArchivedSet>(kept).objects);
+    if (type == QMetaType::fromType<ArchivedCountedSet>()) {
+        const ArchivedCountedSet &set = payload<ArchivedCountedSet>(kept);
+        return heldHereAlone(set.objects) && heldHereAlone(set.counts);
+    }
+    if (type == QMetaType::fromType<ArchivedDictionary>()) {
+        const ArchivedDictionary &dictionary = payload<ArchivedDictionary>(kept);
+        return heldHereAlone(dictionary.keys) && heldHereAlone(dictionary.values);
+    }
+    switch (kept.typeId()) {
+    case QMetaType::QByteArray:
+        return heldHereAlone(payload<QByteArray>(kept));
+    case QMetaType::QVariantList:
+        return heldHereAlone(payload<QVariantList>(kept));
+    case QMetaType::QStringList:
+        return heldHereAlone(payload<QStringList>(kept));
+    case QMetaType::QVariantMap:
+        return heldHereAlone(payload<QVariantMap>(kept));
+    default:
+        return true;
+    }
+}
+
+constexpr qsizetype kLeastMembersBetweenSweeps = 65536;
+
+} // namespace
+
+void WrittenValues::remember(const Identity &identity, const QVariant &value, quint64 uid)
+{
+    if (uid == 0)
+        return;
+    Kept kept {identity, keptCopy(value), memberCount(value)};
+    m_keptMembers += kept.members;
+    m_kept.push_back(std::move(kept));
+    m_uids.insert(identity, uid);
+    if (m_keptMembers >= 2 * m_keptMembersAfterSweep + kLeastMembersBetweenSweeps)
+        forgetThoseHeldHereAlone();
+}
+
+void WrittenValues::forgetThoseHeldHereAlone()
+{
+    std::erase_if(m_kept, [this](const Kept &kept) {
+        if (!keptHereAlone(kept.value))
+            return false;
+        m_uids.remove(kept.identity);
+        m_keptMembers -= kept.members;
+        return true;
+    });
+    m_keptMembersAfterSweep = m_keptMembers;
+}
+
+} // namespace platform
