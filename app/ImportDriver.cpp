@@ -20,7 +20,6 @@
 #include <PictureFileCheck.h>
 #include <SlideshowManager.h>
 #include <UserDefaults.h>
-#include <Utilities.h>
 #include <View.h>
 
 #include <QCoreApplication>
@@ -261,7 +260,7 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
 // files that did not come in, and why, in a bar; the whole account to whoever asked for it (--import).
 void ImportDriver::reportImport(const ImportReport &report)
 {
-    if (!report.notImported.isEmpty()) {
+    if (!report.notImported.isEmpty() && !m_threads.stopping()) {
         auto extra = std::make_shared<AlertExtraInfo>();
         extra->setValue(AlertKey::Message, report.alertText());
         m_controller.showAlertWithType(AlertType::FilesNotImported, extra);

@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -139,23 +140,19 @@ TEST_F(EndToEndTest, AnImportNamesTheFilesItDidNotTakeAndFindsFacesInRawPhotos)
     EXPECT_TRUE(showsFailureBar(screen)) << "no bar names the files; see " << qPrintable(shot);
 
     // Every picture whatever its name; the astronaut's face in the camera's RAW photo.
-    LibraryFolders::setLibraryDir(package);
-    ObjectManager::resetSharedManager();
-    QString error;
-    ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
-    QMap<QString, qsizetype> faces;
-    for (const PhotoPtr &photo : ObjectManager::sharedManager().photos()) {
-        faces.insert(QDir(folder).relativeFilePath(resolveAlias(photo->aliasImagePath())), photo->boxes().count());
-        EXPECT_TRUE(photo->faceDetected());
-    }
-    EXPECT_EQ(faces,
-              (QMap<QString, qsizetype> {{"ASTRONAUT.DNG", 1},
-                                         {"IMG_0001.jpg", 0},
-                                         {"IMG_0002.Jpg", 0},
-                                         {"Trip.jpg/inner.png", 0},
-                                         {"scan0042", 0}}));
-    ObjectManager::resetSharedManager();
-    LibraryFolders::setLibraryDir(QString());
+    readLibrary([&](ObjectManager &library) {
+        QMap<QString, qsizetype> faces;
+        for (const PhotoPtr &photo : library.photos()) {
+            faces.insert(QDir(folder).relativeFilePath(resolveAlias(photo->aliasImagePath())), photo->boxes().count());
+            EXPECT_TRUE(photo->faceDetected());
+        }
+        EXPECT_EQ(faces,
+                  (QMap<QString, qsizetype> {{"ASTRONAUT.DNG", 1},
+                                             {"IMG_0001.jpg", 0},
+                                             {"IMG_0002.Jpg", 0},
+                                             {"Trip.jpg/inner.png", 0},
+                                             {"scan0042", 0}}));
+    });
 }
 
 // The file system gave the inode of a deleted photo to a text file. The photo shows as missing, with its message;
@@ -221,14 +218,29 @@ TEST_F(EndToEndTest, AFileThatTookADeletedPhotosInodeLeavesItMissingAndLocatePho
     // Chooses the file in the panel the button opens, by typing its path; answers the windows then shown.
     const auto choose = [&](const QString &path) {
         const QStringList before = keyboard->visibleWindowsOf(program.processId());
-        keyboard->movePointer(locate.x(), locate.y());
-        send({QStringLiteral("click"), QStringLiteral("1")});
+        QElapsedTimer sinceClick;
+        const auto click = [&] {
+            keyboard->movePointer(locate.x() - 4, locate.y());
+            keyboard->movePointer(locate.x(), locate.y());
+            send({QStringLiteral("click"), QStringLiteral("1")});
+            sinceClick.start();
+        };
+        click();
         QString panel;
         EXPECT_TRUE(Keyboard::waitFor([&] {
             for (const QString &shown : keyboard->visibleWindowsOf(program.processId()))
                 if (!before.contains(shown))
                     panel = shown;
-            return !panel.isEmpty() && send({QStringLiteral("getwindowfocus")}) == panel;
+            // Under a heavy load a click can go astray; a second one only when no window came at all.
+            if (panel.isEmpty() && sinceClick.elapsed() > 20000)
+                click();
+            if (panel.isEmpty())
+                return false;
+            if (send({QStringLiteral("getwindowfocus")}) == panel)
+                return true;
+            if (sinceClick.elapsed() > 3000)
+                send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), panel});
+            return false;
         })) << "no panel came";
         send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), path});
         key(QStringLiteral("Return"));
@@ -256,15 +268,11 @@ TEST_F(EndToEndTest, AFileThatTookADeletedPhotosInodeLeavesItMissingAndLocatePho
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 0);
 
-    LibraryFolders::setLibraryDir(package);
-    ObjectManager::resetSharedManager();
-    QString error;
-    ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
-    const QList<PhotoPtr> photos = ObjectManager::sharedManager().photos().allObjects();
-    ASSERT_EQ(photos.size(), 1);
-    EXPECT_EQ(resolveAlias(photos.first()->aliasImagePath()), found);
-    ObjectManager::resetSharedManager();
-    LibraryFolders::setLibraryDir(QString());
+    readLibrary([&](ObjectManager &library) {
+        const QList<PhotoPtr> photos = library.photos().allObjects();
+        ASSERT_EQ(photos.size(), 1);
+        EXPECT_EQ(resolveAlias(photos.first()->aliasImagePath()), found);
+    });
 }
 
 } // namespace importe2e
