@@ -23,6 +23,8 @@ inline const QString SharingPhotosFailed = QStringLiteral("KXAlertSpecificTypeSh
 inline const QString SharingUnableToConnect = QStringLiteral("KXAlertSpecificTypeSharingUnableToConnect");
 // A message of the sharing and contacts services, its text under AlertKey::Message.
 inline const QString SharingNotice = QStringLiteral("KXAlertSpecificTypeSharingNotice");
+// The files an import did not take and why, its text under AlertKey::Message.
+inline const QString FilesNotImported = QStringLiteral("KXAlertSpecificTypeFilesNotImported");
 // A save that failed: which file and why, its text under AlertKey::Message.
 inline const QString SaveFailed = QStringLiteral("KXAlertSpecificTypeSaveFailed");
 } // namespace AlertType

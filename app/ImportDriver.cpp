@@ -4,6 +4,7 @@
 #include "AppController.h"
 #include "FaceDetectionDriver.h"
 #include "ImportProgress.h"
+#include "ImportReport.h"
 #include "ImportThumbnails.h"
 #include "MainGrids.h"
 #include "MainWindow.h"
@@ -16,35 +17,46 @@
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <OpenPanel.h>
+#include <PictureFileCheck.h>
 #include <SlideshowManager.h>
 #include <UserDefaults.h>
-#include <Utilities.h>
 #include <View.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <any>
 
 #include <future>
 
 using platform::MainThread;
 
+// What the worker needs of a picture, read ahead of its turn: its photo, or why the file is no readable picture.
+struct ImportDriver::PreparedPhoto
+{
+    PhotoPtr photo;
+    QString problem;
+};
+
 namespace {
 
-// What the worker needs of a picture, read ahead of its turn: its photo, or none when the file is no
-// readable picture.
-PhotoPtr preparePhoto(const QString &path)
+using PreparedPhoto = ImportDriver::PreparedPhoto;
+
+PreparedPhoto preparePhoto(const QString &path)
 {
-    if (path.isEmpty() || !Utilities::validImageAtPath(path))
-        return nullptr;
+    if (path.isEmpty())
+        return {};
+    if (QString problem = PictureFileCheck::problem(path); !problem.isEmpty())
+        return {nullptr, problem};
     PhotoPtr photo = Photo::createWithPath(path);
     if (ImportThumbnails *thumbnails = ImportThumbnails::installed())
         thumbnails->prepare(photo);
-    return photo;
+    return {photo, {}};
 }
 
 // A photo made ahead but never added leaves no file behind in the package.
@@ -67,7 +79,7 @@ QString picturesFolder()
 
 struct ImportDriver::Prepared
 {
-    std::shared_future<PhotoPtr> photo;
+    std::shared_future<PreparedPhoto> photo;
 };
 
 ImportDriver::ImportDriver(AppController &controller, FaceDetectionDriver &faces)
@@ -167,16 +179,23 @@ void ImportDriver::importPaths(const QStringList &paths)
 
 void ImportDriver::addPathsToLoad(const QStringList &paths)
 {
+    const DirectoryParser::Found found = DirectoryParser::scanPaths(paths);
     QStringList files;
-    for (const QString &file : DirectoryParser::parsePaths(paths)) {
+    QList<ImportReport::NotImported> others;
+    for (const QString &file : found.pictures) {
         const QString resolved = resolveAlias(file);
-        if (!resolved.isEmpty())
+        // A link is named as the user sees it when what it points to can be no picture (a device, say).
+        const QString problem = resolved == file ? QString() : PictureFileCheck::problemOfType(resolved);
+        if (!problem.isEmpty())
+            others.append({file, problem});
+        else if (!resolved.isEmpty())
             files.append(resolved);
     }
-    if (files.isEmpty())
-        return;
+    for (const QString &file : found.others)
+        others.append({file, PictureFileCheck::problemOfOtherFile(file)});
     QMutexLocker locker(&m_queueLock);
     m_pathsToLoad.append(files);
+    m_notImported.append(others);
 }
 
 QStringList ImportDriver::pathsToLoad() const
@@ -201,6 +220,7 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
     ++m_busy;
     int queued = 0;
     pathAt(0, &queued);
+    ImportReport report;
     if (queued > 0) {
         MainThread::performAndWait([this] { sortPhotosByObjectId(); });
         auto extra = std::make_shared<AlertExtraInfo>();
@@ -211,7 +231,7 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
             = MainThread::performAndWait([] { return ObjectManager::sharedManager().photos().isEmpty(); });
         if (libraryWasEmpty)
             MainThread::performAndWait([this] { showFirstGuideStep(); });
-        importQueue();
+        report.imported = importQueue();
     }
     MainThread::performAndWait([this, queued] {
         if (MainGrids *hooks = m_controller.viewsHooks())
@@ -226,10 +246,30 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
     });
     // The importing alert stays until the detection replaces it with its own, or closes it at its end.
     m_faces.detectFaces();
+    {
+        QMutexLocker locker(&m_queueLock);
+        report.notImported = std::exchange(m_notImported, {});
+    }
+    std::sort(report.notImported.begin(), report.notImported.end(),
+              [](const ImportReport::NotImported &a, const ImportReport::NotImported &b) { return a.path < b.path; });
+    reportImport(report);
     --m_busy;
 }
 
-void ImportDriver::importQueue()
+// Said once the detection is over too, so that the bar is not hidden behind the detection's for long: the
+// files that did not come in, and why, in a bar; the whole account to whoever asked for it (--import).
+void ImportDriver::reportImport(const ImportReport &report)
+{
+    if (!report.notImported.isEmpty() && !m_threads.stopping()) {
+        auto extra = std::make_shared<AlertExtraInfo>();
+        extra->setValue(AlertKey::Message, report.alertText());
+        m_controller.showAlertWithType(AlertType::FilesNotImported, extra);
+    }
+    if (m_importEnded)
+        MainThread::performAndWait([this, &report] { m_importEnded(report); });
+}
+
+int ImportDriver::importQueue()
 {
     ObjectManager &library = ObjectManager::sharedManager();
     // The bar may be gone already; the import then runs without progress and cannot be cancelled.
@@ -256,24 +296,34 @@ void ImportDriver::importQueue()
             m_willImportFile(index);
         for (; nextToPrepare < count && nextToPrepare < index + window; ++nextToPrepare) {
             int unused = 0;
-            auto task = std::make_shared<std::packaged_task<PhotoPtr()>>(
+            auto task = std::make_shared<std::packaged_task<PreparedPhoto()>>(
                 [file = pathAt(nextToPrepare, &unused)] { return preparePhoto(file); });
             ahead.append({task->get_future().share()});
             m_pool.start([task] { (*task)(); });
         }
-        const PhotoPtr photo = ahead.takeFirst().photo.get();
+        const PreparedPhoto prepared = ahead.takeFirst().photo.get();
+        const PhotoPtr &photo = prepared.photo;
+        QString problem = prepared.problem;
         MainThread::performAndWait([&] {
             if (photo) {
                 m_controller.setKvoRedrawEnabled(false);
                 library.addPhotoToLibrary(photo);
                 m_controller.setKvoRedrawEnabled(true);
-                if (library.photos().containsObject(photo))
+                if (library.photos().containsObject(photo)) {
                     newPhotoIds.append(photo->objectId());
-                else
+                } else {
                     discardPhoto(photo); // not taken (its picture went away meanwhile)
+                    problem = QCoreApplication::translate("ImportDriver", "gone during the import");
+                }
             }
             progress.itemHandled(library.photos().count());
         });
+        if (!problem.isEmpty()) {
+            int unused = 0;
+            const QString path = pathAt(index, &unused);
+            QMutexLocker locker(&m_queueLock);
+            m_notImported.append({path, problem});
+        }
         progress.itemFinished();
         const bool cancelled = (extra && extra->cancelRequested()) || m_threads.stopping();
         MainThread::wakeUp();
@@ -286,7 +336,7 @@ void ImportDriver::importQueue()
         m_pathsToLoad.clear();
     }
     for (Prepared &entry : ahead)
-        discardPhoto(entry.photo.get());
+        discardPhoto(entry.photo.get().photo);
 
     ImportProgress::leaveBulkMode();
     if (!newPhotoIds.isEmpty()) {
@@ -298,6 +348,7 @@ void ImportDriver::importQueue()
         library.undoManager().enableUndoRegistration();
         sortPhotos();
     });
+    return int(newPhotoIds.size());
 }
 
 void ImportDriver::consolidateLibrary()

@@ -2,6 +2,8 @@
 
 #include "WorkerThreads.h"
 
+#include "ImportReport.h"
+
 #include <Photo.h>
 
 #include <QList>
@@ -61,12 +63,23 @@ public:
 
     // The first step of the getting-started guide, once. Main thread.
     void showFirstGuideStep();
+
+    // A picture read ahead of its turn (defined with the worker).
+    struct PreparedPhoto;
+
+    // Called on the main thread at the end of every import, after its face detection, with what it did.
+    void setImportEndedHandler(std::function<void(const ImportReport &)> handler)
+    {
+        m_importEnded = std::move(handler);
+    }
     // Called on the worker before each file is looked at, so that a test can hold the worker there.
     void setWillImportFileForTesting(std::function<void(int index)> hook) { m_willImportFile = std::move(hook); }
 
 private:
     struct Prepared;
-    void importQueue();
+    // Imports the queued paths; answers how many photos came in.
+    int importQueue();
+    void reportImport(const ImportReport &report);
     QString pathAt(int index, int *count) const;
     // What the import asks of the rest of the shell, main thread.
     void sortPhotosByObjectId();
@@ -84,6 +97,8 @@ private:
     std::unique_ptr<platform::OpenPanel> m_panel;
     mutable QMutex m_queueLock;
     QStringList m_pathsToLoad;
+    QList<ImportReport::NotImported> m_notImported; // guarded by m_queueLock
     std::atomic<int> m_busy {0};
     std::function<void(int index)> m_willImportFile;
+    std::function<void(const ImportReport &)> m_importEnded;
 };

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <cstdio>
+
 #include <memory>
 
 namespace {
@@ -40,6 +42,11 @@ private:
 void ImportOnLaunch::start(AppController *controller, const QString &folder)
 {
     const QStringList paths {QFileInfo(folder).absoluteFilePath()};
+    // What the import did, on standard output, once it and its face detection are over.
+    controller->importDriver().setImportEndedHandler([](const ImportReport &report) {
+        std::printf("%s\n", qPrintable(report.summaryLine()));
+        std::fflush(stdout);
+    });
     controller->setLaunchSteps(std::make_unique<FolderLaunchSteps>(*controller, paths));
     auto *poll = new QTimer(qApp);
     poll->setInterval(PollMilliseconds);

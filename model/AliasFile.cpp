@@ -1,5 +1,6 @@
 #include "AliasFile.h"
 
+#include "PictureFileCheck.h"
 #include "PropertyList.h"
 #include "ReplaceFile.h"
 
@@ -54,7 +55,9 @@ QString linkTarget(const QString &path)
 }
 
 // A bounded breadth-first search for the moved target: first a file with the recorded device and inode,
-// else one with the recorded name and size.
+// else one with the recorded name and size. A file system gives the inode of a deleted file to the next file
+// it makes, so a file with the inode is taken only when it also agrees with the record (its name, or its size
+// and modification time) and is a picture we read; any other file would show, share or film something else.
 class TargetSearch
 {
 public:
@@ -74,7 +77,7 @@ public:
                 break;
             folder = QFileInfo(folder).absolutePath();
         }
-        if (!m_nameMatch.isEmpty())
+        if (!m_nameMatch.isEmpty() && PictureFileCheck::isReadablePicture(m_nameMatch))
             return m_nameMatch;
         return std::nullopt;
     }
@@ -111,13 +114,24 @@ private:
 
     bool matches(const struct stat &st, const QString &child, const QString &name)
     {
-        if (m_record.inode != 0 && quint64(st.st_ino) == m_record.inode && quint64(st.st_dev) == m_record.device) {
+        if (m_record.inode != 0 && quint64(st.st_ino) == m_record.inode && quint64(st.st_dev) == m_record.device
+            && agrees(st, name) && PictureFileCheck::isReadablePicture(child)) {
             m_inodeMatch = child;
             return true;
         }
         if (m_nameMatch.isEmpty() && name == m_record.name && qint64(st.st_size) == m_record.size)
             m_nameMatch = child;
         return false;
+    }
+
+    // The file is the recorded one by its name (a move to another folder), or by its size and modification
+    // time (a rename keeps both).
+    bool agrees(const struct stat &st, const QString &name) const
+    {
+        if (!m_record.name.isEmpty() && name == m_record.name)
+            return true;
+        return m_record.size >= 0 && qint64(st.st_size) == m_record.size && m_record.modificationDate.isValid()
+            && qint64(st.st_mtim.tv_sec) == m_record.modificationDate.toSecsSinceEpoch();
     }
 
     const AliasFile::Record &m_record;

@@ -1,5 +1,7 @@
 #include "DirectoryParser.h"
 
+#include "PictureFileCheck.h"
+
 #include <ImageSource.h>
 
 #include <QDir>
@@ -13,12 +15,6 @@ namespace {
 
 const QString kThumbsFolder = QStringLiteral("Thumbs");
 const QString kLibrarySuffix = QStringLiteral(".vrklib");
-
-bool isPictureName(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && DirectoryParser::imageFileTypes().contains(name.mid(dot + 1));
-}
 
 struct FileId
 {
@@ -37,7 +33,7 @@ size_t qHash(const FileId &id, size_t seed = 0)
 class TreeWalk
 {
 public:
-    QStringList walk(const QString &root)
+    DirectoryParser::Found walk(const QString &root)
     {
         enter(root);
         return m_found;
@@ -58,19 +54,30 @@ private:
             = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
         for (const QString &name : names) {
             const QString child = folder + QLatin1Char('/') + name;
-            if (!inThumbs && isPictureName(name))
-                m_found.append(child);
             struct stat cst;
-            if (::lstat(QFile::encodeName(child).constData(), &cst) != 0 || !S_ISDIR(cst.st_mode))
+            if (::lstat(QFile::encodeName(child).constData(), &cst) != 0)
                 continue;
-            if (name.endsWith(kLibrarySuffix))
-                continue; // our own library package holds thumbnails and face images
-            enter(child);
+            if (S_ISDIR(cst.st_mode)) {
+                if (!name.endsWith(kLibrarySuffix)) // our own library package holds thumbnails and face images
+                    enter(child);
+                continue;
+            }
+            if (inThumbs)
+                continue;
+            // A link to a folder is left alone: it is not followed, and it is no file that was not imported.
+            struct stat target;
+            if (S_ISLNK(cst.st_mode) && ::stat(QFile::encodeName(child).constData(), &target) == 0
+                && S_ISDIR(target.st_mode))
+                continue;
+            if (DirectoryParser::hasPictureExtension(name) || PictureFileCheck::looksLikePicture(child))
+                m_found.pictures.append(child);
+            else if (!name.startsWith(QLatin1Char('.'))) // hidden files are the system's and other programs'
+                m_found.others.append(child);
         }
     }
 
     QSet<FileId> m_entered;
-    QStringList m_found;
+    DirectoryParser::Found m_found;
 };
 
 } // namespace
@@ -86,6 +93,12 @@ const QStringList &DirectoryParser::imageFileTypes()
     return types;
 }
 
+bool DirectoryParser::hasPictureExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && imageFileTypes().contains(name.mid(dot + 1), Qt::CaseInsensitive);
+}
+
 QStringList DirectoryParser::parsePaths(const QStringList &paths)
 {
     QStringList found;
@@ -96,11 +109,29 @@ QStringList DirectoryParser::parsePaths(const QStringList &paths)
 
 QStringList DirectoryParser::parsePath(const QString &path)
 {
+    return scanPath(path).pictures;
+}
+
+DirectoryParser::Found DirectoryParser::scanPaths(const QStringList &paths)
+{
+    Found found;
+    for (const QString &path : paths) {
+        Found one = scanPath(path);
+        found.pictures += one.pictures;
+        found.others += one.others;
+    }
+    return found;
+}
+
+DirectoryParser::Found DirectoryParser::scanPath(const QString &path)
+{
     if (QFileInfo(path).isDir()) {
         const QString root = path.endsWith(QLatin1Char('/')) && path.size() > 1 ? path.chopped(1) : path;
         if (root.endsWith(kLibrarySuffix))
             return {};
         return TreeWalk().walk(root);
     }
-    return isPictureName(QFileInfo(path).fileName()) ? QStringList {path} : QStringList {};
+    if (hasPictureExtension(QFileInfo(path).fileName()))
+        return {{path}, {}};
+    return {{}, {path}};
 }

@@ -6,6 +6,14 @@
 class DirectoryParser
 {
 public:
+    // What one search found: the picture files, and every other file (a device, pipe or socket too) that the
+    // user gave or that lies in a searched folder, so that the import can say why it did not take them.
+    struct Found
+    {
+        QStringList pictures;
+        QStringList others;
+    };
+
     // The picture files found under all paths, in the order of the paths.
     static QStringList parsePaths(const QStringList &paths);
     // The picture files at or under one path. A folder is walked in name order, without following symbolic
@@ -14,6 +22,14 @@ public:
     // whether or not it exists.
     static QStringList parsePath(const QString &path);
 
-    // The file-name extensions of the picture types we can read, each in lower and upper case.
+    // As parsePaths, with the other files kept. In a folder, a file whose name has no picture extension is
+    // taken as a picture when its first bytes are those of a picture type we read; a folder is never a
+    // picture, whatever its name. Devices, pipes and sockets are never opened.
+    static Found scanPaths(const QStringList &paths);
+    static Found scanPath(const QString &path);
+
+    // The file-name extensions of the picture types we can read, each in lower and upper case. Names are
+    // matched against them without regard to case ("IMG_0002.Jpg" is a picture).
     static const QStringList &imageFileTypes();
+    static bool hasPictureExtension(const QString &name);
 };

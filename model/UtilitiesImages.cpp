@@ -2,6 +2,7 @@
 #include "Utilities.h"
 
 #include "KXImageAdditions.h"
+#include "PictureFileCheck.h"
 
 #include <Bundle.h>
 #include <ImageSource.h>
@@ -64,8 +65,7 @@ void Utilities::setBoxGeometry(const BoxGeometry &geometry)
 
 bool Utilities::validImageAtPath(const QString &path)
 {
-    const ImageSource source = ImageSource::createWithPath(path);
-    return source && !source.createThumbnail(10).isNull();
+    return PictureFileCheck::isReadablePicture(path);
 }
 
 KXImage Utilities::thumbnailFromPath(const QString &path, int maxSize)

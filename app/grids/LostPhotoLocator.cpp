@@ -4,6 +4,7 @@
 #include <DirectoryParser.h>
 #include <ObjectManager.h>
 #include <OpenPanel.h>
+#include <PictureFileCheck.h>
 #include <ShellHooks.h>
 
 #include <QCoreApplication>
@@ -25,8 +26,9 @@ QString canonical(const QString &path)
 
 } // namespace
 
-LostPhotoLocator::LostPhotoLocator(platform::Window *window)
+LostPhotoLocator::LostPhotoLocator(platform::Window *window, std::function<void(const PhotoPtr &)> located)
     : m_window(window)
+    , m_located(std::move(located))
 { }
 
 LostPhotoLocator::~LostPhotoLocator() = default;
@@ -57,7 +59,8 @@ LostPhotoLocator::Refusal LostPhotoLocator::check(const PhotoPtr &photo, const Q
         return Refusal::Missing;
     if (file.isDir())
         return Refusal::Folder;
-    if (!DirectoryParser::imageFileTypes().contains(file.suffix(), Qt::CaseInsensitive))
+    // Decided by what the file holds: a text file may be called "text.jpg", and would leave the view blank.
+    if (!PictureFileCheck::isReadablePicture(path))
         return Refusal::NotAPicture;
     const QString wanted = canonical(path);
     for (const PhotoPtr &other : ObjectManager::sharedManager().photos())
@@ -76,6 +79,8 @@ LostPhotoLocator::Refusal LostPhotoLocator::fileChosen(const PhotoPtr &photo, co
     photo->setImagePath(path);
     // The veil and the message go, and the grids show the photo's new thumbnail.
     ShellHooks::current().setNeedsDisplayForPhoto(photo);
+    if (m_located)
+        m_located(photo);
     return Refusal::None;
 }
 

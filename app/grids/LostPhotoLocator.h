@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -12,14 +13,15 @@ class Window;
 } // namespace platform
 
 // "Locate Photo...": the user points a photo whose picture file went missing at the file where it is now. A
-// folder, a file of a type the program does not read, or a file that another photo of the library already
-// shows is refused with a message saying why, and the photo stays as it was.
+// folder, a file that is no picture the program reads (whatever its name), or a file that another photo of the
+// library already shows is refused with a message saying why, and the photo stays as it was.
 class LostPhotoLocator
 {
 public:
     enum class Refusal { None, Missing, Folder, NotAPicture, AlreadyInLibrary };
 
-    explicit LostPhotoLocator(platform::Window *window);
+    // `located` redraws what shows the photo once it has its file again.
+    LostPhotoLocator(platform::Window *window, std::function<void(const PhotoPtr &)> located = {});
     ~LostPhotoLocator();
 
     // Opens the panel as a sheet of the main window, in the user's Pictures folder.
@@ -33,5 +35,6 @@ private:
     static void tellRefusal(Refusal refusal, const QString &path);
 
     platform::Window *m_window;
+    std::function<void(const PhotoPtr &)> m_located;
     std::unique_ptr<platform::OpenPanel> m_panel; // kept until the next panel: it must outlive its end handler
 };

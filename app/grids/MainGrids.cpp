@@ -96,7 +96,15 @@ MainGrids::MainGrids(AppController *controller)
     if (auto *trash
         = qobject_cast<TrashView *>(controller->mainWindow() ? controller->mainWindow()->trashView : nullptr))
         ContextMenus::setTrashMenus(*trash, *this);
-    m_locator = std::make_unique<LostPhotoLocator>(controller->mainWindow());
+    // A located photo's views take its file again: the single views drop the missing-photo message.
+    m_locator = std::make_unique<LostPhotoLocator>(controller->mainWindow(), [this](const PhotoPtr &photo) {
+        if (m_photoGrid)
+            m_photoGrid->setNeedsDisplayForPhoto(photo);
+        if (m_singleViews)
+            for (KXSinglePhotoView *view : {m_singleViews->photoView(), m_singleViews->taggerView()})
+                if (view)
+                    view->setNeedsDisplayForPhoto(photo);
+    });
     ObjectManager &library = ObjectManager::sharedManager();
     m_journal = std::make_unique<LibraryChangeJournal>(library);
     for (const QString &key :

@@ -92,8 +92,14 @@ void ImageSource::configureReader(QImageReader &reader)
 
 bool ImageSource::openPictureFile(const QString &path, QFile &file, QString *error)
 {
-    // Opened without blocking, so that a FIFO with no writer answers at once; the type is checked on the
-    // open descriptor, so the file cannot be swapped between the check and the read.
+    // Only regular files are opened: opening a device can have effects of its own (a tape rewinds, a modem
+    // line hangs up). Opened without blocking, so that a FIFO put in place after this check answers at once;
+    // the type is checked again on the open descriptor, so the file cannot be swapped before the read.
+    struct stat before;
+    if (::stat(QFile::encodeName(path).constData(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        fail(error, QStringLiteral("%1 is not a regular file").arg(path));
+        return false;
+    }
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         fail(error, QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));

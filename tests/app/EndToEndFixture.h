@@ -405,17 +405,25 @@ protected:
         return stored();
     }
 
-    // Opens the written library, lets the test change it, and saves it again for the program to open.
-    void changeLibrary(const std::function<void(ObjectManager &library)> &change)
+    // Opens the library on disk (the one the program left) for the test to read.
+    void readLibrary(const std::function<void(ObjectManager &library)> &read)
     {
         LibraryFolders::setLibraryDir(package);
         ObjectManager::resetSharedManager();
         QString error;
         ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
-        change(ObjectManager::sharedManager());
-        ASSERT_TRUE(LibraryArchive::save(package));
+        read(ObjectManager::sharedManager());
         ObjectManager::resetSharedManager();
         LibraryFolders::setLibraryDir(QString());
+    }
+
+    // Opens the written library, lets the test change it, and saves it again for the program to open.
+    void changeLibrary(const std::function<void(ObjectManager &library)> &change)
+    {
+        readLibrary([&](ObjectManager &library) {
+            change(library);
+            ASSERT_TRUE(LibraryArchive::save(package));
+        });
     }
 
     // The whole screen of the private display as it shows now, written to `path` (the root's "screen.png" when

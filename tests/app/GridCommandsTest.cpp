@@ -138,6 +138,11 @@ TEST_F(GridCommandsTest, LocatePhotoTakesOnlyAPictureFileNotYetInTheLibrary)
     const QString found = pictureBeside(QStringLiteral("found again.jpg"));
     const QString text = QFileInfo(libraryDir).path() + QStringLiteral("/notes.txt");
     QFile(text).open(QIODevice::WriteOnly);
+    const QString namedLikeAPicture = QFileInfo(libraryDir).path() + QStringLiteral("/text.jpg");
+    QFile named(namedLikeAPicture);
+    ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+    named.write("Dear reader,\nthis is no picture.\n");
+    named.close();
     const QString folder = QFileInfo(libraryDir).path() + QStringLiteral("/a folder.jpg");
     QDir().mkpath(folder);
 
@@ -152,6 +157,7 @@ TEST_F(GridCommandsTest, LocatePhotoTakesOnlyAPictureFileNotYetInTheLibrary)
     } refused[] = {
         {"a folder", folder, Refusal::Folder},
         {"a file of another type", text, Refusal::NotAPicture},
+        {"a text file named like a picture", namedLikeAPicture, Refusal::NotAPicture},
         {"another photo's file", other->imagePath(), Refusal::AlreadyInLibrary},
     };
     for (const auto &row : refused) {

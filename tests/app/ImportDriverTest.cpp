@@ -126,6 +126,8 @@ TEST_F(ImportDriverTest, ImportsEveryPictureOnceSkipsJunkAndHandsOverToDetection
         return QVariantList {faceAt(0.1)};
     });
 
+    ImportReport report;
+    importer().setImportEndedHandler([&](const ImportReport &ended) { report = ended; });
     ASSERT_TRUE(importAndWait({folder}));
 
     ObjectManager &library = ObjectManager::sharedManager();
@@ -140,10 +142,15 @@ TEST_F(ImportDriverTest, ImportsEveryPictureOnceSkipsJunkAndHandsOverToDetection
     // The two dates, years apart, make two events.
     EXPECT_EQ(eventSizes(), (QList<qsizetype> {4, 6}));
 
-    // Importing, then detecting, then what was found.
+    // Importing, then detecting, then the files that did not come in, in front of what was found.
     EXPECT_EQ(detections.load(), 10);
     EXPECT_EQ(alertTypes, (QStringList {AlertType::ImportingPhotos, AlertType::DetectingFaces}));
-    EXPECT_EQ(currentAlert(), std::pair(AlertType::FoundFaces, QStringLiteral("Detected 10 faces!")));
+    const QString why = QStringLiteral("broken.jpg (JPEG cut short), notes.txt (not a picture)");
+    EXPECT_EQ(currentAlert(), std::pair(AlertType::FilesNotImported, QStringLiteral("Not imported: ") + why + u'.'));
+    const auto found = controller->queuedAlertWithSpecificType(AlertType::FoundFaces);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->alertBarView()->text(), QStringLiteral("Detected 10 faces!"));
+    EXPECT_EQ(report.summaryLine(), QStringLiteral("import: 10 photos imported; 2 files not imported: ") + why);
     EXPECT_TRUE(library.faceDetectQueue().isEmpty());
     EXPECT_FALSE(controller->importRunning());
     EXPECT_FALSE(controller->facialDetectionRunning());
@@ -250,8 +257,22 @@ TEST_F(ImportDriverTest, AFolderWithoutPicturesAddsNothingButStillRunsDetection)
     const QString folder = testsupport::makeTempDir(QStringLiteral("junk"));
     writeFile(folder + QStringLiteral("/a.jpg"), "text in disguise");
     writeFile(folder + QStringLiteral("/b.txt"), "text");
+    for (const char *name : {"c.png", "d.gif"})
+        writeFile(folder + u'/' + QLatin1String(name), "text");
     PhotoPtr waiting = addPhoto(QStringLiteral("waiting")); // queued for detection before the import
+    ImportReport report;
+    importer().setImportEndedHandler([&](const ImportReport &ended) { report = ended; });
     ASSERT_TRUE(importAndWait({folder, folder + QStringLiteral("/gone")}));
+
+    // Each file is named with its reason; the bar names three and counts the rest.
+    const QString notAPicture = QStringLiteral(" (not a picture)");
+    EXPECT_EQ(report.summaryLine(),
+              QStringLiteral("import: 0 photos imported; 5 files not imported: a.jpg") + notAPicture + ", b.txt"
+                  + notAPicture + ", c.png" + notAPicture + ", d.gif" + notAPicture + ", gone (file gone)");
+    EXPECT_EQ(currentAlert(),
+              std::pair(AlertType::FilesNotImported,
+                        "Not imported: a.jpg" + notAPicture + ", b.txt" + notAPicture + ", c.png" + notAPicture
+                            + " and 2 more."));
 
     EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 1);
     EXPECT_TRUE(eventSizes().isEmpty());
@@ -273,7 +294,11 @@ TEST_F(ImportDriverTest, TheRealDetectorFindsTheAstronautsFace)
               (QMap<QString, qsizetype> {{QStringLiteral("astronaut.png"), 1},
                                          {QStringLiteral("chelsea.png"), 0},
                                          {QStringLiteral("coffee.png"), 0}}));
-    EXPECT_EQ(currentAlert().second, QStringLiteral("Detected 1 face!"));
+    // The fixtures' notes are named in front of what was found.
+    EXPECT_EQ(currentAlert().second, QStringLiteral("Not imported: README.md (not a picture)."));
+    const auto found = controller->queuedAlertWithSpecificType(AlertType::FoundFaces);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->alertBarView()->text(), QStringLiteral("Detected 1 face!"));
 }
 
 TEST_F(ImportDriverTest, ConsolidatingKeepsTheFilesOfTrashedPhotos)

@@ -2,6 +2,7 @@
 #include "SyntheticCascades.h"
 #include "WorkingImage.h"
 
+#include "DngFixtures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -296,4 +297,32 @@ TEST_F(FaceDetectorTest, facesAreFoundInThePictureAsShown)
     EXPECT_NEAR(a.center().x(), b.center().x(), 0.02);
     EXPECT_NEAR(a.center().y(), b.center().y(), 0.02);
     EXPECT_NEAR(a.width(), b.width(), 0.03);
+}
+
+// A camera's RAW photo is read as thumbnails and shows read it, its orientation applied: its face is found
+// where the same scene's PNG has it.
+TEST_F(FaceDetectorTest, facesAreFoundInCameraRawPhotos)
+{
+    const QImage upright(fixture("astronaut.png"));
+    detectOnWorker({0.0, fixture("astronaut.png"), 0});
+    ASSERT_EQ(host.handOffs.at(0).boxes.size(), 1);
+    const QRectF expected = boxRect(host.handOffs[0].boxes[0]);
+
+    dngfixture::Dng dng;
+    dng.picture = upright.transformed(QTransform().rotate(-90.0)); // stored turned, shown upright (orientation 6)
+    dng.orientation = 6;
+    const QString path = QDir(testsupport::makeTempDir()).filePath(QStringLiteral("ASTRONAUT.DNG"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(dngfixture::write(dng));
+    file.close();
+    EXPECT_EQ(WorkingImage::uprightImage(path, 0).size(), upright.size());
+
+    host.handOffs.clear();
+    detectOnWorker({1.0, path, 0});
+    ASSERT_EQ(host.handOffs.at(0).boxes.size(), 1);
+    const QRectF found = boxRect(host.handOffs[0].boxes[0]);
+    EXPECT_NEAR(found.center().x(), expected.center().x(), 0.02);
+    EXPECT_NEAR(found.center().y(), expected.center().y(), 0.02);
+    EXPECT_NEAR(found.width(), expected.width(), 0.03);
 }

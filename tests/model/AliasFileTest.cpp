@@ -3,11 +3,16 @@
 
 #include "TestSupport.h"
 
+#include <PropertyList.h>
+
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +31,18 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A small real picture: a file found in place of a moved one must be a picture we read.
+QByteArray pictureBytes(const QColor &colour = Qt::darkCyan)
+{
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
 void link(const QString &target, const QString &path)
 {
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
@@ -37,7 +54,7 @@ TEST(AliasFileTest, FindsItsTargetAfterARenameOrAMoveNearby)
 {
     const QString root = testsupport::makeTempDir();
     const QString picture = root + "/pictures/2007/a.jpg";
-    writeBytes(picture, "picture bytes");
+    writeBytes(picture, pictureBytes());
     const QString alias = root + "/lib/Photo/Original/42.jpg";
     QDir().mkpath(QFileInfo(alias).absolutePath());
     ASSERT_TRUE(AliasFile::write(alias, picture));
@@ -55,6 +72,61 @@ TEST(AliasFileTest, FindsItsTargetAfterARenameOrAMoveNearby)
     EXPECT_EQ(resolveAlias(alias), alias); // broken: the alias's own path
     EXPECT_FALSE(isValidAlias(alias));
     EXPECT_FALSE(isValidFileOrAlias(alias));
+}
+
+// A file system gives a deleted file's inode to a file it makes later. The file that has it now is the photo only
+// when it agrees with what the alias recorded and is a picture; otherwise the photo is missing.
+TEST(AliasFileTest, AFileThatTookTheInodeOfADeletedPictureIsTakenOnlyWhenItAgrees)
+{
+    const QString root = testsupport::makeTempDir();
+    const QString picture = root + "/pictures/trip/IMG_0001.jpg";
+    writeBytes(picture, pictureBytes());
+    const QString alias = root + "/lib/Photo/Original/7.jpg";
+    QDir().mkpath(QFileInfo(alias).absolutePath());
+    ASSERT_TRUE(AliasFile::write(alias, picture));
+    const QVariantMap recorded = platform::PropertyList::fromData(readBytes(alias)).toMap();
+    const QDateTime modified = QFileInfo(picture).lastModified();
+    ASSERT_TRUE(QFile::remove(picture));
+
+    const auto sameTime = [&](const QString &path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    const struct
+    {
+        const char *what;
+        QString path;
+        QByteArray bytes;
+        bool sameModification;
+        bool taken;
+    } cases[] = {
+        {"a text file", root + "/pictures/notes.txt", "shopping list", false, false},
+        {"a text file with the photo's name", root + "/pictures/IMG_0001.jpg", "shopping list", false, false},
+        {"another picture", root + "/pictures/trip/IMG_0100.jpg", pictureBytes(Qt::red) + "more", false, false},
+        {"the photo, moved", root + "/pictures/sorted/IMG_0001.jpg", pictureBytes(), false, true},
+        {"the photo, renamed", root + "/pictures/trip/Beach.jpg", pictureBytes(), true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(c.path, c.bytes);
+        if (c.sameModification)
+            sameTime(c.path);
+        // The alias as it would read had the new file been given the deleted picture's inode.
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(c.path).constData(), &st), 0);
+        QVariantMap map = recorded;
+        map.insert("Device", qint64(st.st_dev));
+        map.insert("Inode", qint64(st.st_ino));
+        writeBytes(alias, platform::PropertyList::toXml(map));
+        if (c.taken) {
+            EXPECT_EQ(resolveAlias(alias), c.path);
+        } else {
+            EXPECT_EQ(resolveAlias(alias), alias);
+            EXPECT_FALSE(isValidFileOrAlias(alias));
+        }
+        ASSERT_TRUE(QFile::remove(c.path));
+    }
 }
 
 TEST(AliasFileTest, TellsAliasesFromFilesByContent)

@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,18 +33,29 @@ QStringList relative(const QString &root, const QStringList &paths)
 TEST(DirectoryParserTest, FindsPicturesInTreesInNameOrder)
 {
     const QString root = testsupport::makeTempDir();
-    for (const char *name : {"b.jpg", "a.jpg", "notes.txt", "sub/B.JPG", "sub/z.png", "c.dng", "sub/raw.NEF",
-                             "sub/raw.xmp", "x/Thumbs/t.jpg", "x/Thumbs/deeper/d.jpg", "x/thumbs/kept.jpg",
-                             "Corvane Library.vrklib/Photo/Thumb/1.jpg", "noext", "album.jpg/inner.png"})
+    for (const char *name :
+         {"b.jpg", "a.jpg", "notes.txt", "sub/B.JPG", "sub/z.png", "c.dng", "sub/raw.NEF", "sub/raw.xmp",
+          "x/Thumbs/t.jpg", "x/Thumbs/deeper/d.jpg", "x/thumbs/kept.jpg", "Corvane Library.vrklib/Photo/Thumb/1.jpg",
+          "noext", "album.jpg/inner.png", "IMG_0002.Jpg", "IMG_0003.jPEG", "two.jpg.txt", ".hidden"})
         touch(root + QLatin1Char('/') + QLatin1String(name));
+    // A picture whose name says nothing of it is taken by its first bytes.
+    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(root + "/scan0042", "PNG"));
     // A link to a folder above is not followed (it would loop), and a link to a picture is a picture.
     ASSERT_EQ(::symlink(QFile::encodeName(root).constData(), QFile::encodeName(root + "/sub/loop").constData()), 0);
     ASSERT_EQ(::symlink("../a.jpg", QFile::encodeName(root + "/sub/link.jpg").constData()), 0);
+    // A pipe and a link to a device are other files; neither is opened.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/pipe").constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(root + "/zero").constData()), 0);
 
-    // A folder with a picture extension is an item too, as the platform's image types would take it.
-    EXPECT_EQ(relative(root, DirectoryParser::parsePath(root)),
-              (QStringList {"a.jpg", "album.jpg", "album.jpg/inner.png", "b.jpg", "c.dng", "sub/B.JPG", "sub/link.jpg",
-                            "sub/raw.NEF", "sub/z.png", "x/Thumbs/deeper/d.jpg", "x/thumbs/kept.jpg"}));
+    // Extensions match whatever their case; a folder is never a picture, whatever its name.
+    const DirectoryParser::Found found = DirectoryParser::scanPath(root);
+    EXPECT_EQ(relative(root, found.pictures),
+              (QStringList {"IMG_0002.Jpg", "IMG_0003.jPEG", "a.jpg", "album.jpg/inner.png", "b.jpg", "c.dng",
+                            "scan0042", "sub/B.JPG", "sub/link.jpg", "sub/raw.NEF", "sub/z.png",
+                            "x/Thumbs/deeper/d.jpg", "x/thumbs/kept.jpg"}));
+    EXPECT_EQ(relative(root, found.others),
+              (QStringList {"noext", "notes.txt", "pipe", "sub/raw.xmp", "two.jpg.txt", "zero"}));
+    EXPECT_EQ(DirectoryParser::parsePath(root), found.pictures);
 }
 
 TEST(DirectoryParserTest, SinglePathsAndUnreadableFolders)

@@ -1,0 +1,278 @@
+// Folders as phones and cameras write them, imported by the real program: every file comes in or is named with
+// the reason, and a camera's RAW photo gets its faces as a JPEG does.
+#include "DngFixtures.h"
+#include "EndToEndFixture.h"
+
+#include <AliasFile.h>
+#include <KXStringAdditions.h>
+#include <LibraryArchive.h>
+#include <LibraryFolders.h>
+#include <ObjectManager.h>
+#include <Photo.h>
+#include <PropertyList.h>
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMap>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A namespace of its own: the test files are compiled together.
+namespace importe2e {
+
+using e2e::EndToEndTest;
+using e2e::Keyboard;
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 90);
+    return bytes;
+}
+
+QImage filled(const QColor &colour)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// A phone's and a camera's folder, with what else ends up in one.
+QString writeCameraFolder(const QString &folder)
+{
+    const QImage astronaut(testsupport::fixturePath(QStringLiteral("faces/astronaut.png")));
+    dngfixture::Dng dng;
+    dng.picture = astronaut;
+    const QByteArray jpeg = encoded(filled(Qt::darkYellow), "JPEG");
+    writeFile(folder + "/IMG_0001.jpg", jpeg);
+    writeFile(folder + "/IMG_0002.Jpg", encoded(filled(Qt::darkCyan), "JPEG"));
+    writeFile(folder + "/ASTRONAUT.DNG", dngfixture::write(dng));
+    writeFile(folder + "/IMG_0004.jpg", jpeg.left(jpeg.size() / 2)); // the card was pulled while it was written
+    writeFile(folder + "/IMG_0005.HEIC",
+              QByteArray("\0\0\0\x18"
+                         "ftypheic\0\0\0\0mif1heic",
+                         24)
+                  + QByteArray(500, 'x'));
+    writeFile(folder + "/IMG_0006.jpg.txt", "a caption, not a picture");
+    writeFile(folder + "/notes.txt", "shopping list");
+    writeFile(folder + "/scan0042", encoded(filled(Qt::darkMagenta), "PNG"));
+    writeFile(folder + "/Trip.jpg/inner.png", encoded(filled(Qt::darkGreen), "PNG"));
+    // Neither is ever opened: a read of either would never end.
+    EXPECT_EQ(::symlink("/dev/zero", QFile::encodeName(folder + "/camera.jpg").constData()), 0);
+    EXPECT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe.jpg").constData(), 0600), 0);
+    return folder;
+}
+
+// Whether a row across most of the screen's top half has the failure bar's red: the bar spans the main window.
+bool showsFailureBar(const QImage &screen)
+{
+    for (int y = 0; y < screen.height() / 2; ++y) {
+        int red = 0;
+        for (int x = 0; x < screen.width(); ++x) {
+            const QColor c = QColor::fromRgb(screen.pixel(x, y));
+            red += std::abs(c.red() - 180) < 45 && c.green() < 70 && c.blue() < 70 ? 1 : 0;
+        }
+        if (red > screen.width() / 2)
+            return true;
+    }
+    return false;
+}
+
+// The Locate Photo... button of the missing-photo message on the screen; a null point when none shows.
+// The message's two light buttons side by side, Remove Photo on the left, are the only pair of light runs of
+// equal width on one line (the search field is a single one).
+QPoint locateButton(const QImage &screen)
+{
+    const auto light = [&](int x, int y) {
+        const QColor c = QColor::fromRgb(screen.pixel(x, y));
+        return std::min({c.red(), c.green(), c.blue()}) >= 200;
+    };
+    for (int y = 0; y < screen.height(); ++y) {
+        QList<std::pair<int, int>> runs; // start, length
+        for (int x = 0; x < screen.width();) {
+            int end = x;
+            while (end < screen.width() && light(end, y))
+                ++end;
+            if (end - x >= 100 && end - x <= 300)
+                runs.append({x, end - x});
+            x = end + 1;
+        }
+        if (runs.size() == 2 && std::abs(runs[0].second - runs[1].second) <= 4
+            && runs[1].first - (runs[0].first + runs[0].second) < 60)
+            return QPoint(runs[1].first + runs[1].second / 2, y + 3);
+    }
+    return {};
+}
+
+TEST_F(EndToEndTest, AnImportNamesTheFilesItDidNotTakeAndFindsFacesInRawPhotos)
+{
+    const QString folder = writeCameraFolder(root + QStringLiteral("/DCIM"));
+    const QString shot = root + QStringLiteral("/imported.png");
+    ASSERT_EQ(run({QStringLiteral("--import"), folder, QStringLiteral("--screenshot"), shot}), 0);
+
+    EXPECT_TRUE(output.contains(QStringLiteral(
+        "import: 5 photos imported; 6 files not imported: IMG_0004.jpg (JPEG cut short), IMG_0005.HEIC (HEIF, not "
+        "supported), IMG_0006.jpg.txt (not a picture), camera.jpg (not a regular file), notes.txt (not a picture), "
+        "pipe.jpg (not a regular file)\n")))
+        << qPrintable(output);
+    const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_TRUE(showsFailureBar(screen)) << "no bar names the files; see " << qPrintable(shot);
+
+    // Every picture whatever its name; the astronaut's face in the camera's RAW photo.
+    readLibrary([&](ObjectManager &library) {
+        QMap<QString, qsizetype> faces;
+        for (const PhotoPtr &photo : library.photos()) {
+            faces.insert(QDir(folder).relativeFilePath(resolveAlias(photo->aliasImagePath())), photo->boxes().count());
+            EXPECT_TRUE(photo->faceDetected());
+        }
+        EXPECT_EQ(faces,
+                  (QMap<QString, qsizetype> {{"ASTRONAUT.DNG", 1},
+                                             {"IMG_0001.jpg", 0},
+                                             {"IMG_0002.Jpg", 0},
+                                             {"Trip.jpg/inner.png", 0},
+                                             {"scan0042", 0}}));
+    });
+}
+
+// The file system gave the inode of a deleted photo to a text file. The photo shows as missing, with its message;
+// Locate Photo... refuses a text file named like a picture, chosen in the real panel, and takes the picture.
+TEST_F(EndToEndTest, AFileThatTookADeletedPhotosInodeLeavesItMissingAndLocatePhotoTakesOnlyAPicture)
+{
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    QString alias;
+    ASSERT_NO_FATAL_FAILURE(changeLibrary([&](ObjectManager &library) {
+        const QList<PhotoPtr> photos = library.photos().allObjects();
+        for (const PhotoPtr &photo : photos.mid(1))
+            library.deletePhotoFromLibrary(photo);
+        alias = photos.first()->aliasImagePath();
+    }));
+    const QString pictures = root + QStringLiteral("/home/Pictures/");
+    const QString harbour = pictures + QStringLiteral("Harbour.jpg");
+    ASSERT_TRUE(QFile::exists(harbour));
+    // The program's own alias file, as its import writes it (the test's model makes links).
+    ASSERT_TRUE(AliasFile::write(alias, harbour));
+    const QByteArray harbourBytes = [&] {
+        QFile file(harbour);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(QFile::remove(harbour));
+    const QString list = pictures + QStringLiteral("Shopping list.txt");
+    writeFile(list, "bread, milk, film");
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(list).constData(), &st), 0);
+    QFile aliasFile(alias);
+    ASSERT_TRUE(aliasFile.open(QIODevice::ReadOnly));
+    QVariantMap record = platform::PropertyList::fromData(aliasFile.readAll()).toMap();
+    aliasFile.close();
+    ASSERT_TRUE(record.contains(QStringLiteral("Inode")));
+    record.insert(QStringLiteral("Device"), qint64(st.st_dev));
+    record.insert(QStringLiteral("Inode"), qint64(st.st_ino));
+    writeFile(alias, platform::PropertyList::toXml(record));
+    const QString text = pictures + QStringLiteral("text.jpg");
+    writeFile(text, "Dear reader,\nthis is no picture.\n");
+    const QString found = pictures + QStringLiteral("Found/Harbour again.jpg");
+    writeFile(found, harbourBytes);
+
+    QProcess program;
+    const QString window = startAndFocus(program, *keyboard);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
+    auto key = [&](const QString &name) { send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name}); };
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Grid")), QStringLiteral("Photo Grid"));
+    key(QStringLiteral("Right"));
+    key(QStringLiteral("space"));
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Single")), QStringLiteral("Photo Single"));
+
+    // The missing photo's message, with its two buttons; Locate Photo... is the right-hand one.
+    QPoint locate;
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        locate = locateButton(grabScreen());
+        return !locate.isNull();
+    })) << "no missing-photo message; see "
+        << qPrintable(root + QStringLiteral("/screen.png"));
+
+    // Chooses the file in the panel the button opens, by typing its path; answers the windows then shown.
+    const auto choose = [&](const QString &path) {
+        const QStringList before = keyboard->visibleWindowsOf(program.processId());
+        QElapsedTimer sinceClick;
+        const auto click = [&] {
+            keyboard->movePointer(locate.x() - 4, locate.y());
+            keyboard->movePointer(locate.x(), locate.y());
+            send({QStringLiteral("click"), QStringLiteral("1")});
+            sinceClick.start();
+        };
+        click();
+        QString panel;
+        EXPECT_TRUE(Keyboard::waitFor([&] {
+            for (const QString &shown : keyboard->visibleWindowsOf(program.processId()))
+                if (!before.contains(shown))
+                    panel = shown;
+            // Under a heavy load a click can go astray; a second one only when no window came at all.
+            if (panel.isEmpty() && sinceClick.elapsed() > 20000)
+                click();
+            if (panel.isEmpty())
+                return false;
+            if (send({QStringLiteral("getwindowfocus")}) == panel)
+                return true;
+            if (sinceClick.elapsed() > 3000)
+                send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), panel});
+            return false;
+        })) << "no panel came";
+        send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), path});
+        key(QStringLiteral("Return"));
+        return panel;
+    };
+
+    // A text file named like a picture: refused with a message, and the photo stays missing.
+    const QString panel = choose(text);
+    QString message;
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        const QString focused = send({QStringLiteral("getwindowfocus")});
+        if (focused != window && focused != panel && keyboard->visibleWindowsOf(program.processId()).contains(focused))
+            message = focused;
+        return !message.isEmpty();
+    })) << "no message refused the text file";
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(message); }));
+    EXPECT_FALSE(locateButton(grabScreen()).isNull()) << "the photo no longer shows as missing";
+
+    // The picture: taken, and the message goes.
+    choose(found);
+    EXPECT_TRUE(Keyboard::waitFor([&] { return locateButton(grabScreen()).isNull(); }))
+        << "the located photo still shows as missing";
+    key(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    readLibrary([&](ObjectManager &library) {
+        const QList<PhotoPtr> photos = library.photos().allObjects();
+        ASSERT_EQ(photos.size(), 1);
+        EXPECT_EQ(resolveAlias(photos.first()->aliasImagePath()), found);
+    });
+}
+
+} // namespace importe2e
