@@ -20,6 +20,7 @@
 #include <GenericTagDelegate.h>
 #include <KXBreadCrumbView.h>
 #include <KXProgressView.h>
+#include <KXSinglePhotoView.h>
 #include <KXTextTaggingView.h>
 #include <LibraryChangeJournal.h>
 #include <MainThread.h>
