@@ -25,6 +25,8 @@ inline const QString SharingUnableToConnect = QStringLiteral("KXAlertSpecificTyp
 inline const QString SharingNotice = QStringLiteral("KXAlertSpecificTypeSharingNotice");
 // A save that failed: which file and why, its text under AlertKey::Message.
 inline const QString SaveFailed = QStringLiteral("KXAlertSpecificTypeSaveFailed");
+// Records of the library that were read under new identifiers, its text under AlertKey::Message.
+inline const QString LibraryRepaired = QStringLiteral("KXAlertSpecificTypeLibraryRepaired");
 } // namespace AlertType
 
 namespace AlertKey {

@@ -75,6 +75,9 @@ const AlertRow AlertRows[] = {
      Placement::InsertWhenShowing},
     {AlertType::SaveFailed, KXAlertBarView::Failure, nullptr, nullptr, false, 10.0, Ignore::Never, true,
      Placement::InsertWhenShowing},
+    // Said once, when the library is opened: long enough to be read in full.
+    {AlertType::LibraryRepaired, KXAlertBarView::Failure, nullptr, nullptr, false, 30.0, Ignore::Never, true,
+     Placement::InsertWhenShowing},
 };
 
 const AlertRow *rowForType(const QString &type)
@@ -152,7 +155,8 @@ void AppController::showAlertWithType(const QString &type, std::shared_ptr<Alert
     if (type == AlertType::FoundFaces) {
         const auto detecting = recordOf(current).extraInfo;
         view->setText(foundFacesText(detecting ? detecting->value(AlertKey::NumberOfDetectedFaces).toLongLong() : 0));
-    } else if (type == AlertType::SharingNotice || type == AlertType::SaveFailed) {
+    } else if (type == AlertType::SharingNotice || type == AlertType::SaveFailed
+               || type == AlertType::LibraryRepaired) {
         view->setText(extraUserInfo ? extraUserInfo->value(AlertKey::Message).toString() : QString());
     } else if (type != AlertType::SharingPhotos) {
         view->setText(tr(row->text));

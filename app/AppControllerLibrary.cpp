@@ -208,6 +208,7 @@ void AppController::finishOpening()
                 .arg(m_services.slideshowArchive->archiveFilename()));
     CorvaneManager::install();
     saveLibraryStats();
+    tellRenumberedRecords();
 
     // The searches and the order as the user left them, and then one reload of the grids and the status line:
     // each reload lists the whole library.
@@ -246,6 +247,31 @@ void AppController::finishOpening()
         m_launchSteps->openImportPanel();
     else
         m_launchSteps->startFaceDetection();
+}
+
+// Records the read kept under new identifiers: the user hears it once, and the library is saved with them at
+// the next save even if nothing else changes (until then the file as it was is kept beside it).
+void AppController::tellRenumberedRecords()
+{
+    const ObjectManager::ReadRepairs repairs = ObjectManager::sharedManager().readRepairs();
+    if (repairs.renumbered == 0)
+        return;
+    setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
+    const QString kept = QFileInfo(LibraryArchive::unreadableCopyPath(libraryDir())).fileName();
+    QString text = repairs.renumbered == 1
+        ? tr("1 record of the library could not be read as it was and has a new number; the file as it was is "
+             "kept as %1.")
+              .arg(kept)
+        : tr("%1 records of the library could not be read as they were and have new numbers; the file as it was "
+             "is kept as %2.")
+              .arg(repairs.renumbered)
+              .arg(kept);
+    if (repairs.droppedReferences == 1)
+        text += u' ' + tr("1 link to a number that two records shared was dropped.");
+    else if (repairs.droppedReferences > 1)
+        text += u' ' + tr("%1 links to numbers that two records shared were dropped.").arg(repairs.droppedReferences);
+    showAlertWithType(AlertType::LibraryRepaired,
+                      std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, text}}));
 }
 
 void AppController::setManager(platform::Control *sender)
