@@ -257,19 +257,15 @@ void AppController::tellRenumberedRecords()
     if (repairs.renumbered == 0)
         return;
     setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
+    // One line of the alert bar, short enough for the narrowest window.
     const QString kept = QFileInfo(LibraryArchive::unreadableCopyPath(libraryDir())).fileName();
-    QString text = repairs.renumbered == 1
-        ? tr("1 record of the library could not be read as it was and has a new number; the file as it was is "
-             "kept as %1.")
-              .arg(kept)
-        : tr("%1 records of the library could not be read as they were and have new numbers; the file as it was "
-             "is kept as %2.")
-              .arg(repairs.renumbered)
-              .arg(kept);
-    if (repairs.droppedReferences == 1)
-        text += u' ' + tr("1 link to a number that two records shared was dropped.");
-    else if (repairs.droppedReferences > 1)
-        text += u' ' + tr("%1 links to numbers that two records shared were dropped.").arg(repairs.droppedReferences);
+    const QString links = repairs.droppedReferences == 1 ? tr(", 1 link dropped")
+        : repairs.droppedReferences > 1                  ? tr(", %1 links dropped").arg(repairs.droppedReferences)
+                                                         : QString();
+    const QString text = repairs.renumbered == 1
+        ? tr("1 record could not be read as it was and was renumbered%1. Old file: %2").arg(links, kept)
+        : tr("%1 records could not be read as they were and were renumbered%2. Old file: %3")
+              .arg(QString::number(repairs.renumbered), links, kept);
     showAlertWithType(AlertType::LibraryRepaired,
                       std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, text}}));
 }

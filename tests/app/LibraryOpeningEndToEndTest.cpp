@@ -230,9 +230,11 @@ TEST_F(EndToEndTest, ALibraryOfPhotosWithUnreadableIdentifiersOpensWholeAndIsSav
         double number;
     } damaged[] = {{"-5", -5}, {"1e300", 1e300}, {"nan", qQNaN()}};
     for (int i = 0; i < 3; ++i) {
-        const QByteArray key = "<key>PhotoId</key><real>" + QByteArray::number(i) + "</real>";
-        ASSERT_EQ(bytes.count(key), 1) << key.constData();
-        bytes.replace(key, "<key>PhotoId</key><real>" + QByteArray(damaged[i].stored) + "</real>");
+        const QRegularExpression key(QStringLiteral("(<key>PhotoId</key>\\s*<real>)%1(</real>)").arg(i));
+        QString text = QString::fromUtf8(bytes);
+        ASSERT_EQ(text.count(key), 1) << i;
+        text.replace(key, QStringLiteral("\\1") + QLatin1String(damaged[i].stored) + QStringLiteral("\\2"));
+        bytes = text.toUtf8();
         for (const char *folder : {"/Photo/Original/", "/Photo/Thumb/"})
             QFile::rename(package + folder + QString::number(i) + QStringLiteral(".jpg"),
                           package + folder + LibraryFolders::identifierText(damaged[i].number)
@@ -249,12 +251,13 @@ TEST_F(EndToEndTest, ALibraryOfPhotosWithUnreadableIdentifiersOpensWholeAndIsSav
     EXPECT_TRUE(errors.contains(QStringLiteral("could not be read as they were"))) << qPrintable(errors);
     const QImage screen(shot);
     ASSERT_FALSE(screen.isNull());
-    // The alert bar's red band.
-    const QColor failure(180, 0, 6);
+    // The alert bar's red band (drawn with a gradient).
     int red = 0;
     for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x)
-            red += screen.pixelColor(x, y) == failure;
+        for (int x = 0; x < screen.width(); ++x) {
+            const QColor colour = screen.pixelColor(x, y);
+            red += colour.red() > 150 && colour.green() < 40 && colour.blue() < 40;
+        }
     EXPECT_GT(red, 2000) << "the alert bar shows";
 
     QFile kept(LibraryArchive::unreadableCopyPath(package));
