@@ -401,6 +401,7 @@ private:
     void prepareOpenedLibrary(const std::vector<platform::SortDescriptor> &photoSort);
     bool recoverFromUnreadableLibrary(const QString &reason, bool backupExists);
     void finishOpening();
+    void tellRenumberedRecords();
     void scheduleAutosave();
     // One pass of a save: snapshots of what is due taken here, encoded and written on a worker while the event
     // loop turns. Answers the bits written, and sets those whose archive failed.

@@ -77,6 +77,9 @@ const AlertRow AlertRows[] = {
      Placement::InsertWhenShowing},
     {AlertType::FilesNotImported, KXAlertBarView::Failure, nullptr, nullptr, false, 10.0, Ignore::Never, true,
      Placement::InsertWhenShowing},
+    // Said once, when the library is opened: long enough to be read in full.
+    {AlertType::LibraryRepaired, KXAlertBarView::Failure, nullptr, nullptr, false, 30.0, Ignore::Never, true,
+     Placement::InsertWhenShowing},
 };
 
 const AlertRow *rowForType(const QString &type)
@@ -155,7 +158,7 @@ void AppController::showAlertWithType(const QString &type, std::shared_ptr<Alert
         const auto detecting = recordOf(current).extraInfo;
         view->setText(foundFacesText(detecting ? detecting->value(AlertKey::NumberOfDetectedFaces).toLongLong() : 0));
     } else if (type == AlertType::SharingNotice || type == AlertType::SaveFailed
-               || type == AlertType::FilesNotImported) {
+               || type == AlertType::FilesNotImported || type == AlertType::LibraryRepaired) {
         view->setText(extraUserInfo ? extraUserInfo->value(AlertKey::Message).toString() : QString());
     } else if (type != AlertType::SharingPhotos) {
         view->setText(tr(row->text));

@@ -213,6 +213,7 @@ void AppController::finishOpening()
                 .arg(m_services.slideshowArchive->archiveFilename()));
     CorvaneManager::install();
     saveLibraryStats();
+    tellRenumberedRecords();
 
     // The searches and the order as the user left them, and then one reload of the grids and the status line:
     // each reload lists the whole library.
@@ -251,6 +252,27 @@ void AppController::finishOpening()
         m_launchSteps->openImportPanel();
     else
         m_launchSteps->startFaceDetection();
+}
+
+// Records the read kept under new identifiers: the user hears it once, and the library is saved with them at
+// the next save even if nothing else changes (until then the file as it was is kept beside it).
+void AppController::tellRenumberedRecords()
+{
+    const ObjectManager::ReadRepairs repairs = ObjectManager::sharedManager().readRepairs();
+    if (repairs.renumbered == 0)
+        return;
+    setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
+    // One line of the alert bar, short enough for the narrowest window.
+    const QString kept = QFileInfo(LibraryArchive::unreadableCopyPath(libraryDir())).fileName();
+    const QString links = repairs.droppedReferences == 1 ? tr(", 1 link dropped")
+        : repairs.droppedReferences > 1                  ? tr(", %1 links dropped").arg(repairs.droppedReferences)
+                                                         : QString();
+    const QString text = repairs.renumbered == 1
+        ? tr("1 record could not be read as it was and was renumbered%1. Old file: %2").arg(links, kept)
+        : tr("%1 records could not be read as they were and were renumbered%2. Old file: %3")
+              .arg(QString::number(repairs.renumbered), links, kept);
+    showAlertWithType(AlertType::LibraryRepaired,
+                      std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, text}}));
 }
 
 void AppController::setManager(platform::Control *sender)

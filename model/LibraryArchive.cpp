@@ -73,6 +73,15 @@ void countRecordsMade(platform::KeyedUnarchiver &unarchiver, std::atomic<qint64>
     }
 }
 
+// A second name for the file (a copy where the file system has no links), in place of an older one.
+bool keepCopy(const QString &path, const QString &copy)
+{
+    QFile::remove(copy);
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(copy).constData()) == 0)
+        return true;
+    return QFile::copy(path, copy);
+}
+
 void syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -133,6 +142,11 @@ bool LibraryArchive::save(const QString &libraryDir, QString *error)
     }
     syncFolder(libraryDir);
     return true;
+}
+
+QString LibraryArchive::unreadableCopyPath(const QString &libraryDir)
+{
+    return libraryFilePath(libraryDir) + QStringLiteral(".unreadable");
 }
 
 double LibraryArchive::LoadProgress::fraction() const
@@ -200,6 +214,15 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
                                            : tr("%1 holds no library").arg(QFileInfo(path).fileName());
         ObjectManager::resetSharedManager(); // nothing half-read stays behind
         return LoadResult::Failed;
+    }
+    if (const auto repairs = ObjectManager::sharedManager().readRepairs(); repairs.renumbered > 0) {
+        const QString copy = unreadableCopyPath(libraryDir);
+        const bool kept = keepCopy(path, copy);
+        qWarning("Corvane: %lld records of %s could not be read as they were and were renumbered; %lld references "
+                 "to them were dropped; %s",
+                 qlonglong(repairs.renumbered), qPrintable(path), qlonglong(repairs.droppedReferences),
+                 kept ? qPrintable(QStringLiteral("the file as it was is kept as ") + copy)
+                      : "the file as it was could not be kept");
     }
     return LoadResult::Loaded;
 }

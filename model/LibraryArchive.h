@@ -44,9 +44,14 @@ public:
         std::atomic<double> m_recordsExpected {0.0};
     };
 
+    // Where a library file that a load could not take as it was (see ObjectManager::readRepairs) is kept as it
+    // was, beside the library, until another such load replaces it.
+    static QString unreadableCopyPath(const QString &libraryDir);
+
     enum class LoadResult { Loaded, NoLibrary, Failed };
     // Reads the package's library into the shared object manager, which must be empty. A missing file is
     // NoLibrary; a damaged one is Failed, with the reason, and leaves a fresh empty manager. `progress`, when
-    // given, follows the load.
+    // given, follows the load. A library loaded with records renumbered is first kept as it was (see
+    // unreadableCopyPath), before any save writes over it.
     static LoadResult load(const QString &libraryDir, QString *error = nullptr, LoadProgress *progress = nullptr);
 };

@@ -357,7 +357,10 @@ void ObjectManager::setObjectCount(double count)
 
 RecordPtr ObjectManager::objectForId(double identifier) const
 {
-    return m_objectMap.value(identifier);
+    RecordPtr record = m_objectMap.value(identifier);
+    if (!record && !m_formerIdentifiers.isEmpty())
+        record = m_formerIdentifiers.value(identifier);
+    return record;
 }
 
 ObjectManager::PhotoList ObjectManager::photosForIds(const QList<double> &identifiers) const
@@ -1365,111 +1368,97 @@ void ObjectManager::rebuildAfterDecoding(const BoxList *boxesBeingAdded, const s
 {
     // The boxes' set may still be being filled: the boxes are entered and linked from their list meanwhile,
     // which holds them in the set's order, unless the list holds what the set leaves out (a box whose
-    // identifier is not a number, or two boxes of one identifier): the set is then waited for.
+    // identifier is no identifier, or two boxes of one identifier): the set is then waited for.
     bool boxesWaitedFor = false;
     const auto boxesInSet = [&] {
         if (!std::exchange(boxesWaitedFor, true) && boxesAdded)
             boxesAdded();
     };
     const BoxList *boxList = boxesBeingAdded;
-    // Records whose identifier could not be read are left out: nothing can refer to them.
-    auto valid = [](const auto &record) { return record && std::isfinite(record->objectId()); };
-    auto purge = [&](auto &set) {
-        const size_t places = set.slotCount();
-        const size_t shares = places >= 4096 ? platform::parallelShares() : 1;
-        std::vector<char> allValid(shares, 1);
-        platform::runShares(shares, [&](size_t share) {
-            for (size_t i = places * share / shares; i < places * (share + 1) / shares && allValid[share]; ++i)
-                if (const auto *member = set.memberInSlot(i); member && !valid(*member))
-                    allValid[share] = 0;
-        });
-        if (std::all_of(allValid.begin(), allValid.end(), [](char all) { return all != 0; }))
-            return; // the common case: no copy of a long list
-        for (const auto &record : set.allObjects())
-            if (!valid(record))
-                set.removeObject(record);
-    };
-    purge(m_photos);
+    const auto valid = [](const auto &record) { return record && isRecordIdentifier(record->objectId()); };
     if (boxList && !allInShares(*boxList, valid))
         boxList = nullptr;
-    if (!boxList) {
+    if (!boxList)
         boxesInSet();
-        purge(m_boxes);
-    }
-    purge(m_groups);
-    purge(m_events);
-    purge(m_trash);
-    m_tags.removeIf([&](const TagPtr &tag) { return !valid(tag); });
+    setAsideUnidentifiedMembers(!boxList);
+    // Records whose identifier is no identifier, or is shared, are renumbered before they are linked: those the
+    // collections left out first, then those of an identifier that members of two collections share.
+    const auto renumber = [&](const std::vector<double> &shared) {
+        boxesInSet();
+        boxList = nullptr;
+        renumberRecords(shared);
+    };
+    if (anythingSetAside(!boxList))
+        renumber({});
+
     // The records are linked through a table by identifier (millions of look-ups in a large library), from
     // which the manager's own map is then filled.
-    const qsizetype recordCount = m_photos.count() + (boxList ? boxList->size() : m_boxes.count()) + m_tags.size()
-        + m_groups.count() + m_events.count() + m_trash.count();
-    RecordIdentifierTable table(
-        size_t(std::min(std::max(objectCount(), double(recordCount)), 2.0 * double(recordCount) + 1024)));
-    const auto enterSet = [&](const auto &set) {
-        using Member = std::decay_t<decltype(*set.memberInSlot(0))>;
-        const size_t places = set.slotCount();
-        const size_t shares = places >= 4096 ? platform::parallelShares() : 1;
-        std::vector<std::vector<std::pair<double, const Member *>>> elsewhere(shares);
-        platform::runShares(shares, [&](size_t share) {
-            for (size_t i = places * share / shares; i < places * (share + 1) / shares; ++i)
-                if (const Member *member = set.memberInSlot(i); member && valid(*member))
-                    if (const double id = (*member)->objectId(); !table.enterInPlace(id, member))
-                        elsewhere[share].emplace_back(id, member);
-        });
-        for (const auto &share : elsewhere)
-            for (const auto &[id, member] : share)
-                table.enterElsewhere(id, member);
-    };
-    enterSet(m_photos);
-    if (boxList) {
-        const auto enterBoxes = [&](auto &&enter) {
+    const auto enterAll = [&](RecordIdentifierTable &table) {
+        const auto enterSet = [&](const auto &set) {
+            using Member = std::decay_t<decltype(*set.memberInSlot(0))>;
+            const size_t places = set.slotCount();
+            const size_t shares = places >= 4096 ? platform::parallelShares() : 1;
+            std::vector<std::vector<std::pair<double, const Member *>>> elsewhere(shares);
+            platform::runShares(shares, [&](size_t share) {
+                for (size_t i = places * share / shares; i < places * (share + 1) / shares; ++i)
+                    if (const Member *member = set.memberInSlot(i); member && valid(*member))
+                        if (const double id = (*member)->objectId(); !table.enterInPlace(id, member))
+                            elsewhere[share].emplace_back(id, member);
+            });
+            for (const auto &share : elsewhere)
+                for (const auto &[id, member] : share)
+                    table.enterElsewhere(id, member);
+        };
+        enterSet(m_photos);
+        if (boxList) {
             const size_t count = size_t(boxList->size());
             const size_t shares = count >= 4096 ? platform::parallelShares() : 1;
-            std::vector<char> answers(shares, 1);
+            std::vector<std::vector<const BoxPtr *>> elsewhere(shares);
             platform::runShares(shares, [&](size_t share) {
                 for (size_t i = count * share / shares; i < count * (share + 1) / shares; ++i)
-                    answers[share] = enter(boxList->at(qsizetype(i))) && answers[share];
+                    if (const BoxPtr &box = boxList->at(qsizetype(i)); !table.enterInPlace(box->objectId(), &box))
+                        elsewhere[share].push_back(&box);
             });
-            return std::all_of(answers.begin(), answers.end(), [](char answer) { return answer != 0; });
-        };
-        std::vector<const BoxPtr *> elsewhere;
-        std::mutex elsewhereLock;
-        enterBoxes([&](const BoxPtr &box) {
-            if (!table.enterInPlace(box->objectId(), &box)) {
-                std::lock_guard lock(elsewhereLock);
-                elsewhere.push_back(&box);
-            }
-            return true;
-        });
-        // In the list's order, so that a check below finds two boxes of one identifier there too.
-        std::sort(elsewhere.begin(), elsewhere.end());
-        for (const BoxPtr *box : elsewhere)
-            table.enterElsewhere((*box)->objectId(), box);
-        // Each box must be the one its identifier finds, or two boxes share it.
-        if (!enterBoxes([&](const BoxPtr &box) { return table.holds(box->objectId(), &box); })) {
-            boxList = nullptr;
-            boxesInSet();
+            // In the list's order, as the set would enter them.
+            for (const auto &share : elsewhere)
+                for (const BoxPtr *box : share)
+                    table.enterElsewhere((*box)->objectId(), box);
+        } else {
             enterSet(m_boxes);
         }
-    } else {
-        enterSet(m_boxes);
+        for (const auto &tag : std::as_const(m_tags))
+            if (valid(tag))
+                table.enterElsewhere(tag->objectId(), &tag);
+        enterSet(m_groups);
+        enterSet(m_events);
+        enterSet(m_trash);
+    };
+    const auto tableSize = [&] {
+        const qsizetype recordCount = m_photos.count() + (boxList ? boxList->size() : m_boxes.count()) + m_tags.size()
+            + m_groups.count() + m_events.count() + m_trash.count();
+        return size_t(std::min(std::max(objectCount(), double(recordCount)), 2.0 * double(recordCount) + 1024));
+    };
+    auto table = std::make_unique<RecordIdentifierTable>(tableSize());
+    enterAll(*table);
+    if (const std::vector<double> shared = table->sharedIdentifiers(); !shared.empty()) {
+        renumber(shared);
+        table = std::make_unique<RecordIdentifierTable>(tableSize());
+        enterAll(*table);
     }
-    for (const auto &tag : std::as_const(m_tags))
-        if (valid(tag))
-            table.enterElsewhere(tag->objectId(), &tag);
-    enterSet(m_groups);
-    enterSet(m_events);
-    enterSet(m_trash);
+    // References to an identifier a renumbered record had find it; those to a shared one find nothing.
+    for (auto it = m_renumbering.formerIdentifiers.cbegin(); it != m_renumbering.formerIdentifiers.cend(); ++it)
+        table->enterFormerIdentifier(it.key(), &it.value());
+    for (const double identifier : std::as_const(m_renumbering.ambiguous))
+        table->markAmbiguous(identifier);
     // The manager's map is filled from the table, which holds the last record entered under each identifier,
     // into a map of its own that takes the old one's place at the end: a look-up meanwhile reads the old map,
     // which nothing changes.
-    RecordMap filledMap = RecordMap::filledFrom(table);
+    RecordMap filledMap = RecordMap::filledFrom(*table);
 
     // The records find each other through the table on the threads that link them, and there alone: another
     // thread's look-up meanwhile goes to the process's lookup as before, never to the table, which goes when
     // the linking ends. A lookup set up in the manager's place (by a test) is used as it is.
-    RecordLookup *const linker = RecordLookup::shared() == this ? &table : nullptr;
+    RecordLookup *const linker = RecordLookup::shared() == this ? table.get() : nullptr;
     struct LinkingThread
     {
         RecordLookup *const lookup;
@@ -1544,7 +1533,9 @@ void ObjectManager::rebuildAfterDecoding(const BoxList *boxesBeingAdded, const s
     rebuildInShares(m_events);
     rebuildInShares(m_trash);
     boxesInSet();
+    m_readRepairs.droppedReferences += table->ambiguousLookups();
     m_objectMap.swap(filledMap);
+    m_formerIdentifiers = m_renumbering.formerIdentifiers;
     const double largest = m_objectMap.largestIdentifier();
     // A counter at or below an identifier in use would hand that identifier out again and delete the
     // files of a live record.

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <array>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -211,8 +212,19 @@ public:
     void addTempGroupsToLibrary(const QList<GroupPtr> &groups);
     void clearTempGroups() { m_tempGroups.removeAllObjects(); }
 
+    // What the last read of a library could not take as it was: records whose identifier was no identifier or
+    // was shared by another record, which were given new ones (their files and the references to them going
+    // along), and references dropped because they named an identifier two records had shared.
+    struct ReadRepairs
+    {
+        qsizetype renumbered = 0;
+        qint64 droppedReferences = 0;
+    };
+    ReadRepairs readRepairs() const { return m_readRepairs; }
+
     // After an archive is read: enters every record in the id map, resolves the records' identifiers and
-    // raises the identifier counter above every identifier in use. While another thread still adds the boxes
+    // raises the identifier counter above every identifier in use. A record whose identifier is no identifier,
+    // or is another record's too, is renumbered first (see readRepairs()). While another thread still adds the boxes
     // to their set, the read passes their list (in the set's order) and the wait for that thread: the boxes
     // are then linked from the list meanwhile.
     void rebuildAfterDecoding(const BoxList *boxesBeingAdded = nullptr, const std::function<void()> &boxesAdded = {});
@@ -380,6 +392,42 @@ private:
         std::function<void()> wait;
     };
     [[nodiscard]] BoxesBeingAdded decodeRecordCollections(platform::KeyedUnarchiver &coder);
+    // Renumbering what a read could not take as it was (ObjectManagerRenumbering.cpp). The six collections, in
+    // the order of the archive; the records each one left out for now, because their identifier was no
+    // identifier or a member of the collection had it already.
+    enum Collection {
+        PhotosCollection,
+        BoxesCollection,
+        TagsCollection,
+        GroupsCollection,
+        EventsCollection,
+        TrashCollection,
+        CollectionCount
+    };
+    std::array<QList<RecordPtr>, CollectionCount> m_readAside;
+    template<class Set, class List> void addAllRead(Set &set, List &records, Collection collection);
+    // Moves the members whose identifier is no identifier aside (records put into the collections directly).
+    void setAsideUnidentifiedMembers(bool boxesToo);
+    bool anythingSetAside(bool boxesToo) const;
+    // Gives the records set aside, and every member of an identifier in `shared`, new identifiers above every
+    // identifier in use, moves their photos' files along, and puts them back in their collections.
+    void renumberRecords(const std::vector<double> &shared);
+    // Once the records are linked: the face images, the thumbnail stores and the tag graph follow.
+    void finishRenumbering();
+    // A record by an identifier read from the archive after the records are linked (queues, bookmarks).
+    RecordPtr recordReadFor(double identifier);
+    struct Renumbering
+    {
+        QHash<double, RecordPtr> formerIdentifiers; // the renumbered records by the identifiers they had
+        QSet<double> ambiguous; // identifiers two records had shared, which no reference can follow
+        QHash<const Record *, double> formerOf;
+        QList<RecordPtr> records; // in the order they were renumbered
+    };
+    Renumbering m_renumbering;
+    ReadRepairs m_readRepairs;
+    // The renumbered records by their former identifiers, for look-ups once the read has ended (archives read
+    // after the library name records by identifier).
+    QHash<double, RecordPtr> m_formerIdentifiers;
     void decodeCurrentLayout(platform::KeyedUnarchiver &coder);
     void decodeOldLayout(platform::KeyedUnarchiver &coder);
     void makeStores();

@@ -178,16 +178,21 @@ template<class List> void letGoInShares(List &records)
     records = List();
 }
 
-// A large library's lists are added to sets sized for them at once.
-template<class Set, class List> void addAll(Set &set, List &records)
+} // namespace
+
+// A large library's lists are added to sets sized for them at once. A record whose identifier is no identifier,
+// or one whose identifier a member has, waits aside to be renumbered.
+template<class Set, class List> void ObjectManager::addAllRead(Set &set, List &records, Collection collection)
 {
     set.reserve(set.count() + records.size());
-    for (const auto &record : std::as_const(records))
-        set.addObject(record);
+    for (const auto &record : std::as_const(records)) {
+        if (record && !isRecordIdentifier(record->objectId()))
+            m_readAside[collection].append(record);
+        else if (!set.addObject(record) && record && set.member(record) != record)
+            m_readAside[collection].append(record);
+    }
     records = List();
 }
-
-} // namespace
 
 int ObjectManager::buildNumber()
 {
@@ -230,7 +235,10 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
         for (const QString &key : keys)
             willChangeValueForKey(key);
     m_silentMode = false;
-    setObjectCount(std::max(0.0, coder.decodeDouble(kObjectCount)));
+    // A counter that is no identifier (negative, fractional, or too large to count on) is taken as absent: the
+    // read then starts it above the largest identifier in use.
+    const double objectCount = coder.decodeDouble(kObjectCount);
+    setObjectCount(isRecordIdentifier(objectCount) ? objectCount : 0.0);
     m_eventColor = coder.decodeInt32(kEventColor);
 
     if (m_archiveVersion < ARCHIVE_VERSION_2)
@@ -246,7 +254,7 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
     ShellHooks &shell = ShellHooks::current();
     for (size_t i = 0; i < std::size(kBookmarks); ++i)
         if (bookmarks[i])
-            shell.setBookmark(kBookmarks[i].grid, objectForId(*bookmarks[i]));
+            shell.setBookmark(kBookmarks[i].grid, recordReadFor(*bookmarks[i]));
     undoManager();
 }
 
@@ -258,24 +266,29 @@ ObjectManager::BoxesBeingAdded ObjectManager::decodeRecordCollections(platform::
 {
     auto boxes = std::make_shared<BoxList>();
     {
-        WorkBeside photosAdded(
-            [this, photos = coder.decodeArrayOfObjects<Photo>(kPhotos)]() mutable { addAll(m_photos, photos); });
+        WorkBeside photosAdded([this, photos = coder.decodeArrayOfObjects<Photo>(kPhotos)]() mutable {
+            addAllRead(m_photos, photos, PhotosCollection);
+        });
         *boxes = coder.decodeArrayOfObjects<Box>(kBoxes);
         photosAdded.wait();
     }
     PhotoSearchIndex::photosChanged();
     auto boxesAdded = std::make_shared<WorkBeside>([this, boxes] {
-        m_boxes.reserve(m_boxes.count() + boxes->size());
-        for (const BoxPtr &box : std::as_const(*boxes))
-            m_boxes.addObject(box);
+        BoxList added = *boxes; // shares the members: the list itself stays
+        addAllRead(m_boxes, added, BoxesCollection);
     });
-    m_tags += coder.decodeArrayOfObjects<Tag>(kTags);
+    for (TagPtr &tag : coder.decodeArrayOfObjects<Tag>(kTags)) {
+        if (tag && !isRecordIdentifier(tag->objectId()))
+            m_readAside[TagsCollection].append(std::move(tag));
+        else
+            m_tags.append(std::move(tag));
+    }
     auto groups = coder.decodeArrayOfObjects<Group>(kGroups);
-    addAll(m_groups, groups);
+    addAllRead(m_groups, groups, GroupsCollection);
     auto events = coder.decodeArrayOfObjects<Event>(kEvents);
-    addAll(m_events, events);
+    addAllRead(m_events, events, EventsCollection);
     auto trash = coder.decodeArrayOfObjects<Record>(kTrash);
-    addAll(m_trash, trash);
+    addAllRead(m_trash, trash, TrashCollection);
     return {boxes, [boxesAdded] { boxesAdded->wait(); }};
 }
 
@@ -291,6 +304,7 @@ void ObjectManager::decodeOldLayout(platform::KeyedUnarchiver &coder)
     rebuildAfterDecoding();
     adoptDecodedStore(coder.decodeObjectOfClass<KXDataDictionary>(kFastPhotoGrid), true);
     adoptDecodedStore(coder.decodeObjectOfClass<KXDataDictionary>(kFastBoxGrid), false);
+    finishRenumbering();
     m_slideshows += coder.decodeArray(kSlideshows);
 }
 
@@ -332,14 +346,15 @@ void ObjectManager::decodeCurrentLayout(platform::KeyedUnarchiver &coder)
     boxes = {};
     adoptDecodedStore(std::move(photoGridStore), true);
     adoptDecodedStore(std::move(boxGridStore), false);
+    finishRenumbering();
     for (const QVariant &id : queued)
         if (const auto number = numberOf(id))
-            if (auto photo = std::dynamic_pointer_cast<Photo>(objectForId(*number)))
+            if (auto photo = std::dynamic_pointer_cast<Photo>(recordReadFor(*number)))
                 m_faceDetectQueue.append(photo);
     BoxList waiting;
     for (const QVariant &id : toCreate)
         if (const auto number = numberOf(id))
-            if (auto box = std::dynamic_pointer_cast<Box>(objectForId(*number)))
+            if (auto box = std::dynamic_pointer_cast<Box>(recordReadFor(*number)))
                 waiting.append(box);
     // Handed over without holding the queue's lock: createImagesForBoxes takes it itself.
     if (!waiting.isEmpty()) {

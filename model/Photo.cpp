@@ -669,7 +669,7 @@ void Photo::initWithCoder(platform::KeyedUnarchiver &coder)
     m_interestingness = 0;
     m_cachedImageExists = true;
     m_cachedThumbExists = true;
-    if (m_lastKnownImageFileName.isNull() && m_photoId && !std::isnan(*m_photoId))
+    if (m_lastKnownImageFileName.isNull() && m_photoId && isRecordIdentifier(*m_photoId))
         imagePath();
 }
 

@@ -34,19 +34,18 @@ void RecordLookup::setShared(RecordLookup *lookup)
 
 bool isRecordIdentifier(double value)
 {
-    return std::isfinite(value) && value >= 0 && value == std::floor(value);
+    return value >= 0 && value < kRecordIdentifierBound && value == std::floor(value);
 }
 
 double decodeRecordIdentifierForKey(platform::KeyedUnarchiver &coder, const QString &key)
 {
-    const double value = decodeNumberAsDoubleForKey(coder, key);
-    return isRecordIdentifier(value) ? value : qQNaN();
+    return decodeNumberAsDoubleForKey(coder, key);
 }
 
 double decodeRecordReferenceForKey(platform::KeyedUnarchiver &coder, const QString &key)
 {
     const double value = decodeNumberAsDoubleForKey(coder, key);
-    return isRecordIdentifier(value) ? value : -1;
+    return std::isfinite(value) ? value : -1;
 }
 
 QDateTime decodeOldLayoutDateForKey(platform::KeyedUnarchiver &coder, const QString &key)

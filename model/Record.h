@@ -42,12 +42,18 @@ class KeyedUnarchiver;
 // Archives written before this version hold the related records themselves instead of identifiers.
 constexpr int ARCHIVE_VERSION_2 = 1621;
 
-// Identifiers read from an archive must be finite, whole and not negative before they name files or
-// records.
+// Identifiers are whole numbers from 0 below this bound. A double counts exactly only up to 2^53, where adding
+// one no longer changes it: a counter that starts below the bound could hand out as many identifiers again
+// before it got there, which no library ever needs.
+constexpr double kRecordIdentifierBound = 4503599627370496.0; // 2^52
+// Whether an identifier read from an archive may stand as a record's identifier and name its files: finite,
+// whole, not negative and below the bound. The library gives a record whose identifier is not one a new one.
 bool isRecordIdentifier(double value);
-// A record's own identifier; NaN when missing or malformed, and the library then leaves the record out.
+// A record's own identifier as the archive stores it (-1 when absent, NaN when no number); the library checks
+// it and renumbers the record when it is no identifier.
 double decodeRecordIdentifierForKey(platform::KeyedUnarchiver &coder, const QString &key);
-// A reference to another record; -1 when absent or no identifier.
+// A reference to another record as the archive stores it; -1 when absent or not a finite number. A reference
+// that is no identifier still finds a record that the library renumbered from it.
 double decodeRecordReferenceForKey(platform::KeyedUnarchiver &coder, const QString &key);
 // Dates of archives before ARCHIVE_VERSION_2 are date objects; the distant past when absent.
 QDateTime decodeOldLayoutDateForKey(platform::KeyedUnarchiver &coder, const QString &key);

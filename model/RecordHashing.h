@@ -17,10 +17,11 @@ struct RecordHash
         if (!record)
             return 0;
         const double identifier = record->objectId();
-        // Identifiers are whole numbers; anything else (no identifier yet) hashes alike.
-        if (!(identifier >= -2147483648.0 && identifier < 2147483648.0))
+        // Identifiers are whole numbers, of any size a damaged library may hold; anything else (no identifier
+        // yet) hashes alike.
+        if (!(identifier > -9.2e18 && identifier < 9.2e18))
             return 0;
-        return std::hash<qint64> {}(qint64(qint32(identifier)));
+        return std::hash<qint64> {}(qint64(identifier));
     }
 };
 

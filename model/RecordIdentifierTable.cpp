@@ -24,12 +24,42 @@ uintptr_t RecordIdentifierTable::entryFor(double identifier) const
 {
     if (identifier >= 0 && identifier < double(m_size) && double(size_t(identifier)) == identifier)
         return m_places[size_t(identifier)];
-    return m_elsewhere.value(identifier, 0);
+    const uintptr_t entry = m_elsewhere.value(identifier, 0);
+    return entry || m_former.isEmpty() ? entry : m_former.value(identifier, 0);
 }
 
 RecordPtr RecordIdentifierTable::objectForId(double objectId) const
 {
-    return recordOf(entryFor(objectId));
+    const uintptr_t entry = entryFor(objectId);
+    if (entry == kAmbiguous)
+        m_ambiguousLookups.fetch_add(1, std::memory_order_relaxed);
+    return recordOf(entry);
+}
+
+void RecordIdentifierTable::noteShared(double identifier, uintptr_t before, uintptr_t after)
+{
+    // One record may stand in two collections (a photo in the library and in the trash): not shared.
+    if (recordOf(before) == recordOf(after))
+        return;
+    std::lock_guard lock(m_sharedLock);
+    m_shared.push_back(identifier);
+}
+
+std::vector<double> RecordIdentifierTable::sharedIdentifiers() const
+{
+    std::lock_guard lock(m_sharedLock);
+    std::vector<double> shared = m_shared;
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    return shared;
+}
+
+void RecordIdentifierTable::markAmbiguous(double identifier)
+{
+    if (identifier >= 0 && identifier < double(m_size) && double(size_t(identifier)) == identifier)
+        m_places[size_t(identifier)] = kAmbiguous;
+    else
+        m_former.insert(identifier, kAmbiguous);
 }
 
 RecordPtr RecordIdentifierTable::recordOf(uintptr_t entry)

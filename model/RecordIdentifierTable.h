@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class Box;
@@ -28,21 +29,43 @@ public:
     explicit RecordIdentifierTable(size_t size);
 
     // Answers false when the identifier has no place in the table; the caller then enters it with
-    // enterElsewhere() (in order, on one thread).
+    // enterElsewhere() (in order, on one thread). A record entered under an identifier that already finds
+    // another record takes its place, and the identifier is noted as shared (see sharedIdentifiers()).
     template<class T> bool enterInPlace(double identifier, const std::shared_ptr<T> *record)
     {
         if (!(identifier >= 0 && identifier < double(m_size)) || double(size_t(identifier)) != identifier)
             return false;
-        // Two threads may enter one identifier only when a library holds two records of it, which holds()
-        // then tells.
-        std::atomic_ref<uintptr_t>(m_places[size_t(identifier)]).store(tagged(record), std::memory_order_relaxed);
+        // Two threads may enter one identifier only when a library holds two records of it, which the
+        // exchange then tells.
+        const uintptr_t before = std::atomic_ref<uintptr_t>(m_places[size_t(identifier)])
+                                     .exchange(tagged(record), std::memory_order_relaxed);
+        if (before)
+            noteShared(identifier, before, tagged(record));
         return true;
     }
     template<class T> void enterElsewhere(double identifier, const std::shared_ptr<T> *record)
     {
-        if (!enterInPlace(identifier, record))
-            m_elsewhere.insert(identifier, tagged(record));
+        if (enterInPlace(identifier, record))
+            return;
+        uintptr_t &entry = m_elsewhere[identifier];
+        if (entry)
+            noteShared(identifier, entry, tagged(record));
+        entry = tagged(record);
     }
+
+    // The identifiers under which two different records were entered, each once, in ascending order.
+    std::vector<double> sharedIdentifiers() const;
+
+    // After a library's records were renumbered: a reference to an identifier a renumbered record had finds
+    // it under that identifier too (an identifier no record holds now, which the manager's map never holds),
+    // and one to an identifier two records shared finds nothing and is counted.
+    template<class T> void enterFormerIdentifier(double identifier, const std::shared_ptr<T> *record)
+    {
+        m_former.insert(identifier, tagged(record));
+    }
+    void markAmbiguous(double identifier);
+    // The look-ups that found an identifier marked ambiguous.
+    qint64 ambiguousLookups() const { return m_ambiguousLookups.load(std::memory_order_relaxed); }
 
     // Whether the identifier finds this very record (once entering is done).
     template<class T> bool holds(double identifier, const std::shared_ptr<T> *record) const
@@ -65,6 +88,7 @@ public:
 private:
     enum Kind : uintptr_t { AnyRecord, APhoto, ABox, ATag, AGroup, AnEvent };
     static constexpr uintptr_t kKindBits = 7;
+    static constexpr uintptr_t kAmbiguous = kKindBits; // no record, of no kind
 
     template<class T> static uintptr_t tagged(const std::shared_ptr<T> *record)
     {
@@ -88,9 +112,14 @@ private:
     }
     static RecordPtr recordOf(uintptr_t entry);
     uintptr_t entryFor(double identifier) const;
+    void noteShared(double identifier, uintptr_t before, uintptr_t after);
 
     size_t m_size;
     std::unique_ptr<uintptr_t[]>
         m_places; // cleared in shares: a large table's fresh pages are touched on several threads
     QHash<double, uintptr_t> m_elsewhere;
+    QHash<double, uintptr_t> m_former; // and ambiguous identifiers without a place
+    mutable std::mutex m_sharedLock;
+    std::vector<double> m_shared; // under m_sharedLock
+    mutable std::atomic<qint64> m_ambiguousLookups {0};
 };

@@ -206,3 +206,80 @@ TEST_F(EndToEndTest, QuittingWhileALargeLibraryOpensWaitsForItAndSavesIt)
     ObjectManager::resetSharedManager();
     LibraryFolders::setLibraryDir(QString());
 }
+
+// A library whose every photo has an identifier that is no identifier (negative, too large to count on, not a
+// number) opens with all of them, says so in an alert bar, keeps the file as it was beside the library, and the
+// save at quit writes every photo under its new identifier, with the files it had.
+TEST_F(EndToEndTest, ALibraryOfPhotosWithUnreadableIdentifiersOpensWholeAndIsSavedWhole)
+{
+    if (!hasOwnDisplay())
+        GTEST_SKIP() << "needs an X server of its own";
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    const QString libraryFile = LibraryArchive::libraryFilePath(package);
+    QByteArray bytes;
+    {
+        QFile file(libraryFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+    }
+    // Harbour, Lighthouse and Dunes were numbered 0, 1 and 2; their files move with the damaged numbers, as a
+    // program that wrote them would have named them.
+    const struct
+    {
+        const char *stored;
+        double number;
+    } damaged[] = {{"-5", -5}, {"1e300", 1e300}, {"nan", qQNaN()}};
+    for (int i = 0; i < 3; ++i) {
+        const QRegularExpression key(QStringLiteral("(<key>PhotoId</key>\\s*<real>)%1(</real>)").arg(i));
+        QString text = QString::fromUtf8(bytes);
+        ASSERT_EQ(text.count(key), 1) << i;
+        text.replace(key, QStringLiteral("\\1") + QLatin1String(damaged[i].stored) + QStringLiteral("\\2"));
+        bytes = text.toUtf8();
+        for (const char *folder : {"/Photo/Original/", "/Photo/Thumb/"})
+            QFile::rename(package + folder + QString::number(i) + QStringLiteral(".jpg"),
+                          package + folder + LibraryFolders::identifierText(damaged[i].number)
+                              + QStringLiteral(".jpg"));
+    }
+    {
+        QFile file(libraryFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    const QString shot = root + QStringLiteral("/repaired.png");
+    ASSERT_EQ(run({QStringLiteral("--screenshot"), shot}), 0);
+    EXPECT_TRUE(errors.contains(QStringLiteral("could not be read as they were"))) << qPrintable(errors);
+    const QImage screen(shot);
+    ASSERT_FALSE(screen.isNull());
+    // The alert bar's red band (drawn with a gradient).
+    int red = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QColor colour = screen.pixelColor(x, y);
+            red += colour.red() > 150 && colour.green() < 40 && colour.blue() < 40;
+        }
+    EXPECT_GT(red, 2000) << "the alert bar shows";
+
+    QFile kept(LibraryArchive::unreadableCopyPath(package));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+    LibraryFolders::setLibraryDir(package);
+    ObjectManager::resetSharedManager();
+    QString error;
+    ASSERT_EQ(LibraryArchive::load(package, &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
+    const ObjectManager &library = ObjectManager::sharedManager();
+    EXPECT_EQ(library.readRepairs().renumbered, 0) << "the save wrote the new numbers";
+    QStringList captions;
+    for (const PhotoPtr &photo : library.photos()) {
+        captions << photo->caption();
+        // The alias of a photo whose number could be read as a number went with it.
+        if (photo->caption() != QLatin1String("Dunes")) {
+            EXPECT_TRUE(photo->imageExists()) << qPrintable(photo->caption());
+        }
+    }
+    captions.sort();
+    EXPECT_EQ(captions,
+              QStringList({QStringLiteral("Dunes"), QStringLiteral("Harbour"), QStringLiteral("Lighthouse")}));
+    ObjectManager::resetSharedManager();
+    LibraryFolders::setLibraryDir(QString());
+}

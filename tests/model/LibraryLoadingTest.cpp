@@ -14,9 +14,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QSet>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <sys/stat.h>
@@ -334,9 +338,11 @@ TEST_F(LibraryLoading, AnotherThreadsLookupNeverReachesTheLinkingsTable)
     EXPECT_EQ(linked, 6000);
 }
 
-// Boxes are linked while their set is still being filled, from the list read: a list holding what the set
-// leaves out (two boxes of one identifier, a box without a number for one) links as the set does.
-TEST_F(LibraryLoading, BoxesTheSetLeavesOutLinkAsTheSetDoes)
+// Boxes are linked while their set is still being filled, from the list read, unless the list holds what the
+// set leaves out for now: two boxes of one identifier (both are kept under new identifiers, and the references
+// to the identifier they shared are dropped, as nothing tells which box they meant) or a box whose number is
+// text (kept under a new identifier).
+TEST_F(LibraryLoading, BoxesOfOneIdentifierOrOfNoNumberAreKeptUnderNewOnes)
 {
     const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
     const QByteArray boxList = "<array><dict><key>CF$UID</key><integer>4</integer></dict></array>";
@@ -350,17 +356,18 @@ TEST_F(LibraryLoading, BoxesTheSetLeavesOutLinkAsTheSetDoes)
     const struct
     {
         const char *members;
-        double photoOfBox3;
+        bool shared; // two boxes numbered 3
     } cases[] = {
-        {"4 35", 1},
-        {"35 4", 2},
-        {"36 4", 1},
-        {"4 36 35", 1},
+        {"4 35", true},
+        {"35 4", true},
+        {"36 4", false},
+        {"4 36 35", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.members);
         QByteArray members;
-        for (const QByteArray &uid : QByteArray(c.members).split(' '))
+        const QList<QByteArray> uids = QByteArray(c.members).split(' ');
+        for (const QByteArray &uid : uids)
             members += "<dict><key>CF$UID</key><integer>" + uid + "</integer></dict>";
         QByteArray bytes = original;
         bytes.replace(boxList, "<array>" + members + "</array>");
@@ -368,15 +375,174 @@ TEST_F(LibraryLoading, BoxesTheSetLeavesOutLinkAsTheSetDoes)
         writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
         ObjectManager::resetSharedManager();
         ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
-        ASSERT_EQ(manager().boxes().count(), 1);
-        const BoxPtr kept = manager().boxes().allObjects().first();
-        EXPECT_EQ(manager().objectForId(3), kept);
-        ASSERT_TRUE(kept->photo());
-        EXPECT_EQ(kept->photo()->objectId(), c.photoOfBox3);
-        EXPECT_EQ(manager().tagForName(QStringLiteral("Anna"))->keyBox(), kept);
-        for (const PhotoPtr &photo : manager().photos())
-            for (const BoxPtr &box : photo->boxes())
-                EXPECT_EQ(box, kept);
+        ASSERT_EQ(manager().boxes().count(), uids.size());
+        const PhotoPtr lake = std::dynamic_pointer_cast<Photo>(manager().objectForId(1));
+        const PhotoPtr queued = std::dynamic_pointer_cast<Photo>(manager().objectForId(2));
+        ASSERT_TRUE(lake && queued);
+        QSet<double> identifiers;
+        for (const BoxPtr &box : manager().boxes()) {
+            identifiers.insert(box->objectId());
+            EXPECT_TRUE(isRecordIdentifier(box->objectId()));
+            EXPECT_EQ(manager().objectForId(box->objectId()), box);
+            // Each box's own reference to its photo is followed.
+            EXPECT_EQ(box->photo(), box->faceScaleRect().x() == 0.1 ? lake : queued);
+        }
+        EXPECT_EQ(identifiers.size(), uids.size());
+        const TagPtr anna = manager().tagForName(QStringLiteral("Anna"));
+        EXPECT_EQ(manager().readRepairs().renumbered, qsizetype(uids.size()) - (c.shared ? 0 : 1));
+        if (c.shared) {
+            EXPECT_FALSE(manager().objectForId(3));
+            EXPECT_FALSE(anna->keyBox());
+            EXPECT_TRUE(lake->boxes().isEmpty());
+            // Photo 1's and Anna's box lists, Anna's key box and the face-image queue named box 3.
+            EXPECT_EQ(manager().readRepairs().droppedReferences, 4);
+        } else {
+            EXPECT_EQ(anna->keyBox(), manager().objectForId(3));
+            EXPECT_EQ(manager().readRepairs().droppedReferences, 0);
+        }
+        EXPECT_GT(manager().nextObjectId(), *std::max_element(identifiers.cbegin(), identifiers.cend()));
+        manager().blockUntilThreadRecreateThumbnailCachesExits();
+    }
+}
+
+// A photo whose identifier is no identifier (negative, fractional, not a number, or too large to count on) is
+// kept under a new one; its alias, thumbnails and face images are renamed along and every reference to it
+// follows it (its box, its tag, its event, the photo grid's bookmark). The file as it was is kept beside the
+// library, and the library saved afterwards opens whole without another repair.
+TEST_F(LibraryLoading, APhotoWhoseIdentifierIsNoIdentifierIsKeptUnderANewOne)
+{
+    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    ASSERT_EQ(original.count("<real>1</real>"), 6); // photo 1 and every reference to it
+    for (const char *stored : {"-7", "2.5", "9007199254740992", "1e300", "4503599627370496", "nan"}) {
+        SCOPED_TRACE(stored);
+        const double former = QByteArray(stored) == "nan" ? qQNaN() : QByteArray(stored).toDouble();
+        const bool followed = std::isfinite(former);
+        QByteArray bytes = original;
+        bytes.replace("<real>1</real>", "<real>" + QByteArray(stored) + "</real>");
+        QDir(libraryDir).removeRecursively();
+        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        const QString text = LibraryFolders::identifierText(former);
+        writeFile(LibraryFolders::originalDir() + '/' + text + ".jpg", "alias of the lake");
+        writeFile(LibraryFolders::thumbDir() + '/' + text + ".jpg", "thumbnail of the lake");
+        writeFile(LibraryFolders::iconDir() + '/' + text + "_3.jpg", "Anna at the lake");
+        writeFile(LibraryFolders::originalDir() + "/2.jpg", "alias of photo 2");
+        ObjectManager::resetSharedManager();
+        grids.bookmarks.clear();
+        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+
+        ASSERT_EQ(manager().photos().count(), 2);
+        const PhotoPtr lake = std::dynamic_pointer_cast<Photo>(manager().objectForId(6));
+        ASSERT_TRUE(lake);
+        EXPECT_EQ(lake->caption(), "lake");
+        EXPECT_EQ(manager().readRepairs().renumbered, 1);
+        EXPECT_EQ(manager().readRepairs().droppedReferences, 0);
+        const BoxPtr box = std::dynamic_pointer_cast<Box>(manager().objectForId(3));
+        const TagPtr anna = manager().tagForName(QStringLiteral("Anna"));
+        const EventPtr trip = std::dynamic_pointer_cast<Event>(manager().objectForId(5));
+        ASSERT_TRUE(box && anna && trip);
+        EXPECT_EQ(lake->boxes().allObjects(), QList<BoxPtr> {box}); // the photo's own references
+        EXPECT_EQ(lake->event(), trip);
+        EXPECT_EQ(box->photo(), followed ? lake : nullptr);
+        EXPECT_EQ(anna->photos().countForObject(lake), followed ? 1 : 0);
+        EXPECT_EQ(trip->keyPhoto(), followed ? lake : nullptr);
+        EXPECT_EQ(grids.bookmarks.value(int(ShellHooks::Grid::Photo)), followed ? RecordPtr(lake) : nullptr);
+        if (followed) {
+            EXPECT_EQ(readFile(LibraryFolders::originalDir() + "/6.jpg"), "alias of the lake");
+            EXPECT_EQ(readFile(LibraryFolders::thumbDir() + "/6.jpg"), "thumbnail of the lake");
+            EXPECT_EQ(readFile(LibraryFolders::iconDir() + "/6_3.jpg"), "Anna at the lake");
+            EXPECT_FALSE(QFileInfo::exists(LibraryFolders::originalDir() + '/' + text + ".jpg"));
+        }
+        EXPECT_EQ(readFile(LibraryArchive::unreadableCopyPath(libraryDir)), bytes);
+        // New records take identifiers no record has, and the files of the live photos stay.
+        EXPECT_EQ(manager().nextObjectId(), 7);
+        EXPECT_EQ(manager().nextObjectId(), 8);
+        EXPECT_EQ(readFile(LibraryFolders::originalDir() + "/2.jpg"), "alias of photo 2");
+        if (followed) {
+            EXPECT_EQ(readFile(LibraryFolders::originalDir() + "/6.jpg"), "alias of the lake");
+        }
+        manager().blockUntilThreadRecreateThumbnailCachesExits();
+
+        ASSERT_TRUE(LibraryArchive::save(libraryDir, &error)) << error.toStdString();
+        ObjectManager::resetSharedManager();
+        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        EXPECT_EQ(manager().readRepairs().renumbered, 0);
+        EXPECT_EQ(manager().photos().count(), 2);
+        const PhotoPtr saved = std::dynamic_pointer_cast<Photo>(manager().objectForId(6));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->caption(), "lake");
+        EXPECT_EQ(saved->boxes().count(), 1);
+        manager().blockUntilThreadRecreateThumbnailCachesExits();
+    }
+}
+
+// Two records of different kinds, or two photos, sharing an identifier are all kept under new ones; the
+// references to the identifier are dropped and counted, and the shared name's files go to the first photo.
+TEST_F(LibraryLoading, RecordsSharingAnIdentifierAreAllKept)
+{
+    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray photo2 = "<key>PhotoId</key><real>2</real>";
+    const QByteArray anna = "<key>TagId</key><real>4</real>\n\t\t\t<key>Name</key>";
+    ASSERT_TRUE(original.contains(photo2) && original.contains(anna));
+    const struct
+    {
+        const char *name;
+        QByteArray from, to;
+        qint64 dropped;
+    } cases[] = {
+        // Box 3's photo, Anna's photos, the event's photos and key photo, the photo grid's bookmark.
+        {"two photos", photo2, "<key>PhotoId</key><real>1</real>", 5},
+        // Photo 1's event.
+        {"a tag and an event", anna, "<key>TagId</key><real>5</real>\n\t\t\t<key>Name</key>", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = original;
+        bytes.replace(c.from, c.to);
+        QDir(libraryDir).removeRecursively();
+        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        writeFile(LibraryFolders::originalDir() + "/1.jpg", "alias of the lake");
+        ObjectManager::resetSharedManager();
+        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        EXPECT_EQ(manager().photos().count(), 2);
+        EXPECT_EQ(manager().boxes().count(), 1);
+        EXPECT_EQ(manager().tags().count(), 1);
+        EXPECT_EQ(manager().events().count(), 1);
+        EXPECT_EQ(manager().readRepairs().renumbered, 2);
+        EXPECT_EQ(manager().readRepairs().droppedReferences, c.dropped);
+        QSet<double> identifiers;
+        for (const RecordPtr &record :
+             QList<RecordPtr> {manager().photos().allObjects()[0], manager().photos().allObjects()[1],
+                               manager().tags()[0], manager().events().allObjects()[0]})
+            identifiers.insert(record->objectId());
+        EXPECT_EQ(identifiers.size(), 4);
+        const PhotoPtr lake = manager().photos().allObjects().first();
+        EXPECT_EQ(lake->caption(), "lake");
+        EXPECT_EQ(readFile(lake->aliasImagePath()), "alias of the lake");
+        EXPECT_EQ(manager().nextObjectId(), 8);
+        manager().blockUntilThreadRecreateThumbnailCachesExits();
+    }
+}
+
+// An identifier counter that cannot be counted on (past 2^53 adding one changes nothing, and every new record
+// would take one identifier, removing the files of the record that has it) is taken as absent: the counter
+// starts above the largest identifier in use.
+TEST_F(LibraryLoading, ACounterThatCannotBeCountedOnStartsAboveTheIdentifiersInUse)
+{
+    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray counter = "<key>ObjectCount</key><real>6</real>";
+    ASSERT_TRUE(original.contains(counter));
+    for (const char *stored : {"9007199254740992", "1e300", "4503599627370496", "-1", "2.5", "nan"}) {
+        SCOPED_TRACE(stored);
+        QByteArray bytes = original;
+        bytes.replace(counter, "<key>ObjectCount</key><real>" + QByteArray(stored) + "</real>");
+        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        writeFile(LibraryFolders::originalDir() + "/1.jpg", "alias of the lake");
+        ObjectManager::resetSharedManager();
+        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        EXPECT_EQ(manager().readRepairs().renumbered, 0);
+        EXPECT_EQ(manager().nextObjectId(), 6);
+        EXPECT_EQ(manager().nextObjectId(), 7);
+        EXPECT_EQ(readFile(LibraryFolders::originalDir() + "/1.jpg"), "alias of the lake");
         manager().blockUntilThreadRecreateThumbnailCachesExits();
     }
 }

@@ -402,7 +402,7 @@ TEST_F(ObjectManagerArchive, LoadingKeepsModificationDatesAndRaisesTheCounter)
 }
 
 // Identifiers that are no identifiers, records of the wrong kind and identifiers of records that are gone
-// are dropped; a record without a valid identifier of its own is left out of the library.
+// are dropped; a record without a valid identifier of its own is kept under a new one.
 TEST_F(ObjectManagerArchive, BadIdentifiersAreDropped)
 {
     buildLibrary();
@@ -432,7 +432,8 @@ TEST_F(ObjectManagerArchive, BadIdentifiersAreDropped)
     ASSERT_TRUE(box);
     EXPECT_EQ(box->photo(), nullptr); // the identifier names a tag
     EXPECT_EQ(box->tag(), nullptr); // no whole number
-    EXPECT_EQ(manager().boxes().count(), 4); // the box numbered -3 is left out
+    EXPECT_EQ(manager().boxes().count(), 5); // the box numbered -3 is renumbered
+    EXPECT_EQ(manager().readRepairs().renumbered, 1);
     const auto odd = std::dynamic_pointer_cast<Group>(manager().objectForId(901));
     ASSERT_TRUE(odd);
     EXPECT_EQ(odd->tags().count(), 1);

@@ -549,17 +549,16 @@ TEST_F(ObjectManagerTest, ClosingTheLibraryFreesEveryRecord)
     EXPECT_TRUE(group.expired());
 }
 
-// A damaged library holding several records of one identifier: once read, the identifier finds the record
-// entered last, in the order photos, boxes, tags, groups, events, trash; the counter goes above it.
-TEST_F(ObjectManagerTest, AnIdentifierHeldTwiceFindsTheRecordReadLast)
+// A damaged library holding several records of one identifier, of one kind or of several: once read, every
+// one of them is kept under an identifier of its own, and the shared one finds nothing (nothing tells which
+// record a reference to it meant).
+TEST_F(ObjectManagerTest, RecordsHoldingOneIdentifierAreEachRenumbered)
 {
     const struct
     {
         const char *kinds;
-        const char *found;
     } cases[] = {
-        {"photo box", "box"},         {"box tag", "tag"},       {"photo tag tag2", "tag2"},
-        {"tag group trash", "trash"}, {"group event", "event"}, {"trash photo", "trash"},
+        {"photo box"}, {"box tag"}, {"photo tag tag2"}, {"tag group trash"}, {"group event"}, {"trash photo"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kinds);
@@ -610,8 +609,15 @@ TEST_F(ObjectManagerTest, AnIdentifierHeldTwiceFindsTheRecordReadLast)
         manager().setTrash(trash);
         manager().setObjectCount(0);
         manager().rebuildAfterDecoding();
-        EXPECT_EQ(manager().objectForId(id), made.value(QString::fromLatin1(c.found)));
-        EXPECT_EQ(manager().objectCount(), id + 1);
+        EXPECT_EQ(manager().objectForId(id), nullptr);
+        EXPECT_EQ(manager().readRepairs().renumbered, made.size());
+        QSet<double> identifiers;
+        for (const RecordPtr &record : std::as_const(made)) {
+            identifiers.insert(record->objectId());
+            EXPECT_EQ(manager().objectForId(record->objectId()), record);
+        }
+        EXPECT_EQ(identifiers.size(), made.size());
+        EXPECT_EQ(manager().objectCount(), double(made.size()));
     }
 }
 
