@@ -416,7 +416,15 @@ void CensusTest::runGroup(const char *name)
             send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
             const QPoint at = middle(listing.cells.value(QString::fromUtf8(entry.press))) + (origin() - listedOrigin);
             keyboard->movePointer(at.x(), at.y());
-            send({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+            // A grid that is still settling (a pane closing, a busy machine) may take the two clicks as one, as a
+            // user sees: nothing opens, and they double-click again.
+            const QVariant viewBefore = storedDefault(QStringLiteral("KXCurrentActiveView"));
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                send({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+                if (waitUpTo(EffectWaitMs / 3,
+                             [&] { return storedDefault(QStringLiteral("KXCurrentActiveView")) != viewBefore; }))
+                    break;
+            }
             break;
         }
         case Press::BarClick: {
