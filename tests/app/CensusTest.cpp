@@ -298,6 +298,17 @@ void CensusTest::runGroup(const char *name)
         }
     };
     const auto windows = [&] { return keyboard->visibleWindowsOf(program.processId()); };
+    // The keys for a menu wait until it shows: sent before, on a busy machine, the first arrows are lost and
+    // another item is chosen.
+    const auto menuShown = [&](const QStringList &withoutMenu) {
+        waitUpTo(5000, [&] {
+            for (const QString &shown : windows())
+                if (!withoutMenu.contains(shown))
+                    return true;
+            return false;
+        });
+        QThread::msleep(150);
+    };
 
     // Every command the program lists is in the table.
     QSet<QString> tabled;
@@ -374,8 +385,9 @@ void CensusTest::runGroup(const char *name)
             const QString title = where.section(u'/', 0, 0);
             ASSERT_TRUE(listing.titles.contains(title)) << "no menu " << qPrintable(title);
             send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+            const QStringList withoutMenu = windows();
             click(middle(listing.titles.value(title)), 1);
-            QThread::msleep(300);
+            menuShown(withoutMenu);
             const QStringList path = arrowKeys(
                 listing.menuOrder, [&](const QString &item) { return listing.menus.value(item).enabled; }, title + u'/',
                 where, false);
@@ -400,8 +412,9 @@ void CensusTest::runGroup(const char *name)
             const QString grid = QString::fromUtf8(entry.press);
             ASSERT_TRUE(listing.cells.contains(grid)) << "no cell in " << qPrintable(grid);
             send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+            const QStringList withoutMenu = windows();
             click(middle(listing.cells.value(grid)), 3);
-            QThread::msleep(300);
+            menuShown(withoutMenu);
             // The items that are disabled for the clicked cell (named in `value`) are passed over by the arrow keys.
             const QStringList disabled
                 = QString::fromUtf8(entry.value ? entry.value : "").split(u'|', Qt::SkipEmptyParts);
