@@ -31,7 +31,6 @@
 #include <CorvaneManager.h>
 #include <DesktopNotices.h>
 #include <EncodedArchive.h>
-#include <Event.h>
 #include <Image.h>
 #include <ImageView.h>
 #include <KXAlertBarController.h>
@@ -48,6 +47,7 @@
 #include <SlideshowManager.h>
 #include <TextField.h>
 #include <UserDefaults.h>
+#include <platform/ui/Event.h>
 
 #include <QCoreApplication>
 #include <QCursor>
