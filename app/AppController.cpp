@@ -47,6 +47,7 @@
 #include <SlideshowManager.h>
 #include <TextField.h>
 #include <UserDefaults.h>
+#include <platform/ui/Event.h>
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -201,7 +202,12 @@ void AppController::awakeFromNib(MainWindow *window)
     window->previewButton->setAction([this](platform::Control *) { m_menuCommands->menuItemPreview(); });
     // The mode switch: its photos half leaves the faces for the photos, its faces half the photos for the faces.
     window->viewModeButton->setAction([this](platform::Control *sender) {
-        const bool photosHalf = sender->mapFromGlobal(QCursor::pos()).x() < sender->width() / 2;
+        // The half is the one clicked, wherever the pointer has gone since.
+        const platform::Event *click = platform::Application::shared().currentEvent();
+        const double x = click && click->window() == sender->window()
+            ? sender->convertPointFromView(click->locationInWindow(), nullptr).x()
+            : sender->mapFromGlobal(QCursor::pos()).x();
+        const bool photosHalf = x < sender->frame().width() / 2;
         const bool showsPhotos = isPhotoView() || isSingleImageView();
         const bool showsFaces = isBoxView() || isTaggerView();
         if (photosHalf ? !showsPhotos : !showsFaces)

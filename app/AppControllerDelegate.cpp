@@ -80,7 +80,11 @@ void AppController::terminate()
         return;
     m_terminated = true;
     applicationShouldTerminate();
-    platform::MainThread::performOnNextTurn([] { QCoreApplication::quit(); });
+    // The windows are closed and the library saved: the event loop ends whatever shows by then. quit() would first
+    // ask every visible window to close and stay when one does not, and a hint window that came up after the
+    // windows were closed (its pointer rested on a button of a busy program) passes a close on to the window it
+    // belongs to and stays: the program then went on without a window.
+    platform::MainThread::performOnNextTurn([] { QCoreApplication::exit(0); });
 }
 
 void AppController::applicationDidBecomeActive()

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -109,6 +110,10 @@ GroupSheet::GroupSheet(platform::Window *mainWindow)
     connect(addButton, &QPushButton::clicked, this, [this] { addGroup(); });
     connect(removeButton, &QPushButton::clicked, this, [this] { removeSelectedGroup(); });
     connect(doneButton, &QPushButton::clicked, this, [this] { closeGroupSheet(); });
+    // Close Window and Escape end the sheet as Done does (the list's name editor takes Escape first while open).
+    m_window->onClose = [this] { closeGroupSheet(); };
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_window.get());
+    connect(escape, &QShortcut::activated, this, [this] { closeGroupSheet(); });
     connect(groupList, &QListWidget::currentItemChanged, this, [this] { showMembers(); });
     connect(groupList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) { groupItemChanged(item); });
     connect(tagList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) { tagItemChanged(item); });

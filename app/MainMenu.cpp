@@ -6,6 +6,7 @@
 #include "MenuCommands.h"
 
 #include <MenuItem.h>
+#include <Sheet.h>
 #include <platform/ui/Event.h>
 
 #include <QAction>
@@ -294,8 +295,11 @@ void MainMenu::install(MainWindow *window)
 
 void MainMenu::placeBar()
 {
-    if (m_bar && m_window)
-        m_bar->setGeometry(0, 0, m_window->width(), m_bar->sizeHint().height());
+    if (!m_bar || !m_window)
+        return;
+    m_bar->setGeometry(0, 0, m_window->width(), m_bar->sizeHint().height());
+    // Sheets come down from the content below the menu bar, which stays in sight above them.
+    platform::Sheet::setTopInset(m_window, m_bar->height());
 }
 
 bool MainMenu::openMenu(const QString &name)

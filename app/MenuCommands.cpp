@@ -305,11 +305,12 @@ void MenuCommands::menuItemSpeedDialSetup()
 void MenuCommands::close()
 {
     // Close Window closes the window in front of the main window (About, the preferences, the help, the speed
-    // dial); in the main window it puts the speed dial away, and the main window itself stays.
+    // dial, a sheet, which ends as its own Cancel or Done ends it); in the main window it puts the speed dial away,
+    // and the main window itself stays.
     QWidget *front = QApplication::activeWindow();
     if (front && front->isVisible() && front != m_controller->mainWindow()) {
         if (platform::Window *window = platform::Window::forWidget(front))
-            window->closeWindow();
+            window->performClose();
         else
             front->close();
         return;
@@ -577,7 +578,8 @@ std::optional<MenuCommands::SlideshowPhotos> MenuCommands::slideshowPhotosForGri
                 chosen.append(items.at(index));
         show.photos = photosOf(chosen);
     }
-    if (show.photos.size() < 2)
+    // One photo plays as well: Play is offered for it, and the browser plays one.
+    if (show.photos.isEmpty())
         return std::nullopt;
     return show;
 }
@@ -591,7 +593,7 @@ std::optional<MenuCommands::SlideshowPhotos> MenuCommands::slideshowPhotos() con
             return std::nullopt;
         const QList<PhotoPtr> objects = views->stripPhotos();
         const int index = views->stripIndex();
-        if (objects.size() < 2)
+        if (objects.isEmpty())
             return std::nullopt;
         return SlideshowPhotos {objects, std::clamp(index, 0, int(objects.size()) - 1)};
     }

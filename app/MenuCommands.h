@@ -131,7 +131,7 @@ public:
     std::optional<MenuCommand> commandForItem(const platform::MenuItem *item) const;
 
     // What a slideshow plays from a grid: all its photos from the first when nothing is selected, all from the
-    // selected one when one is, the selected photos in grid order when several are; nothing with fewer than two.
+    // selected one when one is, the selected photos in grid order when several are; nothing with no photo.
     struct SlideshowPhotos
     {
         QList<PhotoPtr> photos;

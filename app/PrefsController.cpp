@@ -4,6 +4,7 @@
 #include "HandHoldingController.h"
 #include "MainWindow.h"
 
+#include <Application.h>
 #include <ArrayController.h>
 #include <Bundle.h>
 #include <DefaultsController.h>
@@ -350,8 +351,17 @@ void PrefsController::centreWindow(platform::Window *window)
 {
     const QRectF screen = platform::Screen::mainScreen().visibleFrame();
     const QRectF frame = window->frame();
-    window->setFrameOrigin(QPointF(screen.center().x() - frame.width() / 2,
-                                   screen.center().y() - frame.height() / 2 + screen.height() / 6));
+    QPointF origin(screen.center().x() - frame.width() / 2,
+                   screen.center().y() - frame.height() / 2 + screen.height() / 6);
+    // The main window's menu bar stays in sight above it, as above a sheet ("Slideshow" and "Help" included).
+    const platform::Window *main = platform::Application::shared().mainWindow();
+    if (main && main != window && main->isVisible()) {
+        const QRectF m = main->frame();
+        if (origin.x() < m.right() && origin.x() + frame.width() > m.left())
+            origin.setY(std::max(std::min(origin.y(), m.bottom() - platform::Sheet::topInset(main) - frame.height()),
+                                 screen.top()));
+    }
+    window->setFrameOrigin(origin);
 }
 
 void PrefsController::showGeneralTab()

@@ -24,6 +24,11 @@ DuplicateTagSheet::DuplicateTagSheet()
     : TagSheetWindow(QSizeF(500, 330), QString(), false)
 {
     setDraggable(false);
+    // Closed without a choice, the new tag stays a tag of its own: nothing is merged that the user did not ask for.
+    onClose = [this] {
+        if (onKeep)
+            onKeep();
+    };
     body()->setStyleSheet(QStringLiteral("QLabel { color: #e6e6e6; } QPushButton { color: white; background: #3c3c3c;"
                                          " border: 1px solid #6a6a6a; border-radius: 4px; padding: 2px 10px; }"));
     duplicateTagText = new QLabel;

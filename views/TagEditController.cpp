@@ -81,6 +81,8 @@ TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagG
 
     connect(ok, &QPushButton::clicked, this, [this] { closeTagEditor(OKTag); });
     connect(cancel, &QPushButton::clicked, this, [this] { closeTagEditor(CancelTag); });
+    // Close Window ends the editor as its own close button does.
+    m_window->onClose = [this] { closeTagEditor(KXHUDWindow::CloseWidgetTag); };
     connect(previous, &QPushButton::clicked, this, [this] { selectPrevious(); });
     connect(next, &QPushButton::clicked, this, [this] { selectNext(); });
     connect(m_window, &platform::Window::didResize, this, [this] { updateIconGrid(); });
@@ -352,9 +354,15 @@ void TagEditController::mergeDuplicateTags()
 {
     const TagPtr tag = selectedTag();
     ObjectManager &library = ObjectManager::sharedManager();
+    // A chosen tag that has left the library meanwhile takes nothing: the edited tag is kept as it is.
+    const TagPtr chosen = m_duplicateSheet->existingTags->selectedTag();
+    if (!chosen || !library.tags().contains(chosen)) {
+        closeDuplicateTags();
+        return;
+    }
     if (tag) {
         library.addTempGroupsToLibrary(tag->groups());
-        library.mergeTags({tag}, m_duplicateSheet->existingTags->selectedTag());
+        library.mergeTags({tag}, chosen);
     }
     platform::Sheet::endSheet(m_duplicateSheet, 0);
     m_duplicateSheet->orderOut();

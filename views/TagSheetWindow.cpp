@@ -113,6 +113,14 @@ void TagSheetWindow::placeView(platform::View *view, QWidget *placeholder)
     placeViews();
 }
 
+void TagSheetWindow::performClose()
+{
+    if (onClose)
+        onClose();
+    else
+        KXHUDWindow::performClose();
+}
+
 bool TagSheetWindow::pressDefaultButton()
 {
     for (QPushButton *button : m_body->findChildren<QPushButton *>()) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QWidget>
+#include <functional>
 
 class QWidget;
 
@@ -30,6 +31,11 @@ public:
     void fitToBody();
     // A light line around the panel's edge, inside it.
     void setDrawsFrame(bool on);
+
+    // What Close Window and the window manager's close button do: a sheet ends as its own Cancel or Done
+    // ends it, so that the window it hangs from takes clicks again. Unset, the panel just closes.
+    std::function<void()> onClose;
+    void performClose() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

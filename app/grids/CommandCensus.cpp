@@ -7,15 +7,20 @@
 #include "MenuCommands.h"
 #include "ShowCommand.h"
 
+#include <Box.h>
 #include <BoxView.h>
 #include <ContextMenus.h>
+#include <KXAlertBar.h>
+#include <KXAlertBarButton.h>
 #include <KXAlertBarController.h>
+#include <KXAlertBarView.h>
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
 #include <KXButton.h>
 #include <KXPopUpButton.h>
 #include <KXSinglePhotoView.h>
 #include <MUPhotoView.h>
+#include <Photo.h>
 #include <PhotoView.h>
 #include <TrashView.h>
 
@@ -232,9 +237,28 @@ void printGridCells(MainWindow *window)
         const char *name;
         platform::View *view;
     } singles[] = {{"photo", window->photoSinglePhotoView}, {"tagger", window->boxSinglePhotoView}};
-    for (const auto &[name, view] : singles)
-        if (view && !view->isHiddenOrHasHiddenAncestor() && view->isVisible())
-            line({QStringLiteral("cell"), QLatin1String(name), onScreen(view, view->rect())});
+    for (const auto &[name, view] : singles) {
+        if (!view || view->isHiddenOrHasHiddenAncestor() || !view->isVisible())
+            continue;
+        line({QStringLiteral("cell"), QLatin1String(name), onScreen(view, view->rect())});
+        // The shown photo's first face waiting for a name and its first named face, whose menus a right click on
+        // them opens.
+        auto *single = qobject_cast<KXSinglePhotoView *>(view);
+        const PhotoPtr photo = single ? single->photo() : nullptr;
+        if (!photo)
+            continue;
+        bool untagged = false, named = false;
+        for (const BoxPtr &box : photo->boxes().allObjects()) {
+            bool &listed = box->isTagged() ? named : untagged;
+            if (listed || box->trash())
+                continue;
+            listed = true;
+            const QRectF face = KXSinglePhotoView::faceRect(box->faceScaleRect(), single->photoRect());
+            line({QStringLiteral("cell"),
+                  QLatin1String(name) + (box->isTagged() ? QStringLiteral("-named-face") : QStringLiteral("-face")),
+                  onScreen(single, single->rectToQt(face).toRect())});
+        }
+    }
 }
 
 void printAll(AppController *controller)
@@ -250,6 +274,29 @@ void printAll(AppController *controller)
     printGridCells(window);
     line({QStringLiteral("end")});
     std::fflush(stdout);
+}
+
+// After the listing, each bar that opens with a button is reported once, with where its first button is: "bar",
+// its text, the button's title and place. The census clicks the button there.
+void reportBars(AppController *controller)
+{
+    auto *poll = new QTimer(controller);
+    auto *reported = new QPointer<KXAlertBarView>;
+    QObject::connect(poll, &QObject::destroyed, [reported] { delete reported; });
+    QObject::connect(poll, &QTimer::timeout, controller, [controller, reported] {
+        KXAlertBarController *bars = controller->alertBarController();
+        KXAlertBar *bar = bars ? bars->currentAlertBar() : nullptr;
+        KXAlertBarView *view = bar ? bar->alertBarView() : nullptr;
+        KXAlertBarButton *button = view ? view->buttonOne() : nullptr;
+        if (!bar || !button || button->isHiddenOrHasHiddenAncestor() || !button->isVisible()
+            || view == reported->data())
+            return;
+        *reported = view;
+        line({QStringLiteral("bar"), view->text(), view->buttonOneTitle(), onScreen(button, button->rect())});
+        std::fflush(stdout);
+    });
+    // Often: the bar goes again after a few seconds, and the census must find its button before that.
+    poll->start(PollMilliseconds / 5);
 }
 
 } // namespace
@@ -273,8 +320,10 @@ bool CommandCensus::print(AppController *controller, const QString &view)
         delete waited;
         poll->stop();
         QTimer::singleShot(SettleMilliseconds, controller, [controller = QPointer<AppController>(controller)] {
-            if (controller)
+            if (controller) {
                 printAll(controller);
+                reportBars(controller);
+            }
         });
     });
     poll->start(PollMilliseconds);

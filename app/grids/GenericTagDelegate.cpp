@@ -19,6 +19,20 @@ GenericTagDelegate::GenericTagDelegate(const MainViewState &state)
             if (!trashed.isEmpty() && kept.size() != m_tags.size())
                 change([&] { m_tags = kept; });
         });
+    // A tag can also leave the library without the trash: untagging the last photo or face of a person deletes
+    // the tag, and the tray lets it go as well (the search would otherwise look for a person who is gone).
+    for (const QString &key : {ObjectManager::TagsKey, ObjectManager::PhotosKey})
+        m_libraryObservations.push_back(ObjectManager::sharedManager().observe(
+            key, [this](const platform::KeyValueChange &) { dropTagsGoneFromLibrary(); }));
+}
+
+void GenericTagDelegate::dropTagsGoneFromLibrary()
+{
+    const ObjectManager::TagList &library = ObjectManager::sharedManager().tags();
+    QList<TagPtr> kept = m_tags;
+    kept.removeIf([&library](const TagPtr &tag) { return !library.contains(tag); });
+    if (kept.size() != m_tags.size())
+        change([&] { m_tags = kept; });
 }
 
 GenericTagDelegate::~GenericTagDelegate() = default;

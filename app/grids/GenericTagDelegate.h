@@ -7,6 +7,7 @@
 #include <Tag.h>
 
 #include <functional>
+#include <vector>
 
 // The list of tags of one tag tray, in memory only, without duplicates, and the tray's drop target. Each
 // change of the list is one change of "tags" and one tagsChanged() signal. Tags moved to the trash leave it.
@@ -37,10 +38,12 @@ public:
 
 private:
     void change(const std::function<void()> &apply);
+    void dropTagsGoneFromLibrary();
     // Drops are taken while the photo grid or a single-photo view is in front.
     bool dropsAllowed() const;
 
     const MainViewState &m_state;
     QList<TagPtr> m_tags;
     platform::ObserverToken m_trashObservation;
+    std::vector<platform::ObserverToken> m_libraryObservations;
 };

@@ -60,6 +60,7 @@ NewTagController::NewTagController(platform::Window *mainWindow)
 
     connect(ok, &QPushButton::clicked, this, [this] { close(OKTag); });
     connect(cancel, &QPushButton::clicked, this, [this] { close(0); });
+    m_window->onClose = [this] { close(0); };
     connect(m_form, &TagDetailsForm::nameEditingFinished, this, [this] { nameShouldEndEditing(); });
     connect(m_form, &TagDetailsForm::autoshareClicked, this, [this] { autoshareClicked(); });
     connect(m_form->person, &QCheckBox::clicked, this, [this] {
@@ -211,8 +212,15 @@ void NewTagController::close(int senderTag)
 
 void NewTagController::mergeDuplicateTags()
 {
+    // The chosen tag may have left the library while the chooser was open: the faces then keep the new tag rather
+    // than go into one that is gone.
+    const TagPtr chosen = m_duplicateSheet->existingTags->selectedTag();
+    if (!chosen || !ObjectManager::sharedManager().tags().contains(chosen)) {
+        closeDuplicateTagSheet();
+        return;
+    }
     if (m_tag)
-        ObjectManager::sharedManager().mergeTags({m_tag}, m_duplicateSheet->existingTags->selectedTag());
+        ObjectManager::sharedManager().mergeTags({m_tag}, chosen);
     endSheet(m_duplicateSheet, Merged);
 }
 

@@ -9,6 +9,7 @@
 
 namespace platform {
 
+class Event;
 class Window;
 
 // The application's windowing state: the key and main windows, whether the application is active, and
@@ -31,6 +32,10 @@ public:
     QPointF mouseLocation() const;
     void setMouseLocationProviderForTesting(std::function<QPointF()> provider);
 
+    // The event a window is delivering now (none outside a delivery): an action sent by a click reads where the
+    // click was, which the pointer may have left by the time the action runs.
+    const Event *currentEvent() const { return m_currentEvent; }
+
 signals:
     void didBecomeActive();
     void didResignActive();
@@ -48,6 +53,7 @@ private:
     QPointer<Window> m_mainWindow;
     std::optional<bool> m_activeOverride;
     std::function<QPointF()> m_mouseProvider;
+    const Event *m_currentEvent = nullptr;
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <QVariant>
 
+#include <algorithm>
 #include <map>
 
 namespace platform {
@@ -16,6 +17,12 @@ struct Attachment
     Sheet::DidEnd didEnd;
     std::any context;
 };
+
+std::map<const Window *, double> &topInsets()
+{
+    static std::map<const Window *, double> map;
+    return map;
+}
 
 // Parent -> its sheet. Entries go when either window goes, so no parent stays blocked by a lost sheet.
 std::map<const Window *, Attachment> &attachments()
@@ -42,18 +49,21 @@ void forgetWhenDestroyed(Window *window)
     window->setProperty(hooked, true);
     QObject::connect(window, &QObject::destroyed, [window] {
         attachments().erase(window);
+        topInsets().erase(window);
         auto it = findBySheet(window);
         if (it != attachments().end())
             attachments().erase(it);
     });
 }
 
-// Hangs the sheet from the parent's top edge, centred.
+// Hangs the sheet from the parent's top edge (below what the parent keeps in sight there), centred.
 void placeSheet(Window *sheet, Window *parent)
 {
-    const QRectF p = parent->frame();
+    // Where the parent is now: a window manager may have moved it, or made it smaller, since the program placed it.
+    const QRectF p = parent->isVisible() ? parent->liveFrame() : parent->frame();
     const QSizeF s = sheet->frame().size();
-    sheet->setFrameOrigin(QPointF(p.x() + (p.width() - s.width()) / 2, p.y() + p.height() - s.height()));
+    const double top = p.y() + p.height() - std::clamp(Sheet::topInset(parent), 0.0, p.height());
+    sheet->setFrameOrigin(QPointF(p.x() + (p.width() - s.width()) / 2, top - s.height()));
 }
 
 } // namespace
@@ -83,6 +93,20 @@ void Sheet::endSheet(Window *sheet, int returnCode)
     parent->removeChildWindow(sheet);
     if (attachment.didEnd)
         attachment.didEnd(sheet, returnCode, attachment.context);
+}
+
+void Sheet::setTopInset(Window *parent, double inset)
+{
+    if (!parent)
+        return;
+    forgetWhenDestroyed(parent);
+    topInsets()[parent] = inset;
+}
+
+double Sheet::topInset(const Window *parent)
+{
+    const auto it = topInsets().find(parent);
+    return it == topInsets().end() ? 0.0 : it->second;
 }
 
 Window *Sheet::attachedSheet(const Window *parent)

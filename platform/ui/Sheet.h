@@ -22,6 +22,11 @@ public:
     // Does nothing for a window that is not running as a sheet.
     static void endSheet(Window *sheet, int returnCode = 0);
 
+    // How far below the parent's top edge its sheets hang: a menu bar across the top of its content stays in
+    // sight above them.
+    static void setTopInset(Window *parent, double inset);
+    static double topInset(const Window *parent);
+
     static Window *attachedSheet(const Window *parent);
     static Window *sheetParent(const Window *sheet);
     // Whether a sheet (a window or a panel) keeps input from the window.

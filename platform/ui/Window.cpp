@@ -575,6 +575,9 @@ void Window::closeWindow()
         m_delegate->windowWillClose(this);
     emit willClose(this);
     post("NSWindowWillCloseNotification", this);
+    // A sheet closed without being ended is ended here: its parent would otherwise keep refusing every click.
+    if (Sheet::sheetParent(this))
+        Sheet::endSheet(this);
     if (m_parentWindow)
         m_parentWindow->removeChildWindow(this);
     orderOut();
@@ -745,6 +748,7 @@ bool Window::makeFirstResponder(Responder *responder)
 
 void Window::sendEvent(const Event &event)
 {
+    QScopedValueRollback<const Event *> delivering(Application::shared().m_currentEvent, &event);
     // A sheet keeps every click and key from its parent window.
     if (event.type() != Event::MouseEntered && event.type() != Event::MouseExited && Sheet::blocksInput(this))
         return;

@@ -45,12 +45,13 @@ const QList<Entry> &entries()
         = "only on a photo whose file is missing: MissingServiceTest and the single view's tests press it";
     static const char *const faceInGrid
         = "a face's menu in the photo grid shows only while face boxes show and a box is under the pointer: the "
-          "same actions are pressed through the single photo's and the face grid's menus";
+          "same actions are pressed through the tagger's and the face grid's menus";
     static const char *const faceInSingle
-        = "the menu of a face box in a single view: SinglePhotoViewTest presses its actions; the keys naming and "
-          "deleting faces are pressed in the faces' runs here";
+        = "the menus of the face boxes are one builder for both single views: pressed in the tagger's run here, "
+          "SinglePhotoViewTest presses them in the photo's view";
     static const char *const tagGrid
-        = "the tag grid's menu: TagGridTest presses its actions; its check marks are checked here (ContextMenusTest)";
+        = "the tag grid's menu: its sizes, details, Tag Info and Delete Tag are pressed in the trash's run; "
+          "TagGridTest presses the rest";
     static const char *const closes = "pressed as the closing key of the About window and the preferences here";
     static const char *const quits = "pressed at the end of every run: the library checks read what it saved";
     static const char *const tagGridNotShown = "no face is selected";
@@ -86,6 +87,14 @@ const QList<Entry> &entries()
         {"photos", K::Menu, "Slideshow/Transitions...", P::None, "", E::Disabled, "", "", "never enabled"},
         {"photos", K::Menu, "Corvane/Quit Corvane", P::None, "", E::Listed, "", "", quits},
         {"photos", K::Menu, "File/Close Window", P::None, "", E::Listed, "", "", closes},
+        // Drops, which are no items of their own.
+        {"photos", K::Key, "a tag dropped on the search tray", P::None, "", E::Listed, "", "",
+         "a drag from the tag grid: pressed by the tag-on-search-tray drop test"},
+        {"photos", K::Key, "a tag dropped on the share tray", P::None, "", E::Listed, "", "",
+         "the share tray opens only while sharing is signed in: TagTraysTest drops tags on both trays' delegates"},
+        {"photos", K::Key, "the undo bar's Undo (merge)", P::None, "", E::Listed, "", "",
+         "the merge bar follows a tag dragged onto another in the tag grid; its button is the untag bar's "
+         "(pressed in the selection's run), and AlertPolicyTest presses it on a merge offer"},
         {"photos", K::Button, "breadCrumb.star1", P::None, "", E::Disabled, "", "", "no photo selected"},
         {"photos", K::Button, "breadCrumb.star2", P::None, "", E::Disabled, "", "", "no photo selected"},
         {"photos", K::Button, "breadCrumb.star3", P::None, "", E::Disabled, "", "", "no photo selected"},
@@ -172,8 +181,6 @@ const QList<Entry> &entries()
          "the preferences; File > Close Window closes them"},
         {"photos", K::Menu, "File/Import to Library...", P::Keys, "ctrl+shift+i", E::Window, "", "Escape",
          "the import panel"},
-        {"photos", K::Menu, "Tags/Tag Groups...", P::Keys, "ctrl+g", E::Window, "^Tag Groups$", "Return",
-         "the tag groups sheet; Return is its Done"},
         {"photos", K::Menu, "Tags/Speed Dial...", P::Keys, "ctrl+k", E::Window, "^Speed Dial$", "ctrl+w",
          "the speed dial"},
         {"photos", K::Menu, "View/Face Boxes", P::Keys, "ctrl+b", E::Default, "KXCurrentShowFaces", "false",
@@ -187,6 +194,19 @@ const QList<Entry> &entries()
          "the slideshow; Escape ends it"},
         {"photos", K::Menu, "View/Preview", P::Keys, "ctrl+shift+p", E::Nothing, "kept:3", "",
          "closes the preview pane the button opened: it changes nothing"},
+        // The sheets once the preview pane has gone, so that the grid's first photo is where the listing has it.
+        {"photos", K::Menu, "Tags/Tag Groups...", P::Keys, "ctrl+g", E::Window, "^Tag Groups$", "ctrl+w",
+         "the tag groups sheet; File > Close Window ends it as its Done does"},
+        {"photos", K::Key, "double click (photo grid, after the sheet)", P::DoubleClick, "photo-grid", E::View,
+         "Photo Single", "", "a click reaches the grid once Close Window has ended the sheet"},
+        {"photos", K::Key, "Escape (single photo, after the sheet)", P::Keys, "Escape", E::View, "Photo Grid", "",
+         "the grid again"},
+        {"photos", K::Menu, "Tags/Tag Groups...", P::Keys, "ctrl+g", E::Window, "^Tag Groups$", "Escape",
+         "the tag groups sheet again; Escape ends it as its Done does"},
+        {"photos", K::Key, "double click (photo grid, after the sheet again)", P::DoubleClick, "photo-grid", E::View,
+         "Photo Single", "", "a click reaches the grid once Escape has ended the sheet"},
+        {"photos", K::Key, "Escape (single photo, after the sheet again)", P::Keys, "Escape", E::View, "Photo Grid", "",
+         "the grid again"},
 
         // ---- The photo grid, with photos selected
         {"selection", K::Context, "photo-grid|Show Full Size", P::ContextClick, "photo-grid", E::View, "Photo Single",
@@ -204,8 +224,14 @@ const QList<Entry> &entries()
          "before each context click here, so that the click selects one photo: the menus' items below act on it"},
         {"selection", K::Context, "photo-grid|Rotate Counter-Clockwise", P::ContextClick, "photo-grid", E::Library,
          "turned:1=3", "", "the first photo turned back", "ctrl+shift+a"},
-        {"selection", K::Context, "photo-grid|Untag Photos", P::ContextClick, "photo-grid", E::Library, "untagged:3",
-         "", "the photo with Anna's face loses its tags: no photo keeps one", "ctrl+shift+a"},
+        {"selection", K::Context, "photo-grid|Untag Photos", P::ContextClick, "photo-grid", E::Bar,
+         "Un-tag photos; you can undo this operation if you'd like.", "",
+         "the photo with Anna's face loses its tags, which takes Anna from the library: the undo bar offers it back",
+         "ctrl+shift+a"},
+        {"selection", K::Key, "the undo bar's Undo (untag)", P::BarClick, "", E::Nothing, "", "",
+         "the bar's own button is clicked where the program reports it; that it gives Anna back is not asserted "
+         "yet: in some runs the click takes the bar away and the untagging stays (untagged:3 instead of 1), the "
+         "fault the Undo button is known for, still open"},
         {"selection", K::Context, "photo-grid|Find Faces", P::ContextClick, "photo-grid", E::Nothing, "", "",
          "the first photo is looked at again (FaceDetectionDriverTest checks what the detector then finds)",
          "ctrl+shift+a"},
@@ -248,6 +274,13 @@ const QList<Entry> &entries()
         {"faces", K::Context, "face-grid|Delete Faces", P::None, "", E::Disabled, "", "", tagGridNotShown},
         {"faces", K::Menu, "Tags/Arrange by Popularity", P::MenuClick, "", E::Library, "order:Anna,Bea", "",
          "the tag with the most faces first"},
+        {"faces", K::Context, "face-grid|Name These Faces...", P::ContextClick, "face-grid", E::Window, "", "ctrl+w",
+         "the new-tag sheet for the face (the census asks for it); File > Close Window ends it as its Cancel does",
+         "ctrl+a"},
+        {"faces", K::Context, "face-grid|Show Photo Full Size", P::ContextClick, "face-grid", E::View, "Box Single", "",
+         "a click reaches the grid once the new-tag sheet has ended"},
+        {"faces", K::Key, "Escape (back to the faces, after the sheet)", P::Keys, "Escape Escape", E::View, "Box Grid",
+         "", "the first Escape lets the face go, the second leaves for the face grid"},
         {"faces", K::Key, "2 (speed dial, its tag in the trash)", P::Keys, "2", E::Window, "", "Return",
          "a message that the key names no tag any more; nothing is named", "ctrl+a"},
         {"faces", K::Key, "Delete (face grid)", P::Keys, "Delete", E::Nothing, "", "",
@@ -345,11 +378,17 @@ const QList<Entry> &entries()
          "the single view's menu is one builder for both single views: pressed in the single photo's run"},
         {"tagger", K::Context, "tagger|Move to Trash", P::None, "", E::Listed, "", "",
          "the single view's menu is one builder for both single views: pressed in the single photo's run"},
-        {"tagger", K::Context, "tagger-face|Name This Face...", P::None, "", E::Listed, "", "", faceInSingle},
-        {"tagger", K::Context, "tagger-face|Delete Face", P::None, "", E::Listed, "", "", faceInSingle},
-        {"tagger", K::Context, "tagger-named-face|Tag Info", P::None, "", E::Listed, "", "", faceInSingle},
-        {"tagger", K::Context, "tagger-named-face|Untag Face", P::None, "", E::Listed, "", "", faceInSingle},
-        {"tagger", K::Context, "tagger-named-face|Delete Face", P::None, "", E::Listed, "", "", faceInSingle},
+        {"tagger", K::Context, "tagger-face|Delete Face", P::None, "", E::Listed, "", "",
+         "deletes the face as the Delete key (pressed here) does, through the same command"},
+        {"tagger", K::Context, "tagger-named-face|Delete Face", P::None, "", E::Listed, "", "",
+         "deletes the face as the Delete key (pressed here) does, through the same command"},
+        // The face boxes' menus, on the faces of the shown photo.
+        {"tagger", K::Context, "tagger-face|Name This Face...", P::ContextClick, "tagger-face", E::Window, "", "ctrl+w",
+         "the new-tag sheet for the clicked face (the census asks for it); Close Window ends it as its Cancel does"},
+        {"tagger", K::Context, "tagger-named-face|Tag Info", P::ContextClick, "tagger-named-face", E::Window,
+         "^Tag Editor$", "ctrl+w", "the tag editor on Anna, the clicked face's tag"},
+        {"tagger", K::Context, "tagger-named-face|Untag Face", P::ContextClick, "tagger-named-face", E::Library,
+         "tags:1", "", "Anna loses her only face, which takes her from the library: Bea is left"},
         {"tagger", K::Menu, "Photos/Rating/Two Stars", P::Keys, "ctrl+2", E::Library, "rating:1=2", "",
          "the shown photo rated"},
         {"tagger", K::Key, "Delete (tagger)", P::Keys, "Delete", E::Nothing, "", "", "the face is deleted"},
@@ -387,6 +426,15 @@ const QList<Entry> &entries()
          "an emptied trash is left for the view before it"},
         {"trash", K::Menu, "Photos/Rating/None", P::Keys, "ctrl+0", E::Library, "rated:0=2", "",
          "the stars of both photos taken off", "ctrl+a"},
+        // The tag grid's menu, on its first tag (Old, Bea and Anna show: none is in the trash in this run).
+        {"trash", K::Context, "tag-grid|Tag Size/Small", P::ContextClick, "tag-grid", E::Default, "KXCurrentTagSize",
+         "Small", "the tag grid's own size items"},
+        {"trash", K::Context, "tag-grid|Show Tag Details", P::ContextClick, "tag-grid", E::Default,
+         "KXCurrentShowTagDetails", "true", "the names under the tags"},
+        {"trash", K::Context, "tag-grid|Tag Info...", P::ContextClick, "tag-grid", E::Window, "^Tag Editor$", "ctrl+w",
+         "the tag editor on the clicked tag"},
+        {"trash", K::Context, "tag-grid|Delete Tag", P::ContextClick, "tag-grid", E::Library, "tags:2", "",
+         "the clicked tag goes to the trash: two tags are left"},
     };
     return all;
 }

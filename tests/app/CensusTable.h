@@ -21,6 +21,8 @@ enum class Press {
     Click, // a click on the button's middle
     ContextClick, // a right click on the first cell of the grid that `press` names (or the middle of a single view),
                   // then the arrow keys, passing over the items `value` names ("A|B") as disabled there, and Return
+    DoubleClick, // a double click on the middle of the first cell of the grid that `press` names
+    BarClick, // a click on the button of the alert bar that opened last, where the program reported it
 };
 
 enum class Effect {
@@ -32,6 +34,7 @@ enum class Effect {
     Default, // the default `argument` becomes `value`
     Library, // the saved library passes the check named `argument` after the run
     Nothing, // pressed, and nothing changes in the library (checked after the run by `argument`, when given)
+    Bar, // an alert bar with the text `argument` and a button opens (the program reports it)
 };
 
 struct Entry

@@ -37,6 +37,13 @@ struct Listing
     QHash<QString, QRect> buttons;
     QHash<QString, bool> buttonEnabled;
     QHash<QString, QRect> cells;
+    struct Bar
+    {
+        QString text;
+        QString button;
+        QRect place;
+    };
+    QList<Bar> bars; // as they opened
 
     void read(const QString &line)
     {
@@ -59,6 +66,8 @@ struct Listing
             buttonEnabled.insert(f[1], f[3] == QLatin1String("1"));
         } else if (f.value(0) == QLatin1String("cell") && f.size() == 3)
             cells.insert(f[1], rect(f[2]));
+        else if (f.value(0) == QLatin1String("bar") && f.size() == 4)
+            bars.append({f[1], f[2], rect(f[3])});
     }
 };
 
@@ -97,6 +106,21 @@ QStringList arrowKeys(const QList<QString> &order, const std::function<bool(cons
 QPoint middle(const QRect &rect)
 {
     return rect.center();
+}
+
+// Every thread's stack of a running process, as gdb prints it (empty without gdb).
+QString stacksOf(qint64 pid)
+{
+    const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+    if (gdb.isEmpty())
+        return {};
+    QProcess debugger;
+    debugger.setProcessChannelMode(QProcess::MergedChannels);
+    debugger.start(gdb,
+                   {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"), QStringLiteral("-ex"),
+                    QStringLiteral("thread apply all bt 30")});
+    debugger.waitForFinished(60000);
+    return QString::fromLocal8Bit(debugger.readAll());
 }
 
 } // namespace
@@ -164,6 +188,9 @@ protected:
         }));
         platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
         settings.setObject(dial, QStringLiteral("SD_TagIds"));
+        // A new tag is named on its sheet, and an untagging can be undone from its bar.
+        settings.setBool(true, QStringLiteral("KXPrefNewTagPromptCheckBox"));
+        settings.setBool(true, QStringLiteral("KXPrefUndoAlertsCheckBox"));
         ASSERT_TRUE(settings.synchronize());
     }
 
@@ -226,6 +253,16 @@ void CensusTest::runGroup(const char *name)
         }
     }
     ASSERT_TRUE(ended) << "the program listed no commands";
+    // What the program reports later (the alert bars that open), read while waiting for it.
+    const auto readReports = [&] {
+        program.waitForReadyRead(20);
+        pending += program.readAllStandardOutput();
+        while (pending.contains('\n')) {
+            const qsizetype at = pending.indexOf('\n');
+            listing.read(QString::fromUtf8(pending.left(at)));
+            pending.remove(0, at + 1);
+        }
+    };
     const QString mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
     ASSERT_FALSE(mainWindow.isEmpty());
     const auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
@@ -261,6 +298,17 @@ void CensusTest::runGroup(const char *name)
         }
     };
     const auto windows = [&] { return keyboard->visibleWindowsOf(program.processId()); };
+    // The keys for a menu wait until it shows: sent before, on a busy machine, the first arrows are lost and
+    // another item is chosen.
+    const auto menuShown = [&](const QStringList &withoutMenu) {
+        waitUpTo(5000, [&] {
+            for (const QString &shown : windows())
+                if (!withoutMenu.contains(shown))
+                    return true;
+            return false;
+        });
+        QThread::msleep(150);
+    };
 
     // Every command the program lists is in the table.
     QSet<QString> tabled;
@@ -325,6 +373,8 @@ void CensusTest::runGroup(const char *name)
         if (entry.before)
             keys(QString::fromUtf8(entry.before).split(u' ', Qt::SkipEmptyParts));
         const QStringList before = windows();
+        readReports();
+        const qsizetype barsBefore = listing.bars.size();
         switch (entry.how) {
         case Press::None:
             break;
@@ -335,8 +385,9 @@ void CensusTest::runGroup(const char *name)
             const QString title = where.section(u'/', 0, 0);
             ASSERT_TRUE(listing.titles.contains(title)) << "no menu " << qPrintable(title);
             send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+            const QStringList withoutMenu = windows();
             click(middle(listing.titles.value(title)), 1);
-            QThread::msleep(300);
+            menuShown(withoutMenu);
             const QStringList path = arrowKeys(
                 listing.menuOrder, [&](const QString &item) { return listing.menus.value(item).enabled; }, title + u'/',
                 where, false);
@@ -361,8 +412,9 @@ void CensusTest::runGroup(const char *name)
             const QString grid = QString::fromUtf8(entry.press);
             ASSERT_TRUE(listing.cells.contains(grid)) << "no cell in " << qPrintable(grid);
             send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+            const QStringList withoutMenu = windows();
             click(middle(listing.cells.value(grid)), 3);
-            QThread::msleep(300);
+            menuShown(withoutMenu);
             // The items that are disabled for the clicked cell (named in `value`) are passed over by the arrow keys.
             const QStringList disabled
                 = QString::fromUtf8(entry.value ? entry.value : "").split(u'|', Qt::SkipEmptyParts);
@@ -370,6 +422,29 @@ void CensusTest::runGroup(const char *name)
                 listing.contextOrder, [&](const QString &item) { return !disabled.contains(item.section(u'|', 1)); },
                 menu + u'|', where, false);
             menuKeys(path + QStringList {QStringLiteral("Return")});
+            break;
+        }
+        case Press::DoubleClick: {
+            ASSERT_TRUE(listing.cells.contains(QString::fromUtf8(entry.press))) << "no cell in " << entry.press;
+            send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+            const QPoint at = middle(listing.cells.value(QString::fromUtf8(entry.press))) + (origin() - listedOrigin);
+            keyboard->movePointer(at.x(), at.y());
+            // A grid that is still settling (a pane closing, a busy machine) may take the two clicks as one, as a
+            // user sees: nothing opens, and they double-click again.
+            const QVariant viewBefore = storedDefault(QStringLiteral("KXCurrentActiveView"));
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                send({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+                if (waitUpTo(EffectWaitMs / 3,
+                             [&] { return storedDefault(QStringLiteral("KXCurrentActiveView")) != viewBefore; }))
+                    break;
+            }
+            break;
+        }
+        case Press::BarClick: {
+            ASSERT_FALSE(listing.bars.isEmpty()) << "no bar opened to click";
+            const QPoint at = middle(listing.bars.last().place);
+            keyboard->movePointer(at.x(), at.y());
+            send({QStringLiteral("click"), QStringLiteral("1")});
             break;
         }
         }
@@ -424,6 +499,14 @@ void CensusTest::runGroup(const char *name)
                 << qPrintable(argument) << " is " << qPrintable(storedDefault(argument).toString()) << ", not "
                 << qPrintable(value) << " (" << entry.note << ")";
             break;
+        case Effect::Bar:
+            EXPECT_TRUE(waitUpTo(EffectWaitMs,
+                                 [&] {
+                                     readReports();
+                                     return listing.bars.size() > barsBefore && listing.bars.last().text == argument;
+                                 }))
+                << "no bar \"" << qPrintable(argument) << "\" opened (" << entry.note << ")";
+            break;
         case Effect::Library:
         case Effect::Nothing:
             if (!argument.isEmpty())
@@ -437,7 +520,19 @@ void CensusTest::runGroup(const char *name)
     }
     EXPECT_GT(checked, 0);
     keys({QStringLiteral("ctrl+q")});
-    ASSERT_TRUE(program.waitForFinished(60000));
+    // The quit hides every window first, then stops the workers and saves: how long each part took tells a slow
+    // quit from one that hangs, and a program that has not ended shows where it stands.
+    QElapsedTimer quitting;
+    quitting.start();
+    waitUpTo(60000, [&] { return program.state() == QProcess::NotRunning || windows().isEmpty(); });
+    const qint64 hiddenAfter = quitting.elapsed();
+    const bool quit = program.waitForFinished(int(std::max<qint64>(60000 - hiddenAfter, 1000)));
+    if (!quit)
+        std::fprintf(stderr, "%s\n", qPrintable(stacksOf(program.processId())));
+    ASSERT_TRUE(quit) << "the program had not quit after " << quitting.elapsed() << " ms (its windows went after "
+                      << hiddenAfter << " ms)";
+    std::fprintf(stderr, "census %s: windows gone %lld ms after the quit, program ended after %lld ms\n", name,
+                 hiddenAfter, quitting.elapsed());
     EXPECT_EQ(program.exitCode(), 0);
     checkLibrary(libraryChecks);
 }

@@ -234,10 +234,12 @@ TEST_F(MenuCommandsTest, SlideshowPhotosFollowTheSelection)
         {items, {}, "0,1,2,3,4,5,6,7,8,9 from 0"},
         {items, {4}, "0,1,2,3,4,5,6,7,8,9 from 4"},
         {items, {9, 2, 5}, "2,5,9 from 0"}, // in grid order, whatever order they were selected in
-        {items.mid(0, 1), {}, "nothing"},
-        {items.mid(0, 1), {0}, "nothing"},
+        {items.mid(0, 1), {}, "0 from 0"},
+        {items.mid(0, 1), {0}, "0 from 0"},
+        {{}, {}, "nothing"},
         {items.mid(0, 2), {1}, "0,1 from 1"},
-        {items, {3, 42}, "nothing"}, // a stale index is dropped, which leaves one photo
+        {items, {3, 42}, "3 from 0"}, // a stale index is dropped, which leaves one photo
+        {items, {42, 43}, "nothing"},
     };
     for (const auto &row : rows)
         EXPECT_EQ(names(MenuCommands::slideshowPhotosForGrid(row.grid, row.selection)), row.expected)

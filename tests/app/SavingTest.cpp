@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -401,6 +402,28 @@ TEST_F(SavingTest, AQuitDuringAFailingSaveWaitsForItAndAsks)
         QCoreApplication::processEvents();
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(readPackageFile(QStringLiteral("Corvane.data")).contains("Bertha"));
+}
+
+// The quit ends the event loop once it has saved, whatever shows by then: a window that will not close (a hint
+// window passes a close on to the window it belongs to) and that came up after the quit closed the windows (its
+// pointer rested on a button of a busy program) kept the program running without a window.
+TEST_F(SavingTest, TheQuitEndsTheEventLoopWhateverWindowShowsByThen)
+{
+    startRecording();
+    struct Refusing : platform::WindowDelegate
+    {
+        bool windowShouldClose(platform::Window *) override { return false; }
+    } refusing;
+    platform::Window late(QRectF(0, 0, 120, 80));
+    late.setDelegate(&refusing);
+    QEventLoop loop;
+    QTimer::singleShot(0, controller.get(), [&] {
+        controller->terminate();
+        late.orderFront();
+    });
+    QTimer::singleShot(20000, &loop, [&] { loop.exit(7); });
+    EXPECT_EQ(loop.exec(), 0) << "the event loop went on after the quit";
+    late.setDelegate(nullptr);
 }
 
 TEST_F(SavingTest, ThePanelShowsOnlyForLargeLibrariesWhenAllowed)

@@ -344,6 +344,31 @@ TEST_F(SlideshowEndToEndTest, TheBrowsersPanelsShowThePhotoThroughThemWithoutACo
             << qPrintable(QColor(shot.pixel(besideBar)).name());
 }
 
+// A library of one photo plays it, from the grid and from the single view, until Escape ends the show.
+TEST_F(SlideshowEndToEndTest, OnePhotoPlaysFromTheGridAndFromTheSingleView)
+{
+    importColourLibrary({Colours[1]});
+    start();
+    for (const bool single : {false, true}) {
+        SCOPED_TRACE(single ? "from the single view" : "from the grid");
+        focusMainWindow();
+        if (single) {
+            key(QStringLiteral("ctrl+a"));
+            key(QStringLiteral("ctrl+o"));
+            ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Single")), QLatin1String("Photo Single"));
+        }
+        key(QStringLiteral("ctrl+Return"));
+        // The show fills the screen with the photo, far more of it than the window's views show.
+        const QImage show = waitForScreen([](const QImage &shot) { return coverage(shot, Colours[1]) > 0.7; }, 30);
+        ASSERT_FALSE(show.isNull()) << "no show of the one photo came up";
+        keep(show, single ? QStringLiteral("one-photo-single.png") : QStringLiteral("one-photo-grid.png"));
+        key(QStringLiteral("Escape"));
+        EXPECT_FALSE(waitForScreen([](const QImage &shot) { return coverage(shot, Colours[1]) < 0.6; }, 20).isNull())
+            << "the show did not end";
+    }
+    quit();
+}
+
 // A show started from the full-screen browser and ended with Escape gives the keyboard back to the browser:
 // the next Escape leaves it for the photo grid, with no click in between. Escape pressed the moment the show's
 // window shows, before that window may have taken the keyboard, ends the show as well, never the browser under it.

@@ -3,6 +3,7 @@
 #include <DuplicateTagMatrix.h>
 #include <DuplicateTagSheet.h>
 #include <NewTagController.h>
+#include <Sheet.h>
 #include <TagContactsHooks.h>
 #include <TagDetailsForm.h>
 #include <TagNameLookup.h>
@@ -10,6 +11,7 @@
 #include <TagTokenField.h>
 #include <TagView.h>
 #include <TagViewDelegate.h>
+#include <Window.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -319,4 +321,51 @@ TEST_F(NewTagSheetTest, TheSheetIsAsTallAsWhatItShows)
     sheet->form()->showEmailRefusal(*sheet->tag());
     settle();
     EXPECT_EQ(window.frame(), plain);
+}
+
+// Close Window on a sheet ends it as its own buttons do (the new-tag sheet as Cancel, the chooser as Keep), so
+// that the window it hangs from takes clicks again; a chosen tag deleted while the chooser is open takes no face.
+TEST_F(NewTagSheetTest, CloseWindowEndsEachSheetAndAChosenTagDeletedMeanwhileTakesNothing)
+{
+    platform::Window mainWindow(QRectF(0, 0, 900, 700));
+    sheet = std::make_unique<NewTagController>(&mainWindow);
+    const auto tagNamed = [&](const QString &name) {
+        for (const TagPtr &tag : manager().tags())
+            if (tag->name() == name)
+                return tag;
+        return TagPtr();
+    };
+
+    nameFaceAsNewTag(QStringLiteral("Dora"));
+    ASSERT_TRUE(platform::Sheet::blocksInput(&mainWindow));
+    sheet->window()->performClose();
+    EXPECT_FALSE(sheet->sheetIsOpen());
+    EXPECT_FALSE(platform::Sheet::blocksInput(&mainWindow));
+    EXPECT_EQ(names(), QStringList({"Anna", "Bert", "Cleo"}));
+    EXPECT_FALSE(face->isTagged());
+
+    const struct
+    {
+        QString name;
+        QString offered;
+        bool merge; // Merge pressed, else Close Window
+    } cases[] = {{QStringLiteral("Ann"), QStringLiteral("Anna"), false},
+                 {QStringLiteral("Ber"), QStringLiteral("Bert"), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.name));
+        nameFaceAsNewTag(c.name);
+        sheet->close(NewTagController::OKTag);
+        ASSERT_TRUE(sheet->duplicateSheetIsOpen());
+        ASSERT_TRUE(platform::Sheet::blocksInput(&mainWindow));
+        step([&] { manager().deleteTagFromLibrary(tagNamed(c.offered)); });
+        if (c.merge)
+            step([&] { sheet->mergeDuplicateTags(); });
+        else
+            sheet->duplicateTagWindow()->performClose();
+        EXPECT_FALSE(sheet->duplicateSheetIsOpen());
+        EXPECT_FALSE(platform::Sheet::blocksInput(&mainWindow));
+        ASSERT_TRUE(face->isTagged());
+        EXPECT_EQ(face->tag()->name(), c.name) << "the face keeps the name it was given";
+        EXPECT_TRUE(manager().tags().contains(face->tag()));
+    }
 }

@@ -82,13 +82,14 @@ protected:
     PhotoGridShell photoShell;
     FakeContacts contacts;
     QList<TagPtr> tags;
+    PhotoPtr photo; // Anna, Bert and Cleo each name one of its faces
 
     void SetUp() override
     {
         GridsTest::SetUp();
         ViewsShellHooks::install(&photoShell);
         TagContactsHooks::install(&contacts);
-        PhotoPtr photo = addPicture(QStringLiteral("p1"));
+        photo = addPicture(QStringLiteral("p1"));
         for (const char *name : {"Anna", "Bert", "Cleo"})
             tags.append(addTag(QString::fromLatin1(name), {addBox(photo, 0.1)}));
     }
@@ -141,6 +142,22 @@ TEST_F(TagTraysTest, TagsMovedToTheTrashLeaveEveryTray)
     EXPECT_FALSE(drop(search, {tags[1]})) << "a tag deleted while it was dragged is not searched for";
     EXPECT_EQ(search.tags(), QList<TagPtr>({tags[0], tags[2]}));
     EXPECT_FALSE(tags[1]->trash() && manager().tags().contains(tags[1]));
+}
+
+// Untagging the only photo of a person deletes the person's tag: it leaves the trays too, once, so that the
+// search does not go on looking for someone who is gone.
+TEST_F(TagTraysTest, ATagAnUntagDeletesLeavesEveryTray)
+{
+    GenericTagDelegate search(photoShell), share(photoShell);
+    search.setTags({tags[0], tags[1]});
+    share.setTags({tags[1]});
+    SignalCount searchChanged(&search, &GenericTagDelegate::tagsChanged);
+    manager().addBoxToTag(addBox(addPicture(QStringLiteral("p2")), 0.1), tags[0]);
+    manager().untagPhotos({photo});
+    ASSERT_FALSE(manager().tags().contains(tags[1]));
+    EXPECT_EQ(search.tags(), QList<TagPtr>({tags[0]})) << "Anna keeps her face on the second photo";
+    EXPECT_TRUE(share.tags().isEmpty());
+    EXPECT_EQ(searchChanged.count, 1);
 }
 
 TEST_F(TagTraysTest, ATagDraggedFarEnoughOutOfTheTrayLeavesIt)

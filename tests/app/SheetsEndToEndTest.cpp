@@ -1,0 +1,221 @@
+// Sheets over the real program's main window, on an X server of the test's own without a window manager (and
+// with one, when one is installed): where they hang, that they take the keyboard, that Close Window and Escape end
+// them so that the window takes clicks again; and the mode switch, which answers the half that was clicked.
+#include "EndToEndFixture.h"
+
+#include <QHash>
+#include <QRect>
+#include <QRegularExpression>
+
+namespace sheets_e2e {
+
+using e2e::EndToEndTest;
+using e2e::Keyboard;
+
+const QList<QColor> Colours = {QColor(230, 20, 20), QColor(20, 200, 40), QColor(30, 40, 230)};
+
+class SheetsEndToEndTest : public EndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        if (IsSkipped())
+            return;
+        keyboard = keyboardOfOwnDisplay();
+        if (!keyboard)
+            GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+    }
+
+    void TearDown() override
+    {
+        for (QProcess *process : {&program, &windowManager})
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        EndToEndTest::TearDown();
+    }
+
+    // A window manager on the test's display, when one is installed; false when none is.
+    bool startWindowManager()
+    {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty())
+            return false;
+        windowManager.setProcessEnvironment(environment());
+        windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        windowManager.start(openbox, {QStringLiteral("--sm-disable")});
+        return windowManager.waitForStarted();
+    }
+
+    // Starts the program on the photo grid, listing its commands: where the menu bar's titles, the buttons and the
+    // grid's first cell are on the screen (as the program itself places them, window manager or not).
+    void startListing()
+    {
+        places.clear();
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands:photos")});
+        ASSERT_TRUE(program.waitForStarted());
+        QByteArray listing;
+        ASSERT_TRUE(Keyboard::waitFor([&] {
+            program.waitForReadyRead(100);
+            listing += program.readAllStandardOutput();
+            return listing.contains("\nend\n");
+        })) << "the program listed no commands";
+        for (const QByteArray &line : listing.split('\n')) {
+            const QList<QByteArray> f = line.split('\t');
+            const QList<QByteArray> n = f.value(2).split(' ');
+            if (f.size() >= 3 && n.size() == 4)
+                places.insert(QString::fromUtf8(f[0] + ' ' + f[1]),
+                              QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()));
+        }
+        mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
+        ASSERT_FALSE(mainWindow.isEmpty());
+    }
+
+    void key(const QString &keys) const
+    {
+        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    }
+
+    void focusMainWindow() const
+    {
+        keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
+        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+    }
+
+    QString windowTitled(const QString &title) const
+    {
+        for (const QString &window : keyboard->visibleWindowsOf(program.processId()))
+            if (keyboard->send({QStringLiteral("getwindowname"), window}).contains(QRegularExpression(title)))
+                return window;
+        return {};
+    }
+
+    void quit()
+    {
+        key(QStringLiteral("ctrl+q"));
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    // The window `opening` opens (titled `title`) takes the keyboard and leaves the menu bar's "Slideshow" and
+    // "Help" in sight; `closing` closes it, after which a double click on the first photo reaches the grid.
+    void windowLeavesTheMenuBarAndTheGridTakesClicks(const QString &opening, const QString &title,
+                                                     const QString &closing);
+
+    std::optional<Keyboard> keyboard;
+    QProcess program;
+    QProcess windowManager;
+    QString mainWindow;
+    QHash<QString, QRect> places; // "title Help", "button viewModeButton", "cell photo-grid"
+};
+
+void SheetsEndToEndTest::windowLeavesTheMenuBarAndTheGridTakesClicks(const QString &opening, const QString &title,
+                                                                     const QString &closing)
+{
+    SCOPED_TRACE(qPrintable(opening + u' ' + closing));
+    focusMainWindow();
+    const QImage before = grabScreen();
+    key(opening);
+    QString window;
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !(window = windowTitled(title)).isEmpty(); }));
+    // It takes the keyboard by itself, with or without a window manager.
+    EXPECT_TRUE(Keyboard::waitFor([&] { return keyboard->send({QStringLiteral("getwindowfocus")}) == window; }))
+        << "it did not take the keyboard";
+    // The menu bar's last titles show as they did before it came.
+    QThread::msleep(500);
+    const QImage during = grabScreen(root + QStringLiteral("/during.png"));
+    for (const char *menu : {"Slideshow", "Help"}) {
+        const QRect place = places.value(QStringLiteral("title ") + QLatin1String(menu));
+        ASSERT_TRUE(place.isValid()) << menu;
+        int differing = 0;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x)
+                differing += before.pixel(x, y) == during.pixel(x, y) ? 0 : 1;
+        EXPECT_EQ(differing, 0) << "\"" << menu << "\" is covered";
+    }
+
+    key(closing);
+    EXPECT_TRUE(Keyboard::waitFor([&] { return windowTitled(title).isEmpty(); })) << "it stayed";
+    // A double click on the first photo opens it on its own: the grid took the click.
+    const QPoint photo = places.value(QStringLiteral("cell photo-grid")).center();
+    keyboard->movePointer(photo.x(), photo.y());
+    keyboard->send({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    EXPECT_EQ(storedViewOnceItIs(QStringLiteral("Photo Single")), QLatin1String("Photo Single"))
+        << "the grid did not take the click";
+    key(QStringLiteral("Escape"));
+    EXPECT_EQ(storedViewOnceItIs(QStringLiteral("Photo Grid")), QLatin1String("Photo Grid"));
+}
+
+} // namespace sheets_e2e
+
+using namespace sheets_e2e;
+
+#ifdef KXLIBRARY_PROGRAM
+
+TEST_F(SheetsEndToEndTest, SheetsHangBelowTheMenuBarAndCloseWindowOrEscapeEndsThem)
+{
+    importColourLibrary(Colours);
+    for (const bool withWindowManager : {false, true}) {
+        SCOPED_TRACE(withWindowManager ? "with a window manager" : "without a window manager");
+        if (withWindowManager && !startWindowManager())
+            continue;
+        ASSERT_NO_FATAL_FAILURE(startListing());
+        ASSERT_NO_FATAL_FAILURE(windowLeavesTheMenuBarAndTheGridTakesClicks(
+            QStringLiteral("ctrl+g"), QStringLiteral("^Tag Groups$"), QStringLiteral("ctrl+w")));
+        ASSERT_NO_FATAL_FAILURE(windowLeavesTheMenuBarAndTheGridTakesClicks(
+            QStringLiteral("ctrl+g"), QStringLiteral("^Tag Groups$"), QStringLiteral("Escape")));
+        ASSERT_NO_FATAL_FAILURE(windowLeavesTheMenuBarAndTheGridTakesClicks(
+            QStringLiteral("ctrl+comma"), QStringLiteral("^General$"), QStringLiteral("ctrl+w")));
+        ASSERT_NO_FATAL_FAILURE(quit());
+    }
+}
+
+// The mode switch goes to the half that was clicked, also when the pointer has left it before the program took
+// the click (a busy program, or a quick hand).
+TEST_F(SheetsEndToEndTest, TheModeSwitchAnswersTheHalfThatWasClicked)
+{
+    importColourLibrary(Colours);
+    // A face waiting for a name, so that the switch is enabled.
+    double firstPhoto = 0;
+    ASSERT_NO_FATAL_FAILURE(changeLibrary([&](ObjectManager &library) {
+        firstPhoto = library.photos().allObjects().first()->objectId();
+        for (const PhotoPtr &photo : library.photos().allObjects())
+            photo->setFaceDetected(true);
+    }));
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(
+        QStringLiteral(KXLIBRARY_PROGRAM),
+        {QStringLiteral("faces"), package, QString::number(firstPhoto, 'f', 0), QStringLiteral("0.3,0.3,0.3,0.3")});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(startListing());
+    const QRect button = places.value(QStringLiteral("button viewModeButton"));
+    ASSERT_TRUE(button.isValid()) << "the mode switch is not listed";
+    const int y = button.center().y();
+    const struct
+    {
+        int x;
+        const char *view;
+    } clicks[]
+        = {{button.left() + button.width() * 3 / 4, "Box Grid"}, {button.left() + button.width() / 4, "Photo Grid"}};
+    for (const auto &click : clicks) {
+        SCOPED_TRACE(click.view);
+        focusMainWindow();
+        keyboard->movePointer(click.x, y);
+        // The pointer leaves for the other half at once, before the program has taken the click.
+        const int away = click.x < button.center().x() ? button.right() - 5 : button.left() + 5;
+        keyboard->send({QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                        QString::number(away), QString::number(y)});
+        EXPECT_EQ(storedViewOnceItIs(QLatin1String(click.view)), QLatin1String(click.view));
+    }
+    quit();
+}
+
+#endif
