@@ -196,17 +196,11 @@ const QList<Entry> &entries()
          "closes the preview pane the button opened: it changes nothing"},
         // The sheets once the preview pane has gone, so that the grid's first photo is where the listing has it.
         {"photos", K::Menu, "Tags/Tag Groups...", P::Keys, "ctrl+g", E::Window, "^Tag Groups$", "ctrl+w",
-         "the tag groups sheet; File > Close Window ends it as its Done does"},
-        {"photos", K::Key, "double click (photo grid, after the sheet)", P::DoubleClick, "photo-grid", E::View,
-         "Photo Single", "", "a click reaches the grid once Close Window has ended the sheet"},
-        {"photos", K::Key, "Escape (single photo, after the sheet)", P::Keys, "Escape", E::View, "Photo Grid", "",
-         "the grid again"},
+         "the tag groups sheet; File > Close Window ends it as its Done does (SheetsEndToEndTest clicks the grid "
+         "after it)"},
         {"photos", K::Menu, "Tags/Tag Groups...", P::Keys, "ctrl+g", E::Window, "^Tag Groups$", "Escape",
-         "the tag groups sheet again; Escape ends it as its Done does"},
-        {"photos", K::Key, "double click (photo grid, after the sheet again)", P::DoubleClick, "photo-grid", E::View,
-         "Photo Single", "", "a click reaches the grid once Escape has ended the sheet"},
-        {"photos", K::Key, "Escape (single photo, after the sheet again)", P::Keys, "Escape", E::View, "Photo Grid", "",
-         "the grid again"},
+         "the tag groups sheet again; Escape ends it as its Done does (SheetsEndToEndTest clicks the grid after "
+         "it)"},
 
         // ---- The photo grid, with photos selected
         {"selection", K::Context, "photo-grid|Show Full Size", P::ContextClick, "photo-grid", E::View, "Photo Single",
