@@ -80,7 +80,11 @@ void AppController::terminate()
         return;
     m_terminated = true;
     applicationShouldTerminate();
-    platform::MainThread::performOnNextTurn([] { QCoreApplication::quit(); });
+    // The windows are closed and the library saved: the loops end now, however many run. Qt's quit() would ask
+    // every visible window again and give up at the first that stays, and our windows answer a close by hiding
+    // themselves, never by accepting: a guide step or sheet shown during the quit's save kept the process
+    // running for good, with no window left to quit from.
+    platform::MainThread::performOnNextTurn([] { QCoreApplication::exit(0); });
 }
 
 void AppController::applicationDidBecomeActive()
