@@ -80,10 +80,11 @@ void AppController::terminate()
         return;
     m_terminated = true;
     applicationShouldTerminate();
-    // The windows are closed and the library saved: the event loop ends whatever shows by then. quit() would first
-    // ask every visible window to close and stay when one does not, and a hint window that came up after the
-    // windows were closed (its pointer rested on a button of a busy program) passes a close on to the window it
-    // belongs to and stays: the program then went on without a window.
+    // The windows are closed and the library saved: the event loop ends whatever shows by then. Qt's quit() would
+    // first ask every visible window to close and stay when one does not, and our windows answer a close by hiding
+    // themselves, never by accepting: a hint window that came up after the windows were closed (its pointer rested
+    // on a button of a busy program), or a guide step or sheet shown during the quit's save, kept the process
+    // running with no window left to quit from.
     platform::MainThread::performOnNextTurn([] { QCoreApplication::exit(0); });
 }
 

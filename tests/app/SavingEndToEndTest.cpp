@@ -288,6 +288,16 @@ TEST_F(SavingEndToEndTest, ASecondCopyOnTheLibrarySaysWhichCorvaneHasItAndQuitsU
         << qPrintable(told);
     EXPECT_EQ(packageFile(QStringLiteral("Corvane.data")), saved);
     EXPECT_EQ(first.state(), QProcess::Running);
+    {
+        SCOPED_TRACE("a logout while a refused copy's panel is up");
+        QProcess refused;
+        ASSERT_FALSE(startRefused(refused, *keyboard).isEmpty());
+        ::kill(pid_t(refused.processId()), SIGHUP);
+        ASSERT_TRUE(refused.waitForFinished(60000)) << "still running after SIGHUP";
+        EXPECT_EQ(refused.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(refused.exitCode(), 1);
+        EXPECT_EQ(packageFile(QStringLiteral("Corvane.data")), saved);
+    }
 
     ::kill(pid_t(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(60000));
