@@ -491,4 +491,22 @@ protected:
     std::unique_ptr<PrivateDisplay> ownDisplay;
 };
 
+// An end-to-end test that drives the program on an X display of its own through xdotool: skipped where neither
+// is installed.
+class OwnDisplayTest : public EndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        if (IsSkipped())
+            return;
+        keyboard = keyboardOfOwnDisplay();
+        if (!keyboard)
+            GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+    }
+
+    std::optional<Keyboard> keyboard;
+};
+
 } // namespace e2e

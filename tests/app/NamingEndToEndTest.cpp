@@ -11,19 +11,9 @@
 
 using namespace e2e;
 
-class NamingEndToEndTest : public EndToEndTest
+class NamingEndToEndTest : public OwnDisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        EndToEndTest::SetUp();
-        if (IsSkipped())
-            return;
-        keyboard = keyboardOfOwnDisplay();
-        if (!keyboard)
-            GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
-    }
-
     QString send(const QStringList &arguments) const { return keyboard->send(arguments); }
     void type(const QString &text) const
     {
@@ -83,7 +73,7 @@ protected:
     {
         ObjectManager::resetSharedManager();
         LibraryFolders::setLibraryDir(QString());
-        EndToEndTest::TearDown();
+        OwnDisplayTest::TearDown();
     }
 
     // The names of the saved library's tags that hold the one face.
@@ -97,8 +87,6 @@ protected:
                     names << tag->name();
         return names;
     }
-
-    std::optional<Keyboard> keyboard;
 };
 
 TEST_F(NamingEndToEndTest, ANameTypedOnAFaceNamesThePerson)

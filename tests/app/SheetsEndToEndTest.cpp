@@ -14,19 +14,9 @@ using e2e::Keyboard;
 
 const QList<QColor> Colours = {QColor(230, 20, 20), QColor(20, 200, 40), QColor(30, 40, 230)};
 
-class SheetsEndToEndTest : public EndToEndTest
+class SheetsEndToEndTest : public e2e::OwnDisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        EndToEndTest::SetUp();
-        if (IsSkipped())
-            return;
-        keyboard = keyboardOfOwnDisplay();
-        if (!keyboard)
-            GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
-    }
-
     void TearDown() override
     {
         for (QProcess *process : {&program, &windowManager})
@@ -34,7 +24,7 @@ protected:
                 process->kill();
                 process->waitForFinished();
             }
-        EndToEndTest::TearDown();
+        OwnDisplayTest::TearDown();
     }
 
     // A window manager on the test's display, when one is installed; false when none is.
@@ -106,7 +96,6 @@ protected:
     void windowLeavesTheMenuBarAndTheGridTakesClicks(const QString &opening, const QString &title,
                                                      const QString &closing);
 
-    std::optional<Keyboard> keyboard;
     QProcess program;
     QProcess windowManager;
     QString mainWindow;

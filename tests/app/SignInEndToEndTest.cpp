@@ -79,17 +79,14 @@ private:
 
 } // namespace
 
-class SignInEndToEndTest : public e2e::EndToEndTest
+class SignInEndToEndTest : public e2e::OwnDisplayTest
 {
 protected:
     void SetUp() override
     {
-        EndToEndTest::SetUp();
+        OwnDisplayTest::SetUp();
         if (IsSkipped())
             return;
-        keyboard = keyboardOfOwnDisplay();
-        if (!keyboard)
-            GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup installs them)";
         // A desktop without a session bus, hence without a keyring: the password is kept for the run only,
         // and no keyring prompt can wait on a display for an answer that never comes.
         sessionBus = QStringLiteral("disabled:");
@@ -109,7 +106,6 @@ protected:
         ASSERT_TRUE(settings.synchronize());
     }
 
-    std::optional<Keyboard> keyboard;
     std::unique_ptr<Standin> standin;
 };
 

@@ -104,26 +104,16 @@ Orientation orientationOf(const QImage &image)
 const std::string Upright = "landscape, top half up, corner upper left";
 const std::string TurnedClockwise = "portrait, top half right, corner upper right";
 
-class SlideshowEndToEndTest : public EndToEndTest
+class SlideshowEndToEndTest : public e2e::OwnDisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        EndToEndTest::SetUp();
-        if (IsSkipped())
-            return;
-        keyboard = keyboardOfOwnDisplay();
-        if (!keyboard)
-            GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
-    }
-
     void TearDown() override
     {
         if (program.state() != QProcess::NotRunning) {
             program.kill();
             program.waitForFinished();
         }
-        EndToEndTest::TearDown();
+        OwnDisplayTest::TearDown();
     }
 
     void start(const QStringList &arguments = {})
@@ -198,7 +188,6 @@ protected:
         EXPECT_EQ(program.exitCode(), 0);
     }
 
-    std::optional<Keyboard> keyboard;
     QProcess program;
     QString mainWindow;
 };
