@@ -133,28 +133,41 @@ MeasuredRun kxarchiveMeasured(const QStringList &arguments, const QString &errPa
 // list entry and a tape node per reference).
 TEST(KXArchiveTool, RefusedDumpNeverHoldsWhatItWouldHaveWritten)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer's own memory makes the peak meaningless there, and building the file takes minutes.
+    constexpr int kReferences = 100000;
+    constexpr bool kPeakMeans = false;
+#else
     constexpr int kReferences = 1000000;
+    constexpr bool kPeakMeans = true;
+#endif
     const QString folder = testsupport::makeTempDir();
     const QString path = folder + QStringLiteral("/one-text.plist");
-    // Made in a child of its own, so that this process stays small for the tool it starts.
-    const pid_t maker = fork();
-    ASSERT_GE(maker, 0);
-    if (maker == 0) {
+    const auto makeFile = [&] {
         QVariantList objects {QStringLiteral("$null")};
         objects.append(QVariantMap {{"NS.objects", QVariantList(kReferences, uid(2))}, {"$class", uid(3)}});
         objects.append(QString(1000, QLatin1Char('x')));
         objects.append(classEntry(QStringLiteral("NSArray"), {QStringLiteral("NSArray"), QStringLiteral("NSObject")}));
-        _exit(platform::PropertyList::writeFile(path, keyedArchive(objects), platform::PropertyList::Format::Binary)
-                  ? 0
-                  : 1);
+        return platform::PropertyList::writeFile(path, keyedArchive(objects), platform::PropertyList::Format::Binary);
+    };
+    if (kPeakMeans) {
+        // Made in a child of its own, so that this process stays small for the tool it starts.
+        const pid_t maker = fork();
+        ASSERT_GE(maker, 0);
+        if (maker == 0)
+            _exit(makeFile() ? 0 : 1);
+        int made = -1;
+        ASSERT_EQ(waitpid(maker, &made, 0), maker);
+        ASSERT_TRUE(WIFEXITED(made) && WEXITSTATUS(made) == 0);
+    } else {
+        ASSERT_TRUE(makeFile());
     }
-    int made = -1;
-    ASSERT_EQ(waitpid(maker, &made, 0), maker);
-    ASSERT_TRUE(WIFEXITED(made) && WEXITSTATUS(made) == 0);
     const qint64 fileBytes = QFileInfo(path).size();
 
     const MeasuredRun dumped = kxarchiveMeasured({QStringLiteral("dump"), path}, folder + QStringLiteral("/err"));
     EXPECT_EQ(dumped.status, 1) << qPrintable(dumped.err);
     EXPECT_TRUE(dumped.err.contains(QStringLiteral("refer to one another"))) << qPrintable(dumped.err);
-    EXPECT_LT(dumped.peakBytes, 48 * kReferences + 2 * fileBytes + (24 << 20)) << "file " << fileBytes << " bytes";
+    if (kPeakMeans) {
+        EXPECT_LT(dumped.peakBytes, 48 * kReferences + 2 * fileBytes + (24 << 20)) << "file " << fileBytes << " bytes";
+    }
 }
