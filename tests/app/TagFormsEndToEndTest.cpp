@@ -167,4 +167,26 @@ TEST_F(TagFormsEndToEndTest, TheFormsAreDrawnFromTheHUDControlsAndTheNameGoesThr
     ASSERT_FALSE(editor.isEmpty()) << "the tag editor did not show";
     ASSERT_NO_FATAL_FAILURE(expectHUDControls(editor, 3, 5, QStringLiteral("tag-editor.png")));
     ASSERT_NO_FATAL_FAILURE(quit(editing, main));
+
+    // The duplicate chooser, for a new tag named like her: Keep Separate and Merge.
+    QProcess choosing;
+    choosing.setProcessEnvironment(environment());
+    choosing.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    choosing.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("duplicate-chooser")});
+    ASSERT_TRUE(choosing.waitForStarted());
+    const QString again = keyboard->findWindow(QStringLiteral("^Corvane$"));
+    QString chooser;
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        for (const QString &shown : keyboard->visibleWindowsOf(choosing.processId()))
+            if (shown != again)
+                chooser = shown;
+        return !chooser.isEmpty();
+    })) << "the duplicate chooser did not show";
+    ASSERT_NO_FATAL_FAILURE(expectHUDControls(chooser, 0, 2, QStringLiteral("duplicate-chooser.png")));
+    // Close Window ends it as Keep Separate does.
+    keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser});
+    key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(choosing.processId()).contains(chooser); }))
+        << "the duplicate chooser stayed";
+    ASSERT_NO_FATAL_FAILURE(quit(choosing, again));
 }
