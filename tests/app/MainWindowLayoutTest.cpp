@@ -7,6 +7,7 @@
 #include <Image.h>
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
+#include <KXClipView.h>
 #include <KXFilmstrip.h>
 #include <KXLeftColumn.h>
 #include <KXResizeStripes.h>
@@ -14,8 +15,10 @@
 #include <KXScrollView.h>
 #include <TextField.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -190,4 +193,48 @@ TEST_F(MainWindowLayoutTest, TheFilmstripsCellsShowWholeInsideTheStrip)
             EXPECT_TRUE(room.contains(cell)) << row.label << " cell " << i;
         }
     }
+}
+
+TEST_F(MainWindowLayoutTest, TheGridsScrollThroughTheToolkitsClipView)
+{
+    writeLibrary(60, 1);
+    start();
+    window->orderFront();
+    window->resize(1180, 720);
+    const struct
+    {
+        const char *label;
+        KXScrollView *scrollView;
+        platform::View *grid;
+    } grids[] = {{"photo grid", window->photoScrollView, window->photoView},
+                 {"face grid", window->boxScrollView, window->boxView},
+                 {"tag grid", window->tagScrollView, window->tagView},
+                 {"trash", window->trashScrollView, window->trashView}};
+    for (const auto &row : grids) {
+        auto *clip = qobject_cast<KXClipView *>(row.scrollView->contentView());
+        ASSERT_TRUE(clip) << row.label;
+        EXPECT_EQ(clip->documentView(), row.grid) << row.label;
+        EXPECT_EQ(row.grid->superview(), clip) << row.label;
+    }
+
+    // The grid keeps the clip view's width as the window changes size, and a turn of the wheel over the grid
+    // scrolls it down by the clip view, the scroller following.
+    for (const QSize size : {QSize(1400, 900), QSize(1000, 625)}) {
+        window->resize(size);
+        EXPECT_EQ(window->photoView->frame().width(), window->photoScrollView->contentView()->frame().width())
+            << size.width();
+    }
+    KXScrollView *scrollView = window->photoScrollView;
+    const double topBefore = scrollView->documentVisibleRect().top();
+    // Sent where the user turns it, to the widget there: in the middle of what shows of the grid.
+    platform::View *clip = scrollView->contentView();
+    const QPoint inWindowAt = clip->mapTo(window.get(), clip->rect().center());
+    QWidget *under = window->childAt(inWindowAt);
+    ASSERT_TRUE(under);
+    const QPointF local = under->mapFrom(window.get(), inWindowAt);
+    QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, -3 * 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &wheel);
+    EXPECT_NE(scrollView->documentVisibleRect().top(), topBefore);
+    EXPECT_GT(scrollView->verticalScroller()->doubleValue(), 0.0);
 }
