@@ -138,3 +138,77 @@ TEST_F(ColumnEndToEndTest, TheDividerDraggedStaysWhereItWasLeftForTheNextStart)
     ASSERT_NO_FATAL_FAILURE(quit(again, reopened));
     EXPECT_EQ(savedWidth(), left);
 }
+
+#ifdef KXLIBRARY_PROGRAM
+// One notch of the wheel over the photo grid shows photos further down and takes the first ones out of sight, for
+// good: the grid scrolls through its clip view a row at a time. Each photo is of a colour of its own.
+TEST_F(ColumnEndToEndTest, TheWheelScrollsThePhotoGrid)
+{
+    QList<QColor> colours;
+    for (int i = 0; i < 30; ++i)
+        colours << QColor::fromHsv(i * 12, 230, 230);
+    importColourLibrary(colours);
+    if (HasFailure())
+        return;
+    // The photos whose colour shows on the screen, each in a patch of some size.
+    const auto shown = [&colours](const QImage &screen) {
+        QList<int> pixels(colours.size(), 0);
+        for (int y = 0; y < screen.height(); y += 2)
+            for (int x = 0; x < screen.width(); x += 2) {
+                const QColor c = screen.pixelColor(x, y);
+                for (int i = 0; i < colours.size(); ++i)
+                    if (std::abs(c.red() - colours[i].red()) + std::abs(c.green() - colours[i].green())
+                            + std::abs(c.blue() - colours[i].blue())
+                        < 30)
+                        ++pixels[i];
+            }
+        QSet<int> found;
+        for (int i = 0; i < colours.size(); ++i)
+            if (pixels[i] > 200)
+                found.insert(i);
+        return found;
+    };
+
+    // The program lists its buttons and the grid's first cell once it is idle: no worker runs and no alert bar
+    // shows, so nothing but the wheel moves the grid from then on.
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands")});
+    ASSERT_TRUE(program.waitForStarted());
+    QRect firstCell;
+    bool ended = false;
+    while (!ended && program.state() == QProcess::Running && program.waitForReadyRead(60000))
+        while (program.canReadLine()) {
+            const QStringList fields = QString::fromUtf8(program.readLine()).trimmed().split(u'\t');
+            ended = ended || fields.value(0) == QLatin1String("end");
+            if (fields.value(0) == QLatin1String("cell") && fields.value(1) == QLatin1String("photo-grid")) {
+                const QStringList r = fields.value(2).split(u' ');
+                firstCell = QRect(r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt(), r.value(3).toInt());
+            }
+        }
+    ASSERT_TRUE(ended) << "the program did not come to rest";
+    ASSERT_FALSE(firstCell.isEmpty()) << "the photo grid shows no photos";
+    const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
+    ASSERT_FALSE(window.isEmpty());
+
+    QSet<int> before;
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        before = shown(grabScreen());
+        return before.size() >= 4;
+    })) << "the grid's photos do not show";
+    ASSERT_LT(before.size(), colours.size()) << "the whole library shows: nothing to scroll";
+    keep(QStringLiteral("grid-top.png"));
+
+    keyboard->movePointer(firstCell.center().x(), firstCell.center().y());
+    keyboard->send({QStringLiteral("click"), QStringLiteral("5")});
+    QSet<int> after;
+    const bool scrolled = Keyboard::waitFor([&] {
+        after = shown(grabScreen());
+        return !(after - before).isEmpty() && !(before - after).isEmpty();
+    });
+    keep(QStringLiteral("grid-scrolled.png"));
+    EXPECT_TRUE(scrolled) << "before " << before.size() << " photos, after " << after.size();
+    ASSERT_NO_FATAL_FAILURE(quit(program, window));
+}
+#endif

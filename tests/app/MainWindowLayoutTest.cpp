@@ -3,6 +3,8 @@
 
 #include "MainGrids.h"
 
+#include <MUPhotoView.h>
+
 #include <Button.h>
 #include <Image.h>
 #include <KXBackgroundView.h>
@@ -217,24 +219,30 @@ TEST_F(MainWindowLayoutTest, TheGridsScrollThroughTheToolkitsClipView)
         EXPECT_EQ(row.grid->superview(), clip) << row.label;
     }
 
-    // The grid keeps the clip view's width as the window changes size, and a turn of the wheel over the grid
-    // scrolls it down by the clip view, the scroller following.
+    // The grid keeps the clip view's width as the window changes size.
     for (const QSize size : {QSize(1400, 900), QSize(1000, 625)}) {
         window->resize(size);
         EXPECT_EQ(window->photoView->frame().width(), window->photoScrollView->contentView()->frame().width())
             << size.width();
     }
+    // A notch of the wheel, turned where the user turns it (the widget under the middle of what shows of the
+    // grid), scrolls a row down by the clip view, the scroller following; the grid stays there once the
+    // scrolling has come to rest on the row.
     KXScrollView *scrollView = window->photoScrollView;
+    auto *grid = qobject_cast<MUPhotoView *>(window->photoView);
+    ASSERT_TRUE(grid);
     const double topBefore = scrollView->documentVisibleRect().top();
-    // Sent where the user turns it, to the widget there: in the middle of what shows of the grid.
     platform::View *clip = scrollView->contentView();
     const QPoint inWindowAt = clip->mapTo(window.get(), clip->rect().center());
     QWidget *under = window->childAt(inWindowAt);
     ASSERT_TRUE(under);
     const QPointF local = under->mapFrom(window.get(), inWindowAt);
-    QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, -3 * 120), Qt::NoButton, Qt::NoModifier,
+    QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(under, &wheel);
-    EXPECT_NE(scrollView->documentVisibleRect().top(), topBefore);
+    EXPECT_EQ(scrollView->documentVisibleRect().top() - topBefore, grid->gridSize().height());
     EXPECT_GT(scrollView->verticalScroller()->doubleValue(), 0.0);
+    clock.advance(1.0);
+    EXPECT_GT(scrollView->documentVisibleRect().top(), topBefore + grid->gridSize().height() / 2)
+        << "the grid went back to its first row";
 }
