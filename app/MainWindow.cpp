@@ -21,6 +21,7 @@
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
 #include <KXButton.h>
+#include <KXClipView.h>
 #include <KXGarageDoorBackgroundView.h>
 #include <KXLeftColumn.h>
 #include <KXPopUpButton.h>
@@ -146,6 +147,16 @@ platform::Image trayButtonStrip(const QString &offTitle, const QString &onTitle,
     return image;
 }
 
+// A grid's scroll view. The grid scrolls through the toolkit's clip view, which paints nothing of its own and
+// redraws all it shows on every scroll.
+KXScrollView *gridScrollView(const QRectF &frame)
+{
+    auto *scrollView = new KXScrollView(frame);
+    scrollView->setContentView(new KXClipView(scrollView->contentView()->frame()));
+    scrollView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    return scrollView;
+}
+
 platform::Button *textButton(const QRectF &frame, const QString &title, int tag)
 {
     auto *button = new platform::Button(frame);
@@ -173,6 +184,8 @@ MainWindow::MainWindow(const QRectF &contentRect)
     buildBottomStrip(content);
     buildBreadCrumb(content);
     buildSavingWindow();
+    // Built: the column takes the width the user left it at and keeps every new width from now on.
+    leftColumn->awakeFromNib();
 }
 
 MainWindow::~MainWindow() = default;
@@ -278,8 +291,7 @@ View *MainWindow::gridTab(KXScrollView **scrollView, View *grid)
 {
     const QRectF area = mainTabView->bounds();
     auto *item = new View(area);
-    *scrollView = new KXScrollView(area);
-    (*scrollView)->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    *scrollView = gridScrollView(area);
     grid->setAutoresizingMask(View::ViewWidthSizable);
     grid->setFrameSize(area.size());
     if (auto *photoGrid = qobject_cast<MUPhotoView *>(grid))
@@ -386,8 +398,7 @@ void MainWindow::buildRightColumn()
         tray->addSubview(v);
 
     const QRectF gridArea(0, SearchTrayHeight, area.width(), area.height() - SearchTrayHeight);
-    tagScrollView = new KXScrollView(gridArea);
-    tagScrollView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    tagScrollView = gridScrollView(gridArea);
     tagView = makeTagView(QRectF(QPointF(), gridArea.size()));
     tagView->setAutoresizingMask(View::ViewWidthSizable);
     static_cast<TagView *>(tagView)->placeInScrollView(tagScrollView);

@@ -14,9 +14,6 @@ double scrollerBreadth()
     return slot.isNull() ? platform::Scroller::DefaultWidth : slot.size().width();
 }
 
-// Points scrolled per unit of wheel delta.
-constexpr double WheelLine = 10.0;
-
 } // namespace
 
 KXScrollView::KXScrollView(const QRectF &frame)
@@ -69,6 +66,14 @@ void KXScrollView::setHasHorizontalScroller(bool flag)
 {
     m_hasHorizontal = flag;
     tile();
+}
+
+void KXScrollView::setLineScroll(double points)
+{
+    if (points <= 0 || points == m_lineScroll)
+        return;
+    m_lineScroll = points;
+    reflectScrolledClipView();
 }
 
 bool KXScrollView::currentlyScrolling() const
@@ -136,11 +141,14 @@ void KXScrollView::reflectScrolledClipView()
     const QSizeF visible = contentView()->bounds().size();
     const QSizeF docSize = doc ? doc->frame().size() : QSizeF();
     const QPointF offset = offsetFromTopLeft();
-    auto reflect = [](KXScroller *scroller, double docLength, double visibleLength, double offsetAlong) {
+    auto reflect = [this](KXScroller *scroller, double docLength, double visibleLength, double offsetAlong) {
         const bool scrolls = docLength > visibleLength && docLength > 0;
         scroller->setEnabled(scrolls);
         scroller->setKnobProportion(scrolls ? visibleLength / docLength : 1.0);
         scroller->setDoubleValue(scrolls ? offsetAlong / (docLength - visibleLength) : 0.0);
+        // The arrows step a line, in the scroller's units: shares of the scrollable rest.
+        if (scrolls)
+            scroller->setLineStep(std::min(1.0, m_lineScroll / (docLength - visibleLength)));
     };
     reflect(m_vertical, docSize.height(), visible.height(), offset.y());
     reflect(m_horizontal, docSize.width(), visible.width(), offset.x());
@@ -161,10 +169,10 @@ void KXScrollView::scrollerMoved(KXScroller *scroller)
     scrollToOffsetFromTopLeft(offset);
 }
 
-// A positive delta moves the view toward the document's top (or left).
+// A positive delta moves the view toward the document's top (or left), a line per notch.
 void KXScrollView::scrollWheel(const platform::Event &event)
 {
     const QPointF offset = offsetFromTopLeft();
     scrollToOffsetFromTopLeft(
-        QPointF(offset.x() - event.deltaX() * WheelLine, offset.y() - event.deltaY() * WheelLine));
+        QPointF(offset.x() - event.deltaX() * m_lineScroll, offset.y() - event.deltaY() * m_lineScroll));
 }

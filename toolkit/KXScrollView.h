@@ -23,6 +23,9 @@ public:
     void setHasHorizontalScroller(bool flag);
 
     bool currentlyScrolling() const;
+    // Points scrolled by one line: a notch of the wheel, a click on a scroller's arrow.
+    double lineScroll() const { return m_lineScroll; }
+    void setLineScroll(double points);
     // Sets the document and brings the scrollers in step with it.
     void setDocumentView(platform::View *view);
     // The scrollers follow the new clip view as they followed the old one.
@@ -45,6 +48,7 @@ private:
     KXScroller *m_horizontal;
     bool m_hasVertical = true;
     bool m_hasHorizontal = true;
+    double m_lineScroll = 10.0;
     QPointer<platform::View> m_followedDocument;
     QMetaObject::Connection m_documentConnection;
     QMetaObject::Connection m_clipBoundsConnection;

@@ -229,6 +229,9 @@ void MUPhotoView::updateGridAndFrame()
     const QSizeF wanted(frame().width(), layout.frameHeight);
     if (wanted != frame().size() || inLiveResize())
         setFrameSize(wanted);
+    // A notch of the wheel or a click on an arrow moves a whole row, where scrolling comes to rest.
+    if (auto *kx = qobject_cast<KXScrollView *>(enclosingScrollView()))
+        kx->setLineScroll(m_gridSize.height());
     m_laying = false;
 }
 

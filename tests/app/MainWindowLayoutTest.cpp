@@ -3,10 +3,13 @@
 
 #include "MainGrids.h"
 
+#include <MUPhotoView.h>
+
 #include <Button.h>
 #include <Image.h>
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
+#include <KXClipView.h>
 #include <KXFilmstrip.h>
 #include <KXLeftColumn.h>
 #include <KXResizeStripes.h>
@@ -14,8 +17,10 @@
 #include <KXScrollView.h>
 #include <TextField.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -190,4 +195,54 @@ TEST_F(MainWindowLayoutTest, TheFilmstripsCellsShowWholeInsideTheStrip)
             EXPECT_TRUE(room.contains(cell)) << row.label << " cell " << i;
         }
     }
+}
+
+TEST_F(MainWindowLayoutTest, TheGridsScrollThroughTheToolkitsClipView)
+{
+    writeLibrary(60, 1);
+    start();
+    window->orderFront();
+    window->resize(1180, 720);
+    const struct
+    {
+        const char *label;
+        KXScrollView *scrollView;
+        platform::View *grid;
+    } grids[] = {{"photo grid", window->photoScrollView, window->photoView},
+                 {"face grid", window->boxScrollView, window->boxView},
+                 {"tag grid", window->tagScrollView, window->tagView},
+                 {"trash", window->trashScrollView, window->trashView}};
+    for (const auto &row : grids) {
+        auto *clip = qobject_cast<KXClipView *>(row.scrollView->contentView());
+        ASSERT_TRUE(clip) << row.label;
+        EXPECT_EQ(clip->documentView(), row.grid) << row.label;
+        EXPECT_EQ(row.grid->superview(), clip) << row.label;
+    }
+
+    // The grid keeps the clip view's width as the window changes size.
+    for (const QSize size : {QSize(1400, 900), QSize(1000, 625)}) {
+        window->resize(size);
+        EXPECT_EQ(window->photoView->frame().width(), window->photoScrollView->contentView()->frame().width())
+            << size.width();
+    }
+    // A notch of the wheel, turned where the user turns it (the widget under the middle of what shows of the
+    // grid), scrolls a row down by the clip view, the scroller following; the grid stays there once the
+    // scrolling has come to rest on the row.
+    KXScrollView *scrollView = window->photoScrollView;
+    auto *grid = qobject_cast<MUPhotoView *>(window->photoView);
+    ASSERT_TRUE(grid);
+    const double topBefore = scrollView->documentVisibleRect().top();
+    platform::View *clip = scrollView->contentView();
+    const QPoint inWindowAt = clip->mapTo(window.get(), clip->rect().center());
+    QWidget *under = window->childAt(inWindowAt);
+    ASSERT_TRUE(under);
+    const QPointF local = under->mapFrom(window.get(), inWindowAt);
+    QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &wheel);
+    EXPECT_EQ(scrollView->documentVisibleRect().top() - topBefore, grid->gridSize().height());
+    EXPECT_GT(scrollView->verticalScroller()->doubleValue(), 0.0);
+    clock.advance(1.0);
+    EXPECT_GT(scrollView->documentVisibleRect().top(), topBefore + grid->gridSize().height() / 2)
+        << "the grid went back to its first row";
 }

@@ -56,7 +56,7 @@ void ShellFixture::SetUp()
     panelMessages.clear();
     answerButton.clear();
     started.clear();
-    for (const char *key : {"KXManaged", "KXCurrentActiveView", "updated_now"})
+    for (const char *key : {"KXManaged", "KXCurrentActiveView", "updated_now", "KXSavedLeftColumnWidth"})
         defaults.removeObjectForKey(QString::fromLatin1(key));
     // A new user has the getting-started guide on; the tests that are about it switch it on themselves.
     defaults.setBool(false, QStringLiteral("EnableHandHolding"));
