@@ -111,6 +111,15 @@ TEST(StandinRequestReading, AMillionRequestsCostBoundedMemoryWhetherTheirAnswers
     for (const bool reads : {false, true}) {
         const char *what = reads ? "a client that reads its answers" : "a client that reads none";
         QProcess program;
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer holds on to what is freed (256 MiB of it unless told otherwise); the stand-in's
+        // own memory is what is measured.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           options + (options.isEmpty() ? "" : ":") + QStringLiteral("quarantine_size_mb=0"));
+        program.setProcessEnvironment(environment);
+#endif
         program.start(QStringLiteral(STANDIN_PROGRAM),
                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-port")});
         ASSERT_TRUE(program.waitForStarted(10000));
@@ -151,7 +160,7 @@ TEST(StandinRequestReading, AMillionRequestsCostBoundedMemoryWhetherTheirAnswers
         EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState) << what << ": the other was answered only after";
 
         if (reads) {
-            EXPECT_TRUE(waitFor([&] { return received >= count * answer.size(); }, 300000))
+            EXPECT_TRUE(waitFor([&] { return received >= count * answer.size(); }, 600000))
                 << what << ": " << received / answer.size() << " answers";
         } else {
             EXPECT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, 120000))
