@@ -30,6 +30,19 @@ QSize pictureSize(const QByteArray &data)
     return reader.canRead() ? reader.size() : QSize();
 }
 
+// About what a log entry takes in memory: its texts, and a little for each of them.
+qsizetype approximateBytes(const PhotoServiceStandin::LogEntry &entry)
+{
+    constexpr qsizetype kPerText = 32;
+    qsizetype bytes = qsizetype(sizeof entry) + 2 * entry.command.size();
+    for (const auto &[name, value] : entry.fields)
+        bytes += 2 * (name.size() + value.size()) + 2 * kPerText;
+    for (const auto &file : entry.files)
+        bytes += qsizetype(sizeof file) + 2 * (file.fieldName.size() + file.fileName.size()) + file.contentType.size()
+            + 3 * kPerText;
+    return bytes;
+}
+
 } // namespace
 
 PhotoServiceStandin::PhotoServiceStandin(const QString &apiKey, const QString &signingSecret, QObject *parent)
@@ -77,7 +90,7 @@ void PhotoServiceStandin::addAccount(const QString &email, const QString &passwo
 QStringList PhotoServiceStandin::commands() const
 {
     QStringList list;
-    for (const LogEntry &entry : m_log)
+    for (const LogEntry &entry : m_log.list())
         list << entry.command;
     return list;
 }
@@ -153,46 +166,99 @@ void PhotoServiceStandin::acceptConnections()
         socket->setParent(this);
         socket->setProperty(kConnectionProperty, ++m_connections);
         socket->setProperty(kAnsweredProperty, 0);
+        // What the client sends while its requests are not read waits in its own buffers, not in ours.
+        socket->setReadBufferSize(kReadChunkBytes);
+        const auto connection = std::make_shared<Connection>();
+        connection->stalled = new QTimer(socket);
+        connection->stalled->setSingleShot(true);
+        connection->stalled->setInterval(kStalledClientMs);
+        connect(connection->stalled, &QTimer::timeout, socket, &QAbstractSocket::abort);
+        m_open.insert(socket, connection);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_open.remove(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { answersWritten(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->bytesAvailable())
             readFrom(socket);
     }
 }
 
+bool PhotoServiceStandin::answersPileUp(QTcpSocket *socket, const Connection &connection) const
+{
+    return socket->bytesToWrite() + connection.delayedBytes > kMaximumUnreadAnswerBytes;
+}
+
 void PhotoServiceStandin::readFrom(QTcpSocket *socket)
 {
-    auto found = m_readers.find(socket);
-    if (found == m_readers.end()) {
-        found = m_readers.insert(socket, std::make_shared<StandinRequestReader>());
-        connect(socket, &QObject::destroyed, this, [this, socket] { m_readers.remove(socket); });
-    }
-    const std::shared_ptr<StandinRequestReader> reader = found.value();
-    reader->append(socket->readAll());
+    const std::shared_ptr<Connection> connection = m_open.value(socket);
+    if (!connection)
+        return;
+    StandinRequestReader &reader = connection->reader;
     StandinHttpMessage message;
     QString error;
-    while (reader->next(&message, &error))
-        handle(socket, message);
-    reader->dropRead();
+    // The socket holds at most a read chunk; the reader takes it a chunk at a time, and only while the
+    // client reads its answers.
+    for (;;) {
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            break;
+        if (answersPileUp(socket, *connection)) {
+            connection->paused = true;
+            if (!connection->stalled->isActive())
+                connection->stalled->start();
+            break;
+        }
+        if (reader.next(&message, &error)) {
+            handle(socket, *connection, message);
+            continue;
+        }
+        if (!error.isEmpty() || socket->bytesAvailable() == 0)
+            break;
+        reader.dropRead();
+        reader.append(socket->readAll());
+    }
+    reader.dropRead();
     if (!error.isEmpty())
         socket->disconnectFromHost();
 }
 
-void PhotoServiceStandin::handle(QTcpSocket *socket, const StandinHttpMessage &message)
+void PhotoServiceStandin::answersWritten(QTcpSocket *socket)
+{
+    const std::shared_ptr<Connection> connection = m_open.value(socket);
+    if (!connection || !connection->paused)
+        return;
+    if (answersPileUp(socket, *connection)) {
+        // The client reads, if slowly: it gets the whole time again.
+        connection->stalled->start();
+        return;
+    }
+    connection->paused = false;
+    connection->stalled->stop();
+    readFrom(socket);
+}
+
+void PhotoServiceStandin::handle(QTcpSocket *socket, Connection &connection, const StandinHttpMessage &message)
 {
     LogEntry entry;
     entry.connection = socket->property(kConnectionProperty).toInt();
     const Reply reply = answer(message, entry);
-    m_log.append(entry);
-    if (m_silentFor.contains(entry.command))
-        return;
-    writeLogLine(entry);
+    const bool silent = m_silentFor.contains(entry.command);
+    if (!silent)
+        writeLogLine(entry);
     const bool cut = m_cutFor.contains(entry.command);
+    const qsizetype bytes = approximateBytes(entry);
+    m_log.append(std::move(entry), bytes);
+    if (silent)
+        return;
     if (m_delayMs > 0) {
+        const qsizetype delayed = reply.body.size();
+        connection.delayedBytes += delayed;
         QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(m_delayMs, this, [this, guarded, reply, cut] {
-            if (guarded)
-                send(guarded, reply, cut);
+        QTimer::singleShot(m_delayMs, this, [this, guarded, reply, cut, delayed] {
+            if (!guarded)
+                return;
+            if (const std::shared_ptr<Connection> open = m_open.value(guarded))
+                open->delayedBytes -= delayed;
+            send(guarded, reply, cut);
         });
         return;
     }
@@ -267,7 +333,7 @@ PhotoServiceStandin::Reply PhotoServiceStandin::answer(const StandinHttpMessage 
         entry.files.append({file.fieldName, file.fileName, file.contentType, file.data.size(), pictureSize(file.data)});
     if (message.path == "/desktop/crash/") {
         entry.command = QStringLiteral("crash");
-        m_crashReports.append(message.body);
+        m_crashReports.append(message.body, message.body.size());
         if (m_crashStatus != 200)
             return {m_crashStatus, QByteArrayLiteral("<html><body>Internal Server Error</body></html>")};
         return {200, QByteArrayLiteral("OK")};
@@ -385,8 +451,10 @@ PhotoServiceStandin::Reply PhotoServiceStandin::answerCommand(const QString &com
                            .arg(id, escaped(message.files.first().fileName), user));
     }
     if (command == QLatin1String("media.exif_upload")) {
-        m_exifTexts.append(
-            QString::fromLatin1(QByteArray::fromBase64(message.field(QStringLiteral("file_data")).toLatin1())));
+        QString text
+            = QString::fromLatin1(QByteArray::fromBase64(message.field(QStringLiteral("file_data")).toLatin1()));
+        const qsizetype bytes = 2 * text.size();
+        m_exifTexts.append(std::move(text), bytes);
         return success();
     }
     if (command == QLatin1String("media.get_info")) {

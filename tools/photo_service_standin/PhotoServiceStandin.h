@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StandinHttpMessage.h"
+#include "StandinRecentRecords.h"
 #include "StandinRequestReader.h"
 
 #include <QHash>
@@ -17,16 +18,28 @@
 #include <memory>
 
 class QTcpSocket;
+class QTimer;
 
 // A loopback stand-in of the photo web service for tests and demos. It speaks HTTP/1.1 with keep-alive on
 // 127.0.0.1, answers the REST commands from state it keeps by identifier, checks the API key, the
 // signature and the signed-in user of every request, logs every request in order, and can be told to
 // misbehave in the ways a real service or network does.
+//
+// What it holds for a connection is bounded whatever the client sends: the request being read (to the
+// reader's header and body limits) and at most kMaximumUnreadAnswerBytes of answers the client has not read,
+// plus the answer that went past them. It reads no more of a client's requests while its answers wait
+// unread, and closes the connection when the client has read none of them for kStalledClientMs. What it
+// keeps of the requests answered is bounded too: the most recent ones (StandinRecentRecords).
 class PhotoServiceStandin : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr qsizetype kMaximumUnreadAnswerBytes = qsizetype(1) << 20;
+    static constexpr int kStalledClientMs = 10000;
+    // How many bytes of a connection wait in its socket before they are read as requests.
+    static constexpr qsizetype kReadChunkBytes = 64 * 1024;
+
     struct LoggedFile
     {
         QString fieldName;
@@ -56,16 +69,17 @@ public:
     // Accounts that can sign in.
     void addAccount(const QString &email, const QString &password);
 
-    const QList<LogEntry> &log() const { return m_log; }
+    // The most recent requests, oldest first.
+    const QList<LogEntry> &log() const { return m_log.list(); }
     // Appends one line to the file for each request answered from now on: the command, the account it acts
     // for ("-" when none) and, for a photo upload, the photo's byte count. False when it cannot be opened.
     bool setLogFile(const QString &path);
     QStringList commands() const;
     void clearLog() { m_log.clear(); }
-    // The decoded EXIF text of each media.exif_upload, in order.
-    const QStringList &exifTexts() const { return m_exifTexts; }
-    // The body of each crash report posted.
-    const QList<QByteArray> &crashReports() const { return m_crashReports; }
+    // The decoded EXIF text of each recent media.exif_upload, in order.
+    const QStringList &exifTexts() const { return m_exifTexts.list(); }
+    // The body of each recent crash report posted.
+    const QList<QByteArray> &crashReports() const { return m_crashReports.list(); }
     int connectionsAccepted() const { return m_connections; }
 
     // Fault switches.
@@ -108,9 +122,20 @@ private:
         QStringList icons;
     };
 
+    // What the stand-in holds for one open connection besides its socket.
+    struct Connection
+    {
+        StandinRequestReader reader;
+        qsizetype delayedBytes = 0; // answers held back by the reply delay
+        bool paused = false; // no request is read while the client leaves its answers unread
+        QTimer *stalled = nullptr; // closes the connection of a client that reads none of them
+    };
+
     void acceptConnections();
     void readFrom(QTcpSocket *socket);
-    void handle(QTcpSocket *socket, const StandinHttpMessage &message);
+    void answersWritten(QTcpSocket *socket);
+    bool answersPileUp(QTcpSocket *socket, const Connection &connection) const;
+    void handle(QTcpSocket *socket, Connection &connection, const StandinHttpMessage &message);
     void send(QTcpSocket *socket, const Reply &reply, bool cut);
     void writeLogLine(const LogEntry &entry);
     QString accountOf(const LogEntry &entry) const;
@@ -139,11 +164,11 @@ private:
     QHash<QString, TagState> m_tags;
     QHash<QString, QString> m_persons; // person id → xml
 
-    QHash<QTcpSocket *, std::shared_ptr<StandinRequestReader>> m_readers;
-    QList<LogEntry> m_log;
+    QHash<QTcpSocket *, std::shared_ptr<Connection>> m_open;
+    StandinRecentRecords<LogEntry> m_log;
     QString m_logPath;
-    QStringList m_exifTexts;
-    QList<QByteArray> m_crashReports;
+    StandinRecentRecords<QString> m_exifTexts;
+    StandinRecentRecords<QByteArray> m_crashReports;
 
     bool m_refuse = false;
     QHash<QString, int> m_statusFor;
