@@ -7,12 +7,17 @@
 #include <QHostAddress>
 #include <QSslSocket>
 
+#include <optional>
+
 namespace {
 
+// Of the header sections of one reply (interim replies included), and of its trailers.
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 constexpr qsizetype kMaxChunkLineBytes = 1024;
-// What is read from the socket at a time, so that the reply buffer never holds much more than the reply.
+// What is read from the socket at a time. The socket holds no more than a few pieces, so one call of the
+// reader reads a bounded amount and the event loop, with the request's timer, runs between calls.
 constexpr qint64 kReadPieceBytes = 1024 * 1024;
+constexpr qint64 kSocketBufferBytes = 4 * kReadPieceBytes;
 
 enum class SizeOutcome { Valid, Invalid, TooLarge };
 struct ParsedSize
@@ -21,8 +26,9 @@ struct ParsedSize
     SizeOutcome outcome = SizeOutcome::Invalid;
 };
 
-// A length as digits of the base and nothing else (no sign, no "0x"), at most `maximum`; checked digit by
-// digit, so no text, however long, can overflow it.
+// A length as digits of the base and nothing else (no sign, no "0x"), at most `maximum`, which may be
+// anything from 0 up. Each digit is checked against the maximum before it is added and no difference is
+// formed that could wrap, so no text, however long, gets past it.
 ParsedSize parseSize(QByteArrayView text, int base, quint64 maximum)
 {
     if (text.isEmpty())
@@ -38,7 +44,7 @@ ParsedSize parseSize(QByteArrayView text, int base, quint64 maximum)
             digit = c - 'A' + 10;
         if (digit < 0)
             return {};
-        if (value > (maximum - quint64(digit)) / quint64(base))
+        if (quint64(digit) > maximum || value > (maximum - quint64(digit)) / quint64(base))
             return {0, SizeOutcome::TooLarge};
         value = value * quint64(base) + quint64(digit);
     }
@@ -113,8 +119,9 @@ void HttpConnection::connect()
     m_state = State::Connecting;
     m_closing = false;
     m_unsent.clear();
-    clearBuffer();
+    resetReader();
     m_socket = new QSslSocket();
+    m_socket->setReadBufferSize(kSocketBufferBytes);
     std::weak_ptr<HttpConnection> weak = weak_from_this();
     auto guarded = [weak](auto member) {
         return [weak, member](auto &&...args) {
@@ -204,12 +211,19 @@ void HttpConnection::socketDisconnected()
     }
     if (previous != State::Open)
         return;
-    if (m_headersDone && !m_chunked && m_contentLength < 0 && !m_queue.isEmpty()) {
+    // What came before the close is read first: it may end a reply, or be refused.
+    readReply();
+    if (m_state != State::Open)
+        return;
+    if (m_writing && m_part == Part::BodyUntilClose) {
         // A body that ends with the connection.
-        auto reply = std::make_shared<HttpReply>(HttpReply {m_queue.takeFirst(), m_code, m_body});
-        m_headersDone = false;
+        auto reply = std::make_shared<HttpReply>(HttpReply {m_queue.takeFirst(), m_code, std::exchange(m_body, {})});
+        m_writing = false;
+        resetReader();
         if (m_delegate)
             m_delegate->connectionDidReceiveResponse(this, reply);
+        if (m_state != State::Open)
+            return;
     }
     stopTimer();
     m_state = State::Closed;
@@ -252,9 +266,7 @@ void HttpConnection::forceDisconnect()
     stopTimer();
     m_state = State::Closed;
     dropQueue();
-    m_headersDone = false;
-    clearBuffer();
-    m_body.clear();
+    resetReader();
     releaseSocket();
     if (wasOpen && m_delegate)
         m_delegate->connectionDidDisconnectFromHost(this, host());
@@ -274,10 +286,12 @@ void HttpConnection::writeNext()
     if (m_writing || m_closing || m_queue.isEmpty() || m_state != State::Open || !m_socket)
         return;
     m_writing = true;
-    clearBuffer();
-    m_headersDone = false;
+    resetReader();
     const bool defaultPort = m_port == (m_secure ? 443 : 80);
-    QByteArray hostHeader = QUrl::toAce(m_url.host());
+    // The host as in the URL: in ASCII, and an IPv6 address in brackets.
+    QByteArray hostHeader = m_url.host(QUrl::FullyEncoded).toLatin1();
+    if (hostHeader.contains(':'))
+        hostHeader = '[' + hostHeader + ']';
     if (!defaultPort)
         hostHeader += ':' + QByteArray::number(m_port);
     m_socket->write(m_queue.first()->serialized(hostHeader));
@@ -290,6 +304,11 @@ void HttpConnection::readReply()
         return;
     auto self = shared_from_this();
     while (m_state == State::Open && m_socket && m_socket->bytesAvailable() > 0) {
+        // The timer cannot fire while the loop is busy with the socket; the deadline holds all the same.
+        if (m_timer && platform::Clock::current().monotonicSeconds() >= m_deadline) {
+            timeOut(m_timeoutMessage);
+            return;
+        }
         m_buffer += m_socket->read(kReadPieceBytes);
         if (!takeReplies())
             return;
@@ -315,10 +334,9 @@ bool HttpConnection::takeReplies()
         if (!complete)
             return true;
         stopTimer();
-        auto reply = std::make_shared<HttpReply>(HttpReply {m_queue.takeFirst(), m_code, m_body});
+        auto reply = std::make_shared<HttpReply>(HttpReply {m_queue.takeFirst(), m_code, std::exchange(m_body, {})});
         m_writing = false;
-        m_headersDone = false;
-        m_body.clear();
+        startReply();
         const bool close = m_closeAfterReply;
         // Said before the reply is handed on: what its handler sends next goes to a new connection.
         m_closing = m_closing || close;
@@ -335,39 +353,86 @@ bool HttpConnection::takeReplies()
     return false;
 }
 
-// The reader works through m_buffer with a cursor and drops what it read once, at the end: a reply of many
-// small chunks costs no more than its size, and every step either consumes bytes or waits for more.
+// The reader works through m_buffer with a cursor and drops what it read once, at the end. Each step
+// consumes bytes or waits for more; body bytes go to the body as they come, so the buffer holds no more
+// than an unfinished header section or line and the piece just read.
 bool HttpConnection::parseReply(bool *complete, QString *error)
 {
     *complete = false;
     qsizetype at = 0;
     bool ok = true;
-    while (ok && !m_headersDone) {
-        bool waiting = false;
-        ok = parseHeaders(at, &waiting, error);
-        if (waiting)
+    bool waiting = false;
+    while (ok && !waiting && !*complete) {
+        switch (m_part) {
+        case Part::Headers:
+            ok = parseHeaders(at, &waiting, error);
             break;
+        case Part::LengthBody:
+            takeBody(at);
+            *complete = m_bodyLeft == 0;
+            waiting = !*complete;
+            break;
+        case Part::BodyUntilClose:
+            m_bodyLeft = bodyRoom();
+            if (m_buffer.size() - at > m_bodyLeft)
+                ok = false, *error = tooLargeText();
+            else
+                takeBody(at);
+            waiting = true;
+            break;
+        case Part::ChunkSize:
+            ok = parseChunkSize(at, &waiting, error);
+            break;
+        case Part::ChunkData:
+            takeBody(at);
+            if (m_bodyLeft == 0)
+                m_part = Part::ChunkEnd;
+            else
+                waiting = true;
+            break;
+        case Part::ChunkEnd:
+            ok = parseChunkEnd(at, &waiting, error);
+            break;
+        case Part::Trailers:
+            ok = parseTrailer(at, &waiting, complete, error);
+            break;
+        }
     }
-    if (ok && m_headersDone)
-        ok = parseBody(at, complete, error);
     m_buffer.remove(0, at);
     return ok;
 }
 
+// Where `terminator` begins after `at` when at most `limit` bytes come before it; -1 while it has not
+// come, -2 when it can no longer come within the limit. Only the bytes within the limit are searched, and
+// none that an earlier call searched (`scanned`, counted from `at`), so a section that trickles in costs
+// no more than its length.
+qsizetype HttpConnection::findEnd(QByteArrayView terminator, qsizetype at, qsizetype limit, qsizetype &scanned) const
+{
+    const qsizetype fullWindow = std::max<qsizetype>(limit, 0) + terminator.size();
+    const qsizetype window = std::min(m_buffer.size() - at, fullWindow);
+    const qsizetype from = std::clamp<qsizetype>(scanned - (terminator.size() - 1), 0, window);
+    const qsizetype found = QByteArrayView(m_buffer).sliced(at + from, window - from).indexOf(terminator);
+    if (found >= 0) {
+        scanned = 0;
+        return at + from + found;
+    }
+    if (window == fullWindow)
+        return -2;
+    scanned = window;
+    return -1;
+}
+
 bool HttpConnection::parseHeaders(qsizetype &at, bool *waiting, QString *error)
 {
-    // The bytes already searched are not searched again (less the three that may begin the blank line).
-    const qsizetype end = m_buffer.indexOf("\r\n\r\n", std::max(at, at + m_headerScanned - 3));
-    if (end < 0 || end - at > kMaxHeaderBytes) {
-        if (m_buffer.size() - at > kMaxHeaderBytes)
-            return *error = QStringLiteral("the reply's headers are too large"), false;
-        m_headerScanned = m_buffer.size() - at;
-        *waiting = true;
-        return true;
-    }
+    const qsizetype end = findEnd("\r\n\r\n", at, kMaxHeaderBytes - m_headerBytes, m_scanned);
+    if (end == -2)
+        return *error = QStringLiteral("the reply's headers are too large"), false;
+    if (end < 0)
+        return *waiting = true, true;
     const QList<QByteArray> lines = m_buffer.sliced(at, end - at).split('\n');
+    // Interim replies count towards the limit of the headers of the reply that follows them.
+    m_headerBytes += end + 4 - at;
     at = end + 4;
-    m_headerScanned = 0;
     const QList<QByteArray> status = lines.first().trimmed().split(' ');
     bool ok = false;
     m_code = status.size() >= 2 && status[0].startsWith("HTTP/1.") ? status[1].toInt(&ok) : 0;
@@ -375,9 +440,14 @@ bool HttpConnection::parseHeaders(qsizetype &at, bool *waiting, QString *error)
         return *error = QStringLiteral("the service's reply is not HTTP"), false;
     if (m_code < 200)
         return true; // an interim reply; the real one follows
-    m_chunked = false;
-    m_contentLength = -1;
     m_closeAfterReply = status[0] == "HTTP/1.0";
+    return parseHeaderFields(lines, error);
+}
+
+bool HttpConnection::parseHeaderFields(const QList<QByteArray> &lines, QString *error)
+{
+    bool chunked = false;
+    std::optional<quint64> length;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -386,117 +456,136 @@ bool HttpConnection::parseHeaders(qsizetype &at, bool *waiting, QString *error)
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed().toLower();
         if (name == "content-length") {
-            switch (const auto [size, outcome] = parseSize(value, 10, quint64(m_maxReplyBytes)); outcome) {
-            case SizeOutcome::Invalid:
+            const auto [size, outcome] = parseSize(value, 10, quint64(m_maxReplyBytes));
+            if (outcome == SizeOutcome::Invalid)
                 return *error = QStringLiteral("the reply's length is not a number"), false;
-            case SizeOutcome::TooLarge:
-                return *error = QStringLiteral("the reply is too large (%1 bytes)").arg(QLatin1String(value)), false;
-            case SizeOutcome::Valid:
-                m_contentLength = qint64(size);
-            }
+            if (outcome == SizeOutcome::TooLarge)
+                return *error = tooLargeText(), false;
+            // Two lengths leave the end of the reply in doubt: a reply read by one of them would leave the
+            // rest to be read as the next reply.
+            if (length && *length != size)
+                return *error = QStringLiteral("the reply gives two different lengths"), false;
+            length = size;
         } else if (name == "transfer-encoding") {
-            m_chunked = value.contains("chunked");
+            chunked = value.contains("chunked");
         } else if (name == "connection") {
             m_closeAfterReply
                 = value.contains("close") ? true : (value.contains("keep-alive") ? false : m_closeAfterReply);
         }
     }
-    m_headersDone = true;
-    m_inTrailers = false;
     m_body.clear();
+    m_trailerBytes = 0;
+    if (chunked) {
+        m_part = Part::ChunkSize;
+    } else if (length) {
+        m_part = Part::LengthBody;
+        m_bodyLeft = qsizetype(*length); // at most the reply limit
+        m_body.reserve(m_bodyLeft);
+    } else {
+        m_part = Part::BodyUntilClose;
+        m_closeAfterReply = true;
+    }
     return true;
 }
 
-bool HttpConnection::parseBody(qsizetype &at, bool *complete, QString *error)
+void HttpConnection::takeBody(qsizetype &at)
 {
-    if (m_chunked)
-        return parseChunks(at, complete, error);
-    if (m_contentLength >= 0) {
-        if (m_buffer.size() - at < m_contentLength)
-            return true;
-        m_body = m_buffer.sliced(at, m_contentLength);
-        at += m_contentLength;
-        *complete = true;
-        return true;
-    }
-    // The body ends when the connection closes.
-    if (m_body.size() + (m_buffer.size() - at) > m_maxReplyBytes)
-        return *error = QStringLiteral("the reply is too large"), false;
-    m_body += QByteArrayView(m_buffer).sliced(at);
-    at = m_buffer.size();
-    m_closeAfterReply = true;
+    const qsizetype taken = std::min(m_bodyLeft, m_buffer.size() - at);
+    m_body += QByteArrayView(m_buffer).sliced(at, taken);
+    at += taken;
+    m_bodyLeft -= taken;
+}
+
+bool HttpConnection::parseChunkSize(qsizetype &at, bool *waiting, QString *error)
+{
+    const qsizetype end = findEnd("\r\n", at, kMaxChunkLineBytes, m_scanned);
+    if (end == -2)
+        return *error = QStringLiteral("a chunk header is too long"), false;
+    if (end < 0)
+        return *waiting = true, true;
+    const QByteArrayView line = QByteArrayView(m_buffer).sliced(at, end - at);
+    const qsizetype semicolon = line.indexOf(';');
+    const QByteArrayView digits = (semicolon < 0 ? line : line.first(semicolon)).trimmed();
+    // A chunk may take no more than the room the body has left.
+    const auto [size, outcome] = parseSize(digits, 16, quint64(bodyRoom()));
+    if (outcome == SizeOutcome::Invalid)
+        return *error = QStringLiteral("a chunk of the reply has no valid size"), false;
+    if (outcome == SizeOutcome::TooLarge)
+        return *error = tooLargeText(), false;
+    at = end + 2;
+    m_bodyLeft = qsizetype(size);
+    m_part = size == 0 ? Part::Trailers : Part::ChunkData;
     return true;
 }
 
-bool HttpConnection::parseChunks(qsizetype &at, bool *complete, QString *error)
+bool HttpConnection::parseChunkEnd(qsizetype &at, bool *waiting, QString *error)
 {
-    for (;;) {
-        const qsizetype lineLimit = m_inTrailers ? kMaxHeaderBytes : kMaxChunkLineBytes;
-        const qsizetype lineEnd = m_buffer.indexOf("\r\n", at);
-        if (lineEnd < 0 || lineEnd - at > lineLimit) {
-            if (m_buffer.size() - at > lineLimit)
-                return *error = QStringLiteral("a chunk header is too long"), false;
-            return true;
-        }
-        const QByteArrayView line = QByteArrayView(m_buffer).sliced(at, lineEnd - at);
-        if (m_inTrailers) {
-            // Trailer lines end with an empty line; together they are held to the limit of the headers.
-            m_trailerBytes += line.size() + 2;
-            if (m_trailerBytes > kMaxHeaderBytes)
-                return *error = QStringLiteral("the reply's trailers are too large"), false;
-            at = lineEnd + 2;
-            if (line.isEmpty()) {
-                m_inTrailers = false;
-                *complete = true;
-                return true;
-            }
-            continue;
-        }
-        const qsizetype semicolon = line.indexOf(';');
-        const auto [size, outcome]
-            = parseSize((semicolon < 0 ? line : line.first(semicolon)).trimmed(), 16, m_maxReplyBytes - m_body.size());
-        if (outcome == SizeOutcome::Invalid)
-            return *error = QStringLiteral("a chunk of the reply has no valid size"), false;
-        if (outcome == SizeOutcome::TooLarge)
-            return *error = QStringLiteral("the reply is too large"), false;
-        if (size == 0) {
-            at = lineEnd + 2;
-            m_inTrailers = true;
-            m_trailerBytes = 0;
-            continue;
-        }
-        const qsizetype dataStart = lineEnd + 2;
-        const qsizetype dataSize = qsizetype(size); // at most the reply limit, so the sums below cannot overflow
-        if (m_buffer.size() - dataStart < dataSize + 2)
-            return true;
-        if (QByteArrayView(m_buffer).sliced(dataStart + dataSize, 2) != "\r\n")
-            return *error = QStringLiteral("a chunk of the reply does not end where its size says"), false;
-        m_body += QByteArrayView(m_buffer).sliced(dataStart, dataSize);
-        at = dataStart + dataSize + 2;
-    }
+    if (m_buffer.size() - at < 2)
+        return *waiting = true, true;
+    if (QByteArrayView(m_buffer).sliced(at, 2) != "\r\n")
+        return *error = QStringLiteral("a chunk of the reply does not end where its size says"), false;
+    at += 2;
+    m_part = Part::ChunkSize;
+    return true;
 }
 
-void HttpConnection::clearBuffer()
+bool HttpConnection::parseTrailer(qsizetype &at, bool *waiting, bool *complete, QString *error)
+{
+    // Trailer lines end with an empty line; together they are held to the limit of the headers.
+    const qsizetype end = findEnd("\r\n", at, kMaxHeaderBytes - m_trailerBytes, m_scanned);
+    if (end == -2)
+        return *error = QStringLiteral("the reply's trailers are too large"), false;
+    if (end < 0)
+        return *waiting = true, true;
+    m_trailerBytes += end + 2 - at;
+    *complete = end == at;
+    at = end + 2;
+    return true;
+}
+
+QString HttpConnection::tooLargeText() const
+{
+    return QStringLiteral("the reply is too large: its body may hold at most %1 bytes").arg(m_maxReplyBytes);
+}
+
+void HttpConnection::startReply()
+{
+    m_part = Part::Headers;
+    m_scanned = 0;
+    m_headerBytes = 0;
+    m_trailerBytes = 0;
+    m_bodyLeft = 0;
+    m_body.clear();
+}
+
+void HttpConnection::resetReader()
 {
     m_buffer.clear();
-    m_headerScanned = 0;
-    m_inTrailers = false;
+    startReply();
 }
 
 void HttpConnection::startTimer(const QString &message)
 {
     stopTimer();
     std::weak_ptr<HttpConnection> weak = weak_from_this();
-    m_timer = platform::Clock::current().schedule(m_timeoutSeconds, [weak, message] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->m_timer = 0;
-        if (self->m_state == State::Connecting)
-            self->socketError(message);
-        else if (self->m_state == State::Open)
-            self->closeWithError(message);
+    platform::Clock &clock = platform::Clock::current();
+    m_deadline = clock.monotonicSeconds() + m_timeoutSeconds;
+    m_timeoutMessage = message;
+    m_timer = clock.schedule(m_timeoutSeconds, [weak, message] {
+        if (auto self = weak.lock()) {
+            self->m_timer = 0;
+            self->timeOut(message);
+        }
     });
+}
+
+void HttpConnection::timeOut(const QString &message)
+{
+    stopTimer();
+    if (m_state == State::Connecting)
+        socketError(message);
+    else if (m_state == State::Open)
+        closeWithError(message);
 }
 
 void HttpConnection::stopTimer()

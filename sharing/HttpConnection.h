@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -38,7 +39,7 @@ public:
     // The trust settings for https (tests add their own authority); the system's by default.
     void setSslConfiguration(const QSslConfiguration &configuration) { m_sslConfiguration = configuration; }
     void setRequestTimeout(double seconds) { m_timeoutSeconds = seconds; }
-    void setMaximumReplyBytes(qsizetype bytes) { m_maxReplyBytes = bytes; }
+    void setMaximumReplyBytes(qsizetype bytes) { m_maxReplyBytes = std::max<qsizetype>(bytes, 0); }
 
     QString host() const { return m_url.host(); }
     quint16 port() const { return m_port; }
@@ -75,12 +76,23 @@ private:
     bool takeReplies();
     bool parseReply(bool *complete, QString *error);
     bool parseHeaders(qsizetype &at, bool *waiting, QString *error);
-    bool parseBody(qsizetype &at, bool *complete, QString *error);
-    bool parseChunks(qsizetype &at, bool *complete, QString *error);
-    void clearBuffer();
+    bool parseHeaderFields(const QList<QByteArray> &lines, QString *error);
+    bool parseChunkSize(qsizetype &at, bool *waiting, QString *error);
+    bool parseChunkEnd(qsizetype &at, bool *waiting, QString *error);
+    bool parseTrailer(qsizetype &at, bool *waiting, bool *complete, QString *error);
+    // Moves what the buffer holds of the body, at most `m_bodyLeft` bytes, into the body.
+    void takeBody(qsizetype &at);
+    qsizetype findEnd(QByteArrayView terminator, qsizetype at, qsizetype limit, qsizetype &scanned) const;
+    // The bytes the body may still take: the reply limit less what it holds.
+    qsizetype bodyRoom() const { return m_body.size() < m_maxReplyBytes ? m_maxReplyBytes - m_body.size() : 0; }
+    QString tooLargeText() const;
+    // Forgets the reply being read; resetReader() forgets the buffer as well.
+    void startReply();
+    void resetReader();
     void writeNext();
     void startTimer(const QString &message);
     void stopTimer();
+    void timeOut(const QString &message);
     void closeWithError(const QString &error);
     void releaseSocket();
     // Empties the queue when the connection closes, keeping aside what was never written.
@@ -102,15 +114,18 @@ private:
     bool m_closing = false; // the server closes after the reply being read, or has closed
     QList<std::shared_ptr<HttpFormRequest>> m_unsent;
 
-    // The reply being read.
+    // The reply being read. Every step of the reader consumes bytes of m_buffer or waits for more, and none
+    // searches again what it searched before, so a reply costs time in proportion to its bytes.
+    enum class Part { Headers, LengthBody, BodyUntilClose, ChunkSize, ChunkData, ChunkEnd, Trailers };
     QByteArray m_buffer;
+    Part m_part = Part::Headers;
     int m_code = 0;
-    bool m_headersDone = false;
-    bool m_chunked = false;
     bool m_closeAfterReply = false;
-    qint64 m_contentLength = -1;
+    qsizetype m_bodyLeft = 0; // of the body with a length, or of the chunk being read
     QByteArray m_body;
-    qsizetype m_headerScanned = 0; // bytes of an unfinished header already searched for its end
-    bool m_inTrailers = false; // the last chunk was read; its trailer lines follow
+    qsizetype m_scanned = 0; // bytes of an unfinished header section or line already searched for its end
+    qsizetype m_headerBytes = 0; // of the header sections read for this request, interim replies included
     qsizetype m_trailerBytes = 0;
+    double m_deadline = 0; // when the running timer falls due, on the clock's monotonic scale
+    QString m_timeoutMessage;
 };

@@ -76,7 +76,12 @@ QString ServiceSettings::hostKeyForUrl(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
-    return QStringLiteral("%1://%2:%3").arg(scheme, url.host().toLower()).arg(port);
+    // Made as a URL, so that an IPv6 address stands in brackets and the key reads back as the same endpoint.
+    QUrl key;
+    key.setScheme(scheme);
+    key.setHost(url.host().toLower());
+    key.setPort(port);
+    return key.toString();
 }
 
 ServiceSettings ServiceSettings::current()
