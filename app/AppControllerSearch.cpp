@@ -96,7 +96,7 @@ void AppController::wireSearch()
     m_window->searchField->setPlaceholderString(tr("Search"));
     m_window->searchField->setAction([this](platform::Control *sender) { setSearchString(sender->stringValue()); });
     // The people in the visual-search tray drive the search, and whatever else changes them shows in the tray.
-    if (GenericTagDelegate *trayTags = m_viewsHooks ? m_viewsHooks->visualSearchTags() : nullptr) {
+    if (GenericTagDelegate *trayTags = m_grids ? m_grids->visualSearchTags() : nullptr) {
         connect(trayTags, &GenericTagDelegate::tagsChanged, this,
                 [this, trayTags] { m_visualSearchTray.setTags(trayTags->tags()); });
         m_visualSearchTray.setChangeHandler([this, trayTags] {
@@ -142,8 +142,8 @@ void AppController::setSearchString(const QString &text)
     const auto photosOnly = [this] {
         filterPhotos(true);
         m_tagFilter.reset();
-        if (m_viewsHooks)
-            m_viewsHooks->reloadTags();
+        if (m_grids)
+            m_grids->reloadTags();
         updateStatusText();
     };
     const auto tagsOnly = [this] {
@@ -188,8 +188,8 @@ void AppController::applyPhotoFilter(std::optional<SearchCondition> filter)
     if (grid && !hadFilter && filter)
         grid->bookmarkCurrent();
     m_photoFilter = std::move(filter);
-    if (m_viewsHooks && !m_gridReloadsHeld)
-        m_viewsHooks->reloadPhotos();
+    if (m_grids && !m_gridReloadsHeld)
+        m_grids->reloadPhotos();
     if (grid && hadFilter && !m_photoFilter)
         grid->returnToBookmark();
     else if (grid && isPhotoView())
@@ -201,8 +201,8 @@ void AppController::filterTags(bool searchTextChanged)
 {
     const bool textCounts = searchTextChanged || searchTypeIs({"Tags", "All"});
     m_tagFilter = SearchSort::tagFilter(m_searchString, textCounts, defaults().stringForKey(TagGroupFilterKey));
-    if (m_viewsHooks && !m_gridReloadsHeld)
-        m_viewsHooks->reloadTags();
+    if (m_grids && !m_gridReloadsHeld)
+        m_grids->reloadTags();
     updateStatusText();
 }
 
@@ -215,15 +215,15 @@ std::vector<platform::SortDescriptor> AppController::chosenPhotoSort() const
 void AppController::sortPhotos()
 {
     m_photoSort = chosenPhotoSort();
-    if (m_viewsHooks && !m_gridReloadsHeld)
-        m_viewsHooks->reloadPhotos();
+    if (m_grids && !m_gridReloadsHeld)
+        m_grids->reloadPhotos();
 }
 
 void AppController::sortPhotosByObjectId()
 {
     m_photoSort = SearchSort::objectIdSortDescriptors();
-    if (m_viewsHooks)
-        m_viewsHooks->reloadPhotos();
+    if (m_grids)
+        m_grids->reloadPhotos();
 }
 
 bool AppController::isSearching() const

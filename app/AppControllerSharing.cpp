@@ -3,6 +3,7 @@
 #include "AppController.h"
 #include "ShareTrayCloser.h"
 
+#include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
 #include "ShareTray.h"
@@ -163,7 +164,7 @@ void AppController::setAutosharingPhotos(bool autosharing)
 
 void AppController::saveQuickTimeMovie(const QString &path)
 {
-    exportMovieOfGrid(path, qobject_cast<MUPhotoView *>(currentView()));
+    exportMovieOfGrid(path, qobject_cast<MUPhotoView *>(m_viewSwitch->storedViewObject()));
 }
 
 void AppController::savePhotoGridAsMovie(const QString &path)
@@ -194,8 +195,6 @@ void AppController::exportMovieOfGrid(const QString &path, MUPhotoView *grid)
 void AppController::wireSharing()
 {
     m_shareTrayView = std::make_unique<ShareTray>(*this, *m_window, *m_menuCommands);
-    m_menuCommands->hooks.toggleSharingTray
-        = [this](bool closeAfterShare) { m_shareTrayView->toggle(closeAfterShare); };
     auto &center = platform::NotificationCenter::defaultCenter();
     m_observations.push_back(center.addObserver(SlideshowSelected, nullptr, [](const platform::Notification &n) {
         const QVariant format = n.userInfo.value(QStringLiteral("SlideshowFormat"));

@@ -78,7 +78,7 @@ QVariant GenericTagDelegate::valueForKey(const QString &key) const
 
 bool GenericTagDelegate::dropsAllowed() const
 {
-    return m_state.isPhotoView() || m_state.isSingleImageView();
+    return m_state.isPhotoGrid() || m_state.isAnySingle();
 }
 
 unsigned GenericTagDelegate::draggingEntered(const platform::DraggingInfo &)

@@ -32,7 +32,7 @@ ShareTray::ShareTray(AppController &controller, MainWindow &window, MenuCommands
     : m_controller(controller)
     , m_window(window)
     , m_commands(commands)
-    , m_tags(std::make_unique<GenericTagDelegate>(*controller.viewsHooks()))
+    , m_tags(std::make_unique<GenericTagDelegate>(*controller.grids()))
     , m_tokens(controller)
     , m_trayView(qobject_cast<EzView *>(window.shareTagTray))
     , m_field(window.shareEmailAddresses)
