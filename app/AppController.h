@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ShellServices.h"
-#include "TagTrayContents.h"
 #include <SearchSort.h>
 
 #include <ActionTarget.h>
@@ -32,6 +31,7 @@
 class AlertExtraInfo;
 class FaceDetectionDriver;
 class FacesIconBadge;
+class GenericTagDelegate;
 class HintWindows;
 class KXViewShadow;
 class IPhotoSynchronisationDriver;
@@ -236,8 +236,10 @@ public:
     const std::optional<SearchCondition> &photoFilterPredicate() const { return m_photoFilter; }
     const std::optional<SearchSort::TagFilter> &tagFilterPredicate() const { return m_tagFilter; }
     const std::vector<platform::SortDescriptor> &photoSortDescriptors() const { return m_photoSort; }
-    TagTrayContents &visualSearchTray() { return m_visualSearchTray; }
-    TagTrayContents &shareTray() { return m_shareTray; }
+    // The people in the visual-search tray and in the share tray: each tray's own list (both are there once the
+    // window is wired).
+    GenericTagDelegate &visualSearchTray() const;
+    GenericTagDelegate &shareTray() const;
     bool isSearching() const override;
     void clearSearch() override;
 
@@ -387,6 +389,8 @@ private:
     void makeViewSwitch();
     void showGuideStepOnce(const char *flag, int step);
     void applyPhotoFilter(std::optional<SearchCondition> filter);
+    // The visual-search tray's people; none before the window is wired.
+    QList<std::shared_ptr<Tag>> visualSearchTags() const;
     void scheduleTimers();
     void schedulePreloadTimer();
     void observeLibrary();
@@ -443,8 +447,6 @@ private:
     std::optional<SearchCondition> m_photoFilter;
     std::optional<SearchSort::TagFilter> m_tagFilter;
     std::vector<platform::SortDescriptor> m_photoSort;
-    TagTrayContents m_visualSearchTray;
-    TagTrayContents m_shareTray;
     std::unique_ptr<ShareTray> m_shareTrayView;
     std::unique_ptr<platform::TextFieldDelegate> m_searchFieldDelegate;
     std::atomic<bool> m_cancelExportMetadata {false};

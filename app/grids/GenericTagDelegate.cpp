@@ -49,12 +49,14 @@ void GenericTagDelegate::setTags(const QList<TagPtr> &tags)
     for (const TagPtr &tag : tags)
         if (tag && !distinct.contains(tag))
             distinct.append(tag);
-    change([&] { m_tags = distinct; });
+    if (distinct != m_tags)
+        change([&] { m_tags = distinct; });
 }
 
 void GenericTagDelegate::clearTags()
 {
-    change([&] { m_tags.clear(); });
+    if (!m_tags.isEmpty())
+        change([&] { m_tags.clear(); });
 }
 
 bool GenericTagDelegate::appendTags(const QList<TagPtr> &tags)
