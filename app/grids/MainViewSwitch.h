@@ -54,7 +54,7 @@ public:
         // A grid or single view came to the front: the face-mode image, the panel over the search tray, the
         // delete button's hint.
         virtual void followView(View view) { (void)view; }
-        // Only the buttons set to be shown are touched when the sliders are hidden.
+        // With the sliders hidden, the photo and face sliders inside them keep their state.
         virtual void showButtons(const Buttons &buttons) { (void)buttons; }
         // The grid's thumbnail store is read in the background, so that scrolling finds its pictures.
         virtual void preloadThumbnails(View grid) { (void)grid; }
