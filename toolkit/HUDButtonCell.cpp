@@ -67,6 +67,8 @@ void HUDButtonCell::drawTitle(const QString &title, const QRectF &frame, platfor
         = showsStateBy() == platform::NoCellMask && alignment() == platform::TextAlignment::Natural
         ? platform::TextAlignment::Center
         : alignment();
+    // A check box that cannot be used now dims its title, as the standard check box does.
+    const bool dimmed = showsStateBy() != platform::NoCellMask && !isEnabled();
     if (!title.isEmpty())
-        platform::drawCellText(title, font(), Qt::white, align, frame);
+        platform::drawCellText(title, font(), dimmed ? QColor(255, 255, 255, 100) : QColor(Qt::white), align, frame);
 }

@@ -1,16 +1,22 @@
 #include "DuplicateTagSheet.h"
 
+#include "ButtonPlace.h"
 #include "DuplicateTagMatrix.h"
 #include "KXTagImageView.h"
 
+#include <HUDButton.h>
+#include <HUDLabel.h>
+
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace {
 constexpr QSize ChooserSize(330, 210);
 constexpr int PictureSide = 96;
+constexpr int MessageHeight = 20;
 
 QWidget *placeholder(QSize size)
 {
@@ -20,31 +26,33 @@ QWidget *placeholder(QSize size)
 }
 } // namespace
 
-DuplicateTagSheet::DuplicateTagSheet()
+DuplicateTagSheet::DuplicateTagSheet(Choices choices)
     : TagSheetWindow(QSizeF(500, 330), QString(), false)
+    , m_choices(std::move(choices))
 {
     setDraggable(false);
     // Closed without a choice, the new tag stays a tag of its own: nothing is merged that the user did not ask for.
     onClose = [this] {
-        if (onKeep)
-            onKeep();
+        if (m_choices.keep)
+            m_choices.keep();
     };
-    body()->setStyleSheet(QStringLiteral("QLabel { color: #e6e6e6; } QPushButton { color: white; background: #3c3c3c;"
-                                         " border: 1px solid #6a6a6a; border-radius: 4px; padding: 2px 10px; }"));
-    duplicateTagText = new QLabel;
-    duplicateTagText->setTextFormat(Qt::PlainText);
-    duplicateTagText->setWordWrap(true);
+    body()->setStyleSheet(QStringLiteral("QLabel { color: #e6e6e6; }"));
+    duplicateTagText = new HUDLabel;
     newTag = new KXTagImageView(QRectF(0, 0, PictureSide, PictureSide));
     existingTags = new DuplicateTagMatrix(QRectF(QPointF(), QSizeF(ChooserSize)));
     auto *hint = new QLabel(tr("Merge into the chosen tag, or keep the new one separate."));
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
-    mergeButton = new QPushButton(tr("Merge"));
-    keepButton = new QPushButton(tr("Keep Separate"));
+    ButtonPlace *mergePlace = nullptr;
+    ButtonPlace *keepPlace = nullptr;
+    std::tie(mergeButton, mergePlace) = ButtonPlace::pushButton(tr("Merge"));
+    std::tie(keepButton, keepPlace) = ButtonPlace::pushButton(tr("Keep Separate"));
 
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(duplicateTagText);
+    QWidget *messagePlace = new QWidget;
+    messagePlace->setFixedHeight(MessageHeight);
+    column->addWidget(messagePlace);
     auto *row = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     QWidget *picturePlace = placeholder(QSize(PictureSide, PictureSide));
@@ -57,26 +65,30 @@ DuplicateTagSheet::DuplicateTagSheet()
     column->addLayout(row, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(keepButton);
-    buttons->addWidget(mergeButton);
+    buttons->addWidget(keepPlace);
+    buttons->addWidget(mergePlace);
     column->addLayout(buttons);
 
+    placeView(duplicateTagText, messagePlace);
     placeView(newTag, picturePlace);
     placeView(existingTags, chooserPlace);
+    placeView(keepButton, keepPlace, ButtonPlace::Margin);
+    placeView(mergeButton, mergePlace, ButtonPlace::Margin);
 
-    connect(mergeButton, &QPushButton::clicked, this, [this] {
-        if (onMerge)
-            onMerge();
+    mergeButton->setAction([this](platform::Control *) {
+        if (m_choices.merge)
+            m_choices.merge();
     });
-    connect(keepButton, &QPushButton::clicked, this, [this] {
-        if (onKeep)
-            onKeep();
+    keepButton->setAction([this](platform::Control *) {
+        if (m_choices.keep)
+            m_choices.keep();
     });
 }
 
 void DuplicateTagSheet::offer(const QString &name, const QImage &picture, const QList<TagPtr> &existing)
 {
-    duplicateTagText->setText(tr("Tags named '%1' already exist.").arg(name));
+    duplicateTagText->setStringValue(tr("Tags named '%1' already exist.").arg(name));
+    duplicateTagText->setNeedsDisplay(true);
     newTag->setImage(picture);
     existingTags->setTagList(existing.mid(0, MaxOffered));
     existingTags->setSelectedIndex(0);

@@ -1,19 +1,23 @@
 #include "TagDetailsForm.h"
 
+#include "ButtonPlace.h"
 #include "KXTagImageView.h"
 #include "TagTokenField.h"
+#include <KXStringArrayTransformer.h>
 #include <TagNameLookup.h>
 
+#include <HUDButton.h>
 #include <Image.h>
+#include <KXBackgroundView.h>
+#include <KXImageAdditions.h>
 #include <TokenField.h>
 #include <Utilities.h>
+#include <ValueTransformer.h>
 
-#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,12 +37,20 @@ constexpr int CountryFieldTag = 8;
 constexpr int List = TagTokenField::ListOfValues;
 constexpr int One = TagTokenField::OneValue;
 
-const char *const FormStyle
-    = "QLabel, QCheckBox { color: #e6e6e6; }"
-      "QLineEdit, QPlainTextEdit { background: #2b2b2b; color: white; border: 1px solid #5a5a5a;"
-      " border-radius: 3px; padding: 1px 3px; }"
-      "QPushButton { color: white; background: #3c3c3c; border: 1px solid #6a6a6a;"
-      " border-radius: 4px; padding: 2px 10px; }";
+const char *const FormStyle = "QLabel { color: #e6e6e6; }"
+                              "QPlainTextEdit { background: #2b2b2b; color: white; border: 1px solid #5a5a5a;"
+                              " border-radius: 3px; padding: 1px 3px; }";
+const QString TransformerName = QStringLiteral("KXStringArrayTransformer");
+
+// A field background drawn from the HUD text field's pieces.
+KXBackgroundView *fieldBackground()
+{
+    auto *background = new KXBackgroundView;
+    background->setLeftImage(imageWithName(QStringLiteral("HUDTextFieldLeftN")));
+    background->setBackgroundImage(imageWithName(QStringLiteral("HUDTextFieldFillN")));
+    background->setRightImage(imageWithName(QStringLiteral("HUDTextFieldRightN")));
+    return background;
+}
 
 QLabel *plainLabel(const QString &text)
 {
@@ -96,11 +108,12 @@ TagDetailsForm::TagDetailsForm(Layout layout, QWidget *parent)
     top->addWidget(imagePlaceholder, 0, Qt::AlignTop);
 
     auto *fields = new QFormLayout;
-    name = addTokens(fields, tr("Name:"), NameFieldTag, One);
-    groups = addTokens(fields, tr("Groups:"), GroupsFieldTag, List);
-    emails = addTokens(fields, tr("E-mail:"), EmailsFieldTag, List);
+    m_placed.append({image, imagePlaceholder, 0});
+    name = addTokens(fields, tr("Name:"), NameFieldTag, One, &nameBackground);
+    groups = addTokens(fields, tr("Groups:"), GroupsFieldTag, List, &groupBackground);
+    emails = addTokens(fields, tr("E-mail:"), EmailsFieldTag, List, &emailBackground);
     if (layout == EditorFields)
-        mobiles = addTokens(fields, tr("Mobile:"), MobilesFieldTag, List);
+        mobiles = addTokens(fields, tr("Mobile:"), MobilesFieldTag, List, &mobileBackground);
     top->addLayout(fields, 1);
     column->addLayout(top);
     emailRefusal = plainLabel(QString());
@@ -109,22 +122,20 @@ TagDetailsForm::TagDetailsForm(Layout layout, QWidget *parent)
     column->addWidget(emailRefusal);
 
     auto *boxes = new QHBoxLayout;
-    person = new QCheckBox(tr("Person"));
-    autoshare = new QCheckBox(tr("Share photos automatically"));
-    autoshareHelp = new QPushButton(tr("?"));
-    autoshareHelp->setFixedWidth(24);
-    boxes->addWidget(person);
-    boxes->addWidget(autoshare);
-    boxes->addWidget(autoshareHelp);
+    person = addButton(ButtonPlace::checkBox(tr("Person")));
+    autoshare = addButton(ButtonPlace::checkBox(tr("Share photos automatically")));
+    autoshareHelp = addButton(ButtonPlace::pushButton(tr("?")));
+    for (HUDButton *button : {person, autoshare, autoshareHelp})
+        boxes->addWidget(placeOf(button));
     boxes->addStretch(1);
     column->addLayout(boxes);
 
     autoshareLoginMessage = plainLabel(tr("Sign in to share photos automatically."));
-    autoshareLoginButton = new QPushButton(tr("Sign In..."));
+    autoshareLoginButton = addButton(ButtonPlace::pushButton(tr("Sign In...")));
     autoshareEmailMessage = plainLabel(tr("Add an e-mail address to share this person's photos automatically."));
     autosharePrefMessage = plainLabel(tr("Automatic sharing is turned off in the preferences."));
-    autosharePrefButton = new QPushButton(tr("Preferences..."));
-    const std::pair<QLabel *, QPushButton *> hints[] = {
+    autosharePrefButton = addButton(ButtonPlace::pushButton(tr("Preferences...")));
+    const std::pair<QLabel *, HUDButton *> hints[] = {
         {autoshareLoginMessage, autoshareLoginButton},
         {autoshareEmailMessage, nullptr},
         {autosharePrefMessage, autosharePrefButton},
@@ -133,41 +144,92 @@ TagDetailsForm::TagDetailsForm(Layout layout, QWidget *parent)
         auto *row = new QHBoxLayout;
         row->addWidget(label, 1);
         if (button)
-            row->addWidget(button);
+            row->addWidget(placeOf(button));
         column->addLayout(row);
     }
 
     if (layout == EditorFields) {
         auto *address = new QFormLayout;
-        street = addTokens(address, tr("Street:"), StreetFieldTag, One);
-        city = addTokens(address, tr("City:"), CityFieldTag, One);
-        state = addTokens(address, tr("State:"), StateFieldTag, One);
-        zip = addTokens(address, tr("ZIP:"), ZipFieldTag, One);
-        country = addTokens(address, tr("Country:"), CountryFieldTag, One);
+        street = addTokens(address, tr("Street:"), StreetFieldTag, One, &streetBackground);
+        city = addTokens(address, tr("City:"), CityFieldTag, One, &cityBackground);
+        state = addTokens(address, tr("State:"), StateFieldTag, One, &stateBackground);
+        zip = addTokens(address, tr("ZIP:"), ZipFieldTag, One, &zipBackground);
+        country = addTokens(address, tr("Country:"), CountryFieldTag, One, &countryBackground);
         note = new QPlainTextEdit;
         note->setFixedHeight(48);
         address->addRow(plainLabel(tr("Note:")), note);
         column->addLayout(address);
-        updateAddressBook = new QCheckBox(tr("Update the address book"));
-        column->addWidget(updateAddressBook);
+        updateAddressBook = addButton(ButtonPlace::checkBox(tr("Update the address book")));
+        column->addWidget(placeOf(updateAddressBook));
     }
     column->addStretch(1);
     showHint(AutoshareEligibility::NoHint);
 
     connect(name, &TagTokenField::editingFinished, this, &TagDetailsForm::nameEditingFinished);
     connect(emails, &TagTokenField::editingFinished, this, &TagDetailsForm::emailsEditingFinished);
-    connect(autoshare, &QCheckBox::clicked, this, &TagDetailsForm::autoshareClicked);
-    connect(person, &QCheckBox::toggled, autoshare, &QWidget::setEnabled);
-    connect(autoshareLoginButton, &QPushButton::clicked, this, &TagDetailsForm::showLogin);
-    connect(autosharePrefButton, &QPushButton::clicked, this, &TagDetailsForm::showPrefs);
-    connect(autoshareHelp, &QPushButton::clicked, this, &TagDetailsForm::showAutoshareHelp);
+    // Auto-share is offered only for persons.
+    person->setAction([this](platform::Control *) {
+        setButtonEnabled(autoshare, isChecked(person));
+        emit personClicked();
+    });
+    autoshare->setAction([this](platform::Control *) { emit autoshareClicked(); });
+    autoshareLoginButton->setAction([this](platform::Control *) { emit showLogin(); });
+    autosharePrefButton->setAction([this](platform::Control *) { emit showPrefs(); });
+    autoshareHelp->setAction([this](platform::Control *) { emit showAutoshareHelp(); });
 }
 
-TagTokenField *TagDetailsForm::addTokens(QFormLayout *form, const QString &label, int fieldTag, int values)
+TagTokenField *TagDetailsForm::addTokens(QFormLayout *form, const QString &label, int fieldTag, int values,
+                                         KXBackgroundView **background)
 {
     auto *field = new TagTokenField(fieldTag, TagTokenField::Values(values));
     form->addRow(plainLabel(label), field->placeholder());
+    *background = fieldBackground();
+    // The background first, so that the field lies over it.
+    m_placed.append({*background, field->placeholder(), 0});
+    m_placed.append({field, field->placeholder(), 0});
     return field;
+}
+
+HUDButton *TagDetailsForm::addButton(const std::pair<HUDButton *, ButtonPlace *> &made)
+{
+    m_placed.append({made.first, made.second, ButtonPlace::Margin});
+    return made.first;
+}
+
+ButtonPlace *TagDetailsForm::placeOf(const HUDButton *button) const
+{
+    for (const PlacedView &placed : m_placed)
+        if (placed.view == button)
+            return static_cast<ButtonPlace *>(placed.place);
+    return nullptr;
+}
+
+bool TagDetailsForm::isChecked(const HUDButton *box)
+{
+    return box && box->state() != platform::OffState;
+}
+
+void TagDetailsForm::setChecked(HUDButton *box, bool on)
+{
+    if (!box)
+        return;
+    box->setState(on ? platform::OnState : platform::OffState);
+    box->setNeedsDisplay(true);
+}
+
+void TagDetailsForm::setButtonEnabled(HUDButton *button, bool enabled)
+{
+    if (ButtonPlace *place = placeOf(button))
+        place->setButtonEnabled(enabled);
+}
+
+std::shared_ptr<platform::ValueTransformer> TagDetailsForm::nameTransformer() const
+{
+    if (auto registered = platform::ValueTransformer::valueTransformerForName(TransformerName))
+        return registered;
+    // Outside the program (a form on its own) the transformer may not be registered: the same rule then.
+    static const auto own = std::make_shared<KXStringArrayTransformer>();
+    return own;
 }
 
 QList<TagTokenField *> TagDetailsForm::tokenFields() const
@@ -183,14 +245,6 @@ void TagDetailsForm::setTokenDelegate(platform::TokenFieldDelegate *delegate)
 {
     for (TagTokenField *field : tokenFields())
         field->setDelegate(delegate);
-}
-
-QList<QPair<platform::View *, QWidget *>> TagDetailsForm::placedViews() const
-{
-    QList<QPair<platform::View *, QWidget *>> views {{image, imagePlaceholder}};
-    for (TagTokenField *field : tokenFields())
-        views.append({field, field->placeholder()});
-    return views;
 }
 
 QStringList TagDetailsForm::refusedEmails(const Tag &tag) const
@@ -213,15 +267,10 @@ bool TagDetailsForm::showEmailRefusal(const Tag &tag)
     return !refused.isEmpty();
 }
 
-QStringList TagDetailsForm::entries(const QString &text)
-{
-    return platform::TokenField::tokenize(text, platform::TokenField::defaultTokenizingCharacterSet);
-}
-
 QString TagDetailsForm::typedName() const
 {
-    const QStringList names = entries(name->text());
-    return names.isEmpty() ? QString() : names.first();
+    const QVariant value = nameTransformer()->reverseTransformedValue(name->currentObjects());
+    return value.toString().trimmed().left(TagTokenField::MaxTextLength);
 }
 
 bool TagDetailsForm::renameToTypedName(Tag &tag, bool checkFirstAndLastName) const
@@ -237,16 +286,16 @@ bool TagDetailsForm::renameToTypedName(Tag &tag, bool checkFirstAndLastName) con
 
 void TagDetailsForm::showTag(const Tag &tag)
 {
-    name->setText(tag.name());
+    name->showObjects(nameTransformer()->transformedValue(tag.name()).toList());
     QVariantList groupObjects;
     for (const GroupPtr &group : tag.groups())
         groupObjects.append(QVariant::fromValue(group));
     groups->showObjects(groupObjects);
     emails->showObjects(objectsOf(tag.emails()));
     emailRefusal->hide();
-    person->setChecked(tag.person());
-    autoshare->setChecked(tag.autoshare());
-    autoshare->setEnabled(tag.person());
+    setChecked(person, tag.person());
+    setChecked(autoshare, tag.autoshare());
+    setButtonEnabled(autoshare, tag.person());
     image->setImage(tag.image().toQImage());
     if (m_layout != EditorFields)
         return;
@@ -266,8 +315,8 @@ void TagDetailsForm::storeInto(Tag &tag, bool includingName) const
     tag.setGroups(groupsOf(groups->currentObjects()));
     if (refusedEmails(tag).isEmpty())
         tag.setEmails(texts(emails->currentObjects()));
-    tag.setPerson(person->isChecked());
-    tag.setAutoshare(autoshare->isChecked());
+    tag.setPerson(isChecked(person));
+    tag.setAutoshare(isChecked(autoshare));
     if (m_layout != EditorFields)
         return;
     tag.setMobiles(texts(mobiles->currentObjects()));
@@ -283,8 +332,8 @@ void TagDetailsForm::showHint(AutoshareEligibility::Hint hint)
 {
     m_hint = hint;
     autoshareLoginMessage->setVisible(hint == AutoshareEligibility::LoginHint);
-    autoshareLoginButton->setVisible(hint == AutoshareEligibility::LoginHint);
+    placeOf(autoshareLoginButton)->setButtonVisible(hint == AutoshareEligibility::LoginHint);
     autoshareEmailMessage->setVisible(hint == AutoshareEligibility::EmailHint);
     autosharePrefMessage->setVisible(hint == AutoshareEligibility::PreferenceHint);
-    autosharePrefButton->setVisible(hint == AutoshareEligibility::PreferenceHint);
+    placeOf(autosharePrefButton)->setButtonVisible(hint == AutoshareEligibility::PreferenceHint);
 }

@@ -1,5 +1,6 @@
 #include "TagEditController.h"
 
+#include "ButtonPlace.h"
 #include "DuplicateTagMatrix.h"
 #include "DuplicateTagSheet.h"
 #include "KXTagAnimView.h"
@@ -13,6 +14,7 @@
 
 #include <Animator.h>
 #include <Control.h>
+#include <HUDButton.h>
 #include <KXFlippedView.h>
 #include <ObjectManager.h>
 #include <ScrollView.h>
@@ -20,9 +22,7 @@
 #include <UserDefaults.h>
 #include <Utilities.h>
 
-#include <QCheckBox>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -39,15 +39,16 @@ platform::UserDefaults &defaults()
 
 } // namespace
 
-TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagGrid)
+TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagGrid, Links *links)
     : m_mainWindow(mainWindow)
     , m_tagGrid(tagGrid)
+    , m_links(links ? links : &m_noLinks)
     , m_window(new TagSheetWindow(QSizeF(440, 600), tr("Tag Editor"), true))
     , m_form(new TagDetailsForm(TagDetailsForm::EditorFields))
     , m_scrollView(new platform::ScrollView(QRectF(0, 0, 420, IconAreaHeight)))
     , m_iconView(new KXFlippedView(QRectF(0, 0, 420, IconAreaHeight)))
     , m_iconMatrix(new TagEditMatrix(QRectF(0, 0, 420, IconAreaHeight)))
-    , m_duplicateSheet(new DuplicateTagSheet)
+    , m_duplicateSheet(new DuplicateTagSheet({[this] { mergeDuplicateTags(); }, [this] { closeDuplicateTags(); }}))
 {
     m_window->setDelegate(this);
     m_window->addCloseWidget();
@@ -58,20 +59,21 @@ TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagG
     iconPlace->setFixedHeight(IconAreaHeight);
     column->addWidget(iconPlace, 1);
     auto *buttons = new QHBoxLayout;
-    auto *previous = new QPushButton(tr("Previous"));
-    auto *next = new QPushButton(tr("Next"));
-    auto *cancel = new QPushButton(tr("Cancel"));
-    auto *ok = new QPushButton(tr("OK"));
-    ok->setDefault(true);
-    for (QPushButton *button : {previous, next})
-        buttons->addWidget(button);
+    const auto [previous, previousPlace] = ButtonPlace::pushButton(tr("Previous"));
+    const auto [next, nextPlace] = ButtonPlace::pushButton(tr("Next"));
+    const auto [cancel, cancelPlace] = ButtonPlace::pushButton(tr("Cancel"));
+    const auto [ok, okPlace] = ButtonPlace::pushButton(tr("OK"));
+    m_window->setDefaultButton(ok);
+    for (ButtonPlace *place : {previousPlace, nextPlace})
+        buttons->addWidget(place);
     buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
+    buttons->addWidget(cancelPlace);
+    buttons->addWidget(okPlace);
     column->addLayout(buttons);
-    m_window->body()->setStyleSheet(m_form->styleSheet());
-    for (const auto &[view, place] : m_form->placedViews())
-        m_window->placeView(view, place);
+    for (const TagDetailsForm::PlacedView &placed : m_form->placedViews())
+        m_window->placeView(placed.view, placed.place, placed.inset);
+    for (ButtonPlace *place : {previousPlace, nextPlace, cancelPlace, okPlace})
+        m_window->placeView(place->button(), place, ButtonPlace::Margin);
 
     m_iconView->addSubview(m_iconMatrix);
     m_scrollView->setDocumentView(m_iconView);
@@ -79,39 +81,28 @@ TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagG
     m_iconMatrix->setController(this);
     m_iconMatrix->setScrollView(m_scrollView);
 
-    connect(ok, &QPushButton::clicked, this, [this] { closeTagEditor(OKTag); });
-    connect(cancel, &QPushButton::clicked, this, [this] { closeTagEditor(CancelTag); });
+    ok->setAction([this](platform::Control *) { closeTagEditor(OKTag); });
+    cancel->setAction([this](platform::Control *) { closeTagEditor(CancelTag); });
     // Close Window ends the editor as its own close button does.
     m_window->onClose = [this] { closeTagEditor(KXHUDWindow::CloseWidgetTag); };
-    connect(previous, &QPushButton::clicked, this, [this] { selectPrevious(); });
-    connect(next, &QPushButton::clicked, this, [this] { selectNext(); });
+    previous->setAction([this](platform::Control *) { selectPrevious(); });
+    next->setAction([this](platform::Control *) { selectNext(); });
     connect(m_window, &platform::Window::didResize, this, [this] { updateIconGrid(); });
     connect(m_form, &TagDetailsForm::nameEditingFinished, this, [this] { nameShouldEndEditing(); });
     connect(m_form, &TagDetailsForm::autoshareClicked, this, [this] {
         pushFields();
         validateAutoshareEligibility();
     });
-    connect(m_form->person, &QCheckBox::clicked, this, [this] { pushFields(); });
+    connect(m_form, &TagDetailsForm::personClicked, this, [this] { pushFields(); });
     connect(m_form, &TagDetailsForm::emailsEditingFinished, this, [this] {
         if (const TagPtr tag = selectedTag())
             m_form->showEmailRefusal(*tag);
         pushFields();
         validateAutoshareEligibility();
     });
-    connect(m_form, &TagDetailsForm::showLogin, this, [this] {
-        if (showLoginStepOnly)
-            showLoginStepOnly();
-    });
-    connect(m_form, &TagDetailsForm::showPrefs, this, [this] {
-        if (showGeneralTab)
-            showGeneralTab();
-    });
-    connect(m_form, &TagDetailsForm::showAutoshareHelp, this, [this] {
-        if (openHelpPage)
-            openHelpPage(AutoshareHelpPath);
-    });
-    m_duplicateSheet->onMerge = [this] { mergeDuplicateTags(); };
-    m_duplicateSheet->onKeep = [this] { closeDuplicateTags(); };
+    connect(m_form, &TagDetailsForm::showLogin, this, [this] { m_links->showLoginStepOnly(); });
+    connect(m_form, &TagDetailsForm::showPrefs, this, [this] { m_links->showGeneralTab(); });
+    connect(m_form, &TagDetailsForm::showAutoshareHelp, this, [this] { m_links->openHelpPage(AutoshareHelpPath); });
 
     for (const QString &key :
          {QStringLiteral("KXCSEnableSharingCheckBox"), QStringLiteral("KXPrefGlobalAutoshareCheckBox")})
@@ -210,7 +201,7 @@ void TagEditController::moveSelection(int step)
     m_iconMatrix->updateTagOrder();
     if (const TagPtr tag = selectedTag(); tag && !tag->name().isEmpty()) {
         applyAddressBookPictureRule(*tag);
-        if (m_form->updateAddressBook->isChecked())
+        if (TagDetailsForm::isChecked(m_form->updateAddressBook))
             TagContactsHooks::current().updateAddressBookContactFromTag(savedCopyOfSelected().get(), *tag);
     }
     if (m_tagGrid && !m_tagGrid->selectionIndexes().isEmpty()) {
@@ -261,7 +252,7 @@ void TagEditController::validateAutoshareEligibility()
     const TagPtr tag = selectedTag();
     m_form->showHint(tag ? AutoshareEligibility::validate(*tag) : AutoshareEligibility::NoHint);
     if (tag)
-        m_form->autoshare->setChecked(tag->autoshare());
+        TagDetailsForm::setChecked(m_form->autoshare, tag->autoshare());
 }
 
 void TagEditController::applyAddressBookPictureRule(const Tag &tag)
@@ -280,7 +271,7 @@ void TagEditController::commitEditsAndUpdate()
     const TagPtr saved = savedCopyOfSelected();
     applyAddressBookPictureRule(*tag);
     TagContactsHooks &contacts = TagContactsHooks::current();
-    if (m_form->updateAddressBook->isChecked())
+    if (TagDetailsForm::isChecked(m_form->updateAddressBook))
         contacts.updateAddressBookContactFromTag(saved.get(), *tag);
     contacts.updateTag(saved.get(), *tag);
 }

@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
 #include <vector>
 
 class DuplicateTagSheet;
@@ -47,7 +46,18 @@ public:
     static constexpr int OKTag = 1, CancelTag = 2;
     inline static const QString AutoshareHelpPath = QStringLiteral("/help/desktop/sharing/#automatic-sharing");
 
-    TagEditController(platform::Window *mainWindow, TagView *tagGrid);
+    // What the editor opens elsewhere in the program. Each does nothing unless the program gives it a way.
+    class Links
+    {
+    public:
+        virtual ~Links() = default;
+        virtual void showLoginStepOnly() { }
+        virtual void showGeneralTab() { }
+        virtual void openHelpPage(const QString &) { }
+    };
+
+    // `links` (not owned; none: the editor opens nothing elsewhere) must outlive the editor.
+    TagEditController(platform::Window *mainWindow, TagView *tagGrid, Links *links = nullptr);
     ~TagEditController() override;
 
     // --- Opening and moving
@@ -83,11 +93,6 @@ public:
     void updateIconGrid();
     void updateAnimation(float progress) override;
 
-    // --- What the editor opens elsewhere
-    std::function<void()> showLoginStepOnly;
-    std::function<void()> showGeneralTab;
-    std::function<void(const QString &path)> openHelpPage;
-
     TagSheetWindow *window() const { return m_window; }
     TagDetailsForm *form() const { return m_form; }
     TagEditMatrix *iconMatrix() const { return m_iconMatrix; }
@@ -104,6 +109,8 @@ private:
 
     QPointer<platform::Window> m_mainWindow;
     QPointer<TagView> m_tagGrid;
+    Links m_noLinks;
+    Links *m_links;
     TagSheetWindow *m_window;
     TagDetailsForm *m_form;
     platform::ScrollView *m_scrollView;

@@ -1,5 +1,6 @@
 #include "TagSheetWindow.h"
 
+#include <Button.h>
 #include <View.h>
 
 #include <QEvent>
@@ -104,11 +105,10 @@ void TagSheetWindow::setDrawsFrame(bool on)
     layoutBody();
 }
 
-void TagSheetWindow::placeView(platform::View *view, QWidget *placeholder)
+void TagSheetWindow::placeView(platform::View *view, QWidget *placeholder, int inset)
 {
     contentView()->addSubview(view);
-    view->setHidden(false);
-    m_placed.append({view, placeholder});
+    m_placed.append({view, placeholder, inset});
     placeholder->installEventFilter(this);
     placeViews();
 }
@@ -123,6 +123,12 @@ void TagSheetWindow::performClose()
 
 bool TagSheetWindow::pressDefaultButton()
 {
+    if (m_defaultButton) {
+        if (!m_defaultButton->isEnabled() || m_defaultButton->isHiddenOrHasHiddenAncestor())
+            return false;
+        m_defaultButton->performClick();
+        return true;
+    }
     for (QPushButton *button : m_body->findChildren<QPushButton *>()) {
         if (button->isDefault() && button->isEnabled() && button->isVisible()) {
             button->click();
@@ -141,8 +147,18 @@ bool TagSheetWindow::eventFilter(QObject *watched, QEvent *event)
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && pressDefaultButton())
             return true;
     }
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
         placeViews();
+        break;
+    default:
+        break;
+    }
     return KXHUDWindow::eventFilter(watched, event);
 }
 
@@ -150,9 +166,14 @@ void TagSheetWindow::placeViews()
 {
     platform::View *content = contentView();
     const double height = content->frame().height();
-    for (const auto &[view, placeholder] : m_placed) {
-        const QRect rect(placeholder->mapTo(content, QPoint()), placeholder->size());
+    for (const Placed &placed : m_placed) {
+        if (!placed.view || !placed.placeholder)
+            continue;
+        QWidget *placeholder = placed.placeholder;
+        const QRect rect = QRect(placeholder->mapTo(content, QPoint()), placeholder->size())
+                               .adjusted(placed.inset, placed.inset, -placed.inset, -placed.inset);
         // The content view's coordinates run upwards.
-        view->setFrame(QRectF(rect.x(), height - rect.y() - rect.height(), rect.width(), rect.height()));
+        placed.view->setFrame(QRectF(rect.x(), height - rect.y() - rect.height(), rect.width(), rect.height()));
+        placed.view->setHidden(!placeholder->isVisibleTo(m_body));
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <Button.h>
 #include <KXHUDWindow.h>
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -21,9 +23,13 @@ public:
 
     QWidget *body() const { return m_body; }
     // Makes the view a view of this window that always lies over the placeholder, a widget of the body's
-    // layout.
-    void placeView(platform::View *view, QWidget *placeholder);
-    // Clicks the enabled default button of the body; false when there is none.
+    // layout, `inset` points inside it, and shows only while the placeholder does.
+    void placeView(platform::View *view, QWidget *placeholder, int inset = 0);
+    // The button that Return and Enter press when no field takes them (none: a default push button of the
+    // body, if any).
+    void setDefaultButton(platform::Button *button) { m_defaultButton = button; }
+    platform::Button *defaultButton() const { return m_defaultButton; }
+    // Clicks the enabled default button; false when there is none.
     bool pressDefaultButton();
     // With `on`, the panel's height follows what its body's layout asks for, now and whenever it changes (a
     // hint shown or hidden), with its top edge kept.
@@ -46,6 +52,13 @@ private:
 
     QWidget *m_body;
     QWidget *m_frameLine = nullptr;
-    QList<QPair<platform::View *, QWidget *>> m_placed;
+    struct Placed
+    {
+        QPointer<platform::View> view;
+        QPointer<QWidget> placeholder;
+        int inset;
+    };
+    QList<Placed> m_placed;
+    QPointer<platform::Button> m_defaultButton;
     bool m_fitsBody = false;
 };

@@ -1,5 +1,6 @@
 #include "NewTagController.h"
 
+#include "ButtonPlace.h"
 #include "DuplicateTagMatrix.h"
 #include "DuplicateTagSheet.h"
 #include "KXTagImageView.h"
@@ -12,13 +13,12 @@
 #include <TagNameLookup.h>
 
 #include <DiacriticFolding.h>
+#include <HUDButton.h>
 #include <ObjectManager.h>
 #include <Sheet.h>
 #include <UserDefaults.h>
 
-#include <QCheckBox>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,34 +36,35 @@ NewTagController::NewTagController(platform::Window *mainWindow)
     : m_mainWindow(mainWindow)
     , m_window(new TagSheetWindow(QSizeF(460, 250), QString(), false))
     , m_form(new TagDetailsForm(TagDetailsForm::NewTagFields))
-    , m_duplicateSheet(new DuplicateTagSheet)
+    , m_duplicateSheet(new DuplicateTagSheet({[this] { mergeDuplicateTags(); }, [this] { closeDuplicateTagSheet(); }}))
 {
     m_window->setDraggable(false);
     auto *column = new QVBoxLayout(m_window->body());
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_form, 1);
     auto *buttons = new QHBoxLayout;
-    auto *cancel = new QPushButton(tr("Cancel"));
-    auto *ok = new QPushButton(tr("OK"));
-    ok->setDefault(true);
+    const auto [cancel, cancelPlace] = ButtonPlace::pushButton(tr("Cancel"));
+    const auto [ok, okPlace] = ButtonPlace::pushButton(tr("OK"));
+    m_window->setDefaultButton(ok);
     buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
+    buttons->addWidget(cancelPlace);
+    buttons->addWidget(okPlace);
     column->addLayout(buttons);
-    m_window->body()->setStyleSheet(m_form->styleSheet());
     // A sheet as tall as its fields, buttons and the hints shown, with a frame that sets it off from the window
     // it hangs from.
     m_window->setDrawsFrame(true);
     m_window->setFitsBody(true);
-    for (const auto &[view, place] : m_form->placedViews())
-        m_window->placeView(view, place);
+    for (const TagDetailsForm::PlacedView &placed : m_form->placedViews())
+        m_window->placeView(placed.view, placed.place, placed.inset);
+    for (ButtonPlace *place : {cancelPlace, okPlace})
+        m_window->placeView(place->button(), place, ButtonPlace::Margin);
 
-    connect(ok, &QPushButton::clicked, this, [this] { close(OKTag); });
-    connect(cancel, &QPushButton::clicked, this, [this] { close(0); });
+    ok->setAction([this](platform::Control *) { close(OKTag); });
+    cancel->setAction([this](platform::Control *) { close(0); });
     m_window->onClose = [this] { close(0); };
     connect(m_form, &TagDetailsForm::nameEditingFinished, this, [this] { nameShouldEndEditing(); });
     connect(m_form, &TagDetailsForm::autoshareClicked, this, [this] { autoshareClicked(); });
-    connect(m_form->person, &QCheckBox::clicked, this, [this] {
+    connect(m_form, &TagDetailsForm::personClicked, this, [this] {
         pushFields();
         validateAutoshareEligibility();
     });
@@ -73,8 +74,6 @@ NewTagController::NewTagController(platform::Window *mainWindow)
         pushFields();
         validateAutoshareEligibility();
     });
-    m_duplicateSheet->onMerge = [this] { mergeDuplicateTags(); };
-    m_duplicateSheet->onKeep = [this] { closeDuplicateTagSheet(); };
     for (const QString &key :
          {QStringLiteral("KXCSEnableSharingCheckBox"), QStringLiteral("KXPrefGlobalAutoshareCheckBox")})
         m_observations.push_back(
@@ -138,7 +137,7 @@ void NewTagController::validateAutoshareEligibility()
         return;
     }
     m_form->showHint(AutoshareEligibility::validate(*m_tag));
-    m_form->autoshare->setChecked(m_tag->autoshare());
+    TagDetailsForm::setChecked(m_form->autoshare, m_tag->autoshare());
 }
 
 void NewTagController::autoshareClicked()

@@ -22,16 +22,20 @@ TagSheets::TagSheets(AppController *controller)
 {
     MainWindow *window = controller->mainWindow();
     m_newTag = std::make_unique<NewTagController>(window);
-    m_editor = std::make_unique<TagEditController>(window, window ? qobject_cast<TagView *>(window->tagView) : nullptr);
+    m_editor = std::make_unique<TagEditController>(window, window ? qobject_cast<TagView *>(window->tagView) : nullptr,
+                                                   static_cast<TagEditController::Links *>(this));
     m_newTag->form()->setTokenDelegate(&m_tokens);
     m_editor->form()->setTokenDelegate(&m_tokens);
     m_editor->iconMatrix()->setContextMenu(ContextMenus::tagEditorMenu(*m_editor->iconMatrix()));
     if (MainGrids *views = controller->grids(); views && views->tagViewDelegate())
         views->tagViewDelegate()->setNewTagSheet(
             [this](const TagPtr &tag, TagViewDelegate *delegate) { m_newTag->showWindowWithTag(tag, delegate); });
-    if (MenuCommands *commands = controller->menuCommands()) {
-        m_editor->openHelpPage = [commands](const QString &path) { commands->openHelpPage(path); };
-    }
+}
+
+void TagSheets::openHelpPage(const QString &path)
+{
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->openHelpPage(path);
 }
 
 TagSheets::~TagSheets()

@@ -2,18 +2,19 @@
 
 #include "ContactTokenFieldDelegate.h"
 
+#include <TagEditController.h>
+
 #include <QString>
 
 #include <memory>
 
 class AppController;
 class NewTagController;
-class TagEditController;
 
 // The tag editor and the new-tag sheet of the program, made once with the main window: the tagging
 // controller opens the sheet for every new tag, and the tag-info command and the tag grid open the editor.
 // Their token fields complete from the contacts through the program's token-field delegate.
-class TagSheets
+class TagSheets : private TagEditController::Links
 {
 public:
     explicit TagSheets(AppController *controller);
@@ -32,6 +33,9 @@ public:
     bool showDuplicateChooser();
 
 private:
+    // The editor's auto-share help opens in the program's help.
+    void openHelpPage(const QString &path) override;
+
     AppController *m_controller;
     // Declared before the sheets, whose fields refer to it until they go.
     ContactTokenFieldDelegate m_tokens;

@@ -108,6 +108,23 @@ TEST_F(HUDControlsTest, CheckBoxShowsThePictureOfItsValueAndHighlight)
         EXPECT_EQ(pixel(box, 7, 10), c.colour.rgb()) << c.state << c.pressed;
         EXPECT_NE(pixel(box, 1, 10), c.colour.rgb()) << "placed at x + 2";
     }
+
+    // The title in white, dimmed while the box cannot be used.
+    HUDButton box(QRectF(0, 0, 80, 20), QStringLiteral("Person"));
+    box.setButtonType(platform::SwitchButton);
+    const auto brightTitlePixels = [&] {
+        QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        box.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 20; x < image.width(); ++x)
+                count += image.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(brightTitlePixels(), 5);
+    box.setEnabled(false);
+    EXPECT_EQ(brightTitlePixels(), 0);
 }
 
 // A strip of three 10-point frames: red (normal), green (menu open), blue (disabled).

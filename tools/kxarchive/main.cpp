@@ -7,160 +7,28 @@
 // the dump shows each object as its class name and its keys, and the round trip writes them back as read.
 // An object that is reached more than once is shown in full the first time ("$id") and as a reference
 // ("$ref") after that; values (texts, lists, dictionaries) are shown in full at every reference, and the
-// whole dump is held to a size in proportion to the file's, so that entries that share one another many
-// times over end with an error instead of filling the memory. A malformed file, or one whose dump would be
-// too large, gives one line saying what is wrong and exit status 1.
+// whole dump is held to a size in proportion to the file's. The dump is measured before a byte of it is
+// written and is never held in memory, so entries that share one another many times over end with an error
+// at little cost. A malformed file, or one whose dump would be too large, gives one line saying what is
+// wrong and exit status 1.
 #include "ToolUsage.h"
 
+#include "ArchiveJsonWriter.h"
 #include "ArchivePlaceholder.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "PropertyList.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 
-#include <cmath>
 #include <cstdio>
 #include <new>
-#include <unordered_map>
 
 namespace {
 
 using platform::ArchivePlaceholder;
-
-class JsonDumper
-{
-public:
-    // At most about `budget` bytes of JSON are made; past that every value is null and exhausted() is set.
-    explicit JsonDumper(qint64 budget)
-        : m_budget(budget)
-    { }
-
-    bool exhausted() const { return m_budget < 0; }
-
-    QJsonValue value(const QVariant &v)
-    {
-        if (!spend(v))
-            return QJsonValue::Null;
-        switch (v.typeId()) {
-        case QMetaType::UnknownType:
-            return QJsonValue::Null;
-        case QMetaType::QString:
-            return v.toString();
-        case QMetaType::Bool:
-            return v.toBool();
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            return v.toLongLong();
-        case QMetaType::Double:
-            return std::isfinite(v.toDouble()) ? QJsonValue(v.toDouble()) : QJsonValue(v.toString());
-        case QMetaType::QByteArray:
-            return QJsonObject {{"$data", QString::fromLatin1(v.toByteArray().toBase64())}};
-        case QMetaType::QDateTime:
-            return QJsonObject {{"$date", v.toDateTime().toUTC().toString(Qt::ISODateWithMs)}};
-        case QMetaType::QVariantList:
-            return list(v.toList());
-        case QMetaType::QVariantMap: {
-            QJsonObject object;
-            const QVariantMap map = v.toMap();
-            for (auto it = map.cbegin(); it != map.cend() && !exhausted(); ++it)
-                object.insert(it.key(), value(it.value()));
-            return object;
-        }
-        default:
-            break;
-        }
-        const QMetaType type = v.metaType();
-        if (type == QMetaType::fromType<platform::ArchivedSet>())
-            return QJsonObject {{"$set", list(v.value<platform::ArchivedSet>().objects)}};
-        if (type == QMetaType::fromType<platform::ArchivedCountedSet>()) {
-            const auto set = v.value<platform::ArchivedCountedSet>();
-            QJsonArray members;
-            for (qsizetype i = 0; i < set.objects.size() && !exhausted(); ++i)
-                members.append(QJsonObject {{"object", value(set.objects[i])}, {"count", set.counts.value(i)}});
-            return QJsonObject {{"$countedSet", members}};
-        }
-        if (type == QMetaType::fromType<platform::ArchivedDictionary>()) {
-            const auto dict = v.value<platform::ArchivedDictionary>();
-            QJsonArray pairs;
-            for (qsizetype i = 0; i < dict.keys.size() && !exhausted(); ++i)
-                pairs.append(QJsonArray {value(dict.keys[i]), value(dict.values.value(i))});
-            return QJsonObject {{"$dictionary", pairs}};
-        }
-        if (type == QMetaType::fromType<platform::CodablePtr>())
-            return object(v.value<platform::CodablePtr>());
-        return QJsonValue(QString::fromLatin1(type.name()));
-    }
-
-    QJsonObject fields(const ArchivePlaceholder &placeholder)
-    {
-        QJsonObject result;
-        for (const auto &field : placeholder.fields()) {
-            if (exhausted())
-                break;
-            result.insert(field.key, fieldValue(field.value));
-        }
-        return result;
-    }
-
-private:
-    // Charges the value's own share of the output: a few bytes of punctuation and its text or data.
-    bool spend(const QVariant &v)
-    {
-        qint64 bytes = 8;
-        if (v.typeId() == QMetaType::QString)
-            bytes += static_cast<const QString *>(v.constData())->size();
-        else if (v.typeId() == QMetaType::QByteArray)
-            bytes += static_cast<const QByteArray *>(v.constData())->size() * 4 / 3;
-        m_budget -= bytes;
-        return !exhausted();
-    }
-
-    QJsonArray list(const QVariantList &values)
-    {
-        QJsonArray array;
-        for (qsizetype i = 0; i < values.size() && !exhausted(); ++i)
-            array.append(value(values[i]));
-        return array;
-    }
-
-    QJsonValue fieldValue(const ArchivePlaceholder::Value &v)
-    {
-        if (v.kind != ArchivePlaceholder::Value::InlineArray)
-            return value(v.value);
-        QJsonArray array;
-        for (const auto &element : v.elements) {
-            if (exhausted())
-                break;
-            array.append(fieldValue(element));
-        }
-        return array;
-    }
-
-    QJsonValue object(const platform::CodablePtr &codable)
-    {
-        if (!codable)
-            return QJsonValue::Null;
-        auto seen = m_ids.find(codable.get());
-        if (seen != m_ids.end())
-            return QJsonObject {{"$ref", seen->second}};
-        const int id = int(m_ids.size()) + 1;
-        m_ids.emplace(codable.get(), id);
-        QJsonObject result {{"$class", codable->className()}, {"$id", id}};
-        if (auto placeholder = std::dynamic_pointer_cast<ArchivePlaceholder>(codable))
-            result.insert("fields", fields(*placeholder));
-        return result;
-    }
-
-    std::unordered_map<const platform::Codable *, int> m_ids;
-    qint64 m_budget = 0;
-};
 
 // The dump of a file may be this many times its size (plus a little for the smallest files).
 constexpr qint64 kDumpBytesPerFileByte = 32;
@@ -194,14 +62,17 @@ int dump(const QString &path)
     qint64 fileBytes = 0;
     if (!readTop(path, top, error, &fileBytes))
         return fail(QStringLiteral("%1: %2").arg(path, error));
+    // Measured first, so that a dump too large to make is refused before a byte of it is written.
     const qint64 budget = kDumpBytesPerFileByte * fileBytes + kDumpBytesOverhead;
-    JsonDumper dumper(budget);
-    const QJsonObject dumped = dumper.fields(top);
-    if (dumper.exhausted())
+    ArchiveJsonWriter measure(nullptr, budget);
+    if (!measure.writeTop(top))
         return fail(QStringLiteral("%1: its entries refer to one another so often that the dump would pass %2 MB")
                         .arg(path)
                         .arg(budget >> 20));
-    std::fputs(QJsonDocument(dumped).toJson(QJsonDocument::Indented).constData(), stdout);
+    ArchiveJsonWriter writer(stdout, budget);
+    writer.writeTop(top);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return fail(QStringLiteral("the dump could not be written"));
     return 0;
 }
 

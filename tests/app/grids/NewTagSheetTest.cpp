@@ -13,12 +13,29 @@
 #include <TagViewDelegate.h>
 #include <Window.h>
 
-#include <QCheckBox>
+#include <ButtonPlace.h>
+#include <HUDButton.h>
+#include <HUDLabel.h>
+#include <KXStringArrayTransformer.h>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QPushButton>
+#include <ValueTransformer.h>
 
 namespace {
+
+// A string-array transformer that leaves a mark each way: names come back upper-cased, and go to the field
+// lower-cased.
+struct MarkingTransformer : KXStringArrayTransformer
+{
+    QVariant transformedValue(const QVariant &value) const override
+    {
+        return KXStringArrayTransformer::transformedValue(value.toString().toLower());
+    }
+    QVariant reverseTransformedValue(const QVariant &value) const override
+    {
+        return KXStringArrayTransformer::reverseTransformedValue(value).toString().toUpper();
+    }
+};
 
 struct SheetContacts : TagContactsHooks
 {
@@ -141,6 +158,22 @@ TEST_F(NewTagSheetTest, ANameTypedOnTheFaceNamesItWithOrWithoutTheSheet)
     EXPECT_TRUE(face->isTagged());
 }
 
+// The name goes between the name field's tokens and the tag through the transformer the program registers for
+// it, both ways.
+TEST_F(NewTagSheetTest, TheNameGoesThroughTheStringArrayTransformer)
+{
+    const QString name = QStringLiteral("KXStringArrayTransformer");
+    const auto registered = platform::ValueTransformer::valueTransformerForName(name);
+    platform::ValueTransformer::setValueTransformer(std::make_shared<MarkingTransformer>(), name);
+    nameFaceAsNewTag(QStringLiteral("Dora Lind"));
+    EXPECT_EQ(sheet->tag()->name(), QStringLiteral("DORA LIND"));
+    EXPECT_EQ(sheet->form()->name->currentObjects(), QVariantList({QStringLiteral("dora lind")}));
+    sheet->close(NewTagController::OKTag);
+    platform::ValueTransformer::setValueTransformer(registered, name);
+    EXPECT_EQ(names().last(), QStringLiteral("DORA LIND"));
+    EXPECT_EQ(face->tag(), manager().tags().last());
+}
+
 TEST_F(NewTagSheetTest, OKWithANewNameAddsTheTagItsContactAndItsGroups)
 {
     // The address-book picture by the user's rule: always, only for a person found without one, or never.
@@ -192,7 +225,8 @@ TEST_F(NewTagSheetTest, ANameThatBeginsLikeATagsLeadsToTheMergeOrKeepSheet)
         ASSERT_TRUE(sheet->duplicateSheetIsOpen()) << qPrintable(c.name);
         EXPECT_FALSE(sheet->sheetIsOpen());
         DuplicateTagSheet &chooser = *sheet->duplicateTagWindow();
-        EXPECT_EQ(chooser.duplicateTagText->text(), QStringLiteral("Tags named '%1' already exist.").arg(c.name));
+        EXPECT_EQ(chooser.duplicateTagText->stringValue(),
+                  QStringLiteral("Tags named '%1' already exist.").arg(c.name));
         ASSERT_EQ(chooser.existingTags->tagList().size(), 1);
         EXPECT_EQ(chooser.existingTags->tagList().first()->name(), QStringLiteral("Anna"));
         EXPECT_EQ(names().size(), 3) << "nothing is added while the chooser is open";
@@ -297,11 +331,8 @@ TEST_F(NewTagSheetTest, TheSheetIsAsTallAsWhatItShows)
     };
     // From the lowest line of the form (the boxes, or the refusal above them) to the buttons.
     const auto gapAboveOK = [&] {
-        QPushButton *ok = nullptr;
-        for (QPushButton *button : window.body()->findChildren<QPushButton *>())
-            if (button->isDefault())
-                ok = button;
-        const QCheckBox *person = sheet->form()->person;
+        const QWidget *ok = window.defaultButton();
+        const QWidget *person = sheet->form()->placeOf(sheet->form()->person);
         return ok->mapTo(&window, QPoint()).y() - person->mapTo(&window, QPoint(0, person->height())).y();
     };
     settle();

@@ -21,9 +21,10 @@
 
 #include <AlertPanel.h>
 #include <AnimationPacing.h>
+#include <HUDButton.h>
+#include <HUDLabel.h>
 #include <Menu.h>
 #include <MenuItem.h>
-#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -195,7 +196,7 @@ TEST_F(TagEditorTest, OKCommitsToTheContactsAndTheAddressBookWhenAsked)
         contacts.calls.clear();
         defaults().setInteger(c.pictureRule, QStringLiteral("KXPrefABImageUpdateIndex"));
         contacts.personHasImage = c.personHasImage;
-        form().updateAddressBook->setChecked(c.updateBook);
+        TagDetailsForm::setChecked(form().updateAddressBook, c.updateBook);
         typeName(QStringLiteral("Annie"));
         editor->closeTagEditor(TagEditController::OKTag);
         EXPECT_EQ(contacts.calls, c.calls) << c.pictureRule;
@@ -214,7 +215,7 @@ TEST_F(TagEditorTest, ASameNamedTagOffersTheMergeAndMergingClosesTheEditor)
     typeName(QStringLiteral("Bert"));
     editor->closeTagEditor(TagEditController::OKTag);
     DuplicateTagSheet &sheet = *editor->duplicateTag();
-    EXPECT_EQ(sheet.duplicateTagText->text(), QStringLiteral("Tags named 'Bert' already exist."));
+    EXPECT_EQ(sheet.duplicateTagText->stringValue(), QStringLiteral("Tags named 'Bert' already exist."));
     EXPECT_EQ(sheet.existingTags->tagList(), QList<TagPtr>({tags[1]}));
     EXPECT_TRUE(editor->isOpen());
 
@@ -351,8 +352,7 @@ TEST_F(TagEditorTest, AnyTextInTheFieldsIsKeptAsPlainText)
     editor->showTagEditor();
     typeName(markup);
     editor->closeTagEditor(TagEditController::OKTag);
-    EXPECT_EQ(editor->duplicateTag()->duplicateTagText->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(editor->duplicateTag()->duplicateTagText->text().contains(markup));
+    EXPECT_TRUE(editor->duplicateTag()->duplicateTagText->stringValue().contains(markup));
 }
 
 // --- The icon grid

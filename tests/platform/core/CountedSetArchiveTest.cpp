@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -296,4 +297,38 @@ TEST_F(GnustepPeer, GnustepReadsOurArchivesButForTheCountedSet)
         file.close();
         EXPECT_EQ(run("archive_reader", {path}), gnustepRoot("d123456789.500", "c{}")) << qPrintable(path);
     }
+}
+
+// Members that agree in all the set's hash reads must cost no more to read than members that hash apart:
+// before they were told apart by a digest, 4,000 lists agreeing in their first 300 values took twenty times
+// as long as the same lists differing in their first value.
+TEST(CountedSetArchive, MembersThatHashAlikeCostNoMoreToReadThanOthers)
+{
+    const int kMembers = 4000;
+    const auto archiveOfLists = [&](bool alike) {
+        QVariantList common;
+        for (int i = 0; i < 300; ++i)
+            common << i;
+        ArchivedCountedSet set;
+        for (int i = 0; i < kMembers; ++i) {
+            QVariantList list = common;
+            if (alike)
+                list << i;
+            else
+                list.prepend(i);
+            set.objects << QVariant(list);
+            set.counts << 1;
+        }
+        return KeyedArchiver::archivedDataWithRootObject(QVariant::fromValue(set));
+    };
+    const auto secondsToRead = [&](const QByteArray &data) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto back = KeyedUnarchiver::unarchiveObjectWithData(data).value<ArchivedCountedSet>();
+        EXPECT_EQ(back.objects.size(), kMembers);
+        return timer.nsecsElapsed() / 1e9;
+    };
+    const double apart = secondsToRead(archiveOfLists(false));
+    const double alike = secondsToRead(archiveOfLists(true));
+    EXPECT_LT(alike, 4 * apart + 0.5) << "alike " << alike << " s, apart " << apart << " s";
 }
