@@ -12,6 +12,7 @@
 #include "ImportDriver.h"
 #include "LibraryCounts.h"
 #include "MainGrids.h"
+#include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "ManagerArchiveAdapter.h"
 #include "MenuCommands.h"
@@ -56,8 +57,6 @@
 namespace {
 
 AppController *sharedInstance = nullptr;
-
-const QString CurrentActiveViewKey = QStringLiteral("KXCurrentActiveView");
 
 } // namespace
 
@@ -110,7 +109,7 @@ AppController::~AppController()
     m_groupSheet.reset();
     m_speedDialWindow.reset();
     m_facesIconBadge.reset();
-    m_viewsHooks.reset();
+    m_grids.reset();
     platform::DesktopNotices::shared().setClickHandler(nullptr);
     m_alertBarController.reset();
     ShellHooks::install(nullptr);
@@ -176,6 +175,7 @@ AppController *AppController::sharedAppController()
 void AppController::awakeFromNib(MainWindow *window)
 {
     m_window = window;
+    makeViewSwitch();
     setNeedsSavingMask(0);
     platform::DesktopNotices::shared().setClickHandler(
         [this](const QVariant &context) { desktopNoticeClicked(context); });
@@ -187,7 +187,6 @@ void AppController::awakeFromNib(MainWindow *window)
     m_alertBarController = std::make_unique<KXAlertBarController>(window, this);
     showLoadLibraryAnimation(QString());
     m_services.contacts->importFromAddressBook();
-    m_viewReturnFromTrash = QStringLiteral("Photo Grid");
     validateFileSystem();
     wireWindow();
     wireGrids();
@@ -208,8 +207,8 @@ void AppController::awakeFromNib(MainWindow *window)
             ? sender->convertPointFromView(click->locationInWindow(), nullptr).x()
             : sender->mapFromGlobal(QCursor::pos()).x();
         const bool photosHalf = x < sender->frame().width() / 2;
-        const bool showsPhotos = isPhotoView() || isSingleImageView();
-        const bool showsFaces = isBoxView() || isTaggerView();
+        const bool showsPhotos = m_viewSwitch->isPhotoMode();
+        const bool showsFaces = m_viewSwitch->isFaceMode();
         if (photosHalf ? !showsPhotos : !showsFaces)
             m_menuCommands->perform(MenuCommand::TaggingMode);
     });
@@ -235,9 +234,6 @@ void AppController::wireTagWindows()
 {
     m_groupSheet = std::make_unique<GroupSheet>(m_window);
     m_speedDialWindow = std::make_unique<SpeedDialWindow>();
-    m_menuCommands->hooks.showGroupSheet = [this](const MenuSender &) { m_groupSheet->show(); };
-    m_menuCommands->hooks.showSpeedDial
-        = [this](bool show) { show ? m_speedDialWindow->orderFront() : m_speedDialWindow->orderOut(); };
 }
 
 void AppController::wireWindow()
@@ -266,18 +262,18 @@ void AppController::wireWindow()
             [this] { applicationDidBecomeActive(); });
     connect(&platform::Application::shared(), &platform::Application::didResignActive, this,
             [this] { applicationWillResignActive(); });
-    m_observations.push_back(platform::UserDefaults::standardUserDefaults().observe(
-        CurrentActiveViewKey, [this](const platform::KeyValueChange &) {
-            if (!m_kvoRedrawEnabled)
-                return;
-            const bool faces = isBoxView() || isTaggerView() || isTrashView();
-            m_window->viewModeButton->setEnabled(untaggedFaceCount() > 0 && !isTrashView());
-            m_window->photoModeImage->setImage(platform::Image::imageNamed(faces ? QStringLiteral("rocker_photos_off")
-                                                                                 : QStringLiteral("rocker_photos_on"))
-                                                   .toQImage());
-            m_window->viewModeButton->setState(0);
-            m_window->viewModeButton->setNeedsDisplay(true);
-        }));
+    // The mode switch's picture follows the stored view.
+    connect(m_viewSwitch.get(), &MainViewSwitch::changed, this, [this] {
+        if (!m_kvoRedrawEnabled)
+            return;
+        const bool faces = m_viewSwitch->isFaceMode() || m_viewSwitch->isTrash();
+        m_window->viewModeButton->setEnabled(untaggedFaceCount() > 0 && !m_viewSwitch->isTrash());
+        m_window->photoModeImage->setImage(platform::Image::imageNamed(faces ? QStringLiteral("rocker_photos_off")
+                                                                             : QStringLiteral("rocker_photos_on"))
+                                               .toQImage());
+        m_window->viewModeButton->setState(0);
+        m_window->viewModeButton->setNeedsDisplay(true);
+    });
 }
 
 void AppController::observeLibrary()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ShellServices.h"
-#include "TagTrayContents.h"
 #include <SearchSort.h>
 
 #include <ActionTarget.h>
@@ -32,6 +31,7 @@
 class AlertExtraInfo;
 class FaceDetectionDriver;
 class FacesIconBadge;
+class GenericTagDelegate;
 class HintWindows;
 class KXViewShadow;
 class IPhotoSynchronisationDriver;
@@ -43,6 +43,7 @@ class ShareTrayCloser;
 class KXAlertBarController;
 class LibraryCounts;
 class MainGrids;
+class MainViewSwitch;
 class ShareTray;
 class ShellSharingHooks;
 class MainWindow;
@@ -69,11 +70,15 @@ class Window;
 // sharedAppController(). Its work is split by concern:
 //   AppController.cpp          creation, the start-up wiring of the main window, accessors
 //   AppControllerLibrary.cpp   opening the library and the first-launch choice
-//   AppControllerViews.cpp     which main view shows, the breadcrumb bar, the status line, the selection
+//   AppControllerViews.cpp     the window's part in the view switch (MainViewSwitch owns which view is in
+//                              front), the breadcrumb bar, the garage door, the status line, the selection
 //   AppControllerSearch.cpp    the search field, the visual-search tray and the photo grid's sort order
+//   AppControllerSharing.cpp   the share tray's buttons and quick-add menu, autosharing, slideshow movies
 //   AppControllerSaving.cpp    the package folders, saving the archives and autosave
 //   AppControllerAlerts.cpp    which alert bar shows what, and what its button does
 //   AppControllerDelegate.cpp  shutdown, activation, the remote control, notices and token fields
+// The grids and single views are presented by MainGrids (grids()), the menu bar's commands by MenuCommands
+// (menuCommands()), and the import, synchronisation and face-detection workers by their drivers.
 class AppController : public QObject,
                       public platform::ActionTarget,
                       public platform::RemoteControlDelegate,
@@ -114,7 +119,7 @@ public:
     void awakeFromNib(MainWindow *window);
     MainWindow *mainWindow() const { return m_window; }
 
-    // The parts other subsystems build; placeholders until they are put in place.
+    // The parts other subsystems build, each behind a small interface (ShellServices.h).
     struct Services
     {
         std::unique_ptr<ContactsService> contacts;
@@ -153,12 +158,9 @@ public:
     FaceDetectionDriver &faceDetectionDriver() const { return *m_faceDetectionDriver; }
 
     // --- Main views
-    // The stored view name ("Photo Grid", "Box Grid", "Photo Single", "Box Single", "Trash").
-    QString activeViewName() const;
-    enum class ActiveView { Other, PhotoGrid, BoxGrid, SinglePhoto, Tagger };
-    ActiveView activeView() const;
-    // The main view's object for the stored name (the trash grid for an unknown one).
-    platform::View *currentView() const;
+    // Which view is in front, and the switch between them (made with the window).
+    MainViewSwitch &viewSwitch() const { return *m_viewSwitch; }
+    // The chrome's questions, answered by the switch.
     bool isPhotoView() const override;
     bool isBoxView() const override;
     bool isSingleImageView() const override;
@@ -178,8 +180,6 @@ public:
     // picks that mode's grid.
     void switchMainView(platform::View *sender = nullptr);
     void toggleTrashMode();
-    void showTrashView();
-    void selectMainTab(int tab);
     void orientBreadCrumbView() override;
     // The breadcrumb bar's questions about the active view.
     bool activeViewHasContent() const override;
@@ -213,7 +213,8 @@ public:
     void wireGrids();
     // How many announced changes of the library the controller has handled.
     int libraryChangesHandled() const { return m_libraryChangesHandled; }
-    MainGrids *viewsHooks() const { return m_viewsHooks.get(); }
+    // The presenter of the grids and single views (none before the window is wired).
+    MainGrids *grids() const { return m_grids.get(); }
 
     // --- Menus: the commands of the menu bar and their validation (MenuCommands.cpp)
     MenuCommands *menuCommands() const { return m_menuCommands.get(); }
@@ -235,8 +236,10 @@ public:
     const std::optional<SearchCondition> &photoFilterPredicate() const { return m_photoFilter; }
     const std::optional<SearchSort::TagFilter> &tagFilterPredicate() const { return m_tagFilter; }
     const std::vector<platform::SortDescriptor> &photoSortDescriptors() const { return m_photoSort; }
-    TagTrayContents &visualSearchTray() { return m_visualSearchTray; }
-    TagTrayContents &shareTray() { return m_shareTray; }
+    // The people in the visual-search tray and in the share tray: each tray's own list (both are there once the
+    // window is wired).
+    GenericTagDelegate &visualSearchTray() const;
+    GenericTagDelegate &shareTray() const;
     bool isSearching() const override;
     void clearSearch() override;
 
@@ -377,11 +380,17 @@ private:
     void wireSharing();
     // The grid's selected photos, or all of its photos, as a movie; every photo of the library without a grid.
     void exportMovieOfGrid(const QString &path, MUPhotoView *grid);
-    void switchEnding();
-    // Selects the tab, places the bar and gives the first responder; false when the tab already showed.
-    bool enterView(const QString &name, int tab, platform::View *firstResponder);
+    // The window's part in a switch (AppControllerViews.cpp).
+    class ViewSwitchWindow;
+    struct ViewSwitchWindowDeleter
+    {
+        void operator()(ViewSwitchWindow *window) const;
+    };
+    void makeViewSwitch();
     void showGuideStepOnce(const char *flag, int step);
     void applyPhotoFilter(std::optional<SearchCondition> filter);
+    // The visual-search tray's people; none before the window is wired.
+    QList<std::shared_ptr<Tag>> visualSearchTags() const;
     void scheduleTimers();
     void schedulePreloadTimer();
     void observeLibrary();
@@ -433,19 +442,18 @@ private:
     bool m_isFirstAppLaunch = false;
     quint32 m_unreadableArchives = 0; // manager archives that failed to load are never written over
     bool m_mayWriteLibrary = false; // only once a library was opened (never over one that failed to load)
-    QString m_viewReturnFromTrash = QStringLiteral("Photo Grid");
     bool m_garageDoorShown = false;
     QString m_searchString;
     std::optional<SearchCondition> m_photoFilter;
     std::optional<SearchSort::TagFilter> m_tagFilter;
     std::vector<platform::SortDescriptor> m_photoSort;
-    TagTrayContents m_visualSearchTray;
-    TagTrayContents m_shareTray;
     std::unique_ptr<ShareTray> m_shareTrayView;
     std::unique_ptr<platform::TextFieldDelegate> m_searchFieldDelegate;
     std::atomic<bool> m_cancelExportMetadata {false};
     MovieExport m_movieExport;
-    std::unique_ptr<MainGrids> m_viewsHooks;
+    std::unique_ptr<ViewSwitchWindow, ViewSwitchWindowDeleter> m_viewSwitchWindow;
+    std::unique_ptr<MainViewSwitch> m_viewSwitch;
+    std::unique_ptr<MainGrids> m_grids;
     std::unique_ptr<TagSheets> m_tagSheets;
     std::unique_ptr<GroupSheet> m_groupSheet;
     bool m_breadCrumbPlacementDue = false;

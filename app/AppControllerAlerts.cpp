@@ -4,6 +4,7 @@
 
 #include "AlertRecord.h"
 #include "MainTabView.h"
+#include "MainViewSwitch.h"
 #include "MainWindow.h"
 
 #include <KXAlertBar.h>
@@ -400,8 +401,9 @@ void AppController::setupAnimation(KXAnimation *animation, KXAlertBar *bar, bool
 
 void AppController::detectedFacesAdded(const std::shared_ptr<Photo> &photo, qint64 added, qint64 queued)
 {
-    const ActiveView view = activeView();
-    if (view == ActiveView::PhotoGrid || view == ActiveView::SinglePhoto || view == ActiveView::Tagger)
+    const MainViewSwitch &views = viewSwitch();
+    if (views.storedView() == MainViewSwitch::View::PhotoGrid || views.storedView() == MainViewSwitch::View::PhotoSingle
+        || views.storedView() == MainViewSwitch::View::FaceSingle)
         setNeedsDisplayForPhoto(photo);
     qint64 total = 0;
     qint64 found = 0;

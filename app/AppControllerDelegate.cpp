@@ -98,8 +98,8 @@ void AppController::applicationDidBecomeActive()
 // Another program took the keyboard: the face single-photo view no longer knows where the pointer is.
 void AppController::applicationWillResignActive()
 {
-    if (m_viewsHooks && m_viewsHooks->singlePhotoViews())
-        if (KXSinglePhotoView *tagger = m_viewsHooks->singlePhotoViews()->taggerView())
+    if (m_grids && m_grids->singlePhotoViews())
+        if (KXSinglePhotoView *tagger = m_grids->singlePhotoViews()->taggerView())
             tagger->removeAllItemsInHoverOverBoxStack();
 }
 

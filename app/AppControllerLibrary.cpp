@@ -9,6 +9,7 @@
 #include "LibraryOpening.h"
 #include "MainGrids.h"
 #include "MainTabView.h"
+#include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "ManagerArchive.h"
 #include "PreviewPaneShell.h"
@@ -112,8 +113,8 @@ void AppController::prepareOpenedLibrary(const std::vector<platform::SortDescrip
     // What the first save's snapshot would take of a million photos and their faces: it then takes only what
     // changes once the main thread has the library.
     library.prepareArchiveSnapshot();
-    if (m_viewsHooks)
-        m_viewsHooks->prepareOpenedLibrary(photoSort);
+    if (m_grids)
+        m_grids->prepareOpenedLibrary(photoSort);
 }
 
 bool AppController::deferQuitWhileOpening()
@@ -228,11 +229,11 @@ void AppController::finishOpening()
     const ObjectManager &library = ObjectManager::sharedManager();
     const bool setUp = m_isFirstAppLaunch || (library.photos().isEmpty() && library.trash().isEmpty());
     // Switching to the stored view reloads the grids (and writes the status line) itself.
-    const bool switching = !setUp && !isTrashView();
-    if (!m_viewsHooks)
+    const bool switching = !setUp && m_viewSwitch->storedView() != MainViewSwitch::View::Trash;
+    if (!m_grids)
         updateStatusText();
     else if (!switching)
-        m_viewsHooks->reloadGrids();
+        m_grids->reloadGrids();
 
     if (setUp) {
         m_startOutcome = StartOutcome::LibrarySetup;
@@ -294,8 +295,7 @@ void AppController::setManager(platform::Control *sender)
 void AppController::showLibrarySetupView()
 {
     m_window->viewModeButton->setEnabled(false);
-    m_window->sliderTabView->setHidden(true);
-    selectMainTab(MainWindow::LibrarySetupTab);
+    m_viewSwitch->enter(MainViewSwitch::View::Setup);
 }
 
 void AppController::showLoadLibraryAnimation(const QString &text)
@@ -304,7 +304,7 @@ void AppController::showLoadLibraryAnimation(const QString &text)
         return;
     m_window->libraryLoadText->setStringValue(text.isEmpty() ? tr("Loading Library ...") : text);
     m_window->libraryProgress->startAnimation();
-    selectMainTab(MainWindow::LoadingTab);
+    m_viewSwitch->enter(MainViewSwitch::View::Loading);
 }
 
 void AppController::setLaunchSteps(std::unique_ptr<LaunchSteps> steps)

@@ -96,17 +96,8 @@ void AppController::wireSearch()
     m_window->searchField->setPlaceholderString(tr("Search"));
     m_window->searchField->setAction([this](platform::Control *sender) { setSearchString(sender->stringValue()); });
     // The people in the visual-search tray drive the search, and whatever else changes them shows in the tray.
-    if (GenericTagDelegate *trayTags = m_viewsHooks ? m_viewsHooks->visualSearchTags() : nullptr) {
-        connect(trayTags, &GenericTagDelegate::tagsChanged, this,
-                [this, trayTags] { m_visualSearchTray.setTags(trayTags->tags()); });
-        m_visualSearchTray.setChangeHandler([this, trayTags] {
-            if (trayTags->tags() != m_visualSearchTray.tags())
-                trayTags->setTags(m_visualSearchTray.tags());
-            filterPhotos();
-        });
-    } else {
-        m_visualSearchTray.setChangeHandler([this] { filterPhotos(); });
-    }
+    if (GenericTagDelegate *trayTags = m_grids ? m_grids->visualSearchTags() : nullptr)
+        connect(trayTags, &GenericTagDelegate::tagsChanged, this, [this] { filterPhotos(); });
     for (const QString &key : {PhotoSortKey, PhotoSortOrderKey})
         m_observations.push_back(defaults().observe(key, [this](const platform::KeyValueChange &) { sortPhotos(); }));
     // The tray's buttons: all or any of its people (the stored choice, shown by the button's state), and
@@ -116,7 +107,7 @@ void AppController::wireSearch()
     andOr->setAction([](platform::Control *sender) {
         defaults().setBool(static_cast<platform::Button *>(sender)->state() != 0, VisualSearchOperatorKey);
     });
-    m_window->finderClearButton->setAction([this](platform::Control *) { m_visualSearchTray.clearTags(); });
+    m_window->finderClearButton->setAction([this](platform::Control *) { visualSearchTray().clearTags(); });
     m_observations.push_back(
         defaults().observe(VisualSearchOperatorKey, [this, andOr](const platform::KeyValueChange &) {
             andOr->setState(defaults().boolForKey(VisualSearchOperatorKey) ? 1 : 0);
@@ -142,8 +133,8 @@ void AppController::setSearchString(const QString &text)
     const auto photosOnly = [this] {
         filterPhotos(true);
         m_tagFilter.reset();
-        if (m_viewsHooks)
-            m_viewsHooks->reloadTags();
+        if (m_grids)
+            m_grids->reloadTags();
         updateStatusText();
     };
     const auto tagsOnly = [this] {
@@ -175,9 +166,10 @@ void AppController::setSearchString(const QString &text)
 void AppController::filterPhotos(bool searchTextChanged)
 {
     const bool textCounts = searchTextChanged || searchTypeIs({"Photos", "All"});
-    applyPhotoFilter(SearchSort::photoFilter(m_visualSearchTray.tags(), defaults().boolForKey(VisualSearchOperatorKey),
-                                             m_searchString, textCounts));
-    SlideshowManager::sharedManager().searchPerformed(m_visualSearchTray.tags());
+    const QList<TagPtr> people = visualSearchTags();
+    applyPhotoFilter(
+        SearchSort::photoFilter(people, defaults().boolForKey(VisualSearchOperatorKey), m_searchString, textCounts));
+    SlideshowManager::sharedManager().searchPerformed(people);
 }
 
 void AppController::applyPhotoFilter(std::optional<SearchCondition> filter)
@@ -188,8 +180,8 @@ void AppController::applyPhotoFilter(std::optional<SearchCondition> filter)
     if (grid && !hadFilter && filter)
         grid->bookmarkCurrent();
     m_photoFilter = std::move(filter);
-    if (m_viewsHooks && !m_gridReloadsHeld)
-        m_viewsHooks->reloadPhotos();
+    if (m_grids && !m_gridReloadsHeld)
+        m_grids->reloadPhotos();
     if (grid && hadFilter && !m_photoFilter)
         grid->returnToBookmark();
     else if (grid && isPhotoView())
@@ -201,8 +193,8 @@ void AppController::filterTags(bool searchTextChanged)
 {
     const bool textCounts = searchTextChanged || searchTypeIs({"Tags", "All"});
     m_tagFilter = SearchSort::tagFilter(m_searchString, textCounts, defaults().stringForKey(TagGroupFilterKey));
-    if (m_viewsHooks && !m_gridReloadsHeld)
-        m_viewsHooks->reloadTags();
+    if (m_grids && !m_gridReloadsHeld)
+        m_grids->reloadTags();
     updateStatusText();
 }
 
@@ -215,20 +207,31 @@ std::vector<platform::SortDescriptor> AppController::chosenPhotoSort() const
 void AppController::sortPhotos()
 {
     m_photoSort = chosenPhotoSort();
-    if (m_viewsHooks && !m_gridReloadsHeld)
-        m_viewsHooks->reloadPhotos();
+    if (m_grids && !m_gridReloadsHeld)
+        m_grids->reloadPhotos();
 }
 
 void AppController::sortPhotosByObjectId()
 {
     m_photoSort = SearchSort::objectIdSortDescriptors();
-    if (m_viewsHooks)
-        m_viewsHooks->reloadPhotos();
+    if (m_grids)
+        m_grids->reloadPhotos();
+}
+
+GenericTagDelegate &AppController::visualSearchTray() const
+{
+    return *m_grids->visualSearchTags();
+}
+
+QList<TagPtr> AppController::visualSearchTags() const
+{
+    GenericTagDelegate *tray = m_grids ? m_grids->visualSearchTags() : nullptr;
+    return tray ? tray->tags() : QList<TagPtr>();
 }
 
 bool AppController::isSearching() const
 {
-    return !m_searchString.isEmpty() || !m_visualSearchTray.tags().isEmpty();
+    return !m_searchString.isEmpty() || !visualSearchTags().isEmpty();
 }
 
 void AppController::clearSearch()
@@ -237,6 +240,7 @@ void AppController::clearSearch()
         m_window->searchField->abortEditing();
         m_window->searchField->setStringValue(QString());
     }
-    m_visualSearchTray.clearTags();
+    if (m_grids && m_grids->visualSearchTags())
+        m_grids->visualSearchTags()->clearTags();
     setSearchString(QString());
 }

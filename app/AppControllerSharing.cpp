@@ -3,11 +3,13 @@
 #include "AppController.h"
 #include "ShareTrayCloser.h"
 
+#include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
 #include "ShareTray.h"
 
 #include <Box.h>
+#include <GenericTagDelegate.h>
 #include <KXButton.h>
 #include <MUPhotoView.h>
 #include <NotificationCenter.h>
@@ -111,7 +113,8 @@ QString AppController::shareCloseButtons(int buttonTag, bool enabled, const QStr
             names = tr("%1 and %n more", nullptr, int(invalid.size() - Named)).arg(names);
         return tr("Not shared, as these are not e-mail addresses: %1. Mend them, then press Share again.").arg(names);
     }
-    const QStringList addresses = shareAddresses(m_shareTray.tags(), typedAddresses);
+    const QStringList addresses
+        = shareAddresses(m_shareTrayView ? shareTray().tags() : QList<TagPtr>(), typedAddresses);
     if (addresses.isEmpty())
         return tr("Not shared: nobody here has an e-mail address. Add people who have one, or type an address.");
     m_services.sharing->manualSharePhotos(photos, addresses);
@@ -141,7 +144,7 @@ void AppController::shareQuickAdd(int index)
                 if (!tags.contains(tag))
                     tags.append(tag);
     } else if (index == 2) {
-        tags = m_visualSearchTray.tags();
+        tags = visualSearchTags();
     } else if (index == values.size() - 1) {
         tags = persons(library.tags());
     } else if (const auto group = library.groupForName(values.at(index), false)) {
@@ -149,7 +152,13 @@ void AppController::shareQuickAdd(int index)
             tags.append(tag);
         tags = persons(tags);
     }
-    m_shareTray.appendTags(tags);
+    if (m_shareTrayView)
+        shareTray().appendTags(tags);
+}
+
+GenericTagDelegate &AppController::shareTray() const
+{
+    return m_shareTrayView->people();
 }
 
 void AppController::setAutosharingPhotos(bool autosharing)
@@ -163,7 +172,7 @@ void AppController::setAutosharingPhotos(bool autosharing)
 
 void AppController::saveQuickTimeMovie(const QString &path)
 {
-    exportMovieOfGrid(path, qobject_cast<MUPhotoView *>(currentView()));
+    exportMovieOfGrid(path, qobject_cast<MUPhotoView *>(m_viewSwitch->storedViewObject()));
 }
 
 void AppController::savePhotoGridAsMovie(const QString &path)
@@ -194,8 +203,6 @@ void AppController::exportMovieOfGrid(const QString &path, MUPhotoView *grid)
 void AppController::wireSharing()
 {
     m_shareTrayView = std::make_unique<ShareTray>(*this, *m_window, *m_menuCommands);
-    m_menuCommands->hooks.toggleSharingTray
-        = [this](bool closeAfterShare) { m_shareTrayView->toggle(closeAfterShare); };
     auto &center = platform::NotificationCenter::defaultCenter();
     m_observations.push_back(center.addObserver(SlideshowSelected, nullptr, [](const platform::Notification &n) {
         const QVariant format = n.userInfo.value(QStringLiteral("SlideshowFormat"));

@@ -1,5 +1,5 @@
-// Which main view shows. The view is named in the defaults under "KXCurrentActiveView"; every question
-// about the view reads that name, and the tabs, the breadcrumb bar and the status line follow it.
+// Which main view shows: the window's part in the view switch (MainViewSwitch owns which view is in front), the
+// breadcrumb bar, the status line and the selection.
 #include "AppController.h"
 
 #include "BreadCrumbPlacement.h"
@@ -9,6 +9,7 @@
 #include "LibraryLoadingIndicator.h"
 #include "MainGrids.h"
 #include "MainTabView.h"
+#include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "MissingThumbnails.h"
 #include "SinglePhotoViews.h"
@@ -50,15 +51,6 @@
 
 namespace {
 
-const QString CurrentActiveViewKey = QStringLiteral("KXCurrentActiveView");
-const QString ActivePhotoViewKey = QStringLiteral("KXCurrentActivePhotoView");
-const QString ActiveTaggerViewKey = QStringLiteral("KXCurrentActiveTaggerView");
-const QString PhotoGrid = QStringLiteral("Photo Grid");
-const QString BoxGrid = QStringLiteral("Box Grid");
-const QString PhotoSingle = QStringLiteral("Photo Single");
-const QString BoxSingle = QStringLiteral("Box Single");
-const QString Trash = QStringLiteral("Trash");
-
 platform::UserDefaults &defaults()
 {
     return platform::UserDefaults::standardUserDefaults();
@@ -81,67 +73,183 @@ int namedFaceCount()
 
 } // namespace
 
+// --- The window's part in a switch ---------------------------------------------------------------------------
+
+namespace {
+
+using View = MainViewSwitch::View;
+
+constexpr std::pair<View, int> TabOfView[] = {
+    {View::PhotoGrid, MainWindow::PhotoGridTab},
+    {View::FaceGrid, MainWindow::BoxGridTab},
+    {View::PhotoSingle, MainWindow::SinglePhotoTab},
+    {View::FaceSingle, MainWindow::TaggerTab},
+    {View::Trash, MainWindow::TrashTab},
+    {View::Loading, MainWindow::LoadingTab},
+    {View::Setup, MainWindow::LibrarySetupTab},
+};
+
+} // namespace
+
+class AppController::ViewSwitchWindow : public MainViewSwitch::Window
+{
+public:
+    explicit ViewSwitchWindow(AppController &controller)
+        : c(controller)
+    { }
+
+    std::optional<View> shownTab() const override
+    {
+        const int tab = c.m_window ? c.m_window->mainTabView->indexOfSelectedTabViewItem() : -1;
+        for (const auto &[view, index] : TabOfView)
+            if (index == tab)
+                return view;
+        return std::nullopt;
+    }
+    void reloadGrids() override
+    {
+        if (c.m_grids)
+            c.m_grids->reloadGrids();
+    }
+    void clearSelection(View view, bool tabChanges) override
+    {
+        // The tagger opens on the face the grid had selected, and leaves the grid without a selection.
+        if (view == View::FaceSingle)
+            if (MUPhotoView *grid = gridOf(c.m_window->boxView))
+                grid->setSelectionIndexes({});
+        if (!tabChanges || view == View::Loading || view == View::Setup)
+            return;
+        if (view == View::FaceGrid) {
+            if (MUPhotoView *grid = gridOf(c.m_window->boxView))
+                grid->selectNone();
+        } else {
+            ObjectManager::sharedManager().clearSelectedBoxes();
+        }
+    }
+    void selectTab(View view) override
+    {
+        for (const auto &[shown, index] : TabOfView)
+            if (shown == view)
+                c.m_window->mainTabView->selectTabViewItemAtIndex(index);
+    }
+    void placeBreadCrumb() override { c.orientBreadCrumbView(); }
+    void makeFirstResponder(View view) override
+    {
+        if (platform::View *responder = viewObject(view))
+            c.m_window->makeFirstResponder(responder);
+    }
+    void followView(View view) override
+    {
+        c.m_faceDetectionDriver->updateFaceModeImage();
+        // The panel over the visual-search tray closes for the faces and opens for the photos.
+        const bool door = view == View::FaceGrid || view == View::FaceSingle;
+        platform::MainThread::performOnNextTurn([self = QPointer<AppController>(&c), door] {
+            if (self)
+                self->setGarageDoorShown(door);
+        });
+        // The delete button deletes photos in the photo grid and faces in the face views.
+        if (c.m_hintWindows && view != View::PhotoSingle)
+            c.m_hintWindows->setTrashDeleteHint(view == View::PhotoGrid);
+    }
+    void showButtons(const MainViewSwitch::Buttons &buttons) override
+    {
+        c.m_window->sliderTabView->setHidden(!buttons.sliders);
+        if (!buttons.sliders)
+            return;
+        c.m_window->photoSlider->setHidden(!buttons.photoSlider);
+        c.m_window->faceSlider->setHidden(!buttons.faceSlider);
+    }
+    void preloadThumbnails(View) override { c.preloadThumbnailsForScrollingForActiveGridView(); }
+    void updateStatusLine() override
+    {
+        c.m_window->libraryProgress->stopAnimation();
+        emit c.isPhotoViewAnnounced();
+        c.updateColumns();
+        c.updateStatusText();
+    }
+    void showGuideFor(View view) override
+    {
+        if (view == View::FaceSingle)
+            defaults().setBool(true, QStringLiteral("Hand_EncourageSIT"));
+        if (!defaults().boolForKey(QStringLiteral("EnableHandHolding")))
+            return;
+        const auto once = [this](const char *flag, int step) {
+            if (!defaults().boolForKey(QString::fromLatin1(flag)))
+                c.showGuideStepOnce(flag, step);
+        };
+        const ObjectManager &library = ObjectManager::sharedManager();
+        switch (view) {
+        case View::PhotoGrid: {
+            const bool seenPhotoView = defaults().boolForKey(QStringLiteral("Hand_PV"));
+            if (!seenPhotoView && library.tags().count() > 4 && namedFaceCount() > 19)
+                c.showGuideStepOnce("Hand_PV", 8);
+            else if (seenPhotoView)
+                once("Hand_TP", 10);
+            break;
+        }
+        case View::FaceGrid:
+            if (library.tags().count() > 4 || namedFaceCount() > 19)
+                once("Hand_EncourageSIT", 5);
+            break;
+        case View::PhotoSingle:
+            once("Hand_CTBoxes", 9);
+            break;
+        case View::FaceSingle:
+            once("Hand_SIT", 6);
+            break;
+        default:
+            break;
+        }
+    }
+    platform::View *viewObject(View view) const override
+    {
+        if (!c.m_window)
+            return nullptr;
+        switch (view) {
+        case View::PhotoGrid:
+            return c.m_window->photoView;
+        case View::FaceGrid:
+            return c.m_window->boxView;
+        case View::PhotoSingle:
+            return c.m_window->photoSinglePhotoView;
+        case View::FaceSingle:
+            return c.m_window->boxSinglePhotoView;
+        case View::Trash:
+            return c.m_window->trashView;
+        default:
+            return nullptr;
+        }
+    }
+
+private:
+    AppController &c;
+};
+
 // --- Questions ------------------------------------------------------------------------------------------------
-
-QString AppController::activeViewName() const
-{
-    return defaults().stringForKey(CurrentActiveViewKey);
-}
-
-AppController::ActiveView AppController::activeView() const
-{
-    const QString view = activeViewName();
-    if (view == PhotoGrid)
-        return ActiveView::PhotoGrid;
-    if (view == BoxGrid)
-        return ActiveView::BoxGrid;
-    if (view == PhotoSingle)
-        return ActiveView::SinglePhoto;
-    if (view == BoxSingle)
-        return ActiveView::Tagger;
-    return ActiveView::Other;
-}
-
-platform::View *AppController::currentView() const
-{
-    if (!m_window)
-        return nullptr;
-    const QString view = activeViewName();
-    if (view == PhotoGrid)
-        return m_window->photoView;
-    if (view == BoxGrid)
-        return m_window->boxView;
-    if (view == PhotoSingle)
-        return m_window->photoSinglePhotoView;
-    if (view == BoxSingle)
-        return m_window->boxSinglePhotoView;
-    return m_window->trashView;
-}
 
 bool AppController::isPhotoView() const
 {
-    const int tab = m_window ? m_window->mainTabView->indexOfSelectedTabViewItem() : -1;
-    return activeViewName() == PhotoGrid && tab != MainWindow::LoadingTab && tab != MainWindow::LibrarySetupTab;
+    return m_viewSwitch && m_viewSwitch->isPhotoGrid();
 }
 
 bool AppController::isBoxView() const
 {
-    return activeViewName() == BoxGrid;
+    return m_viewSwitch && m_viewSwitch->isFaceGrid();
 }
 
 bool AppController::isSingleImageView() const
 {
-    return activeViewName() == PhotoSingle;
+    return m_viewSwitch && m_viewSwitch->isPhotoSingle();
 }
 
 bool AppController::isTaggerView() const
 {
-    return activeViewName() == BoxSingle;
+    return m_viewSwitch && m_viewSwitch->isFaceSingle();
 }
 
 bool AppController::isTrashView() const
 {
-    return activeViewName() == Trash;
+    return m_viewSwitch && m_viewSwitch->isTrash();
 }
 
 QList<PhotoPtr> AppController::photosSelected() const
@@ -192,56 +300,21 @@ QString AppController::pluralPhotosStringIfNecessary() const
 
 // --- Switching ------------------------------------------------------------------------------------------------
 
-void AppController::selectMainTab(int tab)
+void AppController::ViewSwitchWindowDeleter::operator()(ViewSwitchWindow *window) const
 {
-    if (!m_window)
-        return;
-    m_window->mainTabView->selectTabViewItemAtIndex(tab);
-    // The loading and setup tabs cover the grids: the breadcrumb bar has nothing to say over them.
-    if (tab == MainWindow::LoadingTab || tab == MainWindow::LibrarySetupTab)
-        orientBreadCrumbView();
+    delete window;
+}
+
+void AppController::makeViewSwitch()
+{
+    m_viewSwitchWindow.reset(new ViewSwitchWindow(*this));
+    m_viewSwitch = std::make_unique<MainViewSwitch>(*m_viewSwitchWindow, defaults());
 }
 
 void AppController::wireGrids()
 {
-    m_viewsHooks = std::make_unique<MainGrids>(this);
-    m_viewsHooks->reloadGrids();
-}
-
-bool AppController::enterView(const QString &name, int tab, platform::View *firstResponder)
-{
-    if (m_window->mainTabView->indexOfSelectedTabViewItem() == tab)
-        return false;
-    if (name == BoxGrid) {
-        if (MUPhotoView *grid = gridOf(m_window->boxView))
-            grid->selectNone();
-    } else {
-        ObjectManager::sharedManager().clearSelectedBoxes();
-    }
-    selectMainTab(tab);
-    orientBreadCrumbView();
-    if (firstResponder)
-        m_window->makeFirstResponder(firstResponder);
-    m_faceDetectionDriver->updateFaceModeImage();
-    // The panel over the visual-search tray closes for the faces and opens for the photos.
-    const bool door = name == BoxGrid || name == BoxSingle;
-    platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this), door] {
-        if (self)
-            self->setGarageDoorShown(door);
-    });
-    // The delete button deletes photos in the photo grid and faces in the face views.
-    if (m_hintWindows && name != PhotoSingle)
-        m_hintWindows->setTrashDeleteHint(name == PhotoGrid);
-    return true;
-}
-
-void AppController::switchEnding()
-{
-    if (m_window)
-        m_window->libraryProgress->stopAnimation();
-    emit isPhotoViewAnnounced();
-    updateColumns();
-    updateStatusText();
+    m_grids = std::make_unique<MainGrids>(this);
+    m_grids->reloadGrids();
 }
 
 void AppController::showGuideStepOnce(const char *flag, int step)
@@ -253,115 +326,37 @@ void AppController::showGuideStepOnce(const char *flag, int step)
 
 void AppController::showPhotoGridView()
 {
-    defaults().setObject(PhotoGrid, CurrentActiveViewKey);
-    defaults().setObject(PhotoGrid, ActivePhotoViewKey);
-    m_window->sliderTabView->setHidden(false);
-    m_window->photoSlider->setHidden(false);
-    m_window->faceSlider->setHidden(true);
-    enterView(PhotoGrid, MainWindow::PhotoGridTab, m_window->photoView);
-    switchEnding();
-    preloadThumbnailsForScrollingForActiveGridView();
-    if (!defaults().boolForKey(QStringLiteral("EnableHandHolding")))
-        return;
-    const bool seenPhotoView = defaults().boolForKey(QStringLiteral("Hand_PV"));
-    if (!seenPhotoView && ObjectManager::sharedManager().tags().count() > 4 && namedFaceCount() > 19)
-        showGuideStepOnce("Hand_PV", 8);
-    else if (seenPhotoView && !defaults().boolForKey(QStringLiteral("Hand_TP")))
-        showGuideStepOnce("Hand_TP", 10);
+    m_viewSwitch->enter(MainViewSwitch::View::PhotoGrid);
 }
 
 void AppController::showBoxGridView()
 {
-    defaults().setObject(BoxGrid, CurrentActiveViewKey);
-    defaults().setObject(BoxGrid, ActiveTaggerViewKey);
-    m_window->sliderTabView->setHidden(false);
-    m_window->photoSlider->setHidden(true);
-    m_window->faceSlider->setHidden(false);
-    enterView(BoxGrid, MainWindow::BoxGridTab, m_window->boxView);
-    switchEnding();
-    preloadThumbnailsForScrollingForActiveGridView();
-    if (defaults().boolForKey(QStringLiteral("EnableHandHolding"))
-        && !defaults().boolForKey(QStringLiteral("Hand_EncourageSIT"))
-        && (ObjectManager::sharedManager().tags().count() > 4 || namedFaceCount() > 19))
-        showGuideStepOnce("Hand_EncourageSIT", 5);
+    m_viewSwitch->enter(MainViewSwitch::View::FaceGrid);
 }
 
 void AppController::showPhotoSingleImageView()
 {
-    defaults().setObject(PhotoSingle, CurrentActiveViewKey);
-    defaults().setObject(PhotoSingle, ActivePhotoViewKey);
-    m_window->sliderTabView->setHidden(true);
-    enterView(PhotoSingle, MainWindow::SinglePhotoTab, m_window->photoSinglePhotoView);
-    switchEnding();
-    if (defaults().boolForKey(QStringLiteral("EnableHandHolding"))
-        && !defaults().boolForKey(QStringLiteral("Hand_CTBoxes")))
-        showGuideStepOnce("Hand_CTBoxes", 9);
+    m_viewSwitch->enter(MainViewSwitch::View::PhotoSingle);
 }
 
 void AppController::showBoxSingleImageView()
 {
-    defaults().setObject(BoxSingle, CurrentActiveViewKey);
-    defaults().setObject(BoxSingle, ActiveTaggerViewKey);
-    m_window->sliderTabView->setHidden(true);
-    if (MUPhotoView *grid = gridOf(m_window->boxView))
-        grid->setSelectionIndexes({});
-    enterView(BoxSingle, MainWindow::TaggerTab, m_window->boxSinglePhotoView);
-    switchEnding();
-    defaults().setBool(true, QStringLiteral("Hand_EncourageSIT"));
-    if (defaults().boolForKey(QStringLiteral("EnableHandHolding"))
-        && !defaults().boolForKey(QStringLiteral("Hand_SIT")))
-        showGuideStepOnce("Hand_SIT", 6);
+    m_viewSwitch->enter(MainViewSwitch::View::FaceSingle);
 }
 
 void AppController::toggleTrashMode()
 {
-    // The trash counts as shown only when its tab is: at start-up the stored "Trash" is restored through here
-    // while no view shows yet, and that enters the trash.
-    const bool trashShown
-        = isTrashView() && m_window->mainTabView->indexOfSelectedTabViewItem() == MainWindow::TrashTab;
-    if (trashShown) {
-        defaults().setObject(m_viewReturnFromTrash, CurrentActiveViewKey);
-        switchMainView();
-    } else {
-        if (!isTrashView() && !activeViewName().isEmpty())
-            m_viewReturnFromTrash = activeViewName();
-        showTrashView();
-    }
-    switchEnding();
-}
-
-void AppController::showTrashView()
-{
-    defaults().setObject(Trash, CurrentActiveViewKey);
-    m_window->sliderTabView->setHidden(true);
-    if (m_window->mainTabView->indexOfSelectedTabViewItem() != MainWindow::TrashTab) {
-        ObjectManager::sharedManager().clearSelectedBoxes();
-        selectMainTab(MainWindow::TrashTab);
-        m_window->makeFirstResponder(m_window->trashView);
-        orientBreadCrumbView();
-    }
+    m_viewSwitch->toggleTrash();
 }
 
 void AppController::switchMainView(platform::View *sender)
 {
-    if (m_viewsHooks)
-        m_viewsHooks->reloadGrids();
-    const QString view = activeViewName();
-    const bool boxSender = sender && sender == m_window->boxSinglePhotoView;
-    const bool photoSender = sender && sender == m_window->photoSinglePhotoView;
-    if (view == BoxGrid || boxSender)
-        showBoxGridView();
-    else if (view == PhotoGrid || photoSender)
-        showPhotoGridView();
-    else if (view == BoxSingle)
-        showBoxSingleImageView();
-    else if (view == PhotoSingle)
-        showPhotoSingleImageView();
-    else if (view == Trash)
-        showTrashView(); // the stored view stays: the trash is left only by its own command
-    else
-        showPhotoGridView(); // no view stored yet
-    switchEnding();
+    std::optional<MainViewSwitch::View> fromSingle;
+    if (sender && sender == m_window->boxSinglePhotoView)
+        fromSingle = MainViewSwitch::View::FaceSingle;
+    else if (sender && sender == m_window->photoSinglePhotoView)
+        fromSingle = MainViewSwitch::View::PhotoSingle;
+    m_viewSwitch->restore(fromSingle);
 }
 
 // --- Window state ---------------------------------------------------------------------------------------------
@@ -376,17 +371,17 @@ void AppController::orientBreadCrumbView()
         bar->setHidden(true);
         return;
     }
-    const QString view = activeViewName();
+    const std::optional<MainViewSwitch::View> view = m_viewSwitch->currentView();
     const double height = bar->frame().height();
     KXScrollView *scrollView = nullptr;
     int state = 0;
-    if (view == BoxGrid) {
+    if (view == MainViewSwitch::View::FaceGrid) {
         scrollView = m_window->boxScrollView;
         state = 2;
-    } else if (view == Trash) {
+    } else if (view == MainViewSwitch::View::Trash) {
         scrollView = m_window->trashScrollView;
         state = 4;
-    } else if (view == PhotoGrid) {
+    } else if (view == MainViewSwitch::View::PhotoGrid) {
         scrollView = m_window->photoScrollView;
         state = 0;
     }
@@ -403,7 +398,7 @@ void AppController::orientBreadCrumbView()
         bar->setHidden(false);
         bar->setFrame(frames.breadCrumb);
     } else {
-        const bool tagger = view == BoxSingle;
+        const bool tagger = view == MainViewSwitch::View::FaceSingle;
         // A shown photo whose picture file is missing offers only the way back.
         const PhotoPtr shown = singleViewPhoto();
         const bool missing = shown && !shown->imageExists();
@@ -420,8 +415,8 @@ void AppController::orientBreadCrumbView()
 
 PhotoPtr AppController::singleViewPhoto() const
 {
-    SinglePhotoViews *views = m_viewsHooks ? m_viewsHooks->singlePhotoViews() : nullptr;
-    return views && (isSingleImageView() || isTaggerView()) ? views->shownPhoto() : nullptr;
+    SinglePhotoViews *views = m_grids ? m_grids->singlePhotoViews() : nullptr;
+    return views && m_viewSwitch->isAnySingle() ? views->shownPhoto() : nullptr;
 }
 
 bool AppController::activeViewHasContent() const
@@ -436,7 +431,7 @@ bool AppController::activeViewHasContent() const
         auto *strip = qobject_cast<KXFilmstrip *>(view);
         return strip && !strip->fsObjects().isEmpty();
     };
-    if (isPhotoView() || isSingleImageView())
+    if (m_viewSwitch->isPhotoMode())
         return listsSomething(m_window->photoView);
     if (isBoxView())
         return listsSomething(m_window->boxView);
@@ -456,7 +451,7 @@ bool AppController::trashButtonEnabled() const
         return !library.selectedBoxesOfExistingPhotos().isEmpty()
             && library.allSelectedBoxesHavePhotosThatEitherExistOrDontExist();
     // In a single view the button deletes the photo, unless faces on it are selected.
-    return (isSingleImageView() || isTaggerView()) && library.selectedBoxesOfExistingPhotos().isEmpty();
+    return m_viewSwitch->isAnySingle() && library.selectedBoxesOfExistingPhotos().isEmpty();
 }
 
 bool AppController::rotateButtonEnabled() const
@@ -631,24 +626,24 @@ void AppController::preloadThumbnailsForScrollingForActiveGridView()
 
 void AppController::filmstripStep(bool forward)
 {
-    if (m_viewsHooks && m_viewsHooks->singlePhotoViews())
-        m_viewsHooks->singlePhotoViews()->filmstripStep(forward);
+    if (m_grids && m_grids->singlePhotoViews())
+        m_grids->singlePhotoViews()->filmstripStep(forward);
 }
 
 void AppController::deletePhoto()
 {
-    if (m_viewsHooks && m_viewsHooks->singlePhotoViews())
-        m_viewsHooks->singlePhotoViews()->deletePhoto();
+    if (m_grids && m_grids->singlePhotoViews())
+        m_grids->singlePhotoViews()->deletePhoto();
 }
 
 void AppController::deleteBackward()
 {
-    if (auto *grid = qobject_cast<KXPhotoView *>(currentView()))
+    if (auto *grid = qobject_cast<KXPhotoView *>(m_viewSwitch->storedViewObject()))
         grid->deleteBackward();
 }
 
 void AppController::filmstripWindowDidResize()
 {
-    if (m_viewsHooks && m_viewsHooks->singlePhotoViews())
-        m_viewsHooks->singlePhotoViews()->windowDidResize();
+    if (m_grids && m_grids->singlePhotoViews())
+        m_grids->singlePhotoViews()->windowDidResize();
 }

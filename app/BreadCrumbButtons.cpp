@@ -11,8 +11,7 @@ void BreadCrumbButtons::wire(MainWindow &window, MenuCommands &commands)
     KXBreadCrumbView *bar = window.breadCrumbView;
     const KXBreadCrumbView::Controls &controls = bar->controls();
     // The play and full-screen buttons stay pressed while their mode runs; the commands turn them back.
-    commands.playButton = window.playButton;
-    commands.fullscreenButton = window.fullscreenButton;
+    commands.setBreadCrumbButtons(window.fullscreenButton, window.playButton);
     const auto send = [&commands](platform::View *view, MenuCommand command) {
         if (auto *button = qobject_cast<platform::Button *>(view))
             button->setAction([&commands, command, button](platform::Control *) {

@@ -16,7 +16,6 @@
 #include <MainThread.h>
 #include <NSImageViewAnimated.h>
 #include <ObjectManager.h>
-#include <ShellHooks.h>
 #include <View.h>
 
 #include <QThread>
@@ -198,8 +197,6 @@ void FaceDetectionDriver::runQueue()
             QList<PhotoPtr> &queue = library.faceDetectQueue();
             if (!queue.isEmpty() && queue.first() == head)
                 queue.removeFirst();
-            if (m_controller.isPhotoView())
-                ShellHooks::current().setNeedsDisplayForPhoto(head);
             const auto extra = extraInfoOf(m_controller.queuedAlertWithSpecificType(AlertType::DetectingFaces));
             const bool stop = !extra || extra->cancelRequested() || m_threads.stopping();
             if (queue.isEmpty() || stop) {

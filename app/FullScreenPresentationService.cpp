@@ -24,12 +24,12 @@ bool showWaiting = false;
 
 MainGrids *grids(AppController *controller)
 {
-    return controller ? controller->viewsHooks() : nullptr;
+    return controller ? controller->grids() : nullptr;
 }
 
 SinglePhotoViews *singleViews(AppController *controller)
 {
-    MainGrids *hooks = controller ? controller->viewsHooks() : nullptr;
+    MainGrids *hooks = controller ? controller->grids() : nullptr;
     return hooks ? hooks->singlePhotoViews() : nullptr;
 }
 

@@ -111,7 +111,7 @@ GroupSheet::GroupSheet(platform::Window *mainWindow)
     connect(removeButton, &QPushButton::clicked, this, [this] { removeSelectedGroup(); });
     connect(doneButton, &QPushButton::clicked, this, [this] { closeGroupSheet(); });
     // Close Window and Escape end the sheet as Done does (the list's name editor takes Escape first while open).
-    m_window->onClose = [this] { closeGroupSheet(); };
+    m_window->setCloseAction([this] { closeGroupSheet(); });
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_window.get());
     connect(escape, &QShortcut::activated, this, [this] { closeGroupSheet(); });
     connect(groupList, &QListWidget::currentItemChanged, this, [this] { showMembers(); });

@@ -69,7 +69,7 @@ HandHoldingController::HandHoldingController(SharingAccountService &sharing, QOb
 
 void HandHoldingController::openOverParent(KXPopupWindow *window)
 {
-    KXPopupWindowParentWindow *parent = parentWindow ? parentWindow() : nullptr;
+    KXPopupWindowParentWindow *parent = m_parentWindow ? m_parentWindow() : nullptr;
     if (!parent || window->popupParentWindow())
         return;
     if (window->openWithParentWindow(parent, true))
@@ -393,8 +393,8 @@ void HandHoldingController::faceCountsChanged(int allFaces, int untaggedFaces)
         showStep(1, false);
     }
     const int tagged = allFaces - untaggedFaces;
-    if (on && !defaults().boolForKey(QStringLiteral("Hand_EncourageSIT")) && tagged > 19 && faceGridShown
-        && faceGridShown()) {
+    if (on && !defaults().boolForKey(QStringLiteral("Hand_EncourageSIT")) && tagged > 19 && m_faceGridShown
+        && m_faceGridShown()) {
         defaults().setBool(true, QStringLiteral("Hand_EncourageSIT"));
         showStep(5, false);
     }
@@ -406,7 +406,7 @@ void HandHoldingController::countFaces()
     // Once both steps are decided (or the face grid is not in front) there is nothing to count for.
     const bool firstFacesPending = !defaults().boolForKey(QStringLiteral("Hand_FD"));
     const bool taggedFacesPending
-        = !defaults().boolForKey(QStringLiteral("Hand_EncourageSIT")) && faceGridShown && faceGridShown();
+        = !defaults().boolForKey(QStringLiteral("Hand_EncourageSIT")) && m_faceGridShown && m_faceGridShown();
     if (!firstFacesPending && !taggedFacesPending)
         return;
     int all = 0, untagged = 0;

@@ -45,9 +45,9 @@ public:
     ~HandHoldingController() override;
 
     // The window the steps open over (the main window); none in tests.
-    std::function<KXPopupWindowParentWindow *()> parentWindow;
+    void setParentWindow(std::function<KXPopupWindowParentWindow *()> parent) { m_parentWindow = std::move(parent); }
     // Whether the face grid is the main view now (the tagged-face trigger).
-    std::function<bool()> faceGridShown;
+    void setFaceGridShown(std::function<bool()> shown) { m_faceGridShown = std::move(shown); }
     // How long a step waits before it tries again to open over a window that shows another popup.
     int retryMilliseconds = 500;
 
@@ -112,6 +112,8 @@ public:
     QSize stepWindowSize() const;
 
 private:
+    std::function<KXPopupWindowParentWindow *()> m_parentWindow;
+    std::function<bool()> m_faceGridShown;
     void buildStepWindow();
     void closeWindows();
     void openOverParent(KXPopupWindow *window);

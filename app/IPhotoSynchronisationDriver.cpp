@@ -123,7 +123,7 @@ void IPhotoSynchronisationDriver::synchWithIPhoto(bool force)
         merge(albumData, fileDate, libraryWasEmpty);
 
     MainThread::performAndWait([this, unchanged] {
-        if (MainGrids *hooks = m_controller.viewsHooks())
+        if (MainGrids *hooks = m_controller.grids())
             if (platform::View *view = hooks->currentView())
                 view->setNeedsDisplay(true);
         // What the synchronisation brought is written before face detection starts; a quit under way saves it

@@ -234,7 +234,7 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
         report.imported = importQueue();
     }
     MainThread::performAndWait([this, queued] {
-        if (MainGrids *hooks = m_controller.viewsHooks())
+        if (MainGrids *hooks = m_controller.grids())
             if (platform::View *view = hooks->currentView())
                 view->setNeedsDisplay(true);
         if (previewRevealShown())

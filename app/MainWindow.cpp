@@ -3,7 +3,7 @@
 #include "BreadCrumbPlacement.h"
 #include "LibraryLoadingIndicator.h"
 #include "MainTabView.h"
-#include "PlaceholderView.h"
+#include "SolidBackgroundView.h"
 
 #include <BoxView.h>
 #include <EzView.h>
@@ -332,7 +332,7 @@ View *MainWindow::singlePhotoTab(bool tagger)
 View *MainWindow::loadingTab()
 {
     const QRectF area = mainTabView->bounds();
-    auto *item = new PlaceholderView(area, QString(), QColor(38, 38, 38));
+    auto *item = new SolidBackgroundView(area, QColor(38, 38, 38));
     const double middle = area.height() / 2;
     libraryLoadText = label(QRectF(0, middle, area.width(), 24), tr("Loading Library ..."), 15, true);
     libraryLoadText->setAlignment(platform::TextAlignment::Center);
@@ -564,7 +564,7 @@ void MainWindow::buildBreadCrumb(View *content)
 void MainWindow::buildSavingWindow()
 {
     savingWindow = new KXPopupWindow(QRectF(0, 0, 300, 90));
-    auto *panel = new PlaceholderView(QRectF(0, 0, 300, 90), QString(), QColor(20, 20, 22, 235));
+    auto *panel = new SolidBackgroundView(QRectF(0, 0, 300, 90), QColor(20, 20, 22, 235));
     auto *text = label(QRectF(0, 50, 300, 22), tr("Saving Library..."), 14, true);
     text->setAlignment(platform::TextAlignment::Center);
     autosavingLibraryProgressIndicator = label(QRectF(0, 22, 300, 18), tr("Please wait"), 11);

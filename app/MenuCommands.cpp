@@ -6,13 +6,18 @@
 #include "AppController.h"
 #include "EditCommands.h"
 #include "FaceDetectionDriver.h"
+#include "GroupSheet.h"
 #include "HelpViewer.h"
 #include "KeywordExportScript.h"
 #include "MainGrids.h"
 #include "MainMenu.h"
 #include "MainTabView.h"
+#include "MainViewSwitch.h"
 #include "MainWindow.h"
+#include "ShareTray.h"
 #include "SinglePhotoViews.h"
+#include "SpeedDialWindow.h"
+#include "TagSheets.h"
 
 #include <AlertPanel.h>
 #include <Button.h>
@@ -38,8 +43,6 @@
 
 namespace {
 
-const QString ActiveViewKey = QStringLiteral("KXCurrentActiveView");
-const QString ActiveTaggerViewKey = QStringLiteral("KXCurrentActiveTaggerView");
 const QString ShowFacesKey = QStringLiteral("KXCurrentShowFaces");
 const QString ShowTagDetailsKey = QStringLiteral("KXCurrentShowTagDetails");
 const QString TagSizeKey = QStringLiteral("KXCurrentTagSize");
@@ -91,10 +94,15 @@ int MenuSender::state() const
 MenuCommands::MenuCommands(AppController *controller)
     : m_controller(controller)
 {
-    hooks.detectFacesInBackground = [controller] { controller->faceDetectionDriver().detectFacesInBackground(); };
-    hooks.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    hooks.showAbout = [] { AboutWindowController::aboutController()->showWindow(); };
-    hooks.showHelpPage = [](const QUrl &page) { HelpViewer::shared().showPage(page); };
+    m_detectFaces = [controller] { controller->faceDetectionDriver().detectFacesInBackground(); };
+    m_openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    m_showHelpPage = [](const QUrl &page) { HelpViewer::shared().showPage(page); };
+}
+
+void MenuCommands::setBreadCrumbButtons(platform::Button *fullscreen, platform::Button *play)
+{
+    m_fullscreenButton = fullscreen;
+    m_playButton = play;
 }
 
 MenuCommands::~MenuCommands()
@@ -209,8 +217,7 @@ void MenuCommands::perform(MenuCommand command, const MenuSender &sender)
 
 void MenuCommands::menuItemAbout()
 {
-    if (hooks.showAbout)
-        hooks.showAbout();
+    AboutWindowController::aboutController()->showWindow();
 }
 
 void MenuCommands::menuItemPreferences()
@@ -280,26 +287,26 @@ void MenuCommands::menuItemShareSelectedPhotos(const MenuSender &sender)
         m_controller->services().preferences->showLoginStepOnly();
         return;
     }
-    if (hooks.toggleSharingTray)
-        hooks.toggleSharingTray(sender.kind == MenuSender::Self);
+    if (ShareTray *tray = m_controller->shareTrayView())
+        tray->toggle(sender.kind == MenuSender::Self);
 }
 
 void MenuCommands::menuItemTagInfo()
 {
-    if (hooks.showTagEditor)
-        hooks.showTagEditor();
+    if (TagSheets *sheets = m_controller->tagSheets())
+        sheets->showTagEditor();
 }
 
-void MenuCommands::menuItemTagGroups(const MenuSender &sender)
+void MenuCommands::menuItemTagGroups(const MenuSender &)
 {
-    if (hooks.showGroupSheet)
-        hooks.showGroupSheet(sender);
+    if (GroupSheet *sheet = m_controller->groupSheet())
+        sheet->show();
 }
 
 void MenuCommands::menuItemSpeedDialSetup()
 {
-    if (hooks.showSpeedDial)
-        hooks.showSpeedDial(true);
+    if (SpeedDialWindow *speedDial = m_controller->speedDialWindow())
+        speedDial->orderFront();
 }
 
 void MenuCommands::close()
@@ -315,8 +322,8 @@ void MenuCommands::close()
             front->close();
         return;
     }
-    if (hooks.showSpeedDial)
-        hooks.showSpeedDial(false);
+    if (SpeedDialWindow *speedDial = m_controller->speedDialWindow())
+        speedDial->orderOut();
 }
 
 // --- View options
@@ -336,7 +343,7 @@ void MenuCommands::menuItemTrash(const MenuSender &sender)
 
 void MenuCommands::menuItemSingleImage()
 {
-    if (MainGrids *grids = m_controller->viewsHooks())
+    if (MainGrids *grids = m_controller->grids())
         grids->showPhotoSingleImageView();
 }
 
@@ -374,20 +381,15 @@ void MenuCommands::menuItemSortOrder(int tag)
 
 void MenuCommands::menuItemTaggingMode()
 {
-    const QString view = m_controller->activeViewName();
-    if (view == QLatin1String("Photo Grid") || view == QLatin1String("Photo Single")) {
-        QString tagger = defaults().stringForKey(ActiveTaggerViewKey);
-        if (tagger != QLatin1String("Box Grid") && tagger != QLatin1String("Box Single"))
-            tagger = QStringLiteral("Box Grid");
-        defaults().setObject(tagger, ActiveViewKey);
-        if (defaults().boolForKey(EnableHandHoldingKey) && !defaults().boolForKey(HandTagVKey)) {
-            defaults().setBool(true, HandTagVKey);
-            m_controller->services().preferences->showGuideStep(2);
-        }
-    } else if (view == QLatin1String("Box Grid") || view == QLatin1String("Box Single")) {
-        defaults().setObject(QStringLiteral("Photo Grid"), ActiveViewKey);
+    MainViewSwitch &views = m_controller->viewSwitch();
+    const std::optional<MainViewSwitch::View> stored = views.storedView();
+    // The first switch to the faces tells how they are named.
+    if ((stored == MainViewSwitch::View::PhotoGrid || stored == MainViewSwitch::View::PhotoSingle)
+        && defaults().boolForKey(EnableHandHoldingKey) && !defaults().boolForKey(HandTagVKey)) {
+        defaults().setBool(true, HandTagVKey);
+        m_controller->services().preferences->showGuideStep(2);
     }
-    m_controller->switchMainView();
+    views.toggleTaggingMode();
 }
 
 void MenuCommands::menuItemSearchType(int tag)
@@ -518,7 +520,7 @@ void MenuCommands::fadeIn()
 
 void MenuCommands::menuItemFullScreen(const MenuSender &sender)
 {
-    if (!(m_controller->isPhotoView() || m_controller->isSingleImageView()))
+    if (!m_controller->viewSwitch().isPhotoMode())
         return;
     MUPhotoView *photos = grid(PhotoGrid);
     if (!photos || photos->photoCount() == 0)
@@ -532,13 +534,13 @@ void MenuCommands::menuItemFullScreen(const MenuSender &sender)
     if (presentation.slideshowRunning()) {
         presentation.stopSlideshow();
         presentation.enableFullScreenMode();
-        invert(playButton);
+        invert(m_playButton);
         // The browser shows, whichever way it was asked for: the button says so, and the next click leaves it.
-        if (fullscreenButton)
-            fullscreenButton->setState(1);
+        if (m_fullscreenButton)
+            m_fullscreenButton->setState(1);
     } else if (sender.kind == MenuSender::FullScreenController) {
         presentation.closeFullScreenMode();
-        invert(fullscreenButton);
+        invert(m_fullscreenButton);
     } else {
         // The button and the menu item enter the browser or leave it. The browser may have been left another way
         // (its Escape key), so whether it shows decides, and the button is set to match.
@@ -547,8 +549,8 @@ void MenuCommands::menuItemFullScreen(const MenuSender &sender)
             presentation.enableFullScreenMode();
         else
             presentation.closeFullScreenMode();
-        if (fullscreenButton)
-            fullscreenButton->setState(enter ? 1 : 0);
+        if (m_fullscreenButton)
+            m_fullscreenButton->setState(enter ? 1 : 0);
     }
     fadeIn();
 }
@@ -586,8 +588,8 @@ std::optional<MenuCommands::SlideshowPhotos> MenuCommands::slideshowPhotosForGri
 
 std::optional<MenuCommands::SlideshowPhotos> MenuCommands::slideshowPhotos() const
 {
-    if (m_controller->activeViewName() == QLatin1String("Photo Single")) {
-        MainGrids *grids = m_controller->viewsHooks();
+    if (m_controller->viewSwitch().isPhotoSingle()) {
+        MainGrids *grids = m_controller->grids();
         const SinglePhotoViews *views = grids ? grids->singlePhotoViews() : nullptr;
         if (!views)
             return std::nullopt;
@@ -622,7 +624,7 @@ void MenuCommands::menuItemPlay(const MenuSender &sender)
 {
     PresentationService &presentation = *m_controller->services().presentation;
     MUPhotoView *photos = grid(PhotoGrid);
-    const bool photoViewShowing = m_controller->isPhotoView() || m_controller->isSingleImageView();
+    const bool photoViewShowing = m_controller->viewSwitch().isPhotoMode();
     if (!photoViewShowing || !photos || photos->photoCount() == 0) {
         if (sender.kind == MenuSender::SlideshowController) {
             fadeOut();
@@ -636,8 +638,8 @@ void MenuCommands::menuItemPlay(const MenuSender &sender)
     fadeIn();
     if (presentation.fullScreenDisplayed()) {
         presentation.closeFullScreenMode();
-        if (fullscreenButton)
-            fullscreenButton->setState(fullscreenButton->state() ? 0 : 1);
+        if (m_fullscreenButton)
+            m_fullscreenButton->setState(m_fullscreenButton->state() ? 0 : 1);
     }
 }
 
@@ -658,7 +660,7 @@ void MenuCommands::menuItemPreview()
 
 platform::View *MenuCommands::currentGrid() const
 {
-    MainGrids *grids = m_controller->viewsHooks();
+    MainGrids *grids = m_controller->grids();
     return grids ? grids->currentView() : nullptr;
 }
 
@@ -666,12 +668,12 @@ QList<PhotoPtr> MenuCommands::selectedPhotos() const
 {
     QList<PhotoPtr> photos;
     // The photo on its own, in the photos' single view and in the faces' alike.
-    if (m_controller->isSingleImageView() || m_controller->isTaggerView()) {
+    if (m_controller->viewSwitch().isAnySingle()) {
         if (PhotoPtr photo = m_controller->singleViewPhoto())
             photos.append(photo);
         return photos;
     }
-    if (m_controller->activeViewName() != QLatin1String("Photo Grid"))
+    if (!m_controller->viewSwitch().isPhotoGrid())
         return photos;
     if (MUPhotoView *photoGrid = grid(PhotoGrid))
         for (const RecordPtr &record : photoGrid->selectedPhotos())
@@ -687,7 +689,7 @@ void MenuCommands::menuItemSetRating(int rating)
         return;
     for (const PhotoPtr &photo : photos)
         photo->setRating(std::clamp(rating, 0, 3));
-    if (MainGrids *grids = m_controller->viewsHooks())
+    if (MainGrids *grids = m_controller->grids())
         grids->followRatings();
     if (MainWindow *window = m_controller->mainWindow()) {
         window->breadCrumbView->orientButtons();
@@ -714,7 +716,7 @@ void MenuCommands::rotateSelectedPhotos(bool clockwise)
             view->resetCursorRects();
             view->setNeedsDisplay(true);
         }
-        if (m_controller->activeViewName() == QLatin1String("Photo Single") && window->photoFilmstrip)
+        if (m_controller->viewSwitch().isPhotoSingle() && window->photoFilmstrip)
             window->photoFilmstrip->setNeedsDisplay(true);
     }
     // Faces are found again once the user stops turning.
@@ -722,8 +724,8 @@ void MenuCommands::rotateSelectedPhotos(bool clockwise)
         platform::MainThread::cancelDelayedPerform(m_rotationTimer);
     m_rotationTimer = platform::MainThread::performAfterDelay(RotationDetectionDelay, [this] {
         m_rotationTimer = 0;
-        if (hooks.detectFacesInBackground)
-            hooks.detectFacesInBackground();
+        if (m_detectFaces)
+            m_detectFaces();
     });
 }
 
@@ -760,12 +762,12 @@ void MenuCommands::openHelpPage(const QString &path)
     // The help site that the settings name, when they name one; else the pages that come with the program.
     const QUrl address = helpPageAddress(path);
     if (!address.isEmpty()) {
-        if (hooks.openUrl)
-            hooks.openUrl(address);
+        if (m_openUrl)
+            m_openUrl(address);
         return;
     }
-    if (hooks.showHelpPage)
-        hooks.showHelpPage(HelpViewer::pageForPath(path));
+    if (m_showHelpPage)
+        m_showHelpPage(HelpViewer::pageForPath(path));
 }
 
 // --- Validation
@@ -790,7 +792,7 @@ MenuValidation::State MenuCommands::snapshot() const
         const int tab = window->mainTabView->indexOfSelectedTabViewItem();
         s.libraryLoading = tab == MainWindow::LoadingTab || tab == MainWindow::LibrarySetupTab;
     }
-    s.activeView = c.activeViewName();
+    s.activeView = c.viewSwitch().storedView();
     s.iPhotoPhotosExist = !library.iPhotoMap().isEmpty();
     s.tagCount = int(library.tags().size());
     platform::UndoManager &undo = library.undoManager();
@@ -800,7 +802,7 @@ MenuValidation::State MenuCommands::snapshot() const
     s.redoTitle = undoTitle(tr("Redo"), undo.redoActionName());
     for (const PhotoPtr &photo : selectedPhotos())
         s.selectedRatings.append(photo->rating());
-    s.tagsSelected = c.viewsHooks() && c.viewsHooks()->tagsAreSelected();
+    s.tagsSelected = c.grids() && c.grids()->tagsAreSelected();
     if (MUPhotoView *photos = grid(PhotoGrid))
         s.arrangedPhotoCount = int(photos->photoCount());
     if (MUPhotoView *trash = grid(TrashGrid))

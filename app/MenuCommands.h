@@ -45,8 +45,8 @@ struct MenuSender
 };
 
 // The application controller's menu group: what each command of the menu bar does, and whether it may be chosen
-// now. Commands whose work another part of the program owns call it through the shell's services or the hooks
-// below, which stand for those parts until they are connected.
+// now. Commands whose work another part of the program owns call that part through the application controller
+// or the shell's services.
 class MenuCommands : public platform::ActionTarget
 {
 public:
@@ -63,24 +63,13 @@ public:
     void installMenuBar(MainWindow *window);
     MainMenu *mainMenu() const { return m_menu.get(); }
 
-    // The parts of the program that other work builds; each default does what the program does without it.
-    struct Hooks
-    {
-        std::function<void(bool closeAfterShare)> toggleSharingTray;
-        std::function<void()> showTagEditor;
-        std::function<void(const MenuSender &)> showGroupSheet;
-        std::function<void(bool show)> showSpeedDial;
-        std::function<void()> detectFacesInBackground;
-        std::function<void()> showAbout;
-        // Opens an address in the desktop's browser.
-        std::function<void(const QUrl &)> openUrl;
-        // Shows a help page that comes with the program (its file URL), or says that it is missing.
-        std::function<void(const QUrl &)> showHelpPage;
-    };
-    Hooks hooks;
-    // The main window's full-screen and play buttons, which send the same commands (none until they are built).
-    platform::Button *fullscreenButton = nullptr;
-    platform::Button *playButton = nullptr;
+    // The breadcrumb bar's full-screen and play buttons, which send the same commands and show their state.
+    void setBreadCrumbButtons(platform::Button *fullscreen, platform::Button *play);
+    // What leaves the program, for tests to record: the face detection after a rotation, an address opened in
+    // the desktop's browser, and a help page that comes with the program (its file URL).
+    void setFaceDetectionForTesting(std::function<void()> detect) { m_detectFaces = std::move(detect); }
+    void setUrlOpenerForTesting(std::function<void(const QUrl &)> open) { m_openUrl = std::move(open); }
+    void setHelpPageViewerForTesting(std::function<void(const QUrl &)> show) { m_showHelpPage = std::move(show); }
     void setDisplayFade(platform::DisplayFade *fade) { m_fade = fade; }
 
     // --- The commands
@@ -165,4 +154,9 @@ private:
     std::unique_ptr<platform::OpenPanel> m_importPanel;
     bool m_importSheetIsOpen = false;
     platform::Clock::TimerId m_rotationTimer = 0;
+    platform::Button *m_fullscreenButton = nullptr;
+    platform::Button *m_playButton = nullptr;
+    std::function<void()> m_detectFaces;
+    std::function<void(const QUrl &)> m_openUrl;
+    std::function<void(const QUrl &)> m_showHelpPage;
 };

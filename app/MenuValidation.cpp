@@ -13,18 +13,18 @@ QString valueForTag(std::initializer_list<const char *> values, int tag)
 
 bool isPhotoGridMainView(const MenuValidation::State &s)
 {
-    return !s.libraryLoading && s.activeView == QLatin1String("Photo Grid");
+    return !s.libraryLoading && s.activeView == MainViewSwitch::View::PhotoGrid;
 }
 
 // The photo grid or the photo single view is active.
 bool photoViewActive(const MenuValidation::State &s)
 {
-    return isPhotoGridMainView(s) || s.activeView == QLatin1String("Photo Single");
+    return isPhotoGridMainView(s) || s.activeView == MainViewSwitch::View::PhotoSingle;
 }
 
-bool isFaceView(const QString &view)
+bool isFaceView(std::optional<MainViewSwitch::View> view)
 {
-    return view == QLatin1String("Box Grid") || view == QLatin1String("Box Single");
+    return view == MainViewSwitch::View::FaceGrid || view == MainViewSwitch::View::FaceSingle;
 }
 
 MenuValidation::Result enabledIf(bool enabled)
@@ -124,7 +124,7 @@ MenuValidation::Result MenuValidation::validate(const State &s, MenuCommand comm
     case C::FaceBoxes:
         return checked(s.showFaces, !isFaceView(s.activeView) && visible);
     case C::Trash:
-        return checked(s.trashCount > 0 && s.activeView == QLatin1String("Trash"), s.trashCount > 0 && visible);
+        return checked(s.trashCount > 0 && s.activeView == MainViewSwitch::View::Trash, s.trashCount > 0 && visible);
     case C::SingleImage:
         return enabledIf(isPhotoGridMainView(s) && s.selectedRatings.size() == 1);
     case C::TagSize:

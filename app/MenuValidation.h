@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainViewSwitch.h"
 #include "MenuCommand.h"
 
 #include <QList>
@@ -22,7 +23,8 @@ public:
         bool facialDetectionRunning = false;
         // The library is being opened or set up (no main view of photos shows then).
         bool libraryLoading = false;
-        QString activeView = QStringLiteral("Photo Grid"); // "KXCurrentActiveView"
+        // The stored view (none before one is stored).
+        std::optional<MainViewSwitch::View> activeView = MainViewSwitch::View::PhotoGrid;
         bool iPhotoPhotosExist = false; // the library's iPhoto map is not empty
         int tagCount = 0;
         bool canUndo = false, canRedo = false;

@@ -22,7 +22,7 @@ PrefsController &PreferencesGuideService::prefsController()
 {
     if (!m_prefs) {
         m_prefs = std::make_unique<PrefsController>(m_controller, SharingAccountService::manager());
-        m_prefs->guideWasReset = [this] { guide().watchFaces(); };
+        m_prefs->setGuideResetFollower([this] { guide().watchFaces(); });
     }
     return *m_prefs;
 }
@@ -32,9 +32,9 @@ HandHoldingController &PreferencesGuideService::guide()
     if (!m_guide) {
         m_guide = std::make_unique<HandHoldingController>(SharingAccountService::manager());
         AppController *controller = m_controller;
-        m_guide->parentWindow
-            = [controller]() -> KXPopupWindowParentWindow * { return controller ? controller->mainWindow() : nullptr; };
-        m_guide->faceGridShown = [controller] { return controller && controller->isBoxView(); };
+        m_guide->setParentWindow(
+            [controller]() -> KXPopupWindowParentWindow * { return controller ? controller->mainWindow() : nullptr; });
+        m_guide->setFaceGridShown([controller] { return controller && controller->isBoxView(); });
     }
     return *m_guide;
 }

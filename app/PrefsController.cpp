@@ -219,8 +219,8 @@ QWidget *PrefsController::buildGeneralPane()
 void PrefsController::resetGuide()
 {
     HandHoldingController::resetGuideSettings();
-    if (guideWasReset)
-        guideWasReset();
+    if (m_guideWasReset)
+        m_guideWasReset();
 }
 
 QWidget *PrefsController::buildPersonalPane()

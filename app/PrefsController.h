@@ -94,7 +94,7 @@ public:
     // The reset button: the getting-started guide from the start again.
     void resetGuide();
     // Called after a reset, so that the running guide follows it (the program's guide watches the faces).
-    std::function<void()> guideWasReset;
+    void setGuideResetFollower(std::function<void()> follow) { m_guideWasReset = std::move(follow); }
 
     // --- Personal pane
     // Points the pane at the library tag named s (an empty s matches no named tag).
@@ -117,7 +117,8 @@ public:
     int previewPhotoCount() const;
     void stopPreview();
     // Makes the surface the preview draws on inside its frame; the program's is the slideshow view.
-    std::function<std::shared_ptr<SlideshowSurface>(QWidget *frame)> makePreviewSurface;
+    using PreviewSurfaceMaker = std::function<std::shared_ptr<SlideshowSurface>(QWidget *frame)>;
+    void setPreviewSurfaceMaker(PreviewSurfaceMaker make) { m_makePreviewSurface = std::move(make); }
 
     // --- Smart-slideshow sheet: the smart-slideshow manager's templates with their tags and groups
     // Begins the sheet on the preferences window.
@@ -186,6 +187,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::function<void()> m_guideWasReset;
+    PreviewSurfaceMaker m_makePreviewSurface;
     void buildWindow();
     void buildToolbar();
     QWidget *buildGeneralPane();

@@ -222,8 +222,8 @@ void PrefsController::startPreview(int settingsIndex)
     if (photos.isEmpty())
         return; // an empty library has nothing to preview
     stopPreview();
-    if (makePreviewSurface) {
-        m_preview = makePreviewSurface(imageView_slideshowPreview);
+    if (m_makePreviewSurface) {
+        m_preview = m_makePreviewSurface(imageView_slideshowPreview);
     } else {
         auto *view = new SlideshowView(float(PreviewWidth - 2), float(PreviewHeight - 2), false, true,
                                        imageView_slideshowPreview);

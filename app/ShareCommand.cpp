@@ -141,7 +141,7 @@ void share(AppController *controller, const ShareCommand::Request &request, cons
         return;
     }
     controller->showPhotoGridView();
-    MainGrids *grids = controller->viewsHooks();
+    MainGrids *grids = controller->grids();
     const qsizetype count = grids ? grids->photoGridItems().size() : 0;
     if (request.index > count) {
         finish(false,
@@ -207,7 +207,7 @@ bool ShareCommand::showTray(AppController *controller, const QString &addresses)
     if (!window || !platform::UserDefaults::standardUserDefaults().boolForKey(ShareEnableSharingKey))
         return false;
     controller->showPhotoGridView();
-    MainGrids *grids = controller->viewsHooks();
+    MainGrids *grids = controller->grids();
     if (!grids || grids->photoGridItems().isEmpty())
         return false;
     if (grids->photoGridSelection().empty())

@@ -13,8 +13,8 @@ class Photo;
 
 // What the shell asks of the parts of the program that other subsystems build: the contacts, the sharing
 // service, the slideshows and the full-screen browser, the preferences and the getting-started guide. Each
-// is an interface whose default bodies stand for a component that is not there yet; the subsystems put
-// their own in place through AppController::services().
+// is an interface whose default bodies are what the program does without that part; the application
+// controller makes the program's own, and tests put fakes in their place, through AppController::services().
 
 namespace platform {
 class RemoteControl;

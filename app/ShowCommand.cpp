@@ -120,10 +120,10 @@ QMap<QString, ShowCommand::Handler> &handlers()
                  controller->showPhotoGridView();
              else if (argument == QLatin1String("faces"))
                  controller->showBoxGridView();
-             else if (argument == QLatin1String("photo") && controller->viewsHooks())
-                 controller->viewsHooks()->showPhotoSingleImageView();
-             else if (argument == QLatin1String("tagger") && controller->viewsHooks())
-                 controller->viewsHooks()->showBoxSingleImageView();
+             else if (argument == QLatin1String("photo") && controller->grids())
+                 controller->grids()->showPhotoSingleImageView();
+             else if (argument == QLatin1String("tagger") && controller->grids())
+                 controller->grids()->showBoxSingleImageView();
              else if (argument == QLatin1String("trash") && !controller->isTrashView())
                  controller->toggleTrashMode();
              else if (argument != QLatin1String("trash"))

@@ -32,10 +32,10 @@ DuplicateTagSheet::DuplicateTagSheet(Choices choices)
 {
     setDraggable(false);
     // Closed without a choice, the new tag stays a tag of its own: nothing is merged that the user did not ask for.
-    onClose = [this] {
+    setCloseAction([this] {
         if (m_choices.keep)
             m_choices.keep();
-    };
+    });
     body()->setStyleSheet(QStringLiteral("QLabel { color: #e6e6e6; }"));
     duplicateTagText = new HUDLabel;
     newTag = new KXTagImageView(QRectF(0, 0, PictureSide, PictureSide));

@@ -931,7 +931,8 @@ void KXSinglePhotoView::endDeleteBox(const QPointF &point)
     if (box) {
         m_hoverOverBoxStack.removeAll(box);
         objectManager().clearSelectedBoxes();
-        objectManager().removeBoxesFromPhotos({box});
+        if (m_delegate)
+            m_delegate->deleteBoxes({box});
     }
     m_currentlyChangingBox.reset();
     setNeedsDisplay(true);
@@ -973,7 +974,8 @@ void KXSinglePhotoView::keyDown(const platform::Event &event)
             const QList<BoxPtr> boxes = objectManager().selectedBoxes();
             for (const BoxPtr &box : boxes)
                 m_hoverOverBoxStack.removeAll(box);
-            objectManager().removeBoxesFromPhotos(boxes);
+            if (m_delegate)
+                m_delegate->deleteBoxes(boxes);
             objectManager().clearSelectedBoxes();
             setNeedsDisplay(true);
             if (m_tagger && m_filmstrip)

@@ -84,7 +84,7 @@ TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagG
     ok->setAction([this](platform::Control *) { closeTagEditor(OKTag); });
     cancel->setAction([this](platform::Control *) { closeTagEditor(CancelTag); });
     // Close Window ends the editor as its own close button does.
-    m_window->onClose = [this] { closeTagEditor(KXHUDWindow::CloseWidgetTag); };
+    m_window->setCloseAction([this] { closeTagEditor(KXHUDWindow::CloseWidgetTag); });
     previous->setAction([this](platform::Control *) { selectPrevious(); });
     next->setAction([this](platform::Control *) { selectNext(); });
     connect(m_window, &platform::Window::didResize, this, [this] { updateIconGrid(); });

@@ -115,8 +115,8 @@ void TagSheetWindow::placeView(platform::View *view, QWidget *placeholder, int i
 
 void TagSheetWindow::performClose()
 {
-    if (onClose)
-        onClose();
+    if (m_closeAction)
+        m_closeAction();
     else
         KXHUDWindow::performClose();
 }

@@ -40,7 +40,7 @@ public:
 
     // What Close Window and the window manager's close button do: a sheet ends as its own Cancel or Done
     // ends it, so that the window it hangs from takes clicks again. Unset, the panel just closes.
-    std::function<void()> onClose;
+    void setCloseAction(std::function<void()> close) { m_closeAction = std::move(close); }
     void performClose() override;
 
 protected:
@@ -61,4 +61,5 @@ private:
     QList<Placed> m_placed;
     QPointer<platform::Button> m_defaultButton;
     bool m_fitsBody = false;
+    std::function<void()> m_closeAction;
 };

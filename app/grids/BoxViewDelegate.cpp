@@ -2,14 +2,14 @@
 
 #include "BoxView.h"
 #include "GridCommands.h"
-#include "MainViewState.h"
+#include "SelectionState.h"
 
 #include <ObjectManager.h>
 #include <Pasteboard.h>
 
 #include <QCoreApplication>
 
-BoxViewDelegate::BoxViewDelegate(BoxView *grid, TaggingController *tagViewDelegate, const MainViewState &state,
+BoxViewDelegate::BoxViewDelegate(BoxView *grid, TaggingController *tagViewDelegate, const SelectionState &state,
                                  GridCommands &commands)
     : GridController(platform::Pasteboard::boxType, tagViewDelegate)
     , m_boxGrid(grid)

@@ -8,14 +8,14 @@
 
 class BoxView;
 class GridCommands;
-class MainViewState;
+class SelectionState;
 
 // The face grid's controller: a double click opens the face in the single-photo view, Delete removes the
 // selected faces from their photos (one undoable step), and the grid's menu names, shows or deletes them.
 class BoxViewDelegate : public GridController
 {
 public:
-    BoxViewDelegate(BoxView *grid, TaggingController *tagViewDelegate, const MainViewState &state,
+    BoxViewDelegate(BoxView *grid, TaggingController *tagViewDelegate, const SelectionState &state,
                     GridCommands &commands);
 
     void buildMenu();
@@ -28,6 +28,6 @@ public:
 
 private:
     QPointer<BoxView> m_boxGrid;
-    const MainViewState &m_state;
+    const SelectionState &m_state;
     GridCommands &m_commands;
 };

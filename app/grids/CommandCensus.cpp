@@ -122,7 +122,7 @@ void printContextMenus(AppController *controller, MainWindow *window)
             print(qPrintable(prefix + QStringLiteral("-named-face")),
                   single->menuForKind(KXSinglePhotoView::MenuKind::Tag));
         }
-    if (MainGrids *grids = controller->viewsHooks(); grids && grids->tagViewDelegate()) {
+    if (MainGrids *grids = controller->grids(); grids && grids->tagViewDelegate()) {
         const std::shared_ptr<platform::Menu> tagMenu = ContextMenus::tagGridMenu(*grids->tagViewDelegate());
         print("tag-grid", tagMenu.get());
     }

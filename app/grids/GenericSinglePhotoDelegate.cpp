@@ -137,6 +137,11 @@ void GenericSinglePhotoDelegate::menuItemDeleteBox()
     library().removeBoxesFromPhotos(boxes);
 }
 
+void GenericSinglePhotoDelegate::deleteBoxes(const QList<BoxPtr> &boxes)
+{
+    library().removeBoxesFromPhotos(boxes);
+}
+
 void GenericSinglePhotoDelegate::menuItemDeletePhoto()
 {
     if (m_singlePhotoView && m_singlePhotoView->photo())

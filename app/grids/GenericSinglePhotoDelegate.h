@@ -39,6 +39,7 @@ public:
     void menuItemRemoveLostPhoto() override;
     void menuItemDeleteBox();
     void menuItemDeletePhoto() override;
+    void deleteBoxes(const QList<BoxPtr> &boxes) override;
     void menuItemUntagBox();
     void menuItemShowRelated();
     void menuItemShowFile();

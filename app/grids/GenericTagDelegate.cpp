@@ -49,12 +49,14 @@ void GenericTagDelegate::setTags(const QList<TagPtr> &tags)
     for (const TagPtr &tag : tags)
         if (tag && !distinct.contains(tag))
             distinct.append(tag);
-    change([&] { m_tags = distinct; });
+    if (distinct != m_tags)
+        change([&] { m_tags = distinct; });
 }
 
 void GenericTagDelegate::clearTags()
 {
-    change([&] { m_tags.clear(); });
+    if (!m_tags.isEmpty())
+        change([&] { m_tags.clear(); });
 }
 
 bool GenericTagDelegate::appendTags(const QList<TagPtr> &tags)
@@ -78,7 +80,7 @@ QVariant GenericTagDelegate::valueForKey(const QString &key) const
 
 bool GenericTagDelegate::dropsAllowed() const
 {
-    return m_state.isPhotoView() || m_state.isSingleImageView();
+    return m_state.isPhotoGrid() || m_state.isAnySingle();
 }
 
 unsigned GenericTagDelegate::draggingEntered(const platform::DraggingInfo &)

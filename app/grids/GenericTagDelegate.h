@@ -9,8 +9,9 @@
 #include <functional>
 #include <vector>
 
-// The list of tags of one tag tray, in memory only, without duplicates, and the tray's drop target. Each
-// change of the list is one change of "tags" and one tagsChanged() signal. Tags moved to the trash leave it.
+// The list of tags of one tag tray, in memory only, without duplicates, and the tray's drop target: the one
+// list of the tray, which the shell reads and changes too. Each change of the list is one change of "tags" and
+// one tagsChanged() signal (setting the list it holds changes nothing). Tags moved to the trash leave it.
 class MainViewState;
 
 class GenericTagDelegate : public TagTraySource, public platform::Observable

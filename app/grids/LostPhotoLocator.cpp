@@ -5,7 +5,6 @@
 #include <ObjectManager.h>
 #include <OpenPanel.h>
 #include <PictureFileCheck.h>
-#include <ShellHooks.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +77,6 @@ LostPhotoLocator::Refusal LostPhotoLocator::fileChosen(const PhotoPtr &photo, co
     }
     photo->setImagePath(path);
     // The veil and the message go, and the grids show the photo's new thumbnail.
-    ShellHooks::current().setNeedsDisplayForPhoto(photo);
     if (m_located)
         m_located(photo);
     return Refusal::None;

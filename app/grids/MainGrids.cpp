@@ -7,7 +7,7 @@
 #include "FileManagerReveal.h"
 #include "ImportDriver.h"
 #include "LostPhotoLocator.h"
-#include "MainTabView.h"
+#include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
 #include "SinglePhotoViews.h"
@@ -91,7 +91,7 @@ MainGrids::MainGrids(AppController *controller)
         m_boxGrid->setDelegate(m_boxController.get());
     }
     if (MainWindow *window = controller->mainWindow()) {
-        m_singleViews = std::make_unique<SinglePhotoViews>(controller, window, *this);
+        m_singleViews = std::make_unique<SinglePhotoViews>(controller->viewSwitch(), window, *this);
         m_singleViews->setTagViewDelegate(m_tagController.get());
     }
     if (auto *trash
@@ -435,44 +435,37 @@ void MainGrids::switchMainView(platform::View *sender)
 
 platform::View *MainGrids::currentView() const
 {
-    MainWindow *window = m_controller->mainWindow();
-    if (!window)
-        return nullptr;
-    switch (window->mainTabView->indexOfSelectedTabViewItem()) {
-    case MainWindow::PhotoGridTab:
-        return window->photoView;
-    case MainWindow::BoxGridTab:
-        return window->boxView;
-    case MainWindow::TrashTab:
-        return window->trashView;
-    case MainWindow::SinglePhotoTab:
-        return window->photoSinglePhotoView;
-    case MainWindow::TaggerTab:
-        return window->boxSinglePhotoView;
-    default:
-        return nullptr;
-    }
+    return frontView();
 }
 
-bool MainGrids::isPhotoView() const
+platform::View *MainGrids::frontView() const
 {
-    MainWindow *window = m_controller->mainWindow();
-    return window && currentView() == window->photoView;
+    return m_controller->viewSwitch().frontView();
 }
 
-bool MainGrids::isBoxView() const
+bool MainGrids::isPhotoGrid() const
 {
-    MainWindow *window = m_controller->mainWindow();
-    return window && currentView() == window->boxView;
+    return m_controller->viewSwitch().isPhotoGrid();
 }
 
-bool MainGrids::isSingleImageView() const
+bool MainGrids::isFaceGrid() const
 {
-    MainWindow *window = m_controller->mainWindow();
-    if (!window)
-        return false;
-    const int tab = window->mainTabView->indexOfSelectedTabViewItem();
-    return tab == MainWindow::SinglePhotoTab || tab == MainWindow::TaggerTab;
+    return m_controller->viewSwitch().isFaceGrid();
+}
+
+bool MainGrids::isPhotoSingle() const
+{
+    return m_controller->viewSwitch().isPhotoSingle();
+}
+
+bool MainGrids::isFaceSingle() const
+{
+    return m_controller->viewSwitch().isFaceSingle();
+}
+
+bool MainGrids::isAnySingle() const
+{
+    return m_controller->viewSwitch().isAnySingle();
 }
 
 bool MainGrids::allSelectedPhotosEitherExistOrDontExist() const
@@ -509,6 +502,21 @@ bool MainGrids::mainWindowIsVisible() const
 {
     MainWindow *window = m_controller->mainWindow();
     return window && window->isVisible();
+}
+
+QList<PhotoPtr> MainGrids::photosSelected() const
+{
+    return m_controller->photosSelected();
+}
+
+bool MainGrids::importRunning() const
+{
+    return m_controller->importRunning();
+}
+
+bool MainGrids::facialDetectionRunning() const
+{
+    return m_controller->facialDetectionRunning();
 }
 
 void MainGrids::detectFacesInBackground()

@@ -31,8 +31,8 @@ class SinglePhotoViews;
 // The presenter of the main window's grids and single views: it keeps the photo, face and trash grids fed with
 // the library's photos, the faces waiting for a name and the trash, builds their controllers and the single
 // views', and carries out the commands they hand up (the undo bars, Show Related Photos, Show in File Manager,
-// Locate Photo...). It also answers what the grids ask of the program: which grid is the active main view,
-// whether the main window shows, and what is selected. Installed for the widgets while it lives; the
+// Locate Photo...). It also answers what the grids ask of the program: which view is in front (the view switch's
+// answer), whether the main window shows, and what is selected. Installed for the widgets while it lives; the
 // controllers it builds get it as their shell.
 class MainGrids : public GridsShell, public ViewsShellHooks
 {
@@ -40,7 +40,14 @@ public:
     explicit MainGrids(AppController *controller);
     ~MainGrids() override;
 
+    // The view questions, answered by the view switch.
     platform::View *currentView() const override;
+    platform::View *frontView() const override;
+    bool isPhotoGrid() const override;
+    bool isFaceGrid() const override;
+    bool isPhotoSingle() const override;
+    bool isFaceSingle() const override;
+    bool isAnySingle() const override;
     bool allSelectedPhotosEitherExistOrDontExist() const override;
     bool photosAreSelected() const override;
     bool boxesAreSelected() const override;
@@ -48,11 +55,11 @@ public:
     bool singleBoxIsSelected() const override;
     bool singlePhotoIsSelected() const override;
     bool mainWindowIsVisible() const override;
+    QList<PhotoPtr> photosSelected() const override;
+    bool importRunning() const override;
+    bool facialDetectionRunning() const override;
     void detectFacesInBackground() override;
     void loadFromHD(const QStringList &paths) override;
-    bool isPhotoView() const override;
-    bool isBoxView() const override;
-    bool isSingleImageView() const override;
 
     // Every naming of faces goes through it.
     TagViewDelegate *tagViewDelegate() const { return m_tagController.get(); }

@@ -61,7 +61,7 @@ NewTagController::NewTagController(platform::Window *mainWindow)
 
     ok->setAction([this](platform::Control *) { close(OKTag); });
     cancel->setAction([this](platform::Control *) { close(0); });
-    m_window->onClose = [this] { close(0); };
+    m_window->setCloseAction([this] { close(0); });
     connect(m_form, &TagDetailsForm::nameEditingFinished, this, [this] { nameShouldEndEditing(); });
     connect(m_form, &TagDetailsForm::autoshareClicked, this, [this] { autoshareClicked(); });
     connect(m_form, &TagDetailsForm::personClicked, this, [this] {

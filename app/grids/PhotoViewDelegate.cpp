@@ -5,11 +5,9 @@
 #include "GridsShell.h"
 #include "PhotoView.h"
 
-#include <KXShellHooks.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <Pasteboard.h>
-#include <ShellHooks.h>
 #include <UserDefaults.h>
 
 #include <QCoreApplication>
@@ -20,11 +18,6 @@ namespace {
 ObjectManager &library()
 {
     return ObjectManager::sharedManager();
-}
-
-bool importRunning()
-{
-    return ShellHooks::current().importRunning();
 }
 
 QString tr(const char *text)
@@ -72,7 +65,7 @@ QList<BoxPtr> PhotoViewDelegate::photoViewWillRemoveBoundingBoxes(MUPhotoView *,
 
 unsigned PhotoViewDelegate::draggingEntered(const platform::DraggingInfo &)
 {
-    return importRunning() ? platform::DragOperationNone : platform::DragOperationCopy;
+    return m_shell.importRunning() ? platform::DragOperationNone : platform::DragOperationCopy;
 }
 
 unsigned PhotoViewDelegate::draggingUpdated(const platform::DraggingInfo &info)
@@ -82,13 +75,13 @@ unsigned PhotoViewDelegate::draggingUpdated(const platform::DraggingInfo &info)
 
 bool PhotoViewDelegate::prepareForDragOperation(const platform::DraggingInfo &)
 {
-    return !importRunning();
+    return !m_shell.importRunning();
 }
 
 bool PhotoViewDelegate::performDragOperation(const platform::DraggingInfo &info)
 {
     const platform::Pasteboard &board = info.draggingPasteboard();
-    if (importRunning() || !board.types().contains(platform::Pasteboard::filenamesType))
+    if (m_shell.importRunning() || !board.types().contains(platform::Pasteboard::filenamesType))
         return true;
     // Local files only, passed on as a list of paths.
     QStringList paths;
@@ -143,7 +136,7 @@ void PhotoViewDelegate::buildMenus()
 
 QList<PhotoPtr> PhotoViewDelegate::photosSelected() const
 {
-    return KXShellHooks::current().photosSelected();
+    return m_shell.photosSelected();
 }
 
 QList<PhotoPtr> PhotoViewDelegate::gridSelectedPhotos() const
@@ -210,7 +203,7 @@ void PhotoViewDelegate::perform(const QString &action, int senderTag)
         }
         if (m_photoGrid)
             m_photoGrid->redrawVisibleRect();
-        if (!ShellHooks::current().facialDetectionRunning())
+        if (!m_shell.facialDetectionRunning())
             shell.detectFacesInBackground();
     } else if (action == QLatin1String("menuItemDequeueFaceDetectPhoto:")) {
         for (const PhotoPtr &photo : photosSelected())

@@ -3,7 +3,6 @@
 #include "AppController.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
-#include "TagTrayContents.h"
 
 #include <EzView.h>
 #include <FieldEditor.h>
@@ -32,7 +31,7 @@ ShareTray::ShareTray(AppController &controller, MainWindow &window, MenuCommands
     : m_controller(controller)
     , m_window(window)
     , m_commands(commands)
-    , m_tags(std::make_unique<GenericTagDelegate>(*controller.viewsHooks()))
+    , m_tags(std::make_unique<GenericTagDelegate>(*controller.grids()))
     , m_tokens(controller)
     , m_trayView(qobject_cast<EzView *>(window.shareTagTray))
     , m_field(window.shareEmailAddresses)
@@ -54,25 +53,14 @@ ShareTray::~ShareTray()
         m_trayView->setTagDelegate(nullptr);
     if (m_field)
         m_field->setDelegate(nullptr);
-    m_controller.shareTray().setChangeHandler(nullptr);
     m_controller.setShareTrayCloser(nullptr);
 }
 
 void ShareTray::wireTags()
 {
-    // The tray's view and the controller's list of its people follow each other.
+    // The tray's view shows and changes the list of its people.
     if (m_trayView)
         m_trayView->setTagDelegate(m_tags.get());
-    GenericTagDelegate *tags = m_tags.get();
-    TagTrayContents &people = m_controller.shareTray();
-    connect(tags, &GenericTagDelegate::tagsChanged, this, [tags, &people] {
-        if (people.tags() != tags->tags())
-            people.setTags(tags->tags());
-    });
-    people.setChangeHandler([tags, &people] {
-        if (tags->tags() != people.tags())
-            tags->setTags(people.tags());
-    });
 }
 
 void ShareTray::wireButtons()
@@ -84,7 +72,7 @@ void ShareTray::wireButtons()
     for (platform::Button *button : {m_window.shareCancelButton, m_window.shareSendButton})
         button->setAction([this](platform::Control *sender) { pressButton(sender->tag()); });
     m_window.shareClearButton->setHighlightOnMouseOver(true);
-    m_window.shareClearButton->setAction([this](platform::Control *) { m_controller.shareTray().clearTags(); });
+    m_window.shareClearButton->setAction([this](platform::Control *) { m_tags->clearTags(); });
     m_window.shareQuickAddButton->setAction([this](platform::Control *sender) {
         m_controller.shareQuickAdd(static_cast<platform::PopUpButton *>(sender)->indexOfSelectedItem());
     });
@@ -150,7 +138,7 @@ void ShareTray::toggle(bool closeAfterShare)
 
 void ShareTray::empty()
 {
-    m_controller.shareTray().clearTags();
+    m_tags->clearTags();
     m_window.shareEmailAddresses->abortEditing();
     m_window.shareEmailAddresses->setRepresentedObjects({});
     showProblem(QString());

@@ -43,6 +43,8 @@ public:
     QString problem() const;
     // The controller closes the tray through the share command, which then also empties it.
     void closeTray() override;
+    // The people the photos go to: the tray's list.
+    GenericTagDelegate &people() const { return *m_tags; }
 
 private:
     void wireTags();

@@ -1,8 +1,7 @@
 #include "SinglePhotoViews.h"
 
-#include "AppController.h"
 #include "GridsShell.h"
-#include "MainTabView.h"
+#include "MainViewSwitch.h"
 #include "MainWindow.h"
 
 #include <GenericSinglePhotoDelegate.h>
@@ -12,17 +11,9 @@
 #include <KXFilmstrip.h>
 #include <KXSinglePhotoView.h>
 #include <ObjectManager.h>
-#include <UserDefaults.h>
 #include <Window.h>
 
 namespace {
-
-void storeView(const QString &name, const QString &modeKey)
-{
-    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
-    defaults.setObject(name, QStringLiteral("KXCurrentActiveView"));
-    defaults.setObject(name, modeKey);
-}
 
 // The strip's arrow buttons at the two ends of its background, beside the clip the strip slides in: they
 // step through it.
@@ -53,8 +44,8 @@ void addArrowButtons(KXFilmstrip *strip, platform::View *background)
 
 } // namespace
 
-SinglePhotoViews::SinglePhotoViews(AppController *controller, MainWindow *window, GridsShell &shell)
-    : m_controller(controller)
+SinglePhotoViews::SinglePhotoViews(MainViewSwitch &viewSwitch, MainWindow *window, GridsShell &shell)
+    : m_switch(viewSwitch)
     , m_photoView(qobject_cast<KXSinglePhotoView *>(window->photoSinglePhotoView))
     , m_taggerView(qobject_cast<KXSinglePhotoView *>(window->boxSinglePhotoView))
     , m_photoStrip(qobject_cast<KXFilmstrip *>(window->photoFilmstrip))
@@ -120,18 +111,17 @@ void SinglePhotoViews::reload(const ItemList &photos, const ItemList &faces)
 
 KXSinglePhotoView *SinglePhotoViews::currentSingleView() const
 {
-    if (m_controller->isTaggerView())
+    if (m_switch.isFaceSingle())
         return m_taggerView;
-    if (m_controller->activeViewName() == QLatin1String("Photo Single"))
+    if (m_switch.isPhotoSingle())
         return m_photoView;
     return nullptr;
 }
 
 void SinglePhotoViews::showPhotoSingleImageView(qsizetype gridIndex)
 {
-    storeView(QStringLiteral("Photo Single"), QStringLiteral("KXCurrentActivePhotoView"));
     ObjectManager::sharedManager().clearSelectedBoxes();
-    m_controller->switchMainView();
+    m_switch.switchTo(MainViewSwitch::View::PhotoSingle);
     if (!m_photoStrip)
         return;
     if (gridIndex >= 0)
@@ -148,9 +138,8 @@ void SinglePhotoViews::showPhotoSingleImageView(qsizetype gridIndex)
 
 void SinglePhotoViews::showBoxSingleImageView(const RecordPtr &gridFace)
 {
-    storeView(QStringLiteral("Box Single"), QStringLiteral("KXCurrentActiveTaggerView"));
     ObjectManager::sharedManager().clearSelectedBoxes();
-    m_controller->switchMainView();
+    m_switch.switchTo(MainViewSwitch::View::FaceSingle);
     if (!m_boxStrip)
         return;
     const int index = gridFace ? int(m_boxStrip->fsObjects().indexOf(gridFace)) : -1;
@@ -171,13 +160,8 @@ void SinglePhotoViews::showBoxSingleImageView(const RecordPtr &gridFace)
 void SinglePhotoViews::leave(platform::View *sender)
 {
     const bool faces = sender && sender == m_taggerView;
-    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
-    const QString grid = faces ? QStringLiteral("Box Grid") : QStringLiteral("Photo Grid");
-    defaults.setObject(grid, QStringLiteral("KXCurrentActiveView"));
-    defaults.setObject(
-        grid, faces ? QStringLiteral("KXCurrentActiveTaggerView") : QStringLiteral("KXCurrentActivePhotoView"));
     ObjectManager::sharedManager().clearSelectedBoxes();
-    m_controller->switchMainView();
+    m_switch.switchTo(faces ? MainViewSwitch::View::FaceGrid : MainViewSwitch::View::PhotoGrid);
 }
 
 void SinglePhotoViews::filmstripStep(bool forward)

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class AppController;
+class MainViewSwitch;
 class GenericSinglePhotoDelegate;
 class GridsShell;
 class KXFilmstrip;
@@ -26,7 +26,7 @@ class View;
 class SinglePhotoViews
 {
 public:
-    SinglePhotoViews(AppController *controller, MainWindow *window, GridsShell &shell);
+    SinglePhotoViews(MainViewSwitch &viewSwitch, MainWindow *window, GridsShell &shell);
     ~SinglePhotoViews();
 
     KXSinglePhotoView *photoView() const;
@@ -58,7 +58,7 @@ public:
 private:
     KXSinglePhotoView *currentSingleView() const;
 
-    AppController *m_controller;
+    MainViewSwitch &m_switch;
     QPointer<KXSinglePhotoView> m_photoView;
     QPointer<KXSinglePhotoView> m_taggerView;
     QPointer<KXFilmstrip> m_photoStrip;

@@ -27,14 +27,9 @@ TagSheets::TagSheets(AppController *controller)
     m_newTag->form()->setTokenDelegate(&m_tokens);
     m_editor->form()->setTokenDelegate(&m_tokens);
     m_editor->iconMatrix()->setContextMenu(ContextMenus::tagEditorMenu(*m_editor->iconMatrix()));
-    if (MainGrids *views = controller->viewsHooks(); views && views->tagViewDelegate())
+    if (MainGrids *views = controller->grids(); views && views->tagViewDelegate())
         views->tagViewDelegate()->setNewTagSheet(
             [this](const TagPtr &tag, TagViewDelegate *delegate) { m_newTag->showWindowWithTag(tag, delegate); });
-    if (MenuCommands *commands = controller->menuCommands())
-        commands->hooks.showTagEditor = [this] {
-            if (m_editor->selectedTag())
-                m_editor->showTagEditor();
-        };
 }
 
 void TagSheets::openHelpPage(const QString &path)
@@ -45,14 +40,20 @@ void TagSheets::openHelpPage(const QString &path)
 
 TagSheets::~TagSheets()
 {
-    if (MainGrids *views = m_controller->viewsHooks(); views && views->tagViewDelegate())
+    if (MainGrids *views = m_controller->grids(); views && views->tagViewDelegate())
         views->tagViewDelegate()->setNewTagSheet({});
+}
+
+void TagSheets::showTagEditor()
+{
+    if (m_editor->selectedTag())
+        m_editor->showTagEditor();
 }
 
 bool TagSheets::showTagEditorForName(const QString &name)
 {
     const TagPtr tag = ObjectManager::sharedManager().tagForName(name);
-    MainGrids *views = m_controller->viewsHooks();
+    MainGrids *views = m_controller->grids();
     if (!tag || !views || !views->tagViewDelegate())
         return false;
     views->tagViewDelegate()->selectTagInTagGrid(tag);
@@ -64,7 +65,7 @@ bool TagSheets::showTagEditorForName(const QString &name)
 
 bool TagSheets::showNewTagSheet(const QString &name)
 {
-    MainGrids *views = m_controller->viewsHooks();
+    MainGrids *views = m_controller->grids();
     TagViewDelegate *tagging = views ? views->tagViewDelegate() : nullptr;
     if (!tagging)
         return false;

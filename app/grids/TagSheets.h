@@ -23,6 +23,8 @@ public:
     NewTagController *newTagController() const { return m_newTag.get(); }
     TagEditController *tagEditController() const { return m_editor.get(); }
 
+    // The Tags menu's editor, on the tag selected in the tag grid (nothing without one).
+    void showTagEditor();
     // What `--show` opens: the editor on the tag of that name, the new-tag sheet for the first face that
     // waits for a name (or a tag of no faces), and the duplicate chooser for a new tag named like the
     // library's first tag.

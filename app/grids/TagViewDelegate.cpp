@@ -139,7 +139,7 @@ bool TagViewDelegate::tagWasJustCreated()
 
 void TagViewDelegate::refreshCurrentView()
 {
-    platform::View *current = m_shell.currentView();
+    platform::View *current = m_shell.frontView();
     if (auto *grid = qobject_cast<MUPhotoView *>(current)) {
         grid->setNeedsDisplay(true);
         grid->selectNone();
@@ -194,7 +194,7 @@ void TagViewDelegate::showGuideTips()
             m_guideStep(4);
         return;
     }
-    const bool faceGridInFront = m_shell.isBoxView();
+    const bool faceGridInFront = m_shell.isFaceGrid();
     if (!defaults().boolForKey(QStringLiteral("Hand_EncourageSIT")) && library().tags().size() > 4 && faceGridInFront) {
         defaults().setBool(true, QStringLiteral("Hand_EncourageSIT"));
         if (m_guideStep)
@@ -430,7 +430,7 @@ bool TagViewDelegate::validateMenuItem(const QString &action) const
         return tagsSelected;
     if (action == QLatin1String("menuItemViewPhotos:")) {
         const GridsShell &shell = m_shell;
-        return tagsSelected && (shell.isPhotoView() || shell.isSingleImageView());
+        return tagsSelected && (shell.isPhotoGrid() || shell.isAnySingle());
     }
     if (action == QLatin1String("menuItemTagSize:") || action == QLatin1String("menuItemTagDetails:"))
         return m_shell.validateMenuItem(action);

@@ -19,7 +19,7 @@ TEST_F(BreadCrumbWidthTest, TheBarOverTheTaggerFollowsTheColumnsWidth)
     writeLibrary(2, 1);
     setDefault(QStringLiteral("KXManaged"), true);
     start();
-    controller->viewsHooks()->showBoxSingleImageView();
+    controller->grids()->showBoxSingleImageView();
     auto settle = [] {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();

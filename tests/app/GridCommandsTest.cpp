@@ -2,6 +2,8 @@
 // Related Photos, Locate Photo..., Show in File Manager and the undo bar after untagging.
 #include "ShellFixture.h"
 
+#include "MainViewSwitch.h"
+
 #include "AlertRecord.h"
 #include "LostPhotoLocator.h"
 #include "MainGrids.h"
@@ -94,9 +96,9 @@ TEST_F(GridCommandsTest, TheTrashButtonsReachTheActiveGridAndTheTrash)
 
     // The bottom strip's trash button opens the trash and, pressed again, leaves it.
     window->trashButton->performClick();
-    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Trash"));
+    EXPECT_EQ(MainViewSwitch::nameOf(controller->viewSwitch().storedView()), QStringLiteral("Trash"));
     window->trashButton->performClick();
-    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Photo Grid"));
+    EXPECT_EQ(MainViewSwitch::nameOf(controller->viewSwitch().storedView()), QStringLiteral("Photo Grid"));
 }
 
 TEST_F(GridCommandsTest, ShowRelatedPhotosPutsThePhotosPeopleIntoTheVisualSearch)
@@ -105,7 +107,7 @@ TEST_F(GridCommandsTest, ShowRelatedPhotosPutsThePhotosPeopleIntoTheVisualSearch
     start();
     const TagPtr anna = ObjectManager::sharedManager().tagForName(QStringLiteral("Anna"));
     ASSERT_TRUE(anna);
-    GenericTagDelegate *searched = controller->viewsHooks()->visualSearchTags();
+    GenericTagDelegate *searched = controller->grids()->visualSearchTags();
     int withAnna = -1;
     for (int i = 0; i < 3; ++i)
         if (listedPhoto(i)->tags().containsObject(anna))
@@ -118,8 +120,8 @@ TEST_F(GridCommandsTest, ShowRelatedPhotosPutsThePhotosPeopleIntoTheVisualSearch
 
     // The single photo's menu does the same.
     searched->clearTags();
-    controller->viewsHooks()->showPhotoSingleImageView();
-    KXSinglePhotoView *single = controller->viewsHooks()->singlePhotoViews()->photoView();
+    controller->grids()->showPhotoSingleImageView();
+    KXSinglePhotoView *single = controller->grids()->singlePhotoViews()->photoView();
     auto *singleCommands = single ? dynamic_cast<GenericSinglePhotoDelegate *>(single->delegate()) : nullptr;
     ASSERT_TRUE(singleCommands);
     singleCommands->perform(QStringLiteral("menuItemShowRelated:"));

@@ -2,6 +2,8 @@
 // grids learn of the program through their hooks.
 #include "ShellFixture.h"
 
+#include "MainViewSwitch.h"
+
 #include "FullScreenPresentationService.h"
 #include "MainGrids.h"
 #include "MainTabView.h"
@@ -77,8 +79,8 @@ TEST_F(GridsTest, KeysTypedAheadOfTheReloadAfterADeleteActOnTheGridAsItIsNow)
     EXPECT_EQ(photos->photosArray(), (MUPhotoView::Items {before[1], before[2]}));
     EXPECT_EQ(photos->selectionIndexes(), IndexSet {0});
     press(Qt::Key_Space, QStringLiteral(" "));
-    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Photo Single"));
-    EXPECT_EQ(controller->viewsHooks()->singlePhotoViews()->shownPhoto(), before[1]);
+    EXPECT_EQ(MainViewSwitch::nameOf(controller->viewSwitch().storedView()), QStringLiteral("Photo Single"));
+    EXPECT_EQ(controller->grids()->singlePhotoViews()->shownPhoto(), before[1]);
     EXPECT_EQ(ObjectManager::sharedManager().trash().count(), 1);
 }
 
@@ -116,7 +118,7 @@ TEST_F(GridsTest, HooksAnswerTheActiveGridAndTheSelections)
 {
     writeLibrary(3, 1);
     start();
-    MainGrids &hooks = *controller->viewsHooks();
+    MainGrids &hooks = *controller->grids();
     EXPECT_EQ(hooks.currentView(), window->photoView);
     controller->toggleTrashMode();
     EXPECT_EQ(hooks.currentView(), window->trashView);
@@ -157,7 +159,7 @@ TEST_F(GridsTest, NamedFacesLeaveTheFaceGridAndUndoBringsThemBackInPlace)
 
     library.selectBoxes({std::static_pointer_cast<Box>(waiting[1]), std::static_pointer_cast<Box>(waiting[4])});
     library.undoManager().beginUndoGrouping();
-    controller->viewsHooks()->tagViewDelegate()->processSelectedBoxesForTag(anna);
+    controller->grids()->tagViewDelegate()->processSelectedBoxesForTag(anna);
     library.undoManager().endUndoGrouping();
     QCoreApplication::processEvents();
     EXPECT_EQ(faces->photosArray(), (MUPhotoView::Items {waiting[0], waiting[2], waiting[3], waiting[5], waiting[6]}));
@@ -169,7 +171,7 @@ TEST_F(GridsTest, NamedFacesLeaveTheFaceGridAndUndoBringsThemBackInPlace)
 
     // A change of anything else in between lists the whole library again.
     library.selectBoxes({std::static_pointer_cast<Box>(waiting[0])});
-    controller->viewsHooks()->tagViewDelegate()->processSelectedBoxesForTag(anna);
+    controller->grids()->tagViewDelegate()->processSelectedBoxesForTag(anna);
     const PhotoPtr trashed = *library.photos().begin();
     library.movePhotoToTrash(trashed);
     QCoreApplication::processEvents();
@@ -185,7 +187,7 @@ TEST_F(GridsTest, TheFullScreenBrowserOpensOnTheSingleViewsPhotoAndStrip)
     FullScreenPresentationService presentation(controller.get());
     auto *photos = static_cast<MUPhotoView *>(window->photoView);
     photos->setSelectionIndexes({1});
-    controller->viewsHooks()->showPhotoSingleImageView();
+    controller->grids()->showPhotoSingleImageView();
     ASSERT_EQ(presentation.shownView(), FullScreenShell::ShownView::SinglePhoto);
     const MUPhotoView::Items listed = photos->photosArray();
     EXPECT_EQ(presentation.singleViewPhoto(), listed[1]);

@@ -262,7 +262,7 @@ TEST_F(GuideTest, WithoutASharingServiceTheAccountFormIsLeftOutOfTheGuide)
 TEST_F(GuideTest, FaceCountsTriggerTheirStepsOnce)
 {
     bool faceGrid = false;
-    guide->faceGridShown = [&] { return faceGrid; };
+    guide->setFaceGridShown([&] { return faceGrid; });
     guide->faceCountsChanged(0, 0);
     EXPECT_FALSE(guide->isShown());
     guide->faceCountsChanged(3, 3);
@@ -293,7 +293,7 @@ TEST_F(GuideTest, AStepWaitsForAnotherPopupToCloseRatherThanStayUnseen)
         KXPopupWindow saving(QRectF(0, 0, 300, 90));
         parent.orderFront();
         ASSERT_TRUE(saving.openWithParentWindow(&parent, false));
-        guide->parentWindow = [&] { return &parent; };
+        guide->setParentWindow([&] { return &parent; });
         guide->retryMilliseconds = 0;
 
         guide->showStep(1, false);
@@ -305,7 +305,7 @@ TEST_F(GuideTest, AStepWaitsForAnotherPopupToCloseRatherThanStayUnseen)
         EXPECT_EQ(guide->kxWindow->popupParentWindow(), &parent);
         guide->continueClicked();
         EXPECT_EQ(parent.currentPopupWindow(), nullptr);
-        guide->parentWindow = nullptr;
+        guide->setParentWindow(nullptr);
     }
     KXPopupWindow::setFadeStepHookForTesting(nullptr);
     platform::AnimationPacing::setSleeperForTesting(nullptr);

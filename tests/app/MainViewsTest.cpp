@@ -317,7 +317,7 @@ TEST_F(MainViewsTest, SearchFieldTrayAndSortFilterThePhotoGrid)
     // The tray's people join the text, and the tray shows them; "tags:" drops the photo filter, tray included.
     controller->visualSearchTray().appendTags({bob});
     EXPECT_EQ(captions(), QStringList {"p2"});
-    EXPECT_EQ(controller->viewsHooks()->visualSearchTags()->tags(), QList<TagPtr> {bob});
+    EXPECT_EQ(controller->grids()->visualSearchTags()->tags(), QList<TagPtr> {bob});
     controller->setSearchString(QStringLiteral("tags:"));
     EXPECT_EQ(captions(), (QStringList {"p2", "p1", "p0"}));
     controller->setSearchString(QStringLiteral("photos:=1/8/2008"));
@@ -326,12 +326,12 @@ TEST_F(MainViewsTest, SearchFieldTrayAndSortFilterThePhotoGrid)
     // The sort order is read from the settings as they change.
     controller->clearSearch();
     EXPECT_TRUE(controller->visualSearchTray().tags().isEmpty());
-    EXPECT_TRUE(controller->viewsHooks()->visualSearchTags()->tags().isEmpty());
+    EXPECT_TRUE(controller->grids()->visualSearchTags()->tags().isEmpty());
     EXPECT_EQ(tagGrid()->photoCount(), 2);
     // People dropped into the tray search at once.
-    controller->viewsHooks()->visualSearchTags()->appendTags({bob});
+    controller->grids()->visualSearchTags()->appendTags({bob});
     EXPECT_EQ(captions(), (QStringList {"p2", "p1"}));
-    controller->viewsHooks()->visualSearchTags()->clearTags();
+    controller->grids()->visualSearchTags()->clearTags();
     EXPECT_EQ(captions(), (QStringList {"p2", "p1", "p0"}));
     setDefault(QStringLiteral("KXCurrentPhotoSortOrder"), QStringLiteral("Descending"));
     EXPECT_EQ(captions(), (QStringList {"p0", "p1", "p2"}));
@@ -469,7 +469,7 @@ TEST_F(MainViewsTest, ASinglePhotoWhosePictureIsMissingOffersOnlyTheWayBack)
 {
     writeLibrary(2);
     start();
-    controller->viewsHooks()->showPhotoSingleImageView();
+    controller->grids()->showPhotoSingleImageView();
     const PhotoPtr shown = controller->singleViewPhoto();
     ASSERT_TRUE(shown);
     EXPECT_EQ(window->breadCrumbView->currentState(), 1);

@@ -168,9 +168,9 @@ TEST_F(MainWindowLayoutTest, TheFilmstripsCellsShowWholeInsideTheStrip)
         platform::View *strip;
         platform::View *background;
     } rows[] = {
-        {"single photo", [this] { controller->viewsHooks()->showPhotoSingleImageView(); }, window->photoFilmstrip,
+        {"single photo", [this] { controller->grids()->showPhotoSingleImageView(); }, window->photoFilmstrip,
          window->photoFilmstripBackground},
-        {"tagger", [this] { controller->viewsHooks()->showBoxSingleImageView(); }, window->boxFilmstrip,
+        {"tagger", [this] { controller->grids()->showBoxSingleImageView(); }, window->boxFilmstrip,
          window->boxFilmstripBackground},
     };
     for (const auto &row : rows) {

@@ -3,6 +3,8 @@
 // sent through the menu's validation.
 #include "ShellFixture.h"
 
+#include "MainViewSwitch.h"
+
 #include "KeywordExportScript.h"
 #include "MainMenu.h"
 #include "MenuCommands.h"
@@ -144,7 +146,7 @@ TEST_F(MenuCommandsTest, QuarterTurnsAndOneDetectionAfterTheLastTurn)
     }
     startWith(2);
     int detections = 0;
-    commands->hooks.detectFacesInBackground = [&] { ++detections; };
+    commands->setFaceDetectionForTesting([&] { ++detections; });
     photoGrid->setSelectionIndexes({0});
     const PhotoPtr photo = std::dynamic_pointer_cast<Photo>(photoGrid->itemAtIndex(0));
     ASSERT_EQ(photo->rotation(), 0);
@@ -177,7 +179,7 @@ TEST_F(MenuCommandsTest, EmptyingTheTrashDeletesPhotosAndTagsLeavesTrashModeAndL
     library.moveTagToTrash(anna);
     QCoreApplication::processEvents();
     commands->perform(MenuCommand::Trash);
-    ASSERT_EQ(controller->activeViewName(), QStringLiteral("Trash"));
+    ASSERT_EQ(MainViewSwitch::nameOf(controller->viewSwitch().storedView()), QStringLiteral("Trash"));
     ASSERT_TRUE(library.undoManager().canUndo());
 
     commands->perform(MenuCommand::EmptyTrash);
@@ -186,7 +188,7 @@ TEST_F(MenuCommandsTest, EmptyingTheTrashDeletesPhotosAndTagsLeavesTrashModeAndL
     EXPECT_EQ(library.photos().count(), 2);
     EXPECT_FALSE(library.photos().containsObject(trashed));
     EXPECT_EQ(library.tagForName(QStringLiteral("Anna")), nullptr);
-    EXPECT_NE(controller->activeViewName(), QStringLiteral("Trash"));
+    EXPECT_NE(MainViewSwitch::nameOf(controller->viewSwitch().storedView()), QStringLiteral("Trash"));
     // No step is left that could bring back a record whose files are gone.
     EXPECT_FALSE(library.undoManager().canUndo());
     library.undoManager().undo();
@@ -206,7 +208,7 @@ TEST_F(MenuCommandsTest, RestoringTheLastItemLeavesTrashMode)
     commands->perform(MenuCommand::RemoveFromTrash);
     QCoreApplication::processEvents();
     EXPECT_TRUE(library.trash().isEmpty());
-    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Photo Grid"));
+    EXPECT_EQ(MainViewSwitch::nameOf(controller->viewSwitch().storedView()), QStringLiteral("Photo Grid"));
 }
 
 TEST_F(MenuCommandsTest, SlideshowPhotosFollowTheSelection)
@@ -299,7 +301,7 @@ TEST_F(MenuCommandsTest, OptionItemsActOnlyOnAChange)
     // Tagging mode from the trash keeps the stored view.
     controller->toggleTrashMode();
     commands->perform(MenuCommand::TaggingMode);
-    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Trash"));
+    EXPECT_EQ(MainViewSwitch::nameOf(controller->viewSwitch().storedView()), QStringLiteral("Trash"));
 }
 
 TEST_F(MenuCommandsTest, TaggingModeShowsTheGuideStepOnce)
@@ -307,9 +309,9 @@ TEST_F(MenuCommandsTest, TaggingModeShowsTheGuideStepOnce)
     startWith(1);
     setDefault(QStringLiteral("EnableHandHolding"), true);
     commands->perform(MenuCommand::TaggingMode);
-    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Box Grid"));
+    EXPECT_EQ(MainViewSwitch::nameOf(controller->viewSwitch().storedView()), QStringLiteral("Box Grid"));
     commands->perform(MenuCommand::TaggingMode);
-    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Photo Grid"));
+    EXPECT_EQ(MainViewSwitch::nameOf(controller->viewSwitch().storedView()), QStringLiteral("Photo Grid"));
     commands->perform(MenuCommand::TaggingMode);
     EXPECT_EQ(calls, QStringList {"guide step 2"});
 }
@@ -356,7 +358,7 @@ TEST_F(MenuCommandsTest, HelpOpensOnlySecureAddressesOfTheSetting)
 {
     startWith(1);
     QList<QUrl> opened;
-    commands->hooks.openUrl = [&](const QUrl &url) { opened << url; };
+    commands->setUrlOpenerForTesting([&](const QUrl &url) { opened << url; });
     const struct
     {
         const char *base;
@@ -394,14 +396,14 @@ TEST_F(MenuCommandsTest, KeyEquivalentsGoThroughValidation)
         QCoreApplication::sendEvent(window.get(), &event);
     };
     press(Qt::Key_T);
-    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Box Grid"));
+    EXPECT_EQ(MainViewSwitch::nameOf(controller->viewSwitch().storedView()), QStringLiteral("Box Grid"));
     // While the guide is open only help and About may be chosen.
     preferences->guide = true;
     press(Qt::Key_T);
-    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Box Grid"));
+    EXPECT_EQ(MainViewSwitch::nameOf(controller->viewSwitch().storedView()), QStringLiteral("Box Grid"));
     preferences->guide = false;
     press(Qt::Key_T);
-    EXPECT_EQ(controller->activeViewName(), QStringLiteral("Photo Grid"));
+    EXPECT_EQ(MainViewSwitch::nameOf(controller->viewSwitch().storedView()), QStringLiteral("Photo Grid"));
 
     // A menu is validated as it opens: Undo carries the undo manager's title, the options their marks.
     setDefault(QStringLiteral("KXCurrentShowFaces"), true);

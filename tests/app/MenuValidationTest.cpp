@@ -11,6 +11,7 @@ namespace {
 using C = MenuCommand;
 using State = MenuValidation::State;
 using Result = MenuValidation::Result;
+using View = MainViewSwitch::View;
 
 Result on(bool enabled, int state)
 {
@@ -79,7 +80,7 @@ TEST(MenuValidationTest, TheRowsDecideInOrder)
          enabled(true)},
         {"rotate without", {}, C::RotateClockwise, 0, enabled(false)},
         {"share", [](State &s) { s.selectedRatings = {0}; }, C::ShareSelectedPhotos, 0, enabled(true)},
-        {"share from the single view", [](State &s) { s.selectedRatings = {0}, s.activeView = "Photo Single"; },
+        {"share from the single view", [](State &s) { s.selectedRatings = {0}, s.activeView = View::PhotoSingle; },
          C::ShareSelectedPhotos, 0, enabled(false)},
         {"share during detection", [](State &s) { s.selectedRatings = {0}, s.facialDetectionRunning = true; },
          C::ShareSelectedPhotos, 0, enabled(false)},
@@ -106,10 +107,10 @@ TEST(MenuValidationTest, TheRowsDecideInOrder)
         {"tag info without a tag", {}, C::TagInfo, 0, enabled(false)},
         {"tag groups, window hidden", hidden, C::TagGroups, 0, enabled(true)},
         {"play", [](State &s) { s.arrangedPhotoCount = 1; }, C::Play, 0, enabled(true)},
-        {"play in the single view", [](State &s) { s.arrangedPhotoCount = 1, s.activeView = "Photo Single"; }, C::Play,
-         0, enabled(true)},
+        {"play in the single view", [](State &s) { s.arrangedPhotoCount = 1, s.activeView = View::PhotoSingle; },
+         C::Play, 0, enabled(true)},
         {"play with no photo", {}, C::Play, 0, enabled(false)},
-        {"full screen from the face grid", [](State &s) { s.arrangedPhotoCount = 5, s.activeView = "Box Grid"; },
+        {"full screen from the face grid", [](State &s) { s.arrangedPhotoCount = 5, s.activeView = View::FaceGrid; },
          C::FullScreen, 0, enabled(false)},
         {"full screen while loading", [](State &s) { s.arrangedPhotoCount = 5, s.libraryLoading = true; },
          C::FullScreen, 0, enabled(false)},
@@ -117,11 +118,11 @@ TEST(MenuValidationTest, TheRowsDecideInOrder)
         {"smart slideshows", {}, C::SmartSlideshows, 0, enabled(false)},
         {"transitions", {}, C::Transitions, 0, enabled(false)},
         {"face boxes", [](State &s) { s.showFaces = true; }, C::FaceBoxes, 0, on(true, 1)},
-        {"face boxes in the face grid keep their mark", [](State &s) { s.showFaces = true, s.activeView = "Box Grid"; },
-         C::FaceBoxes, 0, on(false, 1)},
-        {"face boxes in the tagger", [](State &s) { s.activeView = "Box Single"; }, C::FaceBoxes, 0, on(false, 0)},
-        {"trash view with an empty trash", [](State &s) { s.activeView = "Trash"; }, C::Trash, 0, on(false, 0)},
-        {"trash view with a photo in it", [](State &s) { s.activeView = "Trash", s.trashCount = 1; }, C::Trash, 0,
+        {"face boxes in the face grid keep their mark",
+         [](State &s) { s.showFaces = true, s.activeView = View::FaceGrid; }, C::FaceBoxes, 0, on(false, 1)},
+        {"face boxes in the tagger", [](State &s) { s.activeView = View::FaceSingle; }, C::FaceBoxes, 0, on(false, 0)},
+        {"trash view with an empty trash", [](State &s) { s.activeView = View::Trash; }, C::Trash, 0, on(false, 0)},
+        {"trash view with a photo in it", [](State &s) { s.activeView = View::Trash, s.trashCount = 1; }, C::Trash, 0,
          on(true, 1)},
         {"trash from the photo grid", [](State &s) { s.trashCount = 1; }, C::Trash, 0, on(true, 0)},
         {"single image with one selected", [](State &s) { s.selectedRatings = {1}; }, C::SingleImage, 0, enabled(true)},
@@ -137,10 +138,11 @@ TEST(MenuValidationTest, TheRowsDecideInOrder)
         {"sort by rating", [](State &s) { s.photoSort = "Rating"; }, C::SortPhotos, 1, on(true, 1)},
         {"sort by event", [](State &s) { s.photoSort = "Rating"; }, C::SortPhotos, 3, on(true, 0)},
         {"sort outside the photo views leaves the mark",
-         [](State &s) { s.photoSort = "Date", s.activeView = "Box Grid"; }, C::SortPhotos, 0, enabled(false)},
+         [](State &s) { s.photoSort = "Date", s.activeView = View::FaceGrid; }, C::SortPhotos, 0, enabled(false)},
         {"sort order descending", [](State &s) { s.photoSortOrder = "Descending"; }, C::SortOrder, 1, on(true, 1)},
-        {"sort order in the trash", [](State &s) { s.activeView = "Trash"; }, C::SortOrder, 0, enabled(false)},
-        {"tagging mode in the tagger", [](State &s) { s.activeView = "Box Single"; }, C::TaggingMode, 0, on(true, 1)},
+        {"sort order in the trash", [](State &s) { s.activeView = View::Trash; }, C::SortOrder, 0, enabled(false)},
+        {"tagging mode in the tagger", [](State &s) { s.activeView = View::FaceSingle; }, C::TaggingMode, 0,
+         on(true, 1)},
         {"tagging mode in the photo grid", {}, C::TaggingMode, 0, on(true, 0)},
         {"search type tags", [](State &s) { s.searchType = "Tags"; }, C::SearchType, 2, on(true, 1)},
         {"search type, other tag", [](State &s) { s.searchType = "Tags"; }, C::SearchType, 5, on(true, 0)},

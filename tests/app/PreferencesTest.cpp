@@ -88,7 +88,7 @@ protected:
         for (const QString &key : Keys)
             defaults().removeObjectForKey(key);
         prefs = std::make_unique<PrefsController>(nullptr, sharing);
-        prefs->makePreviewSurface = [](QWidget *) { return std::make_shared<FakeSurface>(); };
+        prefs->setPreviewSurfaceMaker([](QWidget *) { return std::make_shared<FakeSurface>(); });
     }
     void TearDown() override
     {
@@ -545,7 +545,7 @@ TEST_F(PreferencesTest, ResetShowsTheGettingStartedGuideFromTheStartAgain)
     defaults().setBool(false, QStringLiteral("EnableHandHolding"));
     defaults().setObject(QStringLiteral("Anna"), QStringLiteral("KXCPName"));
     int resets = 0;
-    prefs->guideWasReset = [&] { ++resets; };
+    prefs->setGuideResetFollower([&] { ++resets; });
 
     prefs->button_reset->click();
     for (const QString &flag : flags)

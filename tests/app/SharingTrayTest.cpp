@@ -5,6 +5,7 @@
 #include "ShareTray.h"
 
 #include <EzView.h>
+#include <GenericTagDelegate.h>
 #include <Group.h>
 #include <KXBackgroundView.h>
 #include <KXButton.h>

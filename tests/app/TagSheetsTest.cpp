@@ -78,7 +78,7 @@ protected:
         book.reset();
     }
     TagSheets &sheets() { return *controller->tagSheets(); }
-    TagViewDelegate &tagging() { return *controller->viewsHooks()->tagViewDelegate(); }
+    TagViewDelegate &tagging() { return *controller->grids()->tagViewDelegate(); }
     ObjectManager &library() { return ObjectManager::sharedManager(); }
     BoxPtr waitingFace()
     {

@@ -10,13 +10,13 @@
 #include "SpeedDialWindow.h"
 
 #include <DraggingInfo.h>
-#include <platform/ui/Event.h>
 #include <Pasteboard.h>
 #include <Sheet.h>
 #include <SpeedDialSlots.h>
 #include <SpeedDialView.h>
 #include <TagView.h>
 #include <UserDefaults.h>
+#include <platform/ui/Event.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -176,10 +176,10 @@ TEST_F(TagWindowsTest, CloseWindowAndEscapeCloseTheAboutWindow)
 TEST_F(TagWindowsTest, TheHelpComesWithTheProgram)
 {
     QList<QUrl> shown;
-    commands->hooks.showHelpPage = [&](const QUrl &page) {
+    commands->setHelpPageViewerForTesting([&](const QUrl &page) {
         shown << page;
         HelpViewer::shared().showPage(page);
-    };
+    });
     commands->perform(MenuCommand::Help);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(QFileInfo(shown.first().toLocalFile()).isFile()) << qPrintable(shown.first().toString());
@@ -201,7 +201,7 @@ TEST_F(TagWindowsTest, TheHelpComesWithTheProgram)
 
     // The help address of the settings still wins.
     QList<QUrl> opened;
-    commands->hooks.openUrl = [&](const QUrl &url) { opened << url; };
+    commands->setUrlOpenerForTesting([&](const QUrl &url) { opened << url; });
     setDefault(MenuCommands::HelpBaseAddressKey, QStringLiteral("https://help.example.org"));
     commands->perform(MenuCommand::Help);
     EXPECT_EQ(opened, QList<QUrl>({QUrl(QStringLiteral("https://help.example.org/help/desktop/"))}));

@@ -38,8 +38,8 @@ struct DemoShell : ViewsShellHooks, GridsShell
 {
     platform::View *current = nullptr;
     platform::View *currentView() const override { return current; }
-    bool isBoxView() const override { return true; }
-    bool isPhotoView() const override { return true; }
+    bool isFaceGrid() const override { return true; }
+    bool isPhotoGrid() const override { return true; }
 };
 
 struct DemoContacts : TagContactsHooks

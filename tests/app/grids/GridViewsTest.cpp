@@ -427,14 +427,13 @@ TEST_F(Grids, DragsCarryPhotoIdentifiersWithACountBadge)
 
 TEST_F(Grids, DroppedFilesImportOnlyWhileNoImportRuns)
 {
-    struct Importing : ShellHooks
+    struct Importing : RecordingGridsShell
     {
         bool running = false;
         bool importRunning() const override { return running; }
     } importing;
-    ShellHooks::install(&importing);
     PhotoView grid;
-    PhotoViewDelegate controller(&grid, &tagger, shell);
+    PhotoViewDelegate controller(&grid, &tagger, importing);
     const QString folder = testsupport::makeTempDir(QStringLiteral("drop"));
     QFile(folder + "/a.jpg").open(QIODevice::WriteOnly);
     auto board = std::make_shared<platform::Pasteboard>();
@@ -445,14 +444,13 @@ TEST_F(Grids, DroppedFilesImportOnlyWhileNoImportRuns)
     platform::DraggingInfo info(board, platform::DragOperationCopy);
     EXPECT_EQ(controller.draggingEntered(info), unsigned(platform::DragOperationCopy));
     EXPECT_TRUE(controller.performDragOperation(info));
-    EXPECT_EQ(shell.calls, QStringList {"import " + folder + "," + folder + "/a.jpg"});
+    EXPECT_EQ(importing.calls, QStringList {"import " + folder + "," + folder + "/a.jpg"});
 
     importing.running = true;
     EXPECT_EQ(controller.draggingEntered(info), unsigned(platform::DragOperationNone));
     EXPECT_FALSE(controller.prepareForDragOperation(info));
     EXPECT_TRUE(controller.performDragOperation(info)) << "accepted and ignored";
-    EXPECT_EQ(shell.calls.size(), 1);
-    ShellHooks::install(nullptr);
+    EXPECT_EQ(importing.calls.size(), 1);
 }
 
 TEST_F(Grids, DeletingFacesIsOneUndoableStep)

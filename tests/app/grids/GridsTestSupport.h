@@ -9,6 +9,7 @@ struct RecordingGridsShell : RecordingShell, GridsShell
 {
     bool mixedSelection = false;
     platform::View *currentView() const override { return current; }
+    platform::View *frontView() const override { return current; }
     bool allSelectedPhotosEitherExistOrDontExist() const override { return !mixedSelection; }
     void showPhotoSingleImageView() override { calls << QStringLiteral("showPhotoSingle"); }
     void showBoxSingleImageView() override { calls << QStringLiteral("showBoxSingle"); }

@@ -230,6 +230,8 @@ TEST_F(SinglePhoto, MovesAndResizesKeepTheBoxInsideThePhotoOnWholePoints)
 
 TEST_F(SinglePhoto, TheDeleteControlDeletesOnlyWhenReleasedOverIt)
 {
+    GenericSinglePhotoDelegate commands(view.get(), &tagger, shell);
+    view->setDelegate(&commands);
     const BoxPtr box = boxAt(QRectF(300, 300, 60, 60));
     view->setPhoto(photo);
     view->mouseMovedTo(QPointF(330, 330));
@@ -249,6 +251,7 @@ TEST_F(SinglePhoto, TheDeleteControlDeletesOnlyWhenReleasedOverIt)
     EXPECT_FALSE(photo->boxes().containsObject(box));
     undo().undo();
     EXPECT_TRUE(photo->boxes().containsObject(box));
+    view->setDelegate(nullptr);
 }
 
 TEST_F(SinglePhoto, ClicksSelectDeselectOrStartDrawing)

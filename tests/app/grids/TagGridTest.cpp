@@ -20,7 +20,7 @@ namespace {
 struct AlertShell : RecordingGridsShell
 {
     bool faceGridInFront = false;
-    bool isBoxView() const override { return faceGridInFront; }
+    bool isFaceGrid() const override { return faceGridInFront; }
     void showAlertWithType(const QString &type, const QVariantMap &) override { calls << "alert " + type; }
     void menuItemTagInfo() override { calls << QStringLiteral("tagInfo"); }
 };

@@ -44,7 +44,7 @@ struct SignalCount
 struct PhotoGridShell : RecordingGridsShell
 {
     bool photosInFront = true;
-    bool isPhotoView() const override { return photosInFront; }
+    bool isPhotoGrid() const override { return photosInFront; }
 };
 
 // Contacts: "Andrea" and "Ida Berg" complete; Ida Berg is in the address book with a home address.
