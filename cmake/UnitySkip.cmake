@@ -1,13 +1,13 @@
 set(CORVANE_UNITY_SKIP
     app/AppControllerSearch.cpp
     app/AppControllerViews.cpp
-    app/IPhotoSynchronisationDriver.cpp
     app/MenuCommands.cpp
     app/PrefsControllerSlideshow.cpp
-    app/SearchFieldTyping.cpp
-    app/ShowCommand.cpp
     app/grids/GenericSinglePhotoDelegate.cpp
     app/grids/TagViewDelegate.cpp
+    app/launch/SearchFieldTyping.cpp
+    app/launch/ShowCommand.cpp
+    app/workers/IPhotoSynchronisationDriver.cpp
     facedetect/HaarObjectDetection.cpp
     model/KXSortedCountedSet.cpp
     model/Photo.cpp
