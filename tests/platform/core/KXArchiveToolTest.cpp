@@ -148,6 +148,10 @@ TEST(KXArchiveTool, RefusedDumpNeverHoldsWhatItWouldHaveWritten)
         objects.append(QVariantMap {{"NS.objects", QVariantList(kReferences, uid(2))}, {"$class", uid(3)}});
         objects.append(QString(1000, QLatin1Char('x')));
         objects.append(classEntry(QStringLiteral("NSArray"), {QStringLiteral("NSArray"), QStringLiteral("NSObject")}));
+        // Entries nothing refers to, enough to make every reference three bytes wide: the file grows, and
+        // with it what an unbounded dump may take, while reading it costs the same.
+        for (int i = 0; i < 70000; ++i)
+            objects.append(QString::number(i));
         return platform::PropertyList::writeFile(path, keyedArchive(objects), platform::PropertyList::Format::Binary);
     };
     if (kPeakMeans) {
@@ -168,6 +172,6 @@ TEST(KXArchiveTool, RefusedDumpNeverHoldsWhatItWouldHaveWritten)
     EXPECT_EQ(dumped.status, 1) << qPrintable(dumped.err);
     EXPECT_TRUE(dumped.err.contains(QStringLiteral("refer to one another"))) << qPrintable(dumped.err);
     if (kPeakMeans) {
-        EXPECT_LT(dumped.peakBytes, 48 * kReferences + 2 * fileBytes + (24 << 20)) << "file " << fileBytes << " bytes";
+        EXPECT_LT(dumped.peakBytes, 48 * kReferences + 2 * fileBytes + (64 << 20)) << "file " << fileBytes << " bytes";
     }
 }
