@@ -92,9 +92,6 @@ const QList<Entry> &entries()
          "a drag from the tag grid: pressed by the tag-on-search-tray drop test"},
         {"photos", K::Key, "a tag dropped on the share tray", P::None, "", E::Listed, "", "",
          "the share tray opens only while sharing is signed in: TagTraysTest drops tags on both trays' delegates"},
-        {"photos", K::Key, "the undo bar's Undo (merge)", P::None, "", E::Listed, "", "",
-         "the merge bar follows a tag dragged onto another in the tag grid; its button is the untag bar's "
-         "(pressed in the selection's run), and AlertPolicyTest presses it on a merge offer"},
         {"photos", K::Button, "breadCrumb.star1", P::None, "", E::Disabled, "", "", "no photo selected"},
         {"photos", K::Button, "breadCrumb.star2", P::None, "", E::Disabled, "", "", "no photo selected"},
         {"photos", K::Button, "breadCrumb.star3", P::None, "", E::Disabled, "", "", "no photo selected"},
@@ -129,6 +126,13 @@ const QList<Entry> &entries()
         {"photos", K::Context, "tag-grid|Show Tag Details", P::None, "", E::Listed, "", "", tagGrid},
         {"photos", K::Context, "tag-grid|View in Address Book", P::None, "", E::Listed, "", "", tagGrid},
         {"photos", K::Context, "tag-grid|Add to Address Book", P::None, "", E::Listed, "", "", tagGrid},
+        // The merge of two tags and its undo, first, while the tag grid shows Bea and Anna where it listed them.
+        {"photos", K::Key, "a tag dropped on another (merge)", P::Drag, "tag-grid-2>tag-grid", E::Bar,
+         "Merged tags; you can undo this operation if you'd like.", "",
+         "Anna dragged onto Bea: her face goes to Bea, which takes Anna from the library, and the undo bar offers "
+         "the merge back"},
+        {"photos", K::Key, "the undo bar's Undo (merge)", P::BarClick, "", E::Library, "named:Anna=1", "",
+         "the bar's own button, clicked where the program reports it, gives Anna back with her face"},
         // Items without a key equivalent, by their menus, while the state of the listing holds.
         {"photos", K::Menu, "Corvane/About Corvane", P::MenuClick, "", E::Window, "About", "ctrl+w",
          "the About window; File > Close Window closes it"},
