@@ -993,8 +993,10 @@ void ObjectManager::removeBoxFromTag(const BoxPtr &box, const TagPtr &tag, const
     announceWill(TagsKey);
     {
         UndoGroup group(*this);
-        if (tag->boxCount() == 1) {
-            // A tag never stays in the library without boxes once its last box is taken away.
+        const bool replaying = m_undoManager && (m_undoManager->isUndoing() || m_undoManager->isRedoing());
+        if (tag->boxCount() == 1 && !replaying) {
+            // A tag never stays in the library without boxes once its last box is taken away; an undo or redo
+            // that takes it away gives the tag back the state it had, with no box (a merge's target).
             deleteTagFromLibrary(tag);
         } else {
             const PhotoPtr photo = box->photo();

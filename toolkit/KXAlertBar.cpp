@@ -98,6 +98,7 @@ void KXAlertBar::willOpen()
 void KXAlertBar::didOpen()
 {
     m_alertBarView->didOpen();
+    stopTimeout();
     if (m_timeout >= 0.0) {
         // The pending timer keeps the bar alive until it fires.
         auto *timer = new QTimer;
@@ -118,6 +119,9 @@ void KXAlertBar::didOpen()
 
 void KXAlertBar::willClose()
 {
+    // A bar put back behind another keeps no time running: it gets its full time when it shows again,
+    // instead of leaving the queue unseen.
+    stopTimeout();
     m_isOpen = false;
     m_alertBarView->willClose();
     if (m_delegate)
@@ -131,6 +135,16 @@ void KXAlertBar::didClose()
     m_alertBarView->didClose();
     if (m_delegate)
         m_delegate->alertBarDidClose(this);
+}
+
+void KXAlertBar::stopTimeout()
+{
+    if (!m_timeoutTimer)
+        return;
+    m_timeoutTimer->stop();
+    // Later: the timer's handler holds the bar, which may be the last hold on it.
+    m_timeoutTimer->deleteLater();
+    m_timeoutTimer = nullptr;
 }
 
 void KXAlertBar::didTimeout()

@@ -49,7 +49,7 @@ public:
     void setUserInfo(const QVariant &info) { m_userInfo = info; }
 
     // Seconds after opening before the bar removes itself from its queue; negative: never. Read when
-    // the bar opens.
+    // the bar opens; the time runs only while the bar shows, and starts again in full each time it opens.
     double timeout() const { return m_timeout; }
     void setTimeout(double seconds) { m_timeout = seconds; }
     bool hasPendingTimeout() const { return m_timeoutTimer != nullptr; }
@@ -78,6 +78,7 @@ public:
 
 private:
     KXAlertBar();
+    void stopTimeout();
     void pressButton(void (KXAlertBarDelegate::*message)(KXAlertBar *), const QPointer<QObject> &target,
                      const Action &action);
 

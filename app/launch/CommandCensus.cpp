@@ -227,6 +227,10 @@ void printGridCells(MainWindow *window)
             continue;
         const QRect cell = grid->rectToQt(grid->photoRectForIndex(0)).toRect();
         line({QStringLiteral("cell"), QLatin1String(name), onScreen(grid, cell)});
+        // The second tag, onto which the first can be dragged.
+        if (view == window->tagView && grid->photoCount() > 1)
+            line({QStringLiteral("cell"), QStringLiteral("tag-grid-2"),
+                  onScreen(grid, grid->rectToQt(grid->photoRectForIndex(1)).toRect())});
     }
     // The search tray, where tags are dropped.
     if (platform::View *tray = window->vSearchView; tray && !tray->isHiddenOrHasHiddenAncestor() && tray->isVisible())

@@ -92,9 +92,6 @@ const QList<Entry> &entries()
          "a drag from the tag grid: pressed by the tag-on-search-tray drop test"},
         {"photos", K::Key, "a tag dropped on the share tray", P::None, "", E::Listed, "", "",
          "the share tray opens only while sharing is signed in: TagTraysTest drops tags on both trays' delegates"},
-        {"photos", K::Key, "the undo bar's Undo (merge)", P::None, "", E::Listed, "", "",
-         "the merge bar follows a tag dragged onto another in the tag grid; its button is the untag bar's "
-         "(pressed in the selection's run), and AlertPolicyTest presses it on a merge offer"},
         {"photos", K::Button, "breadCrumb.star1", P::None, "", E::Disabled, "", "", "no photo selected"},
         {"photos", K::Button, "breadCrumb.star2", P::None, "", E::Disabled, "", "", "no photo selected"},
         {"photos", K::Button, "breadCrumb.star3", P::None, "", E::Disabled, "", "", "no photo selected"},
@@ -129,6 +126,13 @@ const QList<Entry> &entries()
         {"photos", K::Context, "tag-grid|Show Tag Details", P::None, "", E::Listed, "", "", tagGrid},
         {"photos", K::Context, "tag-grid|View in Address Book", P::None, "", E::Listed, "", "", tagGrid},
         {"photos", K::Context, "tag-grid|Add to Address Book", P::None, "", E::Listed, "", "", tagGrid},
+        // The merge of two tags and its undo, first, while the tag grid shows Bea and Anna where it listed them.
+        {"photos", K::Key, "a tag dropped on another (merge)", P::Drag, "tag-grid-2>tag-grid", E::Bar,
+         "Merged tags; you can undo this operation if you'd like.", "",
+         "Anna dragged onto Bea: her face goes to Bea, which takes Anna from the library, and the undo bar offers "
+         "the merge back"},
+        {"photos", K::Key, "the undo bar's Undo (merge)", P::BarClick, "", E::Library, "named:Anna=1", "",
+         "the bar's own button, clicked where the program reports it, gives Anna back with her face"},
         // Items without a key equivalent, by their menus, while the state of the listing holds.
         {"photos", K::Menu, "Corvane/About Corvane", P::MenuClick, "", E::Window, "About", "ctrl+w",
          "the About window; File > Close Window closes it"},
@@ -206,6 +210,15 @@ const QList<Entry> &entries()
         {"selection", K::Context, "photo-grid|Show Full Size", P::ContextClick, "photo-grid", E::View, "Photo Single",
          "", "the clicked photo on its own"},
         {"selection", K::Key, "Escape (single photo)", P::Keys, "Escape", E::View, "Photo Grid", "", "the grid again"},
+        // Before the turns below: a turned photo is looked at for faces again a few seconds later, and the
+        // detection's bar would go in front of the undo offer.
+        {"selection", K::Context, "photo-grid|Untag Photos", P::ContextClick, "photo-grid", E::Bar,
+         "Un-tag photos; you can undo this operation if you'd like.", "",
+         "the photo with Anna's face loses its tags, which takes Anna from the library: the undo bar offers it back",
+         "ctrl+shift+a"},
+        {"selection", K::Key, "the undo bar's Undo (untag)", P::BarClick, "", E::Library, "untagged:1", "",
+         "the bar's own button, clicked where the program reports it, gives the photo its tags back: only the third "
+         "photo is left without a tag"},
         {"selection", K::Menu, "Edit/Select All", P::Keys, "ctrl+a", E::Nothing, "", "",
          "checked by the commands after it, which act on every photo"},
         {"selection", K::Menu, "Photos/Rating/Three Stars", P::Keys, "ctrl+3", E::Library, "rated:3=3", "",
@@ -218,14 +231,6 @@ const QList<Entry> &entries()
          "before each context click here, so that the click selects one photo: the menus' items below act on it"},
         {"selection", K::Context, "photo-grid|Rotate Counter-Clockwise", P::ContextClick, "photo-grid", E::Library,
          "turned:1=3", "", "the first photo turned back", "ctrl+shift+a"},
-        {"selection", K::Context, "photo-grid|Untag Photos", P::ContextClick, "photo-grid", E::Bar,
-         "Un-tag photos; you can undo this operation if you'd like.", "",
-         "the photo with Anna's face loses its tags, which takes Anna from the library: the undo bar offers it back",
-         "ctrl+shift+a"},
-        {"selection", K::Key, "the undo bar's Undo (untag)", P::BarClick, "", E::Nothing, "", "",
-         "the bar's own button is clicked where the program reports it; that it gives Anna back is not asserted "
-         "yet: in some runs the click takes the bar away and the untagging stays (untagged:3 instead of 1), the "
-         "fault the Undo button is known for, still open"},
         {"selection", K::Context, "photo-grid|Find Faces", P::ContextClick, "photo-grid", E::Nothing, "", "",
          "the first photo is looked at again (FaceDetectionDriverTest checks what the detector then finds)",
          "ctrl+shift+a"},

@@ -23,6 +23,7 @@ enum class Press {
                   // then the arrow keys, passing over the items `value` names ("A|B") as disabled there, and Return
     DoubleClick, // a double click on the middle of the first cell of the grid that `press` names
     BarClick, // a click on the button of the alert bar that opened last, where the program reported it
+    Drag, // a drag with the left button from the middle of the cell named before ">" to that named after it
 };
 
 enum class Effect {

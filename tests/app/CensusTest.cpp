@@ -440,6 +440,26 @@ void CensusTest::runGroup(const char *name)
             }
             break;
         }
+        case Press::Drag: {
+            const QString from = QString::fromUtf8(entry.press).section(u'>', 0, 0);
+            const QString to = QString::fromUtf8(entry.press).section(u'>', 1);
+            ASSERT_TRUE(listing.cells.contains(from) && listing.cells.contains(to)) << "no cells " << entry.press;
+            send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+            const QPoint start = middle(listing.cells.value(from)) + (origin() - listedOrigin);
+            const QPoint end = middle(listing.cells.value(to)) + (origin() - listedOrigin);
+            keyboard->movePointer(start.x(), start.y());
+            send({QStringLiteral("mousedown"), QStringLiteral("1")});
+            // In steps, as a hand moves, and once more over the target before letting go.
+            for (int step = 1; step <= 12; ++step) {
+                const QPoint at = start + (end - start) * step / 12;
+                keyboard->movePointer(at.x(), at.y());
+                QThread::msleep(40);
+            }
+            keyboard->movePointer(end.x() + 2, end.y());
+            keyboard->movePointer(end.x(), end.y());
+            send({QStringLiteral("mouseup"), QStringLiteral("1")});
+            break;
+        }
         case Press::BarClick: {
             ASSERT_FALSE(listing.bars.isEmpty()) << "no bar opened to click";
             const QPoint at = middle(listing.bars.last().place);

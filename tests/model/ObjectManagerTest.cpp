@@ -406,6 +406,31 @@ TEST_F(ObjectManagerTest, MovingTagsUndoesAndRedoesToTheSamePlaces)
     EXPECT_EQ(manager().tags().size(), 10);
 }
 
+// Undoing a merge gives back both tags as they were, also a target that had no face before the merge (a tag put
+// on whole photos only): it is not taken for a tag whose last face went.
+TEST_F(ObjectManagerTest, UndoingAMergeKeepsATargetThatHadNoFaces)
+{
+    PhotoPtr photo = addPhoto("p"), other = addPhoto("o");
+    TagPtr anna = addTag("Anna", {addBox(photo)});
+    TagPtr bare = Tag::create();
+    bare->setName("Bare");
+    manager().addTagToLibrary(bare);
+    manager().addTagToPhoto(bare, other);
+    step([&] { EXPECT_TRUE(manager().mergeTags({anna}, bare)); });
+    EXPECT_EQ(bare->boxCount(), 1);
+    EXPECT_EQ(manager().tags(), QList<TagPtr>({bare}));
+    undo().undo();
+    EXPECT_EQ(manager().tags(), QList<TagPtr>({anna, bare}));
+    EXPECT_EQ(anna->boxCount(), 1);
+    EXPECT_EQ(bare->boxCount(), 0);
+    EXPECT_EQ(photo->tags().countForObject(anna), 1);
+    EXPECT_FALSE(photo->tags().containsObject(bare));
+    EXPECT_EQ(other->tags().countForObject(bare), 1);
+    undo().redo();
+    EXPECT_EQ(manager().tags(), QList<TagPtr>({bare}));
+    EXPECT_EQ(bare->boxCount(), 1);
+}
+
 // A tag without boxes (one put on whole photos only) is not pushed out of the order by a moved tag.
 TEST_F(ObjectManagerTest, MovingOntoATagWithoutBoxesKeepsThatTag)
 {

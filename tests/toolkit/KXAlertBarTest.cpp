@@ -382,6 +382,25 @@ TEST_F(AlertBarTest, TimeoutRemovesTheBarOnlyWhileQueued)
     EXPECT_TRUE(takeLog().isEmpty());
 }
 
+// An undo offer pushed back by a progress bar must still be there to press when that bar goes: its time runs
+// only while it shows, and in full again once it is back.
+TEST_F(AlertBarTest, ABarPutBehindAnotherKeepsItsTimeUntilItShowsAgain)
+{
+    const auto offer = bar("Offer"), progress = bar("Progress");
+    offer->setTimeout(0.0);
+    queue.addAlertBarToQueue(offer);
+    queue.insertAlertBarAsCurrentAlertBar(progress);
+    EXPECT_FALSE(offer->hasPendingTimeout());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queued(), QList<KXAlertBar *>({progress.get(), offer.get()}));
+
+    queue.removeAlertBarFromQueue(progress);
+    EXPECT_EQ(queue.currentAlertBar(), offer.get());
+    EXPECT_TRUE(offer->hasPendingTimeout());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(queued().isEmpty());
+}
+
 TEST_F(AlertBarTest, HandlerMayRemoveThePressedBar)
 {
     auto a = KXAlertBar::create(KXAlertBarView::Undo, "A", "Undo", QString());
