@@ -10,7 +10,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString lockText(const char *text)
 {
     return QCoreApplication::translate("LibraryLock", text);
 }
@@ -21,8 +21,8 @@ QString LibraryLock::heldMessage(const QString &libraryDir, const QString &host,
 {
     const QString library = QDir::toNativeSeparators(libraryDir);
     if (pid <= 0)
-        return tr("The library %1 is open in another Corvane.").arg(library);
-    return tr("The library %1 is open in another Corvane on %2 (process %3).").arg(library, host).arg(pid);
+        return lockText("The library %1 is open in another Corvane.").arg(library);
+    return lockText("The library %1 is open in another Corvane on %2 (process %3).").arg(library, host).arg(pid);
 }
 
 bool LibraryLock::take(const QString &libraryDir, std::unique_ptr<platform::LockFile> *lock)
@@ -35,8 +35,8 @@ bool LibraryLock::take(const QString &libraryDir, std::unique_ptr<platform::Lock
         return true;
     case platform::LockFile::Result::Failed:
         std::fprintf(stderr, "corvane: %s\n",
-                     qPrintable(tr("The library's lock file cannot be made (%1); nothing keeps another Corvane "
-                                   "from opening the library at the same time.")
+                     qPrintable(lockText("The library's lock file cannot be made (%1); nothing keeps another Corvane "
+                                         "from opening the library at the same time.")
                                     .arg(file->errorString())));
         return true;
     case platform::LockFile::Result::Held:
@@ -44,16 +44,16 @@ bool LibraryLock::take(const QString &libraryDir, std::unique_ptr<platform::Lock
     }
     const QString message = heldMessage(libraryDir, file->holderHost(), file->holderPid());
     const QString advice = file->holderHost().isEmpty() || file->holderHost() == platform::LockFile::hostName()
-        ? tr("Corvane quits without touching it. Quit the other Corvane first.")
-        : tr("Corvane quits without touching it. Quit the other Corvane first; if it no longer runs, the library "
-             "is free %1 minutes after it stopped.")
+        ? lockText("Corvane quits without touching it. Quit the other Corvane first.")
+        : lockText("Corvane quits without touching it. Quit the other Corvane first; if it no longer runs, the library "
+                   "is free %1 minutes after it stopped.")
               .arg(platform::LockFile::StaleSeconds / 60);
     std::fprintf(stderr, "corvane: %s %s\n", qPrintable(message), qPrintable(advice));
     platform::AlertPanel alert;
     alert.setAlertStyle(platform::AlertPanel::CriticalAlertStyle);
     alert.setMessageText(message);
     alert.setInformativeText(advice);
-    alert.addButtonWithTitle(tr("Quit"));
+    alert.addButtonWithTitle(lockText("Quit"));
     alert.runModal();
     return false;
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int PollMilliseconds = 100;
+constexpr int ImportPollMilliseconds = 100;
 // Set once the import has been asked for (or the library could not be opened).
 bool importRequested = false;
 
@@ -49,7 +49,7 @@ void ImportOnLaunch::start(AppController *controller, const QString &folder)
     });
     controller->setLaunchSteps(std::make_unique<FolderLaunchSteps>(*controller, paths));
     auto *poll = new QTimer(qApp);
-    poll->setInterval(PollMilliseconds);
+    poll->setInterval(ImportPollMilliseconds);
     QObject::connect(poll, &QTimer::timeout, qApp, [poll, controller, paths] {
         switch (controller->startOutcome()) {
         case AppController::StartOutcome::Pending:

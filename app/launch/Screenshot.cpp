@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int PollMilliseconds = 100;
+constexpr int ScreenshotPollMilliseconds = 100;
 // Two quiet polls in a row: whatever a quiet moment queued (a repaint, a reload) has run by the second.
 constexpr int QuietPollsWanted = 2;
 // A window that never comes to rest is still shown, as it is then, rather than never.
@@ -50,8 +50,8 @@ bool windowsDrawn()
         if (!handle || !handle->isExposed())
             return false;
         if (const auto *ours = qobject_cast<platform::Window *>(window))
-            if (const platform::View *content = ours->contentView(); content && content->isVisible()
-                && content->drawCount() == 0)
+            if (const platform::View *content = ours->contentView();
+                content && content->isVisible() && content->drawCount() == 0)
                 return false;
     }
     return true;
@@ -88,7 +88,7 @@ bool Screenshot::saveScreen(const QString &path)
 void Screenshot::takeWhenIdle(AppController *controller, const QString &path, std::function<bool()> alsoWaitFor)
 {
     auto *poll = new QTimer(qApp);
-    poll->setInterval(PollMilliseconds);
+    poll->setInterval(ScreenshotPollMilliseconds);
     auto quiet = std::make_shared<int>(0);
     auto polls = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, qApp, [poll, controller, path, alsoWaitFor, quiet, polls] {
@@ -116,7 +116,7 @@ void Screenshot::takeWhenIdle(AppController *controller, const QString &path, st
 void Screenshot::quitWhenOpened(AppController *controller)
 {
     auto *poll = new QTimer(qApp);
-    poll->setInterval(PollMilliseconds);
+    poll->setInterval(ScreenshotPollMilliseconds);
     QObject::connect(poll, &QTimer::timeout, qApp, [poll, controller] {
         if (QApplication::activeModalWidget() || controller->startOutcome() == AppController::StartOutcome::Pending)
             return;
