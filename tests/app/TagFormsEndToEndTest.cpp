@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <functional>
+
 using namespace e2e;
 
 namespace {
@@ -96,28 +98,40 @@ protected:
                      size.captured(2).toInt());
     }
 
-    // Waits until the window shows at least the check boxes and push buttons asked for, drawn from the HUD
-    // pictures; the screen is kept under the name given (in CORVANE_KEEP_SCREENSHOTS when set).
-    void expectHUDControls(const QString &window, int checkBoxes, int pushButtons, const QString &shotName)
+    // Waits until one of the windows shows at least the check boxes and push buttons asked for, drawn from the
+    // HUD pictures, and answers which; the screen is kept under the name given (in CORVANE_KEEP_SCREENSHOTS
+    // when set). The windows are asked for anew at each look: another window of the program (a hint, a
+    // guide) may show before the one looked for.
+    QString expectHUDControls(const std::function<QStringList()> &windows, int checkBoxes, int pushButtons,
+                              const QString &shotName)
     {
         const QString folder = qEnvironmentVariableIsSet("CORVANE_KEEP_SCREENSHOTS")
             ? qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS")
             : root;
         int boxes = 0, buttons = 0;
-        QRect area;
+        QString found;
         Keyboard::waitFor([&] {
-            area = geometryOf(window);
             const QImage screen = grabScreen(folder + u'/' + shotName);
-            if (area.isEmpty() || screen.isNull())
+            if (screen.isNull())
                 return false;
-            const QColor body = commonest(screen, area);
-            boxes = occurrences(screen, area, patternOver(QStringLiteral("HUDCheckboxOffN"), body))
-                + occurrences(screen, area, patternOver(QStringLiteral("HUDCheckboxOnN"), body));
-            buttons = occurrences(screen, area, patternOver(QStringLiteral("HUDButtonLeftN"), body));
-            return boxes >= checkBoxes && buttons >= pushButtons;
+            for (const QString &window : windows()) {
+                const QRect area = geometryOf(window);
+                if (area.isEmpty())
+                    continue;
+                const QColor body = commonest(screen, area);
+                boxes = occurrences(screen, area, patternOver(QStringLiteral("HUDCheckboxOffN"), body))
+                    + occurrences(screen, area, patternOver(QStringLiteral("HUDCheckboxOnN"), body));
+                buttons = occurrences(screen, area, patternOver(QStringLiteral("HUDButtonLeftN"), body));
+                if (boxes >= checkBoxes && buttons >= pushButtons) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
         });
         EXPECT_GE(boxes, checkBoxes) << "HUD check boxes in " << qPrintable(shotName);
         EXPECT_GE(buttons, pushButtons) << "HUD push buttons in " << qPrintable(shotName);
+        return found;
     }
 
     void quit(QProcess &program, const QString &mainWindow)
@@ -139,7 +153,8 @@ TEST_F(TagFormsEndToEndTest, TheFormsAreDrawnFromTheHUDControlsAndTheNameGoesThr
     const QString sheet = openNewTagSheetForAllFaces(program, *keyboard);
     ASSERT_FALSE(sheet.isEmpty()) << "the new-tag sheet did not come with the keyboard";
     // Person and auto-share; the help button, Cancel and OK.
-    ASSERT_NO_FATAL_FAILURE(expectHUDControls(sheet, 2, 3, QStringLiteral("new-tag-sheet.png")));
+    ASSERT_NO_FATAL_FAILURE(
+        expectHUDControls([&] { return QStringList {sheet}; }, 2, 3, QStringLiteral("new-tag-sheet.png")));
 
     // A name of one token that holds a comma: the field's one token comes back whole.
     keyboard->send(
@@ -165,7 +180,8 @@ TEST_F(TagFormsEndToEndTest, TheFormsAreDrawnFromTheHUDControlsAndTheNameGoesThr
     const QString main = keyboard->findWindow(QStringLiteral("^Corvane$"));
     const QString editor = keyboard->findWindow(QStringLiteral("^Tag Editor$"));
     ASSERT_FALSE(editor.isEmpty()) << "the tag editor did not show";
-    ASSERT_NO_FATAL_FAILURE(expectHUDControls(editor, 3, 5, QStringLiteral("tag-editor.png")));
+    ASSERT_NO_FATAL_FAILURE(
+        expectHUDControls([&] { return QStringList {editor}; }, 3, 5, QStringLiteral("tag-editor.png")));
     ASSERT_NO_FATAL_FAILURE(quit(editing, main));
 
     // The duplicate chooser, for a new tag named like her: Keep Separate and Merge.
@@ -175,14 +191,13 @@ TEST_F(TagFormsEndToEndTest, TheFormsAreDrawnFromTheHUDControlsAndTheNameGoesThr
     choosing.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("duplicate-chooser")});
     ASSERT_TRUE(choosing.waitForStarted());
     const QString again = keyboard->findWindow(QStringLiteral("^Corvane$"));
-    QString chooser;
-    ASSERT_TRUE(Keyboard::waitFor([&] {
-        for (const QString &shown : keyboard->visibleWindowsOf(choosing.processId()))
-            if (shown != again)
-                chooser = shown;
-        return !chooser.isEmpty();
-    })) << "the duplicate chooser did not show";
-    ASSERT_NO_FATAL_FAILURE(expectHUDControls(chooser, 0, 2, QStringLiteral("duplicate-chooser.png")));
+    const auto others = [&] {
+        QStringList shown = keyboard->visibleWindowsOf(choosing.processId());
+        shown.removeAll(again);
+        return shown;
+    };
+    const QString chooser = expectHUDControls(others, 0, 2, QStringLiteral("duplicate-chooser.png"));
+    ASSERT_FALSE(chooser.isEmpty()) << "the duplicate chooser did not show";
     // Close Window ends it as Keep Separate does.
     keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), chooser});
     key(QStringLiteral("ctrl+w"));
