@@ -1,23 +1,28 @@
 #include "VariantDigest.h"
 
 #include "ArchiveValues.h"
+#include "VariantHash.h"
 
-#include <QDateTime>
 #include <QHash>
 
 namespace platform {
 
 namespace {
 
+// Numbers and dates are digested as the set hashes them, so that members the set takes for one stay one.
+using SetHashOfValues = SetHash<QVariant>;
+
 size_t combine(size_t seed, size_t hash)
 {
-    return seed ^ (hash + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+    return SetHashOfValues::combine(seed, hash);
 }
 
 } // namespace
 
 size_t VariantDigest::operator()(const QVariant &value)
 {
+    if (const auto hash = SetHashOfValues::scalar(value))
+        return *hash;
     switch (value.typeId()) {
     case QMetaType::QString: {
         const auto &text = *static_cast<const QString *>(value.constData());
@@ -37,16 +42,6 @@ size_t VariantDigest::operator()(const QVariant &value)
             it->second = qHash(bytes);
         return it->second;
     }
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return qHash(value.toDouble() == 0.0 ? 0.0 : value.toDouble());
-    case QMetaType::QDateTime:
-        return qHash(value.toDateTime().toMSecsSinceEpoch());
     case QMetaType::QVariantList:
         return list(*static_cast<const QVariantList *>(value.constData()));
     case QMetaType::QVariantMap:

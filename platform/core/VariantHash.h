@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 // Sets of archive values (QVariant members): numbers hash and compare by numeric value whatever their
 // type (so 42 and 42.0 are one member), objects by identity, strings, data, dates, lists and dictionaries
@@ -33,12 +34,32 @@ template<> struct SetHash<QVariant>
         return seed;
     }
 
-private:
     static size_t combine(size_t seed, size_t hash)
     {
         return seed ^ (hash + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
     }
 
+    // A number's hash by its value whatever its type (so 42 and 42.0 hash alike), a date's by its instant;
+    // nothing for other values.
+    static std::optional<size_t> scalar(const QVariant &value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return qHash(value.toDouble() == 0.0 ? 0.0 : value.toDouble());
+        case QMetaType::QDateTime:
+            return qHash(value.toDateTime().toMSecsSinceEpoch());
+        default:
+            return std::nullopt;
+        }
+    }
+
+private:
     template<class Bytes> static size_t ends(const Bytes &bytes)
     {
         if (bytes.size() <= 2 * kHashedEndBytes)
@@ -51,21 +72,13 @@ private:
     static size_t plain(const QVariant &value, QVariantList &pending, int &budget)
     {
         --budget;
+        if (const auto hash = scalar(value))
+            return *hash;
         switch (value.typeId()) {
         case QMetaType::QString:
             return ends(QStringView(*static_cast<const QString *>(value.constData())));
         case QMetaType::QByteArray:
             return ends(QByteArrayView(*static_cast<const QByteArray *>(value.constData())));
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return qHash(value.toDouble() == 0.0 ? 0.0 : value.toDouble());
-        case QMetaType::QDateTime:
-            return qHash(value.toDateTime().toMSecsSinceEpoch());
         case QMetaType::QVariantList: {
             const auto &list = *static_cast<const QVariantList *>(value.constData());
             for (qsizetype i = 0; i < list.size() && pending.size() < budget; ++i)
