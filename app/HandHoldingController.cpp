@@ -40,6 +40,9 @@ platform::UserDefaults &defaults()
     return platform::UserDefaults::standardUserDefaults();
 }
 
+// The queue's step that is the sign-in form rather than a page of the guide.
+constexpr int LoginStep = 0;
+
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -63,6 +66,18 @@ HandHoldingController::HandHoldingController(SharingAccountService &sharing, QOb
         center.addObserver(CorvaneManager::AuthenticationFailedNotification, nullptr,
                            [this](const platform::Notification &) { vrkAuthenticationFinished(false); }));
     watchFaces();
+    // File > Close Window on a step ends it as its own last button does; on the sign-in form opened alone, as
+    // its Skip does.
+    connect(kxWindow, &platform::Window::willClose, this, [this] {
+        if (!m_queue.isEmpty() && m_queue.first() != LoginStep)
+            hideStep(StepWindow);
+    });
+    connect(kxLoginWindow, &platform::Window::willClose, this, [this] {
+        if (m_loginOnly)
+            m_loginOnly = false;
+        else if (!m_queue.isEmpty() && m_queue.first() == LoginStep)
+            hideStep(LoginWindow);
+    });
     // A step still open at the end leaves the main window before the main window goes.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { closeWindows(); });
 }
@@ -77,8 +92,8 @@ void HandHoldingController::openOverParent(KXPopupWindow *window)
     // Another popup (the saving panel) is over the main window: the step opens once that one has gone,
     // rather than wait in the queue unseen while the menus stay locked for it.
     QTimer::singleShot(retryMilliseconds, this, [this, window] {
-        const bool loginWanted = m_loginOnly || (!m_queue.isEmpty() && m_queue.first() == 0);
-        const bool stepWanted = !m_queue.isEmpty() && m_queue.first() != 0;
+        const bool loginWanted = m_loginOnly || (!m_queue.isEmpty() && m_queue.first() == LoginStep);
+        const bool stepWanted = !m_queue.isEmpty() && m_queue.first() != LoginStep;
         if (window == kxLoginWindow ? loginWanted : stepWanted)
             openOverParent(window);
     });

@@ -27,6 +27,9 @@ KXPopupWindow::KXPopupWindow(const QRectF &contentRect, unsigned)
     setOpaque(false);
     setWindowKind(PanelWindowKind);
     setBackgroundColor(Qt::transparent);
+    // Closed as a window (File > Close Window), the popup ends as its own buttons end it: left open towards its
+    // parent, it would go from the screen and leave the parent darkened and refusing every click.
+    connect(this, &platform::Window::willClose, this, [this] { closeWithAnimation(false); });
 }
 
 KXPopupWindow::~KXPopupWindow()

@@ -59,8 +59,8 @@ TagViewDelegate::TagViewDelegate(TagView *tagView, GridsShell &shell)
     if (tagView) {
         tagView->setDelegate(this);
         tagView->setTagViewDelegate(this);
-        // A tag dragged onto another merges them, or moves between two.
-        tagView->registerForDraggedTypes({platform::Pasteboard::tagType});
+        // Photos dropped on a tag take it; a tag dragged onto another merges them, or moves between two.
+        tagView->registerForDraggedTypes({platform::Pasteboard::photoType, platform::Pasteboard::tagType});
     }
 }
 

@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -211,6 +212,22 @@ void printButtons(MainWindow *window)
     }
 }
 
+// A photo's first face waiting for a name ("NAME-face") and its first named face ("NAME-named-face"), framed by
+// `faceRect` in `view`.
+void printFaces(const QString &name, const QWidget *view, const Photo &photo,
+                const std::function<QRectF(const Box &)> &faceRect)
+{
+    bool untagged = false, named = false;
+    for (const BoxPtr &box : photo.boxes().allObjects()) {
+        bool &listed = box->isTagged() ? named : untagged;
+        if (listed || box->trash())
+            continue;
+        listed = true;
+        line({QStringLiteral("cell"), name + (box->isTagged() ? QStringLiteral("-named-face") : QStringLiteral("-face")),
+              onScreen(view, faceRect(*box).toRect())});
+    }
+}
+
 void printGridCells(MainWindow *window)
 {
     const struct
@@ -227,6 +244,12 @@ void printGridCells(MainWindow *window)
             continue;
         const QRect cell = grid->rectToQt(grid->photoRectForIndex(0)).toRect();
         line({QStringLiteral("cell"), QLatin1String(name), onScreen(grid, cell)});
+        // The first photo's faces, whose menus a right click opens while the grid draws the face boxes.
+        if (view == window->photoView)
+            if (const PhotoPtr photo = std::dynamic_pointer_cast<Photo>(grid->itemAtIndex(0)))
+                printFaces(QLatin1String(name), grid, *photo, [&](const Box &box) {
+                    return grid->rectToQt(box.faceRectWithPhotoRect(grid->photoRectForIndex(0)));
+                });
         // The second tag, onto which the first can be dragged.
         if (view == window->tagView && grid->photoCount() > 1)
             line({QStringLiteral("cell"), QStringLiteral("tag-grid-2"),
@@ -245,23 +268,14 @@ void printGridCells(MainWindow *window)
         if (!view || view->isHiddenOrHasHiddenAncestor() || !view->isVisible())
             continue;
         line({QStringLiteral("cell"), QLatin1String(name), onScreen(view, view->rect())});
-        // The shown photo's first face waiting for a name and its first named face, whose menus a right click on
-        // them opens.
+        // The shown photo's faces, whose menus a right click on them opens.
         auto *single = qobject_cast<KXSinglePhotoView *>(view);
         const PhotoPtr photo = single ? single->photo() : nullptr;
         if (!photo)
             continue;
-        bool untagged = false, named = false;
-        for (const BoxPtr &box : photo->boxes().allObjects()) {
-            bool &listed = box->isTagged() ? named : untagged;
-            if (listed || box->trash())
-                continue;
-            listed = true;
-            const QRectF face = KXSinglePhotoView::faceRect(box->faceScaleRect(), single->photoRect());
-            line({QStringLiteral("cell"),
-                  QLatin1String(name) + (box->isTagged() ? QStringLiteral("-named-face") : QStringLiteral("-face")),
-                  onScreen(single, single->rectToQt(face).toRect())});
-        }
+        printFaces(QLatin1String(name), single, *photo, [single](const Box &box) {
+            return single->rectToQt(KXSinglePhotoView::faceRect(box.faceScaleRect(), single->photoRect()));
+        });
     }
 }
 

@@ -10,6 +10,8 @@ class AppController;
 //   menu     PATH  KEY  ENABLED  CHECKED    an item of the menu bar ("View/Tag Size/Small"), as it validates now
 //   context  MENU  PATH  ENABLED  CHECKED   an item of a view's context menu ("photo-grid", "tag-grid", ...)
 //   button   NAME  x y w h  ENABLED         a button that shows now, by its outlet's name, framed in the window
+//   cell     NAME  x y w h                  a place to click or drop on: a grid's first cell ("photo-grid"), the
+//                                           first photo's faces ("photo-grid-face"), the search tray, ...
 //   window   x y w h                        the main window's content on the screen
 // and "end" last. The program stays open. The census of the end-to-end tests reads it.
 class CommandCensus

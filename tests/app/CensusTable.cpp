@@ -4,13 +4,16 @@ namespace census {
 
 // The library of every run (CensusTest): three photos a day apart, which the grid shows in that order (by
 // date), the first rated one star; the first with two faces, the left one named Anna; Anna also on the second photo;
-// the tags Old, Bea and Anna in that order, Old in the trash. Speed dial: key 1 Anna, key 2 Old. Photos are named by
-// their place in that order in the library checks ("rating:2=3": the second photo has three stars).
+// the tags Old, Bea and Anna in that order, Old in the trash (in the trash's run, Old is on the first photo instead
+// and the other two photos are in the trash). Speed dial: key 1 Anna, key 2 Old. Photos are named by their place in
+// that order in the library checks ("rating:2=3": the second photo has three stars). Whenever a window of a run has
+// closed, a right click on the run's grid must open its menu: the main window takes clicks again.
 const QList<Group> &groups()
 {
     static const QList<Group> all = {
-        {"photos", "photos"}, {"selection", "photos"}, {"faces", "faces"},
-        {"photo", "photo"},   {"tagger", "tagger"},    {"trash", "trash", true},
+        {"photos", "photos", "photo-grid", true},   {"selection", "photos", "photo-grid", true},
+        {"faces", "faces", "face-grid", false},     {"photo", "photo", "photo", false},
+        {"tagger", "tagger", "tagger", false},      {"trash", "trash", "tag-grid", false, true},
     };
     return all;
 }
@@ -43,15 +46,15 @@ const QList<Entry> &entries()
         = "puts the photo's people into the search tray: GridCommandsTest checks the tray and the filtered grid";
     static const char *const missing
         = "only on a photo whose file is missing: MissingServiceTest and the single view's tests press it";
-    static const char *const faceInGrid
-        = "a face's menu in the photo grid shows only while face boxes show and a box is under the pointer: the "
-          "same actions are pressed through the tagger's and the face grid's menus";
+    static const char *const namedFaceInGrid
+        = "would take Anna, whose name this run's order check and search read, from the library with her only "
+          "face: the faces' single view untags a named face through its menu (CensusTest.Tagger), and Delete Face "
+          "is one command for every face, pressed on the face waiting for a name above";
     static const char *const faceInSingle
-        = "the menus of the face boxes are one builder for both single views: pressed in the tagger's run here, "
-          "SinglePhotoViewTest presses them in the photo's view";
-    static const char *const tagGrid
-        = "the tag grid's menu: its sizes, details, Tag Info and Delete Tag are pressed in the trash's run; "
-          "TagGridTest presses the rest";
+        = "the menus of the face boxes are one builder for both single views: the tagger's run untags Anna's face "
+          "through it (CensusTest.Tagger); here it would take Anna from the library before the photo's untagging "
+          "below";
+    static const char *const tagGrid = "the tag grid's menu: every item is pressed in the trash's run (CensusTest.Trash)";
     static const char *const closes = "pressed as the closing key of the About window and the preferences here";
     static const char *const quits = "pressed at the end of every run: the library checks read what it saved";
     static const char *const tagGridNotShown = "no face is selected";
@@ -88,8 +91,6 @@ const QList<Entry> &entries()
         {"photos", K::Menu, "Corvane/Quit Corvane", P::None, "", E::Listed, "", "", quits},
         {"photos", K::Menu, "File/Close Window", P::None, "", E::Listed, "", "", closes},
         // Drops, which are no items of their own.
-        {"photos", K::Key, "a tag dropped on the search tray", P::None, "", E::Listed, "", "",
-         "a drag from the tag grid: pressed by the tag-on-search-tray drop test"},
         {"photos", K::Key, "a tag dropped on the share tray", P::None, "", E::Listed, "", "",
          "the share tray opens only while sharing is signed in: TagTraysTest drops tags on both trays' delegates"},
         {"photos", K::Button, "breadCrumb.star1", P::None, "", E::Disabled, "", "", "no photo selected"},
@@ -109,16 +110,9 @@ const QList<Entry> &entries()
         {"photos", K::Context, "photo-grid|Rating/★★★", P::None, "", E::Listed, "", "", ratingMenu},
         {"photos", K::Context, "photo-grid-missing|Locate Photo...", P::None, "", E::Listed, "", "", missing},
         {"photos", K::Context, "photo-grid-missing|Remove from Library", P::None, "", E::Listed, "", "", missing},
-        {"photos", K::Context, "photo-grid-face|Name This Face...", P::None, "", E::Listed, "", "", faceInGrid},
-        {"photos", K::Context, "photo-grid-face|Show Photo Full Size", P::None, "", E::Listed, "", "", faceInGrid},
-        {"photos", K::Context, "photo-grid-face|Delete Face", P::None, "", E::Listed, "", "", faceInGrid},
-        {"photos", K::Context, "photo-grid-named-face|Tag Info", P::None, "", E::Listed, "", "", faceInGrid},
-        {"photos", K::Context, "photo-grid-named-face|Show Photo Full Size", P::None, "", E::Listed, "", "",
-         faceInGrid},
-        {"photos", K::Context, "photo-grid-named-face|Untag Face", P::None, "", E::Listed, "", "", faceInGrid},
-        {"photos", K::Context, "photo-grid-named-face|Delete Face", P::None, "", E::Listed, "", "", faceInGrid},
+        {"photos", K::Context, "photo-grid-named-face|Untag Face", P::None, "", E::Listed, "", "", namedFaceInGrid},
+        {"photos", K::Context, "photo-grid-named-face|Delete Face", P::None, "", E::Listed, "", "", namedFaceInGrid},
         {"photos", K::Context, "tag-grid|Tag Info...", P::None, "", E::Listed, "", "", tagGrid},
-        {"photos", K::Context, "tag-grid|View Photos", P::None, "", E::Listed, "", "", tagGrid},
         {"photos", K::Context, "tag-grid|Delete Tag", P::None, "", E::Listed, "", "", tagGrid},
         {"photos", K::Context, "tag-grid|Tag Size/Small", P::None, "", E::Listed, "", "", tagGrid},
         {"photos", K::Context, "tag-grid|Tag Size/Medium", P::None, "", E::Listed, "", "", tagGrid},
@@ -170,15 +164,31 @@ const QList<Entry> &entries()
          "the search tray's switch from all its people to any of them"},
         {"photos", K::Button, "finderClearButton", P::Click, "", E::Nothing, "kept:3", "",
          "empties the search tray, which is empty: nothing changes"},
+        // The face boxes' menus in the grid, while the boxes show (since the face boxes button above): the right
+        // face of the first photo waits for a name, the left one is Anna's.
+        {"photos", K::Context, "photo-grid-face|Name This Face...", P::ContextClick, "photo-grid-face", E::Window, "",
+         "ctrl+w", "the new-tag sheet for the clicked face; File > Close Window ends it as its Cancel does"},
+        {"photos", K::Context, "photo-grid-named-face|Tag Info", P::ContextClick, "photo-grid-named-face", E::Window,
+         "^Tag Editor$", "ctrl+w", "the tag editor on Anna, the clicked face's tag"},
+        {"photos", K::Context, "photo-grid-face|Show Photo Full Size", P::ContextClick, "photo-grid-face", E::View,
+         "Photo Single", "", "the clicked face's photo on its own"},
+        {"photos", K::Key, "Escape (single photo, from a face)", P::Keys, "Escape Escape", E::View, "Photo Grid", "",
+         "the first Escape lets the face go, the second leaves for the grid"},
+        {"photos", K::Context, "photo-grid-named-face|Show Photo Full Size", P::ContextClick, "photo-grid-named-face",
+         E::View, "Photo Single", "", "Anna's face on its photo"},
+        {"photos", K::Key, "Escape (single photo, from a named face)", P::Keys, "Escape Escape", E::View, "Photo Grid",
+         "", "the grid again"},
+        {"photos", K::Context, "photo-grid-face|Delete Face", P::ContextClick, "photo-grid-face", E::Library, "faces:1",
+         "", "the face waiting for a name is deleted: Anna's is left"},
         {"photos", K::Button, "breadCrumb.fullScreen", P::Click, "", E::Window, "", "Escape",
          "the full-screen browser"},
         {"photos", K::Button, "breadCrumb.play", P::Click, "", E::Window, "", "Escape", "the slideshow"},
         {"photos", K::Button, "previewButton", P::Click, "", E::Nothing, "kept:3", "",
          "opens the preview pane inside the main window (PreviewPaneShellTest looks at it): it changes nothing; "
          "View > Preview closes it again"},
-        {"photos", K::Button, "shareButton", P::Click, "", E::Nothing, "kept:3", "",
-         "sharing is off and no sharing service is set up: the guide has no sign-in form to offer (README, "
-         "Sharing), so nothing opens and nothing changes; SharingEndToEndTest opens the tray with a service"},
+        {"photos", K::Button, "shareButton", P::Click, "", E::Window, "", "ctrl+w",
+         "sharing is off and no sharing service is set up: the guide's sharing page says so and where the service's "
+         "address goes (README, Sharing); SharingEndToEndTest opens the tray with a service"},
         // Key equivalents
         {"photos", K::Menu, "Help/Corvane Help", P::Keys, "F1", E::Window, "Help", "Escape", "the help window"},
         {"photos", K::Menu, "Corvane/Preferences...", P::Keys, "ctrl+comma", E::Window, "", "ctrl+w",
@@ -205,6 +215,24 @@ const QList<Entry> &entries()
         {"photos", K::Menu, "Tags/Tag Groups...", P::Keys, "ctrl+g", E::Window, "^Tag Groups$", "Escape",
          "the tag groups sheet again; Escape ends it as its Done does (SheetsEndToEndTest clicks the grid after "
          "it)"},
+        // Drops: since the tags were arranged by name, the tag grid shows Anna, then Bea.
+        {"photos", K::Key, "photos dropped on a tag", P::Drag, "photo-grid>tag-grid-2", E::Library, "tagged:Bea=1", "",
+         "the first photo dragged onto Bea takes her tag"},
+        {"photos", K::Key, "a tag dropped on the search tray", P::Drag, "tag-grid>search-tray", E::Nothing, "", "",
+         "Anna dragged into the search tray: the grid shows her two photos, which the rating below reaches"},
+        {"photos", K::Key, "a click on the photo grid", P::CellClick, "photo-grid", E::Nothing, "", "",
+         "the photo grid takes the keys again from the tag grid, where the drags began"},
+        {"photos", K::Menu, "Edit/Select All", P::Keys, "ctrl+a", E::Nothing, "", "", "Anna's photos, as searched"},
+        {"photos", K::Menu, "Photos/Rating/Two Stars", P::Keys, "ctrl+2", E::Library, "rated:2=1", "",
+         "the first and second photos rated, the third left out of the search (the first is rated again below)"},
+        {"photos", K::Button, "finderClearButton", P::Click, "", E::Nothing, "", "", "Anna leaves the search"},
+        {"photos", K::Context, "tag-grid|View Photos", P::ContextClick, "tag-grid-2", E::Nothing, "", "",
+         "Bea goes into the search: the grid shows the photo dropped on her, which the rating below reaches"},
+        {"photos", K::Key, "a click on the photo grid (Bea's photo)", P::CellClick, "photo-grid", E::Nothing, "", "",
+         "the photo grid takes the keys again from the tag grid"},
+        {"photos", K::Menu, "Edit/Select All", P::Keys, "ctrl+a", E::Nothing, "", "", "Bea's photo, as searched"},
+        {"photos", K::Menu, "Photos/Rating/Three Stars", P::Keys, "ctrl+3", E::Library, "rated:3=1", "",
+         "only the first photo rated"},
 
         // ---- The photo grid, with photos selected
         {"selection", K::Context, "photo-grid|Show Full Size", P::ContextClick, "photo-grid", E::View, "Photo Single",
@@ -296,6 +324,18 @@ const QList<Entry> &entries()
         {"faces", K::Menu, "View/Photos / Faces", P::Keys, "ctrl+t", E::View, "Box Grid", "", "back to the faces"},
 
         // ---- The single photo: the first photo (two faces, three stars)
+        // The face boxes' menus first, on the faces of the shown photo.
+        {"photo", K::Context, "photo-face|Name This Face...", P::ContextClick, "photo-face", E::Window, "", "ctrl+w",
+         "the new-tag sheet for the clicked face, once View > Face Boxes shows them; Close Window ends it as its "
+         "Cancel does", "ctrl+b"},
+        {"photo", K::Context, "photo-named-face|Tag Info", P::None, "", E::Listed, "", "",
+         "shows the face's tag in the tag grid, which then takes the keys that rate and turn the photo below: the "
+         "faces' single view opens the tag editor through the same menu (CensusTest.Tagger)"},
+        {"photo", K::Context, "photo-face|Delete Face", P::ContextClick, "photo-face", E::Library, "faceson:1=1", "",
+         "the face waiting for a name is deleted: Anna's is left on the photo (the photos turned below are looked "
+         "at for faces again)"},
+        {"photo", K::Menu, "View/Face Boxes", P::Keys, "ctrl+b", E::Default, "KXCurrentShowFaces", "false",
+         "the boxes hidden again"},
         {"photo", K::Button, "previewButton", P::None, "", E::Listed, "", "", sameButton},
         {"photo", K::Button, "breadCrumb.star1", P::None, "", E::Listed, "", "", crumbSame},
         {"photo", K::Button, "breadCrumb.star2", P::None, "", E::Listed, "", "", crumbSame},
@@ -332,11 +372,10 @@ const QList<Entry> &entries()
         {"photo", K::Context, "photo|Rating/★★★", P::None, "", E::Listed, "", "", ratingMenu},
         {"photo", K::Context, "photo|Show in File Manager", P::None, "", E::Listed, "", "", fileManager},
         {"photo", K::Context, "photo|Show Related Photos", P::None, "", E::Listed, "", "", related},
-        {"photo", K::Context, "photo-face|Name This Face...", P::None, "", E::Listed, "", "", faceInSingle},
-        {"photo", K::Context, "photo-face|Delete Face", P::None, "", E::Listed, "", "", faceInSingle},
-        {"photo", K::Context, "photo-named-face|Tag Info", P::None, "", E::Listed, "", "", faceInSingle},
         {"photo", K::Context, "photo-named-face|Untag Face", P::None, "", E::Listed, "", "", faceInSingle},
-        {"photo", K::Context, "photo-named-face|Delete Face", P::None, "", E::Listed, "", "", faceInSingle},
+        {"photo", K::Context, "photo-named-face|Delete Face", P::None, "", E::Listed, "", "",
+         "Delete Face is one command for every face, pressed on the face waiting for a name here; deleting Anna's "
+         "face would take her from the library before the photo's untagging below"},
         {"photo", K::Key, "Left (single photo)", P::Keys, "Left Left", E::Nothing, "", "",
          "back to the first photo: the untagging below lands there"},
         {"photo", K::Context, "photo|Untag Photo", P::ContextClick, "photo", E::Library, "untagged:3", "",
@@ -423,15 +462,26 @@ const QList<Entry> &entries()
          "same deletion; a third photo in the trash would be needed to see both"},
         {"trash", K::Key, "(the trash empties)", P::Keys, "", E::View, "Photo Grid", "",
          "an emptied trash is left for the view before it"},
-        {"trash", K::Menu, "Photos/Rating/None", P::Keys, "ctrl+0", E::Library, "rated:0=2", "",
-         "the stars of both photos taken off", "ctrl+a"},
+        {"trash", K::Menu, "Photos/Rating/None", P::Keys, "ctrl+0", E::Library, "rating:2=0", "",
+         "the stars of both photos taken off: the photo put back had two (the first photo is rated again below)",
+         "ctrl+a"},
         // The tag grid's menu, on its first tag (Old, Bea and Anna show: none is in the trash in this run).
+        {"trash", K::Context, "tag-grid|Tag Size/Large", P::ContextClick, "tag-grid", E::Default, "KXCurrentTagSize",
+         "Large", "the tag grid's own size items"},
+        {"trash", K::Context, "tag-grid|Tag Size/Medium", P::ContextClick, "tag-grid", E::Default, "KXCurrentTagSize",
+         "Medium", ""},
         {"trash", K::Context, "tag-grid|Tag Size/Small", P::ContextClick, "tag-grid", E::Default, "KXCurrentTagSize",
-         "Small", "the tag grid's own size items"},
+         "Small", ""},
         {"trash", K::Context, "tag-grid|Show Tag Details", P::ContextClick, "tag-grid", E::Default,
          "KXCurrentShowTagDetails", "true", "the names under the tags"},
         {"trash", K::Context, "tag-grid|Tag Info...", P::ContextClick, "tag-grid", E::Window, "^Tag Editor$", "ctrl+w",
          "the tag editor on the clicked tag"},
+        {"trash", K::Context, "tag-grid|Add to Address Book", P::ContextClick, "tag-grid", E::Library, "contact:Old",
+         "View in Address Book", "a card for Old in the address book"},
+        {"trash", K::Context, "tag-grid|View in Address Book", P::ContextClick, "tag-grid", E::Window, "", "Return",
+         "Old's card, now in the address book, goes to the desktop's program for contact cards; the test's "
+         "display has none, and the message saying so closes with Return (TagGridTest checks the card handed "
+         "over)"},
         {"trash", K::Context, "tag-grid|Delete Tag", P::ContextClick, "tag-grid", E::Library, "tags:2", "",
          "the clicked tag goes to the trash: two tags are left"},
     };

@@ -21,6 +21,7 @@ enum class Press {
     Click, // a click on the button's middle
     ContextClick, // a right click on the first cell of the grid that `press` names (or the middle of a single view),
                   // then the arrow keys, passing over the items `value` names ("A|B") as disabled there, and Return
+    CellClick, // a click on the middle of the cell that `press` names
     DoubleClick, // a double click on the middle of the first cell of the grid that `press` names
     BarClick, // a click on the button of the alert bar that opened last, where the program reported it
     Drag, // a drag with the left button from the middle of the cell named before ">" to that named after it
@@ -57,6 +58,10 @@ struct Group
 {
     const char *name;
     const char *view; // as `--show view:` names it
+    // The cell that a right click must reach, opening its menu, once a window of the run has closed, and whether a
+    // click on the empty place below the cell then lets go what the right click selected.
+    const char *reach;
+    bool letGo;
     bool lastTwoPhotosInTrash = false; // the library's second and third photos start in the trash
 };
 

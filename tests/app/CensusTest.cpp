@@ -171,7 +171,8 @@ protected:
             library.addBoxToTag(boxes[0], anna);
             // Taken a day apart: the grid, sorted by date, shows them in the order of their identifiers.
             for (int i = 0; i < 3; ++i) {
-                photos[i]->setRating(i == 0 ? 1 : 0);
+                // In the trash's run, the photos in the trash have two stars, which a rating of None takes off.
+                photos[i]->setRating(i == 0 ? 1 : (lastTwoInTrash ? 2 : 0));
                 photos[i]->setDate(QDateTime(QDate(2020, 5, 1 + i), QTime(12, 0)));
                 // Looked at already: no detection runs while the census presses its keys.
                 photos[i]->setFaceDetected(true);
@@ -180,6 +181,8 @@ protected:
             if (!lastTwoInTrash)
                 library.moveTagToTrash(old);
             if (lastTwoInTrash) {
+                // Old shows the first photo alone when the tag grid's View Photos puts it into the search.
+                library.addTagToPhoto(old, photos[0]);
                 library.movePhotoToTrash(photos[1]);
                 library.movePhotoToTrash(photos[2]);
             }
@@ -253,6 +256,10 @@ void CensusTest::runGroup(const char *name)
         }
     }
     ASSERT_TRUE(ended) << "the program listed no commands";
+    if (qEnvironmentVariableIsSet("CENSUS_DEBUG"))
+        for (auto it = listing.cells.constBegin(); it != listing.cells.constEnd(); ++it)
+            std::fprintf(stderr, "cell %s %d %d %d %d\n", qPrintable(it.key()), it->x(), it->y(), it->width(),
+                         it->height());
     // What the program reports later (the alert bars that open), read while waiting for it.
     const auto readReports = [&] {
         program.waitForReadyRead(20);
@@ -287,6 +294,8 @@ void CensusTest::runGroup(const char *name)
     const QPoint listedOrigin = origin();
     const auto click = [&](const QPoint &at, int button) {
         const QPoint moved = at + (origin() - listedOrigin);
+        if (qEnvironmentVariableIsSet("CENSUS_DEBUG"))
+            std::fprintf(stderr, "click %d at %d %d (moved %d %d)\n", button, at.x(), at.y(), moved.x(), moved.y());
         keyboard->movePointer(moved.x(), moved.y());
         send({QStringLiteral("click"), QString::number(button)});
     };
@@ -308,6 +317,35 @@ void CensusTest::runGroup(const char *name)
             return false;
         });
         QThread::msleep(150);
+    };
+
+    // Once a window has closed, the main window takes clicks again: a right click on the run's grid opens its
+    // menu, which Escape closes.
+    const auto reachesGrid = [&](const QString &closedWith) {
+        const QString cell = QLatin1String(group->reach);
+        ASSERT_TRUE(listing.cells.contains(cell)) << "no cell " << qPrintable(cell);
+        const QStringList withoutMenu = windows();
+        const auto menuOpen = [&] {
+            for (const QString &shown : windows())
+                if (!withoutMenu.contains(shown))
+                    return true;
+            return false;
+        };
+        // A window that fades out (a slideshow) may still hold the pointer for a moment after it has gone from
+        // the screen, as a user sees: the click does nothing, and they click again.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            click(middle(listing.cells.value(cell)), 3);
+            opened = waitUpTo(EffectWaitMs / 3, menuOpen);
+        }
+        EXPECT_TRUE(opened) << "a right click on " << qPrintable(cell) << " opened no menu after a window closed with "
+                            << qPrintable(closedWith);
+        send({QStringLiteral("key"), QStringLiteral("Escape")});
+        EXPECT_TRUE(waitUpTo(EffectWaitMs, [&] { return !menuOpen(); })) << "Escape did not close the menu";
+        if (group->letGo) {
+            const QRect first = listing.cells.value(cell);
+            click(QPoint(first.center().x(), first.bottom() + first.height()), 1);
+        }
     };
 
     // Every command the program lists is in the table.
@@ -415,6 +453,8 @@ void CensusTest::runGroup(const char *name)
             const QStringList withoutMenu = windows();
             click(middle(listing.cells.value(grid)), 3);
             menuShown(withoutMenu);
+            if (qEnvironmentVariableIsSet("CENSUS_DEBUG"))
+                grabScreen(QStringLiteral("/tmp/shots/menu-%1.png").arg(checked));
             // The items that are disabled for the clicked cell (named in `value`) are passed over by the arrow keys.
             const QStringList disabled
                 = QString::fromUtf8(entry.value ? entry.value : "").split(u'|', Qt::SkipEmptyParts);
@@ -424,6 +464,18 @@ void CensusTest::runGroup(const char *name)
             menuKeys(path + QStringList {QStringLiteral("Return")});
             break;
         }
+        case Press::CellClick:
+            ASSERT_TRUE(listing.cells.contains(QString::fromUtf8(entry.press))) << "no cell " << entry.press;
+            send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+            click(middle(listing.cells.value(QString::fromUtf8(entry.press))), 1);
+            if (qEnvironmentVariableIsSet("CENSUS_DEBUG")) {
+                QThread::msleep(1000);
+                grabScreen(QStringLiteral("/tmp/shots/cell-%1-a.png").arg(checked));
+                click(middle(listing.cells.value(QString::fromUtf8(entry.press))), 1);
+                QThread::msleep(1000);
+                grabScreen(QStringLiteral("/tmp/shots/cell-%1-b.png").arg(checked));
+            }
+            break;
         case Press::DoubleClick: {
             ASSERT_TRUE(listing.cells.contains(QString::fromUtf8(entry.press))) << "no cell in " << entry.press;
             send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
@@ -511,6 +563,8 @@ void CensusTest::runGroup(const char *name)
                     closed = waitUpTo(EffectWaitMs / 2, [&] { return !windows().contains(opened); });
                 }
                 EXPECT_TRUE(closed) << "its window did not close with " << qPrintable(value);
+                if (closed)
+                    reachesGrid(value);
             }
             break;
         }
@@ -537,6 +591,10 @@ void CensusTest::runGroup(const char *name)
         default:
             break;
         }
+        // What the screen showed after each press, kept for whoever looks into a failure.
+        if (qEnvironmentVariableIsSet("CORVANE_KEEP_SCREENSHOTS"))
+            grabScreen(qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS")
+                       + QStringLiteral("/census-%1-%2.png").arg(QLatin1String(name)).arg(checked, 3, 10, QLatin1Char('0')));
     }
     EXPECT_GT(checked, 0);
     keys({QStringLiteral("ctrl+q")});
@@ -615,6 +673,11 @@ void CensusTest::checkLibrary(const QStringList &checks)
             EXPECT_EQ(photos.size(), argument.toInt());
         } else if (what == QLatin1String("faces")) {
             EXPECT_EQ(library.boxes().count(), argument.toInt());
+        } else if (what == QLatin1String("faceson")) {
+            // "faceson:N=K": photo N has K faces.
+            const int n = argument.section(u'=', 0, 0).toInt();
+            ASSERT_GE(photos.size(), n);
+            EXPECT_EQ(photos[n - 1]->boxes().count(), argument.section(u'=', 1).toInt());
         } else if (what == QLatin1String("named")) {
             // "named:TAG=N": N faces carry the tag.
             const TagPtr tag = tagNamed(argument.section(u'=', 0, 0));
@@ -627,6 +690,27 @@ void CensusTest::checkLibrary(const QStringList &checks)
             EXPECT_EQ(untagged, argument.toInt());
         } else if (what == QLatin1String("tags")) {
             EXPECT_EQ(library.tags().size(), argument.toInt());
+        } else if (what == QLatin1String("tagged")) {
+            // "tagged:TAG=N": N photos carry the tag itself (not through a face).
+            const TagPtr tag = tagNamed(argument.section(u'=', 0, 0));
+            ASSERT_TRUE(tag);
+            int tagged = 0;
+            for (const PhotoPtr &photo : photos)
+                tagged += photo->tags().containsObject(tag) ? 1 : 0;
+            EXPECT_EQ(tagged, argument.section(u'=', 1).toInt());
+        } else if (what == QLatin1String("contact")) {
+            // "contact:NAME": the address book holds a card of that name.
+            bool found = false;
+            const QDir cards(root + QStringLiteral("/data/contacts"));
+            for (const QString &file : cards.entryList({QStringLiteral("*.vcf")}, QDir::Files)) {
+                QFile card(cards.filePath(file));
+                const QRegularExpression name(QStringLiteral("^FN:") + QRegularExpression::escape(argument) + u'$',
+                                              QRegularExpression::MultilineOption);
+                if (card.open(QIODevice::ReadOnly)
+                    && name.match(QString::fromUtf8(card.readAll()).remove(u'\r')).hasMatch())
+                    found = true;
+            }
+            EXPECT_TRUE(found) << "no card " << qPrintable(argument) << " in " << qPrintable(cards.path());
         } else {
             ADD_FAILURE() << "no such library check";
         }

@@ -131,6 +131,26 @@ TEST_F(PopupTest, ParentIsBlockedWhileThePopupIsOpen)
     EXPECT_TRUE(parent.canBecomeKeyWindow());
 }
 
+// File > Close Window on the popup ends it as its own buttons do: the parent is lit again and takes clicks.
+TEST_F(PopupTest, ClosedAsAWindowThePopupLetsItsParentGo)
+{
+    const platform::Event click(platform::Event::LeftMouseDown, QPointF(20, 20), 0, &parent);
+    int closed = 0;
+    QObject::connect(&popup, &platform::Window::willClose, &popup, [&] { ++closed; });
+    ASSERT_TRUE(popup.openWithParentWindow(&parent, false));
+    popup.performClose();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_EQ(parent.currentPopupWindow(), nullptr);
+    EXPECT_DOUBLE_EQ(parent.alphaValue(), 1.0);
+    const int before = content->clicks;
+    parent.sendEvent(click);
+    EXPECT_EQ(content->clicks, before + 1);
+    EXPECT_TRUE(parent.canBecomeKeyWindow());
+    // And it opens again.
+    EXPECT_TRUE(popup.openWithParentWindow(&parent, false));
+}
+
 TEST_F(PopupTest, AnimatedFadeRunsOnTheClockAndEndsAtTheTableValues)
 {
     platform::ManualClock clock;
