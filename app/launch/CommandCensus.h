@@ -11,7 +11,10 @@ class AppController;
 //   context  MENU  PATH  ENABLED  CHECKED   an item of a view's context menu ("photo-grid", "tag-grid", ...)
 //   button   NAME  x y w h  ENABLED         a button that shows now, by its outlet's name, framed in the window
 //   window   x y w h                        the main window's content on the screen
-// and "end" last. The program stays open. The census of the end-to-end tests reads it.
+//   cell     NAME  x y w h                  a grid's first item, a single view, a face on it, the search tray
+// and "end" last. The program stays open and goes on reporting what the census needs to click (the alert bars
+// that open, whether the places may still move by themselves, and the places again when they have moved). The
+// census of the end-to-end tests reads it.
 class CommandCensus
 {
 public:
