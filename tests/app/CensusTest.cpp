@@ -404,7 +404,8 @@ void CensusTest::runGroup(const char *name)
         }
         if (entry.before)
             keys(QString::fromUtf8(entry.before).split(u' ', Qt::SkipEmptyParts));
-        const QStringList before = windows();
+        // The windows before the press, which a window the press opens is told from.
+        const QStringList before = entry.effect == Effect::Window ? windows() : QStringList();
         readReports();
         const qsizetype barsBefore = listing.bars.size();
         switch (entry.how) {
@@ -490,9 +491,10 @@ void CensusTest::runGroup(const char *name)
         }
         case Press::BarClick: {
             ASSERT_FALSE(listing.bars.isEmpty()) << "no bar opened to click";
+            // At once, in one go: the bar goes by itself a few seconds after it opened.
             const QPoint at = middle(listing.bars.last().place);
-            keyboard->movePointer(at.x(), at.y());
-            send({QStringLiteral("click"), QStringLiteral("1")});
+            send({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                  QStringLiteral("click"), QStringLiteral("1")});
             break;
         }
         }
