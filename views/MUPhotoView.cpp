@@ -237,7 +237,7 @@ void MUPhotoView::updateGridAndFrame()
 
 void MUPhotoView::ensureLayoutForDrawing()
 {
-    if (!m_layoutStale && m_gridSize.width() >= 0.1)
+    if (!m_layoutStale && m_gridSize.width() >= 0.1 && !topPaddingIsStale())
         return;
     applyLayout(computeLayout());
     updateTopPadding();

@@ -164,12 +164,15 @@ protected:
     // Applies a computed layout; answers the frame height wanted.
     virtual GridGeometry::Layout computeLayout() const;
     virtual void applyLayout(const GridGeometry::Layout &layout);
-    // Lays out when the stored layout is stale; never resizes during drawing.
+    // Lays out when the stored layout is stale, or the first row's items now ask for another padding above it
+    // (a photo turned on its side); never resizes during drawing.
     void ensureLayoutForDrawing();
     void setNeedsLayout() { m_layoutStale = true; }
     // Called once the columns are known, before the frame height is worked out (the padding above the
     // first row may depend on the first row's items).
     virtual void updateTopPadding() { }
+    // Whether the first row's items ask for another padding than the one laid out.
+    virtual bool topPaddingIsStale() const { return false; }
     void startPhotoResizing();
     bool m_isDonePhotoResizing = true;
 

@@ -97,9 +97,14 @@ double PhotoView::smallestAspectRatioFrom(qsizetype first, qsizetype count) cons
     return smallest;
 }
 
+double PhotoView::wantedTopPadding() const
+{
+    return GridGeometry::landscapePadding(photoSize(), smallestAspectRatioFrom(0, columns()));
+}
+
 void PhotoView::updateTopPadding()
 {
-    m_phoobarPadding = GridGeometry::landscapePadding(photoSize(), smallestAspectRatioFrom(0, columns()));
+    m_phoobarPadding = wantedTopPadding();
 }
 
 QRectF PhotoView::adjustScroll(const QRectF &proposed) const

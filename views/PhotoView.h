@@ -66,6 +66,8 @@ protected:
 
 private:
     void updateTopPadding() override;
+    bool topPaddingIsStale() const override { return wantedTopPadding() != m_phoobarPadding; }
+    double wantedTopPadding() const;
     void drawPhotoAtIndex(qsizetype index, bool fullQuality);
     // Whether the cell draws its background and outline as one frame in this pass.
     bool drawsOwnFrame(qsizetype index, const QRectF &cell, const QRectF &unrotated, const QRectF &drawn) const;

@@ -40,6 +40,11 @@ platform::Image TrashView::itemImage(const Item &item) const
 
 void TrashView::updateTopPadding()
 {
+    m_phoobarPadding = wantedTopPadding();
+}
+
+double TrashView::wantedTopPadding() const
+{
     double smallest = GridGeometry::NoAspectRatio;
     for (qsizetype i = 0; i < std::min(photoCount(), columns()); ++i) {
         const Item item = itemAtIndex(i);
@@ -48,7 +53,7 @@ void TrashView::updateTopPadding()
         else if (std::dynamic_pointer_cast<Tag>(item))
             smallest = std::min(smallest, 2.0);
     }
-    m_phoobarPadding = GridGeometry::landscapePadding(photoSize(), smallest);
+    return GridGeometry::landscapePadding(photoSize(), smallest);
 }
 
 QRectF TrashView::photoRectForIndex(qsizetype index) const

@@ -28,8 +28,10 @@ protected:
     void drawRect(const QRectF &dirtyRect) override;
     platform::Image itemImage(const Item &item) const override;
     void updateTopPadding() override;
+    bool topPaddingIsStale() const override { return wantedTopPadding() != m_phoobarPadding; }
 
 private:
+    double wantedTopPadding() const;
     std::shared_ptr<platform::Menu> m_restoreMenu;
     std::shared_ptr<platform::Menu> m_deleteMenu;
     double m_phoobarPadding = KXGridViewPadding;

@@ -1,6 +1,7 @@
 #include "CommandCensus.h"
 
 #include "AppController.h"
+#include "FaceDetectionDriver.h"
 #include "MainGrids.h"
 #include "MainMenu.h"
 #include "MainWindow.h"
@@ -191,7 +192,10 @@ QHash<const QWidget *, QString> buttonNames(MainWindow *window)
     return names;
 }
 
-void printButtons(MainWindow *window)
+// The places the census clicks: "button" and "cell" lines, as listed.
+using Lines = QList<QStringList>;
+
+void addButtons(MainWindow *window, Lines &lines)
 {
     platform::View *content = window->contentView();
     if (!content)
@@ -207,15 +211,15 @@ void printButtons(MainWindow *window)
             continue;
         const QString name
             = names.value(control, QStringLiteral("?") + QLatin1String(control->metaObject()->className()));
-        line({QStringLiteral("button"), name, onScreen(control, control->rect()),
-              QString::number(control->isEnabled() ? 1 : 0)});
+        lines.append({QStringLiteral("button"), name, onScreen(control, control->rect()),
+                      QString::number(control->isEnabled() ? 1 : 0)});
     }
 }
 
 // A photo's first face waiting for a name ("NAME-face") and its first named face ("NAME-named-face"), framed by
 // `faceRect` in `view`.
-void printFaces(const QString &name, const QWidget *view, const Photo &photo,
-                const std::function<QRectF(const Box &)> &faceRect)
+void addFaces(const QString &name, const QWidget *view, const Photo &photo,
+              const std::function<QRectF(const Box &)> &faceRect, Lines &lines)
 {
     bool untagged = false, named = false;
     for (const BoxPtr &box : photo.boxes().allObjects()) {
@@ -223,12 +227,13 @@ void printFaces(const QString &name, const QWidget *view, const Photo &photo,
         if (listed || box->trash())
             continue;
         listed = true;
-        line({QStringLiteral("cell"), name + (box->isTagged() ? QStringLiteral("-named-face") : QStringLiteral("-face")),
-              onScreen(view, faceRect(*box).toRect())});
+        lines.append({QStringLiteral("cell"),
+                      name + (box->isTagged() ? QStringLiteral("-named-face") : QStringLiteral("-face")),
+                      onScreen(view, faceRect(*box).toRect())});
     }
 }
 
-void printGridCells(MainWindow *window)
+void addGridCells(MainWindow *window, Lines &lines)
 {
     const struct
     {
@@ -243,21 +248,24 @@ void printGridCells(MainWindow *window)
         if (!grid || grid->isHiddenOrHasHiddenAncestor() || !grid->isVisible() || grid->photoCount() == 0)
             continue;
         const QRect cell = grid->rectToQt(grid->photoRectForIndex(0)).toRect();
-        line({QStringLiteral("cell"), QLatin1String(name), onScreen(grid, cell)});
+        lines.append({QStringLiteral("cell"), QLatin1String(name), onScreen(grid, cell)});
         // The first photo's faces, whose menus a right click opens while the grid draws the face boxes.
         if (view == window->photoView)
             if (const PhotoPtr photo = std::dynamic_pointer_cast<Photo>(grid->itemAtIndex(0)))
-                printFaces(QLatin1String(name), grid, *photo, [&](const Box &box) {
-                    return grid->rectToQt(box.faceRectWithPhotoRect(grid->photoRectForIndex(0)));
-                });
+                addFaces(
+                    QLatin1String(name), grid, *photo,
+                    [&](const Box &box) {
+                        return grid->rectToQt(box.faceRectWithPhotoRect(grid->photoRectForIndex(0)));
+                    },
+                    lines);
         // The second tag, onto which the first can be dragged.
         if (view == window->tagView && grid->photoCount() > 1)
-            line({QStringLiteral("cell"), QStringLiteral("tag-grid-2"),
-                  onScreen(grid, grid->rectToQt(grid->photoRectForIndex(1)).toRect())});
+            lines.append({QStringLiteral("cell"), QStringLiteral("tag-grid-2"),
+                          onScreen(grid, grid->rectToQt(grid->photoRectForIndex(1)).toRect())});
     }
     // The search tray, where tags are dropped.
     if (platform::View *tray = window->vSearchView; tray && !tray->isHiddenOrHasHiddenAncestor() && tray->isVisible())
-        line({QStringLiteral("cell"), QStringLiteral("search-tray"), onScreen(tray, tray->rect())});
+        lines.append({QStringLiteral("cell"), QStringLiteral("search-tray"), onScreen(tray, tray->rect())});
     // The single views: the whole view, whose middle is the shown photo's.
     const struct
     {
@@ -267,16 +275,38 @@ void printGridCells(MainWindow *window)
     for (const auto &[name, view] : singles) {
         if (!view || view->isHiddenOrHasHiddenAncestor() || !view->isVisible())
             continue;
-        line({QStringLiteral("cell"), QLatin1String(name), onScreen(view, view->rect())});
+        lines.append({QStringLiteral("cell"), QLatin1String(name), onScreen(view, view->rect())});
         // The shown photo's faces, whose menus a right click on them opens.
         auto *single = qobject_cast<KXSinglePhotoView *>(view);
         const PhotoPtr photo = single ? single->photo() : nullptr;
         if (!photo)
             continue;
-        printFaces(QLatin1String(name), single, *photo, [single](const Box &box) {
-            return single->rectToQt(KXSinglePhotoView::faceRect(box.faceScaleRect(), single->photoRect()));
-        });
+        addFaces(
+            QLatin1String(name), single, *photo,
+            [single](const Box &box) {
+                return single->rectToQt(KXSinglePhotoView::faceRect(box.faceScaleRect(), single->photoRect()));
+            },
+            lines);
     }
+}
+
+Lines places(MainWindow *window)
+{
+    Lines lines;
+    addButtons(window, lines);
+    addGridCells(window, lines);
+    return lines;
+}
+
+// Whether the places may still move by themselves: a bar shows (and pushes the views down) or is on its way,
+// from a worker that runs or from the look for faces that a turn of photos starts a few seconds later.
+bool settling(AppController *controller)
+{
+    KXAlertBarController *bars = controller->alertBarController();
+    const MenuCommands *commands = controller->menuCommands();
+    return controller->importRunning() || controller->facialDetectionRunning()
+        || controller->faceDetectionDriver().busy() || (commands && commands->rotationTimerScheduled())
+        || (bars && !bars->alertBarQueue().isEmpty());
 }
 
 void printAll(AppController *controller)
@@ -288,30 +318,65 @@ void printAll(AppController *controller)
     line({QStringLiteral("window"), onScreen(window->contentView(), window->contentView()->rect())});
     printMenuBar(*commands->mainMenu());
     printContextMenus(controller, window);
-    printButtons(window);
-    printGridCells(window);
+    for (const QStringList &fields : places(window))
+        line(fields);
     line({QStringLiteral("end")});
     std::fflush(stdout);
 }
 
-// After the listing, each bar that opens with a button is reported once, with where its first button is: "bar",
-// its text, the button's title and place. The census clicks the button there.
-void reportBars(AppController *controller)
+// What the census must know after the listing, reported as it changes:
+//   bar      TEXT  BUTTON  x y w h        a bar that opened with a button, once, with where its first button is
+//   settled  0|1                          0 while the places may still move by themselves (see settling)
+//   button, cell                          a place of the listing again, each time it has moved (a bar that
+//                                         opened or closed, a grid laid out anew)
+// The census clicks a bar's button where it was reported, and clicks the others at their newest places once the
+// program has settled.
+void reportChanges(AppController *controller)
 {
+    struct Reported
+    {
+        QPointer<KXAlertBarView> bar;
+        bool settled = true; // the listing is printed once the program has settled
+        QHash<QString, QString> places; // "cell photo-grid" -> its place as last printed
+    };
     auto *poll = new QTimer(controller);
-    auto *reported = new QPointer<KXAlertBarView>;
+    auto *reported = new Reported;
+    if (MainWindow *window = controller->mainWindow())
+        for (const QStringList &fields : places(window))
+            reported->places.insert(fields.value(0) + u' ' + fields.value(1), fields.value(2));
     QObject::connect(poll, &QObject::destroyed, [reported] { delete reported; });
     QObject::connect(poll, &QTimer::timeout, controller, [controller, reported] {
+        bool printed = false;
+        // The places first: a census that reads that the program has settled has its newest places already.
+        if (MainWindow *window = controller->mainWindow())
+            for (const QStringList &fields : places(window)) {
+                // Buttons without an outlet's name are never clicked by it.
+                if (fields.value(1).startsWith(u'?'))
+                    continue;
+                QString &place = reported->places[fields.value(0) + u' ' + fields.value(1)];
+                if (place == fields.value(2))
+                    continue;
+                place = fields.value(2);
+                line(fields);
+                printed = true;
+            }
+        if (const bool settled = !settling(controller); settled != reported->settled) {
+            reported->settled = settled;
+            line({QStringLiteral("settled"), QString::number(settled ? 1 : 0)});
+            printed = true;
+        }
         KXAlertBarController *bars = controller->alertBarController();
         KXAlertBar *bar = bars ? bars->currentAlertBar() : nullptr;
         KXAlertBarView *view = bar ? bar->alertBarView() : nullptr;
         KXAlertBarButton *button = view ? view->buttonOne() : nullptr;
-        if (!bar || !button || button->isHiddenOrHasHiddenAncestor() || !button->isVisible()
-            || view == reported->data())
-            return;
-        *reported = view;
-        line({QStringLiteral("bar"), view->text(), view->buttonOneTitle(), onScreen(button, button->rect())});
-        std::fflush(stdout);
+        if (bar && button && !button->isHiddenOrHasHiddenAncestor() && button->isVisible()
+            && view != reported->bar.data()) {
+            reported->bar = view;
+            line({QStringLiteral("bar"), view->text(), view->buttonOneTitle(), onScreen(button, button->rect())});
+            printed = true;
+        }
+        if (printed)
+            std::fflush(stdout);
     });
     // Often: the bar goes again after a few seconds, and the census must find its button before that.
     poll->start(PollMilliseconds / 5);
@@ -329,10 +394,7 @@ bool CommandCensus::print(AppController *controller, const QString &view)
     auto *waited = new QElapsedTimer;
     waited->start();
     QObject::connect(poll, &QTimer::timeout, controller, [poll, waited, controller] {
-        KXAlertBarController *bars = controller->alertBarController();
-        const bool busy = controller->importRunning() || controller->facialDetectionRunning()
-            || (bars && !bars->alertBarQueue().isEmpty());
-        if (busy && waited->elapsed() < MaximumWaitMilliseconds)
+        if (settling(controller) && waited->elapsed() < MaximumWaitMilliseconds)
             return;
         poll->deleteLater();
         delete waited;
@@ -340,7 +402,7 @@ bool CommandCensus::print(AppController *controller, const QString &view)
         QTimer::singleShot(SettleMilliseconds, controller, [controller = QPointer<AppController>(controller)] {
             if (controller) {
                 printAll(controller);
-                reportBars(controller);
+                reportChanges(controller);
             }
         });
     });

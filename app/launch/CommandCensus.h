@@ -13,7 +13,10 @@ class AppController;
 //   cell     NAME  x y w h                  a place to click or drop on: a grid's first cell ("photo-grid"), the
 //                                           first photo's faces ("photo-grid-face"), the search tray, ...
 //   window   x y w h                        the main window's content on the screen
-// and "end" last. The program stays open. The census of the end-to-end tests reads it.
+//   cell     NAME  x y w h                  a grid's first item, a single view, a face on it, the search tray
+// and "end" last. The program stays open and goes on reporting what the census needs to click (the alert bars
+// that open, whether the places may still move by themselves, and the places again when they have moved). The
+// census of the end-to-end tests reads it.
 class CommandCensus
 {
 public:

@@ -44,6 +44,23 @@ struct Listing
         QRect place;
     };
     QList<Bar> bars; // as they opened
+    // After the listing, the program reports whether the places may still move by themselves (a bar that shows
+    // or is on its way), and each place again when it has moved.
+    bool ended = false;
+    bool settled = true;
+    QHash<QString, QRect> newest; // "cell photo-grid", "button previewButton": where the listing's place is now
+    // How far the main window has moved since the listing: the newest places are taken back to the listing's
+    // window, as every place is clicked where the listing had it plus that move.
+    std::function<QPoint()> windowMoved;
+
+    QRect buttonPlace(const QString &name) const
+    {
+        return newest.value(QStringLiteral("button ") + name, buttons.value(name));
+    }
+    QRect cellPlace(const QString &name) const
+    {
+        return newest.value(QStringLiteral("cell ") + name, cells.value(name));
+    }
 
     void read(const QString &line)
     {
@@ -52,7 +69,13 @@ struct Listing
             const QStringList n = text.split(u' ');
             return n.size() == 4 ? QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()) : QRect();
         };
-        if (f.value(0) == QLatin1String("title") && f.size() == 3)
+        if (ended && (f.value(0) == QLatin1String("button") || f.value(0) == QLatin1String("cell")) && f.size() >= 3)
+            newest.insert(f[0] + u' ' + f[1], rect(f[2]).translated(windowMoved ? -windowMoved() : QPoint()));
+        else if (f.value(0) == QLatin1String("settled") && f.size() == 2)
+            settled = f[1] == QLatin1String("1");
+        else if (f.value(0) == QLatin1String("end"))
+            ended = true;
+        else if (f.value(0) == QLatin1String("title") && f.size() == 3)
             titles.insert(f[1], rect(f[2]));
         else if (f.value(0) == QLatin1String("menu") && f.size() == 5) {
             menuOrder << f[1];
@@ -292,6 +315,7 @@ void CensusTest::runGroup(const char *name)
         return at;
     };
     const QPoint listedOrigin = origin();
+    listing.windowMoved = [&] { return origin() - listedOrigin; };
     const auto click = [&](const QPoint &at, int button) {
         const QPoint moved = at + (origin() - listedOrigin);
         if (qEnvironmentVariableIsSet("CENSUS_DEBUG"))
@@ -307,6 +331,14 @@ void CensusTest::runGroup(const char *name)
         }
     };
     const auto windows = [&] { return keyboard->visibleWindowsOf(program.processId()); };
+    // A click at a place waits until nothing moves the places by itself any more: a bar that opens or closes
+    // moves the views under it, so that a click at a place read before lands elsewhere.
+    const auto settle = [&] {
+        EXPECT_TRUE(waitUpTo(60000, [&] {
+            readReports();
+            return listing.settled;
+        })) << "the program did not settle: a bar stayed, or a worker went on";
+    };
     // The keys for a menu wait until it shows: sent before, on a busy machine, the first arrows are lost and
     // another item is chosen.
     const auto menuShown = [&](const QStringList &withoutMenu) {
@@ -410,7 +442,8 @@ void CensusTest::runGroup(const char *name)
         }
         if (entry.before)
             keys(QString::fromUtf8(entry.before).split(u' ', Qt::SkipEmptyParts));
-        const QStringList before = windows();
+        // The windows before the press, which a window the press opens is told from.
+        const QStringList before = entry.effect == Effect::Window ? windows() : QStringList();
         readReports();
         const qsizetype barsBefore = listing.bars.size();
         switch (entry.how) {
@@ -434,9 +467,10 @@ void CensusTest::runGroup(const char *name)
         }
         case Press::Click: {
             ASSERT_TRUE(listing.buttons.contains(where));
+            settle();
             send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
             // A switch of two halves is clicked on the half that `press` names.
-            const QRect frame = listing.buttons.value(where);
+            const QRect frame = listing.buttonPlace(where);
             QPoint at = middle(frame);
             if (qstrcmp(entry.press, "left") == 0)
                 at.setX(frame.left() + frame.width() / 4);
@@ -449,9 +483,10 @@ void CensusTest::runGroup(const char *name)
             const QString menu = where.section(u'|', 0, 0);
             const QString grid = QString::fromUtf8(entry.press);
             ASSERT_TRUE(listing.cells.contains(grid)) << "no cell in " << qPrintable(grid);
+            settle();
             send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
             const QStringList withoutMenu = windows();
-            click(middle(listing.cells.value(grid)), 3);
+            click(middle(listing.cellPlace(grid)), 3);
             menuShown(withoutMenu);
             if (qEnvironmentVariableIsSet("CENSUS_DEBUG"))
                 grabScreen(QStringLiteral("/tmp/shots/menu-%1.png").arg(checked));
@@ -478,27 +513,21 @@ void CensusTest::runGroup(const char *name)
             break;
         case Press::DoubleClick: {
             ASSERT_TRUE(listing.cells.contains(QString::fromUtf8(entry.press))) << "no cell in " << entry.press;
+            settle();
             send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
-            const QPoint at = middle(listing.cells.value(QString::fromUtf8(entry.press))) + (origin() - listedOrigin);
+            const QPoint at = middle(listing.cellPlace(QString::fromUtf8(entry.press))) + (origin() - listedOrigin);
             keyboard->movePointer(at.x(), at.y());
-            // A grid that is still settling (a pane closing, a busy machine) may take the two clicks as one, as a
-            // user sees: nothing opens, and they double-click again.
-            const QVariant viewBefore = storedDefault(QStringLiteral("KXCurrentActiveView"));
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                send({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
-                if (waitUpTo(EffectWaitMs / 3,
-                             [&] { return storedDefault(QStringLiteral("KXCurrentActiveView")) != viewBefore; }))
-                    break;
-            }
+            send({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
             break;
         }
         case Press::Drag: {
             const QString from = QString::fromUtf8(entry.press).section(u'>', 0, 0);
             const QString to = QString::fromUtf8(entry.press).section(u'>', 1);
             ASSERT_TRUE(listing.cells.contains(from) && listing.cells.contains(to)) << "no cells " << entry.press;
+            settle();
             send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
-            const QPoint start = middle(listing.cells.value(from)) + (origin() - listedOrigin);
-            const QPoint end = middle(listing.cells.value(to)) + (origin() - listedOrigin);
+            const QPoint start = middle(listing.cellPlace(from)) + (origin() - listedOrigin);
+            const QPoint end = middle(listing.cellPlace(to)) + (origin() - listedOrigin);
             keyboard->movePointer(start.x(), start.y());
             send({QStringLiteral("mousedown"), QStringLiteral("1")});
             // In steps, as a hand moves, and once more over the target before letting go.
@@ -514,9 +543,10 @@ void CensusTest::runGroup(const char *name)
         }
         case Press::BarClick: {
             ASSERT_FALSE(listing.bars.isEmpty()) << "no bar opened to click";
+            // At once, in one go: the bar goes by itself a few seconds after it opened.
             const QPoint at = middle(listing.bars.last().place);
-            keyboard->movePointer(at.x(), at.y());
-            send({QStringLiteral("click"), QStringLiteral("1")});
+            send({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                  QStringLiteral("click"), QStringLiteral("1")});
             break;
         }
         }

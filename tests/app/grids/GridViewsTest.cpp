@@ -547,6 +547,26 @@ TEST_F(Grids, FaceCellsAreRoundedAndDimmedWhileSelected)
     EXPECT_EQ(render(faces), plain);
 }
 
+// The padding above the first row follows its pictures: a turn that stands one on its side moves the row down
+// when the grid next draws, and a turn back moves it up again, not only once something else lays the grid out.
+TEST_F(Grids, ATurnInTheFirstRowMovesTheRowAtTheNextDrawing)
+{
+    const QList<PhotoPtr> photos = pictures(3, QSize(60, 40));
+    PhotoView grid(QRectF(0, 0, 1000, 600));
+    grid.setPhotosArray(itemsOf(photos));
+    grid.setPhotoSize(200);
+    const double landscape = 50 - (200 - 200 / 1.5) / 2;
+    ASSERT_NEAR(grid.topPadding(), landscape, 1e-3);
+    const double top = grid.gridRectForIndex(0).top();
+    for (const auto &[rotation, padding] : {std::pair {1, 50.0}, std::pair {0, landscape}}) {
+        SCOPED_TRACE(rotation);
+        photos[0]->setRotation(rotation);
+        render(grid);
+        EXPECT_NEAR(grid.topPadding(), padding, 1e-3);
+        EXPECT_NEAR(grid.gridRectForIndex(0).top(), top + padding - landscape, 1.0);
+    }
+}
+
 TEST_F(Grids, TrashMenusAndPadding)
 {
     PhotoPtr wide = addPicture("wide", QSize(300, 100));
