@@ -5,11 +5,13 @@
 #include "MainMenu.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
+#include "ShareTray.h"
 #include "ShowCommand.h"
 
 #include <Box.h>
 #include <BoxView.h>
 #include <ContextMenus.h>
+#include <CorvaneManager.h>
 #include <KXAlertBar.h>
 #include <KXAlertBarButton.h>
 #include <KXAlertBarController.h>
@@ -211,7 +213,7 @@ void printButtons(MainWindow *window)
     }
 }
 
-void printGridCells(MainWindow *window)
+void printGridCells(AppController *controller, MainWindow *window)
 {
     const struct
     {
@@ -235,6 +237,12 @@ void printGridCells(MainWindow *window)
     // The search tray, where tags are dropped.
     if (platform::View *tray = window->vSearchView; tray && !tray->isHiddenOrHasHiddenAncestor() && tray->isVisible())
         line({QStringLiteral("cell"), QStringLiteral("search-tray"), onScreen(tray, tray->rect())});
+    // The share tray, where tags are dropped too, while it is open (closed, it lies out of sight below the
+    // photo grid's tab).
+    if (const ShareTray *share = controller->shareTrayView(); share && share->isOpen()) {
+        platform::View *tray = window->shareTagTray;
+        line({QStringLiteral("cell"), QStringLiteral("share-tray"), onScreen(tray, tray->rect())});
+    }
     // The single views: the whole view, whose middle is the shown photo's.
     const struct
     {
@@ -265,6 +273,13 @@ void printGridCells(MainWindow *window)
     }
 }
 
+// Alert bars push the views down while they show.
+bool alertBarsShow(AppController *controller)
+{
+    const KXAlertBarController *bars = controller->alertBarController();
+    return bars && !bars->alertBarQueue().isEmpty();
+}
+
 void printAll(AppController *controller)
 {
     MainWindow *window = controller->mainWindow();
@@ -275,9 +290,43 @@ void printAll(AppController *controller)
     printMenuBar(*commands->mainMenu());
     printContextMenus(controller, window);
     printButtons(window);
-    printGridCells(window);
+    printGridCells(controller, window);
     line({QStringLiteral("end")});
     std::fflush(stdout);
+}
+
+// After the listing, each time the share tray has come to rest open or closed: "share-tray" with 1 or 0, then the
+// buttons and cells where they now are (the tray's among them while it is open), and "end". As for the listing,
+// the places are taken once no share is under way and no alert bar pushes the views down, or after a minute.
+void reportShareTray(AppController *controller)
+{
+    const ShareTray *tray = controller->shareTrayView();
+    if (!tray)
+        return;
+    auto *poll = new QTimer(controller);
+    auto *waited = new QElapsedTimer;
+    QObject::connect(poll, &QObject::destroyed, [waited] { delete waited; });
+    QObject::connect(poll, &QTimer::timeout, controller, [controller, waited, wasOpen = tray->isOpen()]() mutable {
+        const ShareTray *share = controller->shareTrayView();
+        MainWindow *window = controller->mainWindow();
+        if (!share || !window || share->isOpen() == wasOpen) {
+            waited->invalidate();
+            return;
+        }
+        if (!waited->isValid())
+            waited->start();
+        const auto sharing = CorvaneManager::existingInstance();
+        const bool busy = alertBarsShow(controller) || (sharing && sharing->sharingInProgress());
+        if (busy && waited->elapsed() < MaximumWaitMilliseconds)
+            return;
+        wasOpen = share->isOpen();
+        line({QStringLiteral("share-tray"), QString::number(wasOpen ? 1 : 0)});
+        printButtons(window);
+        printGridCells(controller, window);
+        line({QStringLiteral("end")});
+        std::fflush(stdout);
+    });
+    poll->start(PollMilliseconds);
 }
 
 // After the listing, each bar that opens with a button is reported once, with where its first button is: "bar",
@@ -315,9 +364,8 @@ bool CommandCensus::print(AppController *controller, const QString &view)
     auto *waited = new QElapsedTimer;
     waited->start();
     QObject::connect(poll, &QTimer::timeout, controller, [poll, waited, controller] {
-        KXAlertBarController *bars = controller->alertBarController();
-        const bool busy = controller->importRunning() || controller->facialDetectionRunning()
-            || (bars && !bars->alertBarQueue().isEmpty());
+        const bool busy
+            = controller->importRunning() || controller->facialDetectionRunning() || alertBarsShow(controller);
         if (busy && waited->elapsed() < MaximumWaitMilliseconds)
             return;
         poll->deleteLater();
@@ -327,6 +375,7 @@ bool CommandCensus::print(AppController *controller, const QString &view)
             if (controller) {
                 printAll(controller);
                 reportBars(controller);
+                reportShareTray(controller);
             }
         });
     });
