@@ -1134,14 +1134,28 @@ TEST_F(SharingEndToEndTest, ATagDroppedOnTheShareTrayIsSharedWithAndItsButtonsWo
     click("shareClearButton");
     EXPECT_TRUE(trayShows(0, QStringLiteral("cleared")));
 
-    // Quick Add's first item, the people in the selected photo: Carla. Then Bruno dropped in beside her.
+    // Quick Add's menu, and its first item, the people in the selected photo: Carla. The item is clicked: keys sent
+    // as the menu first shows may still reach the main window. Then Bruno dropped in beside her.
     const QStringList withoutMenu = keyboard->visibleWindowsOf(program.processId());
     click("shareQuickAddButton");
+    QString menu;
     ASSERT_TRUE(Keyboard::waitFor([&] {
-        const QStringList shown = keyboard->visibleWindowsOf(program.processId());
-        return std::any_of(shown.begin(), shown.end(), [&](const QString &w) { return !withoutMenu.contains(w); });
+        for (const QString &shown : keyboard->visibleWindowsOf(program.processId()))
+            if (!withoutMenu.contains(shown))
+                menu = shown;
+        return !menu.isEmpty();
     })) << "the quick-add menu did not open";
-    send({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    QMap<QString, int> menuPlace;
+    for (const QString &line :
+         send({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), menu}).split(u'\n'))
+        menuPlace.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+    if (const QString keep = qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS"); !keep.isEmpty())
+        grabScreen(keep + QStringLiteral("/share-tray-quick-add-menu.png"));
+    // Its three items, with no groups in the library: the people in the selected photos, in the visual search, and
+    // everyone.
+    keyboard->movePointer(menuPlace.value(QStringLiteral("X")) + menuPlace.value(QStringLiteral("WIDTH")) / 2,
+                          menuPlace.value(QStringLiteral("Y")) + menuPlace.value(QStringLiteral("HEIGHT")) / 6);
+    send({QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(trayShows(1, QStringLiteral("quick-added")));
     dragOntoTray("tag-grid-2");
     EXPECT_TRUE(trayShows(2, QStringLiteral("both")));
