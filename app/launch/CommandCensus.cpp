@@ -6,11 +6,13 @@
 #include "MainMenu.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
+#include "ShareTray.h"
 #include "ShowCommand.h"
 
 #include <Box.h>
 #include <BoxView.h>
 #include <ContextMenus.h>
+#include <CorvaneManager.h>
 #include <KXAlertBar.h>
 #include <KXAlertBarButton.h>
 #include <KXAlertBarController.h>
@@ -233,7 +235,7 @@ void addFaces(const QString &name, const QWidget *view, const Photo &photo,
     }
 }
 
-void addGridCells(MainWindow *window, Lines &lines)
+void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
 {
     const struct
     {
@@ -266,6 +268,15 @@ void addGridCells(MainWindow *window, Lines &lines)
     // The search tray, where tags are dropped.
     if (platform::View *tray = window->vSearchView; tray && !tray->isHiddenOrHasHiddenAncestor() && tray->isVisible())
         lines.append({QStringLiteral("cell"), QStringLiteral("search-tray"), onScreen(tray, tray->rect())});
+    // The share tray, where tags are dropped too, while it is open (closed, it lies out of sight below the
+    // photo grid's tab).
+    if (const ShareTray *share = controller->shareTrayView(); share && share->isOpen()) {
+        platform::View *tray = window->shareTagTray;
+        lines.append({QStringLiteral("cell"), QStringLiteral("share-tray"), onScreen(tray, tray->rect())});
+    }
+    // How many photos the photo grid shows: a search narrows them.
+    if (auto *grid = qobject_cast<MUPhotoView *>(window->photoView))
+        lines.append({QStringLiteral("shown"), QStringLiteral("photo-grid"), QString::number(grid->photoCount())});
     // The single views: the whole view, whose middle is the shown photo's.
     const struct
     {
@@ -290,11 +301,11 @@ void addGridCells(MainWindow *window, Lines &lines)
     }
 }
 
-Lines places(MainWindow *window)
+Lines places(AppController *controller, MainWindow *window)
 {
     Lines lines;
     addButtons(window, lines);
-    addGridCells(window, lines);
+    addGridCells(controller, window, lines);
     return lines;
 }
 
@@ -318,7 +329,7 @@ void printAll(AppController *controller)
     line({QStringLiteral("window"), onScreen(window->contentView(), window->contentView()->rect())});
     printMenuBar(*commands->mainMenu());
     printContextMenus(controller, window);
-    for (const QStringList &fields : places(window))
+    for (const QStringList &fields : places(controller, window))
         line(fields);
     line({QStringLiteral("end")});
     std::fflush(stdout);
@@ -342,14 +353,14 @@ void reportChanges(AppController *controller)
     auto *poll = new QTimer(controller);
     auto *reported = new Reported;
     if (MainWindow *window = controller->mainWindow())
-        for (const QStringList &fields : places(window))
+        for (const QStringList &fields : places(controller, window))
             reported->places.insert(fields.value(0) + u' ' + fields.value(1), fields.value(2));
     QObject::connect(poll, &QObject::destroyed, [reported] { delete reported; });
     QObject::connect(poll, &QTimer::timeout, controller, [controller, reported] {
         bool printed = false;
         // The places first: a census that reads that the program has settled has its newest places already.
         if (MainWindow *window = controller->mainWindow())
-            for (const QStringList &fields : places(window)) {
+            for (const QStringList &fields : places(controller, window)) {
                 // Buttons without an outlet's name are never clicked by it.
                 if (fields.value(1).startsWith(u'?'))
                     continue;
@@ -382,6 +393,41 @@ void reportChanges(AppController *controller)
     poll->start(PollMilliseconds / 5);
 }
 
+// Each time the share tray has come to rest open or closed: "share-tray" with 1 or 0, then the buttons and cells
+// where they now are (the tray's among them while it is open), and "end". The places are taken once no share is
+// under way and no alert bar pushes the views down, or after a minute.
+void reportShareTray(AppController *controller)
+{
+    const ShareTray *tray = controller->shareTrayView();
+    if (!tray)
+        return;
+    auto *poll = new QTimer(controller);
+    auto *waited = new QElapsedTimer;
+    QObject::connect(poll, &QObject::destroyed, [waited] { delete waited; });
+    QObject::connect(poll, &QTimer::timeout, controller, [controller, waited, wasOpen = tray->isOpen()]() mutable {
+        const ShareTray *share = controller->shareTrayView();
+        MainWindow *window = controller->mainWindow();
+        if (!share || !window || share->isOpen() == wasOpen) {
+            waited->invalidate();
+            return;
+        }
+        if (!waited->isValid())
+            waited->start();
+        const KXAlertBarController *bars = controller->alertBarController();
+        const auto sharing = CorvaneManager::existingInstance();
+        const bool busy = (bars && !bars->alertBarQueue().isEmpty()) || (sharing && sharing->sharingInProgress());
+        if (busy && waited->elapsed() < MaximumWaitMilliseconds)
+            return;
+        wasOpen = share->isOpen();
+        line({QStringLiteral("share-tray"), QString::number(wasOpen ? 1 : 0)});
+        for (const QStringList &fields : places(controller, window))
+            line(fields);
+        line({QStringLiteral("end")});
+        std::fflush(stdout);
+    });
+    poll->start(PollMilliseconds);
+}
+
 } // namespace
 
 bool CommandCensus::print(AppController *controller, const QString &view)
@@ -403,6 +449,7 @@ bool CommandCensus::print(AppController *controller, const QString &view)
             if (controller) {
                 printAll(controller);
                 reportChanges(controller);
+                reportShareTray(controller);
             }
         });
     });

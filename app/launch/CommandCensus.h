@@ -11,11 +11,13 @@ class AppController;
 //   context  MENU  PATH  ENABLED  CHECKED   an item of a view's context menu ("photo-grid", "tag-grid", ...)
 //   button   NAME  x y w h  ENABLED         a button that shows now, by its outlet's name, framed in the window
 //   cell     NAME  x y w h                  a place to click or drop on: a grid's first cell ("photo-grid"), the
-//                                           first photo's faces ("photo-grid-face"), the search tray, ...
+//                                           first photo's faces ("photo-grid-face"), a tray, a single view or a
+//                                           face on its photo
+//   shown    photo-grid  N                  how many photos the photo grid shows
 //   window   x y w h                        the main window's content on the screen
-//   cell     NAME  x y w h                  a grid's first item, a single view, a face on it, the search tray
-// and "end" last. The program stays open and goes on reporting what the census needs to click (the alert bars
-// that open, whether the places may still move by themselves, and the places again when they have moved). The
+// and "end" last. The program stays open and goes on reporting what the census needs to click: the alert bars
+// that open, whether the places may still move by themselves, the places again when they have moved, and each
+// time the share tray has opened or closed ("share-tray" with 1 or 0, then the places again, and "end"). The
 // census of the end-to-end tests reads it.
 class CommandCensus
 {

@@ -34,8 +34,8 @@ const QList<Entry> &entries()
 {
     // Reasons shared by several entries.
     static const char *const shareTray
-        = "inside the share tray, which opens only while sharing is signed in: pressed by the sharing end-to-end "
-          "tests (SharingEndToEndTest)";
+        = "inside the share tray, which opens only while sharing is signed in: pressed by "
+          "SharingEndToEndTest.ATagDroppedOnTheShareTrayIsSharedWithAndItsButtonsWorkByMouse";
     static const char *const ratingMenu
         = "the rating submenu is one builder (ContextMenus::ratingItem) for every context menu: its two stars are "
           "pressed in the single photo's run, the other ratings through the menu bar";
@@ -92,7 +92,8 @@ const QList<Entry> &entries()
         {"photos", K::Menu, "File/Close Window", P::None, "", E::Listed, "", "", closes},
         // Drops, which are no items of their own.
         {"photos", K::Key, "a tag dropped on the share tray", P::None, "", E::Listed, "", "",
-         "the share tray opens only while sharing is signed in: TagTraysTest drops tags on both trays' delegates"},
+         "the share tray opens only while sharing is signed in: pressed by "
+         "SharingEndToEndTest.ATagDroppedOnTheShareTrayIsSharedWithAndItsButtonsWorkByMouse"},
         {"photos", K::Button, "breadCrumb.star1", P::None, "", E::Disabled, "", "", "no photo selected"},
         {"photos", K::Button, "breadCrumb.star2", P::None, "", E::Disabled, "", "", "no photo selected"},
         {"photos", K::Button, "breadCrumb.star3", P::None, "", E::Disabled, "", "", "no photo selected"},

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -101,6 +102,22 @@ public:
         if (where == QStringList {QStringLiteral("X=%1").arg(x), QStringLiteral("Y=%1").arg(y)})
             return;
         send({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)});
+    }
+
+    // Drags with the left button from one place on the screen to another: pressed, moved in steps as a hand
+    // moves, moved once more over the target and let go there.
+    void drag(const QPoint &from, const QPoint &to) const
+    {
+        movePointer(from.x(), from.y());
+        send({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int step = 1; step <= 12; ++step) {
+            const QPoint at = from + (to - from) * step / 12;
+            movePointer(at.x(), at.y());
+            QThread::msleep(40);
+        }
+        movePointer(to.x() + 2, to.y());
+        movePointer(to.x(), to.y());
+        send({QStringLiteral("mouseup"), QStringLiteral("1")});
     }
 
     // The program's windows that show now.

@@ -1,4 +1,5 @@
 // The real program under the X server of the test run, with a fresh home of its own.
+#include "CommandListing.h"
 #include "EndToEndFixture.h"
 #include "SharingDesktop.h"
 
@@ -787,6 +788,32 @@ bool inOrder(const QStringList &commands, const QStringList &wanted)
     return true;
 }
 
+// The tag icons a tray shows in its first row of slots on the screen: groups of columns that a light run as tall
+// as most of an icon crosses. An empty slot's dashed outline and the empty tray's text make short runs only.
+int trayIcons(const QImage &screen, const QRect &tray)
+{
+    constexpr int IconRun = 28;
+    constexpr int IconWidth = 20;
+    constexpr int Slot = 48;
+    int icons = 0;
+    int width = 0;
+    for (int x = tray.left(); x <= tray.right() + 1; ++x) {
+        int run = 0;
+        int longest = 0;
+        for (int y = tray.top(); x <= tray.right() && y <= std::min(tray.bottom(), tray.top() + Slot); ++y) {
+            run = qGray(screen.pixel(x, y)) > 60 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest >= IconRun) {
+            ++width;
+        } else {
+            icons += width >= IconWidth ? 1 : 0;
+            width = 0;
+        }
+    }
+    return icons;
+}
+
 } // namespace
 
 class SharingEndToEndTest : public EndToEndTest
@@ -813,10 +840,9 @@ protected:
         return folder;
     }
 
-    // Where every sharing run begins: the stand-in with the account, the settings naming it, the account's
-    // password in the keyring, and the library with the two photos of one face, signed in from the command
-    // line, both faces named in the new-tag sheet with an address and auto-sharing on.
-    void signInAndNameTheFaces()
+    // Where every sharing run begins: the stand-in with the account, the settings naming it and a keyring for the
+    // account's password, on a display of the test's own.
+    void startTheService()
     {
         keyboard = keyboardOfOwnDisplay();
         if (!keyboard)
@@ -829,14 +855,29 @@ protected:
             = std::make_unique<Standin>(root + QStringLiteral("/standin.log"), SharingAccount + u':' + SharingPassword);
         ASSERT_NE(standin->port(), 0) << "the stand-in did not start";
         ASSERT_NO_FATAL_FAILURE(setUpService(*standin));
+    }
+
+    // The account signed in from the command line on the library there is: the password goes to the keyring.
+    void signIn()
+    {
+        ASSERT_EQ(runWithInput({QStringLiteral("--sign-in"), SharingAccount}, SharingPassword.toUtf8() + '\n'), 0)
+            << qPrintable(output);
+        EXPECT_TRUE(output.contains(QStringLiteral("sharing: signed in as ") + SharingAccount)) << qPrintable(output);
+    }
+
+    // The service started, and the library with the two photos of one face, signed in from the command line, both
+    // faces named in the new-tag sheet with an address and auto-sharing on.
+    void signInAndNameTheFaces()
+    {
+        ASSERT_NO_FATAL_FAILURE(startTheService());
+        if (IsSkipped())
+            return;
         ASSERT_NO_FATAL_FAILURE(askForNewTagSheet());
 
         ASSERT_EQ(run({QStringLiteral("--import"), writeFacePictures(), QStringLiteral("--screenshot"),
                        root + QStringLiteral("/imported.png")}),
                   0);
-        ASSERT_EQ(runWithInput({QStringLiteral("--sign-in"), SharingAccount}, SharingPassword.toUtf8() + '\n'), 0)
-            << qPrintable(output);
-        EXPECT_TRUE(output.contains(QStringLiteral("sharing: signed in as ") + SharingAccount)) << qPrintable(output);
+        ASSERT_NO_FATAL_FAILURE(signIn());
 
         // Both faces named at once in the new-tag sheet: the name, then (past the groups) the address, and the
         // person's photos shared automatically.
@@ -1006,6 +1047,145 @@ TEST_F(SharingEndToEndTest, TheOpenTrayShowsItsPeopleAndTheTypedAddress)
         fieldRows += longest > rgb.width() / 4 ? 1 : 0;
     }
     EXPECT_GE(fieldRows, 10) << "no e-mail field: the tray did not open";
+}
+
+// The share tray worked with the mouse: opened with the bottom strip's share button, a person dragged in from the
+// tag grid, emptied with Clear, given the people of the selected photo with Quick Add, the person dropped in
+// again, and Share: the service gets the photo shared with both. Opened again with another person in it, Cancel
+// closes it and nothing more reaches the service.
+TEST_F(SharingEndToEndTest, ATagDroppedOnTheShareTrayIsSharedWithAndItsButtonsWorkByMouse)
+{
+    ASSERT_NO_FATAL_FAILURE(startTheService());
+    if (IsSkipped())
+        return;
+    // Anton and Bruno on no photo, Carla on every photo, in the tag grid in this order; nobody is shared with
+    // automatically, so only the tray sends anything.
+    const QString anton = QStringLiteral("anton@example.org");
+    const QString bruno = QStringLiteral("bruno@example.org");
+    const QString carla = QStringLiteral("carla@example.org");
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    ASSERT_NO_FATAL_FAILURE(changeLibrary([&](ObjectManager &library) {
+        for (const QString &address : {anton, bruno, carla}) {
+            const TagPtr person = Tag::create();
+            QString name = address.section(u'@', 0, 0);
+            name[0] = name[0].toUpper();
+            person->setName(name);
+            person->setPerson(true);
+            person->setEmails({address});
+            library.addTagToLibrary(person);
+            if (address == carla)
+                for (const PhotoPtr &photo : library.photos().allObjects())
+                    library.addTagToPhoto(person, photo);
+        }
+    }));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands:photos")});
+    ASSERT_TRUE(program.waitForStarted());
+    e2e::CommandListing listing;
+    ASSERT_TRUE(listing.readToEnd(program)) << "the program listed nothing";
+    const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
+    ASSERT_FALSE(window.isEmpty());
+    auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
+    const auto place = [&](const char *name) {
+        const QString key = QLatin1String(name);
+        return listing.cells.contains(key) ? listing.cells.value(key) : listing.buttons.value(key);
+    };
+    const auto click = [&](const char *name) {
+        const QPoint at = place(name).center();
+        keyboard->movePointer(at.x(), at.y());
+        send({QStringLiteral("click"), QStringLiteral("1")});
+    };
+    const auto dragOntoTray
+        = [&](const char *tag) { keyboard->drag(place(tag).center(), place("share-tray").center()); };
+    // Whether the open tray comes to show the wanted number of people; the screen is kept when asked for.
+    const auto trayShows = [&](int wanted, const QString &shot) {
+        int seen = -1;
+        const bool came = Keyboard::waitFor([&] {
+            seen = trayIcons(grabScreen(), place("share-tray"));
+            return seen == wanted;
+        });
+        if (const QString keep = qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS"); !keep.isEmpty())
+            grabScreen(keep + QStringLiteral("/share-tray-") + shot + QStringLiteral(".png"));
+        return came ? ::testing::AssertionSuccess()
+                    : ::testing::AssertionFailure() << "the tray shows " << seen << " people, not " << wanted;
+    };
+    // The tray is listed again, where everything is, once it has opened or closed and any share is over.
+    constexpr int ShareLimitMs = 180000;
+    const auto trayIs = [&](bool open) { return listing.readUntilShareTrayIs(open, program, ShareLimitMs); };
+    const auto shares
+        = [&] { return standin->requests().filter(QRegularExpression(QStringLiteral("^media\\.share_with_emails "))); };
+
+    // The first photo selected, and the share button: the tray opens, empty.
+    for (const char *name : {"photo-grid", "tag-grid", "tag-grid-2", "shareButton"})
+        ASSERT_FALSE(place(name).isEmpty()) << name;
+    click("photo-grid");
+    click("shareButton");
+    ASSERT_TRUE(trayIs(true)) << "the share button did not open the tray";
+    ASSERT_FALSE(place("share-tray").isEmpty());
+    EXPECT_TRUE(trayShows(0, QStringLiteral("opened")));
+
+    // Bruno dragged onto the tray; Clear empties it.
+    dragOntoTray("tag-grid-2");
+    EXPECT_TRUE(trayShows(1, QStringLiteral("dropped")));
+    click("shareClearButton");
+    EXPECT_TRUE(trayShows(0, QStringLiteral("cleared")));
+
+    // Quick Add's menu, and its first item, the people in the selected photo: Carla. The item is clicked: keys sent
+    // as the menu first shows may still reach the main window. Then Bruno dropped in beside her.
+    const QStringList withoutMenu = keyboard->visibleWindowsOf(program.processId());
+    click("shareQuickAddButton");
+    QString menu;
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        for (const QString &shown : keyboard->visibleWindowsOf(program.processId()))
+            if (!withoutMenu.contains(shown))
+                menu = shown;
+        return !menu.isEmpty();
+    })) << "the quick-add menu did not open";
+    QMap<QString, int> menuPlace;
+    for (const QString &line :
+         send({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), menu}).split(u'\n'))
+        menuPlace.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+    if (const QString keep = qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS"); !keep.isEmpty())
+        grabScreen(keep + QStringLiteral("/share-tray-quick-add-menu.png"));
+    // Its three items, with no groups in the library: the people in the selected photos, in the visual search, and
+    // everyone.
+    keyboard->movePointer(menuPlace.value(QStringLiteral("X")) + menuPlace.value(QStringLiteral("WIDTH")) / 2,
+                          menuPlace.value(QStringLiteral("Y")) + menuPlace.value(QStringLiteral("HEIGHT")) / 6);
+    send({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(trayShows(1, QStringLiteral("quick-added")));
+    dragOntoTray("tag-grid-2");
+    EXPECT_TRUE(trayShows(2, QStringLiteral("both")));
+
+    // Share: the tray closes, and the service gets the selected photo, shared with both.
+    click("shareSendButton");
+    ASSERT_TRUE(trayIs(false)) << "Share did not close the tray";
+    EXPECT_TRUE(Keyboard::waitFor([&] { return !shares().isEmpty(); }));
+    ASSERT_EQ(shares().size(), 1) << qPrintable(standin->requests().join(u'\n'));
+    QStringList sentTo = shares().first().section(u' ', 2).split(u',');
+    sentTo.sort();
+    EXPECT_EQ(sentTo, (QStringList {bruno, carla})) << qPrintable(shares().first());
+    EXPECT_EQ(standin->commands().count(QStringLiteral("media.upload")), 1);
+
+    // Opened again, empty after the share; Anton dragged in, and Cancel closes the tray.
+    click("shareButton");
+    ASSERT_TRUE(trayIs(true)) << "the share button did not open the tray again";
+    EXPECT_TRUE(trayShows(0, QStringLiteral("reopened")));
+    dragOntoTray("tag-grid");
+    EXPECT_TRUE(trayShows(1, QStringLiteral("before-cancel")));
+    click("shareCancelButton");
+    ASSERT_TRUE(trayIs(false)) << "Cancel did not close the tray";
+
+    // A share under way is finished before the program quits: nothing more went out, to Anton or anyone.
+    send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(shares().size(), 1) << qPrintable(shares().join(u'\n'));
+    EXPECT_EQ(standin->requests().filter(anton).size(), 0) << qPrintable(standin->requests().join(u'\n'));
 }
 #endif
 

@@ -1,6 +1,7 @@
 // Naming people in the real program: a name typed on a face, a tag dragged onto the search tray, the tag editor
 // completing from the user's contacts, and the user's own picture on their card kept. Keys and the drag go
 // through xdotool; what the program kept is read back from the saved library and the card files.
+#include "CommandListing.h"
 #include "EndToEndFixture.h"
 
 #include <Box.h>
@@ -176,25 +177,9 @@ TEST_F(NamingEndToEndTest, ATagDroppedOnTheSearchTrayPutsItInTheSearch)
     program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands:photos")});
     ASSERT_TRUE(program.waitForStarted());
     // Where the program shows the tag grid's first tag and the search tray.
-    QHash<QString, QRect> cells;
-    QByteArray pending;
-    bool ended = false;
-    QElapsedTimer reading;
-    reading.start();
-    while (!ended && reading.elapsed() < 60000 && program.state() == QProcess::Running) {
-        program.waitForReadyRead(200);
-        pending += program.readAllStandardOutput();
-        while (pending.contains('\n')) {
-            const qsizetype at = pending.indexOf('\n');
-            const QStringList fields = QString::fromUtf8(pending.left(at)).split(u'\t');
-            pending.remove(0, at + 1);
-            ended = ended || fields.value(0) == QLatin1String("end");
-            const QStringList n = fields.value(2).split(u' ');
-            if (fields.value(0) == QLatin1String("cell") && n.size() == 4)
-                cells.insert(fields[1], QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()));
-        }
-    }
-    ASSERT_TRUE(ended) << "the program listed nothing";
+    CommandListing listing;
+    ASSERT_TRUE(listing.readToEnd(program)) << "the program listed nothing";
+    const QHash<QString, QRect> &cells = listing.cells;
     ASSERT_TRUE(cells.contains(QStringLiteral("tag-grid")) && cells.contains(QStringLiteral("search-tray")));
     const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
     ASSERT_FALSE(window.isEmpty());
@@ -214,16 +199,7 @@ TEST_F(NamingEndToEndTest, ATagDroppedOnTheSearchTrayPutsItInTheSearch)
     // Pressed on Anna, moved in steps as a hand moves, let go over the tray.
     const QPoint from = cells.value(QStringLiteral("tag-grid")).center();
     const QPoint to = cells.value(QStringLiteral("search-tray")).center();
-    keyboard->movePointer(from.x(), from.y());
-    send({QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int step = 1; step <= 12; ++step) {
-        const QPoint at = from + (to - from) * step / 12;
-        keyboard->movePointer(at.x(), at.y());
-        QThread::msleep(40);
-    }
-    keyboard->movePointer(to.x() + 2, to.y());
-    keyboard->movePointer(to.x(), to.y());
-    send({QStringLiteral("mouseup"), QStringLiteral("1")});
+    keyboard->drag(from, to);
     EXPECT_TRUE(Keyboard::waitFor([&] { return otherPixels() == 0; }))
         << "the photo without Anna still shows: the drop did not reach the search";
     if (qEnvironmentVariableIsSet("CORVANE_KEEP_SCREENSHOTS"))

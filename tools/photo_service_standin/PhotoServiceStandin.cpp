@@ -297,8 +297,10 @@ bool PhotoServiceStandin::setLogFile(const QString &path)
 QString PhotoServiceStandin::accountOf(const LogEntry &entry) const
 {
     QString email, ticket, userKey;
+    // A share's "email" names whom it goes to, not the account.
+    const bool share = entry.command == QLatin1String("media.share_with_emails");
     for (const auto &[name, value] : entry.fields) {
-        if (name == QLatin1String("email"))
+        if (name == QLatin1String("email") && !share)
             email = value;
         else if (name == QLatin1String("ticket"))
             ticket = value;
@@ -321,6 +323,10 @@ void PhotoServiceStandin::writeLogLine(const LogEntry &entry)
         for (const LoggedFile &file : entry.files)
             if (file.fieldName == QLatin1String("Filedata"))
                 line += u' ' + QString::number(file.bytes);
+    if (entry.command == QLatin1String("media.share_with_emails"))
+        for (const auto &[name, value] : entry.fields)
+            if (name == QLatin1String("email"))
+                line += u' ' + value;
     QFile file(m_logPath);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write(line.toUtf8() + '\n');

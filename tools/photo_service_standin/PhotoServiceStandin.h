@@ -72,7 +72,8 @@ public:
     // The most recent requests, oldest first.
     const QList<LogEntry> &log() const { return m_log.list(); }
     // Appends one line to the file for each request answered from now on: the command, the account it acts
-    // for ("-" when none) and, for a photo upload, the photo's byte count. False when it cannot be opened.
+    // for ("-" when none) and, for a photo upload, the photo's byte count, for a share, its addresses (as the
+    // request lists them, apart by commas). False when it cannot be opened.
     bool setLogFile(const QString &path);
     QStringList commands() const;
     void clearLog() { m_log.clear(); }

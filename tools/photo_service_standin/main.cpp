@@ -4,7 +4,8 @@
 //                         [--log FILE]
 //
 // With --print-port the port number stands alone on the first line of standard output. With --log each
-// request answered adds a line to FILE: the command, the account and, for a photo upload, its byte count.
+// request answered adds a line to FILE: the command, the account and, for a photo upload, its byte count, for a
+// share, the addresses it goes to.
 #include "PhotoServiceStandin.h"
 
 #include <QCommandLineParser>
@@ -30,7 +31,8 @@ int main(int argc, char **argv)
                                            QStringLiteral("account"));
     const QCommandLineOption logOption(
         QStringLiteral("log"),
-        QStringLiteral("Append a line per request answered to FILE: command, account, a photo's byte count."),
+        QStringLiteral("Append a line per request answered to FILE: command, account, a photo's byte count, a "
+                       "share's addresses."),
         QStringLiteral("FILE"));
     parser.addOptions({portOption, printPortOption, keyOption, secretOption, accountOption, logOption});
     parser.process(app);
