@@ -624,7 +624,10 @@ void TagView::mouseUpAt(const QPointF &point, unsigned)
 
 void TagView::keyDown(const platform::Event &event)
 {
-    if (event.characters().size() != 1)
+    // Keys of one character; the arrows and the other function keys count as one, as the keyboard gives each of
+    // them a character of its own. After a naming the grid is first responder, and the arrows must still step
+    // the main view through its photos.
+    if (event.characters().size() != 1 && !(event.modifierFlags() & platform::FunctionKeyMask))
         return;
     if (selectionIndexes().isEmpty()) {
         if (platform::View *current = ViewsShellHooks::current().currentView(); current && current != this)

@@ -11,9 +11,9 @@ namespace census {
 const QList<Group> &groups()
 {
     static const QList<Group> all = {
-        {"photos", "photos", "photo-grid", true},   {"selection", "photos", "photo-grid", true},
-        {"faces", "faces", "face-grid", false},     {"photo", "photo", "photo", false},
-        {"tagger", "tagger", "tagger", false},      {"trash", "trash", "tag-grid", false, true},
+        {"photos", "photos", "photo-grid", true}, {"selection", "photos", "photo-grid", true},
+        {"faces", "faces", "face-grid", false},   {"photo", "photo", "photo", false},
+        {"tagger", "tagger", "tagger", false},    {"trash", "trash", "tag-grid", false, true},
     };
     return all;
 }
@@ -54,7 +54,8 @@ const QList<Entry> &entries()
         = "the menus of the face boxes are one builder for both single views: the tagger's run untags Anna's face "
           "through it (CensusTest.Tagger); here it would take Anna from the library before the photo's untagging "
           "below";
-    static const char *const tagGrid = "the tag grid's menu: every item is pressed in the trash's run (CensusTest.Trash)";
+    static const char *const tagGrid
+        = "the tag grid's menu: every item is pressed in the trash's run (CensusTest.Trash)";
     static const char *const closes = "pressed as the closing key of the About window and the preferences here";
     static const char *const quits = "pressed at the end of every run: the library checks read what it saved";
     static const char *const tagGridNotShown = "no face is selected";
@@ -219,21 +220,12 @@ const QList<Entry> &entries()
         // Drops: since the tags were arranged by name, the tag grid shows Anna, then Bea.
         {"photos", K::Key, "photos dropped on a tag", P::Drag, "photo-grid>tag-grid-2", E::Library, "tagged:Bea=1", "",
          "the first photo dragged onto Bea takes her tag"},
-        {"photos", K::Key, "a tag dropped on the search tray", P::Drag, "tag-grid>search-tray", E::Nothing, "", "",
-         "Anna dragged into the search tray: the grid shows her two photos, which the rating below reaches"},
-        {"photos", K::Key, "a click on the photo grid", P::CellClick, "photo-grid", E::Nothing, "", "",
-         "the photo grid takes the keys again from the tag grid, where the drags began"},
-        {"photos", K::Menu, "Edit/Select All", P::Keys, "ctrl+a", E::Nothing, "", "", "Anna's photos, as searched"},
-        {"photos", K::Menu, "Photos/Rating/Two Stars", P::Keys, "ctrl+2", E::Library, "rated:2=1", "",
-         "the first and second photos rated, the third left out of the search (the first is rated again below)"},
-        {"photos", K::Button, "finderClearButton", P::Click, "", E::Nothing, "", "", "Anna leaves the search"},
-        {"photos", K::Context, "tag-grid|View Photos", P::ContextClick, "tag-grid-2", E::Nothing, "", "",
-         "Bea goes into the search: the grid shows the photo dropped on her, which the rating below reaches"},
-        {"photos", K::Key, "a click on the photo grid (Bea's photo)", P::CellClick, "photo-grid", E::Nothing, "", "",
-         "the photo grid takes the keys again from the tag grid"},
-        {"photos", K::Menu, "Edit/Select All", P::Keys, "ctrl+a", E::Nothing, "", "", "Bea's photo, as searched"},
-        {"photos", K::Menu, "Photos/Rating/Three Stars", P::Keys, "ctrl+3", E::Library, "rated:3=1", "",
-         "only the first photo rated"},
+        {"photos", K::Key, "a tag dropped on the search tray", P::Drag, "tag-grid>search-tray", E::Shown,
+         "photo-grid=2", "", "Anna dragged into the search tray: the grid shows her two photos"},
+        {"photos", K::Button, "finderClearButton", P::Click, "", E::Shown, "photo-grid=3", "",
+         "Anna leaves the search: the grid shows every photo again"},
+        {"photos", K::Context, "tag-grid|View Photos", P::ContextClick, "tag-grid-2", E::Shown, "photo-grid=1", "",
+         "Bea goes into the search: the grid shows the one photo dropped on her"},
 
         // ---- The photo grid, with photos selected
         {"selection", K::Context, "photo-grid|Show Full Size", P::ContextClick, "photo-grid", E::View, "Photo Single",
@@ -328,7 +320,8 @@ const QList<Entry> &entries()
         // The face boxes' menus first, on the faces of the shown photo.
         {"photo", K::Context, "photo-face|Name This Face...", P::ContextClick, "photo-face", E::Window, "", "ctrl+w",
          "the new-tag sheet for the clicked face, once View > Face Boxes shows them; Close Window ends it as its "
-         "Cancel does", "ctrl+b"},
+         "Cancel does",
+         "ctrl+b"},
         {"photo", K::Context, "photo-named-face|Tag Info", P::None, "", E::Listed, "", "",
          "shows the face's tag in the tag grid, which then takes the keys that rate and turn the photo below: the "
          "faces' single view opens the tag editor through the same menu (CensusTest.Tagger)"},

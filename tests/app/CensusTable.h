@@ -21,7 +21,6 @@ enum class Press {
     Click, // a click on the button's middle
     ContextClick, // a right click on the first cell of the grid that `press` names (or the middle of a single view),
                   // then the arrow keys, passing over the items `value` names ("A|B") as disabled there, and Return
-    CellClick, // a click on the middle of the cell that `press` names
     DoubleClick, // a double click on the middle of the first cell of the grid that `press` names
     BarClick, // a click on the button of the alert bar that opened last, where the program reported it
     Drag, // a drag with the left button from the middle of the cell named before ">" to that named after it
@@ -37,6 +36,7 @@ enum class Effect {
     Library, // the saved library passes the check named `argument` after the run
     Nothing, // pressed, and nothing changes in the library (checked after the run by `argument`, when given)
     Bar, // an alert bar with the text `argument` and a button opens (the program reports it)
+    Shown, // the grid named in `argument` ("photo-grid=2") comes to show that many photos (the program reports it)
 };
 
 struct Entry

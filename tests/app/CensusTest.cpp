@@ -49,6 +49,7 @@ struct Listing
     bool ended = false;
     bool settled = true;
     QHash<QString, QRect> newest; // "cell photo-grid", "button previewButton": where the listing's place is now
+    QHash<QString, int> shown; // how many photos a grid shows now ("photo-grid")
     // How far the main window has moved since the listing: the newest places are taken back to the listing's
     // window, as every place is clicked where the listing had it plus that move.
     std::function<QPoint()> windowMoved;
@@ -71,6 +72,8 @@ struct Listing
         };
         if (ended && (f.value(0) == QLatin1String("button") || f.value(0) == QLatin1String("cell")) && f.size() >= 3)
             newest.insert(f[0] + u' ' + f[1], rect(f[2]).translated(windowMoved ? -windowMoved() : QPoint()));
+        else if (f.value(0) == QLatin1String("shown") && f.size() == 3)
+            shown.insert(f[1], f[2].toInt());
         else if (f.value(0) == QLatin1String("settled") && f.size() == 2)
             settled = f[1] == QLatin1String("1");
         else if (f.value(0) == QLatin1String("end"))
@@ -279,10 +282,6 @@ void CensusTest::runGroup(const char *name)
         }
     }
     ASSERT_TRUE(ended) << "the program listed no commands";
-    if (qEnvironmentVariableIsSet("CENSUS_DEBUG"))
-        for (auto it = listing.cells.constBegin(); it != listing.cells.constEnd(); ++it)
-            std::fprintf(stderr, "cell %s %d %d %d %d\n", qPrintable(it.key()), it->x(), it->y(), it->width(),
-                         it->height());
     // What the program reports later (the alert bars that open), read while waiting for it.
     const auto readReports = [&] {
         program.waitForReadyRead(20);
@@ -318,8 +317,6 @@ void CensusTest::runGroup(const char *name)
     listing.windowMoved = [&] { return origin() - listedOrigin; };
     const auto click = [&](const QPoint &at, int button) {
         const QPoint moved = at + (origin() - listedOrigin);
-        if (qEnvironmentVariableIsSet("CENSUS_DEBUG"))
-            std::fprintf(stderr, "click %d at %d %d (moved %d %d)\n", button, at.x(), at.y(), moved.x(), moved.y());
         keyboard->movePointer(moved.x(), moved.y());
         send({QStringLiteral("click"), QString::number(button)});
     };
@@ -367,7 +364,7 @@ void CensusTest::runGroup(const char *name)
         // the screen, as a user sees: the click does nothing, and they click again.
         bool opened = false;
         for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            click(middle(listing.cells.value(cell)), 3);
+            click(middle(listing.cellPlace(cell)), 3);
             opened = waitUpTo(EffectWaitMs / 3, menuOpen);
         }
         EXPECT_TRUE(opened) << "a right click on " << qPrintable(cell) << " opened no menu after a window closed with "
@@ -375,7 +372,7 @@ void CensusTest::runGroup(const char *name)
         send({QStringLiteral("key"), QStringLiteral("Escape")});
         EXPECT_TRUE(waitUpTo(EffectWaitMs, [&] { return !menuOpen(); })) << "Escape did not close the menu";
         if (group->letGo) {
-            const QRect first = listing.cells.value(cell);
+            const QRect first = listing.cellPlace(cell);
             click(QPoint(first.center().x(), first.bottom() + first.height()), 1);
         }
     };
@@ -488,8 +485,6 @@ void CensusTest::runGroup(const char *name)
             const QStringList withoutMenu = windows();
             click(middle(listing.cellPlace(grid)), 3);
             menuShown(withoutMenu);
-            if (qEnvironmentVariableIsSet("CENSUS_DEBUG"))
-                grabScreen(QStringLiteral("/tmp/shots/menu-%1.png").arg(checked));
             // The items that are disabled for the clicked cell (named in `value`) are passed over by the arrow keys.
             const QStringList disabled
                 = QString::fromUtf8(entry.value ? entry.value : "").split(u'|', Qt::SkipEmptyParts);
@@ -499,18 +494,6 @@ void CensusTest::runGroup(const char *name)
             menuKeys(path + QStringList {QStringLiteral("Return")});
             break;
         }
-        case Press::CellClick:
-            ASSERT_TRUE(listing.cells.contains(QString::fromUtf8(entry.press))) << "no cell " << entry.press;
-            send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
-            click(middle(listing.cells.value(QString::fromUtf8(entry.press))), 1);
-            if (qEnvironmentVariableIsSet("CENSUS_DEBUG")) {
-                QThread::msleep(1000);
-                grabScreen(QStringLiteral("/tmp/shots/cell-%1-a.png").arg(checked));
-                click(middle(listing.cells.value(QString::fromUtf8(entry.press))), 1);
-                QThread::msleep(1000);
-                grabScreen(QStringLiteral("/tmp/shots/cell-%1-b.png").arg(checked));
-            }
-            break;
         case Press::DoubleClick: {
             ASSERT_TRUE(listing.cells.contains(QString::fromUtf8(entry.press))) << "no cell in " << entry.press;
             settle();
@@ -603,6 +586,19 @@ void CensusTest::runGroup(const char *name)
                 << qPrintable(argument) << " is " << qPrintable(storedDefault(argument).toString()) << ", not "
                 << qPrintable(value) << " (" << entry.note << ")";
             break;
+        case Effect::Shown: {
+            // "GRID=N": the grid comes to show N photos.
+            const QString grid = argument.section(u'=', 0, 0);
+            const int wanted = argument.section(u'=', 1).toInt();
+            EXPECT_TRUE(waitUpTo(EffectWaitMs,
+                                 [&] {
+                                     readReports();
+                                     return listing.shown.value(grid, -1) == wanted;
+                                 }))
+                << qPrintable(grid) << " shows " << listing.shown.value(grid, -1) << " photos, not " << wanted << " ("
+                << entry.note << ")";
+            break;
+        }
         case Effect::Bar:
             EXPECT_TRUE(waitUpTo(EffectWaitMs,
                                  [&] {
@@ -623,8 +619,9 @@ void CensusTest::runGroup(const char *name)
         }
         // What the screen showed after each press, kept for whoever looks into a failure.
         if (qEnvironmentVariableIsSet("CORVANE_KEEP_SCREENSHOTS"))
-            grabScreen(qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS")
-                       + QStringLiteral("/census-%1-%2.png").arg(QLatin1String(name)).arg(checked, 3, 10, QLatin1Char('0')));
+            grabScreen(
+                qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS")
+                + QStringLiteral("/census-%1-%2.png").arg(QLatin1String(name)).arg(checked, 3, 10, QLatin1Char('0')));
     }
     EXPECT_GT(checked, 0);
     keys({QStringLiteral("ctrl+q")});

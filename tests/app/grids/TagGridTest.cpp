@@ -306,6 +306,21 @@ TEST_F(TagGridTest, KeysWithNoTagSelectedGoToTheMainView)
     manager().selectBoxes({faces[0]});
     grid->keyDown(key(platform::keycode::Digit1, QStringLiteral("1")));
     EXPECT_EQ(tagger.calls, QStringList({"tag Cleo"}));
+
+    // The arrows, which bring no text of their own, step the main view too (after a naming the grid is first
+    // responder, and the single view's arrows must still reach it).
+    struct KeyRecorder : platform::View
+    {
+        using platform::View::View;
+        QList<unsigned short> codes;
+        void keyDown(const platform::Event &event) override { codes << event.keyCode(); }
+    } single(QRectF(0, 0, 100, 100));
+    shell.current = &single;
+    grid->keyDown(key(platform::keycode::RightArrow, QString(), platform::FunctionKeyMask));
+    grid->keyDown(key(platform::keycode::LeftArrow, QString(), platform::FunctionKeyMask));
+    // A key that brings no text and is no function key (a modifier alone) goes nowhere.
+    grid->keyDown(key(platform::keycode::Unknown, QString()));
+    EXPECT_EQ(single.codes, QList<unsigned short>({platform::keycode::RightArrow, platform::keycode::LeftArrow}));
 }
 
 // --- The grid's geometry and look
