@@ -316,6 +316,8 @@ TEST_F(TagGridTest, KeysWithNoTagSelectedGoToTheMainView)
         void keyDown(const platform::Event &event) override { codes << event.keyCode(); }
     } single(QRectF(0, 0, 100, 100));
     shell.current = &single;
+    alerts.current = &single;
+    grid->setSelectionIndexes({});
     grid->keyDown(key(platform::keycode::RightArrow, QString(), platform::FunctionKeyMask));
     grid->keyDown(key(platform::keycode::LeftArrow, QString(), platform::FunctionKeyMask));
     // A key that brings no text and is no function key (a modifier alone) goes nowhere.
