@@ -38,12 +38,13 @@ const QList<Entry> &entries()
           "SharingEndToEndTest.ATagDroppedOnTheShareTrayIsSharedWithAndItsButtonsWorkByMouse";
     static const char *const ratingMenu
         = "the rating submenu is one builder (ContextMenus::ratingItem) for every context menu: its two stars are "
-          "pressed in the single photo's run, the other ratings through the menu bar";
+          "pressed in the single photo's run (CensusTest.SinglePhoto), the other ratings through the menu bar";
     static const char *const fileManager
-        = "hands the file to the desktop's file manager, which the test's display has none of: GridCommandsTest "
-          "checks the file handed over";
+        = "hands the file to the desktop's file manager, which the test's display has none of: "
+          "GridCommandsTest.ShowInFileManagerAsksTheDesktopsFileManagerForTheFile checks the file handed over";
     static const char *const related
-        = "puts the photo's people into the search tray: GridCommandsTest checks the tray and the filtered grid";
+        = "puts the photo's people into the search tray: "
+          "GridCommandsTest.ShowRelatedPhotosPutsThePhotosPeopleIntoTheVisualSearch checks the tray and the grid";
     static const char *const missing
         = "only on a photo whose file is missing: MissingServiceTest and the single view's tests press it";
     static const char *const namedFaceInGrid
@@ -55,16 +56,19 @@ const QList<Entry> &entries()
           "through it (CensusTest.Tagger); here it would take Anna from the library before the photo's untagging "
           "below";
     static const char *const tagGrid
-        = "the tag grid's menu: every item is pressed in the trash's run (CensusTest.Trash)";
+        = "the tag grid's menu: View Photos is pressed below, every other item in the trash's run "
+          "(CensusTest.Trash)";
     static const char *const closes = "pressed as the closing key of the About window and the preferences here";
     static const char *const quits = "pressed at the end of every run: the library checks read what it saved";
     static const char *const tagGridNotShown = "no face is selected";
-    static const char *const sameButton = "the same button and command as in the photo grid's run, where it is pressed";
+    static const char *const sameButton
+        = "the same button and command as in the photo grid's run, where it is pressed (CensusTest.PhotoGrid)";
     static const char *const filmstrip
         = "steps the filmstrip under the single view, as Left and Right do (pressed here): FilmstripTest checks "
           "its steps";
     static const char *const crumbSame
-        = "sends the same command as its menu item, which is pressed by its key in this or the photo grid's run";
+        = "sends the same command as its menu item, which is pressed by its key in this or the photo grid's run "
+          "(CensusTest.PhotoGrid)";
     static const QList<Entry> all = {
         // ---- The photo grid: nothing selected, the trash empty, nothing done yet
         {"photos", K::Menu, "File/Export Metadata to iPhoto...", P::None, "", E::Disabled, "", "",
