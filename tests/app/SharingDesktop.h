@@ -2,6 +2,8 @@
 
 // What the sharing end-to-end tests put around the program, as users have it: a session bus with or without a
 // keyring (unlocked, or locked so that it asks first), and a real HTTP server in front of the service.
+#include "NginxProxy.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,11 +14,6 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QThread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace e2e {
 
@@ -149,91 +146,6 @@ private:
     QString m_address;
 };
 
-// nginx from the system as a reverse proxy on this machine in front of the service, with its own prefix and
-// configuration in a folder of the test's; `keepAlive` is its keepalive_timeout towards the program and the
-// service ("1s": idle connections close after a second; "0": every reply says "Connection: close").
-class ReverseProxy
-{
-public:
-    ReverseProxy(const QString &folder, quint16 upstreamPort, const QString &keepAlive)
-    {
-        const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"),
-                                                             {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        if (nginx.isEmpty() || !QDir().mkpath(folder + QStringLiteral("/temp")))
-            return;
-        // A free port is taken by the proxy in a moment; another program may take it first, so try a few.
-        for (int attempt = 0; attempt < 5 && !m_port; ++attempt) {
-            const quint16 port = freePort();
-            const QString config = folder + QStringLiteral("/nginx.conf");
-            QFile file(config);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return;
-            file.write(QStringLiteral("daemon off;\nmaster_process off;\nworker_processes 1;\npid %1/nginx.pid;\n"
-                                      "error_log %1/error.log warn;\nevents { worker_connections 64; }\n"
-                                      "http {\n  access_log off;\n  client_body_temp_path %1/temp/body;\n"
-                                      "  proxy_temp_path %1/temp/proxy;\n  fastcgi_temp_path %1/temp/fastcgi;\n"
-                                      "  uwsgi_temp_path %1/temp/uwsgi;\n  scgi_temp_path %1/temp/scgi;\n"
-                                      "  client_max_body_size 64m;\n  keepalive_timeout %4;\n"
-                                      "  upstream service { server 127.0.0.1:%3; keepalive 4; keepalive_timeout %4; }\n"
-                                      "  server {\n    listen 127.0.0.1:%2;\n    location / {\n"
-                                      "      proxy_pass http://service;\n      proxy_http_version 1.1;\n"
-                                      "      proxy_set_header Connection \"\";\n    }\n  }\n}\n")
-                           .arg(folder)
-                           .arg(port)
-                           .arg(upstreamPort)
-                           .arg(keepAlive)
-                           .toUtf8());
-            file.close();
-            m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-            m_process.start(nginx,
-                            {QStringLiteral("-p"), folder, QStringLiteral("-c"), config, QStringLiteral("-e"),
-                             folder + QStringLiteral("/error.log")});
-            if (!m_process.waitForStarted())
-                return;
-            QElapsedTimer elapsed;
-            elapsed.start();
-            while (m_process.state() == QProcess::Running && !accepts(port) && elapsed.elapsed() < 10000)
-                QThread::msleep(50);
-            if (m_process.state() == QProcess::Running && accepts(port))
-                m_port = port;
-            else
-                stopProcess(m_process);
-        }
-    }
-    ~ReverseProxy() { stopProcess(m_process); }
-    // Zero when nginx is missing or did not start.
-    quint16 port() const { return m_port; }
-    QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-
-private:
-    static quint16 freePort()
-    {
-        const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        quint16 port = 0;
-        if (::bind(probe, reinterpret_cast<sockaddr *>(&address), length) == 0
-            && ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        ::close(probe);
-        return port;
-    }
-    static bool accepts(quint16 port)
-    {
-        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        const bool connected = ::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-        ::close(client);
-        return connected;
-    }
-
-    QProcess m_process;
-    quint16 m_port = 0;
-};
+using ReverseProxy = testsupport::NginxProxy;
 
 } // namespace e2e

@@ -8,6 +8,7 @@
 #include "HttpConnection.h"
 #include "HttpReply.h"
 #include "ManualClock.h"
+#include "NginxProxy.h"
 #include "NotificationCenter.h"
 #include "Photo.h"
 #include "PhotoServiceStandin.h"
@@ -90,83 +91,6 @@ QImage gradient(int width, int height)
     painter.fillRect(image.rect(), fill);
     return image;
 }
-
-// nginx from the system listening on this machine's IPv6 address, passing every request on to a service on
-// 127.0.0.1; its prefix and configuration live in a folder of the test's.
-class Ipv6Proxy
-{
-public:
-    explicit Ipv6Proxy(quint16 upstreamPort)
-    {
-        const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"),
-                                                             {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        const QString folder = testsupport::makeTempDir(QStringLiteral("nginx"));
-        if (nginx.isEmpty() || !QDir().mkpath(folder + QStringLiteral("/temp")))
-            return;
-        // A free port is taken by nginx in a moment; another program may take it first, so try a few.
-        for (int attempt = 0; attempt < 5 && !m_port; ++attempt) {
-            QTcpServer probe;
-            if (!probe.listen(QHostAddress::LocalHostIPv6))
-                return;
-            const quint16 port = probe.serverPort();
-            probe.close();
-            QFile config(folder + QStringLiteral("/nginx.conf"));
-            if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return;
-            config.write(QStringLiteral("daemon off;\nmaster_process off;\nworker_processes 1;\npid %1/nginx.pid;\n"
-                                        "error_log %1/error.log warn;\nevents { worker_connections 64; }\n"
-                                        "http {\n  access_log off;\n  client_body_temp_path %1/temp/body;\n"
-                                        "  proxy_temp_path %1/temp/proxy;\n  fastcgi_temp_path %1/temp/fastcgi;\n"
-                                        "  uwsgi_temp_path %1/temp/uwsgi;\n  scgi_temp_path %1/temp/scgi;\n"
-                                        "  server {\n    listen [::1]:%2;\n"
-                                        "    location / { proxy_pass http://127.0.0.1:%3; proxy_http_version 1.1; }\n"
-                                        "  }\n}\n")
-                             .arg(folder)
-                             .arg(port)
-                             .arg(upstreamPort)
-                             .toUtf8());
-            config.close();
-            m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-            m_process.start(nginx,
-                            {QStringLiteral("-p"), folder, QStringLiteral("-c"), config.fileName(),
-                             QStringLiteral("-e"), folder + QStringLiteral("/error.log")});
-            if (!m_process.waitForStarted())
-                return;
-            waitFor([&] { return m_process.state() != QProcess::Running || accepts(port); }, 10000);
-            if (m_process.state() == QProcess::Running && accepts(port))
-                m_port = port;
-            else
-                stop();
-        }
-    }
-    ~Ipv6Proxy() { stop(); }
-    Ipv6Proxy(const Ipv6Proxy &) = delete;
-    Ipv6Proxy &operator=(const Ipv6Proxy &) = delete;
-
-    // Zero when nginx is missing or did not start.
-    quint16 port() const { return m_port; }
-
-private:
-    static bool accepts(quint16 port)
-    {
-        QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHostIPv6, port);
-        return client.waitForConnected(1000);
-    }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    QProcess m_process;
-    quint16 m_port = 0;
-};
 
 } // namespace
 
@@ -510,9 +434,11 @@ TEST_F(WebServiceTest, PlainHttpOnlyToThisMachine)
 TEST_F(WebServiceTest, SignsInThroughAnIpv6LoopbackEndpoint)
 {
     EventRecorder events;
-    Ipv6Proxy proxy(standin.port());
+    // nginx from the system on this machine's IPv6 address, in front of the stand-in on 127.0.0.1.
+    testsupport::NginxProxy proxy(testsupport::makeTempDir(QStringLiteral("nginx")), standin.port(),
+                                  QStringLiteral("75s"), QHostAddress(QHostAddress::LocalHostIPv6));
     ASSERT_NE(proxy.port(), 0) << "nginx (installed by scripts/setup) did not start on [::1]";
-    useEndpoint(QStringLiteral("http://[::1]:%1").arg(proxy.port()));
+    useEndpoint(proxy.endpoint());
     EXPECT_EQ(ServiceSettings::current().unavailableText(), QString());
     pool.setManagerForHost(&events, ServiceSettings::hostKeyForUrl(ServiceSettings::current().endpoint));
 
