@@ -224,6 +224,26 @@ TEST_F(GuideTest, SubmitNeedsEveryFieldOfTheFormShown)
     }
 }
 
+// File > Close Window on a step moves the guide on as Continue does; on the account form opened alone, it ends
+// the form as Skip does and leaves the queue as it is.
+TEST_F(GuideTest, CloseWindowEndsAStepOrTheAccountFormAsItsOwnButtonDoes)
+{
+    guide->showStep(1, false);
+    guide->showStep(3, false);
+    guide->kxWindow->performClose();
+    EXPECT_EQ(guide->queue(), QList<int>({3}));
+    EXPECT_EQ(guide->kxTitle->text(), QStringLiteral("New person"));
+
+    guide->showLoginStepOnly();
+    ASSERT_TRUE(guide->loginOnly());
+    guide->kxLoginWindow->performClose();
+    EXPECT_FALSE(guide->loginOnly());
+    EXPECT_EQ(guide->queue(), QList<int>({3}));
+
+    guide->kxWindow->performClose();
+    EXPECT_FALSE(guide->isShown());
+}
+
 TEST_F(GuideTest, AccountFormAloneLeavesTheQueueAlone)
 {
     guide->showStep(1, false);
