@@ -31,6 +31,8 @@ SpeedDialWindow::SpeedDialWindow(platform::Window *mainWindow)
     , m_mainWindow(mainWindow)
 {
     m_window->setWindowTitle(tr("Speed Dial"));
+    // A panel of the main window's (see orderFront), which a window manager keeps above it.
+    m_window->setWindowKind(platform::Window::PanelWindowKind);
     m_window->setBackgroundColor(QColor::fromRgbF(0.2, 0.2, 0.2));
     platform::View *content = m_window->contentView();
     content->setAutoresizesSubviews(false);

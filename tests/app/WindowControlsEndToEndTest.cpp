@@ -8,8 +8,6 @@
 #include <Box.h>
 #include <SpeedDialSlots.h>
 
-#include <QRegularExpression>
-
 using namespace e2e;
 
 namespace {
@@ -254,7 +252,9 @@ TEST_F(WindowControlsEndToEndTest, TheSpeedDialStaysAboveTheMainWindowWhileATagI
     key(QStringLiteral("ctrl+k"));
     const QString dial = keyboard->findWindow(QStringLiteral("^Speed Dial$"));
     ASSERT_FALSE(dial.isEmpty()) << "the speed dial did not open";
-    // Where its squares are: the middle one, square 5, lies in the middle of its nine.
+    // Moved over the photo grid, clear of the tag grid, as a user moves it; where its squares are then: the middle
+    // one, square 5, lies in the middle of its nine.
+    keyboard->send({QStringLiteral("windowmove"), dial, QStringLiteral("70"), QStringLiteral("150")});
     QRect frame;
     ASSERT_TRUE(Keyboard::waitFor([&] {
         const QStringList geometry
@@ -264,8 +264,8 @@ TEST_F(WindowControlsEndToEndTest, TheSpeedDialStaysAboveTheMainWindowWhileATagI
             values.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
         frame = QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
                       values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
-        return frame.width() > 300;
-    }));
+        return frame.width() > 300 && frame.right() < tag.left();
+    })) << "the speed dial did not move off the tag grid";
     const QPoint square5 = frame.topLeft() + QPoint(200, frame.height() - 200);
     QThread::msleep(300);
     const QImage before = grabScreen(root + QStringLiteral("/before.png"));
@@ -345,24 +345,26 @@ TEST_F(WindowControlsEndToEndTest, AClickInsideANamedBoxSelectsItAndAddsNone)
 
 #endif
 
-// Without a window manager, Tag Groups opened right after a face was named takes the keyboard: Escape ends it.
+// Without a window manager, Tag Groups opened right after a face was named on the new-tag sheet takes the keyboard
+// (the sheet's going left it with no window, and the program's coming back to the keyboard must not take it from
+// Tag Groups): Escape ends it.
 TEST_F(WindowControlsEndToEndTest, EscapeEndsTagGroupsOpenedRightAfterANaming)
 {
     ASSERT_NO_FATAL_FAILURE(importFaces());
-    const QString window = startAndFocus(program, *keyboard);
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
-    mainWindow = window;
-    key(QStringLiteral("ctrl+t"));
-    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QStringLiteral("Box Grid"));
-    key(QStringLiteral("ctrl+a"));
+    ASSERT_NO_FATAL_FAILURE(askForNewTagSheet());
+    mainWindow = startAndFocus(program, *keyboard);
+    ASSERT_FALSE(mainWindow.isEmpty()) << "the main window did not show";
+    const QString sheet = openNewTagSheetForAllFaces(program, *keyboard);
+    ASSERT_FALSE(sheet.isEmpty()) << "the new-tag sheet did not come with the keyboard";
     keyboard->send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Eileen")});
     key(QStringLiteral("Return"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(sheet); }))
+        << "the new-tag sheet did not close";
     key(QStringLiteral("ctrl+g"));
     QString groups;
     ASSERT_TRUE(Keyboard::waitFor([&] {
         for (const QString &shown : keyboard->visibleWindowsOf(program.processId()))
-            if (keyboard->send({QStringLiteral("getwindowname"), shown})
-                    .contains(QRegularExpression(QStringLiteral("^Tag Groups$"))))
+            if (keyboard->send({QStringLiteral("getwindowname"), shown}) == QLatin1String("Tag Groups"))
                 groups = shown;
         return !groups.isEmpty();
     })) << "Tag Groups did not open";
