@@ -24,6 +24,7 @@
 #include "ShellSharingHooks.h"
 #include "SpeedDialWindow.h"
 #include "TagSheets.h"
+#include "ToolbarSegments.h"
 #include "WorkerLaunchSteps.h"
 
 #include <Application.h>
@@ -104,6 +105,7 @@ AppController::~AppController()
     m_undoObservation.reset();
     m_previewPane.reset();
     m_shareTrayView.reset();
+    m_toolbarSegments.reset();
     m_menuCommands.reset();
     m_tagSheets.reset();
     m_groupSheet.reset();
@@ -198,6 +200,7 @@ void AppController::awakeFromNib(MainWindow *window)
     m_menuCommands->setDisplayFade(&m_fade->displayFade());
     m_menuCommands->installMenuBar(window);
     BreadCrumbButtons::wire(*window, *m_menuCommands);
+    m_toolbarSegments = std::make_unique<ToolbarSegments>(*window, *m_menuCommands);
     window->previewButton->setAction([this](platform::Control *) { m_menuCommands->menuItemPreview(); });
     // The mode switch: its photos half leaves the faces for the photos, its faces half the photos for the faces.
     window->viewModeButton->setAction([this](platform::Control *sender) {
@@ -233,7 +236,7 @@ void AppController::awakeFromNib(MainWindow *window)
 void AppController::wireTagWindows()
 {
     m_groupSheet = std::make_unique<GroupSheet>(m_window);
-    m_speedDialWindow = std::make_unique<SpeedDialWindow>();
+    m_speedDialWindow = std::make_unique<SpeedDialWindow>(m_window);
 }
 
 void AppController::wireWindow()

@@ -53,6 +53,7 @@ class ManagerArchive;
 class MenuCommands;
 class TagSheets;
 class GroupSheet;
+class ToolbarSegments;
 class SpeedDialWindow;
 class ProgramFade;
 class Photo;
@@ -464,6 +465,7 @@ private:
     std::unique_ptr<ShellSharingHooks> m_sharingHooks;
     std::unique_ptr<ProgramFade> m_fade; // outlives the menu commands, which use it
     std::unique_ptr<MenuCommands> m_menuCommands;
+    std::unique_ptr<ToolbarSegments> m_toolbarSegments; // goes before the menu commands, which it tells
     std::unique_ptr<PreviewPaneShell> m_previewPane;
     int m_currentRemoteView = -1;
 

@@ -32,6 +32,7 @@
 #include <KXRightColumn.h>
 #include <KXRulerView.h>
 #include <KXScrollView.h>
+#include <KXSegmentedControl.h>
 #include <KXSlider.h>
 #include <Pasteboard.h>
 #include <TextField.h>
@@ -54,6 +55,10 @@ constexpr double LeftColumnShare = 0.62, FilmstripHeight = 110.0;
 // The filmstrip's cells, centred in its height, and the room its arrow buttons take at each end.
 constexpr double FilmstripCellSize = 90.0, FilmstripMargin = (FilmstripHeight - FilmstripCellSize) / 2,
                  FilmstripArrowRoom = 24.0;
+// The rating control beside each filmstrip: the middle segment, which shows the rating, and the room the
+// control keeps on either side.
+constexpr double RatingReadoutWidth = 60.0, RatingMargin = 8.0;
+constexpr int RatingControlHeight = 51, TagTextButtonsHeight = 25;
 // The grids' picture size until the zoom sliders set theirs.
 constexpr double GridPhotoSize = 120.0;
 const QColor GridBackground(38, 38, 38);
@@ -145,6 +150,28 @@ platform::Image trayButtonStrip(const QString &offTitle, const QString &onTitle,
     platform::Image image = platform::Image::fromQImage(strip);
     image.setSize(QSizeF(size.width() * 5, size.height()));
     return image;
+}
+
+// A segmented control of image strips: each segment as wide as one of the four frames of its strip, or, for a
+// segment without a strip (whose look the shell gives it), `plainWidth`.
+KXSegmentedControl *stripSegments(std::initializer_list<const char *> strips, double plainWidth, int height)
+{
+    auto *control = new KXSegmentedControl(QRectF(0, 0, 0, height));
+    control->setSegmentCount(int(strips.size()));
+    double width = 0;
+    int segment = 0;
+    for (const char *strip : strips) {
+        const platform::Image image = strip ? art(strip) : platform::Image();
+        const double segmentWidth = image ? image.size().width() / 4 : plainWidth;
+        control->setWidth(segmentWidth, segment);
+        if (image)
+            control->setImage(image, segment);
+        width += segmentWidth;
+        ++segment;
+    }
+    control->setFrameSize(QSizeF(width, control->frame().height()));
+    control->setHeight(height);
+    return control;
 }
 
 // A grid's scroll view. The grid scrolls through the toolkit's clip view, which paints nothing of its own and
@@ -313,18 +340,29 @@ View *MainWindow::singlePhotoTab(bool tagger)
     strip->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
     // The cells slide in a clip between the strip's arrow buttons; they are smaller than the strip, so that
     // the selected cell's frame keeps clear of its edges.
-    auto *clip = new View(QRectF(FilmstripArrowRoom, 0, area.width() - 2 * FilmstripArrowRoom, FilmstripHeight));
+    // The rating control stands at the strip's right end, beyond the clip and its next arrow.
+    KXSegmentedControl *rating = stripSegments({"button_toolbar_thumb-down", nullptr, "button_toolbar_thumb-up"},
+                                               RatingReadoutWidth, RatingControlHeight);
+    const double ratingWidth = rating->frame().width();
+    rating->setFrameOrigin(
+        QPointF(area.width() - ratingWidth - RatingMargin, std::floor((FilmstripHeight - RatingControlHeight) / 2)));
+    rating->setAutoresizingMask(View::ViewMinXMargin);
+    auto *clip
+        = new View(QRectF(FilmstripArrowRoom, 0, area.width() - 2 * FilmstripArrowRoom - ratingWidth - 2 * RatingMargin,
+                          FilmstripHeight));
     clip->setAutoresizingMask(View::ViewWidthSizable);
     View *filmstrip = makeFilmstrip(QRectF(0, FilmstripMargin, clip->frame().width(), FilmstripCellSize));
     filmstrip->setAutoresizingMask(View::ViewWidthSizable);
     clip->addSubview(filmstrip);
     strip->addSubview(clip);
+    strip->addSubview(rating);
     View *single = makeSinglePhotoView(QRectF(0, 0, area.width(), area.height() - FilmstripHeight), tagger);
     single->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     item->addSubview(single);
     item->addSubview(strip);
     (tagger ? boxFilmstripBackground : photoFilmstripBackground) = strip;
     (tagger ? boxFilmstrip : photoFilmstrip) = filmstrip;
+    (tagger ? boxToolbarRating : photoToolbarRating) = rating;
     (tagger ? boxSinglePhotoView : photoSinglePhotoView) = single;
     return item;
 }
@@ -497,10 +535,15 @@ void MainWindow::buildBottomStrip(View *content)
     bottomRightButtonView = new View(QRectF(m_split, 0, right, BottomStripHeight));
     shareButton = glyphButton("button_share_template", QRectF(right - 36, 4, 30, 24), platform::MomentaryChangeButton);
     shareButton->setAutoresizingMask(View::ViewMinXMargin);
-    autosharingPhotosView = new View(QRectF(8, 4, right - 60, 24));
+    // The tag grid's switch at the strip's left end; the autosharing line, centred, keeps clear of it.
+    tagTextButtons = stripSegments({"button_tag_text_left", "button_tag_text_right"}, 0, TagTextButtonsHeight);
+    tagTextButtons->setFrameOrigin(QPointF(8, std::floor((BottomStripHeight - TagTextButtonsHeight) / 2)));
+    const double sharingWidth = right - 60 - 2 * (tagTextButtons->frame().width() + 8);
+    autosharingPhotosView = new View(QRectF(8, 4, sharingWidth, 24));
     autosharingPhotosView->setHidden(true);
-    autosharingTextField = label(QRectF(0, 4, right - 60, 16), QString(), 11);
+    autosharingTextField = label(QRectF(0, 4, sharingWidth, 16), QString(), 11);
     autosharingPhotosView->addSubview(autosharingTextField);
+    bottomRightButtonView->addSubview(tagTextButtons);
     bottomRightButtonView->addSubview(shareButton);
     bottomRightButtonView->addSubview(autosharingPhotosView);
     content->addSubview(bottomButtonView);

@@ -5,6 +5,7 @@
 class KXBackgroundView;
 class KXBreadCrumbView;
 class KXGarageDoorBackgroundView;
+class KXSegmentedControl;
 class EtchedText;
 class KXButton;
 class KXLeftColumn;
@@ -112,6 +113,11 @@ public:
     KXBackgroundView *boxFilmstripBackground = nullptr;
     platform::View *photoFilmstrip = nullptr;
     platform::View *boxFilmstrip = nullptr;
+    // Beside each filmstrip: the shown photo's rating, lowered by the left segment and raised by the right one.
+    KXSegmentedControl *photoToolbarRating = nullptr;
+    KXSegmentedControl *boxToolbarRating = nullptr;
+    // The tag grid's switch between its pictures alone (left) and its pictures with their names (right).
+    KXSegmentedControl *tagTextButtons = nullptr;
     platform::View *vSearchView = nullptr;
     KXBackgroundView *vSearchBackground = nullptr;
     // The panel that closes over the visual-search tray while the faces show, and the tray's two buttons

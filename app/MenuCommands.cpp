@@ -109,6 +109,8 @@ MenuCommands::~MenuCommands()
 {
     if (m_rotationTimer)
         platform::MainThread::cancelDelayedPerform(m_rotationTimer);
+    // The ratings' undo steps call back here.
+    ObjectManager::sharedManager().undoManager().removeAllActionsWithTarget(this);
 }
 
 void MenuCommands::installMenuBar(MainWindow *window)
@@ -687,8 +689,22 @@ void MenuCommands::menuItemSetRating(int rating)
     const QList<PhotoPtr> photos = selectedPhotos();
     if (photos.isEmpty())
         return;
+    applyRatings(photos, QList<int>(photos.size(), std::clamp(rating, 0, 3)));
+}
+
+void MenuCommands::applyRatings(const QList<PhotoPtr> &photos, const QList<int> &ratings)
+{
+    QList<int> before;
     for (const PhotoPtr &photo : photos)
-        photo->setRating(std::clamp(rating, 0, 3));
+        before.append(photo->rating());
+    if (before == ratings)
+        return;
+    ObjectManager::sharedManager().undoManager().registerUndo(this,
+                                                              [this, photos, before] { applyRatings(photos, before); });
+    for (qsizetype i = 0; i < photos.size(); ++i)
+        photos[i]->setRating(ratings[i]);
+    if (m_followRatings)
+        m_followRatings();
     if (MainGrids *grids = m_controller->grids())
         grids->followRatings();
     if (MainWindow *window = m_controller->mainWindow()) {

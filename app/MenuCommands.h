@@ -71,6 +71,8 @@ public:
     void setUrlOpenerForTesting(std::function<void(const QUrl &)> open) { m_openUrl = std::move(open); }
     void setHelpPageViewerForTesting(std::function<void(const QUrl &)> show) { m_showHelpPage = std::move(show); }
     void setDisplayFade(platform::DisplayFade *fade) { m_fade = fade; }
+    // Told after photos took a new rating (also by an undo or a redo), for what shows ratings outside the grids.
+    void setRatingsFollower(std::function<void()> follow) { m_followRatings = std::move(follow); }
 
     // --- The commands
     void perform(MenuCommand command, const MenuSender &sender = {});
@@ -138,6 +140,8 @@ public:
 private:
     // The grid or single view in front, which redraws after a rating or a rotation.
     platform::View *currentGrid() const;
+    // Gives each photo its rating, as one step of undo that gives them back the ratings they had.
+    void applyRatings(const QList<PhotoPtr> &photos, const QList<int> &ratings);
     QList<PhotoPtr> selectedPhotos() const;
     MUPhotoView *grid(int which) const;
     void rotateSelectedPhotos(bool clockwise);
@@ -157,6 +161,7 @@ private:
     platform::Button *m_fullscreenButton = nullptr;
     platform::Button *m_playButton = nullptr;
     std::function<void()> m_detectFaces;
+    std::function<void()> m_followRatings;
     std::function<void(const QUrl &)> m_openUrl;
     std::function<void(const QUrl &)> m_showHelpPage;
 };

@@ -25,11 +25,14 @@ platform::TextField *label(const QRectF &frame, const QColor &colour)
 
 } // namespace
 
-SpeedDialWindow::SpeedDialWindow()
+SpeedDialWindow::SpeedDialWindow(platform::Window *mainWindow)
     : m_window(std::make_unique<platform::Window>(
         QRectF(0, 0, Width, Height), platform::Window::TitledWindowMask | platform::Window::ClosableWindowMask))
+    , m_mainWindow(mainWindow)
 {
     m_window->setWindowTitle(tr("Speed Dial"));
+    // A panel of the main window's (see orderFront), which a window manager keeps above it.
+    m_window->setWindowKind(platform::Window::PanelWindowKind);
     m_window->setBackgroundColor(QColor::fromRgbF(0.2, 0.2, 0.2));
     platform::View *content = m_window->contentView();
     content->setAutoresizesSubviews(false);
@@ -85,6 +88,10 @@ void SpeedDialWindow::orderFront()
         m_placed = true;
     }
     refresh();
+    // A window manager raises the main window when a tag is pressed there to be dragged onto a square: the dial,
+    // as a window of the main window's own, stays above it.
+    if (m_mainWindow && m_window->parentWindow() != m_mainWindow)
+        m_mainWindow->addChildWindow(m_window.get(), platform::Window::Above);
     m_window->makeKeyAndOrderFront();
 }
 

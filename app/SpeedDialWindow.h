@@ -3,6 +3,7 @@
 #include <ObserverToken.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -23,7 +24,8 @@ class SpeedDialWindow : public QObject
 public:
     static constexpr double Width = 400, Height = 450;
 
-    SpeedDialWindow();
+    // The dial belongs to the main window: it stays above it while it is open.
+    explicit SpeedDialWindow(platform::Window *mainWindow = nullptr);
     ~SpeedDialWindow() override;
 
     platform::Window *window() const { return m_window.get(); }
@@ -39,6 +41,7 @@ public:
 
 private:
     std::unique_ptr<platform::Window> m_window;
+    QPointer<platform::Window> m_mainWindow;
     SpeedDialView *m_dial = nullptr;
     platform::TextField *m_missing = nullptr;
     bool m_placed = false;

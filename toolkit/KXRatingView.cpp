@@ -41,6 +41,7 @@ void KXRatingView::ratingButtonClicked(platform::Control *sender)
             setRating(star == m_rating ? star - 1 : star);
     }
     updateRatingForSelectedPhotos();
+    emit ratingChosen();
 }
 
 void KXRatingView::updateVisibleRating()

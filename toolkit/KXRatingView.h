@@ -35,6 +35,10 @@ public:
     void updateVisibleRating();
     void updateRatingForSelectedPhotos();
 
+signals:
+    // The user chose a rating with the stars, and the selected photos took it.
+    void ratingChosen();
+
 private:
     std::array<QPointer<platform::Button>, 3> m_buttons;
     int m_rating = 0;

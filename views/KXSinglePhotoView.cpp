@@ -163,6 +163,7 @@ void KXSinglePhotoView::setPhoto(const PhotoPtr &photo)
     if (photo && photo == m_photo) {
         m_allowDrawRect = true;
         orientBreadCrumb();
+        emit photoSet();
         return;
     }
     if (m_photo)
@@ -178,6 +179,7 @@ void KXSinglePhotoView::setPhoto(const PhotoPtr &photo)
     resetCursorRects();
     orientBreadCrumb();
     setNeedsDisplay(true);
+    emit photoSet();
 }
 
 void KXSinglePhotoView::followLibrary()
@@ -409,6 +411,12 @@ QRectF KXSinglePhotoView::tagNameStringRectForBox(const BoxPtr &box) const
     return QRectF(f.x() + std::floor(f.width() - width) / 2, f.y() + f.height() + 10, width, 20);
 }
 
+bool KXSinglePhotoView::isOnTagName(const BoxPtr &box, const QPointF &point) const
+{
+    return box && box->isTagged() && !tagNameStringForBox(box).isEmpty()
+        && tagNameStringRectForBox(box).contains(point);
+}
+
 QRectF KXSinglePhotoView::deleteButtonRectForBox(const BoxPtr &box) const
 {
     if (!box)
@@ -623,8 +631,11 @@ void KXSinglePhotoView::mouseMovedTo(const QPointF &point)
     }
     const BoxPtr previous = hoveredBox();
     const QRectF p = photoRect();
-    const bool stillUnder = previous && expandBoxRect(faceRect(previous->faceScaleRect(), p)).contains(point);
-    if (!m_photo || !platform::UserDefaults::standardUserDefaults().boolForKey(ShowFacesKey))
+    // The hovered box's name is drawn under it: the box stays hovered while the pointer goes down to it.
+    const bool stillUnder = previous
+        && (expandBoxRect(faceRect(previous->faceScaleRect(), p)).contains(point) || isOnTagName(previous, point));
+    // The faces' single view draws its boxes with the face boxes hidden too: they are hovered there as well.
+    if (!m_photo || !facesShown())
         return;
     m_hoverOverBoxStack.clear();
     const BoxPtr control = controlBox();
@@ -633,7 +644,7 @@ void KXSinglePhotoView::mouseMovedTo(const QPointF &point)
     for (const BoxPtr &box : m_photo->boxes()) {
         if (box->trash() || (stillUnder ? box != previous : box == previous) || nearControl)
             continue;
-        if (expandBoxRect(faceRect(box->faceScaleRect(), p)).contains(point))
+        if (stillUnder || expandBoxRect(faceRect(box->faceScaleRect(), p)).contains(point))
             m_hoverOverBoxStack.append(box);
     }
     setNeedsDisplay(true);
@@ -656,10 +667,18 @@ void KXSinglePhotoView::mouseDownAt(const QPointF &point, unsigned flags)
         m_mouseDown = false;
         return;
     }
+    // The box under the press is the hovered one, also when no motion came before the press (a click where the
+    // pointer already was, or hovering that stopped with the window inactive).
+    mouseMovedTo(point);
     BoxPtr b = m_photo->boxForPoint(point, p);
     const bool anySelected = !objectManager().selectedBoxes().isEmpty();
     const BoxPtr control = controlBox();
-    const bool nearControl = control && expandBoxRect(faceRect(control->faceScaleRect(), p)).contains(point);
+    // A click on the name drawn under a box is a click on that box.
+    const bool onControlName = isOnTagName(control, point);
+    if (!b && onControlName)
+        b = control;
+    const bool nearControl
+        = control && (expandBoxRect(faceRect(control->faceScaleRect(), p)).contains(point) || onControlName);
     if (anySelected) {
         if (b && b != control && nearControl)
             b = control;

@@ -84,6 +84,8 @@ public:
     static QRectF expandBoxRect(const QRectF &faceRect);
     QString tagNameStringForBox(const BoxPtr &box) const;
     QRectF tagNameStringRectForBox(const BoxPtr &box) const;
+    // Whether the point lies on the name drawn under a named box.
+    bool isOnTagName(const BoxPtr &box, const QPointF &point) const;
     // Where the delete and resize controls of a box go (their hit areas).
     QRectF deleteButtonRectForBox(const BoxPtr &box) const;
     QRectF resizeButtonRectForBox(const BoxPtr &box) const;
@@ -148,6 +150,10 @@ public:
 
     static QColor outlineColor(BoxState state);
     static QColor haloColor(BoxState state);
+
+signals:
+    // A photo was set, the one shown before or another: what shows its rating reads it again.
+    void photoSet();
 
 protected:
     void drawRect(const QRectF &dirtyRect) override;

@@ -15,8 +15,7 @@
 
 namespace {
 
-// The strip's arrow buttons at the two ends of its background, beside the clip the strip slides in: they
-// step through it.
+// The strip's arrow buttons on either side of the clip the strip slides in: they step through it.
 void addArrowButtons(KXFilmstrip *strip, platform::View *background)
 {
     if (!background)
@@ -37,7 +36,11 @@ void addArrowButtons(KXFilmstrip *strip, platform::View *background)
         return button;
     };
     KXButton *previous = arrow("button_filmstrip_left", Margin, &KXFilmstrip::backward);
-    KXButton *next = arrow("button_filmstrip_right", bounds.width() - Side - Margin, &KXFilmstrip::forward);
+    // The next arrow stands just beyond the clip, which may leave room for more controls at the strip's end.
+    const platform::View *clip = strip->superview();
+    const double nextX
+        = clip && clip->superview() == background ? clip->frame().right() + Margin : bounds.width() - Side - Margin;
+    KXButton *next = arrow("button_filmstrip_right", nextX, &KXFilmstrip::forward);
     next->setAutoresizingMask(platform::View::ViewMinXMargin);
     strip->setButtons(previous, next);
 }

@@ -21,6 +21,7 @@
 #include <KXBreadCrumbView.h>
 #include <KXButton.h>
 #include <KXPopUpButton.h>
+#include <KXSegmentedControl.h>
 #include <KXSinglePhotoView.h>
 #include <MUPhotoView.h>
 #include <Photo.h>
@@ -152,6 +153,9 @@ QHash<const QWidget *, QString> buttonNames(MainWindow *window)
     name(window->shareQuickAddButton, "shareQuickAddButton");
     name(window->managedLibraryButton, "managedLibraryButton");
     name(window->iPhotoLibraryButton, "iPhotoLibraryButton");
+    name(window->tagTextButtons, "tagTextButtons");
+    name(window->photoToolbarRating, "photoToolbarRating");
+    name(window->boxToolbarRating, "boxToolbarRating");
     if (window->breadCrumbView) {
         const KXBreadCrumbView::Controls &bar = window->breadCrumbView->controls();
         name(bar.playSlideShowButton, "breadCrumb.play");
@@ -206,8 +210,20 @@ void addButtons(MainWindow *window, Lines &lines)
     QList<platform::Control *> controls;
     for (platform::Button *button : content->findChildren<platform::Button *>())
         controls << button;
-    for (platform::SegmentedControl *segments : content->findChildren<platform::SegmentedControl *>())
-        controls << segments;
+    for (platform::SegmentedControl *segments : content->findChildren<platform::SegmentedControl *>()) {
+        // A named control of image strips is listed segment by segment ("NAME.1" the first), each pressed alone.
+        auto *strips = qobject_cast<KXSegmentedControl *>(segments);
+        if (!strips || !names.contains(strips)) {
+            controls << segments;
+            continue;
+        }
+        if (strips->isHiddenOrHasHiddenAncestor() || !strips->isVisible())
+            continue;
+        for (int i = 0; i < strips->segmentCount(); ++i)
+            lines.append({QStringLiteral("button"), names.value(strips) + u'.' + QString::number(i + 1),
+                          onScreen(strips, strips->rectToQt(strips->rectForSegment(i)).toRect()),
+                          QString::number(strips->isEnabled() && strips->isEnabledForSegment(i) ? 1 : 0)});
+    }
     for (platform::Control *control : controls) {
         if (control->isHiddenOrHasHiddenAncestor() || !control->isVisible())
             continue;

@@ -490,6 +490,11 @@ bool Window::canBecomeMainWindow() const
 
 void Window::makeKeyWindow()
 {
+    // A window that carries a sheet hands the keyboard on to it: the sheet is what takes the keys meanwhile.
+    if (Window *sheet = Sheet::attachedSheet(this); sheet && sheet->isVisible()) {
+        sheet->makeKeyWindow();
+        return;
+    }
     if (!canBecomeKeyWindow())
         return;
     Application::shared().setKeyWindow(this);

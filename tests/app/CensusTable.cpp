@@ -69,6 +69,13 @@ const QList<Entry> &entries()
     static const char *const crumbSame
         = "sends the same command as its menu item, which is pressed by its key in this or the photo grid's run "
           "(CensusTest.PhotoGrid)";
+    static const char *const tagText
+        = "the tag grid's switch, the same in every view: both segments are pressed in the photo grid's run";
+    static const char *const ratingSegments
+        = "lowers or raises the shown photo's rating, which this run's rating checks count: "
+          "WindowControlsEndToEndTest.TheRatingSegmentsLowerAndRaiseTheShownPhotosRatingWithinItsRange presses both "
+          "in each single view, reads the saved library and undoes them";
+    static const char *const ratingShown = "shows the rating: it is no button";
     static const QList<Entry> all = {
         // ---- The photo grid: nothing selected, the trash empty, nothing done yet
         {"photos", K::Menu, "File/Export Metadata to iPhoto...", P::None, "", E::Disabled, "", "",
@@ -206,6 +213,10 @@ const QList<Entry> &entries()
         {"photos", K::Menu, "View/Face Boxes", P::Keys, "ctrl+b", E::Default, "KXCurrentShowFaces", "false",
          "the boxes hidden again"},
         {"photos", K::Menu, "View/Tag Details", P::Keys, "ctrl+d", E::Default, "KXCurrentShowTagDetails", "true", ""},
+        {"photos", K::Button, "tagTextButtons.1", P::Click, "", E::Default, "KXCurrentShowTagDetails", "false",
+         "the tag grid's pictures alone"},
+        {"photos", K::Button, "tagTextButtons.2", P::Click, "", E::Default, "KXCurrentShowTagDetails", "true",
+         "the tag grid's names under the pictures again"},
         {"photos", K::Menu, "View/Full Screen", P::None, "", E::Listed, "", "",
          "the full-screen browser takes the keyboard only once its fade ends, which a loaded test machine makes "
          "too late for this table's presses; SlideshowEndToEndTest opens it, waits for it "
@@ -285,6 +296,8 @@ const QList<Entry> &entries()
         {"faces", K::Button, "trashButton", P::None, "", E::Listed, "", "", sameButton},
         {"faces", K::Button, "shareButton", P::None, "", E::Listed, "", "", sameButton},
         {"faces", K::Button, "previewButton", P::None, "", E::Listed, "", "", sameButton},
+        {"faces", K::Button, "tagTextButtons.1", P::None, "", E::Listed, "", "", tagText},
+        {"faces", K::Button, "tagTextButtons.2", P::None, "", E::Listed, "", "", tagText},
         {"faces", K::Menu, "View/Face Boxes", P::None, "", E::Disabled, "", "", "the faces always show their boxes"},
         {"faces", K::Menu, "View/Single Photo", P::None, "", E::Disabled, "", "", "the photo grid is not shown"},
         {"faces", K::Menu, "Slideshow/Play Slideshow", P::None, "", E::Disabled, "", "", "no photo view shows"},
@@ -350,6 +363,11 @@ const QList<Entry> &entries()
         {"photo", K::Button, "breadCrumb.trash", P::None, "", E::Listed, "", "", crumbSame},
         {"photo", K::Button, "breadCrumb.rotate", P::None, "", E::Listed, "", "", crumbSame},
         {"photo", K::Button, "breadCrumb.play", P::None, "", E::Listed, "", "", crumbSame},
+        {"photo", K::Button, "tagTextButtons.1", P::None, "", E::Listed, "", "", tagText},
+        {"photo", K::Button, "tagTextButtons.2", P::None, "", E::Listed, "", "", tagText},
+        {"photo", K::Button, "photoToolbarRating.1", P::None, "", E::Listed, "", "", ratingSegments},
+        {"photo", K::Button, "photoToolbarRating.2", P::None, "", E::Disabled, "", "", ratingShown},
+        {"photo", K::Button, "photoToolbarRating.3", P::None, "", E::Listed, "", "", ratingSegments},
         {"photo", K::Menu, "Photos/Rating/One Star", P::Keys, "ctrl+1", E::Library, "rated:1=1", "",
          "the shown photo rated"},
         {"photo", K::Key, "Right (single photo)", P::Keys, "Right", E::Nothing, "", "",
@@ -398,6 +416,11 @@ const QList<Entry> &entries()
         {"tagger", K::Button, "breadCrumb.left", P::None, "", E::Listed, "", "", filmstrip},
         {"tagger", K::Button, "viewModeButton", P::None, "", E::Listed, "", "", sameButton},
         {"tagger", K::Button, "previewButton", P::None, "", E::Listed, "", "", sameButton},
+        {"tagger", K::Button, "tagTextButtons.1", P::None, "", E::Listed, "", "", tagText},
+        {"tagger", K::Button, "tagTextButtons.2", P::None, "", E::Listed, "", "", tagText},
+        {"tagger", K::Button, "boxToolbarRating.1", P::None, "", E::Listed, "", "", ratingSegments},
+        {"tagger", K::Button, "boxToolbarRating.2", P::None, "", E::Disabled, "", "", ratingShown},
+        {"tagger", K::Button, "boxToolbarRating.3", P::None, "", E::Listed, "", "", ratingSegments},
         {"tagger", K::Context, "tagger|Back to Grid", P::None, "", E::Listed, "", "",
          "the same command as the single photo's, pressed there; Escape below leaves the tagger"},
         {"tagger", K::Context, "tagger|Show in File Manager", P::None, "", E::Listed, "", "", fileManager},
@@ -442,6 +465,8 @@ const QList<Entry> &entries()
         {"trash", K::Button, "shareButton", P::None, "", E::Listed, "", "", sameButton},
         {"trash", K::Button, "finderClearButton", P::None, "", E::Listed, "", "", sameButton},
         {"trash", K::Button, "finderAndOrButton", P::None, "", E::Listed, "", "", sameButton},
+        {"trash", K::Button, "tagTextButtons.1", P::None, "", E::Listed, "", "", tagText},
+        {"trash", K::Button, "tagTextButtons.2", P::None, "", E::Listed, "", "", tagText},
         {"trash", K::Context, "trash|Empty Trash", P::None, "", E::Listed, "", "",
          "the same command as Photos > Empty Trash, pressed in the single photo's run"},
         {"trash", K::Context, "trash-selected|Put Back", P::None, "", E::Listed, "", "",

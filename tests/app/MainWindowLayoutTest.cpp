@@ -161,6 +161,10 @@ TEST_F(MainWindowLayoutTest, TheFilmstripsCellsShowWholeInsideTheStrip)
 {
     writeLibrary(3, 1);
     start();
+    // The strip centres its selected cell and shares its row with the rating control, so a short list shows
+    // whole once the column leaves the strip room for it; the narrowest column cuts the last of three.
+    window->orderFront();
+    window->resize(1500, 900);
     const struct
     {
         const char *label;

@@ -285,6 +285,44 @@ TEST_F(SinglePhoto, ClicksSelectDeselectOrStartDrawing)
     EXPECT_TRUE(view->photoNotFoundTitle().contains(QStringLiteral("\u201Cphoto.jpg\u201D")));
 }
 
+// A click selects the named box it lands in, or whose name under the box it lands on, whether or not the pointer
+// moved there first, and draws no box of its own.
+TEST_F(SinglePhoto, AClickOnANamedBoxOrOnItsNameSelectsIt)
+{
+    const BoxPtr box = boxAt(QRectF(300, 300, 60, 60));
+    addTag(QStringLiteral("Anna"), {box});
+    view->setPhoto(photo);
+    const QPointF name = view->tagNameStringRectForBox(box).center();
+    const struct
+    {
+        const char *what;
+        bool tagger;
+        bool faceBoxes;
+        QList<QPointF> moves;
+        QPointF press;
+    } cases[] = {
+        {"the faces' view with the face boxes hidden, pressed where the pointer already was",
+         true,
+         false,
+         {},
+         {330, 330}},
+        {"the name under the box, the pointer moved down to it", false, true, {{330, 330}, name}, name},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        view->deselectAllBoxes();
+        view->removeAllItemsInHoverOverBoxStack();
+        view->setTagger(c.tagger);
+        defaults().setBool(c.faceBoxes, QStringLiteral("KXCurrentShowFaces"));
+        for (const QPointF &point : c.moves)
+            view->mouseMovedTo(point);
+        view->mouseDownAt(c.press, 0);
+        view->mouseUpAt(c.press);
+        EXPECT_EQ(manager().selectedBoxes(), QList<BoxPtr> {box});
+        EXPECT_EQ(photo->boxes().allObjects().size(), 1) << "a box was drawn";
+    }
+}
+
 // The missing-photo message shows its title whole, file name included, in as many lines as it takes, and stays
 // inside the view at every size the view takes.
 TEST_F(SinglePhoto, TheMissingPhotoMessageShowsWholeAtEverySize)

@@ -112,6 +112,22 @@ TEST_F(PanelTest, WindowSheetBlocksItsParentMovesWithItAndEndsWithCodeAndContext
     EXPECT_EQ(content->log, QStringList({"down 10,10"}));
 }
 
+// A window that carries a sheet hands the keyboard on to it when it is asked to take it (the program coming back to
+// the keyboard asks its main window), and takes it itself once the sheet has ended.
+TEST_F(PanelTest, AWindowWithASheetHandsTheKeyboardToIt)
+{
+    Window parent(QRectF(100, 100, 400, 300));
+    parent.orderFront();
+    Window sheet(QRectF(0, 0, 200, 100));
+    ASSERT_TRUE(Sheet::beginSheet(&sheet, &parent));
+    parent.makeKeyWindow();
+    EXPECT_TRUE(sheet.isKeyWindow());
+    Sheet::endSheet(&sheet);
+    sheet.orderOut();
+    parent.makeKeyWindow();
+    EXPECT_TRUE(parent.isKeyWindow());
+}
+
 TEST_F(PanelTest, OpenPanelKeepsOnlyWhatMayBeChosen)
 {
     const QString dir = testsupport::makeTempDir();

@@ -1,0 +1,377 @@
+// The window's own controls and windows on the real program: the rating segments beside the filmstrips and the tag
+// grid's switch, the speed dial that a window manager keeps above the main window while a tag is dragged onto it,
+// Tag Groups taking the keyboard right after a naming without one, and a click inside a named face box. Driven
+// through xdotool; looked at on the screen and read back from the saved library.
+#include "CommandListing.h"
+#include "EndToEndFixture.h"
+
+#include <Box.h>
+#include <SpeedDialSlots.h>
+
+using namespace e2e;
+
+namespace {
+
+const QColor PhotoColour(40, 90, 200);
+
+bool isLitStar(const QColor &c)
+{
+    return c.red() > 200 && c.green() > 150 && c.blue() < 120;
+}
+
+bool isLight(const QColor &c)
+{
+    return c.red() > 150 && c.green() > 150 && c.blue() > 150;
+}
+
+} // namespace
+
+class WindowControlsEndToEndTest : public OwnDisplayTest
+{
+protected:
+    void TearDown() override
+    {
+        for (QProcess *process : {&program, &windowManager})
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        ObjectManager::resetSharedManager();
+        LibraryFolders::setLibraryDir(QString());
+        OwnDisplayTest::TearDown();
+    }
+
+    // One photo of one colour, rated one star, with two faces: Anna on the left, the right one waiting for a name.
+    void writeLibrary()
+    {
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(PhotoColour);
+        ASSERT_NO_FATAL_FAILURE(importPictureLibrary({picture}));
+        double photoId = 0;
+        ASSERT_NO_FATAL_FAILURE(
+            readLibrary([&](ObjectManager &library) { photoId = library.photos().allObjects().first()->objectId(); }));
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tool.start(QStringLiteral(KXLIBRARY_PROGRAM),
+                   {QStringLiteral("faces"), package, QString::number(photoId, 'f', 0),
+                    QStringLiteral("0.1,0.3,0.25,0.3"), QStringLiteral("0.6,0.3,0.25,0.3")});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0);
+        ASSERT_NO_FATAL_FAILURE(changeLibrary([](ObjectManager &library) {
+            const PhotoPtr photo = library.photos().allObjects().first();
+            photo->setRating(1);
+            // Looked at already: no detection runs while the test clicks.
+            photo->setFaceDetected(true);
+            const TagPtr anna = Tag::create();
+            anna->setName(QStringLiteral("Anna"));
+            library.addTagToLibrary(anna);
+            for (const BoxPtr &box : photo->boxes().allObjects())
+                if (box->faceScaleRect().x() < 0.5)
+                    library.addBoxToTag(box, anna);
+        }));
+    }
+
+    void setDefault(const QString &key, const QVariant &value)
+    {
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setObject(value, key);
+        ASSERT_TRUE(settings.synchronize());
+    }
+
+    // A window manager on the test's display; false when none is installed.
+    bool startWindowManager()
+    {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty())
+            return false;
+        windowManager.setProcessEnvironment(environment());
+        windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        windowManager.start(openbox, {QStringLiteral("--sm-disable")});
+        return windowManager.waitForStarted();
+    }
+
+    // Starts the program on the view ("photos", "photo", "tagger"), reading where it shows its buttons and cells.
+    void start(const QString &view)
+    {
+        listing = CommandListing();
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands:") + view});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(listing.readToEnd(program)) << "the program listed nothing";
+        mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
+        ASSERT_FALSE(mainWindow.isEmpty());
+        focusMainWindow();
+    }
+
+    void focusMainWindow() const
+    {
+        keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
+        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+    }
+
+    void key(const QString &keys) const
+    {
+        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    }
+
+    void click(const QPoint &at) const
+    {
+        keyboard->movePointer(at.x(), at.y());
+        keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    QRect place(const QString &kind, const QString &name) const
+    {
+        return kind == QLatin1String("button") ? listing.buttons.value(name) : listing.cells.value(name);
+    }
+
+    void quit()
+    {
+        focusMainWindow();
+        key(QStringLiteral("ctrl+q"));
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    PhotoPtr savedPhoto()
+    {
+        PhotoPtr photo;
+        readLibrary([&](ObjectManager &library) { photo = library.photos().allObjects().value(0); });
+        return photo;
+    }
+
+    void keepScreen(const QString &name) const
+    {
+        if (qEnvironmentVariableIsSet("CORVANE_KEEP_SCREENSHOTS"))
+            grabScreen(qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS") + u'/' + name + QStringLiteral(".png"));
+    }
+
+    QProcess program;
+    QProcess windowManager;
+    CommandListing listing;
+    QString mainWindow;
+};
+
+#ifdef KXLIBRARY_PROGRAM
+
+// In each single view, the segment left of the rating takes a star off the shown photo and the one right of it adds
+// one, never below none or above three; the middle shows the rating; each change is one step of undo.
+TEST_F(WindowControlsEndToEndTest, TheRatingSegmentsLowerAndRaiseTheShownPhotosRatingWithinItsRange)
+{
+    ASSERT_NO_FATAL_FAILURE(writeLibrary());
+    for (const char *view : {"photo", "tagger"}) {
+        SCOPED_TRACE(view);
+        const QString control
+            = QLatin1String(view == QLatin1String("photo") ? "photoToolbarRating" : "boxToolbarRating");
+        ASSERT_NO_FATAL_FAILURE(start(QLatin1String(view)));
+        const QRect lower = place(QStringLiteral("button"), control + QStringLiteral(".1"));
+        const QRect shown = place(QStringLiteral("button"), control + QStringLiteral(".2"));
+        const QRect raise = place(QStringLiteral("button"), control + QStringLiteral(".3"));
+        ASSERT_TRUE(lower.isValid() && shown.isValid() && raise.isValid()) << "the rating segments are not on screen";
+        // The middle segment's stars, lit as far as the rating goes.
+        const auto stars = [&] {
+            const QImage screen = grabScreen();
+            int lit = 0;
+            for (int star = 0; star < 3; ++star)
+                lit += isLitStar(screen.pixelColor(shown.left() + 12 + 18 * star, shown.center().y())) ? 1 : 0;
+            return lit;
+        };
+        const auto showsStars = [&](int wanted) { return Keyboard::waitFor([&] { return stars() == wanted; }); };
+        ASSERT_TRUE(showsStars(view == QLatin1String("photo") ? 1 : 2)) << "the rating does not show";
+        if (view == QLatin1String("photo")) {
+            // One star up to three, and a further click keeps it at three.
+            for (int i = 0; i < 3; ++i)
+                click(raise.center());
+            EXPECT_TRUE(showsStars(3));
+            keepScreen(QStringLiteral("rating-three"));
+            // Down to none, and a further click keeps it at none; the middle segment changes nothing.
+            for (int i = 0; i < 4; ++i)
+                click(lower.center());
+            click(shown.center());
+            EXPECT_TRUE(showsStars(0));
+            // Undo gives back the last star taken off.
+            key(QStringLiteral("ctrl+z"));
+            EXPECT_TRUE(showsStars(1));
+            click(raise.center());
+            EXPECT_TRUE(showsStars(2));
+        } else {
+            click(lower.center());
+            EXPECT_TRUE(showsStars(1));
+            key(QStringLiteral("ctrl+z"));
+            EXPECT_TRUE(showsStars(2));
+            click(raise.center());
+            EXPECT_TRUE(showsStars(3));
+        }
+        ASSERT_NO_FATAL_FAILURE(quit());
+        const PhotoPtr photo = savedPhoto();
+        ASSERT_TRUE(photo);
+        EXPECT_EQ(photo->rating(), view == QLatin1String("photo") ? 2 : 3);
+    }
+}
+
+// The tag grid's left segment shows its pictures alone, the right one their names under them.
+TEST_F(WindowControlsEndToEndTest, TheTagTextSegmentsShowTheTagGridWithAndWithoutNames)
+{
+    ASSERT_NO_FATAL_FAILURE(writeLibrary());
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("photos")));
+    const QRect pictures = place(QStringLiteral("button"), QStringLiteral("tagTextButtons.1"));
+    const QRect names = place(QStringLiteral("button"), QStringLiteral("tagTextButtons.2"));
+    const QRect tag = place(QStringLiteral("cell"), QStringLiteral("tag-grid"));
+    ASSERT_TRUE(pictures.isValid() && names.isValid()) << "the tag grid's switch is not on screen";
+    ASSERT_TRUE(tag.isValid());
+    // The light pixels of the name under Anna's picture.
+    const auto nameShown = [&] {
+        const QImage screen = grabScreen();
+        int light = 0;
+        for (int y = tag.bottom() + 5; y <= tag.bottom() + 20; ++y)
+            for (int x = tag.left(); x <= tag.right(); ++x)
+                light += isLight(screen.pixelColor(x, y)) ? 1 : 0;
+        return light > 10;
+    };
+    ASSERT_FALSE(nameShown()) << "names show before they were asked for";
+    click(names.center());
+    EXPECT_TRUE(Keyboard::waitFor(nameShown)) << "the right segment did not show the names";
+    keepScreen(QStringLiteral("tag-names"));
+    click(pictures.center());
+    EXPECT_TRUE(Keyboard::waitFor([&] { return !nameShown(); })) << "the left segment did not hide the names";
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
+// Under a window manager the speed dial stays above the main window while a tag pressed in the tag grid is dragged
+// onto one of its squares, which then holds the tag.
+TEST_F(WindowControlsEndToEndTest, TheSpeedDialStaysAboveTheMainWindowWhileATagIsDraggedOntoIt)
+{
+    if (!startWindowManager())
+        GTEST_SKIP() << "needs openbox (scripts/setup installs it)";
+    ASSERT_NO_FATAL_FAILURE(writeLibrary());
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("photos")));
+    const QRect tag = place(QStringLiteral("cell"), QStringLiteral("tag-grid"));
+    ASSERT_TRUE(tag.isValid());
+    key(QStringLiteral("ctrl+k"));
+    const QString dial = keyboard->findWindow(QStringLiteral("^Speed Dial$"));
+    ASSERT_FALSE(dial.isEmpty()) << "the speed dial did not open";
+    // Moved over the photo grid, clear of the tag grid, as a user moves it; where its squares are then: the middle
+    // one, square 5, lies in the middle of its nine.
+    keyboard->send({QStringLiteral("windowmove"), dial, QStringLiteral("70"), QStringLiteral("150")});
+    QRect frame;
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        const QStringList geometry
+            = keyboard->send({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), dial}).split(u'\n');
+        QHash<QString, int> values;
+        for (const QString &line : geometry)
+            values.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+        frame = QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                      values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+        return frame.width() > 300 && frame.right() < tag.left();
+    })) << "the speed dial did not move off the tag grid";
+    const QPoint square5 = frame.topLeft() + QPoint(200, frame.height() - 200);
+    QThread::msleep(300);
+    const QImage before = grabScreen(root + QStringLiteral("/before.png"));
+    const auto dialCovered = [&](const QImage &screen) {
+        int differing = 0, all = 0;
+        for (int y = frame.top() + 30; y < frame.bottom() - 30; y += 3)
+            for (int x = frame.left() + 30; x < frame.right() - 30; x += 3, ++all)
+                differing += before.pixel(x, y) == screen.pixel(x, y) ? 0 : 1;
+        return differing * 10 > all;
+    };
+
+    // Anna pressed in the tag grid and moved along as a hand moves, out of the grid towards the dial.
+    focusMainWindow();
+    keyboard->movePointer(tag.center().x(), tag.center().y());
+    keyboard->send({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 12; ++step) {
+        const QPoint at = tag.center() + (square5 - tag.center()) * step / 12;
+        keyboard->movePointer(at.x(), at.y());
+        QThread::msleep(40);
+        if (step == 4) {
+            QThread::msleep(500);
+            const QImage during = grabScreen(root + QStringLiteral("/during.png"));
+            EXPECT_FALSE(dialCovered(during)) << "the main window came over the speed dial";
+            keepScreen(QStringLiteral("speed-dial-drag"));
+        }
+    }
+    keyboard->movePointer(square5.x() + 2, square5.y());
+    keyboard->movePointer(square5.x(), square5.y());
+    keyboard->send({QStringLiteral("mouseup"), QStringLiteral("1")});
+    // The drop stores the slot.
+    qint64 annaId = -1;
+    ASSERT_NO_FATAL_FAILURE(readLibrary(
+        [&](ObjectManager &library) { annaId = qint64(library.tagForName(QStringLiteral("Anna"))->tagId()); }));
+    const auto slotFive = [&] {
+        return platform::UserDefaults(root + QStringLiteral("/config/Corvane/Corvane.plist"))
+            .objectForKey(SpeedDialSlots::key())
+            .toList()
+            .value(4)
+            .toLongLong();
+    };
+    EXPECT_TRUE(Keyboard::waitFor([&] { return slotFive() == annaId; })) << "the drop did not reach square 5";
+    ASSERT_NO_FATAL_FAILURE(quit());
+    EXPECT_EQ(slotFive(), annaId);
+}
+
+// A click inside a named face box selects it, in the faces' single view and in the photo's with the face boxes
+// shown, and makes no box of its own.
+TEST_F(WindowControlsEndToEndTest, AClickInsideANamedBoxSelectsItAndAddsNone)
+{
+    ASSERT_NO_FATAL_FAILURE(writeLibrary());
+    for (const char *view : {"tagger", "photo"}) {
+        SCOPED_TRACE(view);
+        ASSERT_NO_FATAL_FAILURE(setDefault(QStringLiteral("KXCurrentShowFaces"), view == QLatin1String("photo")));
+        ASSERT_NO_FATAL_FAILURE(start(QLatin1String(view)));
+        const QRect named = place(QStringLiteral("cell"), QLatin1String(view) + QStringLiteral("-named-face"));
+        const QRect single = place(QStringLiteral("cell"), QLatin1String(view));
+        ASSERT_TRUE(named.isValid() && single.isValid());
+        // The photo between the two faces, which a selection dims.
+        const QPoint between(named.right() + named.width() / 2, named.center().y());
+        const auto dimmed = [&] {
+            const QColor c = grabScreen().pixelColor(between);
+            return c.blue() < PhotoColour.blue() / 2;
+        };
+        // The faces' view walks to the face waiting for a name and selects it: Escape lets it go.
+        if (view == QLatin1String("tagger"))
+            key(QStringLiteral("Escape"));
+        ASSERT_TRUE(Keyboard::waitFor([&] { return !dimmed(); })) << "a face is still selected";
+        click(named.center());
+        EXPECT_TRUE(Keyboard::waitFor(dimmed)) << "the named face was not selected";
+        keepScreen(QStringLiteral("named-face-") + QLatin1String(view));
+        ASSERT_NO_FATAL_FAILURE(quit());
+        const PhotoPtr photo = savedPhoto();
+        ASSERT_TRUE(photo);
+        EXPECT_EQ(photo->boxes().allObjects().size(), 2) << "the click made a box";
+    }
+}
+
+#endif
+
+// Without a window manager, Tag Groups opened right after a face was named on the new-tag sheet takes the keyboard
+// (the sheet's going left it with no window, and the program's coming back to the keyboard must not take it from
+// Tag Groups): Escape ends it.
+TEST_F(WindowControlsEndToEndTest, EscapeEndsTagGroupsOpenedRightAfterANaming)
+{
+    ASSERT_NO_FATAL_FAILURE(importFaces());
+    ASSERT_NO_FATAL_FAILURE(askForNewTagSheet());
+    mainWindow = startAndFocus(program, *keyboard);
+    ASSERT_FALSE(mainWindow.isEmpty()) << "the main window did not show";
+    const QString sheet = openNewTagSheetForAllFaces(program, *keyboard);
+    ASSERT_FALSE(sheet.isEmpty()) << "the new-tag sheet did not come with the keyboard";
+    keyboard->send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Eileen")});
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(sheet); }))
+        << "the new-tag sheet did not close";
+    key(QStringLiteral("ctrl+g"));
+    QString groups;
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        for (const QString &shown : keyboard->visibleWindowsOf(program.processId()))
+            if (keyboard->send({QStringLiteral("getwindowname"), shown}) == QLatin1String("Tag Groups"))
+                groups = shown;
+        return !groups.isEmpty();
+    })) << "Tag Groups did not open";
+    EXPECT_TRUE(Keyboard::waitFor([&] { return keyboard->send({QStringLiteral("getwindowfocus")}) == groups; }))
+        << "Tag Groups did not take the keyboard";
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(groups); }))
+        << "Escape did not end Tag Groups";
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
