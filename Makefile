@@ -44,8 +44,11 @@ run:
 	scripts/setup run
 	$(MAKE) configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(PROGRAM_TARGETS)
-	@if [ -x $(BUILD_DIR)/bin/corvane ]; then $(BUILD_DIR)/bin/corvane; \
-	else echo "The corvane program is not built yet: see README.md"; exit 1; fi
+	@if [ ! -x $(BUILD_DIR)/bin/corvane ]; then echo "The corvane program is not built yet: see README.md"; exit 1; \
+	elif [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		echo "Corvane is built, but this shell has no desktop session (DISPLAY is not set):"; \
+		echo "start $(BUILD_DIR)/bin/corvane from a terminal of your desktop."; exit 1; \
+	else $(BUILD_DIR)/bin/corvane; fi
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
