@@ -5,7 +5,7 @@
 
 #include <optional>
 
-// The program's command-line options, read in this one place (README.md lists them):
+// The program's command-line options, read in this one place (docs/DEVELOPING.md lists them):
 //   --screenshot FILE   once the main window shows and the program is idle, write a picture of the screen to
 //                       FILE, then quit through the normal shutdown, as Quit from the menu does.
 //   --import FOLDER     once the library is open, import FOLDER as the user's import does; a screenshot then

@@ -430,13 +430,13 @@ TEST_F(EndToEndTest, HelpAndVersionNeedNoDisplay)
     }
 }
 
-// Every value of --show that the README lists is named by --help too.
-TEST_F(EndToEndTest, HelpNamesEveryShowValueOfTheReadme)
+// Every value of --show that the developers' page lists is named by --help too.
+TEST_F(EndToEndTest, HelpNamesEveryShowValueOfTheDevelopersPage)
 {
-    QFile readme(testsupport::sourceRoot() + QStringLiteral("/README.md"));
+    QFile readme(testsupport::sourceRoot() + QStringLiteral("/docs/DEVELOPING.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());
-    // The README's --show item runs from its bullet to the next option's; its values, and the names that may
+    // The page's --show item runs from its bullet to the next option's; its values, and the names that may
     // follow their colons, are the code spans that start with a lower-case letter.
     const qsizetype start = text.indexOf(QLatin1String("- `--show WHAT`"));
     ASSERT_GE(start, 0);
