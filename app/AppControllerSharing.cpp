@@ -11,6 +11,7 @@
 #include <Box.h>
 #include <GenericTagDelegate.h>
 #include <KXButton.h>
+#include <LibrarySlideshowRecords.h>
 #include <MUPhotoView.h>
 #include <NotificationCenter.h>
 #include <ObjectManager.h>
@@ -59,9 +60,9 @@ QList<PhotoPtr> photosOfItems(const MUPhotoView::Items &items)
 
 void exportWithMovieRenderer(const QString &path, int slideshowIndex, const QStringList &pictures)
 {
-    auto slideshow
-        = std::dynamic_pointer_cast<Slideshow>(ObjectManager::sharedManager().slideshowForIndex(slideshowIndex));
-    QuickTimeHelper::sharedManager().encodeSlideshowToFile(path, slideshow ? *slideshow : Slideshow(), pictures);
+    const LibrarySlideshowRecords records;
+    QuickTimeHelper::sharedManager().encodeSlideshowToFile(path, *SlideshowRecords::playable(&records, slideshowIndex),
+                                                           pictures);
 }
 
 } // namespace

@@ -164,5 +164,7 @@ int main(int argc, char **argv)
     ObjectManager::leaveSharedManagerToProcessExit();
     if (status != 0)
         return status;
+    if (movie && !ShowCommand::movieWasWritten())
+        return 1;
     return sharing && !ShareCommand::succeeded() ? 1 : SignInCommand::exitStatus();
 }

@@ -9,7 +9,6 @@
 #include <PropertyList.h>
 #include <TemporaryFiles.h>
 
-#include <QColorSpace>
 #include <QPainter>
 
 #include <mutex>
@@ -25,14 +24,6 @@ Utilities::BoxGeometry boxGeometry()
 {
     std::lock_guard lock(g_geometryMutex);
     return g_geometry;
-}
-
-// Pixels in sRGB, so bitmaps hold what the screen shows whatever profile the file carried.
-QImage inSRGB(const QImage &pixels)
-{
-    if (pixels.colorSpace().isValid() && pixels.colorSpace() != QColorSpace(QColorSpace::SRgb))
-        return pixels.convertedToColorSpace(QColorSpace(QColorSpace::SRgb));
-    return pixels;
 }
 
 // A representation of the pixels at one point per pixel, whatever density the file declared: drawing and
@@ -76,7 +67,7 @@ KXImage Utilities::thumbnailFromPath(const QString &path, int maxSize)
     const QImage pixels = source.createThumbnail(maxSize < 0 ? 0 : std::max(1, maxSize));
     if (pixels.isNull())
         return KXImage();
-    return KXImage::imageWithRep(onePointPerPixel(inSRGB(pixels)));
+    return KXImage::imageWithRep(onePointPerPixel(ImageSource::convertedToSRGB(pixels)));
 }
 
 KXImage Utilities::thumbnailFromImage(const Image &image, int maxSize)
@@ -103,8 +94,8 @@ KXImage Utilities::imageWithCGImage(const QImage &pixels)
     {
         context->setImageInterpolation(ImageInterpolation::None);
         // The context is flipped so that the pixels land in the bitmap as they lie in the picture.
-        context->drawImage(inSRGB(pixels), true, QRectF(0, 0, pixels.width(), pixels.height()), QRectF(),
-                           CompositingOperation::Copy, 1.0);
+        context->drawImage(ImageSource::convertedToSRGB(pixels), true, QRectF(0, 0, pixels.width(), pixels.height()),
+                           QRectF(), CompositingOperation::Copy, 1.0);
     }
     context.reset();
     KXImage image {std::optional<double>()};
@@ -143,7 +134,7 @@ KXImage Utilities::subImageFromPhoto(const PhotoImageInfo &photo, const QRectF &
     // top) and cut the rectangle, measured from the top-left corner, out of them.
     QTransform turn;
     turn.rotate(photo.rotatedDegrees);
-    const QImage shown = inSRGB(decoded).transformed(turn, Qt::SmoothTransformation);
+    const QImage shown = ImageSource::convertedToSRGB(decoded).transformed(turn, Qt::SmoothTransformation);
     const QRect pixels = crop.toAlignedRect().intersected(shown.rect());
     if (pixels.isEmpty())
         return KXImage {std::optional<double>()};

@@ -9,6 +9,7 @@
 #include "FullScreenNotifications.h"
 #include "FullScreenShell.h"
 #include "FullScreenView.h"
+#include "LibrarySlideshowRecords.h"
 #include "PhotoPictureSource.h"
 #include "SinglePhotoMatrix.h"
 #include "SlideshowView.h"
@@ -16,7 +17,6 @@
 #include <NotificationCenter.h>
 #include <UserDefaults.h>
 
-#include <ObjectManager.h>
 #include <SlideshowController.h>
 
 #include <QDir>
@@ -235,7 +235,8 @@ void FullScreenController::saveToQuickTime(int settingsIndex)
     m_selectedSlideshowForQuickTime = settingsIndex;
     if (!m_fullScreenView)
         return;
-    m_fullScreenView->windowToBackground();
+    // The browser stays where it is: the panel, a sheet on the photo window, comes above it with the keyboard. (Sent
+    // to the back first, the browser would take the panel down under the main window.)
     m_shell->runMovieSavePanel(m_fullScreenView->fullScreenWindow(), SlideshowView::movieFolder(),
                                [this](bool ok, const QString &path) { movieSavePanelDidEnd(ok, path); });
 }
@@ -254,14 +255,14 @@ void FullScreenController::movieSavePanelDidEnd(bool ok, const QString &path)
             photos.append(grid[index]);
     if (photos.isEmpty())
         photos = grid;
-    if (photos.isEmpty())
-        return;
+    // With no photos the export says so itself: a confirmed panel never ends in silence.
     QStringList paths;
     for (const PhotoPtr &photo : std::as_const(photos))
         paths.append(photo->imagePath());
     const int index = int(
         platform::UserDefaults::standardUserDefaults().integerForKey(FullScreenNotifications::DefaultSlideshowKey));
-    m_shell->encodeSlideshowToFile(path, ObjectManager::sharedManager().slideshowForIndex(index), paths);
+    const LibrarySlideshowRecords records;
+    m_shell->encodeSlideshowToFile(path, SlideshowRecords::playable(&records, index), paths);
 }
 
 // --- Rotation ----------------------------------------------------------------------------------------------------

@@ -60,6 +60,7 @@ void FullScreenShell::runMovieSavePanel(platform::Window *parent, const QString 
 void FullScreenShell::encodeSlideshowToFile(const QString &path, const platform::CodablePtr &slideshow,
                                             const QStringList &imagePaths)
 {
-    if (const auto record = std::dynamic_pointer_cast<Slideshow>(slideshow))
-        QuickTimeHelper::sharedManager().encodeSlideshowToFile(path, *record, imagePaths);
+    // A record the library could not read back is played with the default settings, as a show plays it.
+    const auto record = std::dynamic_pointer_cast<Slideshow>(slideshow);
+    QuickTimeHelper::sharedManager().encodeSlideshowToFile(path, record ? *record : Slideshow(), imagePaths);
 }

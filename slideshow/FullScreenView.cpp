@@ -58,6 +58,8 @@ QRectF FullScreenView::filmstripRect(const QRectF &b)
 FullScreenView::FullScreenView(const QRectF &displayBounds)
 {
     m_fullScreenWindow = new FSWindow(displayBounds);
+    // Over the desktop's task bars and panels too, where a window manager keeps them above ordinary windows.
+    m_fullScreenWindow->setFullScreenState(true);
     m_photoMatrix = new SinglePhotoMatrix(QRectF(QPointF(0, 0), displayBounds.size()));
     m_photoMatrix->setBackgroundColor(Qt::black);
     m_fullScreenWindow->setContentView(m_photoMatrix);

@@ -1,13 +1,13 @@
 #include "PreviewController.h"
 
 #include "KXSlideshowPlaylistTableView.h"
+#include "LibrarySlideshowRecords.h"
 #include "PreviewShell.h"
 #include "SlideshowManager.h"
 #include "SlideshowTitlePhoto.h"
 #include "SlideshowView.h"
 
 #include <KXButton.h>
-#include <ObjectManager.h>
 
 #include <Image.h>
 #include <ImageView.h>
@@ -389,14 +389,16 @@ void PreviewController::exportItunesButton()
 
 void PreviewController::movieSavePanelDidEnd(bool ok, const QString &path)
 {
-    if (!ok || !m_currentPhotoSet || m_currentPhotoSet->photos().isEmpty() || !m_shell)
+    if (!ok || !m_shell)
         return;
-    const platform::CodablePtr slideshow = ObjectManager::sharedManager().slideshowForIndex(defaultSlideshowIndex());
-    // Title cards are left out by their kind: after a reload the first photo need not be one.
+    // Title cards are left out by their kind: after a reload the first photo need not be one. With no photos the
+    // export says so itself: a confirmed panel never ends in silence.
     QStringList paths;
-    for (const PhotoPtr &photo : m_currentPhotoSet->photosWithoutTitleCards())
-        paths.append(photo->imagePath());
-    m_shell->encodeSlideshowToFile(path, slideshow, paths);
+    if (m_currentPhotoSet)
+        for (const PhotoPtr &photo : m_currentPhotoSet->photosWithoutTitleCards())
+            paths.append(photo->imagePath());
+    const LibrarySlideshowRecords records;
+    m_shell->encodeSlideshowToFile(path, SlideshowRecords::playable(&records, defaultSlideshowIndex()), paths);
 }
 
 // ---- Playlist

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -87,6 +88,8 @@ void QuickTimeHelper::buildWindow()
 {
     m_qtProgWindow = new QWidget;
     m_qtProgWindow->setWindowTitle(tr("Exporting Movie"));
+    // Brought to the front without the keyboard, which stays with the window the user works in (the browser).
+    m_qtProgWindow->setAttribute(Qt::WA_ShowWithoutActivating);
     m_saveFilename = plainLabel();
     m_savePath = plainLabel();
     m_numPhotos = plainLabel();
@@ -100,6 +103,9 @@ void QuickTimeHelper::buildWindow()
     m_locationField->setWordWrap(true);
     m_cancelButton = new QPushButton(tr("Cancel"));
     connect(m_cancelButton, &QPushButton::clicked, this, &QuickTimeHelper::cancelMovie);
+    // Escape is the Cancel button, as in any dialog.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), m_qtProgWindow), &QShortcut::activated, this,
+            &QuickTimeHelper::cancelMovie);
     m_showButton = new QPushButton(tr("Show in File Manager"));
     connect(m_showButton, &QPushButton::clicked, this, &QuickTimeHelper::showMovieInFileManager);
 

@@ -26,12 +26,12 @@ class Slideshow;
 //
 // The renderer is started at most kMaximumLaunches times per export, and only while the one it started
 // before is not running; after that the window says that the renderer does not answer. A job is sent
-// once per export, however many answers arrive. Cancel while still waiting for the renderer stops the
-// waiting and closes the window at once. Statuses are taken only from the renderer this program started,
-// when it started one. An export without photos is refused at once. Photos that the renderer could not
-// read (black slides in the movie) are named in the window as the user knows them (the caption, else the
-// original file's name), once the movie is written. A path that cannot take a movie (a name too long for a
-// file, a folder that does not exist or cannot be written to) is refused at once.
+// once per export, however many answers arrive. Escape in the window is Cancel. Cancel while still waiting for the
+// renderer stops the waiting and closes the window at once. Statuses are taken only from the renderer this program
+// started, when it started one. An export without photos is refused at once. Photos that the renderer could not read
+// (black slides in the movie) are named in the window as the user knows them (the caption, else the original file's
+// name), once the movie is written. A path that cannot take a movie (a name too long for a file, a folder that does not
+// exist or cannot be written to) is refused at once.
 class QuickTimeHelper : public QObject
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include <SlideshowController.h>
 
 #include <Image.h>
+#include <MainThread.h>
 #include <NotificationCenter.h>
 #include <Screen.h>
 #include <platform/ui/Event.h>
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <GL/gl.h>
@@ -421,17 +423,29 @@ void SlideshowView::openSavePanel()
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, this, [this, panel, dialog](int result) {
-        if (panel->finishDialog(*dialog, result) != platform::SavePanel::OKButton) {
-            raise();
-            activateWindow();
-            return;
-        }
+        const bool confirmed = panel->finishDialog(*dialog, result) == platform::SavePanel::OKButton;
         const QString file = panel->filename();
-        post(SlideshowNotifications::DidStop);
-        post(SlideshowNotifications::SaveToQuickTime,
-             {{QStringLiteral("QTFile"), file}, {QStringLiteral("QTDirectory"), QFileInfo(file).absolutePath()}});
+        // The dialog ends inside its own key event (Return in the name field), and stopping the show takes down
+        // this view and the dialog with it: the answer is acted on once that event has been handled.
+        platform::MainThread::performOnNextTurn([view = QPointer<SlideshowView>(this), confirmed, file] {
+            if (!confirmed) {
+                if (view) {
+                    view->raise();
+                    view->activateWindow();
+                }
+                return;
+            }
+            if (view)
+                view->post(SlideshowNotifications::DidStop);
+            // Asked for, the movie is made even when the show has ended meanwhile.
+            platform::NotificationCenter::defaultCenter().postNotificationName(
+                SlideshowNotifications::SaveToQuickTime, view ? static_cast<SlideshowSurface *>(view.data()) : nullptr,
+                {{QStringLiteral("QTFile"), file}, {QStringLiteral("QTDirectory"), QFileInfo(file).absolutePath()}});
+        });
     });
     dialog->open();
+    // It takes the keyboard itself, also where no window manager hands it over.
+    dialog->activateWindow();
 }
 
 void SlideshowView::post(const QString &name, const QVariantMap &userInfo)

@@ -30,6 +30,7 @@ namespace {
 constexpr int PollMilliseconds = 100;
 
 bool movieOver = false;
+bool movieWritten = false;
 bool quitAfterMovie = true;
 
 // Reports the end of the export that "movie:" starts, and quits unless a screenshot will.
@@ -46,6 +47,7 @@ void watchMovie(AppController *controller)
                 std::printf("movie: %s\n", qPrintable(message));
             std::fflush(stdout);
             movieOver = true;
+            movieWritten = written;
             if (quitAfterMovie)
                 controller->terminate();
         },
@@ -190,6 +192,11 @@ bool ShowCommand::show(AppController *controller, const QString &what)
 bool ShowCommand::movieFinished()
 {
     return movieOver;
+}
+
+bool ShowCommand::movieWasWritten()
+{
+    return movieWritten;
 }
 
 void ShowCommand::setQuitWhenMovieFinished(bool quit)

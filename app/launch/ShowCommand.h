@@ -11,8 +11,8 @@ class AppController;
 // Each kind has a handler; other parts of the program add theirs with registerKind.
 //
 // "movie:PATH" exports the shown photos as a movie at PATH and, once it is written or has failed, prints
-// "movie: PATH written" (or why not) and quits, unless a screenshot of the finished window is to be taken
-// first (the screenshot then quits).
+// "movie: PATH written" (or "movie: PATH not written: REASON", and the exit status 1) and quits, unless a screenshot of
+// the finished window is to be taken first (the screenshot then quits).
 class ShowCommand
 {
 public:
@@ -30,6 +30,8 @@ public:
     static bool isMovie(const QString &what) { return what.startsWith(QLatin1String("movie:")); }
     // Whether the movie that "movie:" started is written or has failed.
     static bool movieFinished();
+    // Whether it ended with the movie written (the program then exits with 0, else with 1).
+    static bool movieWasWritten();
     // Whether the program quits as soon as the movie is over (the default) or leaves that to a screenshot.
     static void setQuitWhenMovieFinished(bool quit);
 };

@@ -4,6 +4,7 @@
 #include "RawDecoder.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -297,6 +298,14 @@ QImage ImageSource::createThumbnail(int maxPixelSize, QString *error) const
         return QImage();
     }
     return image;
+}
+
+QImage ImageSource::convertedToSRGB(const QImage &pixels)
+{
+    const QColorSpace sRGB(QColorSpace::SRgb);
+    if (pixels.colorSpace().isValid() && pixels.colorSpace() != sRGB)
+        return pixels.convertedToColorSpace(sRGB);
+    return pixels;
 }
 
 QByteArray ImageDestination::jpegData(const QImage &pixels, double quality, const QVariantMap &properties,

@@ -75,6 +75,11 @@ public:
     // a reason, when the picture cannot be decoded.
     QImage createThumbnail(int maxPixelSize, QString *error = nullptr) const;
 
+    // The pixels in sRGB, whatever colour profile the file carried, so that every view shows the photo's true
+    // colours. Pixels without a profile, or with one that cannot be converted (damaged, CMYK, grey), are
+    // taken as they are.
+    static QImage convertedToSRGB(const QImage &pixels);
+
     // The settings every image reader of the program shares: the allocation limit, and the picture's
     // orientation applied.
     static void configureReader(QImageReader &reader);

@@ -17,17 +17,53 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
 
 #include <xcb/xcb.h>
 
 namespace platform {
 
 namespace {
+
+// Adds states to the _NET_WM_STATE of an X window that is not mapped yet; nothing on other platforms.
+void addWindowManagerStates(WId window, std::initializer_list<const char *> names)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window)
+        return;
+    const auto intern = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    };
+    const xcb_atom_t state = intern("_NET_WM_STATE");
+    QList<xcb_atom_t> states;
+    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, xcb_window_t(window), state, XCB_ATOM_ATOM, 0, 1024),
+            nullptr)) {
+        if (reply->format == 32) {
+            const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+            states = QList<xcb_atom_t>(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+    }
+    for (const char *name : names)
+        if (const xcb_atom_t atom = intern(name); atom != XCB_ATOM_NONE && !states.contains(atom))
+            states.append(atom);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window), state, XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.constData());
+}
 
 void post(const char *name, Window *window)
 {
@@ -292,6 +328,20 @@ void Window::setWindowKind(WindowKind kind)
         return;
     m_kind = kind;
     applyFlags();
+}
+
+void Window::setFullScreenState(bool on)
+{
+    applyWindowState(on ? windowState() | Qt::WindowFullScreen : windowState() & ~Qt::WindowFullScreen);
+}
+
+void Window::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Only documents get a task-bar entry. The others say so before they are mapped, which is when the window
+    // manager reads it (Qt keeps the states it did not set itself when it adds its own).
+    if (!event->spontaneous() && m_kind != DocumentWindowKind)
+        addWindowManagerStates(winId(), {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
 }
 
 void Window::setShapedByBackground(bool on)

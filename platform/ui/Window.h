@@ -118,6 +118,9 @@ public:
     void setLevel(int level);
     WindowKind windowKind() const { return m_kind; }
     void setWindowKind(WindowKind kind);
+    // Whether the window covers its screen through the window manager's full-screen state, above the desktop's
+    // task bars and panels (without a window manager its frame alone covers the screen).
+    void setFullScreenState(bool on);
     // Cuts the window to the non-transparent pixels of its background picture, so that rounded windows
     // show no black corners on a desktop without a compositor.
     bool isShapedByBackground() const { return m_shapedByBackground; }
@@ -199,6 +202,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -19,7 +19,8 @@ QImage FilePictureSource::picture(int index, int maxPixelSize) const
     if (index < 0 || index >= m_paths.size())
         return {};
     const platform::ImageSource source = platform::ImageSource::createWithPath(m_paths[index]);
-    return source ? source.createThumbnail(maxPixelSize) : QImage();
+    // In sRGB, as the library's thumbnails and the still views show the photo.
+    return source ? platform::ImageSource::convertedToSRGB(source.createThumbnail(maxPixelSize)) : QImage();
 }
 
 QSize FilePictureSource::pixelSize(int index) const

@@ -87,17 +87,7 @@ void SlideshowController::setSlideshowView(std::shared_ptr<SlideshowSurface> vie
 
 std::shared_ptr<Slideshow> SlideshowController::currentRecord() const
 {
-    std::shared_ptr<Slideshow> record;
-    if (m_records) {
-        record = m_records->slideshowForIndex(m_preferencesIndex);
-        if (!record)
-            record = m_records->slideshowForIndex(0);
-    }
-    if (!record) {
-        static const auto defaults = std::make_shared<Slideshow>();
-        record = defaults;
-    }
-    return record;
+    return SlideshowRecords::playable(m_records.get(), m_preferencesIndex);
 }
 
 bool SlideshowController::usingPanAndScan() const

@@ -14,6 +14,23 @@ public:
     virtual int count() const = 0;
     // Null outside 0 ... count - 1.
     virtual std::shared_ptr<Slideshow> slideshowForIndex(int index) const = 0;
+
+    // The settings a show or a movie plays with: the record at the index, else the first, else the default
+    // settings (a new library keeps no record).
+    static std::shared_ptr<Slideshow> playable(const SlideshowRecords *records, int index)
+    {
+        std::shared_ptr<Slideshow> record;
+        if (records) {
+            record = records->slideshowForIndex(index);
+            if (!record)
+                record = records->slideshowForIndex(0);
+        }
+        if (!record) {
+            static const auto defaults = std::make_shared<Slideshow>();
+            record = defaults;
+        }
+        return record;
+    }
 };
 
 // A plain list of records.

@@ -3,6 +3,7 @@
 // What the end-to-end tests share: an X server of a test's own, xdotool on it, and the fixture that runs the
 // real program with a private home and XDG folders.
 #include "TestSupport.h"
+#include "XWindowProperties.h"
 
 #include <LibraryArchive.h>
 #include <LibraryFolders.h>
@@ -210,6 +211,21 @@ private:
 };
 #endif
 
+// The program's movie renderer processes (by name) among the given process's children.
+inline QList<qint64> renderersOf(qint64 program)
+{
+    QList<qint64> found;
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(program));
+    if (children.open(QIODevice::ReadOnly))
+        for (const QByteArray &pid : children.readAll().split(' '))
+            if (!pid.trimmed().isEmpty()) {
+                QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
+                if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Reelsmith")
+                    found << pid.trimmed().toLongLong();
+            }
+    return found;
+}
+
 class EndToEndTest : public ::testing::Test
 {
 protected:
@@ -359,6 +375,12 @@ protected:
         for (int i = 0; i < pictures.size(); ++i)
             ASSERT_TRUE(pictures[i].save(
                 folder + u'/' + (i < names.size() ? names[i] : QStringLiteral("colour%1.jpg").arg(i)), "JPEG", 95));
+        importFolderLibrary(folder);
+    }
+
+    // A managed library of the picture files in the folder, imported as the library tool imports them.
+    void importFolderLibrary(const QString &folder)
+    {
         for (const QStringList &arguments : {QStringList {QStringLiteral("create"), package},
                                              QStringList {QStringLiteral("import"), package, folder}}) {
             QProcess tool;
@@ -392,6 +414,23 @@ protected:
         if (xdotool.isEmpty() || !hasOwnDisplay())
             return std::nullopt;
         return Keyboard(xdotool, environment());
+    }
+
+    // Starts the window manager `name` (openbox, icewm) in `process` on the test's own display and waits until it
+    // manages windows; false when it is not installed or did not come up.
+    bool startWindowManager(QProcess &process, const QString &name, const QStringList &arguments = {}) const
+    {
+        const QString program = QStandardPaths::findExecutable(name);
+        if (program.isEmpty() || !hasOwnDisplay())
+            return false;
+        process.setProcessEnvironment(environment());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
+        if (!process.waitForStarted())
+            return false;
+        const XWindowProperties display(ownDisplay->name());
+        return Keyboard::waitFor([&] { return display.windowManagerRuns() || process.state() != QProcess::Running; })
+            && process.state() == QProcess::Running;
     }
 
     // Starts the program with no options and gives its main window the keyboard; answers the window, empty

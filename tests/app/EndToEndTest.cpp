@@ -235,20 +235,7 @@ TEST_F(EndToEndTest, TheScreenshotShowsTheLibrarysPhotosInTheGrid)
 // which writes the movie of the photo grid's photos; the program ends it once it has nothing left to do.
 namespace {
 
-// The program's renderer processes (by name) among the given process's children.
-QList<qint64> renderersOf(qint64 program)
-{
-    QList<qint64> found;
-    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(program));
-    if (children.open(QIODevice::ReadOnly))
-        for (const QByteArray &pid : children.readAll().split(' '))
-            if (!pid.trimmed().isEmpty()) {
-                QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
-                if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Reelsmith")
-                    found << pid.trimmed().toLongLong();
-            }
-    return found;
-}
+using e2e::renderersOf;
 
 bool processIsGone(qint64 pid)
 {
@@ -338,9 +325,10 @@ TEST_F(EndToEndTest, ExportingAMovieStartsReelsmithWhichWritesTheMovie)
     // Nothing but the movie is left in its folder.
     EXPECT_EQ(QDir(movies).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Colours.m4v")});
 
-    // Without a screenshot the program quits as soon as the movie is over, here refused for its folder.
+    // Without a screenshot the program quits as soon as the movie is over, here refused for its folder: with the
+    // exit status of a failure.
     const QString nowhere = root + QStringLiteral("/home/None/Colours.m4v");
-    EXPECT_EQ(run({QStringLiteral("--show"), QStringLiteral("movie:") + nowhere}), 0);
+    EXPECT_EQ(run({QStringLiteral("--show"), QStringLiteral("movie:") + nowhere}), 1);
     EXPECT_TRUE(output.contains(QStringLiteral("movie: %1 not written").arg(nowhere))) << qPrintable(output);
     EXPECT_TRUE(output.contains(QStringLiteral("does not exist"))) << qPrintable(output);
 #endif

@@ -30,13 +30,8 @@ protected:
     // A window manager on the test's display, when one is installed; false when none is.
     bool startWindowManager()
     {
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (openbox.isEmpty())
-            return false;
-        windowManager.setProcessEnvironment(environment());
-        windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        windowManager.start(openbox, {QStringLiteral("--sm-disable")});
-        return windowManager.waitForStarted();
+        return EndToEndTest::startWindowManager(windowManager, QStringLiteral("openbox"),
+                                                {QStringLiteral("--sm-disable")});
     }
 
     // Starts the program on the photo grid, listing its commands: where the menu bar's titles, the buttons and the

@@ -4,8 +4,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace slideshow_e2e {
@@ -109,10 +111,11 @@ class SlideshowEndToEndTest : public e2e::OwnDisplayTest
 protected:
     void TearDown() override
     {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
-        }
+        for (QProcess *process : {&program, &windowManager})
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
         OwnDisplayTest::TearDown();
     }
 
@@ -188,7 +191,66 @@ protected:
         EXPECT_EQ(program.exitCode(), 0);
     }
 
+    // The picture the preview pane plays: the box of the photos' colours in the right half of the screen.
+    static QRect previewPicture(const QImage &image)
+    {
+        QRect picture;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = image.width() / 2; x < image.width(); x += 2)
+                for (const QColor &colour : Colours)
+                    if (near(image.pixel(x, y), colour, 12))
+                        picture |= QRect(x, y, 1, 1);
+        return picture;
+    }
+
+    // The folder the save panels start in.
+    QString moviesFolder() const { return root + QStringLiteral("/home/Movies"); }
+
+    // Answers the Save Movie panel as a person does: the name typed into it, then Return. The panel must show
+    // and have the keyboard; answers the panel's window (empty when it did not come).
+    QString saveMovieWithReturn(const QString &name, int returns = 1) const
+    {
+        const QString panel = keyboard->findWindow(QStringLiteral("^Save Movie$"));
+        if (panel.isEmpty())
+            return {};
+        EXPECT_TRUE(Keyboard::waitFor([&] { return keyboard->send({QStringLiteral("getwindowfocus")}) == panel; }))
+            << "the Save Movie panel does not have the keyboard";
+        keyboard->send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), name});
+        for (int i = 0; i < returns; ++i)
+            key(QStringLiteral("Return"));
+        return panel;
+    }
+
+    // Waits until the movie is made: ffprobe reads its video and the program has ended its renderer.
+    bool movieMade(const QString &path) const
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        bool made = false;
+        while (!made && elapsed.elapsed() < 300000)
+            made = Keyboard::waitFor([&] {
+                if (!e2e::renderersOf(program.processId()).isEmpty() || !QFileInfo::exists(path))
+                    return false;
+                QProcess ffprobe;
+                ffprobe.start(QStringLiteral("ffprobe"),
+                              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                               QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                               QStringLiteral("stream=codec_name"), QStringLiteral("-of"),
+                               QStringLiteral("default=nw=1:nk=1"), path});
+                ffprobe.waitForFinished(60000);
+                return ffprobe.exitCode() == 0 && ffprobe.readAllStandardOutput().trimmed() == "h264";
+            });
+        return made;
+    }
+
+    // The crash logs the program left.
+    QStringList crashLogs() const
+    {
+        return QDir(root + QStringLiteral("/state/Corvane/CrashReports")).entryList(QDir::Files);
+    }
+
     QProcess program;
+    QProcess windowManager;
     QString mainWindow;
 };
 
@@ -428,12 +490,7 @@ TEST_F(SlideshowEndToEndTest, ThePreviewPaneDrawsItsButtons)
     QRect picture;
     const QImage shot = waitForScreen(
         [&](const QImage &image) {
-            picture = QRect();
-            for (int y = 0; y < image.height(); y += 2)
-                for (int x = image.width() / 2; x < image.width(); x += 2)
-                    for (const QColor &colour : Colours)
-                        if (near(image.pixel(x, y), colour, 12))
-                            picture |= QRect(x, y, 1, 1);
+            picture = previewPicture(image);
             return picture.width() > 100 && picture.height() > 80;
         },
         30);
@@ -632,6 +689,356 @@ TEST_F(SlideshowEndToEndTest, AMovieOfThePhotoGridSaysWhatItMakesAndWhereItWent)
     ASSERT_TRUE(ffprobe.waitForFinished(60000));
     EXPECT_EQ(QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed(), QStringLiteral("M4V"));
     keep(QImage(last), QStringLiteral("movie-last.png"));
+}
+
+// The window manager a test runs under: none, or the one named.
+class SaveMoviePanelsEndToEndTest : public SlideshowEndToEndTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SaveMoviePanelsEndToEndTest, ::testing::Values("none", "openbox"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param) == "none" ? "WithoutWindowManager" : "UnderOpenbox";
+                         });
+
+// Return in the Save Movie panels of the show and of the full-screen browser makes the movie as Save does, in a
+// library that keeps no slideshow settings yet, as a new user's; Return pressed twice makes one movie. The browser's
+// panel shows above the browser and has the keyboard. Nothing crashes.
+TEST_P(SaveMoviePanelsEndToEndTest, ReturnInEachSaveMoviePanelMakesItsMovie)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        GTEST_SKIP() << "needs ffmpeg (scripts/setup installs it)";
+    if (std::string(GetParam()) != "none"
+        && !startWindowManager(windowManager, QLatin1String(GetParam()), {QStringLiteral("--sm-disable")}))
+        GTEST_SKIP() << GetParam() << " is not installed (scripts/setup installs it)";
+    importColourLibrary(Colours);
+    readLibrary([](ObjectManager &library) {
+        EXPECT_TRUE(library.slideshows().isEmpty()) << "the library keeps slideshow settings";
+    });
+    QDir().mkpath(moviesFolder());
+    start();
+    const int width = 1280, height = 800;
+    const auto click = [&](const QPoint &at) {
+        keyboard->movePointer(at.x(), at.y());
+        keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+    };
+
+    // The show: its save button, at the left of the bar that the pointer at the foot of the screen keeps up.
+    focusMainWindow();
+    key(QStringLiteral("ctrl+Return"));
+    keyboard->movePointer(940, 780);
+    ASSERT_FALSE(waitForScreen(
+                     [&](const QImage &shot) {
+                         const QRgb plate = shot.pixel(width / 2 - 82, height - 30);
+                         return centreColour(shot) >= 0 && qMax(qRed(plate), qMax(qGreen(plate), qBlue(plate))) < 120;
+                     },
+                     30)
+                     .isNull())
+        << "no show with its bar came up";
+    click(QPoint(width / 2 - 104, height - 61));
+    // Return twice, as an impatient hand presses it: one movie, and the show ends once.
+    ASSERT_FALSE(saveMovieWithReturn(QStringLiteral("Show"), 2).isEmpty()) << "the show's save button opened no panel";
+    EXPECT_TRUE(movieMade(moviesFolder() + QStringLiteral("/Show.m4v"))) << "no movie from the show";
+
+    // The full-screen browser: the save button at the left of its bar.
+    focusMainWindow();
+    key(QStringLiteral("ctrl+f"));
+    ASSERT_FALSE(keyboard->findWindow(QStringLiteral("^Filmstrip Viewer$")).isEmpty()) << "the browser did not open";
+    keyboard->movePointer(width / 2 - 102, height - 70);
+    QThread::msleep(1000); // the bar fades in under the pointer
+    click(QPoint(width / 2 - 102, height - 61));
+    const QString panel = keyboard->findWindow(QStringLiteral("^Save Movie$"));
+    ASSERT_FALSE(panel.isEmpty()) << "the browser's save button opened no panel";
+    // Seen above the browser: the middle of the panel shows the panel, neither the browser's black nor a photo.
+    QMap<QString, int> geometry;
+    for (const QString &line :
+         keyboard->send({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), panel}).split(u'\n'))
+        geometry.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+    const QPoint middle(geometry.value(QStringLiteral("X")) + geometry.value(QStringLiteral("WIDTH")) / 2,
+                        geometry.value(QStringLiteral("Y")) + geometry.value(QStringLiteral("HEIGHT")) / 2);
+    const QImage above = waitForScreen(
+        [&](const QImage &shot) {
+            const QRgb seen = shot.pixel(middle);
+            const bool photo = std::any_of(Colours.cbegin(), Colours.cend(),
+                                           [&](const QColor &colour) { return near(seen, colour); });
+            return qMax(qRed(seen), qMax(qGreen(seen), qBlue(seen))) > 120 && !photo;
+        },
+        20);
+    keep(above.isNull() ? grab() : above, QStringLiteral("browser-save-panel-%1.png").arg(QLatin1String(GetParam())));
+    EXPECT_FALSE(above.isNull()) << "the panel is not seen above the browser";
+    ASSERT_EQ(saveMovieWithReturn(QStringLiteral("Browser")), panel);
+    EXPECT_TRUE(movieMade(moviesFolder() + QStringLiteral("/Browser.m4v"))) << "no movie from the browser";
+
+    // The browser has the keys again: Escape leaves it.
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(Keyboard::waitFor([&] {
+        return keyboard
+            ->send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^Filmstrip Viewer$")})
+            .isEmpty();
+    })) << "Escape did not leave the browser";
+    focusMainWindow();
+    quit();
+    EXPECT_EQ(crashLogs(), QStringList());
+    QStringList movies = QDir(moviesFolder()).entryList(QDir::Files | QDir::Hidden);
+    movies.sort();
+    EXPECT_EQ(movies, (QStringList {QStringLiteral("Browser.m4v"), QStringLiteral("Show.m4v")}));
+}
+
+// Return in the preview pane's Save Movie panel makes the movie of the smart slideshow it plays, in a library that
+// keeps no slideshow settings. (A smart slideshow holds fifteen photos, so this movie is the longest.)
+TEST_F(SlideshowEndToEndTest, ReturnInThePreviewPanesSaveMoviePanelMakesItsMovie)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        GTEST_SKIP() << "needs ffmpeg (scripts/setup installs it)";
+    QList<QColor> many;
+    for (int i = 0; i < 16; ++i)
+        many.append(Colours[i % Colours.size()]);
+    importColourLibrary(many);
+    QDir().mkpath(moviesFolder());
+    start({QStringLiteral("--show"), QStringLiteral("preview:play")});
+    // Its movie button is the sixth of the row under its picture.
+    QRect picture;
+    const QImage pane = waitForScreen(
+        [&](const QImage &image) {
+            picture = previewPicture(image);
+            return picture.width() > 100 && picture.height() > 80;
+        },
+        30);
+    keep(pane, QStringLiteral("save-panel-preview.png"));
+    ASSERT_FALSE(pane.isNull()) << "the preview pane plays no photo";
+    keyboard->movePointer(picture.center().x() - 7 * 32 / 2 + 5 * 32 + 15, picture.bottom() + 12 + 15);
+    keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_FALSE(saveMovieWithReturn(QStringLiteral("Preview")).isEmpty()) << "the pane's movie button opened no panel";
+    EXPECT_TRUE(movieMade(moviesFolder() + QStringLiteral("/Preview.m4v"))) << "no movie from the preview pane";
+    focusMainWindow();
+    quit();
+    EXPECT_EQ(crashLogs(), QStringList());
+}
+
+// Under a window manager with a task bar (icewm) the full-screen browser's photo window takes the window manager's
+// full-screen state, and its two panels are no task-bar windows of their own.
+TEST_F(SlideshowEndToEndTest, TheBrowserTakesTheFullScreenStateAndItsPanelsHaveNoTaskBarEntries)
+{
+    if (!startWindowManager(windowManager, QStringLiteral("icewm")))
+        GTEST_SKIP() << "icewm is not installed (scripts/setup installs it)";
+    importColourLibrary(Colours);
+    start({QStringLiteral("--show"), QStringLiteral("fullscreen:0")});
+    ASSERT_FALSE(keyboard->findWindow(QStringLiteral("^Filmstrip Viewer$")).isEmpty()) << "the browser did not open";
+    keep(waitForScreen([](const QImage &shot) { return centreColour(shot) >= 0; }, 30),
+         QStringLiteral("browser-under-icewm.png"));
+    const e2e::XWindowProperties display(ownDisplay->name());
+    int fullScreen = 0;
+    for (const QString &window : keyboard->visibleWindowsOf(program.processId())) {
+        const QString title = keyboard->send({QStringLiteral("getwindowname"), window});
+        const QStringList states = display.atomNames(e2e::XWindowProperties::window(window), "_NET_WM_STATE");
+        fullScreen += states.contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")) ? 1 : 0;
+        if (title == QLatin1String("Image Selector") || title == QLatin1String("Filmstrip Viewer")) {
+            EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
+                << qPrintable(title) << " has an entry in the task bar: " << qPrintable(states.join(u' '));
+        }
+    }
+    EXPECT_EQ(fullScreen, 1) << "the browser's photo window is not in the full-screen state";
+}
+
+// The colours of one photo as it shows on a screen or a movie frame: its marker (a white or a grey left quarter) and
+// its three bands on the right, red above green above blue; empty while a fade or a move blends it with another.
+struct PhotoColours
+{
+    QString marker; // "white", "grey" or empty
+    QColor bands[3];
+};
+
+PhotoColours photoColoursOf(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QRgb p = image.pixel(x, y);
+            if (qMax(qRed(p), qMax(qGreen(p), qBlue(p))) > 60)
+                box |= QRect(x, y, 2, 2);
+        }
+    const double tall = box.isEmpty() ? 0 : double(box.height()) / box.width();
+    if (tall < 0.7 || tall > 0.8)
+        return {};
+    // The mean of a small patch around a point of the photo, none where it is not of one colour.
+    const auto patch = [&](double fx, double fy) -> std::optional<QColor> {
+        const QPoint at(box.left() + int(fx * box.width()), box.top() + int(fy * box.height()));
+        int sums[3] = {}, low[3] = {255, 255, 255}, high[3] = {};
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                const QRgb p = image.pixel(at + QPoint(dx, dy));
+                const int channels[3] = {qRed(p), qGreen(p), qBlue(p)};
+                for (int c = 0; c < 3; ++c) {
+                    sums[c] += channels[c];
+                    low[c] = std::min(low[c], channels[c]);
+                    high[c] = std::max(high[c], channels[c]);
+                }
+            }
+        for (int c = 0; c < 3; ++c)
+            if (high[c] - low[c] > 8)
+                return std::nullopt;
+        return QColor(sums[0] / 81, sums[1] / 81, sums[2] / 81);
+    };
+    const std::optional<QColor> marker = patch(0.125, 0.5);
+    const std::optional<QColor> bands[3] = {patch(0.625, 1.0 / 6), patch(0.625, 0.5), patch(0.625, 5.0 / 6)};
+    // At full strength: a fade from or to black keeps the shape, not the brightness.
+    if (!marker || !bands[0] || !bands[1] || !bands[2] || bands[0]->red() < 200 || bands[1]->green() < 200
+        || bands[2]->blue() < 200)
+        return {};
+    PhotoColours colours;
+    if (marker->red() > 230 && marker->green() > 230 && marker->blue() > 230)
+        colours.marker = QStringLiteral("white");
+    else if (std::abs(marker->red() - 128) < 12 && std::abs(marker->green() - 128) < 12)
+        colours.marker = QStringLiteral("grey");
+    for (int i = 0; i < 3; ++i)
+        colours.bands[i] = *bands[i];
+    return colours;
+}
+
+// How far two photos' bands are apart, in levels of the farthest channel.
+int bandDistance(const PhotoColours &a, const PhotoColours &b)
+{
+    int most = 0;
+    for (int i = 0; i < 3; ++i)
+        most = std::max({most, std::abs(a.bands[i].red() - b.bands[i].red()),
+                         std::abs(a.bands[i].green() - b.bands[i].green()),
+                         std::abs(a.bands[i].blue() - b.bands[i].blue())});
+    return most;
+}
+
+// A photo kept in Adobe RGB, made with Debian's own ImageMagick and Adobe RGB profile, shows in a show and in a movie
+// in the colours of the same photo kept in sRGB, within a few levels: the numbers in its file are not its colours.
+TEST_F(SlideshowEndToEndTest, AnAdobeRGBPhotoShowsInTheSameColoursAsItsSRGBTwinInAShowAndAMovie)
+{
+    const QString profile = QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
+    const QString srgbProfile = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+    QString convert = QStandardPaths::findExecutable(QStringLiteral("convert-im6.q16"));
+    if (convert.isEmpty())
+        convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty() || !QFileInfo::exists(profile) || !QFileInfo::exists(srgbProfile)
+        || QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "needs imagemagick, icc-profiles-free and ffmpeg (scripts/setup installs them)";
+    // The same sRGB design twice, told apart by the marker on its left: grey for the sRGB file, white for the one
+    // converted into Adobe RGB (both markers keep their numbers in either space).
+    const auto design = [](const QColor &marker) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.fillRect(0, 0, 160, 480, marker);
+        painter.fillRect(160, 0, 480, 160, QColor(255, 0, 0));
+        painter.fillRect(160, 160, 480, 160, QColor(0, 255, 0));
+        painter.fillRect(160, 320, 480, 160, QColor(0, 0, 255));
+        return image;
+    };
+    const QString folder = root + QStringLiteral("/home/Pictures/Colours");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(design(QColor(128, 128, 128)).save(folder + QStringLiteral("/srgb.jpg"), "JPEG", 95));
+    ASSERT_TRUE(design(Qt::white).save(root + QStringLiteral("/design.png")));
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedChannels);
+    tool.start(convert,
+               {root + QStringLiteral("/design.png"), QStringLiteral("-profile"), srgbProfile,
+                QStringLiteral("-profile"), profile, QStringLiteral("-quality"), QStringLiteral("95"),
+                folder + QStringLiteral("/adobe.jpg")});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0);
+    // The file keeps other numbers than its colours: its green band is no sRGB green.
+    const QImage stored = QImage(folder + QStringLiteral("/adobe.jpg")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_GT(qRed(stored.pixel(400, 240)), 60) << "ImageMagick did not convert the picture";
+    importFolderLibrary(folder);
+
+    // The show: a frame of each photo at rest.
+    start();
+    focusMainWindow();
+    key(QStringLiteral("ctrl+Return"));
+    QMap<QString, PhotoColours> shown;
+    waitForScreen(
+        [&](const QImage &shot) {
+            const PhotoColours colours = photoColoursOf(shot);
+            if (!colours.marker.isEmpty() && !shown.contains(colours.marker)) {
+                shown.insert(colours.marker, colours);
+                keep(shot, QStringLiteral("colour-show-%1.png").arg(colours.marker));
+            }
+            return shown.size() == 2;
+        },
+        60);
+    key(QStringLiteral("Escape"));
+    ASSERT_EQ(shown.size(), 2) << "the show did not show both photos at rest";
+    EXPECT_LE(bandDistance(shown.value(QStringLiteral("white")), shown.value(QStringLiteral("grey"))), 6)
+        << "in the show: green " << qPrintable(shown.value(QStringLiteral("white")).bands[1].name()) << " for "
+        << qPrintable(shown.value(QStringLiteral("grey")).bands[1].name());
+    quit();
+
+    // The movie: frames read with ffmpeg.
+    const QString movie = root + QStringLiteral("/home/Movies/Colours.m4v");
+    QDir().mkpath(QFileInfo(movie).path());
+    ASSERT_EQ(run({QStringLiteral("--show"), QStringLiteral("movie:") + movie}), 0) << qPrintable(output);
+    const QString frames = root + QStringLiteral("/frames");
+    QDir().mkpath(frames);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie, QStringLiteral("-vf"),
+                  QStringLiteral("fps=2"), frames + QStringLiteral("/%03d.png")});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    QMap<QString, PhotoColours> framed;
+    for (const QString &name : QDir(frames).entryList(QDir::Files, QDir::Name)) {
+        const QImage frame = QImage(frames + u'/' + name).convertToFormat(QImage::Format_RGB32);
+        // The brightest frame of each photo is the one at rest, between the fades.
+        const PhotoColours colours = photoColoursOf(frame);
+        if (!colours.marker.isEmpty()
+            && (!framed.contains(colours.marker)
+                || colours.bands[1].green() > framed.value(colours.marker).bands[1].green())) {
+            framed.insert(colours.marker, colours);
+            keep(frame, QStringLiteral("colour-movie-%1.png").arg(colours.marker));
+        }
+    }
+    ASSERT_EQ(framed.size(), 2) << "the movie has no frame of each photo at rest";
+    EXPECT_LE(bandDistance(framed.value(QStringLiteral("white")), framed.value(QStringLiteral("grey"))), 6)
+        << "in the movie: green " << qPrintable(framed.value(QStringLiteral("white")).bands[1].name()) << " for "
+        << qPrintable(framed.value(QStringLiteral("grey")).bands[1].name());
+}
+
+// A movie that is not made says why, leaves nothing behind, and `--show movie:` then exits with 1: Escape in the
+// progress window while the movie renders (the Cancel button's key), and a folder that cannot be written to.
+TEST_F(SlideshowEndToEndTest, AMovieNotMadeSaysWhyAndLeavesNothingBehind)
+{
+    importColourLibrary(Colours);
+    const QString movies = moviesFolder();
+    QDir().mkpath(movies);
+    // A folder no one may add files to, whoever runs the test.
+    const QString locked = QStringLiteral("/proc/self");
+    const struct
+    {
+        const char *what;
+        QString movie;
+        bool escape;
+        const char *reason;
+    } cases[] = {
+        {"Escape while it renders", movies + QStringLiteral("/Cancelled.m4v"), true, "The movie was cancelled."},
+        {"a folder that cannot be written to", locked + QStringLiteral("/Locked.m4v"), false, "cannot be written to"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("movie:") + c.movie});
+        ASSERT_TRUE(program.waitForStarted());
+        if (c.escape) {
+            ASSERT_TRUE(Keyboard::waitFor([&] { return !e2e::renderersOf(program.processId()).isEmpty(); }))
+                << "no movie was being made";
+            const QString window = keyboard->findWindow(QStringLiteral("^Exporting Movie$"));
+            ASSERT_FALSE(window.isEmpty());
+            keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+            key(QStringLiteral("Escape"));
+        }
+        ASSERT_TRUE(program.waitForFinished(120000));
+        const QString said = QString::fromLocal8Bit(program.readAllStandardOutput());
+        EXPECT_EQ(program.exitCode(), 1) << qPrintable(said);
+        EXPECT_TRUE(said.contains(QStringLiteral("movie: %1 not written: ").arg(c.movie))) << qPrintable(said);
+        EXPECT_TRUE(said.contains(QLatin1String(c.reason))) << qPrintable(said);
+        EXPECT_FALSE(QFileInfo::exists(c.movie));
+    }
+    EXPECT_EQ(QDir(movies).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 #endif

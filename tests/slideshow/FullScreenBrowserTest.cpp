@@ -12,6 +12,7 @@
 #include <KXDataDictionary.h>
 #include <ObjectManager.h>
 #include <SinglePhotoMatrix.h>
+#include <Slideshow.h>
 #include <SlideshowView.h>
 
 #include <ObjectManager.h>
@@ -255,8 +256,7 @@ TEST_F(FullScreenBrowser, EscapeAsTheShowComesUpEndsItWhereverItIsReleased)
     FullScreenView *view = controller->fullScreenView();
 
     releaseKey(view->fullScreenWindow(), Qt::Key_Escape);
-    EXPECT_EQ(playerShell.surface->keys, std::vector<unsigned short> {platform::keycode::Escape})
-        << "over the photo";
+    EXPECT_EQ(playerShell.surface->keys, std::vector<unsigned short> {platform::keycode::Escape}) << "over the photo";
 
     playerShell.surface->keys.clear();
     FullScreenMenuBase::setKeysIgnored(true);
@@ -339,6 +339,23 @@ TEST_F(FullScreenBrowser, SavesTheGridsSelectionAsAMovieWithTheDefaultSettings)
     EXPECT_EQ(shell.movies[0].slideshow, ObjectManager::sharedManager().slideshowForIndex(2));
     EXPECT_EQ(controller->selectedSlideshowForQuickTime(), 1);
     EXPECT_EQ(shell.panelDirectory, SlideshowView::movieFolder());
+}
+
+// A new library keeps no settings records: the movie is made with the default settings, as a show plays them.
+TEST_F(FullScreenBrowser, AMovieOfANewLibraryHasTheDefaultSettings)
+{
+    shell.grid = addPhotos(2);
+    ASSERT_TRUE(ObjectManager::sharedManager().slideshows().isEmpty());
+    auto controller = makeController();
+    shell.view = FullScreenShell::ShownView::PhotoGrid;
+    controller->enableFullScreenMode();
+    shell.panelAnswer = QStringLiteral("/tmp/out.mov");
+    controller->saveToQuickTime(0);
+    ASSERT_EQ(shell.movies.size(), 1u);
+    const auto settings = std::dynamic_pointer_cast<Slideshow>(shell.movies[0].slideshow);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->slideshowName(), Slideshow().slideshowName());
+    EXPECT_EQ(shell.movies[0].paths.size(), 2);
 }
 
 TEST_F(FullScreenBrowser, RotationTurnsThePhotoTheStripAndTheView)

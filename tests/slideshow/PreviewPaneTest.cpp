@@ -4,6 +4,7 @@
 #include <KXSlideshowPlaylistTableView.h>
 #include <PreviewController.h>
 #include <PreviewShell.h>
+#include <Slideshow.h>
 #include <SlideshowTitlePhoto.h>
 
 #include <KXButton.h>
@@ -37,11 +38,14 @@ struct RecordingShell : PreviewShell
     {
         done(true, QStringLiteral("/movies/out.mov"));
     }
-    void encodeSlideshowToFile(const QString &path, const platform::CodablePtr &, const QStringList &paths) override
+    void encodeSlideshowToFile(const QString &path, const platform::CodablePtr &settings,
+                               const QStringList &paths) override
     {
         calls << QStringLiteral("encode ") + path;
         moviePaths = paths;
+        movieSettings = settings;
     }
+    platform::CodablePtr movieSettings;
 };
 
 } // namespace
@@ -185,6 +189,8 @@ TEST_F(PreviewPaneTest, PlaylistValuesHeartsAndTheMovieLeaveOutTheTitleCard)
     pane->exportItunesButton();
     EXPECT_EQ(shell.calls.last(), QStringLiteral("encode /movies/out.mov"));
     EXPECT_EQ(shell.moviePaths.size(), 4);
+    // The library keeps no settings records: the movie has the default ones.
+    EXPECT_TRUE(std::dynamic_pointer_cast<Slideshow>(shell.movieSettings));
     EXPECT_FALSE(shell.moviePaths.join(u' ').contains(QStringLiteral("2147483647")));
 }
 

@@ -240,6 +240,9 @@ TEST(SlideshowView, MovieSavePanelsGiveTheMovieTheExtensionOfItsType)
     EXPECT_TRUE(panel->nameFilters().value(0).contains(QStringLiteral("(*.mov)")));
     panel->selectFile(QStringLiteral("Holiday"));
     static_cast<QDialog *>(panel)->accept();
+    // The answer comes once the dialog's own event is over (the show it stops takes the dialog with it).
+    for (int turn = 0; turn < 100 && saved.isEmpty(); ++turn)
+        QCoreApplication::processEvents();
     EXPECT_EQ(saved, SlideshowView::movieFolder() + QStringLiteral("/Holiday.mov"));
     defaults.removeObjectForKey(QStringLiteral("KXSavedSlideshowDevice"));
 }

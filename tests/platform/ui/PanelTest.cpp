@@ -6,9 +6,12 @@
 #include "UiTestSupport.h"
 #include "Window.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 using namespace platform;
 
@@ -221,4 +224,35 @@ TEST_F(PanelTest, FileDialogFollowsThePanelsSettings)
     EXPECT_EQ(files->directory().absolutePath(), QDir(QDir::tempPath()).absolutePath());
     EXPECT_TRUE(files->nameFilters().first().contains("*.jpg *.png"));
     EXPECT_EQ(panel.finishDialog(*dialog, QDialog::Rejected), SavePanel::CancelButton);
+}
+
+// Return in a sheet's name field ends the sheet inside that key's own event: the answer reaches the caller once the
+// event is over, so the caller may close the window the sheet hangs from. A sheet on a window that floats above the
+// others (the full-screen browser) floats above it too.
+TEST_F(PanelTest, ASheetAnsweredWithReturnAnswersAfterTheKeyAndFloatsAboveARaisedParent)
+{
+    const QString dir = testsupport::makeTempDir();
+    auto *parent = new Window(QRectF(0, 0, 500, 400));
+    parent->setLevel(Window::FloatingWindowLevel);
+    parent->show();
+    SavePanel save;
+    int code = -1;
+    save.beginSheetForDirectory(dir, QStringLiteral("Holiday"), parent,
+                                [&](SavePanel *, int answered, const std::any &) {
+                                    code = answered;
+                                    delete parent;
+                                });
+    auto *dialog = parent->findChild<QFileDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(name, &press);
+    EXPECT_EQ(code, -1) << "answered inside the key's event";
+    for (int turn = 0; turn < 100 && code == -1; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(code, SavePanel::OKButton);
+    EXPECT_EQ(save.filename(), dir + QStringLiteral("/Holiday"));
 }

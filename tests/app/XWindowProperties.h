@@ -1,0 +1,94 @@
+#pragma once
+
+// What the program told the window manager about its windows, read from the X server as the window manager
+// reads it: the states it asks for (full screen, left out of the task bar) and whether a window manager runs.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace e2e {
+
+class XWindowProperties
+{
+public:
+    explicit XWindowProperties(const QString &display)
+        : m_connection(xcb_connect(display.toLocal8Bit().constData(), &m_screenNumber))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < m_screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem)
+            m_root = screens.data->root;
+    }
+    ~XWindowProperties() { xcb_disconnect(m_connection); }
+    XWindowProperties(const XWindowProperties &) = delete;
+    XWindowProperties &operator=(const XWindowProperties &) = delete;
+
+    quint32 root() const { return m_root; }
+
+    // Whether a window manager has said that it runs (the root's "_NET_SUPPORTING_WM_CHECK").
+    bool windowManagerRuns() const { return !values(m_root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).isEmpty(); }
+
+    // The names in a property that lists atoms, such as the window's "_NET_WM_STATE" or "_NET_WM_WINDOW_TYPE".
+    QStringList atomNames(quint32 window, const char *property) const
+    {
+        QStringList names;
+        for (const quint32 atom : values(window, property, XCB_ATOM_ATOM)) {
+            xcb_get_atom_name_reply_t *reply
+                = xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr);
+            if (!reply)
+                continue;
+            names << QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+            std::free(reply);
+        }
+        return names;
+    }
+
+    // A window given as xdotool prints it (a decimal number).
+    static quint32 window(const QString &id) { return id.toUInt(); }
+
+private:
+    xcb_atom_t atom(const char *name) const
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 1, uint16_t(qstrlen(name)), name), nullptr);
+        xcb_atom_t found = XCB_ATOM_NONE;
+        if (reply)
+            found = reply->atom;
+        std::free(reply);
+        return found;
+    }
+
+    // The 32-bit values of a property of the type.
+    QList<quint32> values(quint32 window, const char *property, xcb_atom_t type) const
+    {
+        QList<quint32> list;
+        const xcb_atom_t name = atom(property);
+        if (!window || name == XCB_ATOM_NONE)
+            return list;
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, name, type, 0, 1024), nullptr);
+        if (!reply)
+            return list;
+        if (reply->format == 32) {
+            const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply));
+            for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+                list << data[i];
+        }
+        std::free(reply);
+        return list;
+    }
+
+    int m_screenNumber = 0;
+    xcb_connection_t *m_connection = nullptr;
+    quint32 m_root = 0;
+};
+
+} // namespace e2e
