@@ -10,6 +10,7 @@
 #include "HintWindows.h"
 #include "IPhotoSynchronisationDriver.h"
 #include "ImportDriver.h"
+#include "ImportDriverService.h"
 #include "LibraryCounts.h"
 #include "MainGrids.h"
 #include "MainViewSwitch.h"
@@ -42,7 +43,6 @@
 #include <KeyedArchiver.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
-#include <PhotoView.h>
 #include <PrivateArchiveFile.h>
 #include <ReplaceFile.h>
 #include <SlideshowHooks.h>
@@ -76,17 +76,15 @@ AppController::AppController()
     m_services.sharing = std::make_unique<SharingManagerService>();
     m_services.presentation = std::make_unique<FullScreenPresentationService>(this);
     m_services.preferences = std::make_unique<PreferencesGuideService>(this);
-    m_services.import = std::make_unique<ImportService>();
     installManagers();
     m_sharingHooks = std::make_unique<ShellSharingHooks>(*this);
     SharingShellHooks::install(m_sharingHooks.get());
     m_faceDetectionDriver = std::make_unique<FaceDetectionDriver>(*this);
     m_importDriver = std::make_unique<ImportDriver>(*this, *m_faceDetectionDriver);
+    m_services.import = std::make_unique<ImportDriverService>(*m_importDriver);
     m_iPhotoDriver = std::make_unique<IPhotoSynchronisationDriver>(*this, *m_faceDetectionDriver);
-    m_missingThumbnails = std::make_unique<MissingThumbnails>([this](const PhotoPtr &photo) {
-        if (auto *grid = m_window ? qobject_cast<PhotoView *>(m_window->photoView) : nullptr)
-            grid->setNeedsDisplayForPhoto(photo);
-    });
+    m_missingThumbnails
+        = std::make_unique<MissingThumbnails>([this](const PhotoPtr &photo) { setNeedsDisplayForPhoto(photo); });
     m_launchSteps = std::make_unique<WorkerLaunchSteps>(*this);
     ShellHooks::install(this);
     LibraryShellHooks::install(this);

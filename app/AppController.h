@@ -57,6 +57,7 @@ class ToolbarSegments;
 class SpeedDialWindow;
 class ProgramFade;
 class Photo;
+class Record;
 class Tag;
 namespace platform {
 class Control;
@@ -345,6 +346,16 @@ public:
     void setPauseWatchForIPhotoImport(bool pause);
 
     // --- Library hooks
+    // The photo's cells in the photo grid, and the single views while they show it, are drawn again. Any thread.
+    void setNeedsDisplayForPhoto(const std::shared_ptr<Photo> &photo) override;
+    // The grids' bookmarks, saved with the library. Taken on the main thread (elsewhere the last one taken
+    // stands); a library being read hands its bookmarks over on its own thread, and the grids return to them
+    // once it is open.
+    void bookmarkCurrent(Grid grid) override;
+    std::shared_ptr<Record> bookmark(Grid grid) const override;
+    void setBookmark(Grid grid, const std::shared_ptr<Record> &record) override;
+    // The scroller of the photo or face grid in front shows itself, as while the user scrolls.
+    void temporarilyScrollVisibleGrid() override;
     void incompatibleLibrary() override;
     // The view that shows the photo is redrawn; the "Detecting faces" alert counts the faces and shows how
     // much of the queue is done.
@@ -423,6 +434,9 @@ private:
     // be saved and why; true when the user chose "Try Again".
     bool askToTryAgainAfterFailedSave();
     void installManagers();
+    MUPhotoView *gridFor(Grid grid) const;
+    // Gives the grids the bookmarks the library was read with; they return to them on the next turn.
+    void restoreBookmarks();
 
     MainWindow *m_window = nullptr;
     Services m_services;
@@ -483,6 +497,8 @@ private:
     bool m_gridReloadsHeld = false;
     mutable std::unique_ptr<LibraryCounts> m_libraryCounts;
     mutable QRecursiveMutex m_pauseWatchForIPhotoImportLock;
+    mutable QMutex m_bookmarkLock;
+    std::weak_ptr<Record> m_bookmarks[3]; // by Grid, guarded by m_bookmarkLock
 
     // Saving
     mutable QMutex m_maskLock;

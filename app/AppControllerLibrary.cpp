@@ -234,6 +234,7 @@ void AppController::finishOpening()
         updateStatusText();
     else if (!switching)
         m_grids->reloadGrids();
+    restoreBookmarks();
 
     if (setUp) {
         m_startOutcome = StartOutcome::LibrarySetup;

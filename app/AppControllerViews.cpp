@@ -31,6 +31,7 @@
 #include <KXPhotoView.h>
 #include <KXRulerView.h>
 #include <KXScrollView.h>
+#include <KXScroller.h>
 #include <KXSlider.h>
 #include <KXViewShadow.h>
 #include <MUPhotoView.h>
@@ -45,6 +46,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -646,4 +648,73 @@ void AppController::filmstripWindowDidResize()
 {
     if (m_grids && m_grids->singlePhotoViews())
         m_grids->singlePhotoViews()->windowDidResize();
+}
+
+// --- The library's hooks into the views
+
+void AppController::setNeedsDisplayForPhoto(const std::shared_ptr<Photo> &photo)
+{
+    platform::MainThread::performAndWait([this, &photo] {
+        if (m_grids)
+            m_grids->setNeedsDisplayForPhoto(photo);
+    });
+}
+
+MUPhotoView *AppController::gridFor(Grid grid) const
+{
+    if (!m_window)
+        return nullptr;
+    platform::View *view = grid == Grid::Photo ? m_window->photoView
+        : grid == Grid::Box                    ? m_window->boxView
+                                               : m_window->tagView;
+    return qobject_cast<MUPhotoView *>(view);
+}
+
+void AppController::bookmarkCurrent(Grid grid)
+{
+    if (!platform::MainThread::isMainThread())
+        return; // the grids belong to the main thread: the bookmark taken last stands
+    MUPhotoView *view = gridFor(grid);
+    if (!view)
+        return;
+    view->bookmarkCurrent();
+    QMutexLocker locker(&m_bookmarkLock);
+    m_bookmarks[int(grid)] = view->bookmark();
+}
+
+std::shared_ptr<Record> AppController::bookmark(Grid grid) const
+{
+    QMutexLocker locker(&m_bookmarkLock);
+    return m_bookmarks[int(grid)].lock();
+}
+
+void AppController::setBookmark(Grid grid, const std::shared_ptr<Record> &record)
+{
+    QMutexLocker locker(&m_bookmarkLock);
+    m_bookmarks[int(grid)] = record;
+}
+
+void AppController::restoreBookmarks()
+{
+    for (const Grid grid : {Grid::Photo, Grid::Box, Grid::Tag})
+        if (MUPhotoView *view = gridFor(grid))
+            if (const std::shared_ptr<Record> record = bookmark(grid))
+                view->setBookmark(record);
+    platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
+        if (self)
+            for (const Grid grid : {Grid::Photo, Grid::Box, Grid::Tag})
+                if (MUPhotoView *view = self->gridFor(grid))
+                    view->returnToBookmark();
+    });
+}
+
+void AppController::temporarilyScrollVisibleGrid()
+{
+    if (!m_window)
+        return;
+    KXScrollView *scrollView = isPhotoView() ? m_window->photoScrollView
+        : isBoxView()                        ? m_window->boxScrollView
+                                             : nullptr;
+    if (scrollView && scrollView->verticalScroller())
+        scrollView->verticalScroller()->temporarilyScrolling();
 }

@@ -248,7 +248,11 @@ void MenuCommands::importSheetDidEnd(platform::OpenPanel *panel, int returnCode)
     m_importSheetIsOpen = false;
     if (returnCode != platform::OpenPanel::OKButton || !panel)
         return;
-    const QStringList paths = panel->filenames();
+    importChosenPaths(panel->filenames());
+}
+
+void MenuCommands::importChosenPaths(const QStringList &paths)
+{
     if (!paths.isEmpty()) {
         // A running detection stops at its next photo once its bar is gone; the import runs it again after.
         if (m_controller->facialDetectionRunning())

@@ -39,3 +39,8 @@ void ShellSharingHooks::setAutosharingPhotos(bool shown)
 {
     m_controller.setAutosharingPhotos(shown);
 }
+
+void ShellSharingHooks::breakEventLoop()
+{
+    m_controller.breakEventLoop();
+}

@@ -20,6 +20,7 @@ public:
     void saveArchives(int mask, bool showSavingHUD) override;
     void showLoginStepOnly() override;
     void setAutosharingPhotos(bool shown) override;
+    void breakEventLoop() override;
 
 private:
     AppController &m_controller;

@@ -98,14 +98,8 @@ MainGrids::MainGrids(AppController *controller)
         = qobject_cast<TrashView *>(controller->mainWindow() ? controller->mainWindow()->trashView : nullptr))
         ContextMenus::setTrashMenus(*trash, *this);
     // A located photo's views take its file again: the single views drop the missing-photo message.
-    m_locator = std::make_unique<LostPhotoLocator>(controller->mainWindow(), [this](const PhotoPtr &photo) {
-        if (m_photoGrid)
-            m_photoGrid->setNeedsDisplayForPhoto(photo);
-        if (m_singleViews)
-            for (KXSinglePhotoView *view : {m_singleViews->photoView(), m_singleViews->taggerView()})
-                if (view)
-                    view->setNeedsDisplayForPhoto(photo);
-    });
+    m_locator = std::make_unique<LostPhotoLocator>(controller->mainWindow(),
+                                                   [this](const PhotoPtr &photo) { setNeedsDisplayForPhoto(photo); });
     ObjectManager &library = ObjectManager::sharedManager();
     m_journal = std::make_unique<LibraryChangeJournal>(library);
     for (const QString &key :
@@ -118,6 +112,16 @@ MainGrids::MainGrids(AppController *controller)
     }));
     ViewsShellHooks::install(this);
     qApp->installEventFilter(this);
+}
+
+void MainGrids::setNeedsDisplayForPhoto(const PhotoPtr &photo)
+{
+    if (m_photoGrid)
+        m_photoGrid->setNeedsDisplayForPhoto(photo);
+    if (m_singleViews)
+        for (KXSinglePhotoView *view : {m_singleViews->photoView(), m_singleViews->taggerView()})
+            if (view)
+                view->setNeedsDisplayForPhoto(photo);
 }
 
 MainGrids::~MainGrids()
@@ -526,7 +530,7 @@ void MainGrids::detectFacesInBackground()
 
 void MainGrids::loadFromHD(const QStringList &paths)
 {
-    m_controller->importDriver().importPaths(paths);
+    m_controller->services().import->loadFromHD(paths);
 }
 
 void MainGrids::menuItemTagSize(int size)

@@ -86,6 +86,8 @@ public:
     void appendTagsToVisualSearch(const QList<TagPtr> &tags) override;
     void selectFileInFileManager(const QString &path) override;
     void locateLostPhoto(const PhotoPtr &photo) override;
+    // The photo's cells in the photo grid, and the single views while they show it, are drawn again.
+    void setNeedsDisplayForPhoto(const PhotoPtr &photo);
 
     SinglePhotoViews *singlePhotoViews() const { return m_singleViews.get(); }
     // Tags are selected in the tag grid.

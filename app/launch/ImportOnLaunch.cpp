@@ -4,6 +4,7 @@
 #include "FaceDetectionDriver.h"
 #include "ImportDriver.h"
 #include "MainWindow.h"
+#include "MenuCommands.h"
 #include "WorkerLaunchSteps.h"
 
 #include <KXButton.h>
@@ -23,6 +24,13 @@ constexpr int ImportPollMilliseconds = 100;
 // Set once the import has been asked for (or the library could not be opened).
 bool importRequested = false;
 
+// The folder goes where the import panel's choice goes.
+void importChosen(AppController &controller, const QStringList &paths)
+{
+    if (MenuCommands *commands = controller.menuCommands())
+        commands->importChosenPaths(paths);
+}
+
 // The import panel's answer is the folder; detection and synchronisation run as usual.
 class FolderLaunchSteps : public WorkerLaunchSteps
 {
@@ -31,7 +39,7 @@ public:
         : WorkerLaunchSteps(controller)
         , m_paths(std::move(paths))
     { }
-    void openImportPanel() override { controller().importDriver().importSheetDidEnd(m_paths); }
+    void openImportPanel() override { importChosen(controller(), m_paths); }
 
 private:
     QStringList m_paths;
@@ -57,10 +65,10 @@ void ImportOnLaunch::start(AppController *controller, const QString &folder)
         case AppController::StartOutcome::LibrarySetup:
             controller->setManager(controller->mainWindow()->managedLibraryButton);
             if (!controller->importRunning()) // the library had photos in its trash: no panel was asked for
-                controller->importDriver().importSheetDidEnd(paths);
+                importChosen(*controller, paths);
             break;
         case AppController::StartOutcome::RestoredView:
-            controller->importDriver().importSheetDidEnd(paths);
+            importChosen(*controller, paths);
             break;
         case AppController::StartOutcome::QuitWithoutSaving:
             break;

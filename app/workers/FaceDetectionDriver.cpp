@@ -197,6 +197,9 @@ void FaceDetectionDriver::runQueue()
             QList<PhotoPtr> &queue = library.faceDetectQueue();
             if (!queue.isEmpty() && queue.first() == head)
                 queue.removeFirst();
+            // Its cell shows its faces now, and no longer that it waits for them.
+            if (m_controller.isPhotoView())
+                m_controller.setNeedsDisplayForPhoto(head);
             const auto extra = extraInfoOf(m_controller.queuedAlertWithSpecificType(AlertType::DetectingFaces));
             const bool stop = !extra || extra->cancelRequested() || m_threads.stopping();
             if (queue.isEmpty() || stop) {

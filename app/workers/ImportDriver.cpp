@@ -16,7 +16,6 @@
 #include <LibraryFolders.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
-#include <OpenPanel.h>
 #include <PictureFileCheck.h>
 #include <SlideshowManager.h>
 #include <UserDefaults.h>
@@ -68,11 +67,6 @@ void discardPhoto(const PhotoPtr &photo)
         thumbnails->discard(photo);
     QFile::remove(photo->aliasImagePath());
     QFile::remove(photo->aliasThumbPath());
-}
-
-QString picturesFolder()
-{
-    return QDir::home().absoluteFilePath(QStringLiteral("Pictures"));
 }
 
 } // namespace
@@ -135,31 +129,6 @@ ImportDriver::~ImportDriver()
     m_pool.waitForDone();
 }
 
-void ImportDriver::showImportSheet()
-{
-    MainWindow *window = m_controller.mainWindow();
-    // Kept until the next panel: it must outlive its end handler.
-    m_panel = std::make_unique<platform::OpenPanel>();
-    m_panel->setCanChooseDirectories(true);
-    m_panel->setCanChooseFiles(true);
-    m_panel->setAllowsMultipleSelection(true);
-    m_panel->beginSheetForDirectory(picturesFolder(), QString(), DirectoryParser::imageFileTypes(), window,
-                                    [this](platform::OpenPanel *chosen, int code, const std::any &) {
-                                        if (code == platform::SavePanel::OKButton)
-                                            importSheetDidEnd(chosen->filenames());
-                                    });
-}
-
-void ImportDriver::importSheetDidEnd(const QStringList &paths)
-{
-    if (!paths.isEmpty()) {
-        if (m_controller.facialDetectionRunning())
-            m_controller.closeAlertsOfSpecificAlertType(AlertType::DetectingFaces);
-        importPaths(paths);
-    }
-    m_controller.switchMainView();
-}
-
 void ImportDriver::importPaths(const QStringList &paths)
 {
     if (paths.isEmpty() || m_threads.stopping())
@@ -167,7 +136,10 @@ void ImportDriver::importPaths(const QStringList &paths)
     // The flag is claimed here, before the worker starts, so that two quick requests never start two workers
     // on one queue.
     if (!m_controller.claimImportRunning()) {
-        m_threads.start([this, paths] { addPathsToLoad(paths); });
+        m_threads.start([this, paths] {
+            addPathsToLoad(paths);
+            importLeftPaths(); // the running import may have ended meanwhile
+        });
         return;
     }
     ++m_busy;
@@ -177,11 +149,32 @@ void ImportDriver::importPaths(const QStringList &paths)
     });
 }
 
+QString ImportDriver::refusal(const QString &path)
+{
+    // The package's own files are the library's copies and thumbnails of photos it holds already.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (const QString &part : absolute.split(u'/', Qt::SkipEmptyParts))
+        if (part.endsWith(QLatin1String(".vrklib")))
+            return QCoreApplication::translate("ImportDriver", "the Corvane library itself");
+    return {};
+}
+
 void ImportDriver::addPathsToLoad(const QStringList &paths)
 {
-    const DirectoryParser::Found found = DirectoryParser::scanPaths(paths);
-    QStringList files;
+    DirectoryParser::Found found;
     QList<ImportReport::NotImported> others;
+    for (const QString &path : paths) {
+        if (const QString refused = refusal(path); !refused.isEmpty()) {
+            others.append({path, refused});
+            continue;
+        }
+        const DirectoryParser::Found one = DirectoryParser::scanPath(path);
+        if (one.pictures.isEmpty() && one.others.isEmpty() && QFileInfo(path).isDir())
+            others.append({path, QCoreApplication::translate("ImportDriver", "no files in it")});
+        found.pictures += one.pictures;
+        found.others += one.others;
+    }
+    QStringList files;
     for (const QString &file : found.pictures) {
         const QString resolved = resolveAlias(file);
         // A link is named as the user sees it when what it points to can be no picture (a device, say).
@@ -253,7 +246,22 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
     std::sort(report.notImported.begin(), report.notImported.end(),
               [](const ImportReport::NotImported &a, const ImportReport::NotImported &b) { return a.path < b.path; });
     reportImport(report);
+    importLeftPaths();
     --m_busy;
+}
+
+void ImportDriver::importLeftPaths()
+{
+    if (m_threads.stopping())
+        return;
+    {
+        // Files to import, or only the reasons why chosen ones are not: both are told by a run of their own.
+        QMutexLocker locker(&m_queueLock);
+        if (m_pathsToLoad.isEmpty() && m_notImported.isEmpty())
+            return;
+    }
+    if (m_controller.claimImportRunning())
+        loadFromHD({}, true);
 }
 
 // Said once the detection is over too, so that the bar is not hidden behind the detection's for long: the
@@ -287,10 +295,13 @@ int ImportDriver::importQueue()
     QList<Prepared> ahead;
     int nextToPrepare = 0;
     QList<double> newPhotoIds;
+    bool cancelled = false;
+    int handled = 0;
     for (int index = 0;; ++index) {
         pathAt(index, &count);
         if (index >= count)
             break;
+        handled = index + 1;
         progress.setTotal(count);
         if (m_willImportFile)
             m_willImportFile(index);
@@ -325,15 +336,19 @@ int ImportDriver::importQueue()
             m_notImported.append({path, problem});
         }
         progress.itemFinished();
-        const bool cancelled = (extra && extra->cancelRequested()) || m_threads.stopping();
+        cancelled = (extra && extra->cancelRequested()) || m_threads.stopping();
         MainThread::wakeUp();
         if (cancelled)
             break;
     }
     {
-        // Paths not handled are dropped.
+        // After a cancel the paths not handled are dropped; paths that came after the queue was read to its end
+        // stay for the next run.
         QMutexLocker locker(&m_queueLock);
-        m_pathsToLoad.clear();
+        if (cancelled)
+            m_pathsToLoad.clear();
+        else
+            m_pathsToLoad.remove(0, std::min<qsizetype>(handled, m_pathsToLoad.size()));
     }
     for (Prepared &entry : ahead)
         discardPhoto(entry.photo.get().photo);

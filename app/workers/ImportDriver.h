@@ -17,9 +17,6 @@
 
 class AppController;
 class FaceDetectionDriver;
-namespace platform {
-class OpenPanel;
-}
 
 // Brings pictures into the library: the paths the user chose in the import panel or dropped on the photo
 // grid are searched for picture files, and one worker adds a photo for each readable picture on the main
@@ -36,11 +33,6 @@ public:
     ImportDriver(AppController &controller, FaceDetectionDriver &faces);
     ~ImportDriver();
 
-    // Opens the import panel as a sheet on the main window; the chosen paths are imported.
-    void showImportSheet();
-    // The end of the import panel: a running detection stops, the paths are imported, and the stored main
-    // view shows. Main thread.
-    void importSheetDidEnd(const QStringList &paths);
     // Imports the paths: starts the worker, or hands them to the one running. Main thread.
     void importPaths(const QStringList &paths);
     // Expands the paths into picture files and queues them. Any thread.
@@ -79,6 +71,10 @@ private:
     struct Prepared;
     // Imports the queued paths; answers how many photos came in.
     int importQueue();
+    // Paths queued after the worker had read its queue to the end are imported by a new run. Worker thread.
+    void importLeftPaths();
+    // What is not searched for pictures, and why: the library package or anything inside one. Empty otherwise.
+    static QString refusal(const QString &path);
     void reportImport(const ImportReport &report);
     QString pathAt(int index, int *count) const;
     // What the import asks of the rest of the shell, main thread.
@@ -94,7 +90,6 @@ private:
     FaceDetectionDriver &m_faces;
     QThreadPool m_pool;
     WorkerThreads m_threads;
-    std::unique_ptr<platform::OpenPanel> m_panel;
     mutable QMutex m_queueLock;
     QStringList m_pathsToLoad;
     QList<ImportReport::NotImported> m_notImported; // guarded by m_queueLock

@@ -3,7 +3,7 @@
 #include "AppController.h"
 #include "FaceDetectionDriver.h"
 #include "IPhotoSynchronisationDriver.h"
-#include "ImportDriver.h"
+#include "MenuCommands.h"
 
 WorkerLaunchSteps::WorkerLaunchSteps(AppController &controller)
     : m_controller(controller)
@@ -11,7 +11,8 @@ WorkerLaunchSteps::WorkerLaunchSteps(AppController &controller)
 
 void WorkerLaunchSteps::openImportPanel()
 {
-    m_controller.importDriver().showImportSheet();
+    if (MenuCommands *commands = m_controller.menuCommands())
+        commands->menuItemImportToLibrary();
 }
 
 void WorkerLaunchSteps::startFaceDetection()

@@ -47,7 +47,7 @@ struct BenchPictures : PictureServices
     bool isValidFileOrAlias(const QString &) const override { return true; }
 };
 
-struct BenchShell : ViewsShellHooks, GridsShell
+struct BenchShell : NoViewsShellHooks, GridsShell
 {
     platform::View *current = nullptr;
     platform::View *currentView() const override { return current; }

@@ -34,7 +34,9 @@ enum class SeamPolicy {
 
 // One process-wide service point: the service is installed once (not owned; the installer keeps it alive
 // and installs nullptr when it goes) and reached by current(). Used through inheritance, so that a service
-// class reads `ShellHooks::current()`; the class names itself in `SeamName` for the loud failure.
+// class reads `ShellHooks::current()`; the class names itself in `SeamName` for the loud failure. A service
+// whose operations are all to be answered by the program declares them pure and names, as `Fallback`, the
+// class that answers for it while nothing is installed.
 template<class Service, SeamPolicy Policy = SeamPolicy::Required> class Seam
 {
 public:
@@ -44,8 +46,13 @@ public:
             return *service;
         if constexpr (Policy == SeamPolicy::Required)
             Seams::reportMissing(Service::SeamName);
-        static Service fallback;
-        return fallback;
+        if constexpr (requires { typename Service::Fallback; }) {
+            static typename Service::Fallback fallback;
+            return fallback;
+        } else {
+            static Service fallback;
+            return fallback;
+        }
     }
     static void install(Service *service) { slot() = service; }
     static bool isInstalled() { return slot().load() != nullptr; }

@@ -47,6 +47,10 @@ const QList<Entry> &entries()
           "GridCommandsTest.ShowRelatedPhotosPutsThePhotosPeopleIntoTheVisualSearch checks the tray and the grid";
     static const char *const missing
         = "only on a photo whose file is missing: MissingServiceTest and the single view's tests press it";
+    static const char *const locate
+        = "only on a photo whose file is missing: "
+          "EndToEndTest.AFileThatTookADeletedPhotosInodeLeavesItMissingAndLocatePhotoTakesOnlyAPicture chooses a "
+          "file in Locate Photo's panel by typing its path and Return, and reads the library back";
     static const char *const namedFaceInGrid
         = "would take Anna, whose name this run's order check and search read, from the library with her only "
           "face: the faces' single view untags a named face through its menu (CensusTest.Tagger), and Delete Face "
@@ -121,7 +125,7 @@ const QList<Entry> &entries()
         {"photos", K::Context, "photo-grid|Rating/★", P::None, "", E::Listed, "", "", ratingMenu},
         {"photos", K::Context, "photo-grid|Rating/★★", P::None, "", E::Listed, "", "", ratingMenu},
         {"photos", K::Context, "photo-grid|Rating/★★★", P::None, "", E::Listed, "", "", ratingMenu},
-        {"photos", K::Context, "photo-grid-missing|Locate Photo...", P::None, "", E::Listed, "", "", missing},
+        {"photos", K::Context, "photo-grid-missing|Locate Photo...", P::None, "", E::Listed, "", "", locate},
         {"photos", K::Context, "photo-grid-missing|Remove from Library", P::None, "", E::Listed, "", "", missing},
         {"photos", K::Context, "photo-grid-named-face|Untag Face", P::None, "", E::Listed, "", "", namedFaceInGrid},
         {"photos", K::Context, "photo-grid-named-face|Delete Face", P::None, "", E::Listed, "", "", namedFaceInGrid},
@@ -207,7 +211,7 @@ const QList<Entry> &entries()
         {"photos", K::Menu, "Corvane/Preferences...", P::Keys, "ctrl+comma", E::Window, "", "ctrl+w",
          "the preferences; File > Close Window closes them"},
         {"photos", K::Menu, "File/Import to Library...", P::Keys, "ctrl+shift+i", E::Window, "", "Escape",
-         "the import panel"},
+         "the import panel, left with Escape: the faces' run imports through it"},
         {"photos", K::Menu, "Tags/Speed Dial...", P::Keys, "ctrl+k", E::Window, "^Speed Dial$", "ctrl+w",
          "the speed dial"},
         {"photos", K::Menu, "View/Face Boxes", P::Keys, "ctrl+b", E::Default, "KXCurrentShowFaces", "false",
@@ -309,6 +313,9 @@ const QList<Entry> &entries()
         {"faces", K::Context, "face-grid|Name These Faces...", P::None, "", E::Disabled, "", "", tagGridNotShown},
         {"faces", K::Context, "face-grid|Show Photo Full Size", P::None, "", E::Disabled, "", "", tagGridNotShown},
         {"faces", K::Context, "face-grid|Delete Faces", P::None, "", E::Disabled, "", "", tagGridNotShown},
+        // First, so that the import and its face detection are over long before the run quits.
+        {"faces", K::Menu, "File/Import to Library...", P::Keys, "ctrl+shift+i", E::Panel, "photos:5", "Imported",
+         "the folder's two pictures come in (they have no faces: the face grid stays as it is)"},
         {"faces", K::Menu, "Tags/Arrange by Popularity", P::MenuClick, "", E::Library, "order:Anna,Bea", "",
          "the tag with the most faces first"},
         {"faces", K::Context, "face-grid|Name These Faces...", P::ContextClick, "face-grid", E::Window, "", "ctrl+w",

@@ -32,6 +32,8 @@ enum class Effect {
     Listed, // listed and enabled, not pressed here; `note` says why
     View, // the stored main view becomes `argument`
     Window, // a window of the program opens (its title matching `argument` when given); `value` closes it
+    Panel, // a file panel opens; the path `value` (from the Pictures folder, where the panel starts) is typed into
+           // it and Return pressed; the saved library passes the check named `argument` after the run
     Default, // the default `argument` becomes `value`
     Library, // the saved library passes the check named `argument` after the run
     Nothing, // pressed, and nothing changes in the library (checked after the run by `argument`, when given)

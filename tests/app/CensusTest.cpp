@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QMap>
 #include <QRect>
 #include <QRegularExpression>
@@ -158,6 +159,14 @@ protected:
     void writeCensusLibrary(bool lastTwoInTrash)
     {
         ASSERT_NO_FATAL_FAILURE(importColourLibrary({QColor(200, 60, 60), QColor(60, 160, 80), QColor(60, 80, 200)}));
+        // What the import panel is given: a folder of two pictures beside the library.
+        const QString imported = root + QStringLiteral("/home/Pictures/Imported");
+        QDir().mkpath(imported);
+        for (const QColor &colour : {QColor(220, 200, 40), QColor(40, 200, 220)}) {
+            QImage picture(320, 240, QImage::Format_RGB32);
+            picture.fill(colour);
+            ASSERT_TRUE(picture.save(imported + u'/' + colour.name().mid(1) + QStringLiteral(".jpg"), "JPEG"));
+        }
         double firstPhoto = 0;
         ASSERT_NO_FATAL_FAILURE(changeLibrary([&](ObjectManager &library) {
             QList<PhotoPtr> photos = library.photos().allObjects();
@@ -440,7 +449,8 @@ void CensusTest::runGroup(const char *name)
         if (entry.before)
             keys(QString::fromUtf8(entry.before).split(u' ', Qt::SkipEmptyParts));
         // The windows before the press, which a window the press opens is told from.
-        const QStringList before = entry.effect == Effect::Window ? windows() : QStringList();
+        const QStringList before
+            = entry.effect == Effect::Window || entry.effect == Effect::Panel ? windows() : QStringList();
         readReports();
         const qsizetype barsBefore = listing.bars.size();
         switch (entry.how) {
@@ -579,6 +589,19 @@ void CensusTest::runGroup(const char *name)
                 if (closed)
                     reachesGrid(value);
             }
+            break;
+        }
+        case Effect::Panel: {
+            // Chosen as a person does: the path typed into the panel that took the keyboard, and Return.
+            const QString panel = keyboard->newWindowWithKeyboard(program.processId(), before);
+            EXPECT_FALSE(panel.isEmpty()) << "no panel took the keyboard (" << entry.note << ")";
+            if (panel.isEmpty())
+                break;
+            send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), value});
+            send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
+            EXPECT_TRUE(waitUpTo(EffectWaitMs, [&] { return !windows().contains(panel); }))
+                << "the panel did not close with Return";
+            libraryChecks << argument;
             break;
         }
         case Effect::Default:

@@ -1,4 +1,5 @@
 // Quitting, the remote control and the contact token fields.
+#include "ServiceStandIns.h"
 #include "ShellFixture.h"
 
 #include <Group.h>
@@ -17,7 +18,7 @@ struct Upload
     QStringList events;
 };
 
-class FakeSharing : public SharingService
+class FakeSharing : public standin::Sharing
 {
 public:
     explicit FakeSharing(Upload &upload)
@@ -37,7 +38,7 @@ private:
     Upload &m_upload;
 };
 
-class FakePresentation : public PresentationService
+class FakePresentation : public standin::Presentation
 {
 public:
     void sendRemoteButtonToFullScreen(int button, bool, platform::RemoteControl *) override
@@ -51,7 +52,7 @@ public:
     QStringList received;
 };
 
-class FakeContacts : public ContactsService
+class FakeContacts : public standin::Contacts
 {
 public:
     QStringList completionsForString(int fieldTag, const QString &text) const override

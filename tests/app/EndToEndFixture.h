@@ -142,6 +142,25 @@ public:
         return true;
     }
 
+    // A window of the program that was not among `before`, once it has the keyboard (given to it when it does not
+    // take it itself), waiting up to a minute; empty when none came.
+    QString newWindowWithKeyboard(qint64 pid, const QStringList &before) const
+    {
+        QString window;
+        const bool came = waitFor([&] {
+            for (const QString &shown : visibleWindowsOf(pid))
+                if (!before.contains(shown))
+                    window = shown;
+            if (window.isEmpty())
+                return false;
+            if (send({QStringLiteral("getwindowfocus")}) == window)
+                return true;
+            send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+            return false;
+        });
+        return came ? window : QString();
+    }
+
     // The first visible window whose title matches, waiting up to a minute for it; empty when none came.
     QString findWindow(const QString &title) const
     {

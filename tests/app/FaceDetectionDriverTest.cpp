@@ -4,7 +4,11 @@
 
 #include <FaceDetectionDriver.h>
 #include <ImportDriver.h>
+#include <MUPhotoView.h>
 #include <TextField.h>
+
+#include <QScopeGuard>
+#include <QSemaphore>
 
 #include <chrono>
 #include <cmath>
@@ -146,6 +150,57 @@ TEST_F(FaceDetectionDriverTest, QuittingStopsARunningDetectionAndWaitsForIt)
     // A run asked for after the quit does not start.
     driver().detectFacesInBackground();
     EXPECT_FALSE(driver().busy());
+}
+
+// While the photo grid shows, each photo's cell is drawn again as its faces come (and its waiting mark goes),
+// not only the whole grid at the start and at the end of the run.
+TEST_F(FaceDetectionDriverTest, ThePhotoGridRedrawsEachPhotosCellAsItsFacesCome)
+{
+    driver().setPoolSize(1);
+    addPhotos(24);
+    controller->showPhotoGridView();
+    auto *grid = qobject_cast<MUPhotoView *>(window->photoView);
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(spinUntil([&] { return grid->photoCount() == 24 && controller->isPhotoView(); }));
+    // One photo at a time: the detector waits until the test has looked at the grid after the photo before.
+    QSemaphore next;
+    std::atomic<int> entered {0};
+    driver().setFaceFinder([&](const FaceDetectionPhoto &) {
+        ++entered;
+        next.acquire();
+        return QVariantList {QVariantMap {{QStringLiteral("xScale"), 0.4},
+                                          {QStringLiteral("yScale"), 0.4},
+                                          {QStringLiteral("wScale"), 0.2},
+                                          {QStringLiteral("hScale"), 0.2}}};
+    });
+    std::atomic<bool> done {false};
+    platform::MainThread::startDetachedThread([&] {
+        driver().detectFaces();
+        done = true;
+    });
+    // A failure half-way lets the run go on to its end before the test ends.
+    const auto finish = qScopeGuard([&] {
+        next.release(100);
+        spinUntil([&] { return done.load(); });
+    });
+    int looked = 0;
+    for (qsizetype i = 0; i < 24; ++i) {
+        // The queue is worked in the grid's order.
+        const PhotoPtr photo = std::static_pointer_cast<Photo>(grid->itemAtIndex(i));
+        ASSERT_TRUE(spinUntil([&] { return entered.load() > i; }));
+        grid->setNeedsDisplay(false);
+        next.release();
+        ASSERT_TRUE(spinUntil([&] { return photo->faceDetected(); }));
+        const QRectF cell = grid->gridRectForIndex(i);
+        if (!grid->visibleRect().intersects(cell))
+            continue;
+        ++looked;
+        const QRectF marked = grid->rectNeedingDisplay();
+        // (A reload of the grid may mark it whole meanwhile; without the cell's own mark, nothing marks it.)
+        EXPECT_TRUE(marked.contains(cell)) << "photo " << i << ": its cell was not drawn again";
+    }
+    ASSERT_TRUE(spinUntil([&] { return done.load(); }));
+    EXPECT_GE(looked, 12) << "too few cells show to tell";
 }
 
 // The queue is worked in the photo grid's order.

@@ -9,12 +9,15 @@
 #include <FaceDetector.h>
 #include <ImportDriver.h>
 #include <LibraryFolders.h>
+#include <MenuCommands.h>
+#include <OpenPanel.h>
 #include <PictureFixtures.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -78,6 +81,15 @@ protected:
                              .toLatin1()
                              .constData());
         return folder;
+    }
+
+    // The worker waits at its first picture until `release` is set.
+    void holdAtFirstPicture(const std::atomic<bool> &release)
+    {
+        importer().setWillImportFileForTesting([&release](int index) {
+            while (index == 0 && !release)
+                ::usleep(1000);
+        });
     }
 
     bool importAndWait(const QStringList &paths)
@@ -237,10 +249,7 @@ TEST_F(ImportDriverTest, ARequestWhileImportingJoinsTheRunningImport)
     const QString second = pictures(QStringLiteral("second"), 5, "2009:01:01");
     // The worker waits at its first picture until the second request has queued its paths.
     std::atomic<bool> release {false};
-    importer().setWillImportFileForTesting([&](int index) {
-        while (index == 0 && !release)
-            ::usleep(1000);
-    });
+    holdAtFirstPicture(release);
     importer().importPaths({first});
     importer().importPaths({second});
     ASSERT_TRUE(spinUntil([&] { return importer().pathsToLoad().size() == 10; }));
@@ -250,6 +259,69 @@ TEST_F(ImportDriverTest, ARequestWhileImportingJoinsTheRunningImport)
     EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 10);
     EXPECT_EQ(entriesIn(LibraryFolders::originalDir()), 10);
     EXPECT_EQ(detections.load(), 10);
+}
+
+// The File menu's import panel, answered with a folder while an import runs: the folder joins that import.
+TEST_F(ImportDriverTest, TheImportPanelsFolderJoinsTheRunningImport)
+{
+    const QString first = pictures(QStringLiteral("dropped"), 5);
+    const QString second = pictures(QStringLiteral("chosen"), 4, "2009:01:01");
+    std::atomic<bool> release {false};
+    holdAtFirstPicture(release);
+    QList<ImportReport> reports;
+    importer().setImportEndedHandler([&](const ImportReport &ended) { reports.append(ended); });
+    importer().importPaths({first});
+    ASSERT_TRUE(spinUntil([&] { return controller->importRunning() && importer().pathsToLoad().size() == 5; }));
+
+    panels.answer = [&](platform::RunnablePanel &panel) {
+        auto *open = dynamic_cast<platform::OpenPanel *>(&panel);
+        return open ? open->choose({QUrl::fromLocalFile(second)}) : 0;
+    };
+    controller->menuCommands()->menuItemImportToLibrary();
+    ASSERT_TRUE(panels.finishSheet());
+    ASSERT_TRUE(spinUntil([&] { return importer().pathsToLoad().size() == 9; }));
+    release = true;
+    ASSERT_TRUE(spinUntil([this] { return !importer().busy(); }));
+
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports.first().imported, 9);
+    EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 9);
+    EXPECT_EQ(detections.load(), 9);
+}
+
+// What the user may choose that holds nothing to import: each is named with the reason, and the library, its
+// package's own files included, stays as it was.
+TEST_F(ImportDriverTest, ChoicesWithNothingToImportAreNamedAndTheLibraryStaysAsItWas)
+{
+    ASSERT_TRUE(importAndWait({pictures(QStringLiteral("kept"), 2)}));
+    const QStringList originals = QDir(LibraryFolders::originalDir()).entryList(QDir::Files);
+    ASSERT_EQ(originals.size(), 2);
+    const QString empty = testsupport::makeTempDir(QStringLiteral("Empty"));
+    const struct
+    {
+        QString chosen;
+        QString line;
+    } rows[] = {
+        {empty,
+         QStringLiteral("import: 0 photos imported; 1 files not imported: %1 (no files in it)")
+             .arg(QFileInfo(empty).fileName())},
+        {libraryDir,
+         QStringLiteral("import: 0 photos imported; 1 files not imported: Corvane Library.vrklib (the "
+                        "Corvane library itself)")},
+        {LibraryFolders::originalDir() + u'/' + originals.first(),
+         QStringLiteral("import: 0 photos imported; 1 files not imported: %1 (the Corvane library itself)")
+             .arg(originals.first())},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(qPrintable(row.chosen));
+        ImportReport report;
+        importer().setImportEndedHandler([&](const ImportReport &ended) { report = ended; });
+        ASSERT_TRUE(importAndWait({row.chosen}));
+        EXPECT_EQ(report.summaryLine(), row.line);
+        EXPECT_EQ(currentAlert().first, AlertType::FilesNotImported);
+        EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 2);
+        EXPECT_EQ(QDir(LibraryFolders::originalDir()).entryList(QDir::Files), originals);
+    }
 }
 
 TEST_F(ImportDriverTest, AFolderWithoutPicturesAddsNothingButStillRunsDetection)

@@ -275,4 +275,52 @@ TEST_F(EndToEndTest, AFileThatTookADeletedPhotosInodeLeavesItMissingAndLocatePho
     });
 }
 
+// File > Import to Library... by its keys once the library exists: a folder's path typed into the panel and
+// Return bring the folder's pictures in; the import's bar names the file it did not take; the photos are in the
+// library saved at Quit.
+TEST_F(EndToEndTest, ImportToLibraryFromTheFileMenuBringsTheFoldersPicturesIn)
+{
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    const QString folder = root + QStringLiteral("/home/Holiday");
+    const QColor colours[] = {Qt::darkYellow, Qt::darkBlue, Qt::darkRed};
+    for (int i = 0; i < 3; ++i)
+        writeFile(folder + QStringLiteral("/beach%1.jpg").arg(i), encoded(filled(colours[i]), "JPEG"));
+    writeFile(folder + QStringLiteral("/notes.txt"), "sun cream, towels");
+
+    QProcess program;
+    const QString window = startAndFocus(program, *keyboard);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Grid")), QStringLiteral("Photo Grid"));
+    auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
+    auto key = [&](const QString &name) { send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name}); };
+    const QStringList before = keyboard->visibleWindowsOf(program.processId());
+    key(QStringLiteral("ctrl+shift+i"));
+    ASSERT_FALSE(keyboard->newWindowWithKeyboard(program.processId(), before).isEmpty()) << "no import panel came";
+    send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), folder});
+    key(QStringLiteral("Return"));
+
+    // The import's bar, once it and its face detection are over, names the file it did not take.
+    const QString shot = root + QStringLiteral("/imported.png");
+    EXPECT_TRUE(Keyboard::waitFor([&] { return showsFailureBar(grabScreen(shot)); }))
+        << "no bar of the import showed; see " << qPrintable(shot);
+    key(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    readLibrary([&](ObjectManager &library) {
+        QStringList imported;
+        for (const PhotoPtr &photo : library.photos()) {
+            const QString path = resolveAlias(photo->aliasImagePath());
+            if (path.startsWith(folder))
+                imported << QFileInfo(path).fileName();
+        }
+        imported.sort();
+        EXPECT_EQ(imported, (QStringList {"beach0.jpg", "beach1.jpg", "beach2.jpg"}));
+        EXPECT_EQ(library.photos().count(), 6);
+    });
+}
+
 } // namespace importe2e

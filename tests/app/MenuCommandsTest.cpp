@@ -1,6 +1,7 @@
 // The menu bar's commands in the real shell: rotation and its delayed detection, the trash, the slideshow's
 // choice of photos with the display fades around it, the import panel, help addresses, and key equivalents
 // sent through the menu's validation.
+#include "ServiceStandIns.h"
 #include "ShellFixture.h"
 
 #include "MainViewSwitch.h"
@@ -48,7 +49,7 @@ public:
     void fadeFromBlack(double seconds) override { calls << QStringLiteral("from black %1").arg(seconds); }
 };
 
-class RecordingPresentation : public PresentationService
+class RecordingPresentation : public standin::Presentation
 {
 public:
     bool slideshowRunning() const override { return running; }
@@ -81,7 +82,7 @@ public:
     bool fullScreen = false;
 };
 
-class RecordingPreferences : public PreferencesService
+class RecordingPreferences : public standin::Preferences
 {
 public:
     bool guideShown() const override { return guide; }

@@ -12,6 +12,7 @@
 #include <KXAlertBarView.h>
 #include <KXSlideshowPlaylistTableView.h>
 #include <LibraryArchive.h>
+#include <MUPhotoView.h>
 #include <PreviewController.h>
 #include <PrivateArchiveFile.h>
 #include <ReplaceFile.h>
@@ -444,4 +445,34 @@ TEST_F(SavingTest, ThePanelShowsOnlyForLargeLibrariesWhenAllowed)
         EXPECT_EQ(panelShownDuringWrite, row.panel);
         EXPECT_FALSE(controller->autosavingLibrary());
     }
+}
+
+// The place the user left the photo grid at is saved with the library, and the grid shows it again at the
+// next start.
+TEST_F(SavingTest, ThePhotoGridsPlaceIsSavedWithTheLibraryAndShownAgain)
+{
+    writeLibrary(200);
+    setDefault(QStringLiteral("KXManaged"), true);
+    start();
+    const auto photoGrid = [this] { return qobject_cast<MUPhotoView *>(window->photoView); };
+    ASSERT_TRUE(photoGrid());
+    ASSERT_EQ(photoGrid()->photoCount(), 200);
+    photoGrid()->scrollPoint(QPointF(0, photoGrid()->gridRectForIndex(120).y()));
+    photoGrid()->bookmarkCurrent();
+    const RecordPtr left = photoGrid()->bookmark();
+    ASSERT_TRUE(left);
+    ASSERT_NE(left, photoGrid()->itemAtIndex(0));
+    controller->setNeedsSavingMask(AppController::LibraryArchiveBit);
+    ASSERT_TRUE(controller->saveArchives(AppController::LibraryArchiveBit, false));
+
+    controller.reset();
+    window.reset();
+    ObjectManager::resetSharedManager();
+    start();
+    QCoreApplication::processEvents(); // the grids go back to their places on the turn after the opening
+    ASSERT_TRUE(photoGrid()->bookmark());
+    EXPECT_EQ(photoGrid()->bookmark()->objectId(), left->objectId());
+    photoGrid()->bookmarkCurrent();
+    ASSERT_TRUE(photoGrid()->bookmark());
+    EXPECT_EQ(photoGrid()->bookmark()->objectId(), left->objectId()) << "the grid does not show the saved place";
 }

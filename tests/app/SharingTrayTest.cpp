@@ -1,4 +1,5 @@
 // The share tray: whose addresses a share goes to, the quick-add menu, and which photos a movie gets.
+#include "ServiceStandIns.h"
 #include "ShellFixture.h"
 
 #include "ShareCommand.h"
@@ -26,7 +27,7 @@ TagPtr person(const QString &name, const QStringList &emails, bool isPerson = tr
     return tag;
 }
 
-class RecordingSharing : public SharingService
+class RecordingSharing : public standin::Sharing
 {
 public:
     void manualSharePhotos(const QList<PhotoPtr> &photos, const QStringList &emails) override

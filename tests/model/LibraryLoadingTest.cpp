@@ -57,7 +57,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // Grids whose bookmarks the library reads and sets.
-struct FakeGrids : ShellHooks
+struct FakeGrids : NoShellHooks
 {
     QHash<int, RecordPtr> bookmarks;
     QList<int> set;
@@ -69,7 +69,7 @@ struct FakeGrids : ShellHooks
     }
 };
 
-struct RefusingShell : LibraryShellHooks
+struct RefusingShell : NoLibraryShellHooks
 {
     int refused = 0;
     void incompatibleLibrary() override { ++refused; }

@@ -7,7 +7,7 @@
 
 namespace {
 
-class FakeShell : public KXShellHooks
+class FakeShell : public NoKXShellHooks
 {
 public:
     bool searching = false, content = true, photo = true, tagger = false, trash = false;

@@ -9,7 +9,7 @@
 
 namespace {
 
-class FakeShell : public KXShellHooks
+class FakeShell : public NoKXShellHooks
 {
 public:
     bool photoView = false;

@@ -11,7 +11,7 @@
 
 namespace {
 
-class FakeShell : public KXShellHooks
+class FakeShell : public NoKXShellHooks
 {
 public:
     bool photoView = true;

@@ -26,7 +26,7 @@ struct RecordingTagger : TaggingController
 };
 
 // The shell as the views see it, recording the beep and (through the event-sound service) sounds.
-struct RecordingShell : ViewsShellHooks
+struct RecordingShell : NoViewsShellHooks
 {
     QStringList calls;
     platform::View *current = nullptr;

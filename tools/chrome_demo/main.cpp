@@ -111,7 +111,7 @@ void drawPopup(QPainter &p, const QRectF &b)
 }
 
 // The shell as the chrome sees it: one photo, rated 2, open on its own from the photo grid.
-class DemoShell : public KXShellHooks
+class DemoShell : public NoKXShellHooks
 {
 public:
     KXBreadCrumbView *breadCrumb = nullptr;

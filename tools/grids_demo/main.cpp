@@ -32,7 +32,7 @@ namespace {
 
 constexpr double W = 900, H = 600;
 
-struct DemoShell : ViewsShellHooks
+struct DemoShell : NoViewsShellHooks
 {
     platform::View *current = nullptr;
     platform::View *currentView() const override { return current; }

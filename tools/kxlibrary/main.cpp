@@ -167,8 +167,8 @@ int main(int argc, char **argv)
     ModelServices::installProductionServices();
     FaceDetectionAdapter::install();
     // The tool has no application shell: its hooks are the plain ones, installed as the shell's would be.
-    static ShellHooks shellHooks;
-    static LibraryShellHooks libraryShellHooks;
+    static NoShellHooks shellHooks;
+    static NoLibraryShellHooks libraryShellHooks;
     ShellHooks::install(&shellHooks);
     LibraryShellHooks::install(&libraryShellHooks);
     QString error;

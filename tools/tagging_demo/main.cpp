@@ -34,7 +34,7 @@ namespace {
 
 constexpr double W = 1000, H = 620, Split = 560, TrayHeight = 120;
 
-struct DemoShell : ViewsShellHooks, GridsShell
+struct DemoShell : NoViewsShellHooks, GridsShell
 {
     platform::View *current = nullptr;
     platform::View *currentView() const override { return current; }
