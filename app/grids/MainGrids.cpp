@@ -102,9 +102,7 @@ MainGrids::MainGrids(AppController *controller)
         if (m_photoGrid)
             m_photoGrid->setNeedsDisplayForPhoto(photo);
         if (m_singleViews)
-            for (KXSinglePhotoView *view : {m_singleViews->photoView(), m_singleViews->taggerView()})
-                if (view)
-                    view->setNeedsDisplayForPhoto(photo);
+            m_singleViews->setNeedsDisplayForPhoto(photo);
     });
     ObjectManager &library = ObjectManager::sharedManager();
     m_journal = std::make_unique<LibraryChangeJournal>(library);
