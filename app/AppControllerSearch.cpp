@@ -97,7 +97,11 @@ void AppController::wireSearch()
     m_window->searchField->setAction([this](platform::Control *sender) { setSearchString(sender->stringValue()); });
     // The people in the visual-search tray drive the search, and whatever else changes them shows in the tray.
     if (GenericTagDelegate *trayTags = m_grids ? m_grids->visualSearchTags() : nullptr)
-        connect(trayTags, &GenericTagDelegate::tagsChanged, this, [this] { filterPhotos(); });
+        connect(trayTags, &GenericTagDelegate::tagsChanged, this, [this] {
+            filterPhotos();
+            // An emptied tray ends the search that the breadcrumb bar names, a first tag starts one.
+            m_window->breadCrumbView->searchStringChanged();
+        });
     for (const QString &key : {PhotoSortKey, PhotoSortOrderKey})
         m_observations.push_back(defaults().observe(key, [this](const platform::KeyValueChange &) { sortPhotos(); }));
     // The tray's buttons: all or any of its people (the stored choice, shown by the button's state), and

@@ -199,13 +199,15 @@ MainWindow::MainWindow(const QRectF &contentRect)
     : PolishedWindow(contentRect)
 {
     setWindowTitle(QStringLiteral("Corvane"));
-    setMinSize(QSizeF(MinimumWidth, MinimumHeight));
+    // A screen smaller than the minimum gets a window that it holds whole.
+    setMinSize(QSizeF(std::min(MinimumWidth, contentRect.width()), std::min(MinimumHeight, contentRect.height())));
     auto *content = new View(QRectF(QPointF(), contentRect.size()));
     setContentView(content);
-    // The left column keeps the width the user gave it last time.
+    // The left column keeps the width the user gave it last time, as far as this window holds it.
     const double saved = platform::UserDefaults::standardUserDefaults().doubleForKey(KXLeftColumn::SavedWidthKey);
-    m_split = std::round(std::clamp(saved > 0 ? saved : contentRect.width() * LeftColumnShare,
-                                    KXResizeStripes::LeftColumnViewMinimumWidth, contentRect.width() - 300.0));
+    m_split = std::round(KXLeftColumn::widthWithinWindow(
+        saved > 0 && std::isfinite(saved) ? saved : contentRect.width() * LeftColumnShare, contentRect.width(),
+        KXResizeStripes::RightColumnViewMinimumWidth));
     buildHeader(content);
     buildColumns(content);
     buildBottomStrip(content);

@@ -56,6 +56,8 @@ QRectF initialFrame()
     if (QScreen *main = QGuiApplication::primaryScreen())
         screen = main->availableGeometry();
     size = size.expandedTo(QSizeF(std::min(1180.0, screen.width() - 60), std::min(740.0, screen.height() - 80)));
+    // A screen smaller than the minimum still holds the whole window.
+    size = size.boundedTo(screen.size());
     return QRectF((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2, size.width(),
                   size.height());
 }

@@ -348,6 +348,8 @@ void Photo::setImagePath(const QString &path)
     // The new alias replaces the old one in one step, so a failed write keeps the photo linked.
     PictureServices &services = PictureServices::current();
     services.writeAlias(aliasImagePath(), services.resolveAlias(path));
+    // Views that draw the missing-picture mark from the remembered answer see the new file at once.
+    imageExists();
     QFile::remove(aliasThumbPath());
     services.generateThumbForPhoto(shared_from_this());
     stamp();

@@ -45,6 +45,7 @@ public:
 
     int currentState() const { return m_currentState; }
     void setCurrentState(int state);
+    // The search text or the visual-search tray's tags changed: the state becomes or stops being a search one.
     void searchStringChanged();
     void orientButtons();
     bool showButtons() const { return m_showButtons; }

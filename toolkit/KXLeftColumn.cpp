@@ -14,13 +14,27 @@ KXLeftColumn::KXLeftColumn(const QRectF &frame)
     : platform::View(frame)
 { }
 
+double KXLeftColumn::widthWithinWindow(double width, double contentWidth, double rightMinimum)
+{
+    return std::max(std::min(width, contentWidth - rightMinimum), KXResizeStripes::LeftColumnViewMinimumWidth);
+}
+
 void KXLeftColumn::awakeFromNib()
 {
     const QVariant saved = platform::UserDefaults::standardUserDefaults().objectForKey(SavedWidthKey);
     bool ok = false;
-    const double width = saved.toDouble(&ok);
-    if (saved.isValid() && ok && std::isfinite(width))
+    double width = saved.toDouble(&ok);
+    if (saved.isValid() && ok && std::isfinite(width)) {
+        // The window may be narrower than the one the width was saved in: the right column, the handle and
+        // the buttons beside them stay inside it.
+        const platform::Window *win = window();
+        if (win && win->contentView()) {
+            const double rightMinimum = m_outlets.resizeStripes ? m_outlets.resizeStripes->rightColumnViewMinimumWidth()
+                                                                : KXResizeStripes::RightColumnViewMinimumWidth;
+            width = widthWithinWindow(width, win->contentView()->bounds().width() - frame().x(), rightMinimum);
+        }
         setFrame(QRectF(frame().x(), frame().y(), width, frame().height()));
+    }
     m_awakeFromNibCalled = true;
 }
 

@@ -34,8 +34,13 @@ public:
 
     explicit KXLeftColumn(const QRectF &frame = QRectF());
 
+    // A width for the column in a window whose content is `contentWidth` wide: at most what leaves the right
+    // column its minimum, never below the column's own minimum (which wins in a window too narrow for both).
+    static double widthWithinWindow(double width, double contentWidth, double rightMinimum);
+
     void setOutlets(const Outlets &outlets) { m_outlets = outlets; }
-    // Restores the saved width; from now on every new frame is saved.
+    // Restores the saved width, held within the window (it may have been saved in a wider one); from now on
+    // every new frame is saved.
     void awakeFromNib();
     void setFrame(const QRectF &frame) override;
 

@@ -226,8 +226,17 @@ void TagEditController::moveSelection(int step)
 
 void TagEditController::pushFields()
 {
-    if (const TagPtr tag = selectedTag())
+    if (const TagPtr tag = selectedTag()) {
         m_form->storeInto(*tag);
+        showTagChangeInGrid();
+    }
+}
+
+void TagEditController::showTagChangeInGrid()
+{
+    // The grid draws each tag's name and picture from the record, which announces none of its own changes.
+    if (m_tagGrid)
+        m_tagGrid->setNeedsDisplay(true);
 }
 
 void TagEditController::notifyObservers()
@@ -243,6 +252,7 @@ bool TagEditController::nameShouldEndEditing()
         return true;
     if (!m_form->renameToTypedName(*tag, false))
         return true;
+    showTagChangeInGrid();
     notifyObservers();
     return true;
 }
@@ -329,6 +339,7 @@ void TagEditController::closeTagEditor(int senderTag)
             tag->setZip(saved->zip());
             tag->setCountry(saved->country());
             tag->setNote(saved->note());
+            showTagChangeInGrid();
         }
     }
     library.clearTempGroups();

@@ -103,6 +103,7 @@ public:
 private:
     void moveSelection(int step);
     void pushFields();
+    void showTagChangeInGrid();
     void closePanel();
     // The saved copy when it belongs to the edited tag; else a fresh copy of it.
     TagPtr savedCopyOfSelected();

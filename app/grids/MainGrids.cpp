@@ -119,9 +119,7 @@ void MainGrids::setNeedsDisplayForPhoto(const PhotoPtr &photo)
     if (m_photoGrid)
         m_photoGrid->setNeedsDisplayForPhoto(photo);
     if (m_singleViews)
-        for (KXSinglePhotoView *view : {m_singleViews->photoView(), m_singleViews->taggerView()})
-            if (view)
-                view->setNeedsDisplayForPhoto(photo);
+        m_singleViews->setNeedsDisplayForPhoto(photo);
 }
 
 MainGrids::~MainGrids()

@@ -189,6 +189,17 @@ void SinglePhotoViews::windowDidResize()
             strip->windowDidResize();
 }
 
+void SinglePhotoViews::setNeedsDisplayForPhoto(const PhotoPtr &photo)
+{
+    for (KXSinglePhotoView *view : {m_photoView.data(), m_taggerView.data()})
+        if (view)
+            view->setNeedsDisplayForPhoto(photo);
+    // A cell's marks (a missing picture's) come from the photo, which the strip does not watch.
+    for (KXFilmstrip *strip : {m_photoStrip.data(), m_boxStrip.data()})
+        if (strip)
+            strip->setNeedsDisplay(true);
+}
+
 PhotoPtr SinglePhotoViews::shownPhoto() const
 {
     const KXSinglePhotoView *view = currentSingleView();

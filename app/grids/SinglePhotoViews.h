@@ -48,6 +48,9 @@ public:
     void filmstripStep(bool forward);
     void deletePhoto();
     void windowDidResize();
+    // The photo changed how it shows (its picture file was found again): the views and strips that show it
+    // draw it anew.
+    void setNeedsDisplayForPhoto(const PhotoPtr &photo);
 
     // What the full-screen browser opens on from the single view in front: its photo, and its strip's
     // photos (a face stands for its photo) with the strip's selected index. Empty without such a view.

@@ -1,5 +1,7 @@
 // The main window's columns and grids on the real program, driven by the pointer: the divider dragged and its
-// place kept for the next start, and the photo grid scrolled by the wheel.
+// place kept for the next start, the right column kept inside a smaller window, and the photo grid scrolled by the
+// wheel.
+#include "CommandListing.h"
 #include "EndToEndFixture.h"
 
 #include <UserDefaults.h>
@@ -86,6 +88,40 @@ protected:
             grabScreen(qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS") + u'/' + name);
     }
 
+    // Starts the program as a person does, with its places listed once it is at rest; answers its main window.
+    QString startListed(QProcess &program, e2e::CommandListing &listing) const
+    {
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands")});
+        if (!program.waitForStarted() || !listing.readToEnd(program))
+            return {};
+        return keyboard->findWindow(QStringLiteral("^Corvane$"));
+    }
+
+    // Every button the program lists, the tag grid's first tag and the search tray lie inside the window, and
+    // the window inside the screen.
+    static void expectAllInsideTheWindow(const e2e::CommandListing &listing, const QSize &screen)
+    {
+        ASSERT_FALSE(listing.window.isEmpty());
+        EXPECT_TRUE(QRect(QPoint(), screen).contains(listing.window))
+            << "window at " << listing.window.x() << "," << listing.window.y() << " " << listing.window.width() << "x"
+            << listing.window.height();
+        for (const QString &cell : {QStringLiteral("tag-grid"), QStringLiteral("search-tray")}) {
+            ASSERT_TRUE(listing.cells.contains(cell)) << qPrintable(cell) << " does not show";
+            EXPECT_TRUE(listing.window.contains(listing.cells.value(cell))) << qPrintable(cell);
+        }
+        // The share tray's own buttons wait out of sight below the photo grid until the tray opens.
+        for (auto it = listing.buttons.cbegin(); it != listing.buttons.cend(); ++it) {
+            if (!it.key().startsWith(QLatin1String("share")) || it.key() == QLatin1String("shareButton")) {
+                EXPECT_TRUE(listing.window.contains(it.value())) << qPrintable(it.key()) << " lies outside the window";
+            }
+        }
+        // The tray's and the bottom strip's buttons beside the tag grid, by name.
+        for (const char *name : {"finderAndOrButton", "finderClearButton", "shareButton", "previewButton"})
+            EXPECT_TRUE(listing.buttons.contains(QLatin1String(name))) << name << " does not show";
+    }
+
     void quit(QProcess &program, const QString &window) const
     {
         keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
@@ -137,6 +173,79 @@ TEST_F(ColumnEndToEndTest, TheDividerDraggedStaysWhereItWasLeftForTheNextStart)
     keep(QStringLiteral("column-restarted.png"));
     ASSERT_NO_FATAL_FAILURE(quit(again, reopened));
     EXPECT_EQ(savedWidth(), left);
+}
+
+// The user widens the window, drags the divider far to the right and quits; the next start has a smaller window
+// (the program's own size): the right column is held inside it, with the divider, the tag grid and every button on
+// the screen. A width saved far beyond any window is held the same way.
+TEST_F(ColumnEndToEndTest, TheRightColumnStaysInsideASmallerWindowThanTheOneTheDividerWasDraggedIn)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
+    QProcess program;
+    const QString window = startAndFocus(program, *keyboard);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Grid")), QStringLiteral("Photo Grid"));
+    const Place first = dividerInWindow(window);
+    ASSERT_GE(first.x, 0) << "the divider does not show";
+    keyboard->send(
+        {QStringLiteral("windowmove"), QStringLiteral("--sync"), window, QStringLiteral("0"), QStringLiteral("0")});
+    keyboard->send({QStringLiteral("windowsize"), QStringLiteral("--sync"), window, QStringLiteral("1270"),
+                    QStringLiteral("790")});
+    // The left column takes the width the window gained.
+    Place before;
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        before = dividerInWindow(window);
+        return before.x > first.x;
+    })) << "the window did not grow";
+    // Dragged to the window's right edge: the right column stops at its minimum.
+    const QMap<QString, int> origin = geometryOf(*keyboard, window);
+    const QPoint from(origin.value(QStringLiteral("X")) + before.x, origin.value(QStringLiteral("Y")) + before.y);
+    keyboard->drag(from, QPoint(origin.value(QStringLiteral("X")) + 1260, from.y()));
+    constexpr double Widest = 1270 - 141;
+    EXPECT_TRUE(Keyboard::waitFor([&] { return savedWidth() == Widest; }))
+        << "the setting holds " << savedWidth() << ", not " << Widest;
+    keep(QStringLiteral("column-widest.png"));
+    ASSERT_NO_FATAL_FAILURE(quit(program, window));
+
+    QProcess again;
+    e2e::CommandListing listing;
+    const QString smaller = startListed(again, listing);
+    ASSERT_FALSE(smaller.isEmpty()) << "the main window did not show again";
+    ASSERT_LT(listing.window.width(), 1270);
+    expectAllInsideTheWindow(listing, QSize(1280, 800));
+    const Place divider = dividerInWindow(smaller);
+    EXPECT_GE(divider.x, 0) << "the divider does not show";
+    EXPECT_LT(divider.x, listing.window.width() - 141);
+    keep(QStringLiteral("column-smaller-window.png"));
+    ASSERT_NO_FATAL_FAILURE(quit(again, smaller));
+
+    platform::UserDefaults settings(settingsFile());
+    settings.setDouble(1e12, QStringLiteral("KXSavedLeftColumnWidth"));
+    ASSERT_TRUE(settings.synchronize());
+    QProcess huge;
+    e2e::CommandListing hugeListing;
+    const QString held = startListed(huge, hugeListing);
+    ASSERT_FALSE(held.isEmpty()) << "the main window did not show with a huge width saved";
+    expectAllInsideTheWindow(hugeListing, QSize(1280, 800));
+    keep(QStringLiteral("column-huge-width.png"));
+    ASSERT_NO_FATAL_FAILURE(quit(huge, held));
+}
+
+// A screen smaller than the window's least size: the window fits it, whole, with both columns and every button.
+TEST_F(ColumnEndToEndTest, AScreenSmallerThanTheWindowsLeastSizeHoldsTheWholeWindow)
+{
+    ownDisplay = std::make_unique<e2e::PrivateDisplay>(QSize(900, 600));
+    keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "no X server of 900 x 600 could be started";
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
+    QProcess program;
+    e2e::CommandListing listing;
+    const QString window = startListed(program, listing);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    expectAllInsideTheWindow(listing, QSize(900, 600));
+    keep(QStringLiteral("column-small-screen.png"));
+    ASSERT_NO_FATAL_FAILURE(quit(program, window));
 }
 
 #ifdef KXLIBRARY_PROGRAM

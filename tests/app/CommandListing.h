@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace e2e {
@@ -19,6 +20,10 @@ public:
     QHash<QString, QRect> buttons; // by the button's outlet name
     QHash<QString, bool> buttonEnabled;
     QHash<QString, QRect> cells; // "tag-grid", "search-tray", "share-tray", ...
+    QRect window; // the main window's content on the screen
+    QHash<QString, QString> menuKeys; // the menu bar's items by path ("View/Face Boxes"), each with its key
+    QHash<QString, int> shown; // how many photos a grid shows ("photo-grid"), as last reported
+    bool settled = true; // false while an alert bar or a worker may still move the places
     // Whether the share tray was open at its last report; none before the first.
     std::optional<bool> shareTrayOpen;
 
@@ -35,6 +40,14 @@ public:
             buttonEnabled.insert(f[1], f[3] == QLatin1String("1"));
         } else if (f.value(0) == QLatin1String("cell") && f.size() == 3) {
             cells.insert(f[1], rect(f[2]));
+        } else if (f.value(0) == QLatin1String("window") && f.size() == 2) {
+            window = rect(f[1]);
+        } else if (f.value(0) == QLatin1String("menu") && f.size() == 5) {
+            menuKeys.insert(f[1], f[2]);
+        } else if (f.value(0) == QLatin1String("settled") && f.size() == 2) {
+            settled = f[1] == QLatin1String("1");
+        } else if (f.value(0) == QLatin1String("shown") && f.size() == 3) {
+            shown.insert(f[1], f[2].toInt());
         } else if (f.value(0) == QLatin1String("share-tray") && f.size() == 2) {
             // The places that follow replace those listed before.
             shareTrayOpen = f[1] == QLatin1String("1");
@@ -47,22 +60,31 @@ public:
     // Reads the program's output up to the next "end" line, for up to `limitMs`; answers whether it came.
     bool readToEnd(QProcess &program, int limitMs = 60000)
     {
-        QElapsedTimer reading;
-        reading.start();
-        for (;;) {
-            while (m_pending.contains('\n')) {
-                const qsizetype at = m_pending.indexOf('\n');
-                const QString line = QString::fromUtf8(m_pending.left(at));
-                m_pending.remove(0, at + 1);
-                if (line == QLatin1String("end"))
-                    return true;
-                read(line);
-            }
-            if (reading.elapsed() > limitMs || program.state() != QProcess::Running)
-                return false;
-            program.waitForReadyRead(200);
-            m_pending += program.readAllStandardOutput();
-        }
+        return readLines(program, limitMs, [this](const QString &line) {
+            if (line == QLatin1String("end"))
+                return true;
+            read(line);
+            return false;
+        });
+    }
+
+    // Reads what the program reports after its listing (places that moved) until `done` holds, for up to
+    // `limitMs`; answers whether it came to hold.
+    bool readUntil(QProcess &program, const std::function<bool()> &done, int limitMs = 60000)
+    {
+        return done() || readLines(program, limitMs, [&](const QString &line) {
+                   read(line);
+                   return done();
+               });
+    }
+
+    // Takes in what the program has reported since the last read, waiting for it a moment at most.
+    void readWhatCame(QProcess &program)
+    {
+        readLines(program, 0, [this](const QString &line) {
+            read(line);
+            return false;
+        });
     }
 
     // Reads the program's reports until the share tray is reported open (or closed), for up to `limitMs`.
@@ -79,6 +101,27 @@ public:
     }
 
 private:
+    // Hands the program's lines, as they come, to `take` until it answers true; false when the time ran out or
+    // the program ended first.
+    bool readLines(QProcess &program, int limitMs, const std::function<bool(const QString &)> &take)
+    {
+        QElapsedTimer reading;
+        reading.start();
+        for (;;) {
+            while (m_pending.contains('\n')) {
+                const qsizetype at = m_pending.indexOf('\n');
+                const QString line = QString::fromUtf8(m_pending.left(at));
+                m_pending.remove(0, at + 1);
+                if (take(line))
+                    return true;
+            }
+            if (reading.elapsed() > limitMs || program.state() != QProcess::Running)
+                return false;
+            program.waitForReadyRead(200);
+            m_pending += program.readAllStandardOutput();
+        }
+    }
+
     QByteArray m_pending;
 };
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 class FakeShell : public NoKXShellHooks
@@ -155,6 +157,34 @@ TEST_F(ColumnTest, WidthIsSavedOnceLoadedAndRestoredRaisedToTheMinimum)
     EXPECT_DOUBLE_EQ(defaults.doubleForKey(KXLeftColumn::SavedWidthKey), 400); // restoring does not save
     stripes->updateFrameOriginWithDeltaX(40);
     EXPECT_DOUBLE_EQ(defaults.doubleForKey(KXLeftColumn::SavedWidthKey), 605);
+}
+
+// A width saved in another window, or written by anything else, is held inside this one when it is restored: the
+// right column keeps its minimum beside it, and the left minimum wins where the window holds neither.
+TEST_F(ColumnTest, ARestoredWidthIsHeldInsideTheWindow)
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // window width, preview shown, saved width -> restored width (600: not restored)
+    const struct
+    {
+        double window;
+        bool preview;
+        double saved;
+        double width;
+    } cases[] = {
+        {1000, false, 1e12, 859}, {1000, false, 1500, 859}, {1000, true, 900, 597},  {1000, false, 700, 700},
+        {1000, false, 0, 565},    {1000, false, -40, 565},  {1000, false, nan, 600}, {600, false, 1e12, 565},
+    };
+    for (const auto &c : cases) {
+        window.contentView()->setFrameSize(QSizeF(c.window, 600));
+        shell.preview = c.preview;
+        left->setFrame(QRectF(0, 30, 600, 570));
+        defaults.setDouble(c.saved, KXLeftColumn::SavedWidthKey);
+        left->awakeFromNib();
+        EXPECT_DOUBLE_EQ(left->frame().width(), c.width) << c.saved << " in " << c.window;
+        EXPECT_DOUBLE_EQ(right->frame().x(), c.width) << c.saved << " in " << c.window;
+    }
 }
 
 } // namespace
