@@ -37,6 +37,19 @@ void moveFile(const QString &from, const QString &to)
         ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData());
 }
 
+// The identifiers of the members of the collections.
+template<class... Collections> QSet<double> identifiersIn(const Collections &...collections)
+{
+    QSet<double> identifiers;
+    const auto add = [&](const auto &collection) {
+        for (const auto &record : collection)
+            if (record)
+                identifiers.insert(record->objectId());
+    };
+    (add(collections), ...);
+    return identifiers;
+}
+
 template<class Set> bool allMembersIdentified(const Set &set)
 {
     const size_t places = set.slotCount();
@@ -119,28 +132,15 @@ ObjectManager::numbersNamedBack(const std::array<QList<RecordPtr>, CollectionCou
             unnumbered.append(photo);
     if (unnumbered.isEmpty())
         return named;
-    QSet<double> held;
+    const QSet<double> held = identifiersIn(m_photos, m_boxes, m_tags, m_groups, m_events, m_trash);
     QHash<double, BoxPtr> boxes;
     QHash<double, EventPtr> events;
-    const auto hold = [&](const auto &records) {
-        for (const auto &record : records)
-            if (record)
-                held.insert(record->objectId());
-    };
-    hold(m_photos);
-    hold(m_tags);
-    hold(m_groups);
-    hold(m_trash);
     for (const BoxPtr &box : m_boxes)
-        if (box) {
-            held.insert(box->objectId());
+        if (box)
             boxes.insert(box->objectId(), box);
-        }
     for (const EventPtr &event : m_events)
-        if (event) {
-            held.insert(event->objectId());
+        if (event)
             events.insert(event->objectId(), event);
-        }
     QHash<double, int> claims;
     QHash<const Photo *, double> candidate;
     for (const PhotoPtr &photo : std::as_const(unnumbered)) {
@@ -244,17 +244,7 @@ void ObjectManager::renumberRecords(const std::vector<double> &shared)
     const bool inGaps = next + double(toRenumber) > kRecordIdentifierBound;
     QSet<double> staying;
     if (inGaps) {
-        const auto note = [&](const auto &records) {
-            for (const auto &record : records)
-                if (record)
-                    staying.insert(record->objectId());
-        };
-        note(m_photos);
-        note(m_boxes);
-        note(m_tags);
-        note(m_groups);
-        note(m_events);
-        note(m_trash);
+        staying = identifiersIn(m_photos, m_boxes, m_tags, m_groups, m_events, m_trash);
         next = 0;
     }
     const QHash<const Record *, double> namedBack = numbersNamedBack(renumbered, ambiguous);

@@ -147,6 +147,15 @@ protected:
         return LibraryArchive::load(libraryDir, &error);
     }
 
+    // Saves the library and opens it again, as a quit and the next start do.
+    void saveAndOpenAgain()
+    {
+        manager().blockUntilThreadRecreateThumbnailCachesExits();
+        ASSERT_TRUE(LibraryArchive::save(libraryDir, &error)) << error.toStdString();
+        ObjectManager::resetSharedManager();
+        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+    }
+
     // The records of the fixtures and their relations.
     QString summary()
     {
@@ -466,11 +475,8 @@ TEST_F(LibraryLoading, APhotoWhoseIdentifierIsNoIdentifierIsKeptUnderANewOne)
         if (followed) {
             EXPECT_EQ(readFile(LibraryFolders::originalDir() + "/6.jpg"), "alias of the lake");
         }
-        manager().blockUntilThreadRecreateThumbnailCachesExits();
 
-        ASSERT_TRUE(LibraryArchive::save(libraryDir, &error)) << error.toStdString();
-        ObjectManager::resetSharedManager();
-        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        saveAndOpenAgain();
         EXPECT_EQ(manager().readRepairs().renumbered, 0);
         EXPECT_EQ(manager().photos().count(), 2);
         const PhotoPtr saved = std::dynamic_pointer_cast<Photo>(manager().objectForId(6));
@@ -585,11 +591,8 @@ TEST_F(LibraryLoading, TheCopyOfADamagedLibraryTakesAFreeNameAndIsMadeOnce)
             EXPECT_EQ(readFile(first + "/inside"), "kept");
         }
         EXPECT_EQ(readFile(outside), "the user's notes");
-        manager().blockUntilThreadRecreateThumbnailCachesExits();
 
-        ASSERT_TRUE(LibraryArchive::save(libraryDir, &error)) << error.toStdString();
-        ObjectManager::resetSharedManager();
-        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        saveAndOpenAgain();
         EXPECT_EQ(manager().readRepairs().renumbered, 0);
         EXPECT_EQ(manager().photos().count(), 2);
         EXPECT_FALSE(QFileInfo::exists(first + (taken ? ".3" : ".2")));
