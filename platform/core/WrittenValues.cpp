@@ -3,6 +3,7 @@
 #include "ArchiveValues.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <shared_mutex>
@@ -122,12 +123,21 @@ std::optional<WrittenValues::Identity> identityOf(const QVariant &value, bool *w
     return std::nullopt;
 }
 
-// The values readers made once for several references, for every archiver of the process.
+// The values readers made once for several references, for every archiver of the process. Archivers ask for
+// every short list they write, on several threads at once: a filter of bits by where the data lies answers
+// nearly all of them with no lock and no write to memory they share.
 struct SharedReads
 {
+    static constexpr size_t kFilterWords = 1024;
     std::shared_mutex mutex;
     WrittenValues values; // each under uid 1: only whether it is there counts
-    std::atomic<bool> any {false};
+    std::array<std::atomic<quint64>, kFilterWords> filter {};
+
+    static std::pair<size_t, quint64> filterBit(const WrittenValues::Identity &identity)
+    {
+        const size_t bit = (quintptr(identity.first) >> 4) * 0x9E3779B97F4A7C15ull >> 48; // 16 bits
+        return {bit / 64 % kFilterWords, quint64(1) << (bit % 64)};
+    }
 };
 
 SharedReads &sharedReads()
@@ -145,7 +155,8 @@ std::optional<WrittenValues::Identity> WrittenValues::identity(const QVariant &v
     if (!identity || worth)
         return identity;
     SharedReads &reads = sharedReads();
-    if (!reads.any.load(std::memory_order_acquire))
+    const auto [word, bit] = SharedReads::filterBit(*identity);
+    if (!(reads.filter[word].load(std::memory_order_acquire) & bit))
         return std::nullopt;
     const std::shared_lock lock(reads.mutex);
     return reads.values.find(*identity) ? identity : std::nullopt;
@@ -162,7 +173,8 @@ void WrittenValues::noteSharedRead(const QVariant &value)
     if (reads.values.find(*identity))
         return;
     reads.values.remember(*identity, value, 1);
-    reads.any.store(true, std::memory_order_release);
+    const auto [word, bit] = SharedReads::filterBit(*identity);
+    reads.filter[word].fetch_or(bit, std::memory_order_release);
 }
 
 namespace {
