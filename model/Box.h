@@ -110,6 +110,9 @@ public:
     // The fast grid thumbnail while animating, else the face image.
     KXImage fsImageIsAnimating(bool animating) const;
 
+    // The photo the box's archive names, until the library resolves it (-1 after, or when it names none).
+    double archivedPhotoIdentifier() const { return m_photoId; }
+
     // Lets the keyed unarchiver make empty Box records.
     static void registerCodableClass();
     QString className() const override { return QStringLiteral("Box"); }

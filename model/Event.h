@@ -81,6 +81,10 @@ public:
     // The square cut from a key photo's fast thumbnail of the given size for the event's icon.
     static QRectF iconSourceRect(const QSizeF &thumbnailSize);
 
+    // The photos and the key photo the event's archive names, until the library resolves them (none after).
+    const QVariantList &archivedPhotoIdentifiers() const { return m_photoIds; }
+    double archivedKeyPhotoIdentifier() const { return m_keyPhotoId; }
+
     // Lets the keyed unarchiver make empty Event records.
     static void registerCodableClass();
     QString className() const override { return QStringLiteral("Event"); }

@@ -45,7 +45,9 @@ public:
     };
 
     // Where a library file that a load could not take as it was (see ObjectManager::readRepairs) is kept as it
-    // was, beside the library, until another such load replaces it.
+    // was, beside the library: "Corvane.data.unreadable", or when anything already stands there (an earlier
+    // such copy, which is never replaced), the first of "Corvane.data.unreadable.2", ".3", ... that is free.
+    // The path the last load of this library kept its copy at; the first name before any did.
     static QString unreadableCopyPath(const QString &libraryDir);
 
     enum class LoadResult { Loaded, NoLibrary, Failed };

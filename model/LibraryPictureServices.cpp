@@ -17,6 +17,11 @@ bool LibraryPictureServices::isValidFileOrAlias(const QString &path) const
     return ::isValidFileOrAlias(path);
 }
 
+bool LibraryPictureServices::isValidAlias(const QString &path) const
+{
+    return ::isValidAlias(path);
+}
+
 bool LibraryPictureServices::writeAlias(const QString &aliasPath, const QString &target) const
 {
     return AliasFile::write(aliasPath, target);

@@ -13,6 +13,7 @@ class LibraryPictureServices : public PictureServices
 public:
     QString resolveAlias(const QString &path) const override;
     bool isValidFileOrAlias(const QString &path) const override;
+    bool isValidAlias(const QString &path) const override;
     bool writeAlias(const QString &aliasPath, const QString &target) const override;
     void generateThumbForPhoto(const std::shared_ptr<Photo> &photo) override;
     void removeFastPhotoGridThumbnail(double photoId) override;

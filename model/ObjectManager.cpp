@@ -1535,7 +1535,7 @@ void ObjectManager::rebuildAfterDecoding(const BoxList *boxesBeingAdded, const s
     rebuildInShares(m_events);
     rebuildInShares(m_trash);
     boxesInSet();
-    m_readRepairs.droppedReferences += table->ambiguousLookups();
+    m_readRepairs.droppedReferences += table->ambiguousLookups() + table->missedLookups() + linkFacesBothWays();
     m_objectMap.swap(filledMap);
     m_formerIdentifiers = m_renumbering.formerIdentifiers;
     const double largest = m_objectMap.largestIdentifier();

@@ -214,7 +214,9 @@ public:
 
     // What the last read of a library could not take as it was: records whose identifier was no identifier or
     // was shared by another record, which were given new ones (their files and the references to them going
-    // along), and references dropped because they named an identifier two records had shared.
+    // along; a photo that what names it agrees on takes that number back), and references dropped because they
+    // named an identifier two records had shared or one that no record holds, or because the other side of a
+    // face's link to its photo named another.
     struct ReadRepairs
     {
         qsizetype renumbered = 0;
@@ -412,6 +414,9 @@ private:
     // Gives the records set aside, and every member of an identifier in `shared`, new identifiers above every
     // identifier in use, moves their photos' files along, and puts them back in their collections.
     void renumberRecords(const std::vector<double> &shared);
+    qint64 linkFacesBothWays();
+    QHash<const Record *, double> numbersNamedBack(const std::array<QList<RecordPtr>, CollectionCount> &renumbered,
+                                                   const QSet<double> &ambiguous) const;
     // Once the records are linked: the face images, the thumbnail stores and the tag graph follow.
     void finishRenumbering();
     // A record by an identifier read from the archive after the records are linked (queues, bookmarks).

@@ -37,6 +37,19 @@ void moveFile(const QString &from, const QString &to)
         ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData());
 }
 
+// The identifiers of the members of the collections.
+template<class... Collections> QSet<double> identifiersIn(const Collections &...collections)
+{
+    QSet<double> identifiers;
+    const auto add = [&](const auto &collection) {
+        for (const auto &record : collection)
+            if (record)
+                identifiers.insert(record->objectId());
+    };
+    (add(collections), ...);
+    return identifiers;
+}
+
 template<class Set> bool allMembersIdentified(const Set &set)
 {
     const size_t places = set.slotCount();
@@ -101,6 +114,68 @@ bool ObjectManager::anythingSetAside(bool boxesToo) const
     return false;
 }
 
+// A photo whose own identifier is no identifier, while what names it still agrees on one: its faces name that
+// number as their photo, its event lists it (or names it as key photo), and its alias file bears it. When no
+// record holds that number and no other photo is named back to it, the photo takes it back, and every reference
+// and file of it stays as it was. The number for each such photo.
+QHash<const Record *, double>
+ObjectManager::numbersNamedBack(const std::array<QList<RecordPtr>, CollectionCount> &renumbered,
+                                const QSet<double> &ambiguous) const
+{
+    QHash<const Record *, double> named;
+    QList<PhotoPtr> unnumbered;
+    for (const RecordPtr &record : renumbered[PhotosCollection])
+        if (auto photo = std::dynamic_pointer_cast<Photo>(record); photo && !isRecordIdentifier(photo->objectId()))
+            unnumbered.append(photo);
+    for (const RecordPtr &record : renumbered[TrashCollection])
+        if (auto photo = std::dynamic_pointer_cast<Photo>(record); photo && !isRecordIdentifier(photo->objectId()))
+            unnumbered.append(photo);
+    if (unnumbered.isEmpty())
+        return named;
+    const QSet<double> held = identifiersIn(m_photos, m_boxes, m_tags, m_groups, m_events, m_trash);
+    QHash<double, BoxPtr> boxes;
+    QHash<double, EventPtr> events;
+    for (const BoxPtr &box : m_boxes)
+        if (box)
+            boxes.insert(box->objectId(), box);
+    for (const EventPtr &event : m_events)
+        if (event)
+            events.insert(event->objectId(), event);
+    QHash<double, int> claims;
+    QHash<const Photo *, double> candidate;
+    for (const PhotoPtr &photo : std::as_const(unnumbered)) {
+        QSet<double> numbers;
+        for (const double boxId : photo->archivedBoxIdentifiers())
+            if (const BoxPtr box = boxes.value(boxId))
+                numbers.insert(box->archivedPhotoIdentifier());
+        if (const EventPtr event = events.value(photo->archivedEventIdentifier())) {
+            QSet<double> unheld;
+            for (const QVariant &id : event->archivedPhotoIdentifiers())
+                if (const double number = id.toDouble(); !held.contains(number))
+                    unheld.insert(number);
+            if (const double key = event->archivedKeyPhotoIdentifier(); key != -1 && !held.contains(key))
+                unheld.insert(key);
+            // An event with several photos of lost numbers tells none of them apart.
+            if (unheld.size() == 1)
+                numbers.unite(unheld);
+        }
+        if (numbers.size() != 1)
+            continue;
+        const double number = *numbers.cbegin();
+        if (!isRecordIdentifier(number) || held.contains(number) || ambiguous.contains(number)
+            || !fileStands(LibraryFolders::originalDir() + u'/' + LibraryFolders::identifierText(number)
+                           + QStringLiteral(".jpg")))
+            continue;
+        candidate.insert(photo.get(), number);
+        ++claims[number];
+    }
+    for (const PhotoPtr &photo : std::as_const(unnumbered))
+        if (const auto number = candidate.constFind(photo.get());
+            number != candidate.cend() && claims.value(*number) == 1)
+            named.insert(photo.get(), *number);
+    return named;
+}
+
 void ObjectManager::renumberRecords(const std::vector<double> &shared)
 {
     // Which identifiers two records had: those the table found twice, those of records a collection left out
@@ -157,15 +232,41 @@ void ObjectManager::renumberRecords(const std::vector<double> &shared)
     for (int collection = 0; collection < CollectionCount; ++collection)
         renumbered[size_t(collection)] += std::exchange(m_readAside[size_t(collection)], {});
 
+    // Above the counter, unless that would reach the bound (a counter near its end, read from a damaged file):
+    // then above every identifier that stays, and failing that, in the gaps between them. An identifier at or
+    // past the bound would be no identifier at the next open, which would renumber the record again.
+    qsizetype toRenumber = 0;
+    for (const QList<RecordPtr> &records : renumbered)
+        toRenumber += records.size();
     double next = std::max(objectCount(), largest + 1);
+    if (next + double(toRenumber) > kRecordIdentifierBound)
+        next = largest + 1;
+    const bool inGaps = next + double(toRenumber) > kRecordIdentifierBound;
+    QSet<double> staying;
+    if (inGaps) {
+        staying = identifiersIn(m_photos, m_boxes, m_tags, m_groups, m_events, m_trash);
+        next = 0;
+    }
+    const QHash<const Record *, double> namedBack = numbersNamedBack(renumbered, ambiguous);
+    QSet<double> takenBack;
+    for (const double number : namedBack)
+        takenBack.insert(number);
+    const auto takeIdentifier = [&] {
+        while ((inGaps && staying.contains(next)) || takenBack.contains(next))
+            next += 1;
+        const double identifier = next;
+        next += 1;
+        return identifier;
+    };
     QSet<double> filesTaken;
     for (const QList<RecordPtr> &records : renumbered)
         for (const RecordPtr &record : records) {
             if (!record || m_renumbering.formerOf.contains(record.get()))
                 continue; // one record in two collections is renumbered once
             const double former = record->objectId();
-            const double identifier = next;
-            next += 1;
+            const auto back = namedBack.constFind(record.get());
+            const bool namedBackToIt = back != namedBack.cend();
+            const double identifier = namedBackToIt ? *back : takeIdentifier();
             setIdentifier(record, identifier);
             m_renumbering.formerOf.insert(record.get(), former);
             m_renumbering.records.append(record);
@@ -174,7 +275,9 @@ void ObjectManager::renumberRecords(const std::vector<double> &shared)
             ++m_readRepairs.renumbered;
             // A photo's alias and thumbnails are named by its identifier. Those of an identifier two photos
             // shared go with the first; a name without its files (a repair that was not saved) is left alone.
-            if (!std::dynamic_pointer_cast<Photo>(record) || !std::isfinite(former) || filesTaken.contains(former))
+            // One that takes back the number its files bear keeps them as they are.
+            if (namedBackToIt || !std::dynamic_pointer_cast<Photo>(record) || !std::isfinite(former)
+                || filesTaken.contains(former))
                 continue;
             filesTaken.insert(former);
             const QString from = LibraryFolders::identifierText(former);
@@ -189,7 +292,8 @@ void ObjectManager::renumberRecords(const std::vector<double> &shared)
             moveFile(thumbs + from + QStringLiteral(".jpg"), thumbs + to + QStringLiteral(".jpg"));
             moveFile(thumbs + from + QStringLiteral("-640fd.tiff"), thumbs + to + QStringLiteral("-640fd.tiff"));
         }
-    setObjectCount(next);
+    if (!inGaps)
+        setObjectCount(next);
     for (const double identifier : std::as_const(ambiguous))
         if (followable(identifier))
             m_renumbering.ambiguous.insert(identifier);
@@ -276,6 +380,59 @@ void ObjectManager::finishRenumbering()
         }
     }
     m_tagGraph = std::move(graph);
+}
+
+// After the records are linked: a face and its photo name each other, or neither. A photo that lists a face
+// naming no photo becomes its photo; a face that names a photo not listing it joins the photo's faces; a photo
+// that lists a face of another photo lets it go, which is a link dropped. Checked in shares (a large library
+// has millions of faces, nearly always all linked both ways), mended in order. The links dropped.
+qint64 ObjectManager::linkFacesBothWays()
+{
+    using Pairs = std::vector<std::pair<PhotoPtr, BoxPtr>>;
+    const auto inShares = [](const auto &set, const auto &check) {
+        const size_t places = set.slotCount();
+        const size_t shares = places >= 4096 ? platform::parallelShares() : 1;
+        std::vector<Pairs> found(shares);
+        platform::runShares(shares, [&](size_t share) {
+            for (size_t i = places * share / shares; i < places * (share + 1) / shares; ++i)
+                if (const auto *member = set.memberInSlot(i); member && *member)
+                    check(*member, found[share]);
+        });
+        Pairs all;
+        for (Pairs &share : found)
+            all.insert(all.end(), share.begin(), share.end());
+        return all;
+    };
+    const auto checkPhoto = [](const PhotoPtr &photo, Pairs &found) {
+        for (const BoxPtr &box : photo->boxes())
+            if (box && box->photo() != photo)
+                found.emplace_back(photo, box);
+    };
+    const auto checkBox = [](const BoxPtr &box, Pairs &found) {
+        if (PhotoPtr photo = box->photo(); photo && !photo->boxes().containsObject(box))
+            found.emplace_back(std::move(photo), box);
+    };
+    Pairs listed = inShares(m_photos, checkPhoto);
+    Pairs named = inShares(m_boxes, checkBox);
+    for (const RecordPtr &record : m_trash) {
+        if (auto photo = std::dynamic_pointer_cast<Photo>(record))
+            checkPhoto(photo, listed);
+        else if (auto box = std::dynamic_pointer_cast<Box>(record))
+            checkBox(box, named);
+    }
+    qint64 dropped = 0;
+    for (const auto &[photo, box] : listed) {
+        if (!box->photo())
+            box->setPhoto(photo);
+        else if (box->photo() != photo) {
+            photo->removeBox(box);
+            ++dropped;
+        }
+    }
+    for (const auto &[photo, box] : named)
+        if (box->photo() == photo)
+            photo->addBox(box);
+    return dropped;
 }
 
 RecordPtr ObjectManager::recordReadFor(double identifier)

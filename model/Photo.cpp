@@ -326,6 +326,8 @@ QString Photo::aliasThumbPath() const
 QString Photo::imagePath()
 {
     const QString path = PictureServices::current().resolveAlias(aliasImagePath());
+    // Only the picture an alias leads to names it: an alias that cannot be read leaves the name known before,
+    // under which the photo shows as missing.
     if (imageExists())
         setLastKnownImageFileName(QFileInfo(path).fileName());
     return path;
@@ -369,7 +371,7 @@ QString Photo::fdPath() const
 
 bool Photo::imageExists()
 {
-    const bool exists = PictureServices::current().isValidFileOrAlias(aliasImagePath());
+    const bool exists = PictureServices::current().isValidAlias(aliasImagePath());
     m_cachedImageExists = exists;
     return exists;
 }

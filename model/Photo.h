@@ -196,6 +196,12 @@ public:
     void encodeWithCoder(platform::KeyedArchiver &coder) const override;
     void initWithCoder(platform::KeyedUnarchiver &coder) override;
     void rebuildObjectReferences();
+    // The boxes and the event the photo's archive names, until the library resolves them (none after).
+    std::vector<double> archivedBoxIdentifiers() const
+    {
+        return m_archived ? m_archived->boxIds : std::vector<double>();
+    }
+    double archivedEventIdentifier() const { return m_archived ? m_archived->eventId : -1; }
     // Drops the relations that point back at the photo's owners, so that a closed library frees its records.
     void breakRelations();
 

@@ -23,6 +23,9 @@ public:
     virtual QString resolveAlias(const QString &path) const;
     // Whether `path` is a readable file, or an alias to one.
     virtual bool isValidFileOrAlias(const QString &path) const;
+    // Whether `path` is an alias (as writeAlias writes them) to a readable file: a photo's picture is there
+    // only then. The plain-file services take any readable file.
+    virtual bool isValidAlias(const QString &path) const { return isValidFileOrAlias(path); }
     // Replaces whatever is at `aliasPath` by an alias to `target`, atomically; false when it failed.
     virtual bool writeAlias(const QString &aliasPath, const QString &target) const;
 

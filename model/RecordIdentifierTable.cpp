@@ -33,6 +33,8 @@ RecordPtr RecordIdentifierTable::objectForId(double objectId) const
     const uintptr_t entry = entryFor(objectId);
     if (entry == kAmbiguous)
         m_ambiguousLookups.fetch_add(1, std::memory_order_relaxed);
+    else if (!entry && objectId != -1)
+        m_missedLookups.fetch_add(1, std::memory_order_relaxed);
     return recordOf(entry);
 }
 

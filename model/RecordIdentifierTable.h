@@ -66,6 +66,8 @@ public:
     void markAmbiguous(double identifier);
     // The look-ups that found an identifier marked ambiguous.
     qint64 ambiguousLookups() const { return m_ambiguousLookups.load(std::memory_order_relaxed); }
+    // The look-ups of an identifier (other than -1, which names none) that no record holds: references dropped.
+    qint64 missedLookups() const { return m_missedLookups.load(std::memory_order_relaxed); }
 
     // Whether the identifier finds this very record (once entering is done).
     template<class T> bool holds(double identifier, const std::shared_ptr<T> *record) const
@@ -122,4 +124,5 @@ private:
     mutable std::mutex m_sharedLock;
     std::vector<double> m_shared; // under m_sharedLock
     mutable std::atomic<qint64> m_ambiguousLookups {0};
+    mutable std::atomic<qint64> m_missedLookups {0};
 };

@@ -465,10 +465,12 @@ void ContactsManager::initWithCoder(platform::KeyedUnarchiver &coder)
         if (const PersonPtr contact = personForCard(contactsByCard, card))
             storeContact(contact);
     m_hasGroupList = true;
-    // The first group of each name, as findGroupUsingName() finds it, without a walk through them all for each.
+    // The first group of each name, as findGroupUsingName() finds it, without a walk through them all for each;
+    // and the names of each group's members, gathered once however many entries name the group.
     QHash<QString, PersonGroupPtr> groupsByName;
     for (const PersonGroupPtr &group : std::as_const(m_groupsInAddressBook))
         groupsByName.insert(group->name(), groupsByName.value(group->name(), group));
+    QHash<const PersonGroup *, QSet<QString>> memberNamesOf;
     for (const QVariant &entry : decodeArrayForKey(coder, kGroupsKey)) {
         const QVariantMap table = entry.toMap();
         const QString name = table.value(kNameKey).toString();
@@ -480,13 +482,19 @@ void ContactsManager::initWithCoder(platform::KeyedUnarchiver &coder)
             m_groupsInAddressBook.append(group);
             groupsByName.insert(name, group);
         }
-        QSet<QString> memberNames;
-        for (const PersonPtr &existing : group->members())
-            memberNames.insert(fullName(*existing));
+        auto names = memberNamesOf.find(group.get());
+        if (names == memberNamesOf.end()) {
+            names = memberNamesOf.insert(group.get(), {});
+            for (const PersonPtr &existing : group->members())
+                names->insert(fullName(*existing));
+        }
         for (const QVariant &card : table.value(kMembersKey).toList()) {
             const PersonPtr member = personForCard(membersByCard, card);
-            if (member && !memberNames.contains(fullName(*member))) {
-                memberNames.insert(fullName(*member));
+            if (!member)
+                continue;
+            const QString memberName = fullName(*member);
+            if (!names->contains(memberName)) {
+                names->insert(memberName);
                 group->addMember(member);
             }
         }

@@ -9,6 +9,7 @@
 #include "StackRoom.h"
 #include "VariantDigest.h"
 #include "VariantHash.h"
+#include "WrittenValues.h"
 
 #include <QCoreApplication>
 
@@ -147,9 +148,53 @@ bool KeyedUnarchiver::readStructure()
         m_decodedValues.reserve(m_objects.size());
     } catch (const std::bad_alloc &) { }
     m_state.assign(m_objects.size(), NotDecoded);
+    findSharedEntries();
     m_workAllowance = 8 * quint64(m_tape.size()) + (quint64(1) << 20);
     m_frames.push_back({quint32(top), 0});
     return true;
+}
+
+// One walk over the parsed archive, in shares: each reference marks its entry as named (1), a second one as
+// named again (2).
+void KeyedUnarchiver::findSharedEntries()
+{
+    m_sharedEntry.assign(m_objects.size(), 0);
+    const size_t nodes = m_tape.size();
+    const size_t shares = nodes >= (1u << 20) ? parallelShares() : 1;
+    const size_t entries = m_objects.size();
+    runShares(shares, [&](size_t share) {
+        for (size_t i = nodes * share / shares; i < nodes * (share + 1) / shares; ++i) {
+            const PlistTape::Node &n = m_tape.node(quint32(i));
+            if (n.type != PlistTape::Uid || n.u >= entries)
+                continue;
+            std::atomic_ref<char> marks(m_sharedEntry[size_t(n.u)]);
+            if (marks.load(std::memory_order_relaxed) & 2)
+                continue;
+            if (marks.fetch_or(1, std::memory_order_relaxed) & 1)
+                marks.fetch_or(2, std::memory_order_relaxed);
+        }
+    });
+}
+
+bool KeyedUnarchiver::isSharedValueEntry(quint64 uid, const PlistTape::Node &n, const ClassInfo *info) const
+{
+    const std::vector<char> &shared = m_parent ? m_parent->m_sharedEntry : m_sharedEntry;
+    if (uid >= shared.size() || !(shared[uid] & 2))
+        return false;
+    if (n.type == PlistTape::Data || n.type == PlistTape::Array)
+        return true;
+    if (n.type != PlistTape::Dict || !info)
+        return false;
+    switch (info->kind) {
+    case ClassKind::Data:
+    case ClassKind::Array:
+    case ClassKind::Set:
+    case ClassKind::CountedSet:
+    case ClassKind::Dictionary:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void KeyedUnarchiver::releaseParsedForm()
@@ -427,10 +472,12 @@ QVariant KeyedUnarchiver::decodeInline(quint32 index)
 }
 
 // Objects are kept once made, for their identity (cycles and shared references resolve to one instance).
-// A value entry (a string, a number, a collection) is kept from its second reference on: most are referred
-// to once, and keeping those would hold a second copy of the archive's values while it is read, but one
-// that is shared is then made twice at most instead of once per reference. Every entry is marked while it
-// is being made, so one that contains itself is refused, and entries nest no deeper than the depth limit.
+// A value entry (a string, a number, a collection) that the archive names more than once is kept from its
+// first reference on, and one named once is not kept at all: keeping those would hold a second copy of the
+// archive's values while it is read. So every reference to a shared entry gives one value, and the
+// collections and data among them are noted as shared (WrittenValues), to be written once again. Every entry
+// is marked while it is being made, so one that contains itself is refused, and entries nest no deeper than
+// the depth limit.
 // The work allowance bounds what an archive whose entries refer to each other many times over can cost.
 QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
 {
@@ -464,7 +511,7 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
         fail(tr("the archive's entries refer to each other too many times over"));
         return {};
     }
-    const bool shared = m_state[uid] == DecodedOnce;
+    const bool shared = m_state[uid] == DecodedOnce || (m_sharedEntry[uid] & 2);
     m_state[uid] = InProgress;
     ++m_entryDepth;
     QVariant value;
@@ -475,8 +522,10 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid)
     else
         value = decodeInline(node);
     --m_entryDepth;
-    if (shared && !m_decodedSlot[uid])
+    if (shared && !m_decodedSlot[uid]) {
         setDecoded(uid, value);
+        WrittenValues::noteSharedRead(value);
+    }
     m_state[uid] = m_decodedSlot[uid] ? Decoded : DecodedOnce;
     return value;
 }
@@ -699,13 +748,17 @@ QVariant KeyedUnarchiver::decodeEntryInWorker(quint64 uid)
     m_work += m_tape.nextSibling(node) - node;
     if (m_work > m_workAllowance || n.type == PlistTape::Uid)
         return defer();
+    // A collection or data that other references name too is made by the parent, which keeps it for them all.
     if (n.type == PlistTape::Dict) {
         const qint64 classNode = m_tape.findKeyLatin1(node, "$class");
         if (classNode < 0 || m_tape.node(quint32(classNode)).type != PlistTape::Uid)
             return defer();
         const ClassInfo &info = classInfo(m_tape.node(quint32(classNode)).u);
-        if (m_deferred || info.kind == ClassKind::Registered || info.kind == ClassKind::Unknown)
+        if (m_deferred || info.kind == ClassKind::Registered || info.kind == ClassKind::Unknown
+            || isSharedValueEntry(uid, n, &info))
             return defer();
+    } else if (isSharedValueEntry(uid, n, nullptr)) {
+        return defer();
     }
     m_workerEntries.push_back(uid);
     ++m_entryDepth;

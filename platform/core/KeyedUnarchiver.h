@@ -206,6 +206,9 @@ private:
     bool fail(const QString &message);
     void readTape(const std::function<bool(QString *)> &parse);
     bool readStructure();
+    void findSharedEntries();
+    // Whether the entry is a value (a collection or data) that several references name.
+    bool isSharedValueEntry(quint64 uid, const PlistTape::Node &n, const ClassInfo *info) const;
     bool roomForAnotherLevel();
     QVariant decoded(quint64 uid) const;
     void setDecoded(quint64 uid, const QVariant &value);
@@ -242,6 +245,9 @@ private:
     std::vector<quint32> m_decodedSlot; // 0: nothing kept, else 1 + the value's place in m_decodedValues
     std::vector<QVariant> m_decodedValues;
     std::vector<State> m_state;
+    // Entries that more than one reference of the archive names: a value of such an entry is made once and
+    // kept from its first reference on, so that all who name it hold one value, as the archive holds it.
+    std::vector<char> m_sharedEntry;
     int m_entryDepth = 0; // entries being made, one inside the other
     quint64 m_work = 0; // tape nodes walked for value entries
     quint64 m_workAllowance = 0;

@@ -62,6 +62,14 @@ QString LockFile::hostName()
     return QSysInfo::machineHostName();
 }
 
+QString LockFile::notOneFile() const
+{
+    return QCoreApplication::translate("LockFile",
+                                       "%1 is not a plain file of its own (it is a link, a folder or another kind of "
+                                       "file), and is left as it is")
+        .arg(m_path);
+}
+
 LockFile::Result LockFile::tryLock()
 {
     if (m_fd >= 0)
@@ -70,18 +78,20 @@ LockFile::Result LockFile::tryLock()
     m_holderPid = 0;
     m_error.clear();
     const QByteArray name = QFile::encodeName(m_path);
-    // Never through a link: the holder writes into the file.
-    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // Never through a link, symbolic or hard: the holder empties the file and writes into it, and a link would
+    // take that to a file elsewhere. Never waiting either: a FIFO in its place would block the open.
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | flags, 0644);
     const bool writable = fd >= 0;
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd = ::open(name.constData(), O_RDONLY | flags);
     if (fd < 0) {
-        m_error = systemError(errno);
+        m_error = errno == ELOOP || errno == EISDIR || errno == ENXIO ? notOneFile() : systemError(errno);
         return Result::Failed;
     }
     struct stat status = {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        m_error = QCoreApplication::translate("LockFile", "%1 is not a plain file").arg(m_path);
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+        m_error = notOneFile();
         ::close(fd);
         return Result::Failed;
     }

@@ -27,7 +27,9 @@ public:
     enum class Result {
         Locked, // this process holds it
         Held, // another process does: holderHost() and holderPid() say which
-        Failed, // it could not be made or opened (errorString()); nothing is held
+        // It could not be made or opened, or it is no plain file of its own: a link (symbolic or hard), a folder,
+        // a FIFO or a device (errorString()). Nothing is held, and the file is left as it is.
+        Failed,
     };
 
     explicit LockFile(QString path);
@@ -48,6 +50,7 @@ public:
     static QString hostName();
 
 private:
+    QString notOneFile() const;
     void readHolder(int fd);
     bool heldByAnotherHost(int fd);
     void startHeartbeat();

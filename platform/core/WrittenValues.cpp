@@ -3,6 +3,10 @@
 #include "ArchiveValues.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
 
 namespace platform {
 
@@ -56,56 +60,121 @@ template<class Collection> bool heldHereAlone(const Collection &collection)
     return collection.isEmpty() || collection.isDetached();
 }
 
-} // namespace
-
-std::optional<WrittenValues::Identity> WrittenValues::identity(const QVariant &value)
+// The identity of any non-empty collection or data, and whether it is worth remembering for its own sake.
+std::optional<WrittenValues::Identity> identityOf(const QVariant &value, bool *worth)
 {
+    using Identity = WrittenValues::Identity;
     const int type = value.typeId();
     switch (type) {
     case QMetaType::QByteArray: {
         const QByteArray &data = payload<QByteArray>(value);
-        if (data.size() >= kLeastRememberedBytes)
-            return Identity {type, data.constData()};
-        return std::nullopt;
+        if (data.isEmpty())
+            return std::nullopt;
+        *worth = data.size() >= WrittenValues::kLeastRememberedBytes;
+        return Identity {type, data.constData()};
     }
     case QMetaType::QVariantList: {
         const QVariantList &list = payload<QVariantList>(value);
-        if (worthRemembering(list))
-            return Identity {type, list.constData()};
-        return std::nullopt;
+        if (list.isEmpty())
+            return std::nullopt;
+        *worth = worthRemembering(list);
+        return Identity {type, list.constData()};
     }
     case QMetaType::QStringList: {
         const QStringList &list = payload<QStringList>(value);
-        if (list.size() >= kLeastRememberedMembers)
-            return Identity {type, list.constData()};
-        return std::nullopt;
+        if (list.isEmpty())
+            return std::nullopt;
+        *worth = list.size() >= WrittenValues::kLeastRememberedMembers;
+        return Identity {type, list.constData()};
     }
     case QMetaType::QVariantMap: {
         const QVariantMap &map = payload<QVariantMap>(value);
+        if (map.isEmpty())
+            return std::nullopt;
+        *worth = map.size() >= WrittenValues::kLeastRememberedMembers || holdsCollection(map);
         // A map's data has no address of its own to be asked for: its first value lies in it.
-        if (!map.isEmpty() && (map.size() >= kLeastRememberedMembers || holdsCollection(map)))
-            return Identity {type, &map.constBegin().value()};
-        return std::nullopt;
+        return Identity {type, &map.constBegin().value()};
     }
     default:
         break;
     }
     if (value.metaType() == QMetaType::fromType<ArchivedSet>()) {
         const ArchivedSet &set = payload<ArchivedSet>(value);
-        if (worthRemembering(set.objects))
-            return Identity {type, set.objects.constData()};
-    } else if (value.metaType() == QMetaType::fromType<ArchivedCountedSet>()) {
+        if (set.objects.isEmpty())
+            return std::nullopt;
+        *worth = worthRemembering(set.objects);
+        return Identity {type, set.objects.constData()};
+    }
+    if (value.metaType() == QMetaType::fromType<ArchivedCountedSet>()) {
         const ArchivedCountedSet &set = payload<ArchivedCountedSet>(value);
-        if (worthRemembering(set.objects))
-            return Identity {type, set.objects.constData(), set.counts.constData()};
-    } else if (value.metaType() == QMetaType::fromType<ArchivedDictionary>()) {
+        if (set.objects.isEmpty())
+            return std::nullopt;
+        *worth = worthRemembering(set.objects);
+        return Identity {type, set.objects.constData(), set.counts.constData()};
+    }
+    if (value.metaType() == QMetaType::fromType<ArchivedDictionary>()) {
         const ArchivedDictionary &dictionary = payload<ArchivedDictionary>(value);
-        if (!dictionary.keys.isEmpty()
-            && (dictionary.keys.size() >= kLeastRememberedMembers || holdsCollection(dictionary.keys)
-                || holdsCollection(dictionary.values)))
-            return Identity {type, dictionary.keys.constData(), dictionary.values.constData()};
+        if (dictionary.keys.isEmpty())
+            return std::nullopt;
+        *worth = dictionary.keys.size() >= WrittenValues::kLeastRememberedMembers || holdsCollection(dictionary.keys)
+            || holdsCollection(dictionary.values);
+        return Identity {type, dictionary.keys.constData(), dictionary.values.constData()};
     }
     return std::nullopt;
+}
+
+// The values readers made once for several references, for every archiver of the process. Archivers ask for
+// every short list they write, on several threads at once: a filter of bits by where the data lies answers
+// nearly all of them with no lock and no write to memory they share.
+struct SharedReads
+{
+    static constexpr size_t kFilterWords = 1024;
+    std::shared_mutex mutex;
+    WrittenValues values; // each under uid 1: only whether it is there counts
+    std::array<std::atomic<quint64>, kFilterWords> filter {};
+
+    static std::pair<size_t, quint64> filterBit(const WrittenValues::Identity &identity)
+    {
+        const size_t bit = (quintptr(identity.first) >> 4) * 0x9E3779B97F4A7C15ull >> 48; // 16 bits
+        return {bit / 64 % kFilterWords, quint64(1) << (bit % 64)};
+    }
+};
+
+SharedReads &sharedReads()
+{
+    static SharedReads *reads = new SharedReads; // never destroyed: archives may be written until the end
+    return *reads;
+}
+
+} // namespace
+
+std::optional<WrittenValues::Identity> WrittenValues::identity(const QVariant &value)
+{
+    bool worth = false;
+    const std::optional<Identity> identity = identityOf(value, &worth);
+    if (!identity || worth)
+        return identity;
+    SharedReads &reads = sharedReads();
+    const auto [word, bit] = SharedReads::filterBit(*identity);
+    if (!(reads.filter[word].load(std::memory_order_acquire) & bit))
+        return std::nullopt;
+    const std::shared_lock lock(reads.mutex);
+    return reads.values.find(*identity) ? identity : std::nullopt;
+}
+
+void WrittenValues::noteSharedRead(const QVariant &value)
+{
+    bool worth = false;
+    const std::optional<Identity> identity = identityOf(value, &worth);
+    if (!identity)
+        return;
+    SharedReads &reads = sharedReads();
+    const std::unique_lock lock(reads.mutex);
+    if (reads.values.find(*identity))
+        return;
+    reads.values.remember(*identity, value, 1);
+    const auto [word, bit] = SharedReads::filterBit(*identity);
+    reads.filter[word].fetch_or(bit, std::memory_order_release);
 }
 
 namespace {

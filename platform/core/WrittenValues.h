@@ -13,9 +13,11 @@ namespace platform {
 // data between copies: a list the reader gave back for an entry the archive shares is one block of data wherever it was
 // put. Collections built apart are different blocks however equal, and are written as they come.
 //
-// Only values that would cost much to write again are remembered: collections that hold another collection,
-// long ones, and long data. A short flat list met again is written again, which costs a bounded amount for each
-// reference to it; remembering the many small lists of a large library would cost more than that.
+// Values that would cost much to write again are remembered: collections that hold another collection, long
+// ones, and long data. So is every collection or data that a reader found named by more than one reference
+// (noteSharedRead), whatever its size: an archive read and written again names it once, as before. Any other
+// short flat list met again is written again, which costs a bounded amount for each reference to it;
+// remembering the many small lists of a large library would cost more than that.
 //
 // A remembered collection is kept alive while it is remembered, so that its data's address is not reused by
 // another collection. Collections that nothing but this register holds any more cannot be met again: they
@@ -44,6 +46,10 @@ public:
 
     // The identity of a collection or data worth remembering; none for any other value.
     static std::optional<Identity> identity(const QVariant &value);
+
+    // Notes a value that a reader made once for several references of an archive. Noted values are kept, each
+    // by a copy that shares its data, while anything else holds them. Any thread.
+    static void noteSharedRead(const QVariant &value);
 
     // The entry the value was written to, or 0.
     quint64 find(const Identity &identity) const { return m_uids.value(identity, 0); }

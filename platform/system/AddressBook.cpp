@@ -156,7 +156,7 @@ bool AddressBook::save(QString *error)
         } else {
             m_people.removeAll(person);
             for (const PersonGroupPtr &group : m_groups)
-                group->m_members.removeAll(person);
+                group->removeMember(person);
             person->m_book = nullptr;
         }
     }
@@ -294,7 +294,7 @@ void AddressBook::load()
                     group->m_book = this;
                     m_groups.append(group);
                 }
-                group->m_members.append(person);
+                group->appendMember(person);
             }
         }
     }

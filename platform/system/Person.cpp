@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <atomic>
 #include <optional>
 
 namespace platform {
@@ -572,8 +573,18 @@ QByteArray Person::vCardRepresentation() const
     return CardWriter<Fields>(base, m_hasCard ? m_saved : none, m_current).write().toBytes();
 }
 
+namespace {
+std::atomic<quint64> propertyReads {0};
+} // namespace
+
+quint64 Person::propertiesRead()
+{
+    return propertyReads.load(std::memory_order_relaxed);
+}
+
 QVariant Person::valueForProperty(const QString &property) const
 {
+    propertyReads.fetch_add(1, std::memory_order_relaxed);
     auto text = [](const QString &value) { return value.isEmpty() ? QVariant() : QVariant(value); };
     if (property == kABFirstNameProperty)
         return text(m_current.first);

@@ -38,6 +38,9 @@ public:
     // Texts for the text properties; a MultiValue for e-mail, phone and address (nothing when it has no
     // entry); nothing for an unknown property.
     QVariant valueForProperty(const QString &property) const;
+    // How many properties have been read from any person in this process: what a reader of many cards does
+    // for each, counted where its time cannot be.
+    static quint64 propertiesRead();
     // An empty value removes the property. False for an unknown property or a value of the wrong kind.
     bool setValueForProperty(const QVariant &value, const QString &property);
 

@@ -41,12 +41,24 @@ bool PersonGroup::setValueForProperty(const QVariant &value, const QString &prop
 
 bool PersonGroup::addMember(const PersonPtr &person)
 {
-    if (!person || m_members.contains(person))
+    if (!person || m_memberSet.contains(person.get()))
         return false;
-    m_members.append(person);
+    appendMember(person);
     if (m_book && person->m_book == m_book && !m_name.isEmpty())
         person->addCategory(m_name);
     return true;
+}
+
+void PersonGroup::appendMember(const PersonPtr &person)
+{
+    m_members.append(person);
+    m_memberSet.insert(person.get());
+}
+
+void PersonGroup::removeMember(const PersonPtr &person)
+{
+    m_members.removeAll(person);
+    m_memberSet.remove(person.get());
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "Person.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -37,9 +38,12 @@ public:
 private:
     friend class AddressBook;
     PersonGroup() = default;
+    void appendMember(const PersonPtr &person);
+    void removeMember(const PersonPtr &person);
 
     QString m_name;
     QList<PersonPtr> m_members;
+    QSet<const Person *> m_memberSet; // the members, so that adding one to a large group costs no walk
     AddressBook *m_book = nullptr;
 };
 

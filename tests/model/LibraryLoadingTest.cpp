@@ -147,6 +147,15 @@ protected:
         return LibraryArchive::load(libraryDir, &error);
     }
 
+    // Saves the library and opens it again, as a quit and the next start do.
+    void saveAndOpenAgain()
+    {
+        manager().blockUntilThreadRecreateThumbnailCachesExits();
+        ASSERT_TRUE(LibraryArchive::save(libraryDir, &error)) << error.toStdString();
+        ObjectManager::resetSharedManager();
+        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+    }
+
     // The records of the fixtures and their relations.
     QString summary()
     {
@@ -279,7 +288,9 @@ TEST_F(LibraryLoading, ReferencesToAnotherClassOrAHugeCounterOpenUnlinked)
     ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
     const BoxPtr face = std::dynamic_pointer_cast<Box>(manager().objectForId(3));
     ASSERT_TRUE(face);
-    EXPECT_EQ(face->photo(), nullptr);
+    // The face's own references find no record of their class; the photo that lists the face becomes its photo,
+    // so that the two name each other.
+    EXPECT_EQ(face->photo(), manager().objectForId(1));
     EXPECT_EQ(face->tag(), nullptr);
     EXPECT_EQ(manager().photos().count(), 2);
     EXPECT_TRUE(manager().tagForName("Anna"));
@@ -393,7 +404,9 @@ TEST_F(LibraryLoading, BoxesOfOneIdentifierOrOfNoNumberAreKeptUnderNewOnes)
         if (c.shared) {
             EXPECT_FALSE(manager().objectForId(3));
             EXPECT_FALSE(anna->keyBox());
-            EXPECT_TRUE(lake->boxes().isEmpty());
+            // Photo 1's list named box 3, which tells neither box; the box that names photo 1 joins its faces.
+            ASSERT_EQ(lake->boxes().count(), 1);
+            EXPECT_EQ(lake->boxes().allObjects().first()->photo(), lake);
             // Photo 1's and Anna's box lists, Anna's key box and the face-image queue named box 3.
             EXPECT_EQ(manager().readRepairs().droppedReferences, 4);
         } else {
@@ -435,14 +448,16 @@ TEST_F(LibraryLoading, APhotoWhoseIdentifierIsNoIdentifierIsKeptUnderANewOne)
         ASSERT_TRUE(lake);
         EXPECT_EQ(lake->caption(), "lake");
         EXPECT_EQ(manager().readRepairs().renumbered, 1);
-        EXPECT_EQ(manager().readRepairs().droppedReferences, 0);
+        // Not a number: the box's photo and the event's key photo, looked up one by one, are dropped and counted
+        // (a list of identifiers leaves such an entry out as it is read).
+        EXPECT_EQ(manager().readRepairs().droppedReferences, followed ? 0 : 2);
         const BoxPtr box = std::dynamic_pointer_cast<Box>(manager().objectForId(3));
         const TagPtr anna = manager().tagForName(QStringLiteral("Anna"));
         const EventPtr trip = std::dynamic_pointer_cast<Event>(manager().objectForId(5));
         ASSERT_TRUE(box && anna && trip);
         EXPECT_EQ(lake->boxes().allObjects(), QList<BoxPtr> {box}); // the photo's own references
         EXPECT_EQ(lake->event(), trip);
-        EXPECT_EQ(box->photo(), followed ? lake : nullptr);
+        EXPECT_EQ(box->photo(), lake); // followed, or the photo's list of its faces names it
         EXPECT_EQ(anna->photos().countForObject(lake), followed ? 1 : 0);
         EXPECT_EQ(trip->keyPhoto(), followed ? lake : nullptr);
         EXPECT_EQ(grids.bookmarks.value(int(ShellHooks::Grid::Photo)), followed ? RecordPtr(lake) : nullptr);
@@ -460,17 +475,128 @@ TEST_F(LibraryLoading, APhotoWhoseIdentifierIsNoIdentifierIsKeptUnderANewOne)
         if (followed) {
             EXPECT_EQ(readFile(LibraryFolders::originalDir() + "/6.jpg"), "alias of the lake");
         }
-        manager().blockUntilThreadRecreateThumbnailCachesExits();
 
-        ASSERT_TRUE(LibraryArchive::save(libraryDir, &error)) << error.toStdString();
-        ObjectManager::resetSharedManager();
-        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        saveAndOpenAgain();
         EXPECT_EQ(manager().readRepairs().renumbered, 0);
         EXPECT_EQ(manager().photos().count(), 2);
         const PhotoPtr saved = std::dynamic_pointer_cast<Photo>(manager().objectForId(6));
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->caption(), "lake");
         EXPECT_EQ(saved->boxes().count(), 1);
+        manager().blockUntilThreadRecreateThumbnailCachesExits();
+    }
+}
+
+// A photo whose own identifier is damaged (1 read as -7) while its face, its event, its tag and its alias file
+// "1.jpg" still name 1: with the alias there, everything agrees on 1, which no record holds, and the photo takes
+// it back whole. Without it the photo is kept under a new number, its face and it still name each other, and
+// every reference to 1 that finds nothing is counted as dropped.
+TEST_F(LibraryLoading, APhotoWhoseOwnIdentifierIsDamagedTakesBackTheNumberEverythingElseGivesIt)
+{
+    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray own = "<key>PhotoId</key><real>1</real>\n\t\t\t<key>GUID</key>";
+    ASSERT_EQ(original.count(own), 1);
+    QByteArray bytes = original;
+    bytes.replace(own, "<key>PhotoId</key><real>-7</real>\n\t\t\t<key>GUID</key>");
+    for (const bool aliasThere : {true, false}) {
+        SCOPED_TRACE(aliasThere ? "with its alias" : "without its alias");
+        QDir(libraryDir).removeRecursively();
+        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        if (aliasThere)
+            writeFile(LibraryFolders::originalDir() + "/1.jpg", "alias of the lake");
+        ObjectManager::resetSharedManager();
+        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        const PhotoPtr lake = std::dynamic_pointer_cast<Photo>(manager().objectForId(aliasThere ? 1 : 6));
+        ASSERT_TRUE(lake);
+        EXPECT_EQ(lake->caption(), "lake");
+        const BoxPtr box = std::dynamic_pointer_cast<Box>(manager().objectForId(3));
+        const TagPtr anna = manager().tagForName(QStringLiteral("Anna"));
+        const EventPtr trip = std::dynamic_pointer_cast<Event>(manager().objectForId(5));
+        ASSERT_TRUE(box && anna && trip);
+        EXPECT_EQ(manager().readRepairs().renumbered, 1);
+        // The face and its photo name each other either way.
+        EXPECT_EQ(box->photo(), lake);
+        EXPECT_EQ(lake->boxes().allObjects(), QList<BoxPtr> {box});
+        EXPECT_EQ(lake->event(), trip);
+        if (aliasThere) {
+            EXPECT_EQ(manager().readRepairs().droppedReferences, 0);
+            EXPECT_TRUE(trip->photos().contains(lake));
+            EXPECT_EQ(trip->keyPhoto(), lake);
+            EXPECT_EQ(anna->photos().countForObject(lake), 1);
+            EXPECT_EQ(readFile(lake->aliasImagePath()), "alias of the lake");
+            EXPECT_EQ(grids.bookmarks.value(int(ShellHooks::Grid::Photo)), RecordPtr(lake));
+        } else {
+            // The face's photo, the event's photo and key photo, and Anna's photo named 1.
+            EXPECT_EQ(manager().readRepairs().droppedReferences, 4);
+            EXPECT_FALSE(trip->photos().contains(lake));
+        }
+        EXPECT_EQ(readFile(LibraryArchive::unreadableCopyPath(libraryDir)), bytes);
+        manager().blockUntilThreadRecreateThumbnailCachesExits();
+    }
+}
+
+// The file as it was is kept beside the library under a name where nothing stands: a file, a link or a folder
+// already there stays as it was. A counter near its end (2^52 - 1) gives renumbered records identifiers that
+// the next open takes as they are, so it neither renumbers them again nor keeps another copy.
+TEST_F(LibraryLoading, TheCopyOfADamagedLibraryTakesAFreeNameAndIsMadeOnce)
+{
+    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray counter = "<key>ObjectCount</key><real>6</real>";
+    ASSERT_TRUE(original.contains(counter));
+    // Both photos are renumbered: 2^52 - 1 and 2^52 were the identifiers they took.
+    QByteArray bytes = original;
+    bytes.replace("<real>1</real>", "<real>-7</real>");
+    bytes.replace("<real>2</real>", "<real>-8</real>");
+    bytes.replace(counter, "<key>ObjectCount</key><real>4503599627370495</real>");
+    const QString outside = testsupport::makeTempDir(QStringLiteral("outside")) + "/notes.txt";
+    writeFile(outside, "the user's notes");
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+    } cases[] = {
+        {"nothing", [](const QString &) {}},
+        {"an earlier copy", [](const QString &path) { writeFile(path, "the first damaged library"); }},
+        {"a link to a file outside", [&](const QString &path) { ASSERT_TRUE(QFile::link(outside, path)); }},
+        {"a link to nothing", [&](const QString &path) { ASSERT_TRUE(QFile::link(outside + ".gone", path)); }},
+        {"a folder", [](const QString &path) { writeFile(path + "/inside", "kept"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(libraryDir).removeRecursively();
+        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        const QString first = LibraryArchive::libraryFilePath(libraryDir) + ".unreadable";
+        c.make(first);
+        const QFileInfo before(first);
+        const bool wasLink = before.isSymLink(), wasFile = !wasLink && before.isFile(), wasFolder = before.isDir();
+        const bool taken = wasLink || wasFile || wasFolder;
+        const QByteArray standing = wasFile ? readFile(first) : QByteArray();
+        ObjectManager::resetSharedManager();
+        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        EXPECT_EQ(manager().readRepairs().renumbered, 2);
+        for (const PhotoPtr &photo : manager().photos())
+            EXPECT_TRUE(isRecordIdentifier(photo->objectId())) << photo->objectId();
+        EXPECT_TRUE(isRecordIdentifier(manager().nextObjectId()));
+        const QString kept = LibraryArchive::unreadableCopyPath(libraryDir);
+        EXPECT_EQ(kept, taken ? first + ".2" : first);
+        EXPECT_EQ(readFile(kept), bytes);
+        if (wasFile) {
+            EXPECT_EQ(readFile(first), standing);
+        }
+        if (wasLink) {
+            EXPECT_TRUE(QFileInfo(first).isSymLink());
+            EXPECT_FALSE(QFileInfo::exists(outside + ".gone"));
+        }
+        if (wasFolder) {
+            EXPECT_EQ(readFile(first + "/inside"), "kept");
+        }
+        EXPECT_EQ(readFile(outside), "the user's notes");
+
+        saveAndOpenAgain();
+        EXPECT_EQ(manager().readRepairs().renumbered, 0);
+        EXPECT_EQ(manager().photos().count(), 2);
+        EXPECT_FALSE(QFileInfo::exists(first + (taken ? ".3" : ".2")));
+        EXPECT_EQ(readFile(kept), bytes);
         manager().blockUntilThreadRecreateThumbnailCachesExits();
     }
 }
@@ -491,8 +617,8 @@ TEST_F(LibraryLoading, RecordsSharingAnIdentifierAreAllKept)
     } cases[] = {
         // Box 3's photo, Anna's photos, the event's photos and key photo, the photo grid's bookmark.
         {"two photos", photo2, "<key>PhotoId</key><real>1</real>", 5},
-        // Photo 1's event.
-        {"a tag and an event", anna, "<key>TagId</key><real>5</real>\n\t\t\t<key>Name</key>", 1},
+        // Photo 1's event; and box 3's tag and photo 1's tag, named 4, which no record holds now.
+        {"a tag and an event", anna, "<key>TagId</key><real>5</real>\n\t\t\t<key>Name</key>", 3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -545,6 +671,101 @@ TEST_F(LibraryLoading, ACounterThatCannotBeCountedOnStartsAboveTheIdentifiersInU
         EXPECT_EQ(readFile(LibraryFolders::originalDir() + "/1.jpg"), "alias of the lake");
         manager().blockUntilThreadRecreateThumbnailCachesExits();
     }
+}
+
+// The fixture's library with "Slideshows" kept as another build wrote them: entries 35 on, appended to the
+// fixture's 35. Each entry is one line, given without its index.
+QByteArray withSlideshows(const QByteArray &original, const QList<QByteArray> &entries)
+{
+    const QByteArray queue = "<key>BoxesToCreateXYZIds</key><dict><key>CF$UID</key><integer>34</integer></dict>";
+    const QByteArray end = "\t</array>\n</dict>\n</plist>";
+    QByteArray bytes = original;
+    bytes.replace(queue, queue + "\n\t\t\t<key>Slideshows</key><dict><key>CF$UID</key><integer>35</integer></dict>");
+    bytes.insert(bytes.size() - end.size() - 1, entries.join('\n') + '\n');
+    return bytes;
+}
+
+QByteArray uid(qsizetype entry)
+{
+    return "<dict><key>CF$UID</key><integer>" + QByteArray::number(entry) + "</integer></dict>";
+}
+
+// An array of the entries (class 11 is NSArray).
+QByteArray arrayEntry(const QList<qsizetype> &members)
+{
+    QByteArray entry = "<dict><key>$class</key>" + uid(11) + "<key>NS.objects</key><array>";
+    for (const qsizetype member : members)
+        entry += uid(member);
+    return entry + "</array></dict>";
+}
+
+// A list the archive names many times is one value once read, and is written once however short it is: a
+// 63-number list that the slideshows name N times takes a reference's room per time, read and saved again. Saved
+// a list at a time, it took 2.4 MB for 1000 times and 24 MB for 10,000 (a 65 KB and a 660 KB file).
+TEST_F(LibraryLoading, AShortListTheLibraryNamesManyTimesIsSavedOnce)
+{
+    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    qint64 saved[2] = {};
+    for (const int times : {1000, 10'000}) {
+        SCOPED_TRACE(times);
+        QList<QByteArray> entries {arrayEntry(QList<qsizetype>(times, 36))};
+        QList<qsizetype> numbers;
+        for (int i = 0; i < 63; ++i)
+            numbers << 37 + i;
+        entries << arrayEntry(numbers);
+        for (int i = 0; i < 63; ++i)
+            entries << "<real>" + QByteArray::number(i + 0.5) + "</real>";
+        QDir(libraryDir).removeRecursively();
+        const QByteArray bytes = withSlideshows(original, entries);
+        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        ObjectManager::resetSharedManager();
+        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        ASSERT_EQ(manager().slideshows().size(), times);
+        ASSERT_TRUE(LibraryArchive::save(libraryDir, &error)) << error.toStdString();
+        saved[times > 1000] = QFileInfo(LibraryArchive::libraryFilePath(libraryDir)).size();
+        EXPECT_LT(saved[times > 1000], 2 * bytes.size());
+        ObjectManager::resetSharedManager();
+        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        const QVariantList slideshows = manager().slideshows();
+        ASSERT_EQ(slideshows.size(), times);
+        EXPECT_EQ(slideshows.last().toList().size(), 63);
+        EXPECT_EQ(slideshows.last().toList().last(), 62.5);
+        manager().blockUntilThreadRecreateThumbnailCachesExits();
+    }
+    // 9000 references more: about 9000 references' room (some 73 bytes each), not 9000 lists' (some 2400).
+    EXPECT_LT(saved[1] - saved[0], 9000 * 80);
+}
+
+// A library whose lists are shared at many levels is saved at one size however often it is opened and saved
+// with nothing changed. Each open made a list named by two references twice, which the next save wrote twice.
+TEST_F(LibraryLoading, ListsSharedAtManyLevelsKeepTheirSizeFromSaveToSave)
+{
+    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    // Entry 35 is the top level; each level names the one below twice, down to a short list of numbers.
+    constexpr int kLevels = 20;
+    QList<QByteArray> entries;
+    for (int level = 0; level < kLevels; ++level)
+        entries << arrayEntry({36 + level, 36 + level, 35 + kLevels + 1});
+    entries << arrayEntry({35 + kLevels + 1, 35 + kLevels + 2}) << "<real>1.5</real>"
+            << "<string>bottom</string>";
+    // Of a build that keeps its thumbnail stores, and with no face image to make: nothing the open starts in the
+    // background (a rebuilt store's index, a face image made) changes what a save writes.
+    QByteArray bytes = withSlideshows(original, entries);
+    bytes.replace("<key>Version</key><integer>1621</integer>", "<key>Version</key><integer>1660</integer>");
+    bytes.replace("<key>BoxesToCreateXYZIds</key><dict><key>CF$UID</key><integer>34</integer></dict>", "");
+    bytes.replace("<key>ImageBeingCreated</key><true/>", "");
+    writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+    qint64 sizes[10] = {};
+    for (qint64 &size : sizes) {
+        ObjectManager::resetSharedManager();
+        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        ASSERT_EQ(manager().slideshows().size(), 3);
+        ASSERT_TRUE(LibraryArchive::save(libraryDir, &error)) << error.toStdString();
+        size = QFileInfo(LibraryArchive::libraryFilePath(libraryDir)).size();
+    }
+    // The first save and the tenth.
+    EXPECT_EQ(sizes[9], sizes[0]);
+    EXPECT_LT(sizes[0], 20'000);
 }
 
 TEST_F(LibraryLoading, ALibraryOfANewerBuildIsRefused)

@@ -120,6 +120,43 @@ TEST_F(RecordImagesTest, PhotoImagesFallBackFromPictureToThumbnailToFastThumbnai
     EXPECT_TRUE(photo->imageForMaxSize(500).isNull());
 }
 
+// A photo's alias that cannot be read (damaged, emptied, or leading to a picture that is gone) never names the
+// photo's picture: the name known before stays, and the photo's picture is missing under it.
+TEST_F(RecordImagesTest, AnAliasThatCannotBeReadLeavesThePicturesNameAsItWas)
+{
+    const QString pictures = testsupport::makeTempDir("named");
+    const QString blue = writeFile(pictures, "blue.jpg", encode(quadrants(40, 30), "jpeg"));
+    PhotoPtr photo = Photo::createWithPath(blue);
+    manager().addPhotoToLibrary(photo);
+    ASSERT_EQ(photo->lastKnownImageFileName(), "blue.jpg");
+    ASSERT_TRUE(photo->imageExists());
+    QFile alias(photo->aliasImagePath());
+    ASSERT_TRUE(alias.open(QIODevice::ReadOnly));
+    const QByteArray good = alias.readAll();
+    alias.close();
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"damaged", QByteArray("\x00\x01garbage\xff", 11)},
+        {"empty", QByteArray()},
+        {"cut short", good.left(good.size() / 2)},
+        {"leading to a picture that is gone", good},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::remove(photo->aliasImagePath()));
+        writeFile(LibraryFolders::originalDir(), QFileInfo(photo->aliasImagePath()).fileName(), c.bytes);
+        if (c.bytes == good) {
+            ASSERT_TRUE(QFile::remove(blue));
+        }
+        photo->imagePath(); // a look-up, as a movie export or the single-photo view makes
+        EXPECT_FALSE(photo->imageExists());
+        EXPECT_EQ(photo->lastKnownImageFileName(), "blue.jpg");
+    }
+}
+
 TEST_F(RecordImagesTest, ThumbnailsCarryThePicturesExifWithoutMakerNoteOrOrientation)
 {
     const QByteArray picture

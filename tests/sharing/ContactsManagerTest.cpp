@@ -255,4 +255,55 @@ TEST_F(ContactsManagerTest, DamagedArchiveEntriesAreSkipped)
     EXPECT_TRUE(manager().contactNames());
 }
 
+// "Contacts.data" may name one group in many entries (a program that wrote each member's group on its own): the
+// members join the group once each, and the read does the same work for each entry however many came before.
+TEST_F(ContactsManagerTest, ManyEntriesOfOneGroupAreReadInWorkThatFollowsTheirNumber)
+{
+    ContactsManager::registerArchiveClass();
+    class ManyEntries : public Codable
+    {
+    public:
+        explicit ManyEntries(int entries)
+            : m_entries(entries)
+        { }
+        QString className() const override { return "ContactsManager"; }
+        void encodeWithCoder(KeyedArchiver &coder) const override
+        {
+            QVariantList groups;
+            for (int i = 0; i < m_entries; ++i) {
+                const QByteArray card = "BEGIN:VCARD\r\nN:Member" + QByteArray::number(i) + ";Ann;;;\r\nEND:VCARD\r\n";
+                groups << QVariantMap {{"Name", "Family"}, {"Members", QVariantList {card, card}}};
+            }
+            coder.encodeObject(groups, "Groups");
+        }
+        void initWithCoder(KeyedUnarchiver &) override { }
+
+    private:
+        int m_entries;
+    };
+    // Read 1x and 10x: the properties read (each card's name, for each entry) grow as the entries do, some 4 an
+    // entry. Rebuilding the group's member names for each entry read about a million at 1000 entries and a
+    // hundred million at 10,000.
+    quint64 reads[2] = {};
+    for (const int entries : {1000, 10'000}) {
+        SCOPED_TRACE(entries);
+        manager().resetForTesting();
+        manager().setAddressBook(book.get());
+        QString error;
+        const QByteArray archive
+            = KeyedArchiver::archivedDataWithRootObject(std::make_shared<ManyEntries>(entries), &error);
+        ASSERT_FALSE(archive.isEmpty()) << qPrintable(error);
+        const quint64 before = Person::propertiesRead();
+        KeyedUnarchiver::unarchiveObjectWithData(archive, &error);
+        reads[entries > 1000] = Person::propertiesRead() - before;
+        EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+        const PersonGroupPtr family = manager().findGroupUsingName("Family");
+        ASSERT_TRUE(family);
+        ASSERT_EQ(family->members().size(), entries);
+        EXPECT_EQ(fullName(*family->members().last()), QStringLiteral("Ann Member%1").arg(entries - 1));
+    }
+    EXPECT_LE(reads[0], 1000u * 8);
+    EXPECT_LE(reads[1], 11 * reads[0]);
+}
+
 } // namespace

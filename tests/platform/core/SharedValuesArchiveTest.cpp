@@ -176,3 +176,38 @@ TEST(SharedValuesArchive, RecordsSharingACollectionAreWrittenAsOneThreadWritesTh
     EXPECT_TRUE(sameValue(read[4999]->value, lists));
     EXPECT_EQ(read[4998]->value, QVariant(4998));
 }
+
+// Records made on several threads that name one list of the archive hold one list, made once, as records made on
+// one thread do: written again, the list is one entry, not one for each record.
+TEST(SharedValuesArchive, RecordsMadeOnSeveralThreadsShareTheListTheArchiveShares)
+{
+    TestNode::registerClass();
+    QVariantList numbers;
+    for (int i = 0; i < 64; ++i)
+        numbers << i + 0.5;
+    const QVariant list = numbers;
+    QList<std::shared_ptr<TestNode>> nodes;
+    for (int i = 0; i < 5000; ++i) {
+        auto n = std::make_shared<TestNode>();
+        n->value = list;
+        nodes << n;
+    }
+    KeyedArchiver archiver;
+    archiver.encodeObjectList(nodes, QStringLiteral("root"));
+    const QByteArray written = archiver.finishEncoding();
+    ASSERT_FALSE(written.isEmpty());
+    KeyedUnarchiver reader(written);
+    reader.setClassesDecodedInParallel({QStringLiteral("TestNode")});
+    const auto read = reader.decodeArrayOfObjects<TestNode>(QStringLiteral("root"));
+    ASSERT_EQ(read.size(), 5000);
+    QSet<const void *> lists;
+    for (const auto &node : read)
+        lists.insert(node->value.toList().constData());
+    EXPECT_EQ(lists.size(), 1);
+    EXPECT_EQ(read.last()->value, list);
+    QVariantList again;
+    for (const auto &node : read)
+        again << platform::objectVariant(node);
+    // Once for each record, the list took 20 MB more.
+    EXPECT_LT(KeyedArchiver::archivedDataWithRootObject(QVariant(again)).size(), written.size() * 11 / 10);
+}
