@@ -97,6 +97,7 @@ void ConnectionManager::sendRequest(const std::shared_ptr<HttpRequest> &request)
         // Nothing will ever connect: the request fails now rather than wait for good.
         m_pending.remove(hostKey);
         m_lastErrors.insert(hostKey, QStringLiteral("no connection can be made to the web service"));
+        m_refusedReplies.remove(hostKey);
         request->didGetError(QStringLiteral("no connection can be made to the web service"));
         if (CustomConnectionManager *manager = managerFor(hostKey))
             manager->connectionFailed();
@@ -138,6 +139,7 @@ void ConnectionManager::connectionDidConnectToHostError(HttpConnection *connecti
     CustomConnectionManager *manager = managerFor(hostKey);
     if (error.isEmpty()) {
         m_lastErrors.remove(hostKey);
+        m_refusedReplies.remove(hostKey);
         for (const auto &request : m_pending.take(hostKey))
             send(hostKey, request);
         if (manager)
@@ -146,6 +148,7 @@ void ConnectionManager::connectionDidConnectToHostError(HttpConnection *connecti
     }
     qWarning("Web service: could not connect: %s", qPrintable(error));
     m_lastErrors.insert(hostKey, error);
+    m_refusedReplies.remove(hostKey);
     // The component ends the run that waited; the requests are told why and let go.
     for (const auto &request : takeRequestsOfHost(hostKey))
         request->didGetError(error);
@@ -158,6 +161,10 @@ void ConnectionManager::connectionDidReceiveError(HttpConnection *connection, co
     const QString hostKey = hostKeyOf(connection);
     qWarning("Web service: connection error: %s", qPrintable(error));
     m_lastErrors.insert(hostKey, error);
+    if (connection->replyRefused())
+        m_refusedReplies.insert(hostKey);
+    else
+        m_refusedReplies.remove(hostKey);
     auto keep = m_connections.value(hostKey);
     for (const auto &request : takeRequestsOfHost(hostKey))
         request->didGetError(error);

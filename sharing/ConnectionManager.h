@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QString>
 
@@ -48,6 +49,8 @@ public:
     int pendingRequests(const QString &hostKey) const { return int(m_pending.value(hostKey).size()); }
     // What the last failure of the host's connection was; empty when it has not failed.
     QString lastErrorForHost(const QString &hostKey) const { return m_lastErrors.value(hostKey); }
+    // Whether that failure was a reply that came and could not be read, rather than no reply at all.
+    bool lastErrorWasAReply(const QString &hostKey) const { return m_refusedReplies.contains(hostKey); }
 
     void connectionDidConnectToHostError(HttpConnection *connection, const QString &host,
                                          const QString &error) override;
@@ -67,6 +70,7 @@ private:
     QHash<const HttpFormRequest *, std::shared_ptr<HttpRequest>> m_requests;
     QHash<QString, QList<std::shared_ptr<HttpRequest>>> m_pending;
     QHash<QString, QString> m_lastErrors;
+    QSet<QString> m_refusedReplies;
     double m_timeoutSeconds = 120.0;
     std::optional<QSslConfiguration> m_sslConfiguration;
 };

@@ -409,12 +409,28 @@ void CorvaneManager::postAuthenticationNotice(const QString &name, const QString
         name, nullptr, {{AuthenticationFinishedDescriptionKey, description}});
 }
 
+QString CorvaneManager::webSiteName() const
+{
+    const QString site = platform::UserDefaults::standardUserDefaults().stringForKey(WebSiteNameDefaultsKey);
+    return site.isEmpty() ? ServiceSettings::current().endpoint.host() : site;
+}
+
 QString CorvaneManager::unableToContactText() const
 {
-    QString site = platform::UserDefaults::standardUserDefaults().stringForKey(WebSiteNameDefaultsKey);
-    if (site.isEmpty())
-        site = ServiceSettings::current().endpoint.host();
-    return tr("unable to contact ") + site;
+    return tr("unable to contact ") + webSiteName();
+}
+
+QString CorvaneManager::refusalReason(const VRKResponse &reply)
+{
+    static const QList<QPair<const char *, const char *>> reasons {{"api_key", "invalid API key"},
+                                                                   {"ticket", "invalid ticket sent"},
+                                                                   {"email", "invalid email address"},
+                                                                   {"password", "invalid password"},
+                                                                   {"name", "invalid name"}};
+    for (const auto &[name, text] : reasons)
+        if (reply.hasErrorName(QLatin1String(name)))
+            return tr(text);
+    return tr("invalid email address or password");
 }
 
 void CorvaneManager::requestTicketCallback(const platform::Notification &notice)
@@ -423,8 +439,13 @@ void CorvaneManager::requestTicketCallback(const platform::Notification &notice)
     m_authenticationInProgress = false;
     const QString number
         = reply && reply->success() && !reply->objects().isEmpty() ? reply->objects().first().text : QString();
-    if (number.isEmpty())
-        return; // nothing is shown: signing in just does not complete
+    if (number.isEmpty()) {
+        // The service answered: the user hears what it said, rather than waiting for a sign-in that has ended.
+        m_lastProblem = reply && !reply->errorGroups().isEmpty() ? refusalReason(*reply)
+                                                                 : tr("the sharing service answered without a ticket");
+        postAuthenticationNotice(AuthenticationFailedNotification, tr("Error: %1").arg(m_lastProblem));
+        return;
+    }
     m_ticket = number;
     platform::MainThread::performOnNextTurn([weak = weak_from_this()] {
         if (const auto self = weak.lock())
@@ -460,21 +481,10 @@ void CorvaneManager::authenticateUserCallback(const platform::Notification *noti
     if (!reply) {
         reason = transportError.isEmpty() ? unableToContactText() : transportError;
     } else {
-        static const QList<QPair<const char *, const char *>> reasons {{"api_key", "invalid API key"},
-                                                                       {"ticket", "invalid ticket sent"},
-                                                                       {"email", "invalid email address"},
-                                                                       {"password", "invalid password"},
-                                                                       {"name", "invalid name"}};
-        reason = tr("invalid email address or password");
         // A ticket the service refuses is never accepted later: the next attempt asks for a new one.
         if (reply->hasErrorName(QStringLiteral("ticket")))
             m_ticket.clear();
-        for (const auto &[name, text] : reasons) {
-            if (reply->hasErrorName(QLatin1String(name))) {
-                reason = tr(text);
-                break;
-            }
-        }
+        reason = refusalReason(*reply);
     }
     m_lastProblem = reason;
     postAuthenticationNotice(AuthenticationFailedNotification, tr("Error: %1").arg(reason));
@@ -534,9 +544,15 @@ void CorvaneManager::connectionFailed()
     // The share in progress stays queued: no reply refused it, and it goes on at the next sign-in.
     m_manualUploadInProgress = false;
     m_finishCurrentAndStop = false; // the upload in progress has ended
+    // A reply that came and could not be read is told as such: the service was reached.
     const QString error = connectionPool().lastErrorForHost(hostKey());
-    m_lastProblem = error.isEmpty() ? unableToContactText() : error;
-    authenticateUserCallback(nullptr, error.isEmpty() ? QString() : tr("%1: %2").arg(unableToContactText(), error));
+    QString reason;
+    if (!error.isEmpty() && connectionPool().lastErrorWasAReply(hostKey()))
+        reason = tr("the reply from %1 could not be read: %2").arg(webSiteName(), error);
+    else if (!error.isEmpty())
+        reason = tr("%1: %2").arg(unableToContactText(), error);
+    m_lastProblem = error.isEmpty() ? unableToContactText() : reason;
+    authenticateUserCallback(nullptr, reason);
     m_handlingConnectionFailure = false;
 }
 

@@ -27,6 +27,7 @@ class Tag;
 class VRKLookupTable;
 class VRKMedia;
 class VRKRequest;
+class VRKResponse;
 class VRKUser;
 
 using ShareQueue = QList<std::shared_ptr<CorvaneStateMachine>>;
@@ -155,7 +156,10 @@ private:
     std::shared_ptr<VRKRequest> newAccountRequest() const;
     void finishAccountRequest(const std::shared_ptr<VRKRequest> &request, const QString &replyName);
     void postAuthenticationNotice(const QString &name, const QString &description);
+    QString webSiteName() const;
     QString unableToContactText() const;
+    // What a failed account reply says, in words for the user.
+    static QString refusalReason(const VRKResponse &reply);
 
     void requestTicketCallback(const platform::Notification &notice);
     // With no notice: the service could not be reached, or a request got no usable reply (transportError).

@@ -98,6 +98,7 @@ HttpConnection::~HttpConnection()
 {
     stopTimer();
     releaseSocket();
+    retireSockets();
 }
 
 void HttpConnection::releaseSocket()
@@ -107,8 +108,20 @@ void HttpConnection::releaseSocket()
     QSslSocket *socket = m_socket;
     m_socket = nullptr;
     QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    if (m_signalDepth > 0) {
+        m_retiredSockets.append(socket);
+        return;
+    }
     socket->abort();
     socket->deleteLater();
+}
+
+void HttpConnection::retireSockets()
+{
+    // Called as the outermost delivery returns, still inside the socket's own signal: the socket is deleted
+    // when control is back in the event loop that delivered it, and closes then.
+    for (QSslSocket *socket : std::exchange(m_retiredSockets, {}))
+        socket->deleteLater();
 }
 
 void HttpConnection::connect()
@@ -118,22 +131,43 @@ void HttpConnection::connect()
     releaseSocket();
     m_state = State::Connecting;
     m_closing = false;
+    m_replyRefused = false;
     m_unsent.clear();
     resetReader();
     m_socket = new QSslSocket();
     m_socket->setReadBufferSize(kSocketBufferBytes);
     std::weak_ptr<HttpConnection> weak = weak_from_this();
+    // Every handler of a socket signal runs inside a delivery that keeps the connection alive and the
+    // sockets it lets go of undeleted until the delivery has returned.
+    struct Delivery
+    {
+        std::shared_ptr<HttpConnection> self;
+        explicit Delivery(std::shared_ptr<HttpConnection> connection)
+            : self(std::move(connection))
+        {
+            if (self)
+                ++self->m_signalDepth;
+        }
+        ~Delivery()
+        {
+            if (self && --self->m_signalDepth == 0)
+                self->retireSockets();
+        }
+        Delivery(const Delivery &) = delete;
+        Delivery &operator=(const Delivery &) = delete;
+    };
     auto guarded = [weak](auto member) {
         return [weak, member](auto &&...args) {
-            if (auto self = weak.lock())
-                ((*self).*member)(args...);
+            if (Delivery delivery(weak.lock()); delivery.self)
+                ((*delivery.self).*member)(args...);
         };
     };
     QSslSocket *socket = m_socket;
     if (m_secure) {
         QObject::connect(socket, &QSslSocket::encrypted, socket, guarded(&HttpConnection::socketConnected));
         QObject::connect(socket, &QSslSocket::sslErrors, socket, [weak](const QList<QSslError> &errors) {
-            auto self = weak.lock();
+            Delivery delivery(weak.lock());
+            const auto &self = delivery.self;
             if (!self || errors.isEmpty())
                 return;
             // Not ignored: the handshake fails and errorOccurred follows; keep the clearer reason.
@@ -149,7 +183,8 @@ void HttpConnection::connect()
     QObject::connect(socket, &QSslSocket::disconnected, socket, guarded(&HttpConnection::socketDisconnected));
     QObject::connect(socket, &QAbstractSocket::errorOccurred, socket,
                      [weak, socket](QAbstractSocket::SocketError code) {
-                         auto self = weak.lock();
+                         Delivery delivery(weak.lock());
+                         const auto &self = delivery.self;
                          if (!self || code == QAbstractSocket::RemoteHostClosedError)
                              return; // an orderly close from the server is reported by disconnected()
                          self->socketError(socket->errorString());
@@ -216,10 +251,12 @@ void HttpConnection::socketDisconnected()
     if (m_state != State::Open)
         return;
     if (m_writing && m_part == Part::BodyUntilClose) {
-        // A body that ends with the connection.
+        // A body that ends with the connection: a whole reply, since it gave neither a length nor chunks.
         auto reply = std::make_shared<HttpReply>(HttpReply {m_queue.takeFirst(), m_code, std::exchange(m_body, {})});
         m_writing = false;
         resetReader();
+        // What its handler sends next goes to a new connection: this one has closed.
+        m_closing = true;
         if (m_delegate)
             m_delegate->connectionDidReceiveResponse(this, reply);
         if (m_state != State::Open)
@@ -322,12 +359,14 @@ bool HttpConnection::takeReplies()
         if (!m_writing) {
             if (m_buffer.isEmpty())
                 return true;
+            m_replyRefused = true;
             closeWithError(QStringLiteral("the service sent data that answers no request"));
             return false;
         }
         bool complete = false;
         QString error;
         if (!parseReply(&complete, &error)) {
+            m_replyRefused = true;
             closeWithError(error);
             return false;
         }
@@ -345,7 +384,8 @@ bool HttpConnection::takeReplies()
         if (m_state != State::Open)
             return false;
         if (close) {
-            m_socket->disconnectFromHost();
+            if (m_socket)
+                m_socket->disconnectFromHost();
             return false;
         }
         writeNext();

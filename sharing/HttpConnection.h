@@ -49,6 +49,8 @@ public:
     // takes no more, and a new connection serves the requests that follow.
     bool isConnected() const { return m_state == State::Open && !m_closing; }
     bool isClosing() const { return m_state == State::Open && m_closing; }
+    // Whether the last fault was in what the server sent (a reply that cannot be read), rather than in reaching it.
+    bool replyRefused() const { return m_replyRefused; }
 
     // Starts connecting unless the connection is open or already connecting.
     void connect();
@@ -94,7 +96,11 @@ private:
     void stopTimer();
     void timeOut(const QString &message);
     void closeWithError(const QString &error);
+    // Lets go of the socket. One whose signal is being delivered (a handler of a reply may close the
+    // connection, or turn a nested event loop in which the socket's close is reported) is only cut off from
+    // this connection then, and deleted once the delivery has returned.
     void releaseSocket();
+    void retireSockets();
     // Empties the queue when the connection closes, keeping aside what was never written.
     void dropQueue();
 
@@ -105,6 +111,8 @@ private:
     HttpConnectionDelegate *m_delegate = nullptr;
     QSslConfiguration m_sslConfiguration;
     QSslSocket *m_socket = nullptr;
+    int m_signalDepth = 0; // signals of this connection's sockets being delivered now
+    QList<QSslSocket *> m_retiredSockets;
     double m_timeoutSeconds = 120.0;
     qsizetype m_maxReplyBytes = 32 * 1024 * 1024;
     platform::Clock::TimerId m_timer = 0;
@@ -112,6 +120,7 @@ private:
     QList<std::shared_ptr<HttpFormRequest>> m_queue; // the first is written when m_writing is set
     bool m_writing = false;
     bool m_closing = false; // the server closes after the reply being read, or has closed
+    bool m_replyRefused = false;
     QList<std::shared_ptr<HttpFormRequest>> m_unsent;
 
     // The reply being read. Every step of the reader consumes bytes of m_buffer or waits for more, and none

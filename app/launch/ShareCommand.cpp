@@ -10,6 +10,7 @@
 #include <CorvaneManager.h>
 #include <CorvaneStateMachine.h>
 #include <NotificationCenter.h>
+#include <SharingAccount.h>
 #include <UserDefaults.h>
 #include <VRKMedia.h>
 
@@ -24,12 +25,15 @@ namespace {
 
 constexpr int SharePollMilliseconds = 100;
 constexpr int SignInGraceMilliseconds = 2000;
+// How long the keyring may take to give the stored password (a locked one asks the user first).
+constexpr int KeyringLimitMilliseconds = 15000;
 const QString ShareEnableSharingKey = QStringLiteral("KXCSEnableSharingCheckBox");
 
 struct State
 {
     bool finished = false;
     bool succeeded = false;
+    bool pressed = false; // the tray's Share button has been pressed
     platform::ObserverToken signInFailed;
     QMetaObject::Connection alerts;
 };
@@ -132,14 +136,10 @@ void awaitUpload(AppController *controller, const ShareCommand::Request &request
         });
 }
 
-void share(AppController *controller, const ShareCommand::Request &request, const std::function<void()> &done)
+void pressShare(AppController *controller, const ShareCommand::Request &request, const std::function<void()> &done)
 {
+    state().pressed = true;
     MainWindow *window = controller->mainWindow();
-    if (!platform::UserDefaults::standardUserDefaults().boolForKey(ShareEnableSharingKey)) {
-        finish(false, failed(QCoreApplication::translate("ShareCommand", "sharing is not enabled: sign in first")),
-               done);
-        return;
-    }
     controller->showPhotoGridView();
     MainGrids *grids = controller->grids();
     const qsizetype count = grids ? grids->photoGridItems().size() : 0;
@@ -164,6 +164,40 @@ void share(AppController *controller, const ShareCommand::Request &request, cons
     window->shareSendButton->performClick();
     if (!tray->problem().isEmpty())
         finish(false, failed(tray->problem()), done);
+}
+
+// A share needs a user signed in, or a password to sign in with: without one, the sign-in that the share starts
+// waits at the guide's login step for a person. From the command line the share ends instead, and queues nothing.
+void share(AppController *controller, const ShareCommand::Request &request, const std::function<void()> &done)
+{
+    if (!platform::UserDefaults::standardUserDefaults().boolForKey(ShareEnableSharingKey)) {
+        finish(false, failed(QCoreApplication::translate("ShareCommand", "sharing is not enabled: sign in first")),
+               done);
+        return;
+    }
+    const auto manager = CorvaneManager::existingInstance();
+    if (manager && manager->userValidForSession()) {
+        pressShare(controller, request, done);
+        return;
+    }
+    const auto notSignedIn = [done] {
+        finish(false,
+               failed(QCoreApplication::translate(
+                   "ShareCommand", "not signed in (sign in first with --sign-in or in the Sharing preferences)")),
+               done);
+    };
+    QTimer::singleShot(KeyringLimitMilliseconds, qApp, [notSignedIn] {
+        if (!state().finished && !state().pressed)
+            notSignedIn();
+    });
+    SharingAccount::loadStoredPassword(SharingAccount::email(), [controller, request, done, notSignedIn](bool found) {
+        if (state().finished)
+            return;
+        if (found)
+            pressShare(controller, request, done);
+        else
+            notSignedIn();
+    });
 }
 
 } // namespace

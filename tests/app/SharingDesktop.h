@@ -17,16 +17,7 @@
 
 namespace e2e {
 
-// Stops a process the test started: politely, then for good.
-inline void stopProcess(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000))
-        process.kill();
-    process.waitForFinished();
-}
+using testsupport::stopProcess;
 
 // A session bus of the test's own, and on it the desktop's keyring as the test wants it:
 // - Unlocked: the keyring running and open, as after a log-in; it keeps the account's password between runs.

@@ -1,6 +1,7 @@
 // Sharing with the real program where real servers and desktops differ from the stand-in: a real HTTP server in
 // front of the service that closes connections, a session bus without a keyring or with a locked one, and a share
 // asked for while signing in fails. The stand-in's log shows what reached the service.
+#include "ApacheProxy.h"
 #include "EndToEndFixture.h"
 #include "SharingDesktop.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -15,6 +17,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -165,6 +169,91 @@ TEST_F(SharingServersEndToEndTest, ASignInAndAShareAMomentLaterGoThroughServersT
         EXPECT_EQ(sent.count(QStringLiteral("auth.authenticate_user")), 2) << qPrintable(sent.join(u' '));
         EXPECT_EQ(sent.count(QStringLiteral("auth.redeem_ticket")), 2) << qPrintable(sent.join(u' '));
     }
+}
+
+// Signed in and sharing at once after it, in one start of the program, through servers that close the connection
+// after every reply: nginx closing after each connection's first request, nginx with no keep-alive at all, and an
+// HTTP/1.0 Apache whose bodies end where the connection ends. Each start is a first start (a new library, the
+// photo imported by the same run) and ends with the photo sent: no crash, and one share on the service per start.
+// CORVANE_E2E_ROUNDS raises the number of starts behind nginx (a few by default).
+TEST_F(SharingServersEndToEndTest, ASignInAndAShareAtOnceGoThroughServersThatCloseEveryConnection)
+{
+    sessionBus = QStringLiteral("disabled:"); // no keyring: the password lasts for the run
+    const QString pictures = root + QStringLiteral("/import");
+    QDir().mkpath(pictures);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    ASSERT_TRUE(picture.save(pictures + QStringLiteral("/blue.jpg"), "JPEG"));
+    const int rounds = std::max(qEnvironmentVariableIntValue("CORVANE_E2E_ROUNDS"), 3);
+    struct Server
+    {
+        const char *what;
+        std::function<std::unique_ptr<testsupport::ServerProcess>(const QString &folder)> start;
+        int rounds;
+    };
+    const quint16 service = standin->port();
+    const QList<Server> servers {
+        {"nginx closing after each first request",
+         [service](const QString &folder) {
+             return std::make_unique<ReverseProxy>(folder, service, QStringLiteral("75s"),
+                                                   QHostAddress(QHostAddress::LocalHost), 1);
+         },
+         rounds},
+        {"nginx without keep-alive",
+         [service](const QString &folder) {
+             return std::make_unique<ReverseProxy>(folder, service, QStringLiteral("0"));
+         },
+         rounds},
+        {"Apache answering in HTTP/1.0",
+         [service](const QString &folder) { return std::make_unique<testsupport::ApacheProxy>(folder, service); }, 2},
+    };
+    for (const Server &server : servers) {
+        SCOPED_TRACE(server.what);
+        const auto proxy = server.start(root + QStringLiteral("/server-%1").arg(&server - servers.data()));
+        if (!proxy->port())
+            GTEST_SKIP() << "needs nginx and Apache (scripts/setup installs them)";
+        ASSERT_NO_FATAL_FAILURE(writeSettings(proxy->endpoint()));
+        for (int round = 0; round < server.rounds; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(QDir(package).removeRecursively());
+            const qsizetype before = standin->commands().size();
+            const int status = signIn(
+                Password,
+                {QStringLiteral("--import"), pictures, QStringLiteral("--share"), QStringLiteral("1:") + Friend});
+            const QStringList sent = standin->commands().mid(before);
+            ASSERT_EQ(status, 0) << "crashed or failed: " << qPrintable(output) << qPrintable(sent.join(u' '));
+            EXPECT_TRUE(output.contains(QStringLiteral("sharing: 1 photo sent to ") + Friend)) << qPrintable(output);
+            EXPECT_EQ(sent.count(QStringLiteral("media.share_with_emails")), 1) << qPrintable(sent.join(u' '));
+            EXPECT_EQ(sent.count(QStringLiteral("media.upload")), 1) << qPrintable(sent.join(u' '));
+        }
+    }
+    EXPECT_TRUE(QDir(root + QStringLiteral("/state/Corvane/CrashReports")).isEmpty());
+}
+
+// A share asked for from the command line with nobody signed in and no password kept would wait for a person at
+// the guide's login step: it ends at once with its line instead, and queues nothing for the next sign-in.
+TEST_F(SharingServersEndToEndTest, AShareWithoutASignInOrAKeptPasswordEndsAndQueuesNothing)
+{
+    sessionBus = QStringLiteral("disabled:"); // no keyring: no password kept
+    ASSERT_NO_FATAL_FAILURE(writeSettings(standin->endpoint()));
+    {
+        // The account of an earlier run, signed in for that run only.
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setObject(Email, QStringLiteral("KXCSEmailTextField"));
+        settings.setBool(true, QStringLiteral("KXCSEnableSharingCheckBox"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+    const int status = runWithInput({QStringLiteral("--share"), QStringLiteral("1:") + Friend}, {}, 30000);
+    ASSERT_NE(status, -1) << "no end within 30 s";
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("sharing: share failed: not signed in (sign in first with --sign-in or "
+                                               "in the Sharing preferences)\n")))
+        << qPrintable(output);
+    EXPECT_TRUE(standin->commands().isEmpty()) << qPrintable(standin->commands().join(u' '));
+    // The next sign-in finds nothing queued.
+    ASSERT_EQ(signIn(Password), 0) << qPrintable(output);
+    EXPECT_FALSE(standin->commands().contains(QStringLiteral("media.upload")))
+        << qPrintable(standin->commands().join(u' '));
 }
 
 // A keyring that is not there, or locked with nobody to unlock it: the library opens at once, and a sign-in from

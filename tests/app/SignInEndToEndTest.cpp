@@ -97,11 +97,11 @@ protected:
     }
 
     // The user's settings, as a user writes them: the defaults file and nothing else.
-    void writeSettings(const QString &endpoint)
+    void writeSettings(const QString &endpoint, const QString &apiKey = ApiKey)
     {
         platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
         settings.setObject(endpoint, QStringLiteral("VRKServiceEndpoint"));
-        settings.setObject(ApiKey, QStringLiteral("VRKServiceAPIKey"));
+        settings.setObject(apiKey, QStringLiteral("VRKServiceAPIKey"));
         settings.setObject(Secret, QStringLiteral("VRKServiceSigningSecret"));
         ASSERT_TRUE(settings.synchronize());
     }
@@ -118,6 +118,7 @@ TEST_F(SignInEndToEndTest, SignInFromTheCommandLineTellsTheOutcome)
         QString password;
         int status;
         QString printed;
+        QString apiKey = ApiKey;
     };
     const QList<Row> rows {
         {"the right password", standin->endpoint(), Password, 0, QStringLiteral("sharing: signed in as ") + Email},
@@ -127,12 +128,15 @@ TEST_F(SignInEndToEndTest, SignInFromTheCommandLineTellsTheOutcome)
          QStringLiteral("sharing: sign-in failed: No sharing service is set up")},
         {"plain http to another machine", QStringLiteral("http://photos.example.org"), Password, 1,
          QStringLiteral("sharing: sign-in failed: The sharing service is not set up correctly")},
+        // The service refuses the ticket request: what it said is told at once.
+        {"a wrong API key", standin->endpoint(), Password, 1,
+         QStringLiteral("sharing: sign-in failed: invalid API key"), QStringLiteral("another-key")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        ASSERT_NO_FATAL_FAILURE(writeSettings(row.endpoint));
+        ASSERT_NO_FATAL_FAILURE(writeSettings(row.endpoint, row.apiKey));
         const qsizetype before = standin->requests().size();
-        const int status = runWithInput({QStringLiteral("--sign-in"), Email}, (row.password + u'\n').toUtf8());
+        const int status = runWithInput({QStringLiteral("--sign-in"), Email}, (row.password + u'\n').toUtf8(), 60000);
         ASSERT_NE(status, -1) << "the program crashed or did not quit by itself";
         EXPECT_EQ(status, row.status);
         EXPECT_TRUE(output.startsWith(row.printed)) << qPrintable(output);
@@ -144,6 +148,8 @@ TEST_F(SignInEndToEndTest, SignInFromTheCommandLineTellsTheOutcome)
                                     QStringLiteral("auth.redeem_ticket ") + Email}));
         } else if (row.endpoint != standin->endpoint()) {
             EXPECT_TRUE(sent.isEmpty()) << "nothing goes to a service that is not set up";
+        } else if (row.apiKey != ApiKey) {
+            EXPECT_EQ(sent, QStringList {QStringLiteral("auth.request_ticket -")});
         } else {
             EXPECT_TRUE(sent.contains(QStringLiteral("auth.authenticate_user ") + Email));
         }
@@ -161,7 +167,10 @@ TEST_F(SignInEndToEndTest, SignInAgainstABrokenServiceEndsWithAMessage)
     const int status = runWithInput({QStringLiteral("--sign-in"), Email}, (Password + u'\n').toUtf8(), 60000);
     ASSERT_NE(status, -1) << "the program hung on the broken reply";
     EXPECT_EQ(status, 1);
-    EXPECT_TRUE(output.startsWith(QStringLiteral("sharing: sign-in failed: "))) << qPrintable(output);
+    // The reply came: the message says it could not be read, not that the service was out of reach.
+    EXPECT_TRUE(
+        output.startsWith(QStringLiteral("sharing: sign-in failed: the reply from 127.0.0.1 could not be read: ")))
+        << qPrintable(output);
 }
 
 TEST_F(SignInEndToEndTest, SignInFromTheSharingPaneByKeysAndClicks)

@@ -13,7 +13,19 @@
 #include <QProcess>
 #include <QTcpSocket>
 
+#include <QThread>
+
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +58,41 @@ qint64 peakMemoryMiB(qint64 pid)
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
     return -1;
+}
+
+// Starts the stand-in program on a free port; answers the port, 0 when it did not start.
+quint16 startStandin(QProcess &program)
+{
+    program.start(QStringLiteral(STANDIN_PROGRAM),
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-port")});
+    if (!program.waitForStarted(10000) || !waitFor([&] { return program.canReadLine(); }, 60000))
+        return 0;
+    return program.readLine().trimmed().toUShort();
+}
+
+// The processor time the process has used, in seconds.
+double processorSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// A connection to the port that sends nothing, made without waiting; -1 when none can be made.
+int idleConnection(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 #endif
 
@@ -120,11 +167,7 @@ TEST(StandinRequestReading, AMillionRequestsCostBoundedMemoryWhetherTheirAnswers
                            options + (options.isEmpty() ? "" : ":") + QStringLiteral("quarantine_size_mb=0"));
         program.setProcessEnvironment(environment);
 #endif
-        program.start(QStringLiteral(STANDIN_PROGRAM),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-port")});
-        ASSERT_TRUE(program.waitForStarted(10000));
-        ASSERT_TRUE(waitFor([&] { return program.canReadLine(); }, 60000));
-        const quint16 port = program.readLine().trimmed().toUShort();
+        const quint16 port = startStandin(program);
         ASSERT_NE(port, 0);
 
         QTcpSocket client;
@@ -172,5 +215,75 @@ TEST(StandinRequestReading, AMillionRequestsCostBoundedMemoryWhetherTheirAnswers
         program.kill();
         program.waitForFinished(10000);
     }
+}
+#endif
+
+#ifdef STANDIN_PROGRAM
+// The running stand-in with 256 open files: two thousand idle connections make it close the idlest ones, neither
+// spinning nor leaving a new client unanswered; of three uploads of 100 MiB sent halfway at once, the one that
+// would take unfinished bodies past their bound is answered 503 without its body being read, and the others wait.
+TEST(StandinRequestReading, IdleConnectionsPastItsFilesAndHalfSentUploadsLeaveItServing)
+{
+    rlimit own {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    const rlimit before = own;
+    own.rlim_cur = std::min<rlim_t>(own.rlim_max, 4096);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+    const int idleCount = std::min(2000, int(own.rlim_cur) - 200);
+
+    QProcess program;
+    program.setChildProcessModifier([] {
+        const rlimit files {256, 256};
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    });
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const quint16 port = startStandin(program);
+    ASSERT_NE(port, 0);
+
+    std::vector<int> idle;
+    for (int i = 0; i < idleCount; ++i) {
+        const int fd = idleConnection(port);
+        ASSERT_GE(fd, 0) << "connection " << i;
+        idle.push_back(fd);
+        if (i % 100 == 99)
+            QThread::msleep(20); // the stand-in takes them as they come
+    }
+    QThread::msleep(1000);
+    const double used = processorSeconds(program.processId());
+    QThread::msleep(2000);
+    EXPECT_LT(processorSeconds(program.processId()) - used, 0.3) << "the stand-in spins";
+
+    const QByteArray body = "command=auth.request_ticket&api_key=standin-api-key";
+    const QByteArray ticket = request("Content-Length: " + QByteArray::number(body.size()) + "\r\n", body)
+                                  .replace("/services/rest/", "/api/rest/");
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    client.write(ticket);
+    EXPECT_TRUE(waitFor([&] { return client.bytesAvailable() > 0; }, 30000)) << "no answer to a new client";
+    EXPECT_TRUE(client.readAll().startsWith("HTTP/1.1 200 OK")) << "a new client";
+    for (const int fd : idle)
+        ::close(fd);
+
+    const QByteArray header = "POST /api/rest/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 104857600\r\n"
+                              "Content-Type: application/x-www-form-urlencoded\r\n\r\n";
+    std::vector<std::unique_ptr<QTcpSocket>> uploads;
+    for (int i = 0; i < 3; ++i) {
+        uploads.push_back(std::make_unique<QTcpSocket>());
+        uploads.back()->connectToHost(QHostAddress::LocalHost, port);
+        uploads.back()->write(header + QByteArray(1 << 20, 'x'));
+    }
+    const auto refused = [&] {
+        int count = 0;
+        for (const auto &upload : uploads)
+            count += upload->peek(64).startsWith("HTTP/1.1 503 ") ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(waitFor([&] { return refused() > 0; }, 30000)) << "no upload was refused";
+    waitFor([] { return false; }, 500);
+    EXPECT_EQ(refused(), 1);
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.kill();
+    program.waitForFinished(10000);
+    ::setrlimit(RLIMIT_NOFILE, &before);
 }
 #endif

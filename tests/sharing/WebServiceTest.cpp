@@ -2,6 +2,7 @@
 // uploads, and how every fault of the service or the network ends.
 #include "SharingTestSupport.h"
 
+#include "ApacheProxy.h"
 #include "Box.h"
 #include "ConnectionManager.h"
 #include "CustomConnectionManager.h"
@@ -447,6 +448,49 @@ TEST_F(WebServiceTest, SignsInThroughAnIpv6LoopbackEndpoint)
     EXPECT_EQ(account->email(), QLatin1String("a@example.org"));
     EXPECT_EQ(events.events, QStringList {"opened"});
     EXPECT_EQ(standin.log().size(), 3);
+}
+
+// Apache in front of the stand-in, answering in HTTP/1.0 with bodies that end where their connection ends: the
+// sign-in's commands, each sent from the handler of the reply before it as the sharing manager sends them, are
+// each answered once, every one on a connection of its own.
+TEST_F(WebServiceTest, SignsInThroughAnHttp10ServerWhoseBodiesEndWithTheConnection)
+{
+    testsupport::ApacheProxy proxy(testsupport::makeTempDir(QStringLiteral("apache")), standin.port());
+    ASSERT_NE(proxy.port(), 0) << "Apache (installed by scripts/setup) did not start";
+    useEndpoint(proxy.endpoint());
+    EventRecorder events;
+    pool.setManagerForHost(&events, ServiceSettings::hostKeyForUrl(ServiceSettings::current().endpoint));
+
+    const QString name = QStringLiteral("chained_reply");
+    ReplyCatcher catcher(name);
+    QString ticket;
+    const auto sendNext = [&] {
+        const int step = int(catcher.replies.size());
+        if (step == 1)
+            ticket = catcher.replies.first()->objects().value(0).text;
+        const QList<std::shared_ptr<VRKRequest>> steps {
+            authRequest(QStringLiteral("auth.request_ticket")),
+            authRequest(QStringLiteral("auth.authenticate_user"),
+                        {{"ticket", ticket}, {"email", "a@example.org"}, {"password", "pw1"}}),
+            authRequest(QStringLiteral("auth.redeem_ticket"), {{"ticket", ticket}}),
+        };
+        if (step >= steps.size())
+            return;
+        steps[step]->setFinishedNotification(name);
+        pool.sendRequest(steps[step]);
+    };
+    // Registered after the catcher, so that the reply is counted when the next request goes out.
+    const platform::ObserverToken chain = platform::NotificationCenter::defaultCenter().addObserver(
+        name, nullptr, [&](const platform::Notification &) { sendNext(); });
+    sendNext();
+    ASSERT_TRUE(waitFor([&] { return catcher.replies.size() == 3 || catcher.failures > 0; }, 30000));
+    EXPECT_EQ(catcher.failures, 0);
+    const auto account = catcher.replies.last()->firstRecordOfClass<VRKUser>();
+    ASSERT_TRUE(account) << "the ticket was not redeemed";
+    EXPECT_EQ(account->email(), QLatin1String("a@example.org"));
+    EXPECT_EQ(standin.commands(),
+              (QStringList {"auth.request_ticket", "auth.authenticate_user", "auth.redeem_ticket"}));
+    EXPECT_EQ(events.events.count("opened"), 3);
 }
 
 TEST_F(WebServiceTest, StandinProgramPrintsItsPortAndAnswers)

@@ -11,6 +11,12 @@
 #include <QTimer>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include <sys/resource.h>
+
 namespace {
 
 const char *kConnectionProperty = "standinConnection";
@@ -49,7 +55,9 @@ PhotoServiceStandin::PhotoServiceStandin(const QString &apiKey, const QString &s
     : QObject(parent)
     , m_apiKey(apiKey)
     , m_secret(signingSecret)
-{ }
+{
+    m_clock.start();
+}
 
 PhotoServiceStandin::~PhotoServiceStandin() = default;
 
@@ -68,6 +76,20 @@ bool PhotoServiceStandin::listen(quint16 port)
         m_server = new QTcpServer(this);
     }
     connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &PhotoServiceStandin::acceptConnections);
+    // Connections accepted while the stand-in is at its limit wait here, a few at most; then the server takes
+    // no more from the system until they are taken.
+    m_server->setMaxPendingConnections(8);
+    connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        std::fprintf(stderr,
+                     "photo_service_standin: no connection can be accepted now (%s); trying again in a second\n",
+                     qPrintable(m_server->errorString()));
+        QTimer::singleShot(1000, m_server, &QTcpServer::resumeAccepting);
+    });
+    rlimit files {};
+    const qint64 openFiles = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+        ? qint64(files.rlim_cur)
+        : qint64(1024);
+    m_maximumConnections = int(std::clamp<qint64>(openFiles - kReservedFiles, 8, 100000));
     if (!m_server->listen(QHostAddress::LocalHost, port))
         return false;
     m_port = m_server->serverPort();
@@ -162,7 +184,21 @@ QString PhotoServiceStandin::newId(const QString &prefix)
 
 void PhotoServiceStandin::acceptConnections()
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+    for (;;) {
+        if (!m_server || !m_server->hasPendingConnections())
+            return;
+        if (m_open.size() >= m_maximumConnections && !closeIdlestConnection()) {
+            if (!m_warnedAtLimit)
+                std::fprintf(stderr,
+                             "photo_service_standin: %d connections are open, as many as its open files allow; new "
+                             "ones wait until one closes\n",
+                             m_maximumConnections);
+            m_warnedAtLimit = true;
+            return;
+        }
+        QTcpSocket *socket = m_server->nextPendingConnection();
+        if (!socket)
+            return;
         socket->setParent(this);
         socket->setProperty(kConnectionProperty, ++m_connections);
         socket->setProperty(kAnsweredProperty, 0);
@@ -173,14 +209,70 @@ void PhotoServiceStandin::acceptConnections()
         connection->stalled->setSingleShot(true);
         connection->stalled->setInterval(kStalledClientMs);
         connect(connection->stalled, &QTimer::timeout, socket, &QAbstractSocket::abort);
+        connection->lastActive = m_clock.elapsed();
         m_open.insert(socket, connection);
-        connect(socket, &QObject::destroyed, this, [this, socket] { m_open.remove(socket); });
+        connect(socket, &QObject::destroyed, this, [this, socket] { connectionClosed(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { answersWritten(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->bytesAvailable())
             readFrom(socket);
     }
+}
+
+void PhotoServiceStandin::connectionClosed(QTcpSocket *socket)
+{
+    if (const std::shared_ptr<Connection> connection = m_open.take(socket))
+        releaseBody(*connection);
+    // A connection that waited for room is taken now.
+    QTimer::singleShot(0, this, &PhotoServiceStandin::acceptConnections);
+}
+
+bool PhotoServiceStandin::closeIdlestConnection()
+{
+    QTcpSocket *idlest = nullptr;
+    qint64 since = 0;
+    for (auto it = m_open.cbegin(); it != m_open.cend(); ++it) {
+        const Connection &connection = *it.value();
+        QTcpSocket *socket = it.key();
+        const bool idle = !connection.paused && connection.delayedBytes == 0 && socket->bytesToWrite() == 0
+            && !connection.reader.holdsPartOfARequest() && socket->bytesAvailable() == 0;
+        if (idle && (!idlest || connection.lastActive < since))
+            idlest = socket, since = connection.lastActive;
+    }
+    if (!idlest)
+        return false;
+    // Closed at once, so that its file is free for the next connection.
+    connectionClosed(idlest);
+    QObject::disconnect(idlest, &QObject::destroyed, this, nullptr);
+    idlest->abort();
+    idlest->deleteLater();
+    return true;
+}
+
+bool PhotoServiceStandin::reserveBody(QTcpSocket *socket, Connection &connection)
+{
+    const qsizetype needed = connection.reader.unfinishedBodyBytes();
+    if (connection.reservedBodyBytes > 0 || needed == 0)
+        return true;
+    if (m_reservedBodyBytes + needed <= kMaximumUnfinishedBodyBytes) {
+        connection.reservedBodyBytes = needed;
+        m_reservedBodyBytes += needed;
+        return true;
+    }
+    const QByteArray body = failure(QStringLiteral("the stand-in is receiving too many uploads at once; try again "
+                                                   "later"),
+                                    {})
+                                .body;
+    socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: "
+                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    socket->disconnectFromHost();
+    return false;
+}
+
+void PhotoServiceStandin::releaseBody(Connection &connection)
+{
+    m_reservedBodyBytes -= std::exchange(connection.reservedBodyBytes, 0);
 }
 
 bool PhotoServiceStandin::answersPileUp(QTcpSocket *socket, const Connection &connection) const
@@ -208,13 +300,17 @@ void PhotoServiceStandin::readFrom(QTcpSocket *socket)
             break;
         }
         if (reader.next(&message, &error)) {
+            releaseBody(*connection);
             handle(socket, *connection, message);
             continue;
         }
+        if (error.isEmpty() && !reserveBody(socket, *connection))
+            return;
         if (!error.isEmpty() || socket->bytesAvailable() == 0)
             break;
         reader.dropRead();
         reader.append(socket->readAll());
+        connection->lastActive = m_clock.elapsed();
     }
     reader.dropRead();
     if (!error.isEmpty())
@@ -281,6 +377,8 @@ void PhotoServiceStandin::send(QTcpSocket *socket, const Reply &reply, bool cut)
     }
     socket->write(message + reply.body);
     socket->setProperty(kAnsweredProperty, answered);
+    if (const std::shared_ptr<Connection> connection = m_open.value(socket))
+        connection->lastActive = m_clock.elapsed();
     if (closing)
         socket->disconnectFromHost();
 }

@@ -4,6 +4,7 @@
 #include "StandinRecentRecords.h"
 #include "StandinRequestReader.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -30,6 +31,12 @@ class QTimer;
 // plus the answer that went past them. It reads no more of a client's requests while its answers wait
 // unread, and closes the connection when the client has read none of them for kStalledClientMs. What it
 // keeps of the requests answered is bounded too: the most recent ones (StandinRecentRecords).
+//
+// What it holds for all connections together is bounded as well. It keeps as many connections open as its
+// open files allow, less a reserve; at that limit each new connection closes the one that has been idle the
+// longest, and while none is idle it accepts no more until one closes (new clients wait to be accepted). The
+// bodies of requests not yet whole may hold kMaximumUnfinishedBodyBytes in all; a request whose body would go
+// past it is answered "503 Service Unavailable" at once, without reading its body.
 class PhotoServiceStandin : public QObject
 {
     Q_OBJECT
@@ -39,6 +46,9 @@ public:
     static constexpr int kStalledClientMs = 10000;
     // How many bytes of a connection wait in its socket before they are read as requests.
     static constexpr qsizetype kReadChunkBytes = 64 * 1024;
+    static constexpr qsizetype kMaximumUnfinishedBodyBytes = qsizetype(256) << 20;
+    // Open files kept for what is not a connection (the log, pictures being read, the event loop's own).
+    static constexpr int kReservedFiles = 64;
 
     struct LoggedFile
     {
@@ -82,6 +92,9 @@ public:
     // The body of each recent crash report posted.
     const QList<QByteArray> &crashReports() const { return m_crashReports.list(); }
     int connectionsAccepted() const { return m_connections; }
+    int connectionsOpen() const { return int(m_open.size()); }
+    // How many connections may be open at once.
+    int maximumConnections() const { return m_maximumConnections; }
 
     // Fault switches.
     void setRefuseConnections(bool refuse);
@@ -130,9 +143,17 @@ private:
         qsizetype delayedBytes = 0; // answers held back by the reply delay
         bool paused = false; // no request is read while the client leaves its answers unread
         QTimer *stalled = nullptr; // closes the connection of a client that reads none of them
+        qsizetype reservedBodyBytes = 0; // of the unfinished bodies' budget, for the request being read
+        qint64 lastActive = 0; // when it last sent or was answered, for closing the idlest
     };
 
     void acceptConnections();
+    void connectionClosed(QTcpSocket *socket);
+    // Closes the connection that has been idle the longest; false when none is idle.
+    bool closeIdlestConnection();
+    // Takes the body of the request being read out of the budget, or answers 503 when it does not fit.
+    bool reserveBody(QTcpSocket *socket, Connection &connection);
+    void releaseBody(Connection &connection);
     void readFrom(QTcpSocket *socket);
     void answersWritten(QTcpSocket *socket);
     bool answersPileUp(QTcpSocket *socket, const Connection &connection) const;
@@ -166,6 +187,10 @@ private:
     QHash<QString, QString> m_persons; // person id → xml
 
     QHash<QTcpSocket *, std::shared_ptr<Connection>> m_open;
+    int m_maximumConnections = 0;
+    QElapsedTimer m_clock;
+    bool m_warnedAtLimit = false;
+    qsizetype m_reservedBodyBytes = 0;
     StandinRecentRecords<LogEntry> m_log;
     QString m_logPath;
     StandinRecentRecords<QString> m_exifTexts;

@@ -20,6 +20,10 @@ public:
     bool next(StandinHttpMessage *message, QString *error);
     // Lets go of the requests read so far.
     void dropRead();
+    // The body length of the request whose headers have been read and whose body has not all come; 0 when none.
+    qsizetype unfinishedBodyBytes() const { return m_haveHeaders ? m_length : 0; }
+    // Whether any part of a request has come that is not yet read as a whole request.
+    bool holdsPartOfARequest() const { return m_haveHeaders || m_buffer.size() > m_at; }
 
 private:
     bool readHeaders(QString *error);
