@@ -951,17 +951,23 @@ TEST_F(SlideshowEndToEndTest, AnAdobeRGBPhotoShowsInTheSameColoursAsItsSRGBTwinI
     start();
     focusMainWindow();
     key(QStringLiteral("ctrl+Return"));
+    // A photo is at rest once two shots in a row read the same colours: a slow shot can fall in a fade that
+    // still passes for full strength.
     QMap<QString, PhotoColours> shown;
+    PhotoColours previous;
     waitForScreen(
         [&](const QImage &shot) {
             const PhotoColours colours = photoColoursOf(shot);
-            if (!colours.marker.isEmpty() && !shown.contains(colours.marker)) {
+            const bool atRest = !colours.marker.isEmpty() && colours.marker == previous.marker
+                && bandDistance(colours, previous) <= 1;
+            previous = colours;
+            if (atRest && !shown.contains(colours.marker)) {
                 shown.insert(colours.marker, colours);
                 keep(shot, QStringLiteral("colour-show-%1.png").arg(colours.marker));
             }
             return shown.size() == 2;
         },
-        60);
+        90);
     key(QStringLiteral("Escape"));
     ASSERT_EQ(shown.size(), 2) << "the show did not show both photos at rest";
     EXPECT_LE(bandDistance(shown.value(QStringLiteral("white")), shown.value(QStringLiteral("grey"))), 6)
