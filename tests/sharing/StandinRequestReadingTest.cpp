@@ -266,16 +266,22 @@ TEST(StandinRequestReading, IdleConnectionsPastItsFilesAndHalfSentUploadsLeaveIt
 
     const QByteArray header = "POST /api/rest/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 104857600\r\n"
                               "Content-Type: application/x-www-form-urlencoded\r\n\r\n";
+    // What each upload is answered is kept as it comes: the stand-in closes a refused upload after its answer,
+    // and a socket closed by its peer reads nothing more.
+    QByteArray answers[3];
     std::vector<std::unique_ptr<QTcpSocket>> uploads;
     for (int i = 0; i < 3; ++i) {
         uploads.push_back(std::make_unique<QTcpSocket>());
-        uploads.back()->connectToHost(QHostAddress::LocalHost, port);
-        uploads.back()->write(header + QByteArray(1 << 20, 'x'));
+        QTcpSocket *upload = uploads.back().get();
+        QObject::connect(upload, &QTcpSocket::readyRead, upload,
+                         [upload, &answer = answers[i]] { answer += upload->readAll(); });
+        upload->connectToHost(QHostAddress::LocalHost, port);
+        upload->write(header + QByteArray(1 << 20, 'x'));
     }
     const auto refused = [&] {
         int count = 0;
-        for (const auto &upload : uploads)
-            count += upload->peek(64).startsWith("HTTP/1.1 503 ") ? 1 : 0;
+        for (const QByteArray &answer : answers)
+            count += answer.startsWith("HTTP/1.1 503 ") ? 1 : 0;
         return count;
     };
     EXPECT_TRUE(waitFor([&] { return refused() > 0; }, 30000)) << "no upload was refused";
