@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -434,6 +436,16 @@ protected:
         if (xdotool.isEmpty() || !hasOwnDisplay())
             return std::nullopt;
         return Keyboard(xdotool, environment());
+    }
+
+    // Ends what a test started and left running (the program, a window manager).
+    static void stopAll(std::initializer_list<QProcess *> processes)
+    {
+        for (QProcess *process : processes)
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
     }
 
     // Starts the window manager `name` (openbox, icewm) in `process` on the test's own display and waits until it

@@ -19,11 +19,7 @@ class SheetsEndToEndTest : public e2e::OwnDisplayTest
 protected:
     void TearDown() override
     {
-        for (QProcess *process : {&program, &windowManager})
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished();
-            }
+        stopAll({&program, &windowManager});
         OwnDisplayTest::TearDown();
     }
 

@@ -31,11 +31,7 @@ class WindowControlsEndToEndTest : public OwnDisplayTest
 protected:
     void TearDown() override
     {
-        for (QProcess *process : {&program, &windowManager})
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished();
-            }
+        stopAll({&program, &windowManager});
         ObjectManager::resetSharedManager();
         LibraryFolders::setLibraryDir(QString());
         OwnDisplayTest::TearDown();
@@ -82,13 +78,8 @@ protected:
     // A window manager on the test's display; false when none is installed.
     bool startWindowManager()
     {
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (openbox.isEmpty())
-            return false;
-        windowManager.setProcessEnvironment(environment());
-        windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        windowManager.start(openbox, {QStringLiteral("--sm-disable")});
-        return windowManager.waitForStarted();
+        return EndToEndTest::startWindowManager(windowManager, QStringLiteral("openbox"),
+                                                {QStringLiteral("--sm-disable")});
     }
 
     // Starts the program on the view ("photos", "photo", "tagger"), reading where it shows its buttons and cells.
