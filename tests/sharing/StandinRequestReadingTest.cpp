@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -263,6 +264,9 @@ TEST(StandinRequestReading, IdleConnectionsPastItsFilesAndHalfSentUploadsLeaveIt
     EXPECT_TRUE(client.readAll().startsWith("HTTP/1.1 200 OK")) << "a new client";
     for (const int fd : idle)
         ::close(fd);
+    // The stand-in has let the idle connections go once its open files are few again.
+    const QDir openFiles(QStringLiteral("/proc/%1/fd").arg(program.processId()));
+    waitFor([&] { return openFiles.entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size() < 64; }, 30000);
 
     const QByteArray header = "POST /api/rest/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 104857600\r\n"
                               "Content-Type: application/x-www-form-urlencoded\r\n\r\n";
