@@ -49,6 +49,13 @@ namespace {
 constexpr int Width = 4000;
 constexpr int Height = 3000;
 
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2)
+                                          : QStringLiteral("unknown");
+}
+
 double peakMegabytes()
 {
     rusage usage {};
@@ -240,13 +247,23 @@ std::optional<std::pair<int, int>> importLineCounts(const QString &output)
 struct Run
 {
     double seconds = 0.0;
+    double cpuSeconds = 0.0; // of every process, user and system: the steadier figure on a loaded machine
     QStringList outputs;
     bool ok = true;
 };
 
+double childrenCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Runs the processes at once and waits for all of them.
 Run runAll(const QList<std::pair<QString, QStringList>> &commands, const QProcessEnvironment &env = {})
 {
+    const double cpuBefore = childrenCpuSeconds();
     QElapsedTimer clock;
     clock.start();
     std::vector<std::unique_ptr<QProcess>> processes;
@@ -261,14 +278,20 @@ Run runAll(const QList<std::pair<QString, QStringList>> &commands, const QProces
     Run run;
     for (auto &process : processes) {
         process->waitForFinished(-1);
-        if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
-            std::fprintf(stderr, "import_bench: %s %s failed: %s\n", qPrintable(process->program()),
-                         qPrintable(process->arguments().value(0)), qPrintable(process->errorString()));
+        if (process->error() == QProcess::FailedToStart || process->exitStatus() != QProcess::NormalExit
+            || process->exitCode() != 0) {
+            const QString how
+                = process->error() != QProcess::FailedToStart && process->exitStatus() == QProcess::NormalExit
+                ? QStringLiteral("exit status %1").arg(process->exitCode())
+                : process->errorString();
+            std::fprintf(stderr, "import_bench: %s %s failed (%s)\n", qPrintable(process->program()),
+                         qPrintable(process->arguments().value(0)), qPrintable(how));
             run.ok = false;
         }
         run.outputs << QString::fromLocal8Bit(process->readAllStandardOutput()).trimmed();
     }
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
+    run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
     return run;
 }
 
@@ -310,6 +333,7 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     const QString inputs = keep.isEmpty() ? scratch.path() + QStringLiteral("/inputs") : keep;
     const QString self = QString::fromLocal8Bit(argv[0]);
+    std::printf("load average at the start %s\n", qPrintable(loadAverage()));
     std::printf("making %d JPEGs of %d x %d in %s ...\n", files, Width, Height, qPrintable(inputs));
     std::fflush(stdout);
     if (!runAll({{self, {QStringLiteral("--generate"), inputs, QString::number(files)}}}).ok)
@@ -385,15 +409,22 @@ int main(int argc, char **argv)
     }
 
     const double peers = vipsRun.seconds + openCvRun.seconds;
-    std::printf("%d cores, %lld photos\n", cores, qlonglong(paths.size()));
-    std::printf("vipsthumbnail --size 256, %d processes     %8.2f s\n", processes, vipsRun.seconds);
-    std::printf("OpenCV detectMultiScale 640 px, %d procs   %8.2f s\n", processes, openCvRun.seconds);
-    std::printf("peers together                              %8.2f s\n", peers);
+    const double peersCpu = vipsRun.cpuSeconds + openCvRun.cpuSeconds;
+    std::printf("%d cores, %lld photos, load average at the end %s\n", cores, qlonglong(paths.size()),
+                qPrintable(loadAverage()));
+    std::printf("%-44s %8s %8s\n", "", "wall s", "cpu s");
+    std::printf("vipsthumbnail --size 256, %d processes     %8.2f %8.2f\n", processes, vipsRun.seconds,
+                vipsRun.cpuSeconds);
+    std::printf("OpenCV detectMultiScale 640 px, %d procs   %8.2f %8.2f\n", processes, openCvRun.seconds,
+                openCvRun.cpuSeconds);
+    std::printf("peers together                              %8.2f %8.2f\n", peers, peersCpu);
+    std::printf("ours, the whole import                      %8.2f %8.2f\n", oursRun.seconds, oursRun.cpuSeconds);
     std::printf(
         "ours: %d photos; last thumbnail %.3f s (detected by then: %lld); detection ended %.3f s; peak %.1f MB; "
         "%d faces\n",
         figures->photos, figures->thumbnails, figures->detectedAtThumbnails, figures->detection, figures->peakMegabytes,
         figures->faces);
-    std::printf("ours / peers: %.2f (goal at most 1.5)\n", figures->detection / peers);
+    std::printf("ours / peers: %.2f (goal at most 1.5); by processor time %.2f\n", figures->detection / peers,
+                oursRun.cpuSeconds / peersCpu);
     return 0;
 }
