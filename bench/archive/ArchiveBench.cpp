@@ -1,8 +1,9 @@
 // Encodes and decodes a keyed archive of 100,000 small records holding 300,000 references (identifier
 // arrays, as the library stores them), and compares with libplist's bare parse and write of the same XML.
 //
-//   archive_bench [FOLDER]      runs every phase in a process of its own and prints the table
-//   archive_bench PHASE FILE    one phase: encode, decode, plist-parse, plist-write
+//   archive_bench [--records N] [--runs N] [FOLDER]   runs every phase in a process of its own and prints
+//                                                      the table (100,000 records, best of 3 runs)
+//   archive_bench PHASE FILE [RECORDS]                 one phase: encode, decode, plist-parse, plist-write
 //
 // Each phase runs in its own process so that its peak memory (getrusage) is its own.
 #include "Codable.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -25,7 +27,7 @@
 
 namespace {
 
-constexpr int kRecords = 100000;
+int recordCount = 100000; // --records N
 constexpr int kReferencesPerRecord = 3;
 
 class BenchRecord : public platform::Codable
@@ -88,15 +90,15 @@ void report(const QElapsedTimer &timer, qint64 count)
 int encodePhase(const QString &path)
 {
     QVariantList records;
-    records.reserve(kRecords);
-    for (int i = 0; i < kRecords; ++i) {
+    records.reserve(recordCount);
+    for (int i = 0; i < recordCount; ++i) {
         auto record = std::make_shared<BenchRecord>();
         record->objectId = i;
         record->name = QStringLiteral("IMG_%1.JPG").arg(i);
         record->date = 1.2e9 + i * 61.25;
         record->rating = i % 4;
         for (int r = 0; r < kReferencesPerRecord; ++r)
-            record->references.append(double((i * 7919 + r * 104729) % kRecords));
+            record->references.append(double((i * 7919 + r * 104729) % recordCount));
         records.append(platform::objectVariant(record));
     }
     QElapsedTimer timer;
@@ -122,7 +124,7 @@ int decodePhase(const QString &path)
     for (const QVariant &v : records)
         if (auto record = platform::objectFromVariant<BenchRecord>(v))
             references += record->references.size();
-    if (records.size() != kRecords || references != qint64(kRecords) * kReferencesPerRecord) {
+    if (records.size() != recordCount || references != qint64(recordCount) * kReferencesPerRecord) {
         std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
         return 1;
     }
@@ -179,14 +181,14 @@ struct Result
     bool ok = false;
 };
 
-// The best of three runs: the machine may be busy with other work.
-Result runPhase(const QString &phase, const QString &file)
+// The best of several runs: the machine may be busy with other work.
+Result runPhase(const QString &phase, const QString &file, int runs)
 {
     Result best;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {phase, file});
+        child.start(QCoreApplication::applicationFilePath(), {phase, file, QString::number(recordCount)});
         child.waitForFinished(-1);
         Result result;
         long long count = 0;
@@ -204,20 +206,21 @@ Result runPhase(const QString &phase, const QString &file)
     return best;
 }
 
-int runAll(const QString &folder)
+int runAll(const QString &folder, int runs)
 {
     const QString file = folder + QStringLiteral("/bench.archive");
-    const Result encode = runPhase(QStringLiteral("encode"), file);
-    const Result decode = runPhase(QStringLiteral("decode"), file);
-    const Result parse = runPhase(QStringLiteral("plist-parse"), file);
-    const Result write = runPhase(QStringLiteral("plist-write"), file);
+    const Result encode = runPhase(QStringLiteral("encode"), file, runs);
+    const Result decode = runPhase(QStringLiteral("decode"), file, runs);
+    const Result parse = runPhase(QStringLiteral("plist-parse"), file, runs);
+    const Result write = runPhase(QStringLiteral("plist-write"), file, runs);
     if (!encode.ok || !decode.ok || !parse.ok || !write.ok) {
         std::fprintf(stderr, "a phase failed\n");
         return 1;
     }
-    std::printf("archive: %d records, %d references, %.1f MB of XML\n", kRecords, kRecords * kReferencesPerRecord,
+    std::printf("archive: %d records, %d references, %.1f MB of XML\n", recordCount, recordCount * kReferencesPerRecord,
                 QFile(file).size() / 1e6);
-    std::printf("%-28s %9s %9s %10s\n", "phase (best of 3)", "wall s", "cpu s", "peak MB");
+    std::printf("%-28s %9s %9s %10s\n", qPrintable(QStringLiteral("phase (best of %1)").arg(runs)), "wall s", "cpu s",
+                "peak MB");
     const auto line = [](const char *name, const Result &r) {
         std::printf("%-28s %9.3f %9.3f %10.1f\n", name, r.seconds, r.cpu, r.kilobytes / 1024.0);
     };
@@ -239,22 +242,33 @@ int runAll(const QString &folder)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() == 3) {
-        const QString &phase = args[1];
-        if (phase == QLatin1String("encode"))
-            return encodePhase(args[2]);
-        if (phase == QLatin1String("decode"))
-            return decodePhase(args[2]);
-        if (phase == QLatin1String("plist-parse"))
-            return plistParsePhase(args[2]);
-        if (phase == QLatin1String("plist-write"))
-            return plistWritePhase(args[2]);
-        std::fprintf(stderr, "unknown phase\n");
-        return 2;
+    QStringList args = app.arguments();
+    const QHash<QString, int (*)(const QString &)> phases {{QStringLiteral("encode"), encodePhase},
+                                                           {QStringLiteral("decode"), decodePhase},
+                                                           {QStringLiteral("plist-parse"), plistParsePhase},
+                                                           {QStringLiteral("plist-write"), plistWritePhase}};
+    if (args.size() >= 3 && phases.contains(args[1])) {
+        if (args.size() > 3)
+            recordCount = std::max(1, args[3].toInt());
+        return phases.value(args[1])(args[2]);
+    }
+    int runs = 3;
+    for (qsizetype i = 1; i < args.size();) {
+        if (args[i] != QLatin1String("--records") && args[i] != QLatin1String("--runs")) {
+            ++i;
+            continue;
+        }
+        bool ok = false;
+        const int value = args.value(i + 1).toInt(&ok);
+        if (!ok || value < 1) {
+            std::fprintf(stderr, "%s needs a number of at least 1\n", qPrintable(args[i]));
+            return 2;
+        }
+        (args[i] == QLatin1String("--records") ? recordCount : runs) = value;
+        args.remove(i, 2);
     }
     if (args.size() == 2)
-        return runAll(args[1]);
+        return runAll(args[1], runs);
     QTemporaryDir dir;
-    return dir.isValid() ? runAll(dir.path()) : 1;
+    return dir.isValid() ? runAll(dir.path(), runs) : 1;
 }

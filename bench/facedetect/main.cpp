@@ -79,6 +79,10 @@ int main(int argc, char **argv)
     for (const char *name : {"astronaut.png", "coffee.png", "chelsea.png"}) {
         const QString path = QStringLiteral(CORVANE_SOURCE_ROOT "/tests/fixtures/faces/") + QString::fromLatin1(name);
         const cv::Mat image = WorkingImage::toBgr(WorkingImage::uprightImage(path, 0));
+        if (image.empty()) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+            return 1;
+        }
         cv::Mat grey;
         cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
         const cv::Size minSize = minSizeFor(image);
@@ -111,7 +115,11 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString jpeg = QDir(dir.path()).filePath(QStringLiteral("photo-12mp.jpg"));
     const QImage source(QStringLiteral(CORVANE_SOURCE_ROOT "/tests/fixtures/faces/astronaut.png"));
-    source.scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(jpeg, "JPEG", 90);
+    if (source.isNull()
+        || !source.scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(jpeg, "JPEG", 90)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(jpeg));
+        return 1;
+    }
     const QImage full(jpeg);
     std::printf("\nend to end, 4000 x 3000 JPEG, median of %d runs (ms)\n", runs);
     const double fullDecodeMs = medianMs(runs, [&] { QImage(jpeg).isNull(); });

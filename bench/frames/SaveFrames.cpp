@@ -100,6 +100,10 @@ int main(int argc, char **argv)
         if (controller.startOutcome() == AppController::StartOutcome::Pending)
             return;
         poll.stop();
+        if (ObjectManager::sharedManager().tags().isEmpty()) {
+            std::fprintf(stderr, "save_frames: no library with tags was opened: there is nothing to change and save\n");
+            ::_exit(1);
+        }
         openedAt = double(clock.nsecsElapsed()) / 1e6;
         std::printf("library open at %.2f s: %lld photos\n", openedAt / 1000,
                     qlonglong(ObjectManager::sharedManager().photos().count()));

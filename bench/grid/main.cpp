@@ -85,7 +85,7 @@ int main(int argc, char **argv)
     int photoCount = 100000;
     const QStringList args = app.arguments();
     if (args.size() > 2 && args[1] == QLatin1String("--photos"))
-        photoCount = args[2].toInt();
+        photoCount = std::max(1, args[2].toInt());
 
     QTemporaryDir folder;
     LibraryFolders::setLibraryDir(folder.path());
@@ -122,7 +122,7 @@ int main(int argc, char **argv)
     }
     library.setSilentMode(false);
     // Full-size thumbnails for the first screens (the full-quality pass decodes them).
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < std::min(400, photoCount); ++i) {
         auto photo = std::static_pointer_cast<Photo>(items[i]);
         pool[i % 64].scaled(pool[i % 64].size() * 4).save(photo->thumbPath(), "JPG");
         photo->thumbExists();
@@ -211,6 +211,10 @@ int main(int argc, char **argv)
         drawnFast += grid->lastPassStats().fast;
         drawnWaiting += grid->lastPassStats().waiting;
         peers.append(peerPaint());
+    }
+    if (grid->rows() < 1 || drawnFast + drawnWaiting == 0) {
+        std::fprintf(stderr, "the grid drew no cell while scrolling\n");
+        return 1;
     }
     const Stats step = summarise(steps), peer = summarise(peers);
     std::printf("scroll step (fast pictures): %.3f ms mean, %.3f ms max; bare QPainter %.3f ms mean; ratio %.2f "

@@ -5,6 +5,10 @@
 // CascadeClassifier::detectMultiScale (the cascade and settings of bench/facedetect) on 640-pixel working
 // images, one process per core. Each part runs in a process of its own, so that its peak memory is its own.
 //   import_bench [--files N] [--keep DIR]
+// The import's process writes its figures to a file of their own: the program prints what it likes on its
+// standard output. From that output only the start of the program's "import:" line is read, to see that every
+// file came in. A figure that cannot be read, a photo not imported or a peer that failed ends the run with a
+// message and exit status 1.
 #include <AppController.h>
 #include <FaceDetector.h>
 #include <ImportOnLaunch.h>
@@ -23,6 +27,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -35,6 +40,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -42,6 +48,13 @@ namespace {
 
 constexpr int Width = 4000;
 constexpr int Height = 3000;
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2)
+                                          : QStringLiteral("unknown");
+}
 
 double peakMegabytes()
 {
@@ -139,8 +152,9 @@ int openCvPeer(const QStringList &files)
 }
 
 // Ours: the program's controller and main window (offscreen) on a fresh home, importing the folder as
-// "--import" does.
-int ours(int argc, char **argv, const QString &folder)
+// "--import" does. The figures go to FIGURES, one line: photos, seconds to the last thumbnail, seconds to the end
+// of detection, peak MB, photos detected by the last thumbnail, faces.
+int ours(int argc, char **argv, const QString &folder, const QString &figuresPath)
 {
     QApplication app(argc, argv);
     installProgramServices();
@@ -155,6 +169,11 @@ int ours(int argc, char **argv, const QString &folder)
     qsizetype detectedAtThumbnails = 0;
     bool started = false;
     while (!ImportOnLaunch::finished(&controller) || !started) {
+        if (controller.startOutcome() == AppController::StartOutcome::QuitWithoutSaving) {
+            std::fprintf(stderr, "import_bench: the program quit before importing\n");
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
         QApplication::processEvents(QEventLoop::AllEvents, 1);
         started = started || controller.importRunning();
         if (started && thumbnails < 0 && !controller.importRunning()) {
@@ -164,21 +183,87 @@ int ours(int argc, char **argv, const QString &folder)
         }
     }
     const double detection = double(clock.nsecsElapsed()) / 1e9;
-    std::printf("%d %.3f %.3f %.1f %lld %d\n", ObjectManager::sharedManager().photos().count(), thumbnails, detection,
-                peakMegabytes(), qlonglong(detectedAtThumbnails), ObjectManager::sharedManager().boxes().count());
+    const QByteArray figures = QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                                   .arg(ObjectManager::sharedManager().photos().count())
+                                   .arg(thumbnails, 0, 'f', 3)
+                                   .arg(detection, 0, 'f', 3)
+                                   .arg(peakMegabytes(), 0, 'f', 1)
+                                   .arg(qlonglong(detectedAtThumbnails))
+                                   .arg(ObjectManager::sharedManager().boxes().count())
+                                   .toLatin1();
+    QFile out(figuresPath);
+    const bool written = out.open(QIODevice::WriteOnly) && out.write(figures) == figures.size() && out.flush();
     std::fflush(stdout);
-    std::_Exit(0); // the figures are out; the shutdown's saving is not part of the import
+    if (!written)
+        std::fprintf(stderr, "import_bench: cannot write %s\n", qPrintable(figuresPath));
+    std::_Exit(written ? 0 : 1); // the figures are out; the shutdown's saving is not part of the import
+}
+
+struct Figures
+{
+    int photos = 0;
+    double thumbnails = 0;
+    double detection = 0;
+    double peakMegabytes = 0;
+    qlonglong detectedAtThumbnails = 0;
+    int faces = 0;
+};
+
+// The figures file of ours(); nothing if it is not exactly six numbers.
+std::optional<Figures> readFigures(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QStringList fields = QString::fromLatin1(file.readAll()).trimmed().split(QLatin1Char(' '));
+    if (fields.size() != 6)
+        return std::nullopt;
+    Figures f;
+    bool ok[6] = {};
+    f.photos = fields[0].toInt(&ok[0]);
+    f.thumbnails = fields[1].toDouble(&ok[1]);
+    f.detection = fields[2].toDouble(&ok[2]);
+    f.peakMegabytes = fields[3].toDouble(&ok[3]);
+    f.detectedAtThumbnails = fields[4].toLongLong(&ok[4]);
+    f.faces = fields[5].toInt(&ok[5]);
+    if (std::find(std::begin(ok), std::end(ok), false) != std::end(ok) || f.thumbnails < 0)
+        return std::nullopt;
+    return f;
+}
+
+// The counts at the start of the program's "import: N photos imported; M files not imported..." line, which
+// may go on with names and notes (a quoted name may hold a newline): the first line that starts so.
+std::optional<std::pair<int, int>> importLineCounts(const QString &output)
+{
+    static const QRegularExpression start(
+        QStringLiteral("^import: (\\d+) photos? imported; (\\d+) files? not imported"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = start.match(output);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return std::pair {match.captured(1).toInt(), match.captured(2).toInt()};
 }
 
 struct Run
 {
     double seconds = 0.0;
+    double cpuSeconds = 0.0; // of every process, user and system: the steadier figure on a loaded machine
     QStringList outputs;
+    bool ok = true;
 };
+
+double childrenCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // Runs the processes at once and waits for all of them.
 Run runAll(const QList<std::pair<QString, QStringList>> &commands, const QProcessEnvironment &env = {})
 {
+    const double cpuBefore = childrenCpuSeconds();
     QElapsedTimer clock;
     clock.start();
     std::vector<std::unique_ptr<QProcess>> processes;
@@ -193,11 +278,20 @@ Run runAll(const QList<std::pair<QString, QStringList>> &commands, const QProces
     Run run;
     for (auto &process : processes) {
         process->waitForFinished(-1);
-        if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
-            std::fprintf(stderr, "%s failed\n", qPrintable(process->program()));
+        if (process->error() == QProcess::FailedToStart || process->exitStatus() != QProcess::NormalExit
+            || process->exitCode() != 0) {
+            const QString how
+                = process->error() != QProcess::FailedToStart && process->exitStatus() == QProcess::NormalExit
+                ? QStringLiteral("exit status %1").arg(process->exitCode())
+                : process->errorString();
+            std::fprintf(stderr, "import_bench: %s %s failed (%s)\n", qPrintable(process->program()),
+                         qPrintable(process->arguments().value(0)), qPrintable(how));
+            run.ok = false;
+        }
         run.outputs << QString::fromLocal8Bit(process->readAllStandardOutput()).trimmed();
     }
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
+    run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
     return run;
 }
 
@@ -225,7 +319,7 @@ int main(int argc, char **argv)
         return openCvPeer(args.mid(1));
     if (args.value(0) == QLatin1String("--ours")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return ours(argc, argv, args.value(1));
+        return ours(argc, argv, args.value(1), args.value(2));
     }
 
     int files = 200;
@@ -239,14 +333,22 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     const QString inputs = keep.isEmpty() ? scratch.path() + QStringLiteral("/inputs") : keep;
     const QString self = QString::fromLocal8Bit(argv[0]);
+    std::printf("load average at the start %s\n", qPrintable(loadAverage()));
     std::printf("making %d JPEGs of %d x %d in %s ...\n", files, Width, Height, qPrintable(inputs));
     std::fflush(stdout);
-    runAll({{self, {QStringLiteral("--generate"), inputs, QString::number(files)}}});
+    if (!runAll({{self, {QStringLiteral("--generate"), inputs, QString::number(files)}}}).ok)
+        return 1;
     QStringList paths;
     for (const QString &name : QDir(inputs).entryList({QStringLiteral("photo*.jpg")}, QDir::Files, QDir::Name))
         paths << QDir(inputs).absoluteFilePath(name);
     paths = paths.mid(0, files);
+    if (paths.size() != files) {
+        std::fprintf(stderr, "import_bench: %lld photos in %s, %d wanted\n", qlonglong(paths.size()),
+                     qPrintable(inputs), files);
+        return 1;
+    }
     const int cores = std::max(1, QThread::idealThreadCount());
+    const int processes = std::min(cores, files); // a peer given no file would fail
 
     // Warm the file cache for everyone alike.
     for (const QString &path : paths) {
@@ -258,17 +360,21 @@ int main(int argc, char **argv)
     QList<std::pair<QString, QStringList>> vips;
     const QString thumbs = scratch.path() + QStringLiteral("/vips");
     QDir().mkpath(thumbs);
-    for (const QStringList &share : shares(paths, cores))
+    for (const QStringList &share : shares(paths, processes))
         vips.append({QStringLiteral("vipsthumbnail"),
                      QStringList {QStringLiteral("--size"), QStringLiteral("256"), QStringLiteral("-o"),
                                   thumbs + QStringLiteral("/%s.jpg")}
                          + share});
     const Run vipsRun = runAll(vips);
+    if (!vipsRun.ok)
+        return 1;
 
     QList<std::pair<QString, QStringList>> openCv;
-    for (const QStringList &share : shares(paths, cores))
+    for (const QStringList &share : shares(paths, processes))
         openCv.append({self, QStringList {QStringLiteral("--opencv-peer")} + share});
     const Run openCvRun = runAll(openCv);
+    if (!openCvRun.ok)
+        return 1;
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString home = scratch.path() + QStringLiteral("/home");
@@ -279,23 +385,46 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    const Run oursRun = runAll({{self, {QStringLiteral("--ours"), inputs}}}, env);
-    const QStringList figures = oursRun.outputs.value(0).split(QLatin1Char(' '));
-    if (figures.size() < 6) {
-        std::fprintf(stderr, "the import did not report its figures\n");
+    const QString figuresPath = scratch.path() + QStringLiteral("/figures");
+    const Run oursRun = runAll({{self, {QStringLiteral("--ours"), inputs, figuresPath}}}, env);
+    const std::optional<Figures> figures = readFigures(figuresPath);
+    if (!oursRun.ok || !figures) {
+        std::fprintf(stderr, "import_bench: the import did not report its figures\n");
+        return 1;
+    }
+    const auto counts = importLineCounts(oursRun.outputs.value(0));
+    if (!counts) {
+        std::fprintf(stderr,
+                     "import_bench: the program printed no \"import: N photos imported; M files not imported\" "
+                     "line; it printed:\n%s\n",
+                     qPrintable(oursRun.outputs.value(0)));
+        return 1;
+    }
+    if (counts->first != files || counts->second != 0 || figures->photos != files) {
+        std::fprintf(stderr,
+                     "import_bench: %d photos given, the program imported %d and left %d out (%d in the library): "
+                     "the figures would not be those of the whole import\n",
+                     files, counts->first, counts->second, figures->photos);
         return 1;
     }
 
     const double peers = vipsRun.seconds + openCvRun.seconds;
-    const double whole = figures[2].toDouble();
-    std::printf("%d cores, %lld photos\n", cores, qlonglong(paths.size()));
-    std::printf("vipsthumbnail --size 256, %d processes     %8.2f s\n", cores, vipsRun.seconds);
-    std::printf("OpenCV detectMultiScale 640 px, %d procs   %8.2f s\n", cores, openCvRun.seconds);
-    std::printf("peers together                              %8.2f s\n", peers);
-    std::printf("ours: %s photos; last thumbnail %s s (detected by then: %s); detection ended %s s; peak %s MB; "
-                "%s faces\n",
-                qPrintable(figures[0]), qPrintable(figures[1]), qPrintable(figures[4]), qPrintable(figures[2]),
-                qPrintable(figures[3]), qPrintable(figures[5]));
-    std::printf("ours / peers: %.2f (goal at most 1.5)\n", whole / peers);
+    const double peersCpu = vipsRun.cpuSeconds + openCvRun.cpuSeconds;
+    std::printf("%d cores, %lld photos, load average at the end %s\n", cores, qlonglong(paths.size()),
+                qPrintable(loadAverage()));
+    std::printf("%-44s %8s %8s\n", "", "wall s", "cpu s");
+    std::printf("vipsthumbnail --size 256, %d processes     %8.2f %8.2f\n", processes, vipsRun.seconds,
+                vipsRun.cpuSeconds);
+    std::printf("OpenCV detectMultiScale 640 px, %d procs   %8.2f %8.2f\n", processes, openCvRun.seconds,
+                openCvRun.cpuSeconds);
+    std::printf("peers together                              %8.2f %8.2f\n", peers, peersCpu);
+    std::printf("ours, the whole import                      %8.2f %8.2f\n", oursRun.seconds, oursRun.cpuSeconds);
+    std::printf(
+        "ours: %d photos; last thumbnail %.3f s (detected by then: %lld); detection ended %.3f s; peak %.1f MB; "
+        "%d faces\n",
+        figures->photos, figures->thumbnails, figures->detectedAtThumbnails, figures->detection, figures->peakMegabytes,
+        figures->faces);
+    std::printf("ours / peers: %.2f (goal at most 1.5); by processor time %.2f\n", figures->detection / peers,
+                oursRun.cpuSeconds / peersCpu);
     return 0;
 }

@@ -1,5 +1,6 @@
 // A library of 100,000 photos, 300,000 boxes and 2,000 tags in memory: the time of naming 10,000 faces one
 // by one, of merging two tags of 10,000 boxes each, of one undo of that merge, and the peak memory.
+//   library_bench [--photos N]   (N photos, a tenth of them named one by one; default 100,000)
 #include "LibraryFolders.h"
 #include "ObjectManager.h"
 #include "PictureServices.h"
@@ -9,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -47,7 +49,12 @@ int main(int argc, char **argv)
     platform::UndoManager &undo = m.undoManager();
     undo.setGroupsByEvent(false);
 
-    constexpr int Photos = 100000, BoxesPerPhoto = 3, Tags = 2000, Named = 10000;
+    int photoCount = 100000;
+    const QStringList args = app.arguments();
+    if (args.size() > 2 && args[1] == QLatin1String("--photos"))
+        photoCount = std::max(20, args[2].toInt());
+    const int Photos = photoCount, Named = photoCount / 10;
+    constexpr int BoxesPerPhoto = 3, Tags = 2000;
     auto start = std::chrono::steady_clock::now();
     undo.disableUndoRegistration();
     m.setSilentMode(true);
@@ -101,11 +108,19 @@ int main(int argc, char **argv)
     undo.endUndoGrouping();
     std::printf("merging two tags of %d boxes each: %.3f s (%d boxes now)\n", Named, secondsSince(start),
                 tags[1]->boxCount());
+    if (tags[1]->boxCount() != 2 * Named) {
+        std::fprintf(stderr, "the merge left %d boxes, %d expected\n", tags[1]->boxCount(), 2 * Named);
+        return 1;
+    }
 
     start = std::chrono::steady_clock::now();
     undo.undo();
     std::printf("undo of the merge: %.3f s (%d and %d boxes)\n", secondsSince(start), tags[0]->boxCount(),
                 tags[1]->boxCount());
+    if (tags[0]->boxCount() != Named || tags[1]->boxCount() != Named) {
+        std::fprintf(stderr, "the undo did not give each tag its %d boxes back\n", Named);
+        return 1;
+    }
     std::printf("peak memory: %ld MB\n", peakMegabytes());
     PictureServices::install(nullptr);
     return 0;

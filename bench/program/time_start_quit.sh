@@ -9,7 +9,7 @@
 # HOME_FOLDER holds "Pictures/Corvane Library.vrklib" (a copy: the quit saves into it); its "config" gets
 # the settings of a managed library. OUT_FOLDER receives the screens grabbed every two seconds while the
 # program opens the library and every ten while it quits, the program's screenshot and the timings
-# (timings.txt).
+# (timings.txt). Exits with status 1 when the program failed or a step gave no figure.
 set -u
 build=$(realpath "$1")
 home=$(realpath "$2")
@@ -49,12 +49,24 @@ HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_STATE
     > "$out/program.log" 2>&1 &
 program=$!
 
+# The window is watched on its own, so that the screen grabs below do not hold the watch up: a small library's
+# window may be on screen for a second only.
+rm -f "$out/window_at.txt"
+(
+    while kill -0 "$program" 2>/dev/null; do
+        t=$(now)
+        if [ -n "$(xdotool search --onlyvisible --name '^Corvane$' 2>/dev/null)" ]; then
+            echo "$t" > "$out/window_at.txt"
+            break
+        fi
+        sleep 0.02
+    done
+) &
+window_watch=$!
+
 window_at="" shown_at="" shot=0 next_grab=$(echo "$start" | awk '{printf "%.3f", $1 + 2}')
 while kill -0 "$program" 2>/dev/null; do
     t=$(now)
-    if [ -z "$window_at" ] && [ -n "$(xdotool search --onlyvisible --name '^Corvane$' 2>/dev/null)" ]; then
-        window_at=$t
-    fi
     if [ -z "$shown_at" ] && [ -s "$out/shown.png" ]; then
         shown_at=$t
     fi
@@ -71,6 +83,12 @@ done
 wait "$program"
 status=$?
 end=$(now)
+wait "$window_watch"
+window_at=$(cat "$out/window_at.txt" 2>/dev/null)
+# A program that took its screenshot and quit between two looks: the screenshot file tells when.
+if [ -z "$shown_at" ] && [ -s "$out/shown.png" ]; then
+    shown_at=$(stat -c %.9Y "$out/shown.png")
+fi
 # The save's last archive moved into the package: what follows it until the process ends is the teardown.
 package="$home/Pictures/Corvane Library.vrklib"
 saved=$(stat -c %.9Y "$package"/*.data 2>/dev/null | sort -n | tail -1)
@@ -78,6 +96,7 @@ if [ -n "$saved" ] && awk "BEGIN{exit !($saved > $start)}"; then
     saved_line="$(elapsed "$start" "$saved") s, the process ended $(elapsed "$saved" "$end") s later"
 else
     saved_line="none written during the run"
+    saved=""
 fi
 {
     echo "load average before: $load_before"
@@ -90,3 +109,8 @@ fi
     echo "whole run:            $(elapsed "$start" "$end") s"
     echo "peak memory:          $(awk '{printf "%.0f MB", $1 / 1024}' "$out/maxrss.txt" 2>/dev/null)"
 } | tee "$out/timings.txt"
+# A figure that could not be taken fails the run.
+if [ "$status" -ne 0 ] || [ -z "$window_at" ] || [ -z "$shown_at" ] || [ -z "$saved" ]; then
+    echo "time_start_quit.sh: the run gave no figure for each step (see $out/program.log)" >&2
+    exit 1
+fi

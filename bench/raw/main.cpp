@@ -1,7 +1,7 @@
 // Thumbnails of at most 256 pixels from twenty camera RAW files (DNGs with embedded JPEG previews, made
 // here): ours against LibRaw's simple_dcraw -e extracting each preview and vipsthumbnail -s 256 on each
 // extracted preview, in the same run, on the same files.
-//   bench_raw [--rounds N] [--keep DIR]
+//   bench_raw [--rounds N] [--files N] [--keep DIR]   (default: 5 rounds over 20 files)
 #include "DngFixtures.h"
 
 #include <ImageSource.h>
@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int Files = 20;
+int fileCount = 20; // --files N
 constexpr int MaxSize = 256;
 // A 6-megapixel sensor's linear data (36 MB a file, about what a 24-megapixel camera's compressed raw
 // weighs) with a full-size preview, as cameras embed.
@@ -58,7 +58,7 @@ QImage sceneWithPeople(int index)
 QStringList makeInputs(const QString &folder)
 {
     QStringList paths;
-    for (int i = 0; i < Files; ++i) {
+    for (int i = 0; i < fileCount; ++i) {
         const QString path = QStringLiteral("%1/IMG_%2.dng").arg(folder).arg(i + 1, 4, 10, QLatin1Char('0'));
         if (!QFile::exists(path)) {
             dngfixture::Dng dng;
@@ -70,14 +70,17 @@ QStringList makeInputs(const QString &folder)
             writer.write(dng.picture);
             dng.previewSize = dng.picture.size();
             QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(dngfixture::write(dng)) < 0)
+            if (!file.open(QIODevice::WriteOnly) || file.write(dngfixture::write(dng)) < 0) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return {};
+            }
         }
         paths << path;
     }
     return paths;
 }
 
+// Both timings are negative when a thumbnail could not be made.
 double timeOurs(const QStringList &paths, const QString &outFolder)
 {
     QElapsedTimer timer;
@@ -87,8 +90,10 @@ double timeOurs(const QStringList &paths, const QString &outFolder)
         const QByteArray jpeg
             = thumb.isValid() ? platform::ImageDestination::jpegData(thumb.toQImage(), 0.75) : QByteArray();
         QFile out(outFolder + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral("_ours.jpg"));
-        if (jpeg.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size())
+        if (jpeg.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size()) {
             std::fprintf(stderr, "ours failed on %s\n", qPrintable(path));
+            return -1;
+        }
     }
     return timer.nsecsElapsed() / 1e9;
 }
@@ -110,10 +115,11 @@ double timePeer(const QString &dcraw, const QString &vips, const QStringList &pa
     QElapsedTimer timer;
     timer.start();
     for (const QString &path : paths) {
-        run(dcraw, {QStringLiteral("-e"), path});
-        run(vips,
-            {QStringLiteral("-s"), QString::number(MaxSize), QStringLiteral("-o"),
-             outFolder + QStringLiteral("/%s_peer.jpg[Q=75]"), path + QStringLiteral(".thumb.jpg")});
+        if (!run(dcraw, {QStringLiteral("-e"), path})
+            || !run(vips,
+                    {QStringLiteral("-s"), QString::number(MaxSize), QStringLiteral("-o"),
+                     outFolder + QStringLiteral("/%s_peer.jpg[Q=75]"), path + QStringLiteral(".thumb.jpg")}))
+            return -1;
     }
     return timer.nsecsElapsed() / 1e9;
 }
@@ -143,6 +149,8 @@ int main(int argc, char **argv)
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--rounds"))
             rounds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--files"))
+            fileCount = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--keep"))
             keep = args[i + 1];
     }
@@ -159,21 +167,25 @@ int main(int argc, char **argv)
     const QString outputs = temp.path() + QStringLiteral("/out");
     QDir().mkpath(inputs);
     QDir().mkpath(outputs);
-    std::printf("making %d DNGs of %d x %d with full-size JPEG previews in %s\n", Files, Width, Height,
+    std::printf("making %d DNGs of %d x %d with full-size JPEG previews in %s\n", fileCount, Width, Height,
                 qPrintable(inputs));
     const QStringList paths = makeInputs(inputs);
+    if (paths.isEmpty())
+        return 1;
 
     // One warm-up of each, so both read the files from the page cache.
-    timeOurs(paths, outputs);
-    timePeer(dcraw, vips, paths, outputs);
+    if (timeOurs(paths, outputs) < 0 || timePeer(dcraw, vips, paths, outputs) < 0)
+        return 1;
     std::vector<double> oursTimes, peerTimes;
     for (int r = 0; r < rounds; ++r) {
         oursTimes.push_back(timeOurs(paths, outputs));
         peerTimes.push_back(timePeer(dcraw, vips, paths, outputs));
+        if (oursTimes.back() < 0 || peerTimes.back() < 0)
+            return 1;
     }
     const double o = median(oursTimes), p = median(peerTimes);
-    std::printf("thumbnails of at most %d pixels from %d DNGs, median of %d rounds (load average %s)\n", MaxSize, Files,
-                rounds, qPrintable(loadAverage()));
+    std::printf("thumbnails of at most %d pixels from %d DNGs, median of %d rounds (load average %s)\n", MaxSize,
+                fileCount, rounds, qPrintable(loadAverage()));
     std::printf("ours (1 thread):                      %.3f s\n", o);
     std::printf("simple_dcraw -e + vipsthumbnail -s:   %.3f s\n", p);
     std::printf("ratio ours / peer: %.2f (goal: at most 1.0)\n", o / p);

@@ -2,7 +2,9 @@
 // 12-megapixel photos for device 1, with the real renderer controller on a private session bus, and runs
 // the peer: the ffmpeg program encoding as many already-rendered frames from a pipe with the same
 // settings and preset. Run it under dbus-run-session:
-//   dbus-run-session -- build/bin/reelsmith_bench [WORKFOLDER]
+//   dbus-run-session -- build/bin/reelsmith_bench [--photos N] [--single-image] [WORKFOLDER]
+// --single-image renders a single-image show instead, which ends after its last photo (a short movie for few
+// photos; the multiple-image show always lasts two minutes).
 // The peer's frames are 150 frames of our own movie, decoded once and sent round in turn.
 #include <Compressor.h>
 #include <ImageSource.h>
@@ -25,8 +27,9 @@ using namespace MovieJobProtocol;
 
 namespace {
 
-constexpr int kPhotos = 20;
-constexpr int kFrames = 3601;
+int kPhotos = 20; // --photos N
+int kDisplayType = 1; // --single-image: 0
+int kFrames = 3601; // the two-minute movie; a single-image show's frames are counted in the movie
 
 QStringList makePhotos(const QString &folder)
 {
@@ -87,7 +90,7 @@ double renderOurs(const QStringList &photos, const QString &movie)
     MovieJob job;
     job.filename = movie;
     job.slideshow = std::make_shared<Slideshow>();
-    job.slideshow->setSlideshowDisplayType(1);
+    job.slideshow->setSlideshowDisplayType(kDisplayType);
     job.photoFilenames = photos;
     job.device = 1;
     QElapsedTimer elapsed;
@@ -170,7 +173,14 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     platform::initializeImageIO();
-    const QString folder = app.arguments().value(1, QDir::homePath() + QStringLiteral("/reelsmith-bench"));
+    QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--photos")); at > 0 && at + 1 < args.size()) {
+        kPhotos = std::max(1, args[at + 1].toInt());
+        args.remove(at, 2);
+    }
+    if (args.removeAll(QStringLiteral("--single-image")) > 0)
+        kDisplayType = 0;
+    const QString folder = args.value(1, QDir::homePath() + QStringLiteral("/reelsmith-bench"));
     QDir().mkpath(folder);
     std::printf("making %d photos of 12 megapixels in %s\n", kPhotos, qPrintable(folder));
     const QStringList photos = makePhotos(folder);
@@ -183,8 +193,21 @@ int main(int argc, char **argv)
     if (renderSeconds < 0)
         return 1;
     const double loadBetween = loadAverage();
+    if (kDisplayType == 0) {
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"),
+                     QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_packets"), QStringLiteral("-of"),
+                     QStringLiteral("csv=p=0"), ours});
+        probe.waitForFinished(-1);
+        kFrames = probe.readAllStandardOutput().trimmed().toInt();
+        if (kFrames <= 0) {
+            std::fprintf(stderr, "ffprobe found no frames in %s\n", qPrintable(ours));
+            return 1;
+        }
+    }
     std::printf("Reelsmith render + encode + export: %.2f s for %d frames (%.1f frames/s, %.2fx real time)\n",
-                renderSeconds, kFrames, kFrames / renderSeconds, 120.0 / renderSeconds);
+                renderSeconds, kFrames, kFrames / renderSeconds, (kFrames - 1) / 30.0 / renderSeconds);
     std::fflush(stdout);
     const double peerSeconds = encodePeer(ours, peer);
     if (peerSeconds < 0) {

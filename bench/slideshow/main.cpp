@@ -2,8 +2,9 @@
 // frame, with twenty 12-megapixel photos; the peer is a hand-written loop that draws the cross-fade's
 // layers (gradient background, two blended photo quads) in the same context and framebuffer, textures
 // uploaded once, glFinish per frame.
-//   slideshow_bench [FOLDER] [SECONDS]
+//   slideshow_bench [--photos N] [FOLDER] [SECONDS]
 // FOLDER keeps the generated photos between runs (default: a folder under the system's temporary folder).
+// SECONDS is the show time per display type (default 10), N the number of photos (at least two, default 20).
 #include <FilePictureSource.h>
 #include <GradientPanel.h>
 #include <ImageSource.h>
@@ -29,11 +30,11 @@
 
 namespace {
 
-QStringList makePhotos(const QString &folder)
+QStringList makePhotos(const QString &folder, int count)
 {
     QDir().mkpath(folder);
     QStringList paths;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QString path = QDir(folder).filePath(QStringLiteral("photo-%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
         paths.append(path);
         if (QFile::exists(path))
@@ -52,7 +53,10 @@ QStringList makePhotos(const QString &folder)
                                 random.bounded(20, 300));
         }
         painter.end();
-        picture.save(path, "JPEG", 90);
+        if (!picture.save(path, "JPEG", 90)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return {};
+        }
     }
     return paths;
 }
@@ -74,8 +78,10 @@ struct Figures
 };
 
 // Plays a show in show time of 1/30 s per frame as fast as the renderer goes.
+// No frames a second when it could not play.
 Figures playShow(int displayType, QSize size, const QStringList &photos, double seconds)
 {
+    Figures figures;
     auto record = std::make_shared<Slideshow>();
     record->setSlideshowDisplayType(displayType);
     record->setTransitionType(1);
@@ -84,10 +90,11 @@ Figures playShow(int displayType, QSize size, const QStringList &photos, double 
     auto records = std::make_shared<SlideshowRecordList>();
     records->append(record);
     auto surface = std::make_shared<OffscreenSlideshowSurface>(size);
+    if (!surface->isValid())
+        return figures;
     int frame = 0;
     Timer::setTimeSource([&frame] { return frame / 30.0; });
 
-    Figures figures;
     QElapsedTimer clock;
     clock.start();
     SlideshowController player(records);
@@ -101,7 +108,7 @@ Figures playShow(int displayType, QSize size, const QStringList &photos, double 
     std::vector<double> frameMs;
     QElapsedTimer run;
     run.start();
-    const int frames = int(seconds * 30);
+    const int frames = std::max(1, int(seconds * 30));
     for (frame = 1; frame <= frames; ++frame) {
         const qint64 before = run.nsecsElapsed();
         player.updateSlideshow();
@@ -117,14 +124,17 @@ Figures playShow(int displayType, QSize size, const QStringList &photos, double 
     return figures;
 }
 
-// The cross-fade's layers by hand: what this renderer can do at best for that scene.
+// The cross-fade's layers by hand: what this renderer can do at best for that scene. Zero when it cannot draw.
 double peerLoop(QSize size, const QStringList &photos, double seconds)
 {
     OffscreenSlideshowSurface surface(size);
-    surface.makeContextCurrent();
+    if (!surface.isValid() || !surface.makeContextCurrent())
+        return 0;
     const int decode = std::max(size.width(), size.height());
     const QImage first = platform::ImageSource::createWithPath(photos[0]).createThumbnail(decode);
     const QImage second = platform::ImageSource::createWithPath(photos[1]).createThumbnail(decode);
+    if (first.isNull() || second.isNull())
+        return 0;
     const auto textureA = GLTexture::upload(first);
     const auto textureB = GLTexture::upload(second);
     const float w = size.width(), h = size.height();
@@ -143,7 +153,7 @@ double peerLoop(QSize size, const QStringList &photos, double seconds)
         glVertex3f(-halfW, halfH, 0);
         glEnd();
     };
-    const int frames = int(seconds * 30);
+    const int frames = std::max(1, int(seconds * 30));
     QElapsedTimer run;
     run.start();
     for (int frame = 0; frame < frames; ++frame) {
@@ -183,22 +193,39 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     platform::initializeImageIO();
-    const QString folder
-        = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::temp().filePath(QStringLiteral("corvane-slideshow-bench"));
-    const double seconds = argc > 2 ? std::max(2.0, QString::fromLocal8Bit(argv[2]).toDouble()) : 10.0;
-    std::printf("preparing twenty 12-megapixel photos in %s ...\n", qPrintable(folder));
-    const QStringList photos = makePhotos(folder);
+    QStringList args = app.arguments();
+    int photoCount = 20;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--photos")); at > 0 && at + 1 < args.size()) {
+        photoCount = std::max(2, args[at + 1].toInt());
+        args.remove(at, 2);
+    }
+    const QString folder = args.size() > 1 ? args[1] : QDir::temp().filePath(QStringLiteral("corvane-slideshow-bench"));
+    const double seconds = args.size() > 2 ? std::max(1.0 / 30, args[2].toDouble()) : 10.0;
+    std::printf("preparing %d 12-megapixel photos in %s ...\n", photoCount, qPrintable(folder));
+    const QStringList photos = makePhotos(folder, photoCount);
+    if (photos.isEmpty())
+        return 1;
     std::printf("load average at start: %.2f\n\n", loadAverage());
 
     const char *names[] = {"single image (fade)", "multiple image", "cover flow", "mosaic"};
     for (QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
         const double peer = peerLoop(size, photos, seconds);
+        if (peer <= 0) {
+            std::fprintf(stderr, "the peer loop could not draw at %d x %d (no OpenGL context?)\n", size.width(),
+                         size.height());
+            return 1;
+        }
         std::printf("%d x %d (show time %.0f s per type; peer loop %.1f fps)\n", size.width(), size.height(), seconds,
                     peer);
         std::printf("  %-22s %8s %10s %14s %12s %12s\n", "display type", "fps", "vs peer", "first frame ms",
                     "median ms", "worst ms");
         for (int type = 0; type < 4; ++type) {
             const Figures f = playShow(type, size, photos, seconds);
+            if (f.fps <= 0) {
+                std::fprintf(stderr, "the %s show could not play at %d x %d\n", names[type], size.width(),
+                             size.height());
+                return 1;
+            }
             std::printf("  %-22s %8.1f %10.2f %14.1f %12.1f %12.1f\n", names[type], f.fps, f.fps / peer, f.firstFrameMs,
                         f.medianFrameMs, f.worstFrameMs);
         }

@@ -1,6 +1,6 @@
 // Thumbnails of at most 256 pixels from twenty 4000 x 3000 JPEGs: ours against one vipsthumbnail
 // process given all twenty files, in the same run, on the same files.
-//   bench_thumbnails [--rounds N] [--threads N] [--keep DIR]
+//   bench_thumbnails [--rounds N] [--threads N] [--files N] [--keep DIR]   (default: 5 rounds, 1 thread, 20 files)
 #include <ImageSource.h>
 #include <Utilities.h>
 
@@ -15,13 +15,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int Files = 20;
+int fileCount = 20; // --files N
 constexpr int MaxSize = 256;
 
 // Photographs compress less than flat colours: a noisy gradient scene gives JPEGs of a realistic size.
@@ -51,10 +51,12 @@ QImage scene(int index)
 QStringList makeInputs(const QString &folder)
 {
     QStringList paths;
-    for (int i = 0; i < Files; ++i) {
+    for (int i = 0; i < fileCount; ++i) {
         const QString path = QStringLiteral("%1/photo%2.jpg").arg(folder).arg(i, 2, 10, QLatin1Char('0'));
-        if (!QFile::exists(path))
-            scene(i).save(path, "jpeg", 90);
+        if (!QFile::exists(path) && !scene(i).save(path, "jpeg", 90)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return {};
+        }
         paths << path;
     }
     return paths;
@@ -70,32 +72,39 @@ bool ours(const QString &path, const QString &outFolder)
     return out.open(QIODevice::WriteOnly) && out.write(jpeg) == jpeg.size();
 }
 
+// Negative when a thumbnail could not be made.
 double timeOurs(const QStringList &paths, const QString &outFolder, int threads)
 {
     QElapsedTimer timer;
     timer.start();
+    std::atomic<bool> failed {false};
     if (threads <= 1) {
         for (const QString &path : paths)
-            if (!ours(path, outFolder))
+            if (!ours(path, outFolder)) {
                 std::fprintf(stderr, "ours failed on %s\n", qPrintable(path));
+                failed = true;
+            }
     } else {
-        std::atomic<int> next{0};
+        std::atomic<int> next {0};
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t)
             workers.emplace_back([&] {
                 for (int i = next++; i < paths.size(); i = next++)
-                    ours(paths[i], outFolder);
+                    if (!ours(paths[i], outFolder))
+                        failed = true;
             });
         for (std::thread &worker : workers)
             worker.join();
+        if (failed)
+            std::fprintf(stderr, "ours failed\n");
     }
-    return timer.nsecsElapsed() / 1e9;
+    return failed ? -1 : timer.nsecsElapsed() / 1e9;
 }
 
 double timeVips(const QString &vips, const QStringList &paths, const QString &outFolder)
 {
-    QStringList args{QStringLiteral("--size"), QString::number(MaxSize), QStringLiteral("-o"),
-                     outFolder + QStringLiteral("/%s_vips.jpg[Q=75]")};
+    QStringList args {QStringLiteral("--size"), QString::number(MaxSize), QStringLiteral("-o"),
+                      outFolder + QStringLiteral("/%s_vips.jpg[Q=75]")};
     args << paths;
     QElapsedTimer timer;
     timer.start();
@@ -129,6 +138,8 @@ int main(int argc, char **argv)
             rounds = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--threads"))
             threads = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--files"))
+            fileCount = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--keep"))
             keep = args[i + 1];
     }
@@ -142,20 +153,24 @@ int main(int argc, char **argv)
     const QString outputs = temp.path() + QStringLiteral("/out");
     QDir().mkpath(inputs);
     QDir().mkpath(outputs);
-    std::printf("making %d pictures of 4000 x 3000 in %s\n", Files, qPrintable(inputs));
+    std::printf("making %d pictures of 4000 x 3000 in %s\n", fileCount, qPrintable(inputs));
     const QStringList paths = makeInputs(inputs);
+    if (paths.isEmpty())
+        return 1;
 
     // One warm-up of each, so both read the files from the page cache.
-    timeOurs(paths, outputs, threads);
-    timeVips(vips, paths, outputs);
+    if (timeOurs(paths, outputs, threads) < 0 || timeVips(vips, paths, outputs) < 0)
+        return 1;
     std::vector<double> oursTimes, vipsTimes;
     for (int r = 0; r < rounds; ++r) {
         oursTimes.push_back(timeOurs(paths, outputs, threads));
         vipsTimes.push_back(timeVips(vips, paths, outputs));
+        if (oursTimes.back() < 0 || vipsTimes.back() < 0)
+            return 1;
     }
     const double o = median(oursTimes), v = median(vipsTimes);
-    std::printf("thumbnails of at most %d pixels from %d JPEGs of 4000 x 3000, median of %d rounds\n", MaxSize, Files,
-                rounds);
+    std::printf("thumbnails of at most %d pixels from %d JPEGs of 4000 x 3000, median of %d rounds\n", MaxSize,
+                fileCount, rounds);
     std::printf("ours (%d thread%s):        %.3f s\n", threads, threads == 1 ? "" : "s", o);
     std::printf("vipsthumbnail (1 process): %.3f s\n", v);
     std::printf("ratio ours / vipsthumbnail: %.2f (goal: at most 0.80)\n", o / v);

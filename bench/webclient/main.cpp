@@ -35,6 +35,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -225,7 +226,8 @@ int send(const QString &folder, int count)
     return failures ? 1 : 0;
 }
 
-QString runPhase(const QStringList &arguments)
+// What the phase printed after "seconds=", or nothing when the phase failed.
+std::optional<QString> runPhase(const QStringList &arguments)
 {
     QProcess phase;
     phase.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -233,6 +235,10 @@ QString runPhase(const QStringList &arguments)
     phase.waitForFinished(-1);
     const QString output = QString::fromUtf8(phase.readAllStandardOutput());
     std::fputs(qPrintable(output.section(QStringLiteral("seconds="), 0, 0)), stdout);
+    if (phase.exitStatus() != QProcess::NormalExit || phase.exitCode() != 0) {
+        std::fprintf(stderr, "webclient_bench: the %s phase failed\n", qPrintable(arguments.value(1)));
+        return std::nullopt;
+    }
     return output.section(QStringLiteral("seconds="), 1).trimmed();
 }
 
@@ -301,15 +307,17 @@ int main(int argc, char **argv)
     const QString port = QString::fromLatin1(standin.readLine().trimmed());
     std::printf("load average before: %s\n", qPrintable(loadAverage()));
     const QString dir = folder.path();
-    runPhase({"phase", "signin", dir, "0", port});
-    runPhase({"phase", "prepare", dir, QString::number(count), port});
-    runPhase({"phase", "send", dir, QString::number(count / 10), port});
-    const double client = runPhase({"phase", "send", dir, QString::number(count), port}).toDouble();
-    const double curl = runCurl(dir, port.toInt(), count);
+    std::optional<QString> sent;
+    const bool phasesRan = runPhase({"phase", "signin", dir, "0", port})
+        && runPhase({"phase", "prepare", dir, QString::number(count), port})
+        && runPhase({"phase", "send", dir, QString::number(count / 10), port})
+        && (sent = runPhase({"phase", "send", dir, QString::number(count), port}));
+    const double client = sent ? sent->toDouble() : 0;
+    const double curl = phasesRan ? runCurl(dir, port.toInt(), count) : -1;
     if (client > 0 && curl > 0)
         std::printf("client / curl: %.2f (goal at most 1.5)\n", client / curl);
     std::printf("load average after: %s\n", qPrintable(loadAverage()));
     standin.kill();
     standin.waitForFinished();
-    return 0;
+    return client > 0 && curl > 0 ? 0 : 1;
 }
