@@ -59,6 +59,8 @@ bool Compressor::setUpOutputMovie(const QString &path, int averageDataRate, QStr
     m_error.clear();
     m_displayTime = 0;
     m_framesCompressed = 0;
+    m_conversion = {};
+    m_encoding = {};
     auto failed = [&](const QString &what, int code) {
         fail(what, code);
         if (error)
@@ -144,7 +146,11 @@ bool Compressor::compressFrame(const unsigned char *bottomUpRgba)
     // The read-back's last row is the frame's top: start there and walk up with a negative stride.
     const uint8_t *source[1] = {bottomUpRgba + qsizetype(kHeight - 1) * kWidth * 4};
     const int stride[1] = {-kWidth * 4};
-    sws_scale(m_scaler, source, stride, 0, kHeight, m_frame->data, m_frame->linesize);
+    {
+        const StageClock clock(m_conversion);
+        sws_scale(m_scaler, source, stride, 0, kHeight, m_frame->data, m_frame->linesize);
+    }
+    const StageClock clock(m_encoding);
     m_frame->pts = m_displayTime;
     m_displayTime += kMinimumFrameDuration;
     code = avcodec_send_frame(m_codec, m_frame);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StageClock.h"
+
 #include <QString>
 
 struct AVCodecContext;
@@ -51,6 +53,9 @@ public:
     bool isOpen() const { return m_format != nullptr; }
     int framesCompressed() const { return m_framesCompressed; }
     const QString &lastError() const { return m_error; }
+    // Since the movie was set up: turning the frames into the encoder's colours, and the encoder's own calls.
+    const StageTime &conversionTime() const { return m_conversion; }
+    const StageTime &encodingTime() const { return m_encoding; }
 
 private:
     bool receivePackets();
@@ -67,4 +72,6 @@ private:
     QString m_error;
     qint64 m_displayTime = 0;
     int m_framesCompressed = 0;
+    StageTime m_conversion;
+    StageTime m_encoding;
 };
