@@ -422,8 +422,6 @@ void ReelsmithController::saveMovie(QuickTimeObject &job)
 
     StageTime finishing;
     std::optional<StageClock> finishClock(std::in_place, finishing);
-    const StageTime conversion = m_compressor.conversionTime();
-    const StageTime encoding = m_compressor.encodingTime();
     QString error;
     bool done = m_compressor.finishOutputMovie(&error);
     showPreviewWindow(false);
@@ -460,8 +458,9 @@ void ReelsmithController::saveMovie(QuickTimeObject &job)
     finishClock.reset();
     {
         std::lock_guard lock(m_mutex);
-        m_stageTimes.conversion = conversion;
-        m_stageTimes.encoding = encoding;
+        m_stageTimes.conversion = m_compressor.conversionTime();
+        m_stageTimes.encoderQueueWait = m_compressor.queueWaitTime();
+        m_stageTimes.encoding = m_compressor.encodingTime();
         m_stageTimes.finishing = finishing;
     }
     if (done) {

@@ -77,14 +77,16 @@ public:
     void fireStatusUpdate();
 
     // Where the last movie's time went: drawing the frames, reading them back, the renderer waiting for a free
-    // frame buffer (for the encoder), the colour conversion, the encoder's calls, finishing and exporting the
-    // movie; and the render thread's whole processor time. Complete once the movie is done.
+    // frame buffer, the colour conversion, waiting for room in the encoder's queue, the encoder thread's calls,
+    // finishing and exporting the movie; and the render thread's whole processor time. Complete once the movie
+    // is done.
     struct StageTimes
     {
         StageTime render;
         StageTime readBack;
         StageTime bufferWait;
         StageTime conversion;
+        StageTime encoderQueueWait;
         StageTime encoding;
         StageTime finishing;
         double renderThreadProcessorSeconds = 0;

@@ -1,7 +1,7 @@
 // The worker of the movie renderer: it owns the GL context, plays each job's slideshow with a frame clock
 // of 1/30 s per frame, reads every frame back into one of the two frame buffers and hands it to the main
-// thread for compression. While the main thread compresses one frame the worker draws the next; it waits
-// only when both buffers are taken.
+// thread, which converts it for the encoder and queues it (the encoder works on a thread of its own). While the
+// main thread converts one frame the worker draws the next; it waits only when both buffers are taken.
 #include "RecordingPictureSource.h"
 #include "ReelsmithController.h"
 

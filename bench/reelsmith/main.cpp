@@ -124,13 +124,14 @@ void printStages(const OurRun &run)
     printStage("render thread: read-back", stages.readBack);
     printStage("render thread: waiting for a free frame buffer", stages.bufferWait);
     printStage("main thread: colour conversion", stages.conversion);
-    printStage("main thread: encoder calls", stages.encoding);
+    printStage("main thread: waiting for room in the encoder's queue", stages.encoderQueueWait);
+    printStage("encoder thread: encoder and movie writer calls", stages.encoding);
     printStage("main thread: finishing and exporting the movie", stages.finishing);
     std::printf("  render thread, whole job: %.2f s processor\n", stages.renderThreadProcessorSeconds);
     std::printf("  GL rasteriser threads: %.2f s processor\n", run.rasteriserProcessorSeconds);
     std::printf("  main thread, whole job: %.2f s processor (idle, waiting for frames: %.2f s wall)\n",
                 run.mainThreadProcessorSeconds,
-                run.wallSeconds - stages.conversion.wallSeconds - stages.encoding.wallSeconds
+                run.wallSeconds - stages.conversion.wallSeconds - stages.encoderQueueWait.wallSeconds
                     - stages.finishing.wallSeconds);
     std::printf("  encoder threads and the rest: %.2f s processor\n",
                 run.processorSeconds - run.mainThreadProcessorSeconds - stages.renderThreadProcessorSeconds
