@@ -3,7 +3,9 @@
 // the peer: the ffmpeg program encoding as many already-rendered frames from a pipe with the same
 // settings and preset. Run it under dbus-run-session:
 //   dbus-run-session -- build/bin/reelsmith_bench [WORKFOLDER]
-// The peer's frames are 150 frames of our own movie, decoded once and sent round in turn.
+// The peer's frames are 150 frames of our own movie, decoded once and sent round in turn. It prints both runs'
+// wall and processor time, where our time went (each stage's wall time and its thread's processor time, the
+// waits between the render thread, the main thread and the encoder thread), their ratios and the load average.
 #include <Compressor.h>
 #include <ImageSource.h>
 #include <MovieJobProtocol.h>
