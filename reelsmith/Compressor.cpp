@@ -59,6 +59,9 @@ bool Compressor::setUpOutputMovie(const QString &path, int averageDataRate, QStr
     m_error.clear();
     m_displayTime = 0;
     m_framesCompressed = 0;
+    m_conversion = {};
+    m_queueWait = {};
+    m_encoding = {};
     auto failed = [&](const QString &what, int code) {
         fail(what, code);
         if (error)
@@ -76,9 +79,8 @@ bool Compressor::setUpOutputMovie(const QString &path, int averageDataRate, QStr
         return failed(QStringLiteral("no H.264 encoder"), 0);
     m_codec = avcodec_alloc_context3(encoder);
     m_stream = avformat_new_stream(m_format, nullptr);
-    m_frame = av_frame_alloc();
     m_packet = av_packet_alloc();
-    if (!m_codec || !m_stream || !m_frame || !m_packet)
+    if (!m_codec || !m_stream || !m_packet)
         return failed(QStringLiteral("out of memory"), 0);
 
     m_codec->width = kWidth;
@@ -111,12 +113,18 @@ bool Compressor::setUpOutputMovie(const QString &path, int averageDataRate, QStr
     m_stream->time_base = m_codec->time_base;
     m_stream->avg_frame_rate = m_codec->framerate;
 
-    m_frame->format = m_codec->pix_fmt;
-    m_frame->width = kWidth;
-    m_frame->height = kHeight;
-    code = av_frame_get_buffer(m_frame, 0);
-    if (code < 0)
-        return failed(QStringLiteral("out of memory"), code);
+    for (int i = 0; i < kQueuedFrames; ++i) {
+        AVFrame *frame = av_frame_alloc();
+        if (!frame)
+            return failed(QStringLiteral("out of memory"), 0);
+        m_frames.push_back(frame);
+        frame->format = m_codec->pix_fmt;
+        frame->width = kWidth;
+        frame->height = kHeight;
+        code = av_frame_get_buffer(frame, 0);
+        if (code < 0)
+            return failed(QStringLiteral("out of memory"), code);
+    }
     m_scaler = sws_getContext(kWidth, kHeight, AV_PIX_FMT_RGBA, kWidth, kHeight, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
                               nullptr, nullptr, nullptr);
     if (!m_scaler)
@@ -131,6 +139,15 @@ bool Compressor::setUpOutputMovie(const QString &path, int averageDataRate, QStr
     av_dict_free(&options);
     if (code < 0)
         return failed(QStringLiteral("cannot start the movie"), code);
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_freeFrames = m_frames;
+        m_queuedFrames.clear();
+        m_stopEncoder = false;
+        m_dropQueuedFrames = false;
+        m_encoderError.clear();
+    }
+    m_encoder = std::thread([this] { encodeQueuedFrames(); });
     return true;
 }
 
@@ -138,38 +155,114 @@ bool Compressor::compressFrame(const unsigned char *bottomUpRgba)
 {
     if (!m_format || !bottomUpRgba)
         return fail(QStringLiteral("no movie is open"), 0);
-    int code = av_frame_make_writable(m_frame);
-    if (code < 0)
+    AVFrame *frame = nullptr;
+    {
+        const StageClock clock(m_queueWait);
+        std::unique_lock lock(m_queueMutex);
+        m_queueChanged.wait(lock, [this] { return !m_freeFrames.empty() || !m_encoderError.isEmpty(); });
+        if (!m_encoderError.isEmpty())
+            return fail(m_encoderError, 0);
+        frame = m_freeFrames.back();
+        m_freeFrames.pop_back();
+    }
+    // The encoder has let go of the frame's pixels (it copies them): this only checks.
+    int code = av_frame_make_writable(frame);
+    if (code < 0) {
+        std::lock_guard lock(m_queueMutex);
+        m_freeFrames.push_back(frame);
         return fail(QStringLiteral("out of memory"), code);
-    // The read-back's last row is the frame's top: start there and walk up with a negative stride.
-    const uint8_t *source[1] = {bottomUpRgba + qsizetype(kHeight - 1) * kWidth * 4};
-    const int stride[1] = {-kWidth * 4};
-    sws_scale(m_scaler, source, stride, 0, kHeight, m_frame->data, m_frame->linesize);
-    m_frame->pts = m_displayTime;
+    }
+    {
+        const StageClock clock(m_conversion);
+        // The read-back's last row is the frame's top: start there and walk up with a negative stride.
+        const uint8_t *source[1] = {bottomUpRgba + qsizetype(kHeight - 1) * kWidth * 4};
+        const int stride[1] = {-kWidth * 4};
+        sws_scale(m_scaler, source, stride, 0, kHeight, frame->data, frame->linesize);
+    }
+    frame->pts = m_displayTime;
     m_displayTime += kMinimumFrameDuration;
-    code = avcodec_send_frame(m_codec, m_frame);
-    if (code < 0)
-        return fail(QStringLiteral("the encoder refused a frame"), code);
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_queuedFrames.push_back(frame);
+    }
+    m_queueChanged.notify_all();
     ++m_framesCompressed;
+    return true;
+}
+
+void Compressor::encodeQueuedFrames()
+{
+    for (;;) {
+        AVFrame *frame = nullptr;
+        {
+            std::unique_lock lock(m_queueMutex);
+            m_queueChanged.wait(lock, [this] { return !m_queuedFrames.empty() || m_stopEncoder; });
+            if (m_dropQueuedFrames || !m_encoderError.isEmpty()) {
+                m_freeFrames.insert(m_freeFrames.end(), m_queuedFrames.begin(), m_queuedFrames.end());
+                m_queuedFrames.clear();
+            }
+            if (m_queuedFrames.empty()) {
+                if (m_stopEncoder)
+                    return;
+                continue;
+            }
+            frame = m_queuedFrames.front();
+            m_queuedFrames.pop_front();
+        }
+        QString error;
+        {
+            const StageClock clock(m_encoding);
+            error = encode(frame);
+        }
+        {
+            std::lock_guard lock(m_queueMutex);
+            m_freeFrames.push_back(frame);
+            if (m_encoderError.isEmpty())
+                m_encoderError = error;
+        }
+        m_queueChanged.notify_all();
+    }
+}
+
+QString Compressor::encode(const AVFrame *frame)
+{
+    const int code = avcodec_send_frame(m_codec, frame);
+    if (code < 0)
+        return QStringLiteral("%1: %2").arg(frame ? QStringLiteral("the encoder refused a frame")
+                                                  : QStringLiteral("the encoder failed"),
+                                            ffmpegError(code));
     return receivePackets();
 }
 
-bool Compressor::receivePackets()
+QString Compressor::receivePackets()
 {
     for (;;) {
         int code = avcodec_receive_packet(m_codec, m_packet);
         if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
-            return true;
+            return QString();
         if (code < 0)
-            return fail(QStringLiteral("the encoder failed"), code);
+            return QStringLiteral("the encoder failed: %1").arg(ffmpegError(code));
         m_packet->duration = decodeDuration(m_packet->duration, m_codec->time_base.den);
         m_packet->stream_index = m_stream->index;
         av_packet_rescale_ts(m_packet, m_codec->time_base, m_stream->time_base);
         code = av_interleaved_write_frame(m_format, m_packet);
         av_packet_unref(m_packet);
         if (code < 0)
-            return fail(QStringLiteral("cannot write the movie"), code);
+            return QStringLiteral("cannot write the movie: %1").arg(ffmpegError(code));
     }
+}
+
+void Compressor::stopEncoderThread(bool dropQueuedFrames)
+{
+    if (!m_encoder.joinable())
+        return;
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_stopEncoder = true;
+        m_dropQueuedFrames = dropQueuedFrames;
+    }
+    m_queueChanged.notify_all();
+    m_encoder.join();
 }
 
 bool Compressor::finishOutputMovie(QString *error)
@@ -178,8 +271,14 @@ bool Compressor::finishOutputMovie(QString *error)
     if (!ok)
         fail(QStringLiteral("no movie is open"), 0);
     if (ok) {
-        const int code = avcodec_send_frame(m_codec, nullptr);
-        ok = (code >= 0 || fail(QStringLiteral("the encoder failed"), code)) && receivePackets();
+        // The queued frames are encoded first; then the encoder gives up the ones it holds.
+        stopEncoderThread(false);
+        QString failure = m_encoderError;
+        if (failure.isEmpty()) {
+            const StageClock clock(m_encoding);
+            failure = encode(nullptr);
+        }
+        ok = failure.isEmpty() || fail(failure, 0);
     }
     if (ok) {
         const int code = av_write_trailer(m_format);
@@ -209,13 +308,16 @@ void Compressor::abandonOutputMovie()
 
 void Compressor::close()
 {
+    stopEncoderThread(true);
     if (m_format && m_format->pb)
         avio_closep(&m_format->pb);
     avformat_free_context(m_format);
     m_format = nullptr;
     m_stream = nullptr;
     avcodec_free_context(&m_codec);
-    av_frame_free(&m_frame);
+    for (AVFrame *&frame : m_frames)
+        av_frame_free(&frame);
+    m_frames.clear();
     av_packet_free(&m_packet);
     sws_freeContext(m_scaler);
     m_scaler = nullptr;

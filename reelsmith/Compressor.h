@@ -1,6 +1,14 @@
 #pragma once
 
+#include "StageClock.h"
+
 #include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -14,7 +22,10 @@ struct SwsContext;
 // average data rate of the device. Frames come as the GL read-back gives them (RGBA rows, bottom row
 // first) and go to the encoder as pixels, converted once; nothing passes through image files.
 //
-// One movie at a time, on one thread. Every movie starts its timestamps at 0.
+// The caller's thread converts each frame and queues it; an encoder thread of the movie feeds the encoder and
+// writes what it gives back, so that the caller (and the renderer behind it) goes on while the encoder works. A
+// full queue holds the caller until the encoder has taken a frame. An encoder failure is answered by the next
+// call. One movie at a time, driven from one thread. Every movie starts its timestamps at 0.
 class Compressor
 {
 public:
@@ -26,6 +37,8 @@ public:
     static constexpr int kMaximumKeyFrameInterval = 150;
     // The x264 preset of every movie (the benchmark's peer uses the same).
     static constexpr const char *kPreset = "medium";
+    // Converted frames that may wait for the encoder: they absorb the render's and the encoder's unevenness.
+    static constexpr int kQueuedFrames = 8;
 
     // Bytes per second: device 0 187,500, device 1 625,000, anything else 0 (constant quality).
     static int averageDataRateForDevice(int device);
@@ -40,7 +53,8 @@ public:
 
     // Opens a new movie at the path (created or truncated); false with the reason in `error`.
     bool setUpOutputMovie(const QString &path, int averageDataRate, QString *error);
-    // Encodes one frame of kFrameBytes and appends what the encoder gives back.
+    // Converts one frame of kFrameBytes and queues it for the encoder (the caller's buffer is free again on
+    // return); false when the movie has failed.
     bool compressFrame(const unsigned char *bottomUpRgba);
     // Makes the encoder give up the frames it holds and writes the movie's index; the movie is complete
     // only when this answers true.
@@ -51,9 +65,20 @@ public:
     bool isOpen() const { return m_format != nullptr; }
     int framesCompressed() const { return m_framesCompressed; }
     const QString &lastError() const { return m_error; }
+    // Of the last movie, once it is finished: turning the frames into the encoder's colours, waiting for room in
+    // the queue, and the encoder thread's calls to the encoder and the movie writer.
+    const StageTime &conversionTime() const { return m_conversion; }
+    const StageTime &queueWaitTime() const { return m_queueWait; }
+    const StageTime &encodingTime() const { return m_encoding; }
 
 private:
-    bool receivePackets();
+    // The encoder thread: takes the queued frames in order until it is told to stop.
+    void encodeQueuedFrames();
+    // Sends one frame (nullptr: the end) and writes the packets it gives back; the failure, or empty.
+    QString encode(const AVFrame *frame);
+    QString receivePackets();
+    // Lets the encoder thread finish the queued frames (or drop them) and joins it.
+    void stopEncoderThread(bool dropQueuedFrames);
     void close();
     bool fail(const QString &what, int code);
 
@@ -61,10 +86,26 @@ private:
     AVCodecContext *m_codec = nullptr;
     AVStream *m_stream = nullptr;
     SwsContext *m_scaler = nullptr;
-    AVFrame *m_frame = nullptr;
+    // Every frame of the queue is in m_freeFrames, in m_queuedFrames or with the thread that works on it.
+    std::vector<AVFrame *> m_frames;
     AVPacket *m_packet = nullptr;
+    std::thread m_encoder;
+
+    // Guarded by m_queueMutex.
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueChanged;
+    std::vector<AVFrame *> m_freeFrames;
+    std::deque<AVFrame *> m_queuedFrames;
+    bool m_stopEncoder = false;
+    bool m_dropQueuedFrames = false;
+    QString m_encoderError;
+
     QString m_path;
     QString m_error;
     qint64 m_displayTime = 0;
     int m_framesCompressed = 0;
+    StageTime m_conversion;
+    StageTime m_queueWait;
+    // Written by the encoder thread.
+    StageTime m_encoding;
 };

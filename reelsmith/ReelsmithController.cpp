@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace MovieJobProtocol;
 
@@ -325,6 +326,12 @@ MovieStatus ReelsmithController::currentStatus() const
     return status;
 }
 
+ReelsmithController::StageTimes ReelsmithController::stageTimes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stageTimes;
+}
+
 void ReelsmithController::fireStatusUpdate()
 {
     m_center.postNotification(StatusReport, RendererSender, statusUserInfo(currentStatus()));
@@ -339,6 +346,10 @@ bool ReelsmithController::createNewQuickTimeMovie(QuickTimeObject &job)
     m_cumulativeTime = 0;
     m_jobFailed = false;
     m_jobError.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stageTimes = {};
+    }
     showPreviewWindow(job.showPreviewWindow());
     QString error;
     if (!job.createPass1File(&error)
@@ -409,6 +420,8 @@ void ReelsmithController::saveMovie(QuickTimeObject &job)
     m_encodeStatus = Finishing;
     fireStatusUpdate();
 
+    StageTime finishing;
+    std::optional<StageClock> finishClock(std::in_place, finishing);
     QString error;
     bool done = m_compressor.finishOutputMovie(&error);
     showPreviewWindow(false);
@@ -442,6 +455,14 @@ void ReelsmithController::saveMovie(QuickTimeObject &job)
         }
     }
     job.removePass1File();
+    finishClock.reset();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stageTimes.conversion = m_compressor.conversionTime();
+        m_stageTimes.encoderQueueWait = m_compressor.queueWaitTime();
+        m_stageTimes.encoding = m_compressor.encodingTime();
+        m_stageTimes.finishing = finishing;
+    }
     if (done) {
         QVariantMap info;
         if (!job.unreadablePictures().isEmpty())

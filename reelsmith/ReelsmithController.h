@@ -76,6 +76,23 @@ public:
     MovieJobProtocol::MovieStatus currentStatus() const;
     void fireStatusUpdate();
 
+    // Where the last movie's time went: drawing the frames, reading them back, the renderer waiting for a free
+    // frame buffer, the colour conversion, waiting for room in the encoder's queue, the encoder thread's calls,
+    // finishing and exporting the movie; and the render thread's whole processor time. Complete once the movie
+    // is done.
+    struct StageTimes
+    {
+        StageTime render;
+        StageTime readBack;
+        StageTime bufferWait;
+        StageTime conversion;
+        StageTime encoderQueueWait;
+        StageTime encoding;
+        StageTime finishing;
+        double renderThreadProcessorSeconds = 0;
+    };
+    StageTimes stageTimes() const;
+
     // The renderer's end test of one frame step, before the frame is drawn: `framesDrawn` frames exist and
     // `cumulativeTime` seconds of movie are made.
     static bool slideshowEnded(int displayType, int imageDisplayCount, int pictureCount, float cumulativeTime,
@@ -129,6 +146,7 @@ private:
     std::vector<QByteArray *> m_emptyFrames;
     std::deque<QByteArray *> m_finishedFrames;
     std::vector<float> m_renderTimes;
+    StageTimes m_stageTimes;
     // The worker has left its loop (it can be joined at once).
     bool m_workerEnded = false;
     // A job came while the stopped worker was still ending a cancelled job: it goes on instead of ending.

@@ -1,7 +1,7 @@
 // The worker of the movie renderer: it owns the GL context, plays each job's slideshow with a frame clock
 // of 1/30 s per frame, reads every frame back into one of the two frame buffers and hands it to the main
-// thread for compression. While the main thread compresses one frame the worker draws the next; it waits
-// only when both buffers are taken.
+// thread, which converts it for the encoder and queues it (the encoder works on a thread of its own). While the
+// main thread converts one frame the worker draws the next; it waits only when both buffers are taken.
 #include "RecordingPictureSource.h"
 #include "ReelsmithController.h"
 
@@ -119,22 +119,34 @@ void ReelsmithController::renderJob(const std::shared_ptr<QuickTimeObject> &job,
     float cumulativeTime = 0;
     quint32 framesDrawn = 0;
     bool cancelled = false;
+    StageTimes times;
+    const double processorAtStart = StageClock::threadProcessorSeconds();
     for (;;) {
         if (slideshowEnded(displayType, player.imageDisplayCount(), pictureCount, cumulativeTime, framesDrawn,
                            estimate))
             break;
-        QByteArray *frame = takeEmptyFrame();
+        QByteArray *frame = nullptr;
+        {
+            const StageClock waiting(times.bufferWait);
+            frame = takeEmptyFrame();
+        }
         if (!frame) {
             cancelled = true;
             break;
         }
         QElapsedTimer clock;
         clock.start();
-        frameClock += double(kUpdateFreq);
-        player.updateSlideshow();
-        surface->renderFrame();
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, Compressor::kWidth, Compressor::kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame->data());
+        {
+            const StageClock rendering(times.render);
+            frameClock += double(kUpdateFreq);
+            player.updateSlideshow();
+            surface->renderFrame();
+        }
+        {
+            const StageClock reading(times.readBack);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, Compressor::kWidth, Compressor::kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame->data());
+        }
         ++framesDrawn;
         cumulativeTime += kUpdateFreq;
         {
@@ -146,6 +158,13 @@ void ReelsmithController::renderJob(const std::shared_ptr<QuickTimeObject> &job,
     }
     player.stopSlideshow();
     Timer::setTimeSource({});
+    {
+        std::lock_guard lock(m_mutex);
+        m_stageTimes.render = times.render;
+        m_stageTimes.readBack = times.readBack;
+        m_stageTimes.bufferWait = times.bufferWait;
+        m_stageTimes.renderThreadProcessorSeconds = StageClock::threadProcessorSeconds() - processorAtStart;
+    }
     job->setUnreadablePictures(pictures->unreadablePaths());
 
     // The frames handed over are compressed before the movie is finished (the main thread runs them in order).

@@ -5,14 +5,18 @@
 //   dbus-run-session -- build/bin/reelsmith_bench [--photos N] [--single-image] [WORKFOLDER]
 // --single-image renders a single-image show instead, which ends after its last photo (a short movie for few
 // photos; the multiple-image show always lasts two minutes).
-// The peer's frames are 150 frames of our own movie, decoded once and sent round in turn.
+// The peer's frames are 150 frames of our own movie, decoded once and sent round in turn. It prints both runs'
+// wall and processor time, where our time went (each stage's wall time and its thread's processor time, the
+// waits between the render thread, the main thread and the encoder thread), their ratios and the load average.
 #include <Compressor.h>
 #include <ImageSource.h>
 #include <MovieJobProtocol.h>
 #include <ReelsmithController.h>
+#include <StageClock.h>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -22,6 +26,9 @@
 
 #include <cstdio>
 #include <fstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace MovieJobProtocol;
 
@@ -65,8 +72,79 @@ double loadAverage()
     return load;
 }
 
+double seconds(const timeval &time)
+{
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
+
+// Processor time (user and system) of this process, or of its children that have been waited for.
+double processorSeconds(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Processor time of this process's threads whose name starts with `prefix` (the GL rasteriser's are "llvmpipe-N").
+double threadsProcessorSeconds(const QString &prefix)
+{
+    double total = 0;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!comm.open(QIODevice::ReadOnly) || !QString::fromUtf8(comm.readAll()).startsWith(prefix)
+            || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // After the name in parentheses: fields 3 on; user and system time are fields 14 and 15.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            total += double(fields[11].toLongLong() + fields[12].toLongLong()) / double(ticks);
+    }
+    return total;
+}
+
+struct OurRun
+{
+    double wallSeconds = -1;
+    double processorSeconds = 0;
+    double mainThreadProcessorSeconds = 0;
+    double rasteriserProcessorSeconds = 0;
+    ReelsmithController::StageTimes stages;
+};
+
+void printStage(const char *name, const StageTime &stage)
+{
+    std::printf("  %-44s %7.2f s wall %7.2f s processor (%.2f ms a pass, %lld passes)\n", name, stage.wallSeconds,
+                stage.processorSeconds, stage.passes ? 1000 * stage.wallSeconds / double(stage.passes) : 0.0,
+                stage.passes);
+}
+
+void printStages(const OurRun &run)
+{
+    const ReelsmithController::StageTimes &stages = run.stages;
+    std::printf("where our time went (wall time of the stage, processor time of the thread that ran it):\n");
+    printStage("render thread: slideshow step and drawing", stages.render);
+    printStage("render thread: read-back", stages.readBack);
+    printStage("render thread: waiting for a free frame buffer", stages.bufferWait);
+    printStage("main thread: colour conversion", stages.conversion);
+    printStage("main thread: waiting for room in the encoder's queue", stages.encoderQueueWait);
+    printStage("encoder thread: encoder and movie writer calls", stages.encoding);
+    printStage("main thread: finishing and exporting the movie", stages.finishing);
+    std::printf("  render thread, whole job: %.2f s processor\n", stages.renderThreadProcessorSeconds);
+    std::printf("  GL rasteriser threads: %.2f s processor\n", run.rasteriserProcessorSeconds);
+    std::printf("  main thread, whole job: %.2f s processor (idle, waiting for frames: %.2f s wall)\n",
+                run.mainThreadProcessorSeconds,
+                run.wallSeconds - stages.conversion.wallSeconds - stages.encoderQueueWait.wallSeconds
+                    - stages.finishing.wallSeconds);
+    std::printf("  encoder threads and the rest: %.2f s processor\n",
+                run.processorSeconds - run.mainThreadProcessorSeconds - stages.renderThreadProcessorSeconds
+                    - run.rasteriserProcessorSeconds);
+}
+
 // Our renderer, driven over the bus as the program drives it: the time from the job to the finished movie.
-double renderOurs(const QStringList &photos, const QString &movie)
+OurRun renderOurs(const QStringList &photos, const QString &movie)
 {
     platform::DistributedNotificationCenter rendererCenter(
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-renderer")),
@@ -93,18 +171,34 @@ double renderOurs(const QStringList &photos, const QString &movie)
     job.slideshow->setSlideshowDisplayType(kDisplayType);
     job.photoFilenames = photos;
     job.device = 1;
+    OurRun run;
+    const double processorBefore = processorSeconds(RUSAGE_SELF);
+    const double mainBefore = StageClock::threadProcessorSeconds();
+    const double rasteriserBefore = threadsProcessorSeconds(QStringLiteral("llvmpipe"));
     QElapsedTimer elapsed;
     elapsed.start();
     program.postNotification(ProcessImages, ProgramSender, jobUserInfo(job));
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const double seconds = elapsed.nsecsElapsed() / 1e9;
-    if (!failure.isEmpty())
+    run.wallSeconds = elapsed.nsecsElapsed() / 1e9;
+    run.processorSeconds = processorSeconds(RUSAGE_SELF) - processorBefore;
+    run.mainThreadProcessorSeconds = StageClock::threadProcessorSeconds() - mainBefore;
+    run.rasteriserProcessorSeconds = threadsProcessorSeconds(QStringLiteral("llvmpipe")) - rasteriserBefore;
+    run.stages = renderer.stageTimes();
+    if (!failure.isEmpty()) {
         std::fprintf(stderr, "the renderer failed: %s\n", qPrintable(failure));
-    return failure.isEmpty() ? seconds : -1;
+        run.wallSeconds = -1;
+    }
+    return run;
 }
 
-double encodePeer(const QString &ours, const QString &peerMovie)
+struct PeerRun
+{
+    double wallSeconds = -1;
+    double processorSeconds = 0;
+};
+
+PeerRun encodePeer(const QString &ours, const QString &peerMovie)
 {
     // 150 rendered frames, decoded once before the clock starts.
     QProcess decode;
@@ -117,10 +211,13 @@ double encodePeer(const QString &ours, const QString &peerMovie)
     const QByteArray frames = decode.readAllStandardOutput();
     const int count = int(frames.size() / Compressor::kFrameBytes);
     if (count == 0)
-        return -1;
+        return {};
 
     QProcess peer;
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    PeerRun run;
+    const double childrenBefore = processorSeconds(RUSAGE_CHILDREN);
+    const double selfBefore = processorSeconds(RUSAGE_SELF);
     QElapsedTimer elapsed;
     elapsed.start();
     peer.start(QStringLiteral("ffmpeg"),
@@ -153,7 +250,7 @@ double encodePeer(const QString &ours, const QString &peerMovie)
                 QStringLiteral("5000k"),
                 peerMovie});
     if (!peer.waitForStarted())
-        return -1;
+        return {};
     for (int i = 0; i < kFrames; ++i) {
         peer.write(frames.constData() + qsizetype(i % count) * Compressor::kFrameBytes, Compressor::kFrameBytes);
         while (peer.bytesToWrite() > 8 * Compressor::kFrameBytes)
@@ -163,7 +260,11 @@ double encodePeer(const QString &ours, const QString &peerMovie)
         peer.waitForBytesWritten(-1);
     peer.closeWriteChannel();
     peer.waitForFinished(-1);
-    return elapsed.nsecsElapsed() / 1e9;
+    run.wallSeconds = elapsed.nsecsElapsed() / 1e9;
+    // The encoder's own time and the time this process spent feeding it the frames.
+    run.processorSeconds
+        = processorSeconds(RUSAGE_CHILDREN) - childrenBefore + processorSeconds(RUSAGE_SELF) - selfBefore;
+    return run;
 }
 
 } // namespace
@@ -189,9 +290,10 @@ int main(int argc, char **argv)
     const QString peer = folder + QStringLiteral("/peer.mp4");
     QFile::remove(ours);
     std::printf("load average before: %.2f\n", loadAverage());
-    const double renderSeconds = renderOurs(photos, ours);
-    if (renderSeconds < 0)
+    const OurRun run = renderOurs(photos, ours);
+    if (run.wallSeconds < 0)
         return 1;
+    const double renderSeconds = run.wallSeconds;
     const double loadBetween = loadAverage();
     if (kDisplayType == 0) {
         QProcess probe;
@@ -206,16 +308,22 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    std::printf("Reelsmith render + encode + export: %.2f s for %d frames (%.1f frames/s, %.2fx real time)\n",
-                renderSeconds, kFrames, kFrames / renderSeconds, (kFrames - 1) / 30.0 / renderSeconds);
+    std::printf("Reelsmith render + encode + export: %.2f s for %d frames (%.1f frames/s, %.2fx real time), "
+                "%.2f s processor\n",
+                renderSeconds, kFrames, kFrames / renderSeconds, (kFrames - 1) / 30.0 / renderSeconds,
+                run.processorSeconds);
+    printStages(run);
     std::fflush(stdout);
-    const double peerSeconds = encodePeer(ours, peer);
-    if (peerSeconds < 0) {
+    const PeerRun peerRun = encodePeer(ours, peer);
+    if (peerRun.wallSeconds < 0) {
         std::fprintf(stderr, "the ffmpeg peer did not run\n");
         return 1;
     }
-    std::printf("ffmpeg peer encode from a pipe:      %.2f s (%.1f frames/s)\n", peerSeconds, kFrames / peerSeconds);
-    std::printf("ratio ours / peer: %.2f (goal at most 1.3)\n", renderSeconds / peerSeconds);
+    const double peerSeconds = peerRun.wallSeconds;
+    std::printf("ffmpeg peer encode from a pipe:      %.2f s (%.1f frames/s), %.2f s processor\n", peerSeconds,
+                kFrames / peerSeconds, peerRun.processorSeconds);
+    std::printf("ratio ours / peer: %.2f wall, %.2f processor (goal at most 1.0)\n", renderSeconds / peerSeconds,
+                run.processorSeconds / peerRun.processorSeconds);
     std::printf("load average after ours: %.2f, after the peer: %.2f\n", loadBetween, loadAverage());
     return 0;
 }

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace {
 
 // A frame as GL reads it back: the first rows are the bottom of the picture.
@@ -118,4 +122,39 @@ TEST(Compressor, AFailedExportKeepsTheRenderedMovie)
     EXPECT_TRUE(QFile::exists(source));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/out.m4v")));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// The encoder writes on a thread of its own: a movie that can no longer be written fails the frames that follow
+// and the finish, with the reason, and no partial movie stays behind.
+TEST(Compressor, AMovieThatCannotBeWrittenFailsTheFollowingFrames)
+{
+    const QString folder = testsupport::makeTempDir();
+    const QString movie = folder + QStringLiteral("/pass1.mov");
+    // Noise, which the encoder cannot make small.
+    QByteArray frame(Compressor::kFrameBytes, '\0');
+    quint32 seed = 1;
+    for (char &byte : frame)
+        byte = char((seed = seed * 1664525 + 1013904223) >> 24);
+    // Files of this process may grow to 64 KB only; a longer write fails instead of raising a signal.
+    rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    Compressor compressor;
+    QString error;
+    bool refused = false;
+    if (compressor.setUpOutputMovie(movie, Compressor::averageDataRateForDevice(1), &error)) {
+        for (int i = 0; i < 600 && !refused; ++i)
+            refused = !compressor.compressFrame(reinterpret_cast<const unsigned char *>(frame.constData()));
+        EXPECT_FALSE(compressor.finishOutputMovie(&error));
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(refused) << "the encoder's failure reaches the frames that follow it";
+    EXPECT_TRUE(error.contains(QLatin1String("cannot write the movie"))) << qPrintable(error);
+    EXPECT_FALSE(QFile::exists(movie));
 }
