@@ -44,6 +44,8 @@ void populateCountedSetOfClass(CountedSet &countedSet, const std::vector<Counted
     const RecordLookup *lookup = RecordLookup::shared();
     if (!lookup)
         return;
+    // The set's room taken once, instead of growing it member by member (a million photos link at once).
+    countedSet.reserve(countedSet.count() + qsizetype(members.size()));
     for (const CountedIdentifier &member : members)
         if (auto record = std::dynamic_pointer_cast<T>(lookup->objectForId(member.identifier)))
             countedSet.addObject(record, member.count);

@@ -88,6 +88,8 @@ public:
             removeObject(v);
     }
     void setSet(const CountedSet &other) { *this = other; }
+    // Room for this many distinct members in all, taken at once.
+    void reserve(qsizetype count) { m_slots.reserve(size_t(std::max<qsizetype>(count, 0))); }
 
     // The number of distinct members.
     int count() const { return int(m_slots.size()); }

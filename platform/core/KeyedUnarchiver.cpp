@@ -225,11 +225,42 @@ QStringList KeyedUnarchiver::topLevelKeys() const
     return keys;
 }
 
+// The first key of the dictionary that is the given one, as PlistTape::findKey finds it. The dictionary's keys
+// are listed once, with their lengths; an ASCII key is as long in the archive (one more for an escaped '$'),
+// so only keys of that length are compared with it.
 qint64 KeyedUnarchiver::valueNode(const QString &key) const
 {
     if (m_frames.empty() || m_parsedFormReleased)
         return -1;
-    return m_tape.findKey(m_frames.back().node, key, true);
+    const Frame &frame = m_frames.back();
+    const PlistTape::Node &dict = m_tape.node(frame.node);
+    if (dict.type != PlistTape::Dict)
+        return -1;
+    if (!frame.keysListed) {
+        frame.keysFrom = m_keys.size();
+        for (quint32 i = frame.node + 1; i < dict.next;) {
+            const PlistTape::Node &n = m_tape.node(i);
+            m_keys.push_back({i, n.type == PlistTape::String ? n.count : ~quint32(0)});
+            i = m_tape.nextSibling(m_tape.nextSibling(i));
+        }
+        frame.keysTo = m_keys.size();
+        frame.keysListed = true;
+    }
+    const bool ascii = std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const quint32 length = quint32(key.size()) + (key.startsWith(u'$') ? 1 : 0);
+    for (size_t k = frame.keysFrom; k < frame.keysTo; ++k) {
+        const KeyEntry &entry = m_keys[k];
+        if ((!ascii || entry.length == length) && m_tape.keyEquals(m_tape.node(entry.node), key, true))
+            return m_tape.nextSibling(entry.node);
+    }
+    return -1;
+}
+
+void KeyedUnarchiver::popFrame()
+{
+    if (m_frames.back().keysListed)
+        m_keys.resize(m_frames.back().keysFrom);
+    m_frames.pop_back();
 }
 
 bool KeyedUnarchiver::containsValueForKey(const QString &key) const
@@ -342,6 +373,18 @@ QDateTime KeyedUnarchiver::decodeDate(const QString &key)
 
 QRectF KeyedUnarchiver::decodeRect(const QString &key)
 {
+    // A rectangle's text in the plain form is read straight from the parsed archive, without making a string
+    // of it first (a large library holds millions of faces). A string entry holds no object and is noted
+    // nowhere, so this is what reading the string gives; any other value goes the common way.
+    if (const qint64 index = valueNode(key); index >= 0) {
+        const PlistTape::Node *text = &m_tape.node(quint32(index));
+        const std::vector<quint32> &objects = m_parent ? m_parent->m_objects : m_objects;
+        if (text->type == PlistTape::Uid && text->u > 0 && text->u < objects.size())
+            text = &m_tape.node(objects[text->u]);
+        QRectF rect;
+        if (text->type == PlistTape::String && quickRectFromUtf8(m_tape.bytes(*text), text->count, &rect))
+            return rect;
+    }
     return rectFromString(decodeString(key));
 }
 
@@ -610,7 +653,7 @@ QVariant KeyedUnarchiver::decodeClassed(quint64 uid, quint32 node)
     case ClassKind::Invalid:
         break;
     }
-    m_frames.pop_back();
+    popFrame();
     return value;
 }
 
@@ -890,6 +933,7 @@ bool KeyedUnarchiver::decodeMembersInParallel(const PlistTape::Node &list, quint
             worker.m_deferred = false;
             worker.m_error.clear();
             worker.m_frames.clear();
+            worker.m_keys.clear();
             worker.m_workerEntries.assign(1, uid);
             worker.m_work += m_tape.nextSibling(entry) - entry;
             ++worker.m_entryDepth;

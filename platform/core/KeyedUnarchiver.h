@@ -200,6 +200,16 @@ private:
     {
         quint32 node;
         int generatedKeys;
+        // Where the dictionary's keys are listed in m_keys, once a field was asked for.
+        mutable bool keysListed = false;
+        mutable size_t keysFrom = 0;
+        mutable size_t keysTo = 0;
+    };
+    // A key of a frame's dictionary: its node and its length (~0 for a node that is no text).
+    struct KeyEntry
+    {
+        quint32 node;
+        quint32 length;
     };
     enum State : quint8 { NotDecoded, InProgress, DecodedOnce, Decoded };
 
@@ -254,6 +264,10 @@ private:
     std::unordered_map<quint64, ClassInfo> m_classes;
     QHash<QString, CodableRegistry::Factory> m_localClasses;
     std::vector<Frame> m_frames;
+    // The keys of the frames' dictionaries, the innermost last: an object's fields are found by a short scan
+    // of its keys' lengths instead of a walk over its dictionary for every field.
+    mutable std::vector<KeyEntry> m_keys;
+    void popFrame();
     QStringList m_unknownClasses;
     QString m_error;
     bool m_allowPlaceholders = true;

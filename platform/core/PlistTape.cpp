@@ -428,9 +428,11 @@ private:
         return true;
     }
 
-    static bool is(const char *name, size_t length, const char *literal)
+    // The literal's length is known where it is written: every element of a large archive is compared
+    // with several of them.
+    template<size_t N> static bool is(const char *name, size_t length, const char (&literal)[N])
     {
-        return std::strlen(literal) == length && std::memcmp(name, literal, length) == 0;
+        return length == N - 1 && std::memcmp(name, literal, N - 1) == 0;
     }
 
     bool parseElement(bool &seenRoot)
@@ -531,10 +533,10 @@ private:
     bool pushUidShortcut()
     {
         const char *q = p;
-        const auto literal = [&](const char *text) {
+        const auto literal = [&]<size_t N>(const char(&text)[N]) {
             while (q < end && isSpace(*q))
                 ++q;
-            const size_t n = std::strlen(text);
+            constexpr size_t n = N - 1;
             if (size_t(end - q) < n || std::memcmp(q, text, n) != 0)
                 return false;
             q += n;
@@ -836,7 +838,7 @@ private:
             m_inPlist = false;
             return true;
         }
-        if (m_stack.empty() || !is(name, length, m_stack.back().isDict ? "dict" : "array"))
+        if (m_stack.empty() || !(m_stack.back().isDict ? is(name, length, "dict") : is(name, length, "array")))
             return fail(QCoreApplication::translate("PropertyList", "unexpected </%1>")
                             .arg(QString::fromUtf8(name, qsizetype(length)).left(40)));
         const Frame frame = m_stack.back();
