@@ -2,19 +2,20 @@
 // million photos have 20,000), with the real face grid and tag grid offscreen: 50 faces picked up in the face
 // grid are named by a click on a tag, then the naming is undone. Each is timed from the click (or the undo) to
 // the face grid and the tag grid drawn anew, with the parts: the library's change, listing the faces still
-// waiting for a name, and the two repaints. Also the popup's suggestions for one typed letter among the tags.
-// The change is followed both ways: by listing every waiting face again, as the program once did, and by
-// moving only the faces whose name changed.
-// As in a real library, the faces that can come into view (the first 3,000 waiting faces and every tag's
-// picture) have face pictures on disk and small stored pictures; with --no-pictures no face has either, and
-// every cell draws the picture-loading mark. Face pictures are read off the main thread: the first frame
-// shows the small stored pictures of faces not yet read, and "pictures in" is the time until the last face
-// picture it waited for is drawn. With --kept-snapshot the library keeps its photos' and boxes' fields for the
-// next save's snapshot, as the program's does once it has opened a library: the first write of each record
-// after that snapshot gives the record a copy of its own.
+// waiting for a name, and the two repaints. As in the main window the face grid is in front (so a naming
+// leaves no face picked up for the next round) and both grids scroll through the toolkit's clip view. Also the popup's
+// suggestions for one typed letter among the tags. The change is followed both ways: by listing every waiting face
+// again, as the program once did, and by moving only the faces whose name changed. As in a real library, the faces that
+// can come into view (the first 3,000 waiting faces and every tag's picture) have face pictures on disk and small
+// stored pictures; with --no-pictures no face has either, and every cell draws the picture-loading mark. Face pictures
+// are read off the main thread: the first frame shows the small stored pictures of faces not yet read, and "pictures
+// in" is the time until the last face picture it waited for is drawn. With --kept-snapshot the library keeps its
+// photos' and boxes' fields for the next save's snapshot, as the program's does once it has opened a library: the first
+// write of each record after that snapshot gives the record a copy of its own.
 //   bench_naming [--photos N] [--no-pictures] [--kept-snapshot]
 #include <BoxView.h>
 #include <GridsShell.h>
+#include <KXClipView.h>
 #include <KXScrollView.h>
 #include <KXTextTaggingView.h>
 #include <LibraryChangeJournal.h>
@@ -47,10 +48,14 @@ struct BenchPictures : PictureServices
     bool isValidFileOrAlias(const QString &) const override { return true; }
 };
 
+// The face grid in front, as the main window shows it while faces are named: the tag grid's controller asks
+// for the view in front to clear the named faces' selection after a naming.
 struct BenchShell : NoViewsShellHooks, GridsShell
 {
     platform::View *current = nullptr;
     platform::View *currentView() const override { return current; }
+    platform::View *frontView() const override { return current; }
+    bool isFaceGrid() const override { return true; }
 };
 
 double loadAverage()
@@ -163,8 +168,11 @@ int main(int argc, char **argv)
     auto *faces = new BoxView(QRectF(0, 0, 885, 900));
     auto *tagScroll = new KXScrollView(QRectF(900, 0, 540, 900));
     auto *tagGrid = new TagView(QRectF(0, 0, 525, 900));
-    window.contentView()->addSubview(faceScroll);
-    window.contentView()->addSubview(tagScroll);
+    // The grids scroll through the toolkit's clip view, as in the main window.
+    for (KXScrollView *scroll : {faceScroll, tagScroll}) {
+        scroll->setContentView(new KXClipView(scroll->contentView()->frame()));
+        window.contentView()->addSubview(scroll);
+    }
     faces->placeInScrollView(faceScroll);
     faces->setPhotoSize(120);
     tagGrid->placeInScrollView(tagScroll);
@@ -270,6 +278,8 @@ int main(int argc, char **argv)
             std::printf("the click did not name the faces\n");
         if (faces->photosArray().contains(picked.first()))
             std::printf("the named faces are still listed\n");
+        if (!library.selectedBoxes().isEmpty())
+            std::printf("the named faces are still selected\n");
 
         all.restart();
         library.undoManager().undo();
