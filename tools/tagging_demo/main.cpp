@@ -38,6 +38,7 @@ struct DemoShell : NoViewsShellHooks, GridsShell
 {
     platform::View *current = nullptr;
     platform::View *currentView() const override { return current; }
+    platform::View *frontView() const override { return current; }
     bool isFaceGrid() const override { return true; }
     bool isPhotoGrid() const override { return true; }
 };
