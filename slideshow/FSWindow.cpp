@@ -1,11 +1,12 @@
 #include "FSWindow.h"
 
+#include <Sheet.h>
 #include <platform/ui/Event.h>
 
 FSWindow::FSWindow(const QRectF &contentRect)
     : platform::Window(contentRect, BorderlessWindowMask)
 {
-    setWindowKind(DecorationWindowKind);
+    setWindowKind(PanelWindowKind);
     setHasShadow(false);
     setBackgroundColor(Qt::black);
     setMouseTracking(true);
@@ -20,4 +21,14 @@ void FSWindow::sendEvent(const platform::Event &event)
     platform::Window::sendEvent(event);
     if (event.type() == platform::Event::MouseMoved && m_mouseMoved)
         m_mouseMoved(event);
+}
+
+void FSWindow::makeKeyWindow()
+{
+    // A sheet on the photo window takes the keyboard itself.
+    if (platform::Window *sheet = platform::Sheet::attachedSheet(this); sheet && sheet->isVisible()) {
+        sheet->makeKeyWindow();
+        return;
+    }
+    activateWindow();
 }

@@ -4,11 +4,12 @@
 
 #include <functional>
 
-// The borderless window of the full-screen browser that covers the display and shows the photo. It never
-// takes the keys, which go to the control windows above it; mouse movement over it is handed on to them,
-// so moving the mouse anywhere brings the controls back. Keys that reach it all the same (the window system
-// gives them to the window under the pointer while no window has the keyboard, as when a show's window
-// takes over from the browser's) are handed on to the control window too.
+// The borderless window of the full-screen browser that covers the display and shows the photo. It is never the
+// key window: the keys are the control windows' above it. But it is the browser's window that the window system
+// gives the keyboard to, because a window manager lifts a full-screen window over its task bars and panels only
+// while that window has the keyboard; the control windows, which belong to it, never take the keyboard, and every
+// key that reaches the photo window is handed on to them. Mouse movement over it is handed on to them too, so
+// moving the mouse anywhere brings the controls back.
 class FSWindow : public platform::Window
 {
     Q_OBJECT
@@ -18,6 +19,8 @@ public:
 
     bool canBecomeKeyWindow() const override { return false; }
     bool canBecomeMainWindow() const override { return false; }
+    // Gives this window the window system's keyboard; the key window stays what it was.
+    void makeKeyWindow() override;
     void sendEvent(const platform::Event &event) override;
 
     // Where mouse movement over the photo goes.

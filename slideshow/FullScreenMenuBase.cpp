@@ -25,7 +25,8 @@ QPointer<FullScreenMenuBase> escapeWhileDark;
 FullScreenMenuBase::FullScreenMenuBase(const QRectF &contentRect)
     : platform::Window(contentRect, BorderlessWindowMask)
 {
-    setWindowKind(PanelWindowKind);
+    // The keys come through the browser's photo window, which keeps the window system's keyboard (see FSWindow).
+    setWindowKind(DecorationWindowKind);
     windowDidResize();
     setTrackingRect(QRectF(QPointF(0, 0), contentRect.size()));
     setAlphaValue(1.0);

@@ -10,6 +10,7 @@
 #include "SinglePhotoMatrix.h"
 
 #include <Animation.h>
+#include <Application.h>
 #include <NotificationCenter.h>
 
 #include <algorithm>
@@ -68,14 +69,22 @@ FullScreenView::FullScreenView(const QRectF &displayBounds)
     m_browserMenu = new FullScreenBrowserMenu(browserMenuRect(displayBounds));
     m_browserMenu->addMenuControls();
     m_filmstripWindow = new FilmstripWindow(filmstripRect(displayBounds));
+    // The control windows belong to the photo window: a window manager keeps them above it, also in the full-screen
+    // layer.
+    m_fullScreenWindow->addChildWindow(m_browserMenu, platform::Window::Above);
+    m_fullScreenWindow->addChildWindow(m_filmstripWindow, platform::Window::Above);
     // Movement over the photo reaches the control window that holds the keys, as it would on its own.
     m_fullScreenWindow->setMouseMovedHandler([this](const platform::Event &event) {
         if (m_filmstripWindow)
             m_filmstripWindow->mouseMoved(event);
     });
+    // The keys the photo window gets are the key control window's (the strip's when neither is key).
     m_fullScreenWindow->setKeyHandler([this](const platform::Event &event) {
-        if (m_filmstripWindow)
-            m_filmstripWindow->sendEvent(event);
+        platform::Window *key = platform::Application::shared().keyWindow();
+        if (!key || (key != m_browserMenu && key != m_filmstripWindow))
+            key = m_filmstripWindow;
+        if (key)
+            key->sendEvent(event);
     });
 
     auto &center = platform::NotificationCenter::defaultCenter();

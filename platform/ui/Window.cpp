@@ -33,21 +33,28 @@ namespace platform {
 
 namespace {
 
+xcb_connection_t *x11Connection()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
 // Adds states to the _NET_WM_STATE of an X window that is not mapped yet; nothing on other platforms.
 void addWindowManagerStates(WId window, std::initializer_list<const char *> names)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = x11Connection();
     if (!connection || !window)
         return;
-    const auto intern = [connection](const char *name) {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    };
-    const xcb_atom_t state = intern("_NET_WM_STATE");
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
     QList<xcb_atom_t> states;
     if (xcb_get_property_reply_t *reply = xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, xcb_window_t(window), state, XCB_ATOM_ATOM, 0, 1024),
@@ -59,10 +66,36 @@ void addWindowManagerStates(WId window, std::initializer_list<const char *> name
         std::free(reply);
     }
     for (const char *name : names)
-        if (const xcb_atom_t atom = intern(name); atom != XCB_ATOM_NONE && !states.contains(atom))
+        if (const xcb_atom_t atom = internAtom(connection, name); atom != XCB_ATOM_NONE && !states.contains(atom))
             states.append(atom);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window), state, XCB_ATOM_ATOM, 32,
                         uint32_t(states.size()), states.constData());
+}
+
+// Asks the window manager to add two states to a mapped X window, the way a window manager is asked for a window
+// it manages already; nothing on other platforms.
+void requestWindowManagerStates(WId window, const char *first, const char *second)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window)
+        return;
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    if (!screens.rem)
+        return;
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window);
+    message.type = internAtom(connection, "_NET_WM_STATE");
+    message.data.data32[0] = 1; // add
+    message.data.data32[1] = internAtom(connection, first);
+    message.data.data32[2] = internAtom(connection, second);
+    message.data.data32[3] = 1; // asked by an application
+    xcb_send_event(connection, 0, screens.data->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
 }
 
 void post(const char *name, Window *window)
@@ -332,16 +365,28 @@ void Window::setWindowKind(WindowKind kind)
 
 void Window::setFullScreenState(bool on)
 {
-    applyWindowState(on ? windowState() | Qt::WindowFullScreen : windowState() & ~Qt::WindowFullScreen);
+    const Qt::WindowStates states = on ? windowState() | Qt::WindowFullScreen : windowState() & ~Qt::WindowFullScreen;
+    applyWindowState(states);
+    applyFlags();
+    applyWindowState(states);
 }
 
 void Window::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Only documents get a task-bar entry. The others say so before they are mapped, which is when the window
-    // manager reads it (Qt keeps the states it did not set itself when it adds its own).
-    if (!event->spontaneous() && m_kind != DocumentWindowKind)
-        addWindowManagerStates(winId(), {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    // manager reads it (Qt keeps the states it did not set itself when it adds its own). Qt makes the X window
+    // anew as it maps it when the window's stacking flags changed since it was made, and the new one has none of
+    // this: once it is mapped the window manager is asked again, as for a window it manages.
+    if (!event->spontaneous() && m_kind != DocumentWindowKind) {
+        addWindowManagerStates(windowHandle() ? windowHandle()->winId() : winId(),
+                               {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+        QTimer::singleShot(0, this, [this] {
+            if (QWidget::isVisible() && windowHandle() && m_kind != DocumentWindowKind)
+                requestWindowManagerStates(windowHandle()->winId(), "_NET_WM_STATE_SKIP_TASKBAR",
+                                           "_NET_WM_STATE_SKIP_PAGER");
+        });
+    }
 }
 
 void Window::setShapedByBackground(bool on)
@@ -418,7 +463,9 @@ void Window::applyFlags()
         flags = Qt::Window;
         break;
     case PanelWindowKind:
-        flags = Qt::Tool;
+        // A panel that covers its screen is an ordinary window to the window manager: some give their full-screen
+        // state to ordinary windows only.
+        flags = (windowState() & Qt::WindowFullScreen) ? Qt::Window : Qt::Tool;
         break;
     case ToolTipWindowKind:
         flags = Qt::ToolTip;
@@ -548,7 +595,9 @@ void Window::makeKeyWindow()
     if (!canBecomeKeyWindow())
         return;
     Application::shared().setKeyWindow(this);
-    activateWindow();
+    // A window that never takes the window system's keyboard gets its keys through another one.
+    if (!(windowFlags() & Qt::WindowDoesNotAcceptFocus))
+        activateWindow();
 }
 
 void Window::makeMainWindow()

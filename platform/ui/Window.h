@@ -62,7 +62,9 @@ public:
         DocumentWindowKind, // an ordinary window
         PanelWindowKind, // a floating panel or popup over its parent; may take keys
         ToolTipWindowKind, // a bubble placed exactly where the program puts it
-        DecorationWindowKind, // a shadow, darkening or animation layer: never focused
+        // a shadow, darkening or animation layer, or a panel whose keys reach it through the window it floats
+        // over: never given the window system's keyboard
+        DecorationWindowKind,
     };
 
     explicit Window(const QRectF &contentRect, unsigned styleMask = TitledWindowMask);

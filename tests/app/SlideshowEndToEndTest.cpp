@@ -245,6 +245,8 @@ protected:
         return QDir(root + QStringLiteral("/state/Corvane/CrashReports")).entryList(QDir::Files);
     }
 
+    void expectBrowserCoversTheScreen(const QString &manager);
+
     QProcess program;
     QProcess windowManager;
     QString mainWindow;
@@ -812,29 +814,99 @@ TEST_F(SlideshowEndToEndTest, ReturnInThePreviewPanesSaveMoviePanelMakesItsMovie
     EXPECT_EQ(crashLogs(), QStringList());
 }
 
-// Under a window manager with a task bar (icewm) the full-screen browser's photo window takes the window manager's
-// full-screen state, and its two panels are no task-bar windows of their own.
-TEST_F(SlideshowEndToEndTest, TheBrowserTakesTheFullScreenStateAndItsPanelsHaveNoTaskBarEntries)
+// The points of the screen's edges, every second one in a band 30 points deep, that are neither the browser's
+// black nor its control windows: a task bar or a panel of the desktop that shows through.
+int uncoveredEdgePoints(const QImage &shot)
 {
-    if (!startWindowManager(windowManager, QStringLiteral("icewm")))
-        GTEST_SKIP() << "icewm is not installed (scripts/setup installs it)";
+    // The strip along the top and the bar at the bottom of a 1280 x 800 screen, with room for their outlines.
+    const QRect strip(0, 0, 1280, 135), bar(500, 686, 280, 114);
+    int points = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) {
+            const bool edge = y < 30 || y >= shot.height() - 30 || x < 30 || x >= shot.width() - 30;
+            const QRgb p = shot.pixel(x, y);
+            if (edge && !strip.contains(x, y) && !bar.contains(x, y) && qMax(qRed(p), qMax(qGreen(p), qBlue(p))) > 24)
+                ++points;
+        }
+    return points;
+}
+
+// The full-screen browser covers the whole screen under the window manager (empty for none): over a task bar too,
+// after a click on its bar and after a key, and its photo window takes the window manager's full-screen state;
+// none of its windows has a task-bar entry of its own.
+void SlideshowEndToEndTest::expectBrowserCoversTheScreen(const QString &manager)
+{
+    if (!manager.isEmpty() && !startWindowManager(windowManager, manager))
+        GTEST_SKIP() << qPrintable(manager) << " is not installed (scripts/setup installs it)";
+    const QString name = manager.isEmpty() ? QStringLiteral("none") : manager;
     importColourLibrary(Colours);
     start({QStringLiteral("--show"), QStringLiteral("fullscreen:0")});
     ASSERT_FALSE(keyboard->findWindow(QStringLiteral("^Filmstrip Viewer$")).isEmpty()) << "the browser did not open";
-    keep(waitForScreen([](const QImage &shot) { return centreColour(shot) >= 0; }, 30),
-         QStringLiteral("browser-under-icewm.png"));
+    // Each step shows another photo, with nothing of the desktop on the screen's edges.
+    int shown = -1;
+    const auto nextPhotoCovers = [&](const QString &step) {
+        const QImage shot = waitForScreen(
+            [&](const QImage &shot) {
+                const int colour = centreColour(shot, 12);
+                return colour >= 0 && colour != shown && uncoveredEdgePoints(shot) == 0;
+            },
+            30);
+        const QImage last = shot.isNull() ? grab() : shot;
+        keep(last, QStringLiteral("browser-%1-%2.png").arg(name, step));
+        EXPECT_FALSE(shot.isNull()) << qPrintable(step) << ": no new photo over the whole screen; "
+                                    << uncoveredEdgePoints(last) << " points of the edges show the desktop";
+        shown = shot.isNull() ? shown : centreColour(shot, 12);
+    };
+    nextPhotoCovers(QStringLiteral("opened"));
     const e2e::XWindowProperties display(ownDisplay->name());
+    const auto browserWindows = [&] {
+        QStringList windows = keyboard->visibleWindowsOf(program.processId());
+        windows.removeAll(mainWindow);
+        return windows;
+    };
+    const auto states = [&](const QString &window) {
+        return display.atomNames(e2e::XWindowProperties::window(window), "_NET_WM_STATE");
+    };
+    if (!manager.isEmpty()) {
+        Keyboard::waitFor([&] {
+            const QStringList windows = browserWindows();
+            return std::all_of(windows.begin(), windows.end(), [&](const QString &window) {
+                return states(window).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"));
+            });
+        });
+    }
     int fullScreen = 0;
-    for (const QString &window : keyboard->visibleWindowsOf(program.processId())) {
-        const QString title = keyboard->send({QStringLiteral("getwindowname"), window});
-        const QStringList states = display.atomNames(e2e::XWindowProperties::window(window), "_NET_WM_STATE");
-        fullScreen += states.contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")) ? 1 : 0;
-        if (title == QLatin1String("Image Selector") || title == QLatin1String("Filmstrip Viewer")) {
-            EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
-                << qPrintable(title) << " has an entry in the task bar: " << qPrintable(states.join(u' '));
+    for (const QString &window : browserWindows()) {
+        const QStringList windowStates = states(window);
+        fullScreen += windowStates.contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")) ? 1 : 0;
+        if (!manager.isEmpty()) {
+            EXPECT_TRUE(windowStates.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
+                << qPrintable(keyboard->send({QStringLiteral("getwindowname"), window}))
+                << " has an entry in the task bar: " << qPrintable(windowStates.join(u' '));
         }
     }
     EXPECT_EQ(fullScreen, 1) << "the browser's photo window is not in the full-screen state";
+    // The bar's Next button, clicked: the bar does not take the browser's place in front.
+    keyboard->movePointer(695, 740);
+    keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+    nextPhotoCovers(QStringLiteral("clicked"));
+    key(QStringLiteral("Right"));
+    nextPhotoCovers(QStringLiteral("key"));
+}
+
+TEST_F(SlideshowEndToEndTest, TheBrowserCoversTheScreenUnderAWindowManagerWithATaskBar)
+{
+    expectBrowserCoversTheScreen(QStringLiteral("icewm"));
+}
+
+TEST_F(SlideshowEndToEndTest, TheBrowserCoversTheScreenUnderOpenbox)
+{
+    expectBrowserCoversTheScreen(QStringLiteral("openbox"));
+}
+
+TEST_F(SlideshowEndToEndTest, TheBrowserCoversTheScreenWithNoWindowManager)
+{
+    expectBrowserCoversTheScreen(QString());
 }
 
 // The colours of one photo as it shows on a screen or a movie frame: its marker (a white or a grey left quarter) and
