@@ -243,4 +243,24 @@ TEST_F(LibraryDiskTest, AnImportIntoALibraryThatCannotKeepItSaysWhyAndASignalEnd
     }
 }
 
+// A library on a read-only disk says so as it opens, in the window: what the user does will not be kept, and why.
+TEST_F(LibraryDiskTest, AReadOnlyLibrarySaysAsItOpensThatChangesCannotBeKept)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    // Its faces looked for already: no detection's bar stands in front of the one the open shows.
+    ASSERT_NO_FATAL_FAILURE(changeLibrary([](ObjectManager &library) {
+        for (const PhotoPtr &photo : library.photos())
+            photo->setFaceDetected(true);
+        library.faceDetectQueue().clear();
+    }));
+    const QString shot = root + QStringLiteral("/opened.png");
+    const Outcome outcome
+        = runOnDisk(QStringLiteral("mount -o remount,ro \"$PKG\""), {QStringLiteral("--screenshot"), shot}, shot);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.errors.contains(
+        QStringLiteral("Changes to this library cannot be kept: the library's disk is read-only.")));
+    EXPECT_GT(failureBarRows(QImage(shot).convertToFormat(QImage::Format_RGB32)).withText, 5)
+        << "no bar said it; see " << qPrintable(shot);
+}
+
 } // namespace librarydiske2e
