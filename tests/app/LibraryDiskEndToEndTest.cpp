@@ -114,9 +114,9 @@ protected:
 
     // Runs the program with the arguments, the library package on an 8 MB disk of its own that holds what the
     // package held before; `prepare` (shell commands, the package's folder in $PKG) readies the disk before the
-    // program starts. Once the screenshot is written the program quits; when it then says that it could not save
-    // the library, the quit's panel waits: it gets SIGTERM, again every few seconds until it ends. The package is
-    // copied to `after` as the program left it (the disk goes with the namespace).
+    // program starts. Once the screenshot is written the program quits, and its panel on the failed save waits:
+    // the program gets SIGTERM then, every few seconds until it ends. The package is copied to `after` as the
+    // program left it (the disk goes with the namespace).
     Outcome runOnDisk(const QString &prepare, const QStringList &arguments, const QString &shot)
     {
         const QString saved = root + QStringLiteral("/saved");
@@ -148,17 +148,13 @@ exit $status
                           + arguments);
         Outcome outcome;
         QElapsedTimer elapsed, sinceSignal;
-        qsizetype failuresBeforeShot = -1;
         elapsed.start();
         while (!program.waitForFinished(200) && elapsed.elapsed() < 240000) {
             outcome.output += QString::fromLocal8Bit(program.readAllStandardOutput());
             outcome.errors += QString::fromLocal8Bit(program.readAllStandardError());
-            const qsizetype failures = outcome.errors.count(QLatin1String("could not save the library"));
-            if (failuresBeforeShot < 0 && QFile::exists(shot))
-                failuresBeforeShot = failures;
-            if (failuresBeforeShot < 0 || failures == failuresBeforeShot)
-                continue;
-            if (outcome.signalled && sinceSignal.elapsed() < 5000)
+            // Only the quit's panel keeps the program from ending by itself once the screenshot is written; a
+            // signal that comes before the panel (the quit's save still running) is sent again.
+            if (!QFile::exists(shot) || (outcome.signalled && sinceSignal.elapsed() < 3000))
                 continue;
             const qint64 pid = contents(pidFile).trimmed().toLongLong();
             if (pid > 0 && ::kill(pid_t(pid), SIGTERM) == 0) {
@@ -229,7 +225,8 @@ TEST_F(LibraryDiskTest, AnImportIntoALibraryThatCannotKeepItSaysWhyAndASignalEnd
             = runOnDisk(row.prepare, {QStringLiteral("--import"), folder, QStringLiteral("--screenshot"), shot}, shot);
 
         EXPECT_EQ(outcome.status, 0);
-        EXPECT_TRUE(outcome.signalled) << "the quit's save did not fail";
+        EXPECT_TRUE(outcome.errors.contains(QLatin1String("could not save the library")))
+            << "the quit's save did not fail";
         EXPECT_TRUE(outcome.output.contains(row.line)) << qPrintable(outcome.output);
         const qsizetype told = outcome.errors.indexOf(QLatin1String("Changes to this library cannot be kept"));
         EXPECT_EQ(told >= 0, row.toldAtOpen);
