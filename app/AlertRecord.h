@@ -27,6 +27,8 @@ inline const QString SharingNotice = QStringLiteral("KXAlertSpecificTypeSharingN
 inline const QString FilesNotImported = QStringLiteral("KXAlertSpecificTypeFilesNotImported");
 // A save that failed: which file and why, its text under AlertKey::Message.
 inline const QString SaveFailed = QStringLiteral("KXAlertSpecificTypeSaveFailed");
+// A library whose changes cannot be kept (its disk read-only or full), its text under AlertKey::Message.
+inline const QString LibraryNotWritable = QStringLiteral("KXAlertSpecificTypeLibraryNotWritable");
 // Records of the library that were read under new identifiers, its text under AlertKey::Message.
 inline const QString LibraryRepaired = QStringLiteral("KXAlertSpecificTypeLibraryRepaired");
 } // namespace AlertType

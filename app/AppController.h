@@ -293,6 +293,8 @@ public:
     void setArchiveWriterForTesting(ArchiveWriter writer) { m_writer = std::move(writer); }
     // The last failed write, empty after a save that wrote everything.
     QString lastSaveError() const { return m_lastSaveError; }
+    // Why the last save's first file failed ("the library's disk is full"); empty after a save that succeeded.
+    QString lastSaveCause() const { return m_lastSaveCause; }
     int untaggedFaceCount() const;
 
     // --- Alerts
@@ -430,8 +432,12 @@ private:
     bool writeArchive(const QString &filename, const platform::EncodedArchive &archive, QStringList *failures);
     void tellSaveFailure(const QStringList &failures);
     void tellUnmadeFolder();
+    // Said as the library opens when its disk is read-only or full, or its folder not the user's to write; false
+    // when there was nothing to say.
+    bool tellUnwritableLibrary();
     // At quit, after a save that failed: shows the main window again with a panel that names what could not
-    // be saved and why; true when the user chose "Try Again".
+    // be saved and why; true when the user chose "Try Again". A signal (terminate) closes it as "Quit Without
+    // Saving".
     bool askToTryAgainAfterFailedSave();
     void installManagers();
     MUPhotoView *gridFor(Grid grid) const;
@@ -519,9 +525,11 @@ private:
     platform::Clock::TimerId m_preloadTimer = 0;
     ArchiveWriter m_writer;
     QString m_lastSaveError;
+    QString m_lastSaveCause;
     QString m_unmadeFolder; // the first package folder validateFileSystem could not make
     bool m_quitting = false;
     bool m_terminated = false;
+    bool m_askingAfterFailedSave = false;
     bool m_quitWhenOpened = false;
     bool m_quitWhenSaved = false;
 };

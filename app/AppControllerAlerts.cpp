@@ -81,6 +81,8 @@ const AlertRow AlertRows[] = {
     // Said once, when the library is opened: long enough to be read in full.
     {AlertType::LibraryRepaired, KXAlertBarView::Failure, nullptr, nullptr, false, 30.0, Ignore::Never, true,
      Placement::InsertWhenShowing},
+    {AlertType::LibraryNotWritable, KXAlertBarView::Failure, nullptr, nullptr, false, 30.0, Ignore::Never, true,
+     Placement::InsertWhenShowing},
 };
 
 const AlertRow *rowForType(const QString &type)
@@ -158,8 +160,8 @@ void AppController::showAlertWithType(const QString &type, std::shared_ptr<Alert
     if (type == AlertType::FoundFaces) {
         const auto detecting = recordOf(current).extraInfo;
         view->setText(foundFacesText(detecting ? detecting->value(AlertKey::NumberOfDetectedFaces).toLongLong() : 0));
-    } else if (type == AlertType::SharingNotice || type == AlertType::SaveFailed
-               || type == AlertType::FilesNotImported || type == AlertType::LibraryRepaired) {
+    } else if (type == AlertType::SharingNotice || type == AlertType::SaveFailed || type == AlertType::FilesNotImported
+               || type == AlertType::LibraryRepaired || type == AlertType::LibraryNotWritable) {
         view->setText(extraUserInfo ? extraUserInfo->value(AlertKey::Message).toString() : QString());
     } else if (type != AlertType::SharingPhotos) {
         view->setText(tr(row->text));

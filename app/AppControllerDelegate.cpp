@@ -76,6 +76,10 @@ void AppController::stopWorkers()
 
 void AppController::terminate()
 {
+    // A signal (a logout) while the quit waits on its failed-save panel ends the program there: the panel closes as
+    // "Quit Without Saving", and the files saved last stay as they are.
+    if (m_terminated && m_askingAfterFailedSave)
+        QApplication::closeAllWindows();
     if (m_terminated || deferQuitWhileOpening() || deferQuitWhileSaving())
         return;
     m_terminated = true;

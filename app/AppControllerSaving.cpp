@@ -21,6 +21,7 @@
 #include <LibraryArchive.h>
 #include <LibraryFolders.h>
 #include <LibrarySnapshot.h>
+#include <LibraryStorage.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 
@@ -28,7 +29,10 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <thread>
@@ -105,7 +109,8 @@ void AppController::tellUnmadeFolder()
 {
     // Told once the library is open: a library that cannot be opened says so itself, with its own decision,
     // and this would only contradict it.
-    if (m_unmadeFolder.isEmpty())
+    // A disk that is read-only or full is the cause of a folder not made too, and is told without stopping the user.
+    if (tellUnwritableLibrary() || m_unmadeFolder.isEmpty())
         return;
     platform::AlertPanel alert;
     alert.setMessageText(tr("The library folder could not be made."));
@@ -113,6 +118,19 @@ void AppController::tellUnmadeFolder()
                                  .arg(QDir::toNativeSeparators(m_unmadeFolder)));
     alert.addButtonWithTitle(tr("OK"));
     alert.runModal();
+}
+
+bool AppController::tellUnwritableLibrary()
+{
+    // In the window, not in a panel: a library that cannot be written is still shown, searched and presented.
+    const QString cause = LibraryStorage::describe(LibraryStorage::problemOf(libraryDir()));
+    if (cause.isEmpty())
+        return false;
+    const QString text = tr("Changes to this library cannot be kept: %1.").arg(cause);
+    qWarning("Corvane: %s (%s)", qPrintable(text), qPrintable(QDir::toNativeSeparators(libraryDir())));
+    showAlertWithType(AlertType::LibraryNotWritable,
+                      std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, text}}));
+    return true;
 }
 
 quint32 AppController::needsSavingMask() const
@@ -242,6 +260,7 @@ bool AppController::saveArchives(quint32 mask, bool showSavingHUD)
     scheduleAutosave();
     if (!failedBits) {
         m_lastSaveError.clear();
+        m_lastSaveCause.clear();
         return true;
     }
     // Which files and why, each once, below the folder they belong in.
@@ -252,6 +271,7 @@ bool AppController::saveArchives(quint32 mask, bool showSavingHUD)
     // quit's own panel tells.
     const bool newCause = message != m_lastSaveError;
     m_lastSaveError = message;
+    m_lastSaveCause = failures.isEmpty() ? QString() : failures.first().section(QStringLiteral(": "), 1);
     if (newCause && !m_quitting)
         tellSaveFailure(failures);
     return false;
@@ -355,9 +375,14 @@ bool AppController::deferQuitWhileSaving()
 void AppController::tellSaveFailure(const QStringList &failures)
 {
     platform::DesktopNotices::shared().notify(tr("Corvane could not save your library"), m_lastSaveError);
-    QString text = tr("Your library could not be saved: %1").arg(failures.first());
+    // Which file, why, and what stays on disk of it.
+    QString text = tr("Could not save %1").arg(failures.first());
     if (failures.size() > 1)
         text += tr(" (and %1 more)").arg(failures.size() - 1);
+    const QFileInfo kept(QDir(libraryDir()).absoluteFilePath(failures.first().section(QStringLiteral(": "), 0, 0)));
+    text += kept.isFile()
+        ? tr(". The copy saved %1 is kept.").arg(QLocale().toString(kept.lastModified(), QLocale::ShortFormat))
+        : tr(". Nothing of it was saved before.");
     showAlertWithType(AlertType::SaveFailed, std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, text}}));
 }
 
@@ -392,8 +417,14 @@ bool AppController::writeArchive(const QString &filename, const platform::Encode
         syncFolder(package.absolutePath());
         return true;
     }
-    // The staged copy's path is long and says nothing the folder above does not.
-    error.replace(staged, QLatin1String(LibraryArchive::kBackupFolder) + QLatin1Char('/') + filename);
+    // The cause in the user's words where the library's disk or folder is it. Otherwise the system's: the staged
+    // copy's path in it is long and says nothing the folder above does not.
+    if (const QString cause
+        = LibraryStorage::describe(LibraryStorage::problemOf(package.absolutePath(), archive.size()));
+        !cause.isEmpty())
+        error = cause;
+    else
+        error.replace(staged, QLatin1String(LibraryArchive::kBackupFolder) + QLatin1Char('/') + filename);
     failures->append(tr("%1: %2").arg(filename, error));
     return false;
 }
@@ -408,6 +439,7 @@ bool AppController::askToTryAgainAfterFailedSave()
                                  .arg(m_lastSaveError));
     const int tryAgain = alert.addButtonWithTitle(tr("Try Again"));
     alert.addButtonWithTitle(tr("Quit Without Saving"));
+    const QScopedValueRollback asking(m_askingAfterFailedSave, true);
     if (!m_window)
         return alert.runModal() == tryAgain;
     // The quit has closed the windows: the main window comes back to carry the panel.

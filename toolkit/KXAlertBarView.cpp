@@ -156,21 +156,34 @@ void KXAlertBarView::willClose()
 
 void KXAlertBarView::sizeControls()
 {
-    const qreal textHeight = m_textField->frame().height();
-    m_textField->sizeToFit();
-    m_textField->setFrameSize(QSizeF(m_textField->frame().width(), textHeight));
     for (KXAlertBarButton *button : {m_buttonOne, m_buttonTwo}) {
         if (button->isHidden())
             continue;
         button->sizeToFit();
         button->setFrameSize(QSizeF(button->frame().width() + kButtonExtraWidth, button->frame().height()));
     }
+    fitText();
     m_shadowView->updateWidth(float(frame().width()));
     m_shadowView->setAutoresizingMask(autoresizingMask());
 }
 
+void KXAlertBarView::fitText()
+{
+    // The text takes what the buttons leave of the bar's width, less a margin at each end: a longer text is cut,
+    // never wider than the window.
+    qreal room = frame().width() - 2 * kControlSpacing;
+    for (const KXAlertBarButton *button : {m_buttonOne, m_buttonTwo})
+        if (!button->isHidden())
+            room -= button->frame().width() + kControlSpacing;
+    m_textField->setMaximumWidth(std::max<qreal>(room, 1.0));
+    const qreal textHeight = m_textField->frame().height();
+    m_textField->sizeToFit();
+    m_textField->setFrameSize(QSizeF(m_textField->frame().width(), textHeight));
+}
+
 void KXAlertBarView::positionControls()
 {
+    fitText();
     const qreal width = frame().width();
     const qreal height = bounds().height();
     const QSizeF text = m_textField->frame().size();

@@ -59,6 +59,8 @@ public:
 
     void sizeControls();
     void positionControls();
+    // The text field as wide as its text, but no wider than the bar leaves it beside the buttons.
+    void fitText();
 
     platform::Image backgroundGradientImage() const;
     platform::Image progressFadeImage() const;

@@ -14,6 +14,7 @@
 #include <KXAlertBarView.h>
 #include <KXStringAdditions.h>
 #include <LibraryFolders.h>
+#include <LibraryStorage.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <PictureFileCheck.h>
@@ -214,6 +215,8 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
     int queued = 0;
     pathAt(0, &queued);
     ImportReport report;
+    QStringList imported;
+    bool kept = true;
     if (queued > 0) {
         MainThread::performAndWait([this] { sortPhotosByObjectId(); });
         auto extra = std::make_shared<AlertExtraInfo>();
@@ -224,9 +227,10 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
             = MainThread::performAndWait([] { return ObjectManager::sharedManager().photos().isEmpty(); });
         if (libraryWasEmpty)
             MainThread::performAndWait([this] { showFirstGuideStep(); });
-        report.imported = importQueue();
+        imported = importQueue();
+        report.imported = int(imported.size());
     }
-    MainThread::performAndWait([this, queued] {
+    MainThread::performAndWait([this, queued, &kept] {
         if (MainGrids *hooks = m_controller.grids())
             if (platform::View *view = hooks->currentView())
                 view->setNeedsDisplay(true);
@@ -234,7 +238,7 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
             processSlideshowTemplates();
         // The new photos are written before face detection starts; a quit under way saves them itself.
         if (queued > 0 && !m_threads.stopping())
-            m_controller.saveWhenWorkerEnds(AlertType::ImportingPhotos);
+            kept = m_controller.saveWhenWorkerEnds(AlertType::ImportingPhotos);
         m_controller.setImportRunning(false);
     });
     // The importing alert stays until the detection replaces it with its own, or closes it at its end.
@@ -245,6 +249,8 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
     }
     std::sort(report.notImported.begin(), report.notImported.end(),
               [](const ImportReport::NotImported &a, const ImportReport::NotImported &b) { return a.path < b.path; });
+    if (!kept)
+        report.markNotKept(imported, m_controller.lastSaveCause());
     reportImport(report);
     importLeftPaths();
     --m_busy;
@@ -277,7 +283,7 @@ void ImportDriver::reportImport(const ImportReport &report)
         MainThread::performAndWait([this, &report] { m_importEnded(report); });
 }
 
-int ImportDriver::importQueue()
+QStringList ImportDriver::importQueue()
 {
     ObjectManager &library = ObjectManager::sharedManager();
     // The bar may be gone already; the import then runs without progress and cannot be cancelled.
@@ -295,10 +301,11 @@ int ImportDriver::importQueue()
     QList<Prepared> ahead;
     int nextToPrepare = 0;
     QList<double> newPhotoIds;
+    QStringList imported;
     bool cancelled = false;
     int handled = 0;
     for (int index = 0;; ++index) {
-        pathAt(index, &count);
+        const QString path = pathAt(index, &count);
         if (index >= count)
             break;
         handled = index + 1;
@@ -322,16 +329,18 @@ int ImportDriver::importQueue()
                 m_controller.setKvoRedrawEnabled(true);
                 if (library.photos().containsObject(photo)) {
                     newPhotoIds.append(photo->objectId());
+                    imported.append(path);
                 } else {
-                    discardPhoto(photo); // not taken (its picture went away meanwhile)
-                    problem = QCoreApplication::translate("ImportDriver", "gone during the import");
+                    // Not taken: its picture went away meanwhile, or the library has no room for its files.
+                    discardPhoto(photo);
+                    problem = LibraryStorage::describe(LibraryStorage::problemOf(LibraryFolders::originalDir()));
+                    if (problem.isEmpty())
+                        problem = QCoreApplication::translate("ImportDriver", "gone during the import");
                 }
             }
             progress.itemHandled(library.photos().count());
         });
         if (!problem.isEmpty()) {
-            int unused = 0;
-            const QString path = pathAt(index, &unused);
             QMutexLocker locker(&m_queueLock);
             m_notImported.append({path, problem});
         }
@@ -363,7 +372,7 @@ int ImportDriver::importQueue()
         library.undoManager().enableUndoRegistration();
         sortPhotos();
     });
-    return int(newPhotoIds.size());
+    return imported;
 }
 
 void ImportDriver::consolidateLibrary()

@@ -69,8 +69,8 @@ public:
 
 private:
     struct Prepared;
-    // Imports the queued paths; answers how many photos came in.
-    int importQueue();
+    // Imports the queued paths; answers those whose photos came in.
+    QStringList importQueue();
     // Paths queued after the worker had read its queue to the end are imported by a new run. Worker thread.
     void importLeftPaths();
     // What is not searched for pictures, and why: the library package or anything inside one. Empty otherwise.

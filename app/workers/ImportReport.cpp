@@ -2,28 +2,84 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
-QString named(const ImportReport::NotImported &file, qsizetype longest = -1)
+QString shortened(const QString &name, qsizetype longest)
 {
-    QString name = QFileInfo(file.path).fileName();
     // The bar has one line: a long name keeps its start and its end.
-    if (longest > 0 && name.size() > longest)
-        name = name.left(longest / 2 - 1) + QChar(0x2026) + name.right(longest / 2);
-    return QStringLiteral("%1 (%2)").arg(name, file.reason);
+    if (name.size() <= longest)
+        return name;
+    return name.left(longest / 2 - 1) + QChar(0x2026) + name.right(longest / 2);
+}
+
+// The name as it stands in a line of text: as it is, unless it holds a control character; then in double quotes,
+// with backslash escapes for the quote, the backslash and each control character.
+QString quotedForLine(const QString &name)
+{
+    const bool plain
+        = std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c == u'\x7f'; });
+    if (plain)
+        return name;
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : name) {
+        switch (c.unicode()) {
+        case u'"':
+            quoted += QStringLiteral("\\\"");
+            break;
+        case u'\\':
+            quoted += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            quoted += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            quoted += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            quoted += QStringLiteral("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20 || c == u'\x7f')
+                quoted += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                quoted += c;
+        }
+    }
+    return quoted + u'"';
+}
+
+QString nameOf(const ImportReport::NotImported &file)
+{
+    return QFileInfo(file.path).fileName();
 }
 
 } // namespace
 
+void ImportReport::markNotKept(const QStringList &paths, const QString &cause)
+{
+    imported -= int(paths.size());
+    const QString reason = cause.isEmpty()
+        ? QCoreApplication::translate("ImportReport", "not kept: the library could not be saved")
+        : QCoreApplication::translate("ImportReport", "not kept: %1").arg(cause);
+    for (const QString &path : paths)
+        notKept.append({path, reason});
+}
+
 QString ImportReport::alertText() const
 {
-    QStringList names;
-    for (const NotImported &file : notImported.mid(0, NamedInAlert))
-        names.append(named(file, LongestNameInAlert));
-    const qsizetype more = notImported.size() - names.size();
-    const QString list = names.join(QStringLiteral(", "));
+    QStringList parts;
+    const QList<NotImported> named = notImported.mid(0, NamedInAlert);
+    for (qsizetype i = 0; i < named.size(); ++i) {
+        QString part = shortened(nameOf(named[i]), LongestNameInAlert);
+        if (i + 1 == named.size() || named[i + 1].reason != named[i].reason)
+            part += QStringLiteral(" (%1)").arg(named[i].reason);
+        parts.append(part);
+    }
+    const qsizetype more = notImported.size() - named.size();
+    const QString list = parts.join(QStringLiteral(", "));
     if (more > 0)
         return QCoreApplication::translate("ImportReport", "Not imported: %1 and %n more.", nullptr, int(more))
             .arg(list);
@@ -32,12 +88,12 @@ QString ImportReport::alertText() const
 
 QString ImportReport::summaryLine() const
 {
-    QString line
-        = QStringLiteral("import: %1 photos imported; %2 files not imported").arg(imported).arg(notImported.size());
-    if (notImported.isEmpty())
+    const QList<NotImported> all = notImported + notKept;
+    QString line = QStringLiteral("import: %1 photos imported; %2 files not imported").arg(imported).arg(all.size());
+    if (all.isEmpty())
         return line;
     QStringList names;
-    for (const NotImported &file : notImported)
-        names.append(named(file));
+    for (const NotImported &file : all)
+        names.append(QStringLiteral("%1 (%2)").arg(quotedForLine(nameOf(file)), file.reason));
     return line + QStringLiteral(": ") + names.join(QStringLiteral(", "));
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What one import did: how many photos came in, and each file that did not, with the reason.
 class ImportReport
@@ -15,10 +16,19 @@ public:
 
     int imported = 0;
     QList<NotImported> notImported;
+    // Photos that came into the running library but could not be saved with it: named in the line, not counted
+    // as imported. The window shows them, and the failed save's bar says why they are not kept.
+    QList<NotImported> notKept;
 
-    // The alert bar's text: the first three files by name with their reasons, then how many more.
+    // The photos of `paths`, counted as imported, were not kept, for the cause given ("not kept: CAUSE"; an empty cause
+    // says only that the library could not be saved).
+    void markNotKept(const QStringList &paths, const QString &cause);
+
+    // The alert bar's text: the first three files by name with their reasons (files of one reason in a row share
+    // it), then how many more.
     QString alertText() const;
-    // The line "--import" prints: "import: N photos imported; M files not imported: NAME (REASON), ...".
+    // The line "--import" prints: "import: N photos imported; M files not imported: NAME (REASON), ...". A name
+    // holding a line break or another control character is quoted, its specials escaped, so the line stays one.
     QString summaryLine() const;
 
     static constexpr int NamedInAlert = 3;

@@ -231,6 +231,8 @@ TEST_F(ImportDriverTest, AnImportWhoseSaveFailsSaysSoAndLeavesNoImportBarBehind)
     });
     QStringList raised;
     QObject::connect(controller.get(), &AppController::alertRaised, [&](const QString &type) { raised << type; });
+    ImportReport report;
+    importer().setImportEndedHandler([&](const ImportReport &ended) { report = ended; });
     ASSERT_TRUE(importAndWait({pictures(QStringLiteral("full"), 3)}));
 
     EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 3);
@@ -241,6 +243,34 @@ TEST_F(ImportDriverTest, AnImportWhoseSaveFailsSaysSoAndLeavesNoImportBarBehind)
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->alertBarView()->text().contains(QStringLiteral("Corvane.data: No space left on device")));
     EXPECT_TRUE(controller->needsSavingMask() & AppController::LibraryArchiveBit);
+    // None of them counts as imported: the library kept none.
+    const QString notKept = QStringLiteral(" (not kept: No space left on device)");
+    EXPECT_EQ(report.summaryLine(),
+              "import: 0 photos imported; 3 files not imported: p000.jpg" + notKept + ", p001.jpg" + notKept
+                  + ", p002.jpg" + notKept);
+}
+
+// Names as the file system allows them stay on the line's one line: one holding a control character is quoted,
+// with the quote, the backslash and the control characters escaped; other names stand as they are.
+TEST(ImportReportLine, ANameWithALineBreakIsQuotedSoTheLineStaysOne)
+{
+    const struct
+    {
+        QString name;
+        QString shown;
+    } rows[] = {
+        {QStringLiteral("two\nlines.jpg"), QStringLiteral("\"two\\nlines.jpg\"")},
+        {QStringLiteral("say \"cheese\"\r\n.jpg"), QStringLiteral("\"say \\\"cheese\\\"\\r\\n.jpg\"")},
+        {QStringLiteral("tab\there\\\x01.png"), QStringLiteral("\"tab\\there\\\\\\x01.png\"")},
+        {QStringLiteral("say \"cheese\" \\ back.jpg"), QStringLiteral("say \"cheese\" \\ back.jpg")},
+    };
+    for (const auto &row : rows) {
+        ImportReport report;
+        report.notImported.append({QStringLiteral("/pictures/") + row.name, QStringLiteral("not a picture")});
+        EXPECT_EQ(report.summaryLine(),
+                  QStringLiteral("import: 0 photos imported; 1 files not imported: ") + row.shown
+                      + QStringLiteral(" (not a picture)"));
+    }
 }
 
 TEST_F(ImportDriverTest, ARequestWhileImportingJoinsTheRunningImport)
@@ -341,10 +371,9 @@ TEST_F(ImportDriverTest, AFolderWithoutPicturesAddsNothingButStillRunsDetection)
     EXPECT_EQ(report.summaryLine(),
               QStringLiteral("import: 0 photos imported; 5 files not imported: a.jpg") + notAPicture + ", b.txt"
                   + notAPicture + ", c.png" + notAPicture + ", d.gif" + notAPicture + ", gone (file gone)");
-    EXPECT_EQ(currentAlert(),
-              std::pair(AlertType::FilesNotImported,
-                        "Not imported: a.jpg" + notAPicture + ", b.txt" + notAPicture + ", c.png" + notAPicture
-                            + " and 2 more."));
+    EXPECT_EQ(
+        currentAlert(),
+        std::pair(AlertType::FilesNotImported, "Not imported: a.jpg, b.txt, c.png" + notAPicture + " and 2 more."));
 
     EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 1);
     EXPECT_TRUE(eventSizes().isEmpty());

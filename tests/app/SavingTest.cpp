@@ -309,6 +309,8 @@ TEST_F(SavingTest, AFailedWriteKeepsTheOldFileIsToldOnceAndIsTriedAgain)
     ASSERT_EQ(told, 1);
     const QString bar = controller->queuedAlertWithSpecificType(AlertType::SaveFailed)->alertBarView()->text();
     EXPECT_TRUE(bar.contains(QStringLiteral("Corvane.data: No space left on device"))) << qPrintable(bar);
+    // And what of it stays on disk.
+    EXPECT_TRUE(bar.contains(QStringLiteral("The copy saved "))) << qPrintable(bar);
 
     // The autosave tries again; the same cause is not told twice.
     writes.clear();

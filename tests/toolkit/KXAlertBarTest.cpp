@@ -184,6 +184,38 @@ TEST(KXAlertBarViewLayout, ControlsAreCentredAsAGroup)
     }
 }
 
+// A message longer than the bar is wide stays inside it, beside its buttons, cut at its end; a wider bar shows
+// more of it, and a short message keeps its own width.
+TEST(KXAlertBarViewLayout, ALongMessageIsCutToTheBarsWidth)
+{
+    const QString longText = QStringLiteral("Not imported: ") + QString(40, u'W') + QStringLiteral(" and 2 more.");
+    for (const QString &button : {QString(), QStringLiteral("Cancel")}) {
+        const auto bar = KXAlertBar::create(KXAlertBarView::Failure, longText, button, QString());
+        KXAlertBarView *view = bar->alertBarView();
+        view->setFrameSize(QSizeF(440, 30));
+        view->willOpen();
+        const QRectF text = view->textField()->frame();
+        EXPECT_GE(text.left(), 15) << qPrintable(button);
+        const qreal right = button.isNull() ? text.right() : view->buttonOne()->frame().right();
+        EXPECT_LE(right, 440 - 15) << qPrintable(button);
+        // No white glyph in the margins at the ends.
+        const QImage pixels = view->grab().toImage();
+        for (int x : {2, 8, 432, 438})
+            for (int y = 5; y < 25; ++y)
+                EXPECT_LT(std::min({pixels.pixelColor(x, y).red(), pixels.pixelColor(x, y).green(),
+                                    pixels.pixelColor(x, y).blue()}),
+                          200)
+                    << x << "," << y;
+        view->setFrameSize(QSizeF(880, 30));
+        view->positionControls();
+        EXPECT_GT(view->textField()->frame().width(), text.width() + 300) << qPrintable(button);
+    }
+    const auto bar = KXAlertBar::create(KXAlertBarView::Failure, QStringLiteral("Short"), QString(), QString());
+    bar->alertBarView()->setFrameSize(QSizeF(440, 30));
+    bar->alertBarView()->willOpen();
+    EXPECT_LT(bar->alertBarView()->textField()->frame().width(), 100);
+}
+
 TEST(KXAlertBarViewDrawing, ProgressDarkensTheRestOfTheBar)
 {
     // Pixels at the bar's middle row, left and right of the progress boundary.
