@@ -14,6 +14,7 @@
 #include "MissingThumbnails.h"
 #include "SinglePhotoViews.h"
 #include "StatusText.h"
+#include "WorkerActivity.h"
 
 #include <Application.h>
 #include <Box.h>
@@ -142,7 +143,7 @@ public:
     }
     void followView(View view) override
     {
-        c.m_faceDetectionDriver->updateFaceModeImage();
+        c.updateFaceModeImage();
         // The panel over the visual-search tray closes for the faces and opens for the photos.
         const bool door = view == View::FaceGrid || view == View::FaceSingle;
         platform::MainThread::performOnNextTurn([self = QPointer<AppController>(&c), door] {
@@ -554,7 +555,7 @@ void AppController::updateStatusText()
         counts.shownPhotos = int(grid->photoCount());
     const LibraryCounts::Counts kept = libraryCounts().current();
     counts.libraryPhotos = kept.photos;
-    counts.importing = importRunning();
+    counts.importing = m_workerActivity->importing();
     counts.untaggedFaces = kept.untaggedFaces;
     for (const TagPtr &tag : library.tags()) {
         if (tag->trash())
@@ -576,7 +577,7 @@ void AppController::scheduleFaceModeImageUpdate()
         if (!self)
             return;
         self->m_faceModeImageUpdateQueued = false;
-        self->m_faceDetectionDriver->updateFaceModeImage();
+        self->updateFaceModeImage();
     });
 }
 

@@ -5,6 +5,7 @@
 #include "ImportProgress.h"
 #include "MainGrids.h"
 #include "MainWindow.h"
+#include "WorkerActivity.h"
 #include <SearchSort.h>
 
 #include <FaceDetectionAdapter.h>
@@ -51,8 +52,9 @@ struct FaceDetectionDriver::Ahead
     std::shared_future<QVariantList> faces;
 };
 
-FaceDetectionDriver::FaceDetectionDriver(AppController &controller)
+FaceDetectionDriver::FaceDetectionDriver(AppController &controller, WorkerActivity &activity)
     : m_controller(controller)
+    , m_activity(activity)
 {
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     m_finder = [](const FaceDetectionPhoto &photo) {
@@ -73,6 +75,11 @@ void FaceDetectionDriver::markLibraryDue()
         m_libraryMarkedDue();
 }
 
+bool FaceDetectionDriver::busy() const
+{
+    return m_activity.busy(WorkerActivity::Worker::Detection);
+}
+
 FaceDetectionDriver::~FaceDetectionDriver()
 {
     m_pool.waitForDone();
@@ -80,16 +87,14 @@ FaceDetectionDriver::~FaceDetectionDriver()
 
 void FaceDetectionDriver::detectFacesInBackground()
 {
-    if (m_rotationTimer) {
-        MainThread::cancelDelayedPerform(m_rotationTimer);
-        m_rotationTimer = 0;
-    }
-    if (m_controller.importRunning() || m_controller.facialDetectionRunning() || m_threads.stopping())
+    m_activity.cancelScheduledDetection();
+    if (m_activity.importing() || m_activity.detecting() || m_threads.stopping())
         return;
-    ++m_busy; // from now, so that nobody sees the run neither started nor ended
+    // From now, so that nobody sees the run neither started nor ended.
+    m_activity.enter(WorkerActivity::Worker::Detection);
     m_threads.start([this] {
         detectFaces();
-        --m_busy;
+        m_activity.leave(WorkerActivity::Worker::Detection);
     });
 }
 
@@ -97,16 +102,16 @@ void FaceDetectionDriver::cancelFaceDetection()
 {
     Q_ASSERT(!MainThread::isMainThread());
     m_controller.closeAlertsOfSpecificAlertType(AlertType::DetectingFaces);
-    while (m_controller.facialDetectionRunning())
+    while (m_activity.detecting())
         ::usleep(CancelPollMicroseconds);
 }
 
 void FaceDetectionDriver::detectFaces()
 {
     Q_ASSERT(!MainThread::isMainThread());
-    ++m_busy;
+    m_activity.enter(WorkerActivity::Worker::Detection);
     // A run already going is stopped: only the ending steps run here, and they take its flag away.
-    if (!m_controller.facialDetectionRunning()) {
+    if (!m_activity.detecting()) {
         const bool started = startRun();
         MainThread::performAndWait([this] { redrawPhotoGrid(m_controller); });
         ObjectManager::sharedManager().setFastBoxGridThumbnailsPersistentStoreCommitAllowed(false);
@@ -115,7 +120,7 @@ void FaceDetectionDriver::detectFaces()
         ObjectManager::sharedManager().setFastBoxGridThumbnailsPersistentStoreCommitAllowed(true);
     }
     finishRun();
-    --m_busy;
+    m_activity.leave(WorkerActivity::Worker::Detection);
 }
 
 // Raises the alert and the flag in one step on the main thread, so that of two runs started at the same
@@ -124,7 +129,7 @@ bool FaceDetectionDriver::startRun()
 {
     return MainThread::performAndWait([this] {
         QList<PhotoPtr> &queue = ObjectManager::sharedManager().faceDetectQueue();
-        if (queue.isEmpty() || m_controller.facialDetectionRunning() || m_threads.stopping())
+        if (queue.isEmpty() || m_activity.detecting() || m_threads.stopping())
             return false;
         sortQueue(queue);
         auto extra = std::make_shared<AlertExtraInfo>();
@@ -132,7 +137,7 @@ bool FaceDetectionDriver::startRun()
         extra->setValue(AlertKey::NumberOfDetectedFaces, qulonglong(0));
         extra->setValue(AlertKey::CancelAction, false);
         m_controller.showAlertWithType(AlertType::DetectingFaces, extra);
-        m_controller.facialDetectionStarted();
+        m_activity.setDetecting(true);
         return true;
     });
 }
@@ -159,7 +164,7 @@ void FaceDetectionDriver::runQueue()
         QList<std::pair<PhotoPtr, FaceDetectionPhoto>> toStart;
         MainThread::performAndWait([&] {
             const QList<PhotoPtr> &queue = library.faceDetectQueue();
-            if (queue.isEmpty() || !m_controller.facialDetectionRunning())
+            if (queue.isEmpty() || !m_activity.detecting())
                 return;
             head = queue.first();
             for (int i = 0; i < queue.size() && i < window; ++i) {
@@ -236,47 +241,16 @@ void FaceDetectionDriver::waitForPool(QList<Ahead> &ahead)
 void FaceDetectionDriver::finishRun()
 {
     MainThread::performAndWait([this] {
-        if (!m_controller.importRunning()) {
+        if (!m_activity.importing()) {
             m_controller.closeActiveAlertIfOfSpecificAlertType(AlertType::ImportingPhotos);
             m_controller.closeActiveAlertIfOfSpecificAlertType(AlertType::SynchingPhotos);
         }
     });
-    if (!m_controller.facialDetectionRunning())
+    if (!m_activity.detecting())
         return;
     markLibraryDue();
     MainThread::performAndWait([this] {
-        m_controller.facialDetectionEnded();
-        updateFaceModeImage();
+        m_activity.setDetecting(false);
+        m_controller.updateFaceModeImage();
     });
-}
-
-void FaceDetectionDriver::updateFaceModeImage()
-{
-    MainWindow *window = m_controller.mainWindow();
-    if (!window || !window->faceModeImage)
-        return;
-    platform::ImageView *image = window->faceModeImage;
-    const bool faceViewShows = m_controller.isBoxView() || m_controller.isTaggerView();
-    const FaceMode mode = faceViewShows        ? FaceMode::FacesShown
-        : m_controller.untaggedFaceCount() > 0 ? FaceMode::Pulsing
-                                               : FaceMode::NoFaceWaits;
-    if (mode == m_faceMode && image == m_faceModeView)
-        return;
-    m_faceMode = mode;
-    m_faceModeView = image;
-    if (mode == FaceMode::Pulsing) {
-        QList<QImage> frames;
-        for (int i = 0; i <= 10; ++i)
-            frames.append(platform::Image::imageNamed(QStringLiteral("rocker_faces_off_pulse_%1").arg(i)).toQImage());
-        setFrameImages(image, frames);
-        setRefreshRate(image, 0.1);
-        setLoops(image, true);
-        setLoopsBackAndForth(image, true);
-        setAnimate(image, true);
-        return;
-    }
-    setAnimate(image, false);
-    image->setImage(platform::Image::imageNamed(faceViewShows ? QStringLiteral("rocker_faces_on")
-                                                              : QStringLiteral("rocker_faces_off_pulse_0"))
-                        .toQImage());
 }

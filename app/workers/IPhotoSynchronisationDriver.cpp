@@ -6,6 +6,7 @@
 #include "ImportDriver.h"
 #include "ImportProgress.h"
 #include "MainGrids.h"
+#include "WorkerActivity.h"
 
 #include <AlertPanel.h>
 #include <IPhotoLibrary.h>
@@ -55,8 +56,10 @@ bool readCompletely(const IPhotoLibrary &library)
 
 } // namespace
 
-IPhotoSynchronisationDriver::IPhotoSynchronisationDriver(AppController &controller, FaceDetectionDriver &faces)
+IPhotoSynchronisationDriver::IPhotoSynchronisationDriver(AppController &controller, WorkerActivity &activity,
+                                                         FaceDetectionDriver &faces)
     : m_controller(controller)
+    , m_activity(activity)
     , m_faces(faces)
 { }
 
@@ -90,6 +93,11 @@ QString IPhotoSynchronisationDriver::iPhotoAlbumDataPath()
     return IPhotoLibrary::albumDataPath(QDir::homePath(), defaults().stringForKey(LibraryFolderKey));
 }
 
+bool IPhotoSynchronisationDriver::busy() const
+{
+    return m_activity.busy(WorkerActivity::Worker::Synchronisation);
+}
+
 int IPhotoSynchronisationDriver::majorVersion(const QString &versionText)
 {
     // The leading number, so that a version 10 is not read as 1.
@@ -109,9 +117,9 @@ void IPhotoSynchronisationDriver::synchWithIPhoto(bool force)
 {
     Q_ASSERT(!MainThread::isMainThread());
     // Claimed for the whole run, so that no import starts in the middle of it.
-    if (m_threads.stopping() || !m_controller.claimImportRunning())
+    if (m_threads.stopping() || !m_activity.claimImport())
         return;
-    ++m_busy;
+    m_activity.enter(WorkerActivity::Worker::Synchronisation);
     const bool libraryWasEmpty
         = MainThread::performAndWait([] { return ObjectManager::sharedManager().photos().isEmpty(); });
     const QString albumData = iPhotoAlbumDataPath();
@@ -130,11 +138,11 @@ void IPhotoSynchronisationDriver::synchWithIPhoto(bool force)
         // itself.
         if (!unchanged && !m_threads.stopping())
             m_controller.saveWhenWorkerEnds(AlertType::SynchingPhotos);
-        m_controller.setSynchRunning(false);
-        m_controller.setImportRunning(false);
+        m_activity.setSynchronising(false);
+        m_activity.setImporting(false);
     });
     m_faces.detectFaces();
-    --m_busy;
+    m_activity.leave(WorkerActivity::Worker::Synchronisation);
 }
 
 void IPhotoSynchronisationDriver::refuseVersion(const QDateTime &fileDate)
@@ -170,7 +178,7 @@ bool IPhotoSynchronisationDriver::merge(const QString &albumData, const QDateTim
     bool cancelled = false;
     if (!photos.isEmpty()) {
         MainThread::performAndWait([&] {
-            m_controller.setSynchRunning(true);
+            m_activity.setSynchronising(true);
             sortPhotosByObjectId();
             if (libraryWasEmpty)
                 showFirstGuideStep();

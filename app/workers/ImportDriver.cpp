@@ -8,6 +8,7 @@
 #include "ImportThumbnails.h"
 #include "MainGrids.h"
 #include "MainWindow.h"
+#include "WorkerActivity.h"
 
 #include <DirectoryParser.h>
 #include <KXAlertBar.h>
@@ -76,8 +77,9 @@ struct ImportDriver::Prepared
     std::shared_future<PreparedPhoto> photo;
 };
 
-ImportDriver::ImportDriver(AppController &controller, FaceDetectionDriver &faces)
+ImportDriver::ImportDriver(AppController &controller, WorkerActivity &activity, FaceDetectionDriver &faces)
     : m_controller(controller)
+    , m_activity(activity)
     , m_faces(faces)
 {
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
@@ -129,23 +131,28 @@ ImportDriver::~ImportDriver()
     m_pool.waitForDone();
 }
 
+bool ImportDriver::busy() const
+{
+    return m_activity.busy(WorkerActivity::Worker::Import);
+}
+
 void ImportDriver::importPaths(const QStringList &paths)
 {
     if (paths.isEmpty() || m_threads.stopping())
         return;
     // The flag is claimed here, before the worker starts, so that two quick requests never start two workers
     // on one queue.
-    if (!m_controller.claimImportRunning()) {
+    if (!m_activity.claimImport()) {
         m_threads.start([this, paths] {
             addPathsToLoad(paths);
             importLeftPaths(); // the running import may have ended meanwhile
         });
         return;
     }
-    ++m_busy;
+    m_activity.enter(WorkerActivity::Worker::Import);
     m_threads.start([this, paths] {
         loadFromHD(paths, true);
-        --m_busy;
+        m_activity.leave(WorkerActivity::Worker::Import);
     });
 }
 
@@ -208,9 +215,9 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
 {
     Q_ASSERT(!MainThread::isMainThread());
     addPathsToLoad(paths);
-    if (!claimed && !m_controller.claimImportRunning())
+    if (!claimed && !m_activity.claimImport())
         return; // the running worker takes the new paths
-    ++m_busy;
+    m_activity.enter(WorkerActivity::Worker::Import);
     int queued = 0;
     pathAt(0, &queued);
     ImportReport report;
@@ -235,7 +242,7 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
         // The new photos are written before face detection starts; a quit under way saves them itself.
         if (queued > 0 && !m_threads.stopping())
             m_controller.saveWhenWorkerEnds(AlertType::ImportingPhotos);
-        m_controller.setImportRunning(false);
+        m_activity.setImporting(false);
     });
     // The importing alert stays until the detection replaces it with its own, or closes it at its end.
     m_faces.detectFaces();
@@ -247,7 +254,7 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
               [](const ImportReport::NotImported &a, const ImportReport::NotImported &b) { return a.path < b.path; });
     reportImport(report);
     importLeftPaths();
-    --m_busy;
+    m_activity.leave(WorkerActivity::Worker::Import);
 }
 
 void ImportDriver::importLeftPaths()
@@ -260,7 +267,7 @@ void ImportDriver::importLeftPaths()
         if (m_pathsToLoad.isEmpty() && m_notImported.isEmpty())
             return;
     }
-    if (m_controller.claimImportRunning())
+    if (m_activity.claimImport())
         loadFromHD({}, true);
 }
 

@@ -11,12 +11,12 @@
 #include <QStringList>
 #include <QThreadPool>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
 class AppController;
 class FaceDetectionDriver;
+class WorkerActivity;
 
 // Brings pictures into the library: the paths the user chose in the import panel or dropped on the photo
 // grid are searched for picture files, and one worker adds a photo for each readable picture on the main
@@ -30,7 +30,7 @@ class FaceDetectionDriver;
 class ImportDriver
 {
 public:
-    ImportDriver(AppController &controller, FaceDetectionDriver &faces);
+    ImportDriver(AppController &controller, WorkerActivity &activity, FaceDetectionDriver &faces);
     ~ImportDriver();
 
     // Imports the paths: starts the worker, or hands them to the one running. Main thread.
@@ -48,7 +48,7 @@ public:
     void consolidateLibrary();
 
     // Whether a worker is between its start and the end of its face detection.
-    bool busy() const { return m_busy.load() > 0; }
+    bool busy() const;
     QStringList pathsToLoad() const;
     int poolSize() const { return m_pool.maxThreadCount(); }
     void setPoolSize(int threads) { m_pool.setMaxThreadCount(threads); }
@@ -87,13 +87,13 @@ private:
     void markLibraryDue();
 
     AppController &m_controller;
+    WorkerActivity &m_activity;
     FaceDetectionDriver &m_faces;
     QThreadPool m_pool;
     WorkerThreads m_threads;
     mutable QMutex m_queueLock;
     QStringList m_pathsToLoad;
     QList<ImportReport::NotImported> m_notImported; // guarded by m_queueLock
-    std::atomic<int> m_busy {0};
     std::function<void(int index)> m_willImportFile;
     std::function<void(const ImportReport &)> m_importEnded;
 };
