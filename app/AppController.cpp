@@ -81,7 +81,7 @@ AppController::AppController()
     m_sharingHooks = std::make_unique<ShellSharingHooks>(*this);
     SharingShellHooks::install(m_sharingHooks.get());
     m_workerActivity = std::make_unique<WorkerActivity>();
-    m_faceDetectionDriver = std::make_unique<FaceDetectionDriver>(*this, *m_workerActivity);
+    m_faceDetectionDriver = std::make_unique<FaceDetectionDriver>(workerHost(), *m_workerActivity);
     m_importDriver = std::make_unique<ImportDriver>(*this, *m_workerActivity, *m_faceDetectionDriver);
     m_services.import = std::make_unique<ImportDriverService>(*m_importDriver);
     m_iPhotoDriver = std::make_unique<IPhotoSynchronisationDriver>(*this, *m_workerActivity, *m_faceDetectionDriver);

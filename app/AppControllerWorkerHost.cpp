@@ -139,6 +139,13 @@ public:
             redrawPhotoGrid();
     }
 
+    void tellNotImported(const QString &text) override
+    {
+        auto extra = std::make_shared<AlertExtraInfo>();
+        extra->setValue(AlertKey::Message, text);
+        c.showAlertWithType(AlertType::FilesNotImported, extra);
+    }
+
     void markLibraryDue() override
     {
         platform::MainThread::performAndWait(

@@ -1,23 +1,12 @@
 #include "FaceDetectionDriver.h"
 
-#include "AlertRecord.h"
-#include "AppController.h"
-#include "ImportProgress.h"
-#include "MainGrids.h"
-#include "MainWindow.h"
 #include "WorkerActivity.h"
-#include <SearchSort.h>
+#include "WorkerHost.h"
 
 #include <FaceDetectionAdapter.h>
 #include <FaceDetector.h>
-#include <Image.h>
-#include <ImageView.h>
-#include <KXAlertBar.h>
-#include <KXAlertBarView.h>
 #include <MainThread.h>
-#include <NSImageViewAnimated.h>
 #include <ObjectManager.h>
-#include <View.h>
 
 #include <QThread>
 
@@ -29,21 +18,6 @@
 
 using platform::MainThread;
 
-namespace {
-
-std::shared_ptr<AlertExtraInfo> extraInfoOf(const std::shared_ptr<KXAlertBar> &bar)
-{
-    return bar ? bar->userInfo().value<AlertRecord>().extraInfo : nullptr;
-}
-
-void redrawPhotoGrid(AppController &controller)
-{
-    if (MainWindow *window = controller.mainWindow(); window && window->photoView)
-        window->photoView->setNeedsDisplay(true);
-}
-
-} // namespace
-
 // A photo whose faces are being looked for (or have been) ahead of its turn.
 struct FaceDetectionDriver::Ahead
 {
@@ -52,8 +26,8 @@ struct FaceDetectionDriver::Ahead
     std::shared_future<QVariantList> faces;
 };
 
-FaceDetectionDriver::FaceDetectionDriver(AppController &controller, WorkerActivity &activity)
-    : m_controller(controller)
+FaceDetectionDriver::FaceDetectionDriver(WorkerHost &host, WorkerActivity &activity)
+    : m_host(host)
     , m_activity(activity)
 {
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
@@ -63,14 +37,9 @@ FaceDetectionDriver::FaceDetectionDriver(AppController &controller, WorkerActivi
     };
 }
 
-void FaceDetectionDriver::sortQueue(QList<PhotoPtr> &queue) const
-{
-    SearchSort::sortPhotos(queue, m_controller.photoSortDescriptors());
-}
-
 void FaceDetectionDriver::markLibraryDue()
 {
-    ImportProgress::markLibraryDue(m_controller);
+    m_host.markLibraryDue();
     if (m_libraryMarkedDue)
         m_libraryMarkedDue();
 }
@@ -101,7 +70,7 @@ void FaceDetectionDriver::detectFacesInBackground()
 void FaceDetectionDriver::cancelFaceDetection()
 {
     Q_ASSERT(!MainThread::isMainThread());
-    m_controller.closeAlertsOfSpecificAlertType(AlertType::DetectingFaces);
+    m_host.closeProgress(WorkerHost::Work::Detection);
     while (m_activity.detecting())
         ::usleep(CancelPollMicroseconds);
 }
@@ -113,7 +82,7 @@ void FaceDetectionDriver::detectFaces()
     // A run already going is stopped: only the ending steps run here, and they take its flag away.
     if (!m_activity.detecting()) {
         const bool started = startRun();
-        MainThread::performAndWait([this] { redrawPhotoGrid(m_controller); });
+        MainThread::performAndWait([this] { m_host.redrawPhotoGrid(); });
         ObjectManager::sharedManager().setFastBoxGridThumbnailsPersistentStoreCommitAllowed(false);
         if (started)
             runQueue();
@@ -131,12 +100,8 @@ bool FaceDetectionDriver::startRun()
         QList<PhotoPtr> &queue = ObjectManager::sharedManager().faceDetectQueue();
         if (queue.isEmpty() || m_activity.detecting() || m_threads.stopping())
             return false;
-        sortQueue(queue);
-        auto extra = std::make_shared<AlertExtraInfo>();
-        extra->setValue(AlertKey::TotalNumberOfPhotosToProcess, qulonglong(queue.size()));
-        extra->setValue(AlertKey::NumberOfDetectedFaces, qulonglong(0));
-        extra->setValue(AlertKey::CancelAction, false);
-        m_controller.showAlertWithType(AlertType::DetectingFaces, extra);
+        m_host.sortLikePhotoGrid(queue);
+        m_host.showProgress(WorkerHost::Work::Detection, queue.size());
         m_activity.setDetecting(true);
         return true;
     });
@@ -146,6 +111,7 @@ void FaceDetectionDriver::runQueue()
 {
     ObjectManager &library = ObjectManager::sharedManager();
     FaceDetectionAdapter &adapter = FaceDetectionAdapter::shared();
+    const std::shared_ptr<WorkerHost::Progress> bar = m_host.progress(WorkerHost::Work::Detection);
     // Enough photos ahead to keep every thread of the pool busy while one result is handed on.
     const int window = 2 * std::max(1, m_pool.maxThreadCount());
     QList<Ahead> ahead;
@@ -202,19 +168,10 @@ void FaceDetectionDriver::runQueue()
             QList<PhotoPtr> &queue = library.faceDetectQueue();
             if (!queue.isEmpty() && queue.first() == head)
                 queue.removeFirst();
-            // Its cell shows its faces now, and no longer that it waits for them.
-            if (m_controller.isPhotoView())
-                m_controller.setNeedsDisplayForPhoto(head);
-            const auto extra = extraInfoOf(m_controller.queuedAlertWithSpecificType(AlertType::DetectingFaces));
-            const bool stop = !extra || extra->cancelRequested() || m_threads.stopping();
-            if (queue.isEmpty() || stop) {
-                auto found = std::make_shared<AlertExtraInfo>();
-                found->setValue(AlertKey::NumberOfDetectedFaces,
-                                extra ? extra->value(AlertKey::NumberOfDetectedFaces) : QVariant(qulonglong(0)));
-                m_controller.showAlertWithType(AlertType::FoundFaces, found);
-                if (m_controller.isPhotoView())
-                    redrawPhotoGrid(m_controller);
-            }
+            m_host.photoDetected(head);
+            const bool stop = bar->cancelled() || m_threads.stopping();
+            if (queue.isEmpty() || stop)
+                m_host.tellFacesFound();
             return stop;
         });
         if (++sinceSave >= PhotosBetweenSaves) {
@@ -242,8 +199,8 @@ void FaceDetectionDriver::finishRun()
 {
     MainThread::performAndWait([this] {
         if (!m_activity.importing()) {
-            m_controller.closeActiveAlertIfOfSpecificAlertType(AlertType::ImportingPhotos);
-            m_controller.closeActiveAlertIfOfSpecificAlertType(AlertType::SynchingPhotos);
+            m_host.closeProgress(WorkerHost::Work::Import);
+            m_host.closeProgress(WorkerHost::Work::Synchronisation);
         }
     });
     if (!m_activity.detecting())
@@ -251,6 +208,6 @@ void FaceDetectionDriver::finishRun()
     markLibraryDue();
     MainThread::performAndWait([this] {
         m_activity.setDetecting(false);
-        m_controller.updateFaceModeImage();
+        m_host.workEnded(WorkerHost::Work::Detection, false);
     });
 }

@@ -13,12 +13,12 @@
 #include <functional>
 #include <mutex>
 
-class AppController;
 class WorkerActivity;
+class WorkerHost;
 
-// Works the library's face-detection queue: raises the "Detecting faces" alert, hands each photo's faces to
-// the library in queue order, stops on Cancel or when its alert is gone, reports the faces found and keeps
-// the library due for saving. Only one run goes at a time.
+// Works the library's face-detection queue: raises the host's detection bar, hands each photo's faces to the
+// library in queue order, stops on Cancel or when its bar is gone, has the faces found told and keeps the
+// library due for saving. Only one run goes at a time.
 //
 // The detector itself runs ahead of the hand-off in a pool of one thread per core: while the result of the
 // photo at the head of the queue is handed to the library on the main thread, the next photos are already
@@ -30,7 +30,7 @@ public:
     // Finds the faces of one photo; called on the pool's threads. The program's uses FaceDetector.
     using FaceFinder = std::function<QVariantList(const FaceDetectionPhoto &photo)>;
 
-    FaceDetectionDriver(AppController &controller, WorkerActivity &activity);
+    FaceDetectionDriver(WorkerHost &host, WorkerActivity &activity);
     ~FaceDetectionDriver();
 
     // The run itself, on the calling thread (never the main thread: it waits for it).
@@ -38,7 +38,7 @@ public:
     // Main thread: forgets a pending detection after a turn, then starts a run on a thread of its own unless an
     // import, a synchronisation or a run is going.
     void detectFacesInBackground();
-    // Closes the detecting alert, which stops a running run after its current photo, and waits until it has
+    // Closes the detection's bar, which stops a running run after its current photo, and waits until it has
     // ended. From the import and synchronisation workers only.
     void cancelFaceDetection();
     // The program is quitting: a running worker ends after its current item and none starts any more.
@@ -65,12 +65,10 @@ private:
     void runQueue();
     void finishRun();
     void waitForPool(QList<Ahead> &ahead);
-    // Puts the queue into the photo grid's order (main thread).
-    void sortQueue(QList<PhotoPtr> &queue) const;
-    // Marks the library archive due: the controller's saving mask.
+    // Marks the library archive due, and tells the test that counts the marks.
     void markLibraryDue();
 
-    AppController &m_controller;
+    WorkerHost &m_host;
     WorkerActivity &m_activity;
     FaceFinder m_finder;
     std::function<void()> m_libraryMarkedDue;

@@ -3,6 +3,7 @@
 #include <Photo.h>
 
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -51,6 +52,8 @@ public:
     virtual void closeProgress(Work work) { (void)work; }
     // A detection's run is over, its queue worked or stopped: the faces its bar counted are told. Main thread.
     virtual void tellFacesFound() { }
+    // An import has ended with files it did not take: a bar says which and why (the text).
+    virtual void tellNotImported(const QString &text) { (void)text; }
 
     // --- Saving. Any thread.
     // The library archive is due for the next save.
