@@ -82,9 +82,10 @@ AppController::AppController()
     SharingShellHooks::install(m_sharingHooks.get());
     m_workerActivity = std::make_unique<WorkerActivity>();
     m_faceDetectionDriver = std::make_unique<FaceDetectionDriver>(workerHost(), *m_workerActivity);
-    m_importDriver = std::make_unique<ImportDriver>(*this, *m_workerActivity, *m_faceDetectionDriver);
+    m_importDriver = std::make_unique<ImportDriver>(workerHost(), *m_workerActivity, *m_faceDetectionDriver);
     m_services.import = std::make_unique<ImportDriverService>(*m_importDriver);
-    m_iPhotoDriver = std::make_unique<IPhotoSynchronisationDriver>(*this, *m_workerActivity, *m_faceDetectionDriver);
+    m_iPhotoDriver
+        = std::make_unique<IPhotoSynchronisationDriver>(workerHost(), *m_workerActivity, *m_faceDetectionDriver);
     m_missingThumbnails
         = std::make_unique<MissingThumbnails>([this](const PhotoPtr &photo) { setNeedsDisplayForPhoto(photo); });
     m_launchSteps = std::make_unique<WorkerLaunchSteps>(*this);

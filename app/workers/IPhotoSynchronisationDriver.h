@@ -7,9 +7,9 @@
 
 #include <functional>
 
-class AppController;
 class FaceDetectionDriver;
 class WorkerActivity;
+class WorkerHost;
 
 // Keeps a library in iPhoto mode in step with iPhoto's library: reads its "AlbumData.xml" when it changed
 // since the last completed synchronisation (or when the library is empty), merges every photo whose picture
@@ -18,7 +18,7 @@ class WorkerActivity;
 class IPhotoSynchronisationDriver
 {
 public:
-    IPhotoSynchronisationDriver(AppController &controller, WorkerActivity &activity, FaceDetectionDriver &faces);
+    IPhotoSynchronisationDriver(WorkerHost &host, WorkerActivity &activity, FaceDetectionDriver &faces);
 
     // Where "AlbumData.xml" is: in the folder the setting "KXPrefIPhotoLibraryFolder" names when it is set,
     // else in the library folder named by iPhoto's preferences file under the home folder.
@@ -46,15 +46,7 @@ public:
 private:
     bool merge(const QString &albumData, const QDateTime &fileDate, bool libraryWasEmpty);
     void refuseVersion(const QDateTime &fileDate);
-    // What the synchronisation asks of the rest of the shell, main thread.
-    void sortPhotosByObjectId();
-    void sortPhotos();
-    void updateStatusText();
-    void showFirstGuideStep();
-    // Marks the library archive due: the controller's saving mask.
-    void markLibraryDue();
-
-    AppController &m_controller;
+    WorkerHost &m_host;
     WorkerActivity &m_activity;
     FaceDetectionDriver &m_faces;
     WorkerThreads m_threads;

@@ -1,26 +1,18 @@
 #include "ImportDriver.h"
 
-#include "AlertRecord.h"
-#include "AppController.h"
 #include "FaceDetectionDriver.h"
 #include "ImportProgress.h"
 #include "ImportReport.h"
 #include "ImportThumbnails.h"
-#include "MainGrids.h"
-#include "MainWindow.h"
 #include "WorkerActivity.h"
+#include "WorkerHost.h"
 
 #include <DirectoryParser.h>
-#include <KXAlertBar.h>
-#include <KXAlertBarView.h>
 #include <KXStringAdditions.h>
 #include <LibraryFolders.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <PictureFileCheck.h>
-#include <SlideshowManager.h>
-#include <UserDefaults.h>
-#include <View.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,53 +69,12 @@ struct ImportDriver::Prepared
     std::shared_future<PreparedPhoto> photo;
 };
 
-ImportDriver::ImportDriver(AppController &controller, WorkerActivity &activity, FaceDetectionDriver &faces)
-    : m_controller(controller)
+ImportDriver::ImportDriver(WorkerHost &host, WorkerActivity &activity, FaceDetectionDriver &faces)
+    : m_host(host)
     , m_activity(activity)
     , m_faces(faces)
 {
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-}
-
-void ImportDriver::sortPhotosByObjectId()
-{
-    m_controller.sortPhotosByObjectId();
-}
-
-void ImportDriver::sortPhotos()
-{
-    m_controller.sortPhotos();
-}
-
-void ImportDriver::updateStatusText()
-{
-    m_controller.updateStatusText();
-}
-
-bool ImportDriver::previewRevealShown() const
-{
-    return m_controller.services().presentation->previewRevealShown();
-}
-
-// New photos may make smart slideshows; the pane, when it is open, lists them.
-void ImportDriver::processSlideshowTemplates()
-{
-    SlideshowManager::sharedManager().processTemplatesAndStartPlaying(false);
-}
-
-void ImportDriver::markLibraryDue()
-{
-    ImportProgress::markLibraryDue(m_controller);
-}
-
-void ImportDriver::showFirstGuideStep()
-{
-    auto &defaults = platform::UserDefaults::standardUserDefaults();
-    const QString seen = QStringLiteral("SeenGettingStarted");
-    if (defaults.boolForKey(seen))
-        return;
-    defaults.setBool(true, seen);
-    m_controller.services().preferences->showGuideStep(0);
 }
 
 ImportDriver::~ImportDriver()
@@ -222,26 +173,18 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
     pathAt(0, &queued);
     ImportReport report;
     if (queued > 0) {
-        MainThread::performAndWait([this] { sortPhotosByObjectId(); });
-        auto extra = std::make_shared<AlertExtraInfo>();
-        extra->setValue(AlertKey::CancelAction, false);
-        m_controller.showAlertWithType(AlertType::ImportingPhotos, extra);
+        MainThread::performAndWait([this] { m_host.batchWillStart(); });
+        m_host.showProgress(WorkerHost::Work::Import, queued);
         m_faces.cancelFaceDetection();
         const bool libraryWasEmpty
             = MainThread::performAndWait([] { return ObjectManager::sharedManager().photos().isEmpty(); });
         if (libraryWasEmpty)
-            MainThread::performAndWait([this] { showFirstGuideStep(); });
+            MainThread::performAndWait([this] { m_host.showFirstGuideStep(); });
         report.imported = importQueue();
     }
     MainThread::performAndWait([this, queued] {
-        if (MainGrids *hooks = m_controller.grids())
-            if (platform::View *view = hooks->currentView())
-                view->setNeedsDisplay(true);
-        if (previewRevealShown())
-            processSlideshowTemplates();
         // The new photos are written before face detection starts; a quit under way saves them itself.
-        if (queued > 0 && !m_threads.stopping())
-            m_controller.saveWhenWorkerEnds(AlertType::ImportingPhotos);
+        m_host.workEnded(WorkerHost::Work::Import, queued > 0 && !m_threads.stopping());
         m_activity.setImporting(false);
     });
     // The importing alert stays until the detection replaces it with its own, or closes it at its end.
@@ -275,11 +218,8 @@ void ImportDriver::importLeftPaths()
 // files that did not come in, and why, in a bar; the whole account to whoever asked for it (--import).
 void ImportDriver::reportImport(const ImportReport &report)
 {
-    if (!report.notImported.isEmpty() && !m_threads.stopping()) {
-        auto extra = std::make_shared<AlertExtraInfo>();
-        extra->setValue(AlertKey::Message, report.alertText());
-        m_controller.showAlertWithType(AlertType::FilesNotImported, extra);
-    }
+    if (!report.notImported.isEmpty() && !m_threads.stopping())
+        m_host.tellNotImported(report.alertText());
     if (m_importEnded)
         MainThread::performAndWait([this, &report] { m_importEnded(report); });
 }
@@ -288,14 +228,14 @@ int ImportDriver::importQueue()
 {
     ObjectManager &library = ObjectManager::sharedManager();
     // The bar may be gone already; the import then runs without progress and cannot be cancelled.
-    const std::shared_ptr<KXAlertBar> bar = m_controller.queuedAlertWithSpecificType(AlertType::ImportingPhotos);
-    const std::shared_ptr<AlertExtraInfo> extra = bar ? bar->userInfo().value<AlertRecord>().extraInfo : nullptr;
+    const std::shared_ptr<WorkerHost::Progress> bar = m_host.progress(WorkerHost::Work::Import);
 
     const qsizetype photoCount = ImportProgress::enterBulkMode();
     int count = 0;
     pathAt(0, &count);
-    ImportProgress progress(bar, count, photoCount,
-                            ImportProgress::libraryHooks([this] { markLibraryDue(); }, [this] { updateStatusText(); }));
+    ImportProgress progress(
+        bar, count, photoCount,
+        ImportProgress::libraryHooks([this] { m_host.markLibraryDue(); }, [this] { m_host.photoCountChanged(); }));
 
     // Pictures are read ahead, in queue order, by the pool.
     const int window = 2 * std::max(1, m_pool.maxThreadCount());
@@ -324,9 +264,7 @@ int ImportDriver::importQueue()
         QString problem = prepared.problem;
         MainThread::performAndWait([&] {
             if (photo) {
-                m_controller.setKvoRedrawEnabled(false);
-                library.addPhotoToLibrary(photo);
-                m_controller.setKvoRedrawEnabled(true);
+                m_host.addWithoutRedraw([&] { library.addPhotoToLibrary(photo); });
                 if (library.photos().containsObject(photo)) {
                     newPhotoIds.append(photo->objectId());
                 } else {
@@ -343,7 +281,7 @@ int ImportDriver::importQueue()
             m_notImported.append({path, problem});
         }
         progress.itemFinished();
-        cancelled = (extra && extra->cancelRequested()) || m_threads.stopping();
+        cancelled = bar->cancelled() || m_threads.stopping();
         MainThread::wakeUp();
         if (cancelled)
             break;
@@ -364,11 +302,11 @@ int ImportDriver::importQueue()
     if (!newPhotoIds.isEmpty()) {
         MainThread::performAndWait([&] { library.detectEventsForPhotos(newPhotoIds); });
         // Also an import of a single picture is saved with the next autosave.
-        markLibraryDue();
+        m_host.markLibraryDue();
     }
     MainThread::performAndWait([&] {
         library.undoManager().enableUndoRegistration();
-        sortPhotos();
+        m_host.batchEnded();
     });
     return int(newPhotoIds.size());
 }
