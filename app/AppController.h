@@ -81,8 +81,11 @@ class Window;
 //   AppControllerSaving.cpp    the package folders, saving the archives and autosave
 //   AppControllerAlerts.cpp    which alert bar shows what, and what its button does
 //   AppControllerDelegate.cpp  shutdown, activation, the remote control, notices and token fields
+//   AppControllerWorkerHost.cpp what the workers ask of the shell (their bars, the saving mask, the grids
+//                              around a batch) and the face-mode image
 // The grids and single views are presented by MainGrids (grids()), the menu bar's commands by MenuCommands
-// (menuCommands()), and the import, synchronisation and face-detection workers by their drivers.
+// (menuCommands()), and the import, synchronisation and face-detection workers by their drivers, which report
+// to the shell through the host and keep what runs in the activity record (workerActivity()).
 class AppController : public QObject,
                       public platform::ActionTarget,
                       public platform::RemoteControlDelegate,

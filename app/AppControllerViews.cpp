@@ -263,7 +263,7 @@ QList<PhotoPtr> AppController::photosSelected() const
         return photos;
     }
     MUPhotoView *grid = m_window ? gridOf(m_window->photoView) : nullptr;
-    if (!grid || !isPhotoView())
+    if (!grid || !m_viewSwitch->isPhotoGrid())
         return photos;
     for (const RecordPtr &record : grid->selectedPhotos())
         if (auto photo = std::dynamic_pointer_cast<Photo>(record))
@@ -436,9 +436,9 @@ bool AppController::activeViewHasContent() const
     };
     if (m_viewSwitch->isPhotoMode())
         return listsSomething(m_window->photoView);
-    if (isBoxView())
+    if (m_viewSwitch->isFaceGrid())
         return listsSomething(m_window->boxView);
-    if (isTaggerView())
+    if (m_viewSwitch->isFaceSingle())
         return listsSomething(m_window->boxFilmstrip);
     return false;
 }
@@ -446,11 +446,11 @@ bool AppController::activeViewHasContent() const
 bool AppController::trashButtonEnabled() const
 {
     const ObjectManager &library = ObjectManager::sharedManager();
-    if (isPhotoView()) {
+    if (m_viewSwitch->isPhotoGrid()) {
         MUPhotoView *grid = m_window ? gridOf(m_window->photoView) : nullptr;
         return grid && !grid->selectedPhotos().isEmpty();
     }
-    if (isBoxView())
+    if (m_viewSwitch->isFaceGrid())
         return !library.selectedBoxesOfExistingPhotos().isEmpty()
             && library.allSelectedBoxesHavePhotosThatEitherExistOrDontExist();
     // In a single view the button deletes the photo, unless faces on it are selected.
@@ -619,9 +619,9 @@ void AppController::preloadThumbnailsForScrollingForActiveGridView()
         return;
     ObjectManager &library = ObjectManager::sharedManager();
     std::shared_ptr<KXDataDictionary> store;
-    if (isPhotoView())
+    if (m_viewSwitch->isPhotoGrid())
         store = library.fastPhotoGridThumbnails();
-    else if (isBoxView())
+    else if (m_viewSwitch->isFaceGrid())
         store = library.fastBoxGridThumbnails();
     if (store)
         store->persistentStorePreloadDataInBackground(true);
@@ -713,9 +713,9 @@ void AppController::temporarilyScrollVisibleGrid()
 {
     if (!m_window)
         return;
-    KXScrollView *scrollView = isPhotoView() ? m_window->photoScrollView
-        : isBoxView()                        ? m_window->boxScrollView
-                                             : nullptr;
+    KXScrollView *scrollView = m_viewSwitch->isPhotoGrid() ? m_window->photoScrollView
+        : m_viewSwitch->isFaceGrid()                       ? m_window->boxScrollView
+                                                           : nullptr;
     if (scrollView && scrollView->verticalScroller())
         scrollView->verticalScroller()->temporarilyScrolling();
 }

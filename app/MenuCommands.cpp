@@ -442,7 +442,7 @@ MUPhotoView *MenuCommands::grid(int which) const
 
 void MenuCommands::leaveTrashModeWhenEmpty()
 {
-    if (ObjectManager::sharedManager().trash().isEmpty() && m_controller->isTrashView())
+    if (ObjectManager::sharedManager().trash().isEmpty() && m_controller->viewSwitch().isTrash())
         menuItemTrash({});
 }
 
