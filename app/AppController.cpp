@@ -26,6 +26,7 @@
 #include "SpeedDialWindow.h"
 #include "TagSheets.h"
 #include "ToolbarSegments.h"
+#include "WorkerActivity.h"
 #include "WorkerLaunchSteps.h"
 
 #include <Application.h>
@@ -79,10 +80,12 @@ AppController::AppController()
     installManagers();
     m_sharingHooks = std::make_unique<ShellSharingHooks>(*this);
     SharingShellHooks::install(m_sharingHooks.get());
-    m_faceDetectionDriver = std::make_unique<FaceDetectionDriver>(*this);
-    m_importDriver = std::make_unique<ImportDriver>(*this, *m_faceDetectionDriver);
+    m_workerActivity = std::make_unique<WorkerActivity>();
+    m_faceDetectionDriver = std::make_unique<FaceDetectionDriver>(workerHost(), *m_workerActivity);
+    m_importDriver = std::make_unique<ImportDriver>(workerHost(), *m_workerActivity, *m_faceDetectionDriver);
     m_services.import = std::make_unique<ImportDriverService>(*m_importDriver);
-    m_iPhotoDriver = std::make_unique<IPhotoSynchronisationDriver>(*this, *m_faceDetectionDriver);
+    m_iPhotoDriver
+        = std::make_unique<IPhotoSynchronisationDriver>(workerHost(), *m_workerActivity, *m_faceDetectionDriver);
     m_missingThumbnails
         = std::make_unique<MissingThumbnails>([this](const PhotoPtr &photo) { setNeedsDisplayForPhoto(photo); });
     m_launchSteps = std::make_unique<WorkerLaunchSteps>(*this);
@@ -172,6 +175,16 @@ AppController *AppController::sharedAppController()
     return sharedInstance;
 }
 
+bool AppController::importRunning() const
+{
+    return m_workerActivity->importing();
+}
+
+bool AppController::facialDetectionRunning() const
+{
+    return m_workerActivity->detecting();
+}
+
 void AppController::awakeFromNib(MainWindow *window)
 {
     m_window = window;
@@ -180,7 +193,7 @@ void AppController::awakeFromNib(MainWindow *window)
     platform::DesktopNotices::shared().setClickHandler(
         [this](const QVariant &context) { desktopNoticeClicked(context); });
     m_kvoRedrawEnabled = true;
-    setImportRunning(false);
+    m_workerActivity->setImporting(false);
     if (auto *presentation = dynamic_cast<FullScreenPresentationService *>(m_services.presentation.get()))
         m_previewPane = std::make_unique<PreviewPaneShell>(window, *presentation);
     m_services.presentation->setPreviewRevealShown(false, false);

@@ -30,6 +30,8 @@
 
 class AlertExtraInfo;
 class FaceDetectionDriver;
+class WorkerActivity;
+class WorkerHost;
 class FacesIconBadge;
 class GenericTagDelegate;
 class HintWindows;
@@ -79,8 +81,11 @@ class Window;
 //   AppControllerSaving.cpp    the package folders, saving the archives and autosave
 //   AppControllerAlerts.cpp    which alert bar shows what, and what its button does
 //   AppControllerDelegate.cpp  shutdown, activation, the remote control, notices and token fields
+//   AppControllerWorkerHost.cpp what the workers ask of the shell (their bars, the saving mask, the grids
+//                              around a batch) and the face-mode image
 // The grids and single views are presented by MainGrids (grids()), the menu bar's commands by MenuCommands
-// (menuCommands()), and the import, synchronisation and face-detection workers by their drivers.
+// (menuCommands()), and the import, synchronisation and face-detection workers by their drivers, which report
+// to the shell through the host and keep what runs in the activity record (workerActivity()).
 class AppController : public QObject,
                       public platform::ActionTarget,
                       public platform::RemoteControlDelegate,
@@ -155,6 +160,11 @@ public:
     void setLaunchSteps(std::unique_ptr<LaunchSteps> steps);
 
     // --- The import, iPhoto synchronisation and face-detection workers
+    // What runs: the one answer to "is a worker running?".
+    WorkerActivity &workerActivity() const { return *m_workerActivity; }
+    // The face-mode image pulses while faces wait for a name and no face view shows; a pulse already going is
+    // left to go on (AppControllerWorkerHost.cpp).
+    void updateFaceModeImage();
     ImportDriver &importDriver() const { return *m_importDriver; }
     IPhotoSynchronisationDriver &iPhotoSynchronisationDriver() const { return *m_iPhotoDriver; }
     FaceDetectionDriver &faceDetectionDriver() const { return *m_faceDetectionDriver; }
@@ -323,8 +333,6 @@ public:
     int currentRemoteView() const { return m_currentRemoteView; }
     void setCurrentRemoteView(int view) { m_currentRemoteView = view; }
     bool sendRemoteButtonEvent(int button, bool pressedDown, platform::RemoteControl *remote) override;
-    void facialDetectionStarted() { m_facialDetectionRunning = true; }
-    void facialDetectionEnded() { m_facialDetectionRunning = false; }
     void desktopNoticeClicked(const QVariant &context);
 
     // Token fields (tag 0 names, 1 groups, 2 e-mails, 3 mobiles, 4 streets, 5 cities, 6 states, 7 ZIP codes,
@@ -334,14 +342,9 @@ public:
     QString tokenFieldDisplayString(int fieldTag, const QVariant &representedObject) const;
 
     // --- Flags
-    bool importRunning() const override { return m_importRunning; }
-    void setImportRunning(bool running) { m_importRunning = running; }
-    // Sets the import flag unless it is set already; true when this caller set it.
-    bool claimImportRunning() { return !m_importRunning.exchange(true); }
-    bool synchRunning() const { return m_synchRunning; }
-    void setSynchRunning(bool running) { m_synchRunning = running; }
-    bool facialDetectionRunning() const override { return m_facialDetectionRunning; }
-    void setFacialDetectionRunning(bool running) { m_facialDetectionRunning = running; }
+    // The library's questions about the workers, answered by the activity record.
+    bool importRunning() const override;
+    bool facialDetectionRunning() const override;
     bool kvoRedrawEnabled() const { return m_kvoRedrawEnabled; }
     void setKvoRedrawEnabled(bool enabled) override { m_kvoRedrawEnabled = enabled; }
     bool pauseWatchForIPhotoImport() const;
@@ -401,6 +404,13 @@ private:
         void operator()(ViewSwitchWindow *window) const;
     };
     void makeViewSwitch();
+    // What the workers ask of the shell (AppControllerWorkerHost.cpp); made on first use.
+    class ShellWorkerHost;
+    struct ShellWorkerHostDeleter
+    {
+        void operator()(ShellWorkerHost *host) const;
+    };
+    WorkerHost &workerHost();
     void showGuideStepOnce(const char *flag, int step);
     void applyPhotoFilter(std::optional<SearchCondition> filter);
     // The visual-search tray's people; none before the window is wired.
@@ -446,6 +456,8 @@ private:
 
     MainWindow *m_window = nullptr;
     Services m_services;
+    std::unique_ptr<WorkerActivity> m_workerActivity; // outlives the drivers and the menu commands
+    std::unique_ptr<ShellWorkerHost, ShellWorkerHostDeleter> m_workerHost; // outlives the drivers
     std::unique_ptr<FaceDetectionDriver> m_faceDetectionDriver;
     std::unique_ptr<ImportDriver> m_importDriver;
     std::unique_ptr<IPhotoSynchronisationDriver> m_iPhotoDriver;
@@ -489,9 +501,6 @@ private:
     std::unique_ptr<PreviewPaneShell> m_previewPane;
     int m_currentRemoteView = -1;
 
-    std::atomic<bool> m_importRunning {false};
-    std::atomic<bool> m_synchRunning {false};
-    std::atomic<bool> m_facialDetectionRunning {false};
     std::atomic<bool> m_kvoRedrawEnabled {false};
     bool m_faceModeImageUpdateQueued = false;
     int m_libraryChangesHandled = 0;

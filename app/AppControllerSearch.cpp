@@ -3,6 +3,7 @@
 #include "AppController.h"
 
 #include "MainGrids.h"
+#include "MainViewSwitch.h"
 #include "MainWindow.h"
 
 #include <Button.h>
@@ -188,7 +189,7 @@ void AppController::applyPhotoFilter(std::optional<SearchCondition> filter)
         m_grids->reloadPhotos();
     if (grid && hadFilter && !m_photoFilter)
         grid->returnToBookmark();
-    else if (grid && isPhotoView())
+    else if (grid && m_viewSwitch->isPhotoGrid())
         grid->scrollToBeginningOfDocument();
     updateStatusText();
 }

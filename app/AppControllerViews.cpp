@@ -14,6 +14,7 @@
 #include "MissingThumbnails.h"
 #include "SinglePhotoViews.h"
 #include "StatusText.h"
+#include "WorkerActivity.h"
 
 #include <Application.h>
 #include <Box.h>
@@ -142,7 +143,7 @@ public:
     }
     void followView(View view) override
     {
-        c.m_faceDetectionDriver->updateFaceModeImage();
+        c.updateFaceModeImage();
         // The panel over the visual-search tray closes for the faces and opens for the photos.
         const bool door = view == View::FaceGrid || view == View::FaceSingle;
         platform::MainThread::performOnNextTurn([self = QPointer<AppController>(&c), door] {
@@ -262,7 +263,7 @@ QList<PhotoPtr> AppController::photosSelected() const
         return photos;
     }
     MUPhotoView *grid = m_window ? gridOf(m_window->photoView) : nullptr;
-    if (!grid || !isPhotoView())
+    if (!grid || !m_viewSwitch->isPhotoGrid())
         return photos;
     for (const RecordPtr &record : grid->selectedPhotos())
         if (auto photo = std::dynamic_pointer_cast<Photo>(record))
@@ -435,9 +436,9 @@ bool AppController::activeViewHasContent() const
     };
     if (m_viewSwitch->isPhotoMode())
         return listsSomething(m_window->photoView);
-    if (isBoxView())
+    if (m_viewSwitch->isFaceGrid())
         return listsSomething(m_window->boxView);
-    if (isTaggerView())
+    if (m_viewSwitch->isFaceSingle())
         return listsSomething(m_window->boxFilmstrip);
     return false;
 }
@@ -445,11 +446,11 @@ bool AppController::activeViewHasContent() const
 bool AppController::trashButtonEnabled() const
 {
     const ObjectManager &library = ObjectManager::sharedManager();
-    if (isPhotoView()) {
+    if (m_viewSwitch->isPhotoGrid()) {
         MUPhotoView *grid = m_window ? gridOf(m_window->photoView) : nullptr;
         return grid && !grid->selectedPhotos().isEmpty();
     }
-    if (isBoxView())
+    if (m_viewSwitch->isFaceGrid())
         return !library.selectedBoxesOfExistingPhotos().isEmpty()
             && library.allSelectedBoxesHavePhotosThatEitherExistOrDontExist();
     // In a single view the button deletes the photo, unless faces on it are selected.
@@ -554,7 +555,7 @@ void AppController::updateStatusText()
         counts.shownPhotos = int(grid->photoCount());
     const LibraryCounts::Counts kept = libraryCounts().current();
     counts.libraryPhotos = kept.photos;
-    counts.importing = importRunning();
+    counts.importing = m_workerActivity->importing();
     counts.untaggedFaces = kept.untaggedFaces;
     for (const TagPtr &tag : library.tags()) {
         if (tag->trash())
@@ -576,7 +577,7 @@ void AppController::scheduleFaceModeImageUpdate()
         if (!self)
             return;
         self->m_faceModeImageUpdateQueued = false;
-        self->m_faceDetectionDriver->updateFaceModeImage();
+        self->updateFaceModeImage();
     });
 }
 
@@ -618,9 +619,9 @@ void AppController::preloadThumbnailsForScrollingForActiveGridView()
         return;
     ObjectManager &library = ObjectManager::sharedManager();
     std::shared_ptr<KXDataDictionary> store;
-    if (isPhotoView())
+    if (m_viewSwitch->isPhotoGrid())
         store = library.fastPhotoGridThumbnails();
-    else if (isBoxView())
+    else if (m_viewSwitch->isFaceGrid())
         store = library.fastBoxGridThumbnails();
     if (store)
         store->persistentStorePreloadDataInBackground(true);
@@ -712,9 +713,9 @@ void AppController::temporarilyScrollVisibleGrid()
 {
     if (!m_window)
         return;
-    KXScrollView *scrollView = isPhotoView() ? m_window->photoScrollView
-        : isBoxView()                        ? m_window->boxScrollView
-                                             : nullptr;
+    KXScrollView *scrollView = m_viewSwitch->isPhotoGrid() ? m_window->photoScrollView
+        : m_viewSwitch->isFaceGrid()                       ? m_window->boxScrollView
+                                                           : nullptr;
     if (scrollView && scrollView->verticalScroller())
         scrollView->verticalScroller()->temporarilyScrolling();
 }

@@ -2,6 +2,7 @@
 
 #include "AppController.h"
 #include "MainGrids.h"
+#include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "SinglePhotoViews.h"
 
@@ -135,13 +136,15 @@ void FullScreenPresentationService::exitFullScreen(FullScreenController *)
 
 FullScreenShell::ShownView FullScreenPresentationService::shownView() const
 {
-    if (!m_controller)
+    // The views are switched once the window is there.
+    if (!m_controller || !m_controller->mainWindow())
         return ShownView::Other;
-    if (m_controller->isTaggerView())
+    const MainViewSwitch &views = m_controller->viewSwitch();
+    if (views.isFaceSingle())
         return ShownView::Tagger;
-    if (m_controller->isSingleImageView())
+    if (views.isPhotoSingle())
         return ShownView::SinglePhoto;
-    return m_controller->isPhotoView() ? ShownView::PhotoGrid : ShownView::Other;
+    return views.isPhotoGrid() ? ShownView::PhotoGrid : ShownView::Other;
 }
 
 QList<PhotoPtr> FullScreenPresentationService::gridPhotos() const

@@ -18,6 +18,7 @@
 #include "SinglePhotoViews.h"
 #include "SpeedDialWindow.h"
 #include "TagSheets.h"
+#include "WorkerActivity.h"
 
 #include <AlertPanel.h>
 #include <Button.h>
@@ -107,8 +108,8 @@ void MenuCommands::setBreadCrumbButtons(platform::Button *fullscreen, platform::
 
 MenuCommands::~MenuCommands()
 {
-    if (m_rotationTimer)
-        platform::MainThread::cancelDelayedPerform(m_rotationTimer);
+    // The detection after a turn calls back here.
+    m_controller->workerActivity().cancelScheduledDetection();
     // The ratings' undo steps call back here.
     ObjectManager::sharedManager().undoManager().removeAllActionsWithTarget(this);
 }
@@ -255,10 +256,11 @@ void MenuCommands::importChosenPaths(const QStringList &paths)
 {
     if (!paths.isEmpty()) {
         // A running detection stops at its next photo once its bar is gone; the import runs it again after.
-        if (m_controller->facialDetectionRunning())
+        const WorkerActivity &workers = m_controller->workerActivity();
+        if (workers.detecting())
             m_controller->closeAlertsOfSpecificAlertType(AlertType::DetectingFaces);
         ImportService &import = *m_controller->services().import;
-        if (m_controller->importRunning())
+        if (workers.importing())
             import.addPathsToLoad(paths);
         else
             import.loadFromHD(paths);
@@ -440,7 +442,7 @@ MUPhotoView *MenuCommands::grid(int which) const
 
 void MenuCommands::leaveTrashModeWhenEmpty()
 {
-    if (ObjectManager::sharedManager().trash().isEmpty() && m_controller->isTrashView())
+    if (ObjectManager::sharedManager().trash().isEmpty() && m_controller->viewSwitch().isTrash())
         menuItemTrash({});
 }
 
@@ -740,10 +742,7 @@ void MenuCommands::rotateSelectedPhotos(bool clockwise)
             window->photoFilmstrip->setNeedsDisplay(true);
     }
     // Faces are found again once the user stops turning.
-    if (m_rotationTimer)
-        platform::MainThread::cancelDelayedPerform(m_rotationTimer);
-    m_rotationTimer = platform::MainThread::performAfterDelay(RotationDetectionDelay, [this] {
-        m_rotationTimer = 0;
+    m_controller->workerActivity().scheduleDetection(RotationDetectionDelay, [this] {
         if (m_detectFaces)
             m_detectFaces();
     });
@@ -805,9 +804,10 @@ MenuValidation::State MenuCommands::snapshot() const
     ObjectManager &library = ObjectManager::sharedManager();
     s.guideShown = m_controller->services().preferences->guideShown();
     s.mainWindowVisible = window && window->isVisible() && !window->isMinimized();
-    s.importRunning = c.importRunning();
-    s.synchRunning = c.synchRunning();
-    s.facialDetectionRunning = c.facialDetectionRunning();
+    const WorkerActivity &workers = c.workerActivity();
+    s.importing = workers.importing();
+    s.synchronising = workers.synchronising();
+    s.detecting = workers.detecting();
     if (window) {
         const int tab = window->mainTabView->indexOfSelectedTabViewItem();
         s.libraryLoading = tab == MainWindow::LoadingTab || tab == MainWindow::LibrarySetupTab;

@@ -114,7 +114,6 @@ public:
     void openHelpPage(const QString &path);
 
     bool importSheetIsOpen() const { return m_importSheetIsOpen; }
-    bool rotationTimerScheduled() const { return m_rotationTimer != 0; }
 
     // --- Validation
     bool validateMenuItem(platform::MenuItem *item) override;
@@ -160,7 +159,6 @@ private:
     std::unique_ptr<platform::DisplayFade> m_ownFade;
     std::unique_ptr<platform::OpenPanel> m_importPanel;
     bool m_importSheetIsOpen = false;
-    platform::Clock::TimerId m_rotationTimer = 0;
     platform::Button *m_fullscreenButton = nullptr;
     platform::Button *m_playButton = nullptr;
     std::function<void()> m_detectFaces;

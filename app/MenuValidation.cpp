@@ -85,11 +85,10 @@ MenuValidation::Result MenuValidation::validate(const State &s, MenuCommand comm
     case C::NewSmartSlideshow:
         return enabledIf(false);
     case C::ImportToLibrary:
-        return enabledIf(!s.synchRunning);
+        return enabledIf(!s.synchronising);
     case C::ExportMetadataToiPhoto:
         // A synchronisation also counts as an import; only an import of its own keeps the export away.
-        return enabledIf(!(s.importRunning && !s.synchRunning) && !s.facialDetectionRunning && s.iPhotoPhotosExist
-                         && s.tagCount > 0);
+        return enabledIf(!(s.importing && !s.synchronising) && !s.detecting && s.iPhotoPhotosExist && s.tagCount > 0);
     case C::Print:
         return enabledIf(false);
     case C::Undo:
@@ -102,7 +101,7 @@ MenuValidation::Result MenuValidation::validate(const State &s, MenuCommand comm
     case C::RotateCounterClockwise:
         return enabledIf(photosSelected);
     case C::ShareSelectedPhotos:
-        return enabledIf(!s.importRunning && !s.facialDetectionRunning && photosSelected && isPhotoGridMainView(s));
+        return enabledIf(!s.importing && !s.detecting && photosSelected && isPhotoGridMainView(s));
     case C::SetRating: {
         const bool same = photosSelected
             && std::all_of(s.selectedRatings.cbegin(), s.selectedRatings.cend(),

@@ -18,9 +18,9 @@ public:
     {
         bool guideShown = false;
         bool mainWindowVisible = true;
-        bool importRunning = false;
-        bool synchRunning = false;
-        bool facialDetectionRunning = false;
+        bool importing = false;
+        bool synchronising = false;
+        bool detecting = false;
         // The library is being opened or set up (no main view of photos shows then).
         bool libraryLoading = false;
         // The stored view (none before one is stored).

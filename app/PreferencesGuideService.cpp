@@ -2,6 +2,7 @@
 
 #include "AppController.h"
 #include "HandHoldingController.h"
+#include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "PrefsController.h"
 
@@ -34,7 +35,8 @@ HandHoldingController &PreferencesGuideService::guide()
         AppController *controller = m_controller;
         m_guide->setParentWindow(
             [controller]() -> KXPopupWindowParentWindow * { return controller ? controller->mainWindow() : nullptr; });
-        m_guide->setFaceGridShown([controller] { return controller && controller->isBoxView(); });
+        m_guide->setFaceGridShown(
+            [controller] { return controller && controller->mainWindow() && controller->viewSwitch().isFaceGrid(); });
     }
     return *m_guide;
 }

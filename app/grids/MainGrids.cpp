@@ -12,6 +12,7 @@
 #include "MenuCommands.h"
 #include "SinglePhotoViews.h"
 #include "TagContactsService.h"
+#include "WorkerActivity.h"
 #include <PhotoSearch.h>
 
 #include <BoxView.h>
@@ -513,12 +514,12 @@ QList<PhotoPtr> MainGrids::photosSelected() const
 
 bool MainGrids::importRunning() const
 {
-    return m_controller->importRunning();
+    return m_controller->workerActivity().importing();
 }
 
 bool MainGrids::facialDetectionRunning() const
 {
-    return m_controller->facialDetectionRunning();
+    return m_controller->workerActivity().detecting();
 }
 
 void MainGrids::detectFacesInBackground()

@@ -1,13 +1,13 @@
 #include "CommandCensus.h"
 
 #include "AppController.h"
-#include "FaceDetectionDriver.h"
 #include "MainGrids.h"
 #include "MainMenu.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
 #include "ShareTray.h"
 #include "ShowCommand.h"
+#include "WorkerActivity.h"
 
 #include <Box.h>
 #include <BoxView.h>
@@ -330,10 +330,7 @@ Lines places(AppController *controller, MainWindow *window)
 bool settling(AppController *controller)
 {
     KXAlertBarController *bars = controller->alertBarController();
-    const MenuCommands *commands = controller->menuCommands();
-    return controller->importRunning() || controller->facialDetectionRunning()
-        || controller->faceDetectionDriver().busy() || (commands && commands->rotationTimerScheduled())
-        || (bars && !bars->alertBarQueue().isEmpty());
+    return !controller->workerActivity().settled() || (bars && !bars->alertBarQueue().isEmpty());
 }
 
 void printAll(AppController *controller)
@@ -372,7 +369,7 @@ void reportChanges(AppController *controller)
         for (const QStringList &fields : places(controller, window))
             reported->places.insert(fields.value(0) + u' ' + fields.value(1), fields.value(2));
     QObject::connect(poll, &QObject::destroyed, [reported] { delete reported; });
-    QObject::connect(poll, &QTimer::timeout, controller, [controller, reported] {
+    const auto report = [controller, reported] {
         bool printed = false;
         // The places first: a census that reads that the program has settled has its newest places already.
         if (MainWindow *window = controller->mainWindow())
@@ -404,7 +401,10 @@ void reportChanges(AppController *controller)
         }
         if (printed)
             std::fflush(stdout);
-    });
+    };
+    QObject::connect(poll, &QTimer::timeout, controller, report);
+    // A worker that starts or ends is told on the next turn, not only at the next poll.
+    QObject::connect(&controller->workerActivity(), &WorkerActivity::changed, poll, report, Qt::QueuedConnection);
     // Often: the bar goes again after a few seconds, and the census must find its button before that.
     poll->start(PollMilliseconds / 5);
 }

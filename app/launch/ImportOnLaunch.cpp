@@ -1,10 +1,10 @@
 #include "ImportOnLaunch.h"
 
 #include "AppController.h"
-#include "FaceDetectionDriver.h"
 #include "ImportDriver.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
+#include "WorkerActivity.h"
 #include "WorkerLaunchSteps.h"
 
 #include <KXButton.h>
@@ -64,7 +64,8 @@ void ImportOnLaunch::start(AppController *controller, const QString &folder)
             return;
         case AppController::StartOutcome::LibrarySetup:
             controller->setManager(controller->mainWindow()->managedLibraryButton);
-            if (!controller->importRunning()) // the library had photos in its trash: no panel was asked for
+            if (!controller->workerActivity()
+                     .importing()) // the library had photos in its trash: no panel was asked for
                 importChosen(*controller, paths);
             break;
         case AppController::StartOutcome::RestoredView:
@@ -84,8 +85,7 @@ bool ImportOnLaunch::finished(AppController *controller)
 {
     if (controller->startOutcome() == AppController::StartOutcome::QuitWithoutSaving)
         return true;
-    if (!importRequested || controller->importRunning() || controller->importDriver().busy()
-        || controller->facialDetectionRunning() || controller->faceDetectionDriver().busy())
+    if (!importRequested || !controller->workerActivity().settled())
         return false;
     for (const BoxPtr &box : ObjectManager::sharedManager().boxes())
         if (box->imageBeingCreated())

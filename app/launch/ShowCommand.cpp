@@ -7,6 +7,7 @@
 #include "HintWindows.h"
 #include "MainGrids.h"
 #include "MainMenu.h"
+#include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
 #include "PreferencesGuideService.h"
@@ -126,7 +127,7 @@ QMap<QString, ShowCommand::Handler> &handlers()
                  controller->grids()->showPhotoSingleImageView();
              else if (argument == QLatin1String("tagger") && controller->grids())
                  controller->grids()->showBoxSingleImageView();
-             else if (argument == QLatin1String("trash") && !controller->isTrashView())
+             else if (argument == QLatin1String("trash") && !controller->viewSwitch().isTrash())
                  controller->toggleTrashMode();
              else if (argument != QLatin1String("trash"))
                  return false;

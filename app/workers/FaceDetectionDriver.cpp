@@ -1,22 +1,12 @@
 #include "FaceDetectionDriver.h"
 
-#include "AlertRecord.h"
-#include "AppController.h"
-#include "ImportProgress.h"
-#include "MainGrids.h"
-#include "MainWindow.h"
-#include <SearchSort.h>
+#include "WorkerActivity.h"
+#include "WorkerHost.h"
 
 #include <FaceDetectionAdapter.h>
 #include <FaceDetector.h>
-#include <Image.h>
-#include <ImageView.h>
-#include <KXAlertBar.h>
-#include <KXAlertBarView.h>
 #include <MainThread.h>
-#include <NSImageViewAnimated.h>
 #include <ObjectManager.h>
-#include <View.h>
 
 #include <QThread>
 
@@ -28,21 +18,6 @@
 
 using platform::MainThread;
 
-namespace {
-
-std::shared_ptr<AlertExtraInfo> extraInfoOf(const std::shared_ptr<KXAlertBar> &bar)
-{
-    return bar ? bar->userInfo().value<AlertRecord>().extraInfo : nullptr;
-}
-
-void redrawPhotoGrid(AppController &controller)
-{
-    if (MainWindow *window = controller.mainWindow(); window && window->photoView)
-        window->photoView->setNeedsDisplay(true);
-}
-
-} // namespace
-
 // A photo whose faces are being looked for (or have been) ahead of its turn.
 struct FaceDetectionDriver::Ahead
 {
@@ -51,8 +26,9 @@ struct FaceDetectionDriver::Ahead
     std::shared_future<QVariantList> faces;
 };
 
-FaceDetectionDriver::FaceDetectionDriver(AppController &controller)
-    : m_controller(controller)
+FaceDetectionDriver::FaceDetectionDriver(WorkerHost &host, WorkerActivity &activity)
+    : m_host(host)
+    , m_activity(activity)
 {
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     m_finder = [](const FaceDetectionPhoto &photo) {
@@ -61,16 +37,16 @@ FaceDetectionDriver::FaceDetectionDriver(AppController &controller)
     };
 }
 
-void FaceDetectionDriver::sortQueue(QList<PhotoPtr> &queue) const
-{
-    SearchSort::sortPhotos(queue, m_controller.photoSortDescriptors());
-}
-
 void FaceDetectionDriver::markLibraryDue()
 {
-    ImportProgress::markLibraryDue(m_controller);
+    m_host.markLibraryDue();
     if (m_libraryMarkedDue)
         m_libraryMarkedDue();
+}
+
+bool FaceDetectionDriver::busy() const
+{
+    return m_activity.busy(WorkerActivity::Worker::Detection);
 }
 
 FaceDetectionDriver::~FaceDetectionDriver()
@@ -80,42 +56,40 @@ FaceDetectionDriver::~FaceDetectionDriver()
 
 void FaceDetectionDriver::detectFacesInBackground()
 {
-    if (m_rotationTimer) {
-        MainThread::cancelDelayedPerform(m_rotationTimer);
-        m_rotationTimer = 0;
-    }
-    if (m_controller.importRunning() || m_controller.facialDetectionRunning() || m_threads.stopping())
+    m_activity.cancelScheduledDetection();
+    if (m_activity.importing() || m_activity.detecting() || m_threads.stopping())
         return;
-    ++m_busy; // from now, so that nobody sees the run neither started nor ended
+    // From now, so that nobody sees the run neither started nor ended.
+    m_activity.enter(WorkerActivity::Worker::Detection);
     m_threads.start([this] {
         detectFaces();
-        --m_busy;
+        m_activity.leave(WorkerActivity::Worker::Detection);
     });
 }
 
 void FaceDetectionDriver::cancelFaceDetection()
 {
     Q_ASSERT(!MainThread::isMainThread());
-    m_controller.closeAlertsOfSpecificAlertType(AlertType::DetectingFaces);
-    while (m_controller.facialDetectionRunning())
+    m_host.closeProgress(WorkerHost::Work::Detection);
+    while (m_activity.detecting())
         ::usleep(CancelPollMicroseconds);
 }
 
 void FaceDetectionDriver::detectFaces()
 {
     Q_ASSERT(!MainThread::isMainThread());
-    ++m_busy;
+    m_activity.enter(WorkerActivity::Worker::Detection);
     // A run already going is stopped: only the ending steps run here, and they take its flag away.
-    if (!m_controller.facialDetectionRunning()) {
+    if (!m_activity.detecting()) {
         const bool started = startRun();
-        MainThread::performAndWait([this] { redrawPhotoGrid(m_controller); });
+        MainThread::performAndWait([this] { m_host.redrawPhotoGrid(); });
         ObjectManager::sharedManager().setFastBoxGridThumbnailsPersistentStoreCommitAllowed(false);
         if (started)
             runQueue();
         ObjectManager::sharedManager().setFastBoxGridThumbnailsPersistentStoreCommitAllowed(true);
     }
     finishRun();
-    --m_busy;
+    m_activity.leave(WorkerActivity::Worker::Detection);
 }
 
 // Raises the alert and the flag in one step on the main thread, so that of two runs started at the same
@@ -124,15 +98,11 @@ bool FaceDetectionDriver::startRun()
 {
     return MainThread::performAndWait([this] {
         QList<PhotoPtr> &queue = ObjectManager::sharedManager().faceDetectQueue();
-        if (queue.isEmpty() || m_controller.facialDetectionRunning() || m_threads.stopping())
+        if (queue.isEmpty() || m_activity.detecting() || m_threads.stopping())
             return false;
-        sortQueue(queue);
-        auto extra = std::make_shared<AlertExtraInfo>();
-        extra->setValue(AlertKey::TotalNumberOfPhotosToProcess, qulonglong(queue.size()));
-        extra->setValue(AlertKey::NumberOfDetectedFaces, qulonglong(0));
-        extra->setValue(AlertKey::CancelAction, false);
-        m_controller.showAlertWithType(AlertType::DetectingFaces, extra);
-        m_controller.facialDetectionStarted();
+        m_host.sortLikePhotoGrid(queue);
+        m_host.showProgress(WorkerHost::Work::Detection, queue.size());
+        m_activity.setDetecting(true);
         return true;
     });
 }
@@ -141,6 +111,7 @@ void FaceDetectionDriver::runQueue()
 {
     ObjectManager &library = ObjectManager::sharedManager();
     FaceDetectionAdapter &adapter = FaceDetectionAdapter::shared();
+    const std::shared_ptr<WorkerHost::Progress> bar = m_host.progress(WorkerHost::Work::Detection);
     // Enough photos ahead to keep every thread of the pool busy while one result is handed on.
     const int window = 2 * std::max(1, m_pool.maxThreadCount());
     QList<Ahead> ahead;
@@ -159,7 +130,7 @@ void FaceDetectionDriver::runQueue()
         QList<std::pair<PhotoPtr, FaceDetectionPhoto>> toStart;
         MainThread::performAndWait([&] {
             const QList<PhotoPtr> &queue = library.faceDetectQueue();
-            if (queue.isEmpty() || !m_controller.facialDetectionRunning())
+            if (queue.isEmpty() || !m_activity.detecting())
                 return;
             head = queue.first();
             for (int i = 0; i < queue.size() && i < window; ++i) {
@@ -197,19 +168,10 @@ void FaceDetectionDriver::runQueue()
             QList<PhotoPtr> &queue = library.faceDetectQueue();
             if (!queue.isEmpty() && queue.first() == head)
                 queue.removeFirst();
-            // Its cell shows its faces now, and no longer that it waits for them.
-            if (m_controller.isPhotoView())
-                m_controller.setNeedsDisplayForPhoto(head);
-            const auto extra = extraInfoOf(m_controller.queuedAlertWithSpecificType(AlertType::DetectingFaces));
-            const bool stop = !extra || extra->cancelRequested() || m_threads.stopping();
-            if (queue.isEmpty() || stop) {
-                auto found = std::make_shared<AlertExtraInfo>();
-                found->setValue(AlertKey::NumberOfDetectedFaces,
-                                extra ? extra->value(AlertKey::NumberOfDetectedFaces) : QVariant(qulonglong(0)));
-                m_controller.showAlertWithType(AlertType::FoundFaces, found);
-                if (m_controller.isPhotoView())
-                    redrawPhotoGrid(m_controller);
-            }
+            m_host.photoDetected(head);
+            const bool stop = bar->cancelled() || m_threads.stopping();
+            if (queue.isEmpty() || stop)
+                m_host.tellFacesFound();
             return stop;
         });
         if (++sinceSave >= PhotosBetweenSaves) {
@@ -236,47 +198,16 @@ void FaceDetectionDriver::waitForPool(QList<Ahead> &ahead)
 void FaceDetectionDriver::finishRun()
 {
     MainThread::performAndWait([this] {
-        if (!m_controller.importRunning()) {
-            m_controller.closeActiveAlertIfOfSpecificAlertType(AlertType::ImportingPhotos);
-            m_controller.closeActiveAlertIfOfSpecificAlertType(AlertType::SynchingPhotos);
+        if (!m_activity.importing()) {
+            m_host.closeProgress(WorkerHost::Work::Import);
+            m_host.closeProgress(WorkerHost::Work::Synchronisation);
         }
     });
-    if (!m_controller.facialDetectionRunning())
+    if (!m_activity.detecting())
         return;
     markLibraryDue();
     MainThread::performAndWait([this] {
-        m_controller.facialDetectionEnded();
-        updateFaceModeImage();
+        m_activity.setDetecting(false);
+        m_host.workEnded(WorkerHost::Work::Detection, false);
     });
-}
-
-void FaceDetectionDriver::updateFaceModeImage()
-{
-    MainWindow *window = m_controller.mainWindow();
-    if (!window || !window->faceModeImage)
-        return;
-    platform::ImageView *image = window->faceModeImage;
-    const bool faceViewShows = m_controller.isBoxView() || m_controller.isTaggerView();
-    const FaceMode mode = faceViewShows        ? FaceMode::FacesShown
-        : m_controller.untaggedFaceCount() > 0 ? FaceMode::Pulsing
-                                               : FaceMode::NoFaceWaits;
-    if (mode == m_faceMode && image == m_faceModeView)
-        return;
-    m_faceMode = mode;
-    m_faceModeView = image;
-    if (mode == FaceMode::Pulsing) {
-        QList<QImage> frames;
-        for (int i = 0; i <= 10; ++i)
-            frames.append(platform::Image::imageNamed(QStringLiteral("rocker_faces_off_pulse_%1").arg(i)).toQImage());
-        setFrameImages(image, frames);
-        setRefreshRate(image, 0.1);
-        setLoops(image, true);
-        setLoopsBackAndForth(image, true);
-        setAnimate(image, true);
-        return;
-    }
-    setAnimate(image, false);
-    image->setImage(platform::Image::imageNamed(faceViewShows ? QStringLiteral("rocker_faces_on")
-                                                              : QStringLiteral("rocker_faces_off_pulse_0"))
-                        .toQImage());
 }

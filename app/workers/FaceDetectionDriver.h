@@ -2,7 +2,6 @@
 
 #include "WorkerThreads.h"
 
-#include <Clock.h>
 #include <FaceDetectionHost.h>
 #include <Photo.h>
 
@@ -10,16 +9,16 @@
 #include <QThreadPool>
 #include <QVariantList>
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 
-class AppController;
+class WorkerActivity;
+class WorkerHost;
 
-// Works the library's face-detection queue: raises the "Detecting faces" alert, hands each photo's faces to
-// the library in queue order, stops on Cancel or when its alert is gone, reports the faces found and keeps
-// the library due for saving. Only one run goes at a time.
+// Works the library's face-detection queue: raises the host's detection bar, hands each photo's faces to the
+// library in queue order, stops on Cancel or when its bar is gone, has the faces found told and keeps the
+// library due for saving. Only one run goes at a time.
 //
 // The detector itself runs ahead of the hand-off in a pool of one thread per core: while the result of the
 // photo at the head of the queue is handed to the library on the main thread, the next photos are already
@@ -31,30 +30,24 @@ public:
     // Finds the faces of one photo; called on the pool's threads. The program's uses FaceDetector.
     using FaceFinder = std::function<QVariantList(const FaceDetectionPhoto &photo)>;
 
-    explicit FaceDetectionDriver(AppController &controller);
+    FaceDetectionDriver(WorkerHost &host, WorkerActivity &activity);
     ~FaceDetectionDriver();
 
     // The run itself, on the calling thread (never the main thread: it waits for it).
     void detectFaces();
-    // Main thread: forgets a pending rotation timer, then starts a run on a thread of its own unless an
+    // Main thread: forgets a pending detection after a turn, then starts a run on a thread of its own unless an
     // import, a synchronisation or a run is going.
     void detectFacesInBackground();
-    // Closes the detecting alert, which stops a running run after its current photo, and waits until it has
+    // Closes the detection's bar, which stops a running run after its current photo, and waits until it has
     // ended. From the import and synchronisation workers only.
     void cancelFaceDetection();
     // The program is quitting: a running worker ends after its current item and none starts any more.
     void stop() { m_threads.stop(); }
     // Main thread: returns once every thread the driver started has ended (the event loop turns meanwhile).
     void join() const { m_threads.join(); }
-    // Main thread: the face-mode image pulses while faces wait for a name and no face view shows. A pulse
-    // already going is left to go on.
-    void updateFaceModeImage();
-
-    void setRotationTimer(platform::Clock::TimerId timer) { m_rotationTimer = timer; }
-    platform::Clock::TimerId rotationTimer() const { return m_rotationTimer; }
 
     // Whether a thread is inside detectFaces (its own, or an import's or synchronisation's).
-    bool busy() const { return m_busy.load() > 0; }
+    bool busy() const;
 
     void setFaceFinder(FaceFinder finder) { m_finder = std::move(finder); }
     int poolSize() const { return m_pool.maxThreadCount(); }
@@ -72,19 +65,13 @@ private:
     void runQueue();
     void finishRun();
     void waitForPool(QList<Ahead> &ahead);
-    // Puts the queue into the photo grid's order (main thread).
-    void sortQueue(QList<PhotoPtr> &queue) const;
-    // Marks the library archive due: the controller's saving mask.
+    // Marks the library archive due, and tells the test that counts the marks.
     void markLibraryDue();
 
-    AppController &m_controller;
+    WorkerHost &m_host;
+    WorkerActivity &m_activity;
     FaceFinder m_finder;
     std::function<void()> m_libraryMarkedDue;
     QThreadPool m_pool;
     WorkerThreads m_threads;
-    platform::Clock::TimerId m_rotationTimer = 0;
-    std::atomic<int> m_busy {0};
-    enum class FaceMode { Unknown, Pulsing, FacesShown, NoFaceWaits };
-    FaceMode m_faceMode = FaceMode::Unknown;
-    const void *m_faceModeView = nullptr; // the image view m_faceMode was shown in
 };

@@ -1,22 +1,16 @@
 #include "IPhotoSynchronisationDriver.h"
 
-#include "AlertRecord.h"
-#include "AppController.h"
 #include "FaceDetectionDriver.h"
-#include "ImportDriver.h"
 #include "ImportProgress.h"
-#include "MainGrids.h"
+#include "WorkerActivity.h"
+#include "WorkerHost.h"
 
 #include <AlertPanel.h>
 #include <IPhotoLibrary.h>
-#include <KXAlertBar.h>
-#include <KXAlertBarController.h>
-#include <KXAlertBarView.h>
 #include <KXStringAdditions.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <UserDefaults.h>
-#include <View.h>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -55,39 +49,21 @@ bool readCompletely(const IPhotoLibrary &library)
 
 } // namespace
 
-IPhotoSynchronisationDriver::IPhotoSynchronisationDriver(AppController &controller, FaceDetectionDriver &faces)
-    : m_controller(controller)
+IPhotoSynchronisationDriver::IPhotoSynchronisationDriver(WorkerHost &host, WorkerActivity &activity,
+                                                         FaceDetectionDriver &faces)
+    : m_host(host)
+    , m_activity(activity)
     , m_faces(faces)
 { }
-
-void IPhotoSynchronisationDriver::sortPhotosByObjectId()
-{
-    m_controller.sortPhotosByObjectId();
-}
-
-void IPhotoSynchronisationDriver::sortPhotos()
-{
-    m_controller.sortPhotos();
-}
-
-void IPhotoSynchronisationDriver::updateStatusText()
-{
-    m_controller.updateStatusText();
-}
-
-void IPhotoSynchronisationDriver::showFirstGuideStep()
-{
-    m_controller.importDriver().showFirstGuideStep();
-}
-
-void IPhotoSynchronisationDriver::markLibraryDue()
-{
-    ImportProgress::markLibraryDue(m_controller);
-}
 
 QString IPhotoSynchronisationDriver::iPhotoAlbumDataPath()
 {
     return IPhotoLibrary::albumDataPath(QDir::homePath(), defaults().stringForKey(LibraryFolderKey));
+}
+
+bool IPhotoSynchronisationDriver::busy() const
+{
+    return m_activity.busy(WorkerActivity::Worker::Synchronisation);
 }
 
 int IPhotoSynchronisationDriver::majorVersion(const QString &versionText)
@@ -109,9 +85,9 @@ void IPhotoSynchronisationDriver::synchWithIPhoto(bool force)
 {
     Q_ASSERT(!MainThread::isMainThread());
     // Claimed for the whole run, so that no import starts in the middle of it.
-    if (m_threads.stopping() || !m_controller.claimImportRunning())
+    if (m_threads.stopping() || !m_activity.claimImport())
         return;
-    ++m_busy;
+    m_activity.enter(WorkerActivity::Worker::Synchronisation);
     const bool libraryWasEmpty
         = MainThread::performAndWait([] { return ObjectManager::sharedManager().photos().isEmpty(); });
     const QString albumData = iPhotoAlbumDataPath();
@@ -123,18 +99,14 @@ void IPhotoSynchronisationDriver::synchWithIPhoto(bool force)
         merge(albumData, fileDate, libraryWasEmpty);
 
     MainThread::performAndWait([this, unchanged] {
-        if (MainGrids *hooks = m_controller.grids())
-            if (platform::View *view = hooks->currentView())
-                view->setNeedsDisplay(true);
         // What the synchronisation brought is written before face detection starts; a quit under way saves it
         // itself.
-        if (!unchanged && !m_threads.stopping())
-            m_controller.saveWhenWorkerEnds(AlertType::SynchingPhotos);
-        m_controller.setSynchRunning(false);
-        m_controller.setImportRunning(false);
+        m_host.workEnded(WorkerHost::Work::Synchronisation, !unchanged && !m_threads.stopping());
+        m_activity.setSynchronising(false);
+        m_activity.setImporting(false);
     });
     m_faces.detectFaces();
-    --m_busy;
+    m_activity.leave(WorkerActivity::Worker::Synchronisation);
 }
 
 void IPhotoSynchronisationDriver::refuseVersion(const QDateTime &fileDate)
@@ -155,7 +127,7 @@ bool IPhotoSynchronisationDriver::merge(const QString &albumData, const QDateTim
     const IPhotoLibrary iPhoto(albumData);
     const QList<IPhotoPhotoPtr> photos = iPhoto.sortedPhotos();
     if (libraryWasEmpty)
-        MainThread::performAndWait([this] { m_controller.switchMainView(); });
+        MainThread::performAndWait([this] { m_host.showLibrary(); });
     if (majorVersion(iPhoto.applicationVersion()) <= 5) {
         refuseVersion(fileDate);
         return false;
@@ -170,41 +142,28 @@ bool IPhotoSynchronisationDriver::merge(const QString &albumData, const QDateTim
     bool cancelled = false;
     if (!photos.isEmpty()) {
         MainThread::performAndWait([&] {
-            m_controller.setSynchRunning(true);
-            sortPhotosByObjectId();
+            m_activity.setSynchronising(true);
+            m_host.batchWillStart();
             if (libraryWasEmpty)
-                showFirstGuideStep();
+                m_host.showFirstGuideStep();
         });
-        auto extra = std::make_shared<AlertExtraInfo>();
-        extra->setValue(AlertKey::CancelAction, false);
-        m_controller.showAlertWithType(AlertType::SynchingPhotos, extra);
+        m_host.showProgress(WorkerHost::Work::Synchronisation, photos.size());
         m_faces.cancelFaceDetection();
 
         // Progress and cancel only when our bar is the one shown.
-        std::shared_ptr<KXAlertBar> bar = MainThread::performAndWait([this]() -> std::shared_ptr<KXAlertBar> {
-            KXAlertBarController *bars = m_controller.alertBarController();
-            if (!bars || bars->alertBarQueue().isEmpty())
-                return nullptr;
-            const std::shared_ptr<KXAlertBar> current = bars->alertBarQueue().first();
-            return current->userInfo().value<AlertRecord>().type == AlertType::SynchingPhotos ? current : nullptr;
-        });
-        const std::shared_ptr<AlertExtraInfo> cancel = bar ? bar->userInfo().value<AlertRecord>().extraInfo : nullptr;
+        const std::shared_ptr<WorkerHost::Progress> bar = m_host.progress(WorkerHost::Work::Synchronisation);
         const qsizetype photoCount = ImportProgress::enterBulkMode();
         ImportProgress progress(
             bar, int(photos.size()), photoCount,
-            ImportProgress::libraryHooks([this] { markLibraryDue(); }, [this] { updateStatusText(); }));
+            ImportProgress::libraryHooks([this] { m_host.markLibraryDue(); }, [this] { m_host.photoCountChanged(); }));
         for (int index = 0; index < photos.size(); ++index) {
             if (m_willMergePhoto)
                 m_willMergePhoto(index);
             const IPhotoPhoto &image = *photos[index];
             seenGuids.insert(image.guid());
             if (isValidFileOrAlias(image.imagePath()))
-                MainThread::performAndWait([&] {
-                    m_controller.setKvoRedrawEnabled(false);
-                    library.mergeIPhotoPhoto(image);
-                    m_controller.setKvoRedrawEnabled(true);
-                });
-            if ((progress.atProgressStep() && cancel && cancel->cancelRequested()) || m_threads.stopping()) {
+                MainThread::performAndWait([&] { m_host.addWithoutRedraw([&] { library.mergeIPhotoPhoto(image); }); });
+            if ((progress.atProgressStep() && bar->cancelled()) || m_threads.stopping()) {
                 cancelled = true;
                 break;
             }
@@ -215,7 +174,7 @@ bool IPhotoSynchronisationDriver::merge(const QString &albumData, const QDateTim
         ImportProgress::leaveBulkMode();
         MainThread::performAndWait([&] {
             library.mergeIPhotoRolls(iPhoto.rolls().values());
-            sortPhotos();
+            m_host.batchEnded();
         });
     }
     // A cancelled run moves nothing to the trash (not even what iPhoto dropped: the next run, which reads the

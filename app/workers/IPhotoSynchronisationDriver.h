@@ -5,11 +5,11 @@
 #include <QDateTime>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 
-class AppController;
 class FaceDetectionDriver;
+class WorkerActivity;
+class WorkerHost;
 
 // Keeps a library in iPhoto mode in step with iPhoto's library: reads its "AlbumData.xml" when it changed
 // since the last completed synchronisation (or when the library is empty), merges every photo whose picture
@@ -18,7 +18,7 @@ class FaceDetectionDriver;
 class IPhotoSynchronisationDriver
 {
 public:
-    IPhotoSynchronisationDriver(AppController &controller, FaceDetectionDriver &faces);
+    IPhotoSynchronisationDriver(WorkerHost &host, WorkerActivity &activity, FaceDetectionDriver &faces);
 
     // Where "AlbumData.xml" is: in the folder the setting "KXPrefIPhotoLibraryFolder" names when it is set,
     // else in the library folder named by iPhoto's preferences file under the home folder.
@@ -35,7 +35,7 @@ public:
     void stop() { m_threads.stop(); }
     // Main thread: returns once every thread the driver started has ended (the event loop turns meanwhile).
     void join() const { m_threads.join(); }
-    bool busy() const { return m_busy.load() > 0; }
+    bool busy() const;
 
     // Called on the worker before each iPhoto photo is merged, so that a test can hold the worker there.
     void setWillMergePhotoForTesting(std::function<void(int index)> hook) { m_willMergePhoto = std::move(hook); }
@@ -46,17 +46,9 @@ public:
 private:
     bool merge(const QString &albumData, const QDateTime &fileDate, bool libraryWasEmpty);
     void refuseVersion(const QDateTime &fileDate);
-    // What the synchronisation asks of the rest of the shell, main thread.
-    void sortPhotosByObjectId();
-    void sortPhotos();
-    void updateStatusText();
-    void showFirstGuideStep();
-    // Marks the library archive due: the controller's saving mask.
-    void markLibraryDue();
-
-    AppController &m_controller;
+    WorkerHost &m_host;
+    WorkerActivity &m_activity;
     FaceDetectionDriver &m_faces;
-    std::atomic<int> m_busy {0};
     WorkerThreads m_threads;
     std::function<void(int index)> m_willMergePhoto;
 };

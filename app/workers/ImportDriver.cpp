@@ -1,26 +1,19 @@
 #include "ImportDriver.h"
 
-#include "AlertRecord.h"
-#include "AppController.h"
 #include "FaceDetectionDriver.h"
 #include "ImportProgress.h"
 #include "ImportReport.h"
 #include "ImportThumbnails.h"
-#include "MainGrids.h"
-#include "MainWindow.h"
+#include "WorkerActivity.h"
+#include "WorkerHost.h"
 
 #include <DirectoryParser.h>
-#include <KXAlertBar.h>
-#include <KXAlertBarView.h>
 #include <KXStringAdditions.h>
 #include <LibraryFolders.h>
 #include <LibraryStorage.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <PictureFileCheck.h>
-#include <SlideshowManager.h>
-#include <UserDefaults.h>
-#include <View.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,57 +70,22 @@ struct ImportDriver::Prepared
     std::shared_future<PreparedPhoto> photo;
 };
 
-ImportDriver::ImportDriver(AppController &controller, FaceDetectionDriver &faces)
-    : m_controller(controller)
+ImportDriver::ImportDriver(WorkerHost &host, WorkerActivity &activity, FaceDetectionDriver &faces)
+    : m_host(host)
+    , m_activity(activity)
     , m_faces(faces)
 {
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
 }
 
-void ImportDriver::sortPhotosByObjectId()
-{
-    m_controller.sortPhotosByObjectId();
-}
-
-void ImportDriver::sortPhotos()
-{
-    m_controller.sortPhotos();
-}
-
-void ImportDriver::updateStatusText()
-{
-    m_controller.updateStatusText();
-}
-
-bool ImportDriver::previewRevealShown() const
-{
-    return m_controller.services().presentation->previewRevealShown();
-}
-
-// New photos may make smart slideshows; the pane, when it is open, lists them.
-void ImportDriver::processSlideshowTemplates()
-{
-    SlideshowManager::sharedManager().processTemplatesAndStartPlaying(false);
-}
-
-void ImportDriver::markLibraryDue()
-{
-    ImportProgress::markLibraryDue(m_controller);
-}
-
-void ImportDriver::showFirstGuideStep()
-{
-    auto &defaults = platform::UserDefaults::standardUserDefaults();
-    const QString seen = QStringLiteral("SeenGettingStarted");
-    if (defaults.boolForKey(seen))
-        return;
-    defaults.setBool(true, seen);
-    m_controller.services().preferences->showGuideStep(0);
-}
-
 ImportDriver::~ImportDriver()
 {
     m_pool.waitForDone();
+}
+
+bool ImportDriver::busy() const
+{
+    return m_activity.busy(WorkerActivity::Worker::Import);
 }
 
 void ImportDriver::importPaths(const QStringList &paths)
@@ -136,17 +94,17 @@ void ImportDriver::importPaths(const QStringList &paths)
         return;
     // The flag is claimed here, before the worker starts, so that two quick requests never start two workers
     // on one queue.
-    if (!m_controller.claimImportRunning()) {
+    if (!m_activity.claimImport()) {
         m_threads.start([this, paths] {
             addPathsToLoad(paths);
             importLeftPaths(); // the running import may have ended meanwhile
         });
         return;
     }
-    ++m_busy;
+    m_activity.enter(WorkerActivity::Worker::Import);
     m_threads.start([this, paths] {
         loadFromHD(paths, true);
-        --m_busy;
+        m_activity.leave(WorkerActivity::Worker::Import);
     });
 }
 
@@ -209,37 +167,29 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
 {
     Q_ASSERT(!MainThread::isMainThread());
     addPathsToLoad(paths);
-    if (!claimed && !m_controller.claimImportRunning())
+    if (!claimed && !m_activity.claimImport())
         return; // the running worker takes the new paths
-    ++m_busy;
+    m_activity.enter(WorkerActivity::Worker::Import);
     int queued = 0;
     pathAt(0, &queued);
     ImportReport report;
     QStringList imported;
     bool kept = true;
     if (queued > 0) {
-        MainThread::performAndWait([this] { sortPhotosByObjectId(); });
-        auto extra = std::make_shared<AlertExtraInfo>();
-        extra->setValue(AlertKey::CancelAction, false);
-        m_controller.showAlertWithType(AlertType::ImportingPhotos, extra);
+        MainThread::performAndWait([this] { m_host.batchWillStart(); });
+        m_host.showProgress(WorkerHost::Work::Import, queued);
         m_faces.cancelFaceDetection();
         const bool libraryWasEmpty
             = MainThread::performAndWait([] { return ObjectManager::sharedManager().photos().isEmpty(); });
         if (libraryWasEmpty)
-            MainThread::performAndWait([this] { showFirstGuideStep(); });
+            MainThread::performAndWait([this] { m_host.showFirstGuideStep(); });
         imported = importQueue();
         report.imported = int(imported.size());
     }
     MainThread::performAndWait([this, queued, &kept] {
-        if (MainGrids *hooks = m_controller.grids())
-            if (platform::View *view = hooks->currentView())
-                view->setNeedsDisplay(true);
-        if (previewRevealShown())
-            processSlideshowTemplates();
         // The new photos are written before face detection starts; a quit under way saves them itself.
-        if (queued > 0 && !m_threads.stopping())
-            kept = m_controller.saveWhenWorkerEnds(AlertType::ImportingPhotos);
-        m_controller.setImportRunning(false);
+        kept = m_host.workEnded(WorkerHost::Work::Import, queued > 0 && !m_threads.stopping());
+        m_activity.setImporting(false);
     });
     // The importing alert stays until the detection replaces it with its own, or closes it at its end.
     m_faces.detectFaces();
@@ -250,10 +200,10 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
     std::sort(report.notImported.begin(), report.notImported.end(),
               [](const ImportReport::NotImported &a, const ImportReport::NotImported &b) { return a.path < b.path; });
     if (!kept)
-        report.markNotKept(imported, m_controller.lastSaveCause());
+        report.markNotKept(imported, m_host.lastSaveCause());
     reportImport(report);
     importLeftPaths();
-    --m_busy;
+    m_activity.leave(WorkerActivity::Worker::Import);
 }
 
 void ImportDriver::importLeftPaths()
@@ -266,7 +216,7 @@ void ImportDriver::importLeftPaths()
         if (m_pathsToLoad.isEmpty() && m_notImported.isEmpty())
             return;
     }
-    if (m_controller.claimImportRunning())
+    if (m_activity.claimImport())
         loadFromHD({}, true);
 }
 
@@ -274,11 +224,8 @@ void ImportDriver::importLeftPaths()
 // files that did not come in, and why, in a bar; the whole account to whoever asked for it (--import).
 void ImportDriver::reportImport(const ImportReport &report)
 {
-    if (!report.notImported.isEmpty() && !m_threads.stopping()) {
-        auto extra = std::make_shared<AlertExtraInfo>();
-        extra->setValue(AlertKey::Message, report.alertText());
-        m_controller.showAlertWithType(AlertType::FilesNotImported, extra);
-    }
+    if (!report.notImported.isEmpty() && !m_threads.stopping())
+        m_host.tellNotImported(report.alertText());
     if (m_importEnded)
         MainThread::performAndWait([this, &report] { m_importEnded(report); });
 }
@@ -287,14 +234,14 @@ QStringList ImportDriver::importQueue()
 {
     ObjectManager &library = ObjectManager::sharedManager();
     // The bar may be gone already; the import then runs without progress and cannot be cancelled.
-    const std::shared_ptr<KXAlertBar> bar = m_controller.queuedAlertWithSpecificType(AlertType::ImportingPhotos);
-    const std::shared_ptr<AlertExtraInfo> extra = bar ? bar->userInfo().value<AlertRecord>().extraInfo : nullptr;
+    const std::shared_ptr<WorkerHost::Progress> bar = m_host.progress(WorkerHost::Work::Import);
 
     const qsizetype photoCount = ImportProgress::enterBulkMode();
     int count = 0;
     pathAt(0, &count);
-    ImportProgress progress(bar, count, photoCount,
-                            ImportProgress::libraryHooks([this] { markLibraryDue(); }, [this] { updateStatusText(); }));
+    ImportProgress progress(
+        bar, count, photoCount,
+        ImportProgress::libraryHooks([this] { m_host.markLibraryDue(); }, [this] { m_host.photoCountChanged(); }));
 
     // Pictures are read ahead, in queue order, by the pool.
     const int window = 2 * std::max(1, m_pool.maxThreadCount());
@@ -324,9 +271,7 @@ QStringList ImportDriver::importQueue()
         QString problem = prepared.problem;
         MainThread::performAndWait([&] {
             if (photo) {
-                m_controller.setKvoRedrawEnabled(false);
-                library.addPhotoToLibrary(photo);
-                m_controller.setKvoRedrawEnabled(true);
+                m_host.addWithoutRedraw([&] { library.addPhotoToLibrary(photo); });
                 if (library.photos().containsObject(photo)) {
                     newPhotoIds.append(photo->objectId());
                     imported.append(path);
@@ -345,7 +290,7 @@ QStringList ImportDriver::importQueue()
             m_notImported.append({path, problem});
         }
         progress.itemFinished();
-        cancelled = (extra && extra->cancelRequested()) || m_threads.stopping();
+        cancelled = bar->cancelled() || m_threads.stopping();
         MainThread::wakeUp();
         if (cancelled)
             break;
@@ -366,11 +311,11 @@ QStringList ImportDriver::importQueue()
     if (!newPhotoIds.isEmpty()) {
         MainThread::performAndWait([&] { library.detectEventsForPhotos(newPhotoIds); });
         // Also an import of a single picture is saved with the next autosave.
-        markLibraryDue();
+        m_host.markLibraryDue();
     }
     MainThread::performAndWait([&] {
         library.undoManager().enableUndoRegistration();
-        sortPhotos();
+        m_host.batchEnded();
     });
     return imported;
 }

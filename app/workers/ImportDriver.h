@@ -11,17 +11,17 @@
 #include <QStringList>
 #include <QThreadPool>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
-class AppController;
 class FaceDetectionDriver;
+class WorkerActivity;
+class WorkerHost;
 
 // Brings pictures into the library: the paths the user chose in the import panel or dropped on the photo
 // grid are searched for picture files, and one worker adds a photo for each readable picture on the main
-// thread, reports progress in the "Importing photos" alert (whose Cancel stops it after the current file),
-// has events made for the new photos and then runs face detection on its own thread. Paths that arrive while
+// thread, reports progress to the host's import bar (whose Cancel stops it after the current file), has
+// events made for the new photos and then runs face detection on its own thread. Paths that arrive while
 // it runs join its queue.
 //
 // Reading a picture (checking that it decodes, its properties, its thumbnail) runs ahead of the worker in a
@@ -30,7 +30,7 @@ class FaceDetectionDriver;
 class ImportDriver
 {
 public:
-    ImportDriver(AppController &controller, FaceDetectionDriver &faces);
+    ImportDriver(WorkerHost &host, WorkerActivity &activity, FaceDetectionDriver &faces);
     ~ImportDriver();
 
     // Imports the paths: starts the worker, or hands them to the one running. Main thread.
@@ -48,13 +48,10 @@ public:
     void consolidateLibrary();
 
     // Whether a worker is between its start and the end of its face detection.
-    bool busy() const { return m_busy.load() > 0; }
+    bool busy() const;
     QStringList pathsToLoad() const;
     int poolSize() const { return m_pool.maxThreadCount(); }
     void setPoolSize(int threads) { m_pool.setMaxThreadCount(threads); }
-
-    // The first step of the getting-started guide, once. Main thread.
-    void showFirstGuideStep();
 
     // A picture read ahead of its turn (defined with the worker).
     struct PreparedPhoto;
@@ -77,23 +74,14 @@ private:
     static QString refusal(const QString &path);
     void reportImport(const ImportReport &report);
     QString pathAt(int index, int *count) const;
-    // What the import asks of the rest of the shell, main thread.
-    void sortPhotosByObjectId();
-    void sortPhotos();
-    void updateStatusText();
-    bool previewRevealShown() const;
-    void processSlideshowTemplates();
-    // Marks the library archive due: the controller's saving mask.
-    void markLibraryDue();
-
-    AppController &m_controller;
+    WorkerHost &m_host;
+    WorkerActivity &m_activity;
     FaceDetectionDriver &m_faces;
     QThreadPool m_pool;
     WorkerThreads m_threads;
     mutable QMutex m_queueLock;
     QStringList m_pathsToLoad;
     QList<ImportReport::NotImported> m_notImported; // guarded by m_queueLock
-    std::atomic<int> m_busy {0};
     std::function<void(int index)> m_willImportFile;
     std::function<void(const ImportReport &)> m_importEnded;
 };

@@ -1,15 +1,11 @@
 #include "ImportProgress.h"
 
-#include "AppController.h"
-
-#include <KXAlertBar.h>
-#include <KXAlertBarView.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 
 #include <algorithm>
 
-ImportProgress::ImportProgress(std::shared_ptr<KXAlertBar> bar, int total, qsizetype photoCount, Hooks hooks)
+ImportProgress::ImportProgress(std::shared_ptr<WorkerHost::Progress> bar, int total, qsizetype photoCount, Hooks hooks)
     : m_bar(std::move(bar))
     , m_total(total)
     , m_step(std::max(1, total / 100))
@@ -19,10 +15,8 @@ ImportProgress::ImportProgress(std::shared_ptr<KXAlertBar> bar, int total, qsize
 
 void ImportProgress::itemHandled(qsizetype photoCount)
 {
-    if (m_bar && atProgressStep() && m_total > 0) {
-        m_bar->alertBarView()->setProgress(float(m_processed) / float(m_total));
-        m_bar->alertBarView()->setNeedsDisplay(true);
-    }
+    if (m_bar && atProgressStep() && m_total > 0)
+        m_bar->show(float(m_processed) / float(m_total));
     if (photoCount == m_photoCount)
         return;
     m_photoCount = photoCount;
@@ -85,11 +79,4 @@ void ImportProgress::leaveBulkMode()
         library.didChangeValueForKey(ObjectManager::PhotosKey);
     });
     library.setFastPhotoGridThumbnailsPersistentStoreCommitAllowed(true);
-}
-
-void ImportProgress::markLibraryDue(AppController &controller)
-{
-    platform::MainThread::performAndWait([&controller] {
-        controller.setNeedsSavingMask(controller.needsSavingMask() | AppController::LibraryArchiveBit);
-    });
 }

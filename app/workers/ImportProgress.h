@@ -1,12 +1,11 @@
 #pragma once
 
+#include "WorkerHost.h"
+
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
-
-class AppController;
-class KXAlertBar;
 
 // The bookkeeping of a worker that adds photos one by one (the import and the iPhoto synchronisation): the
 // progress band of its alert, and how often the grids are told, the library is marked due and the photo
@@ -23,8 +22,9 @@ public:
         std::function<void()> writeThumbnailStore; // worker
     };
 
-    // total: the number of items; photoCount: the library's photo count at the start.
-    ImportProgress(std::shared_ptr<KXAlertBar> bar, int total, qsizetype photoCount, Hooks hooks);
+    // bar: the work's bar as the host answered it; total: the number of items; photoCount: the library's photo
+    // count at the start.
+    ImportProgress(std::shared_ptr<WorkerHost::Progress> bar, int total, qsizetype photoCount, Hooks hooks);
 
     void setTotal(int total) { m_total = total; }
     // Whether the band moves with the current item (every step-th).
@@ -42,8 +42,6 @@ public:
     // silent mode on (from the worker; answers the photo count at the start), and back again, announcing
     // "photos" once.
     static qsizetype enterBulkMode();
-    // Marks the library archive due for the next save; from any thread.
-    static void markLibraryDue(AppController &controller);
     static void leaveBulkMode();
 
     static constexpr int PhotosBetweenSaves = 1000;
@@ -52,7 +50,7 @@ public:
     static constexpr int RefreshEveryPhotoBelow = 100;
 
 private:
-    std::shared_ptr<KXAlertBar> m_bar;
+    std::shared_ptr<WorkerHost::Progress> m_bar;
     int m_total;
     int m_step;
     qsizetype m_photoCount;

@@ -6,6 +6,7 @@
 #include <ImportDriver.h>
 #include <MUPhotoView.h>
 #include <TextField.h>
+#include <WorkerActivity.h>
 
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -231,17 +232,18 @@ TEST_F(FaceDetectionDriverTest, NoRunStartsInTheBackgroundWhileAnImportRuns)
 {
     addPhotos(2);
     bool fired = false;
-    driver().setRotationTimer(platform::MainThread::performAfterDelay(3.0, [&] { fired = true; }));
-    controller->setImportRunning(true);
+    WorkerActivity &activity = controller->workerActivity();
+    activity.scheduleDetection(3.0, [&] { fired = true; });
+    activity.setImporting(true);
     driver().detectFacesInBackground();
-    EXPECT_EQ(driver().rotationTimer(), 0u);
+    EXPECT_FALSE(activity.detectionScheduled());
     EXPECT_FALSE(driver().busy());
     clock.advance(5.0);
     QCoreApplication::processEvents();
     EXPECT_FALSE(fired);
     EXPECT_EQ(ObjectManager::sharedManager().faceDetectQueue().size(), 2);
 
-    controller->setImportRunning(false);
+    activity.setImporting(false);
     driver().detectFacesInBackground();
     ASSERT_TRUE(spinUntil([this] { return !driver().busy() && !controller->facialDetectionRunning(); }));
     EXPECT_TRUE(ObjectManager::sharedManager().faceDetectQueue().isEmpty());

@@ -2,12 +2,15 @@
 // and trashed, Cancel, and a file that cannot be read.
 #include "WorkerTestSupport.h"
 
+#include "IPhotoAlbum.h"
+
 #include "TestSupport.h"
 
 #include <FaceDetectionDriver.h>
 #include <IPhotoSynchronisationDriver.h>
 #include <ImportThumbnails.h>
 #include <UserDefaults.h>
+#include <WorkerActivity.h>
 
 #include <QDir>
 #include <QFile>
@@ -44,43 +47,11 @@ protected:
     IPhotoSynchronisationDriver &sync() { return controller->iPhotoSynchronisationDriver(); }
 
     // An album file of the version listing the photos by GUID, each in one roll; `images` may replace the
-    // image list with anything.
+    // image list with anything. Newer than any date stored before, so that it counts as changed.
     void writeAlbum(const QString &version, const QStringList &guids, const QString &images = QString())
     {
-        QString list;
-        QString keys;
-        for (int i = 0; i < guids.size(); ++i) {
-            const QString &guid = guids[i];
-            const QString key = QString::number(1000 + i); // iPhoto's keys are numbers
-            const QString picture = iPhotoFolder + QStringLiteral("/") + guid + QStringLiteral(".jpg");
-            if (!QFile::exists(picture)) {
-                QImage image(8, 6, QImage::Format_RGB32);
-                image.fill(Qt::darkGreen);
-                image.save(picture, "JPEG");
-            }
-            list += QStringLiteral("<key>%1</key><dict><key>MediaType</key><string>Image</string>"
-                                   "<key>GUID</key><string>%2</string><key>ImagePath</key><string>%3</string>"
-                                   "<key>DateAsTimerInterval</key><real>200000000</real>"
-                                   "<key>Roll</key><integer>1</integer></dict>")
-                        .arg(key, guid, picture);
-            keys += QStringLiteral("<string>%1</string>").arg(key);
-        }
-        const QString xml
-            = QStringLiteral("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
-                             "<key>Application Version</key><string>%1</string>"
-                             "<key>Master Image List</key>%2"
-                             "<key>List of Rolls</key><array><dict><key>RollID</key><integer>1"
-                             "</integer><key>RollName</key><string>Summer</string>"
-                             "<key>KeyList</key><array>%3</array></dict></array></dict></plist>")
-                  .arg(version, images.isEmpty() ? QStringLiteral("<dict>") + list + QStringLiteral("</dict>") : images,
-                       keys);
-        QFile file(iPhotoFolder + QStringLiteral("/AlbumData.xml"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(xml.toUtf8());
-        file.close();
-        // Newer than any date stored before, so that it counts as changed.
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++touches * 10), QFileDevice::FileModificationTime);
+        ASSERT_TRUE(writeIPhotoAlbum(iPhotoFolder, version, guids, images,
+                                     QDateTime::currentDateTimeUtc().addSecs(++touches * 10)));
     }
 
     bool runSync(bool force = false)
@@ -147,7 +118,7 @@ TEST_F(IPhotoSynchronisationDriverTest, AcceptsVersionsFromSixAndRefusesOlderOne
         EXPECT_EQ(panelMessages, refused ? QStringList {QStringLiteral("iPhoto Version Incompatible")} : QStringList());
         EXPECT_TRUE(storedDate().isValid()); // a refused file is not read again until it changes
         EXPECT_FALSE(controller->importRunning());
-        EXPECT_FALSE(controller->synchRunning());
+        EXPECT_FALSE(controller->workerActivity().synchronising());
     }
 }
 

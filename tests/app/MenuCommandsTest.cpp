@@ -20,6 +20,7 @@
 #include <TrashView.h>
 #include <UndoManager.h>
 #include <UserDefaults.h>
+#include <WorkerActivity.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -166,7 +167,7 @@ TEST_F(MenuCommandsTest, QuarterTurnsAndOneDetectionAfterTheLastTurn)
     // Without a selection nothing turns and nothing is scheduled.
     photoGrid->setSelectionIndexes({});
     commands->perform(MenuCommand::RotateClockwise);
-    EXPECT_FALSE(commands->rotationTimerScheduled());
+    EXPECT_FALSE(controller->workerActivity().detectionScheduled());
 }
 
 TEST_F(MenuCommandsTest, EmptyingTheTrashDeletesPhotosAndTagsLeavesTrashModeAndLeavesNothingToUndo)
@@ -345,13 +346,13 @@ TEST_F(MenuCommandsTest, TheImportPanelChoosesFilesAndFoldersTogether)
     commands->perform(MenuCommand::ImportToLibrary);
     EXPECT_FALSE(commands->importSheetIsOpen());
     const QString both = folder + QStringLiteral("/nested,") + picture.fileName();
-    controller->setImportRunning(true);
+    controller->workerActivity().setImporting(true);
     commands->perform(MenuCommand::ImportToLibrary);
     // Cancelled: nothing happens.
     panels.answer = [](platform::RunnablePanel &) { return int(platform::OpenPanel::CancelButton); };
     commands->perform(MenuCommand::ImportToLibrary);
     EXPECT_EQ(calls, (QStringList {"load " + both, "add " + both}));
-    controller->setImportRunning(false);
+    controller->workerActivity().setImporting(false);
     QDir(folder).removeRecursively();
 }
 

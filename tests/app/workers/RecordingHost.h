@@ -1,0 +1,87 @@
+#pragma once
+
+#include <WorkerHost.h>
+
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+
+// A shell without a window that notes what a worker asks of it: the bands its bars show, the due marks, and
+// its other requests in order ("Import bar 3", "close Detection", "ended Import saved"). Its bars say Cancel
+// from the chosen question on, asked by the chosen work.
+struct RecordingHost : WorkerHost
+{
+    static QString nameOf(Work work)
+    {
+        switch (work) {
+        case Work::Import:
+            return QStringLiteral("Import");
+        case Work::Synchronisation:
+            return QStringLiteral("Synchronisation");
+        case Work::Detection:
+            break;
+        }
+        return QStringLiteral("Detection");
+    }
+
+    struct Bar : Progress
+    {
+        Bar(RecordingHost &host, Work work)
+            : host(host)
+            , work(work)
+        { }
+        void show(float done) override { host.note(host.bands, QString::number(done, 'f', 2)); }
+        bool cancelled() const override
+        {
+            return work == host.cancelWork && host.cancelAt > 0 && ++asked >= host.cancelAt;
+        }
+        RecordingHost &host;
+        Work work;
+        mutable std::atomic<int> asked {0};
+    };
+
+    void note(QStringList &list, const QString &entry)
+    {
+        std::lock_guard<std::mutex> locked(lock);
+        list << entry;
+    }
+    QStringList taken(const QStringList &list)
+    {
+        std::lock_guard<std::mutex> locked(lock);
+        return list;
+    }
+
+    void showProgress(Work work, qsizetype total) override
+    {
+        note(calls, QStringLiteral("%1 bar %2").arg(nameOf(work)).arg(total));
+    }
+    std::shared_ptr<Progress> progress(Work work) override { return std::make_shared<Bar>(*this, work); }
+    void closeProgress(Work work) override { note(calls, QStringLiteral("close ") + nameOf(work)); }
+    void tellFacesFound() override { note(calls, QStringLiteral("faces found")); }
+    void tellNotImported(const QString &text) override { note(calls, text); }
+    void markLibraryDue() override { ++dueMarks; }
+    void addWithoutRedraw(const std::function<void()> &add) override
+    {
+        ++added;
+        add();
+    }
+    void photoDetected(const PhotoPtr &) override { ++detected; }
+    void showLibrary() override { note(calls, QStringLiteral("library")); }
+    void showFirstGuideStep() override { note(calls, QStringLiteral("guide")); }
+    bool workEnded(Work work, bool saveNow) override
+    {
+        note(calls, QStringLiteral("ended ") + nameOf(work) + (saveNow ? QStringLiteral(" saved") : QString()));
+        return true;
+    }
+
+    Work cancelWork = Work::Import;
+    int cancelAt = 0; // the question from which the bars of cancelWork say Cancel; 0: never
+
+    std::mutex lock;
+    QStringList calls;
+    QStringList bands;
+    std::atomic<int> dueMarks {0};
+    std::atomic<int> added {0}; // photos added without redrawing
+    std::atomic<int> detected {0}; // photos whose detection was handed on
+};
