@@ -378,8 +378,18 @@ void CensusTest::runGroup(const char *name)
         }
         EXPECT_TRUE(opened) << "a right click on " << qPrintable(cell) << " opened no menu after a window closed with "
                             << qPrintable(closedWith);
-        send({QStringLiteral("key"), QStringLiteral("Escape")});
-        EXPECT_TRUE(waitUpTo(EffectWaitMs, [&] { return !menuOpen(); })) << "Escape did not close the menu";
+        // The keyboard may still be on its way back from the closed window (with no window manager nothing gives
+        // it back at once): a user whose Escape went nowhere presses it again, and we hand the menu the keyboard.
+        bool menuClosed = false;
+        for (int attempt = 0; attempt < 3 && !menuClosed; ++attempt) {
+            if (attempt > 0)
+                for (const QString &shown : windows())
+                    if (!withoutMenu.contains(shown))
+                        send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), shown});
+            send({QStringLiteral("key"), QStringLiteral("Escape")});
+            menuClosed = waitUpTo(EffectWaitMs / 2, [&] { return !menuOpen(); });
+        }
+        EXPECT_TRUE(menuClosed) << "Escape did not close the menu";
         if (group->letGo) {
             const QRect first = listing.cellPlace(cell);
             click(QPoint(first.center().x(), first.bottom() + first.height()), 1);
@@ -586,6 +596,15 @@ void CensusTest::runGroup(const char *name)
                     closed = waitUpTo(EffectWaitMs / 2, [&] { return !windows().contains(opened); });
                 }
                 EXPECT_TRUE(closed) << "its window did not close with " << qPrintable(value);
+                // The window's companions (the full-screen browser's bar, strip and backdrops) fade out after
+                // it: until they have gone, a right click may land on one, and one still fading counts as new.
+                if (closed)
+                    waitUpTo(EffectWaitMs, [&] {
+                        for (const QString &shown : windows())
+                            if (!before.contains(shown))
+                                return false;
+                        return true;
+                    });
                 if (closed)
                     reachesGrid(value);
             }
