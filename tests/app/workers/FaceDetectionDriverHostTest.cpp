@@ -34,11 +34,7 @@ TEST_F(FaceDetectionDriverHostTest, ReportsToTheHostFromTheQueueToTheEnd)
         SCOPED_TRACE(row.what);
         TearDown();
         SetUp();
-        host.calls.clear();
-        host.dueMarks = 0;
-        host.detected = 0;
-        host.cancelWork = Work::Detection;
-        host.cancelAt = row.cancelAt;
+        host.startOver(Work::Detection, row.cancelAt);
         for (int i = 0; i < row.queued; ++i)
             addPhoto(QStringLiteral("p%1").arg(i));
 

@@ -67,12 +67,7 @@ TEST_F(IPhotoSynchronisationDriverHostTest, ReportsToTheHostFromTheAlbumToTheEnd
         SCOPED_TRACE(row.what);
         TearDown();
         SetUp();
-        host.calls.clear();
-        host.bands.clear();
-        host.dueMarks = 0;
-        host.added = 0;
-        host.cancelWork = Work::Synchronisation;
-        host.cancelAt = row.cancelAt;
+        host.startOver(Work::Synchronisation, row.cancelAt);
         ASSERT_TRUE(writeIPhotoAlbum(iPhotoFolder, QStringLiteral("6.0"), {"A", "B", "C"}, QString(),
                                      QDateTime::currentDateTimeUtc()));
 

@@ -76,12 +76,7 @@ TEST_F(ImportDriverHostTest, ReportsToTheHostFromTheFolderToTheEndOfTheDetection
         SCOPED_TRACE(row.what);
         TearDown();
         SetUp();
-        host.calls.clear();
-        host.bands.clear();
-        host.dueMarks = 0;
-        host.added = 0;
-        host.cancelWork = Work::Import;
-        host.cancelAt = row.cancelAt;
+        host.startOver(Work::Import, row.cancelAt);
 
         ASSERT_TRUE(runWorker([&] { importer.loadFromHD({folderWith(row.pictures, row.others)}); }));
 

@@ -75,6 +75,19 @@ struct RecordingHost : WorkerHost
         return true;
     }
 
+    // Forgets what earlier runs recorded; the bars of `work` say Cancel from question `at` (0: never).
+    void startOver(Work work, int at)
+    {
+        std::lock_guard guard(lock);
+        calls.clear();
+        bands.clear();
+        dueMarks = 0;
+        added = 0;
+        detected = 0;
+        cancelWork = work;
+        cancelAt = at;
+    }
+
     Work cancelWork = Work::Import;
     int cancelAt = 0; // the question from which the bars of cancelWork say Cancel; 0: never
 
