@@ -37,8 +37,9 @@ public:
     static constexpr int kMaximumKeyFrameInterval = 150;
     // The x264 preset of every movie (the benchmark's peer uses the same).
     static constexpr const char *kPreset = "medium";
-    // Converted frames that may wait for the encoder: they absorb the render's and the encoder's unevenness.
-    static constexpr int kQueuedFrames = 8;
+    // Converted frames that may wait for the encoder (about 15 MB): they absorb the render's and the encoder's
+    // unevenness, so that a slow stretch of drawing does not leave the encoder's threads idle.
+    static constexpr int kQueuedFrames = 32;
 
     // Bytes per second: device 0 187,500, device 1 625,000, anything else 0 (constant quality).
     static int averageDataRateForDevice(int device);

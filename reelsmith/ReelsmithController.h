@@ -44,6 +44,14 @@ public:
     static constexpr double kShutdownCheckSeconds = 5.0;
     static constexpr float kUpdateFreq = 1.0f / 30.0f;
     static constexpr float kMovieDuration = 120.0f;
+    // The worker's scheduling priority (0.5 is the usual one): the encoder comes first, the drawing fills the
+    // cores it leaves.
+    static constexpr double kWorkerPriority = 0.3;
+
+    // Call before any thread starts. Without a graphics card Mesa draws with a thread per core, and those fight
+    // the encoder's threads for every frame: a movie is made sooner with half of them. A value the user set is
+    // kept, and drivers for real hardware do not look at it.
+    static void limitSoftwareRasteriserThreads();
 
     // Observes the centre; call start() to run the worker.
     explicit ReelsmithController(platform::DistributedNotificationCenter &center, QObject *parent = nullptr);

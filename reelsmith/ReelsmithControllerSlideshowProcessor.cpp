@@ -1,7 +1,8 @@
 // The worker of the movie renderer: it owns the GL context, plays each job's slideshow with a frame clock
 // of 1/30 s per frame, reads every frame back into one of the two frame buffers and hands it to the main
 // thread, which converts it for the encoder and queues it (the encoder works on a thread of its own). While the
-// main thread converts one frame the worker draws the next; it waits only when both buffers are taken.
+// main thread converts one frame the worker draws the next; it waits only when both buffers are taken. The worker
+// runs below the usual priority, and so do the GL rasteriser's threads, which it starts when it opens its context.
 #include "RecordingPictureSource.h"
 #include "ReelsmithController.h"
 
@@ -10,10 +11,13 @@
 #include <OffscreenSlideshowSurface.h>
 #include <SlideshowController.h>
 #include <SlideshowRecords.h>
+#include <ThreadPriority.h>
 #include <Timer.h>
 
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <algorithm>
 
 #include <GL/gl.h>
 
@@ -35,6 +39,12 @@ bool ReelsmithController::slideshowEnded(int displayType, int imageDisplayCount,
     }
 }
 
+void ReelsmithController::limitSoftwareRasteriserThreads()
+{
+    if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
+        qputenv("LP_NUM_THREADS", QByteArray::number(std::max(1, QThread::idealThreadCount() / 2)));
+}
+
 QByteArray *ReelsmithController::takeEmptyFrame()
 {
     std::unique_lock lock(m_mutex);
@@ -48,7 +58,8 @@ QByteArray *ReelsmithController::takeEmptyFrame()
 
 void ReelsmithController::processSlideshowQueue()
 {
-    QThread::currentThread()->setPriority(QThread::LowPriority);
+    // Before the context: the rasteriser's threads take the priority of the thread that starts them.
+    platform::ThreadPriority::setForCurrentThread(kWorkerPriority);
     auto surface = std::make_shared<OffscreenSlideshowSurface>(QSize(Compressor::kWidth, Compressor::kHeight));
     surface->setPerspectiveDepth(SlideshowSurface::kMovieDepth);
     const QString glError = surface->isValid() ? QString() : surface->errorString();

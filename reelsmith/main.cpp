@@ -66,6 +66,7 @@ int main(int argc, char **argv)
         const bool x11 = qEnvironmentVariableIsSet("DISPLAY");
         qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb;offscreen" : (x11 ? "xcb;offscreen" : "offscreen"));
     }
+    ReelsmithController::limitSoftwareRasteriserThreads();
     QApplication app(argc, argv);
     quitOnTerminationSignals(app);
     std::setlocale(LC_NUMERIC, "C");

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -155,15 +156,15 @@ OurRun renderOurs(const QStringList &photos, const QString &movie)
     ReelsmithController renderer(rendererCenter);
     renderer.setAllowedOutputFolder(QFileInfo(movie).absolutePath());
     renderer.start();
-    bool done = false;
+    // The program waits for the renderer's notices in its event loop; so does this (the overload of
+    // processEvents with a time limit never sleeps, and its polling would take a core from the renderer).
+    QEventLoop untilDone;
     QString failure;
     program.addObserver(RendererSender, [&](const platform::DistributedNotification &notice) {
-        if (notice.name == QuickTimeDone)
-            done = true;
-        if (notice.name == JobFailed) {
+        if (notice.name == JobFailed)
             failure = notice.userInfo.value(ErrorKey).toString();
-            done = true;
-        }
+        if (notice.name == QuickTimeDone || notice.name == JobFailed)
+            untilDone.quit();
     });
     MovieJob job;
     job.filename = movie;
@@ -178,8 +179,7 @@ OurRun renderOurs(const QStringList &photos, const QString &movie)
     QElapsedTimer elapsed;
     elapsed.start();
     program.postNotification(ProcessImages, ProgramSender, jobUserInfo(job));
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    untilDone.exec();
     run.wallSeconds = elapsed.nsecsElapsed() / 1e9;
     run.processorSeconds = processorSeconds(RUSAGE_SELF) - processorBefore;
     run.mainThreadProcessorSeconds = StageClock::threadProcessorSeconds() - mainBefore;
@@ -272,6 +272,7 @@ PeerRun encodePeer(const QString &ours, const QString &peerMovie)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    ReelsmithController::limitSoftwareRasteriserThreads();
     QGuiApplication app(argc, argv);
     platform::initializeImageIO();
     QStringList args = app.arguments();

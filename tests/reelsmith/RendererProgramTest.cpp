@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -360,4 +361,40 @@ TEST_F(RendererProgram, WritesEachMovieInTheContainerItsNameSays)
     left.sort();
     written.sort();
     EXPECT_EQ(left, written);
+}
+
+// While a movie is drawn and encoded, the drawing gives way to the encoder: the software rasteriser's threads
+// (half as many as the cores) run below the usual priority, the program's main thread, which feeds the encoder,
+// at it.
+TEST_F(RendererProgram, TheDrawingGivesWayToTheEncoder)
+{
+    ASSERT_NO_FATAL_FAILURE(startRenderer());
+    const QString movie = movies + QStringLiteral("/Priorities.mov");
+    requester->post(ProcessImages, movieJob(movie, colourPictures(6), DeviceNone, 5.0f));
+    ASSERT_TRUE(rendererprogram::turnUntil([&] { return requester->framesEncoded() > 10; }));
+
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(renderer.processId());
+    const auto niceOf = [&](const QString &task) {
+        QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -100;
+        // After the name in parentheses come the fields from the state on; the nice value is the 17th of them.
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2).split(' ').value(16).toInt();
+    };
+    int rasterisers = 0;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("llvmpipe"))
+            continue;
+        ++rasterisers;
+        EXPECT_EQ(niceOf(task), 8) << "rasteriser thread " << qPrintable(task);
+    }
+    EXPECT_EQ(niceOf(QString::number(renderer.processId())), 0) << "the main thread";
+    if (rasterisers == 0)
+        GTEST_SKIP() << "the renderer draws with a graphics card here";
+    EXPECT_EQ(rasterisers, std::max(1, QThread::idealThreadCount() / 2));
+
+    requester->post(MovieJobProtocol::Cancel);
+    ASSERT_TRUE(rendererprogram::turnUntil([&] { return requester->last(ProcessingDone) != nullptr; }));
 }
