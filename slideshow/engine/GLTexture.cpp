@@ -80,6 +80,7 @@ std::shared_ptr<GLTexture> GLTexture::upload(const QImage &picture)
     if (names.empty() || names.front() == 0)
         return nullptr;
     auto texture = std::make_shared<GLTexture>(names.front(), group);
+    texture->m_opaque = layout.format != GL_RGBA;
 
     const int width = layout.pixels.width();
     const int height = layout.pixels.height();

@@ -18,6 +18,8 @@ public:
     GLTexture &operator=(const GLTexture &) = delete;
 
     quint32 name() const { return m_name; }
+    // True when every texel is fully opaque (the picture had no alpha channel).
+    bool isOpaque() const { return m_opaque; }
     // False when the host drawing now belongs to another share group than the texture (a display that
     // refused a shared context): the name means another object, or none, there.
     bool drawableHere() const;
@@ -34,6 +36,7 @@ public:
 private:
     quint32 m_name;
     std::weak_ptr<platform::GLShareGroup> m_group;
+    bool m_opaque = false;
 };
 
 // A texture made straight from a picture, with its pixel size.

@@ -141,6 +141,13 @@ void MultiImageInfo::render()
     m_sprite->render();
 }
 
+bool MultiImageInfo::isOpaque() const
+{
+    if (!m_sprite || !m_sprite->texture() || !m_sprite->texture()->isOpaque())
+        return false;
+    return std::all_of(std::begin(m_alpha), std::end(m_alpha), [](float alpha) { return alpha >= 1.0f; });
+}
+
 void MultiImageInfo::startLoading(const std::shared_ptr<MultiImageInfo> &info, int maxPixelSize)
 {
     if (!info)

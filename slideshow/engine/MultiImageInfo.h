@@ -62,6 +62,8 @@ public:
     QRectF encompassingBox() const { return m_eBox; }
 
     void render() override;
+    // Faded in and showing a picture without an alpha channel.
+    bool isOpaque() const override;
 
     // The load of a picture file on a thread of its own: marks the object 1, reads the file there, hands
     // the picture over and then marks it 2 (2 also when the file cannot be read: no picture then).

@@ -14,4 +14,7 @@ public:
 
     // The z the object reports, for sorting.
     float sortDepth() const;
+    // True when the object covers whatever lies behind it wherever it draws (no translucent pixel), so
+    // that the order in which it is drawn does not matter under the depth test.
+    virtual bool isOpaque() const { return false; }
 };

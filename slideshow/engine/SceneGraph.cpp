@@ -1,5 +1,7 @@
 #include "SceneGraph.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -58,6 +60,43 @@ void SceneGraph::sortRenderingQueue()
         m_renderingQ[i] = std::move(keyed[i].second);
 }
 
+void SceneGraph::renderMainQueue(const std::vector<Object> &farthestFirst)
+{
+    std::vector<bool> opaque;
+    opaque.reserve(farthestFirst.size());
+    for (const Object &object : farthestFirst)
+        opaque.push_back(object->isOpaque());
+    const bool anyOpaque = std::find(opaque.begin(), opaque.end(), true) != opaque.end();
+    GLint depthFunction = 0;
+    GLboolean depthWrites = GL_FALSE;
+    if (anyOpaque && glIsEnabled(GL_DEPTH_TEST)) {
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    }
+    if (depthFunction != GL_LEQUAL || !depthWrites) {
+        for (const Object &object : farthestFirst)
+            object->render();
+        return;
+    }
+    // Opaque objects first and nearest first: the depth test then skips the pixels they hide, which a software
+    // rasteriser would otherwise texture and blend (most of a crowded frame). Under the depth test the nearest
+    // opaque pixel wins in any order; "less" instead of "less or equal" keeps the farthest-first order's winner
+    // where two lie at the same depth. The others follow farthest first and blend over them as before.
+    const GLboolean blending = glIsEnabled(GL_BLEND);
+    glDepthFunc(GL_LESS);
+    if (blending)
+        glDisable(GL_BLEND); // an opaque pixel blends to itself
+    for (size_t i = farthestFirst.size(); i-- > 0;)
+        if (opaque[i])
+            farthestFirst[i]->render();
+    glDepthFunc(GL_LEQUAL);
+    if (blending)
+        glEnable(GL_BLEND);
+    for (size_t i = 0; i < farthestFirst.size(); ++i)
+        if (!opaque[i])
+            farthestFirst[i]->render();
+}
+
 void SceneGraph::render()
 {
     sortRenderingQueue();
@@ -67,8 +106,7 @@ void SceneGraph::render()
     const auto post = m_postRender;
     for (const Object &object : pre)
         object->render();
-    for (const Object &object : main)
-        object->render();
+    renderMainQueue(main);
     for (const Object &object : post)
         object->render();
 }

@@ -7,7 +7,8 @@
 
 // The queue of what the next frame shows: backgrounds first (in the order added), then the main queue
 // from the largest z to the smallest, then overlays (in the order added). Display types refill it on
-// every tick; the view renders it in its drawing pass. One per thread that drives a show.
+// every tick; the view renders it in its drawing pass. One per thread that drives a show. Under the usual depth
+// test, opaque objects of the main queue are drawn before the others, nearest first: the frame is the same.
 class SceneGraph
 {
 public:
@@ -28,6 +29,8 @@ public:
     void render();
 
 private:
+    void renderMainQueue(const std::vector<Object> &farthestFirst);
+
     std::vector<Object> m_preRender;
     std::vector<Object> m_renderingQ;
     std::vector<Object> m_postRender;

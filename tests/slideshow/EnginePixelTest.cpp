@@ -2,6 +2,7 @@
 #include "SlideshowTestSupport.h"
 
 #include <GradientPanel.h>
+#include <MultiImageInfo.h>
 #include <RotateTransition.h>
 #include <SceneGraph.h>
 
@@ -254,4 +255,59 @@ TEST(EnginePixels, ATurnedPhotoShowsTurnedClockwiseInEveryLayout)
         expectNear(s->host().readPixel(centre.x() - step.x(), centre.y() - step.y()), blue, 8);
         player.stopSlideshow();
     }
+}
+
+// The moving photos of the multiple-image show, seen through the show's camera: an opaque photo hides what lies
+// behind it, a fading photo (or one whose picture is partly transparent) blends over what lies behind it, and of
+// two at the same depth the one added last shows, whatever order they were added in.
+TEST(EnginePixels, OpaquePhotosHideWhatLiesBehindAndTranslucentOnesBlendOverIt)
+{
+    auto s = surface(64, 48, 1);
+    ASSERT_TRUE(s->isValid());
+    const QColor red(255, 0, 0);
+    const QColor blue(0, 0, 255);
+    const auto photo = [](QColor colour, float z, float alpha, QImage::Format format = QImage::Format_RGB888) {
+        auto info = std::make_shared<MultiImageInfo>();
+        info->setSprite(std::make_shared<QVTSprite>(20, 20, solid(8, 8, colour, format)));
+        info->setPositionWithXYZ(0, 0, z);
+        info->setAlpha(alpha);
+        return info;
+    };
+    QColor halfRed = red;
+    halfRed.setAlpha(128);
+    const QRgb mixed = qRgb(128, 0, 127);
+    const struct
+    {
+        const char *what;
+        std::vector<std::shared_ptr<MultiImageInfo>> added;
+        QRgb seen;
+    } cases[] = {
+        {"opaque before opaque", {photo(red, 0, 1), photo(blue, 10, 1)}, qRgb(255, 0, 0)},
+        {"opaque before opaque, added the other way", {photo(blue, 10, 1), photo(red, 0, 1)}, qRgb(255, 0, 0)},
+        {"fading before opaque", {photo(red, 0, 0.5f), photo(blue, 10, 1)}, mixed},
+        {"fading before opaque, added the other way", {photo(blue, 10, 1), photo(red, 0, 0.5f)}, mixed},
+        {"opaque before fading", {photo(blue, 10, 0.5f), photo(red, 0, 1)}, qRgb(255, 0, 0)},
+        {"transparent picture before opaque", {photo(halfRed, 0, 1, QImage::Format_RGBA8888), photo(blue, 10, 1)},
+         mixed},
+        {"same depth, red last", {photo(blue, 0, 1), photo(red, 0, 1)}, qRgb(255, 0, 0)},
+        {"same depth, blue last", {photo(red, 0, 1), photo(blue, 0, 1)}, qRgb(0, 0, 255)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneGraph &graph = SceneGraph::sharedManager();
+        graph.clearRenderingQueue();
+        for (const auto &info : c.added)
+            graph.addRenderObject(info);
+        s->renderFrame();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        const QRgb centre = s->host().readPixel(32, 24);
+        EXPECT_NEAR(qRed(centre), qRed(c.seen), 8) << std::hex << centre;
+        EXPECT_NEAR(qGreen(centre), qGreen(c.seen), 8) << std::hex << centre;
+        EXPECT_NEAR(qBlue(centre), qBlue(c.seen), 8) << std::hex << centre;
+    }
+    // The photos' depth test is left as the show set it.
+    GLint depthFunction = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    EXPECT_EQ(depthFunction, GL_LEQUAL);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
 }
