@@ -393,7 +393,9 @@ TEST_F(RendererProgram, TheDrawingGivesWayToTheEncoder)
     EXPECT_EQ(niceOf(QString::number(renderer.processId())), 0) << "the main thread";
     if (rasterisers == 0)
         GTEST_SKIP() << "the renderer draws with a graphics card here";
-    EXPECT_EQ(rasterisers, std::max(1, QThread::idealThreadCount() / 2));
+    // A count the user set is kept.
+    const int asked = qEnvironmentVariableIntValue("LP_NUM_THREADS");
+    EXPECT_EQ(rasterisers, asked > 0 ? asked : std::max(1, QThread::idealThreadCount() / 2));
 
     requester->post(MovieJobProtocol::Cancel);
     ASSERT_TRUE(rendererprogram::turnUntil([&] { return requester->last(ProcessingDone) != nullptr; }));
