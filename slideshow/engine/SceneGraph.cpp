@@ -66,6 +66,16 @@ void SceneGraph::renderMainQueue(const std::vector<Object> &farthestFirst)
     opaque.reserve(farthestFirst.size());
     for (const Object &object : farthestFirst)
         opaque.push_back(object->isOpaque());
+    // At one depth the object drawn later covers: an opaque object at the depth of a translucent one keeps its
+    // place among the translucent ones, so that it still covers, or is blended over, as it was.
+    std::vector<float> translucentDepths;
+    for (size_t i = 0; i < farthestFirst.size(); ++i)
+        if (!opaque[i])
+            translucentDepths.push_back(farthestFirst[i]->sortDepth());
+    for (size_t i = 0; i < farthestFirst.size(); ++i)
+        if (opaque[i])
+            opaque[i] = std::find(translucentDepths.begin(), translucentDepths.end(), farthestFirst[i]->sortDepth())
+                == translucentDepths.end();
     const bool anyOpaque = std::find(opaque.begin(), opaque.end(), true) != opaque.end();
     GLint depthFunction = 0;
     GLboolean depthWrites = GL_FALSE;

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QRandomGenerator>
 
 #include <GL/gl.h>
+
+#include <array>
 
 using namespace slideshowtest;
 
@@ -44,6 +47,18 @@ QRgb drawAlone(OffscreenSlideshowSurface &s, const std::shared_ptr<RenderObject>
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     return s.host().readPixel(x, y);
 }
+
+// Draws another object and calls itself translucent, so that the scene graph draws it in the farthest-first order.
+struct FarthestFirst : RenderObject
+{
+    explicit FarthestFirst(std::shared_ptr<RenderObject> drawn)
+        : drawn(std::move(drawn))
+    { }
+    void render() override { drawn->render(); }
+    void positionWithXYZ(float *x, float *y, float *z) const override { drawn->positionWithXYZ(x, y, z); }
+    void setPositionWithXYZ(float x, float y, float z) override { drawn->setPositionWithXYZ(x, y, z); }
+    std::shared_ptr<RenderObject> drawn;
+};
 
 } // namespace
 
@@ -310,4 +325,61 @@ TEST(EnginePixels, OpaquePhotosHideWhatLiesBehindAndTranslucentOnesBlendOverIt)
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
     EXPECT_EQ(depthFunction, GL_LEQUAL);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
+}
+
+// Crowded clouds of the multiple-image show through the movie's camera: with the opaque photos drawn nearest first
+// the frame is, pixel for pixel, the one that drawing every photo farthest first gives. Clouds turned as in the
+// spin (photos cut through each other), and clouds with photos fading in; depths repeat, so photos also lie in one
+// plane.
+TEST(EnginePixels, ACrowdedCloudLooksTheSameDrawnNearestFirst)
+{
+    auto s = surface(320, 240, 1);
+    ASSERT_TRUE(s->isValid());
+    s->setPerspectiveDepth(SlideshowSurface::kMovieDepth);
+    QImage picture(64, 48, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor::fromHsv((x * 5 + y * 3) % 360, 200, 100 + (x * y) % 150));
+    QRandomGenerator random(11);
+    for (int scene = 0; scene < 8; ++scene) {
+        const bool spin = scene % 2 == 0;
+        SCOPED_TRACE(spin ? "turned" : "fading");
+        s->setCameraPositionWithXYZ(0, 0, spin ? -75 : -15);
+        std::vector<std::shared_ptr<MultiImageInfo>> cloud;
+        for (int i = 0; i < 30; ++i) {
+            auto info = std::make_shared<MultiImageInfo>();
+            info->setSprite(std::make_shared<QVTSprite>(32, 24, picture.mirrored(i % 2 == 1, i % 3 == 1)));
+            const float z = 40 + float(random.bounded(20)) * 2;
+            info->setPositionWithXYZ(float(random.bounded(90)) - 45, float(random.bounded(40)) - 20, z);
+            info->setLocalRotationWithXYZ(0, 180, 0);
+            const float b = 1.0f - (z - 40.0f) * 0.0125f;
+            const float alpha = !spin && i % 4 == 0 ? float(random.bounded(100)) / 100.0f : 1.0f;
+            for (int corner = 0; corner < 4; ++corner)
+                info->setCornerColor(corner, b, b, b, alpha);
+            if (spin)
+                info->setRotationWithXYZ(std::array {10.0f, 25.0f, 340.0f, 355.0f}[scene / 2], 0, 0);
+            cloud.push_back(info);
+        }
+        SceneGraph &graph = SceneGraph::sharedManager();
+        graph.clearRenderingQueue();
+        for (const auto &info : cloud)
+            graph.addRenderObject(info);
+        s->renderFrame();
+        const QImage nearestFirst = s->readFrame();
+        graph.clearRenderingQueue();
+        for (const auto &info : cloud)
+            graph.addRenderObject(std::make_shared<FarthestFirst>(info));
+        s->renderFrame();
+        const QImage farthestFirst = s->readFrame();
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        int differing = 0;
+        int covered = 0;
+        for (int y = 0; y < nearestFirst.height(); ++y)
+            for (int x = 0; x < nearestFirst.width(); ++x) {
+                differing += nearestFirst.pixel(x, y) != farthestFirst.pixel(x, y) ? 1 : 0;
+                covered += qAlpha(farthestFirst.pixel(x, y)) > 0 ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0) << "scene " << scene;
+        EXPECT_GT(covered, nearestFirst.width() * nearestFirst.height() / 4) << "scene " << scene << " is not crowded";
+    }
 }
