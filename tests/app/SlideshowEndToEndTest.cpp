@@ -179,8 +179,11 @@ protected:
         return -1;
     }
 
+    // Quits from the main window, where the user asks for it: a key sent while the window system still hands
+    // the keyboard to a show's window on its way out would go to the show.
     void quit()
     {
+        focusMainWindow();
         key(QStringLiteral("ctrl+q"));
         ASSERT_TRUE(program.waitForFinished(60000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -448,13 +451,21 @@ TEST_F(SlideshowEndToEndTest, TheBrowserTakesTheKeysBackWhenItsShowEnds)
                             QStringLiteral("^Filmstrip Viewer$")})
                     .isEmpty();
     };
-    for (const int pause : {0, 1500}) {
+    for (const bool pause : {false, true}) {
         SCOPED_TRACE(pause ? "Escape once the show plays" : "Escape at once");
+        const QStringList beforeShow = keyboard->visibleWindowsOf(program.processId());
         key(QStringLiteral("space"));
         ASSERT_TRUE(Keyboard::waitFor([&] {
             return keyboard->visibleWindowsOf(program.processId()).size() > browserWindows.size();
         })) << "Space did not start a show";
-        QThread::msleep(pause);
+        // The show plays once its own window has the keyboard.
+        if (pause) {
+            ASSERT_TRUE(Keyboard::waitFor([&] {
+                const QString focused = keyboard->send({QStringLiteral("getwindowfocus")});
+                return focused != mainWindow && !beforeShow.contains(focused)
+                    && keyboard->visibleWindowsOf(program.processId()).contains(focused);
+            })) << "the show did not take the keyboard";
+        }
         const auto showEnded
             = [&] { return keyboard->visibleWindowsOf(program.processId()).size() <= browserWindows.size(); };
         key(QStringLiteral("Escape"));
@@ -1018,6 +1029,7 @@ TEST_F(SlideshowEndToEndTest, AnAdobeRGBPhotoShowsInTheSameColoursAsItsSRGBTwinI
     // The show: a frame of each photo at rest.
     start();
     focusMainWindow();
+    const qsizetype windowsBeforeShow = keyboard->visibleWindowsOf(program.processId()).size();
     key(QStringLiteral("ctrl+Return"));
     // A photo is at rest once two shots in a row read the same colours: a slow shot can fall in a fade that
     // still passes for full strength.
@@ -1038,6 +1050,9 @@ TEST_F(SlideshowEndToEndTest, AnAdobeRGBPhotoShowsInTheSameColoursAsItsSRGBTwinI
         90);
     key(QStringLiteral("Escape"));
     ASSERT_EQ(shown.size(), 2) << "the show did not show both photos at rest";
+    ASSERT_TRUE(Keyboard::waitFor(
+        [&] { return keyboard->visibleWindowsOf(program.processId()).size() <= windowsBeforeShow; }))
+        << "Escape did not end the show";
     EXPECT_LE(bandDistance(shown.value(QStringLiteral("white")), shown.value(QStringLiteral("grey"))), 6)
         << "in the show: green " << qPrintable(shown.value(QStringLiteral("white")).bands[1].name()) << " for "
         << qPrintable(shown.value(QStringLiteral("grey")).bands[1].name());
