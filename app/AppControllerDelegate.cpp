@@ -94,7 +94,12 @@ void AppController::terminate()
 
 void AppController::applicationDidBecomeActive()
 {
-    if (m_window && !m_services.preferences->preferencesWindowVisible() && m_window->isVisible())
+    // The full-screen browser and a show keep the keyboard while they are up. The window system can take it
+    // from the program for a moment while their windows come and go (on a busy machine, long enough to count
+    // as leaving it); handing it to the main window then would send the user's next key to a window out of sight.
+    const bool fullScreenUp = m_services.presentation
+        && (m_services.presentation->fullScreenDisplayed() || m_services.presentation->slideshowRunning());
+    if (m_window && !fullScreenUp && !m_services.preferences->preferencesWindowVisible() && m_window->isVisible())
         m_window->makeKeyWindow();
     preloadThumbnailsForScrollingForActiveGridView();
 }

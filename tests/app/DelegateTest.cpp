@@ -2,6 +2,7 @@
 #include "ServiceStandIns.h"
 #include "ShellFixture.h"
 
+#include <Application.h>
 #include <Group.h>
 #include <ReplaceFile.h>
 
@@ -49,7 +50,11 @@ public:
     {
         received << QStringLiteral("slideshow %1").arg(button);
     }
+    bool slideshowRunning() const override { return showRunning; }
+    bool fullScreenDisplayed() const override { return browserUp; }
     QStringList received;
+    bool showRunning = false;
+    bool browserUp = false;
 };
 
 class FakeContacts : public standin::Contacts
@@ -128,6 +133,39 @@ TEST_F(DelegateTest, RemoteButtonsGoToTheComponentThatOwnsTheRemote)
         EXPECT_EQ(controller->sendRemoteButtonEvent(16, true, nullptr), !row.received.isEmpty());
         EXPECT_EQ(fake.received, row.received);
     }
+}
+
+// The program becoming active again gives the main window the keyboard, unless the full-screen browser or a show
+// holds it.
+TEST_F(DelegateTest, BecomingActiveLeavesTheKeyboardWithTheBrowserOrTheShow)
+{
+    start();
+    window->show();
+    auto presentation = std::make_unique<FakePresentation>();
+    FakePresentation &fake = *presentation;
+    replacePresentation(std::move(presentation));
+    platform::Window elsewhere(QRectF(0, 0, 200, 100));
+    auto &application = platform::Application::shared();
+    const struct
+    {
+        const char *name;
+        bool browserUp;
+        bool showRunning;
+        bool mainWindowTakesTheKeys;
+    } rows[] = {{"nothing full screen", false, false, true},
+                {"the browser", true, false, false},
+                {"a show", false, true, false},
+                {"a show from the browser", true, true, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        fake.browserUp = row.browserUp;
+        fake.showRunning = row.showRunning;
+        elsewhere.makeKeyWindow();
+        application.setActiveForTesting(false);
+        application.setActiveForTesting(true);
+        EXPECT_EQ(application.keyWindow() == window.get(), row.mainWindowTakesTheKeys);
+    }
+    application.setActiveForTesting(std::nullopt);
 }
 
 TEST_F(DelegateTest, TokenFieldsCompleteFromTheContactsAndRememberWhatWasTyped)
