@@ -396,6 +396,66 @@ TEST_F(SlideshowEndToEndTest, TheBrowsersPanelsShowThePhotoThroughThemWithoutACo
             << qPrintable(QColor(shot.pixel(besideBar)).name());
 }
 
+// Back from another program, the full-screen browser still has the keys: Right moves it on and Escape leaves it,
+// rather than reaching the main window hidden behind it.
+TEST_F(SlideshowEndToEndTest, BackFromAnotherProgramTheBrowserStillHasTheKeys)
+{
+    const QString xmessage = QStandardPaths::findExecutable(QStringLiteral("xmessage"));
+    if (xmessage.isEmpty())
+        GTEST_SKIP() << "needs xmessage (scripts/setup installs x11-utils)";
+    importColourLibrary(Colours);
+    start({QStringLiteral("--show"), QStringLiteral("fullscreen:0")});
+    const QImage browser = waitForScreen(
+        [&](const QImage &shot) {
+            const int centre = centreColour(shot);
+            return centre >= 0 && coverage(shot, Colours[centre]) > 0.3;
+        },
+        30);
+    ASSERT_FALSE(browser.isNull()) << "the browser did not open";
+    const int first = centreColour(browser);
+    QString browserKeys;
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        browserKeys = keyboard->send({QStringLiteral("getwindowfocus")});
+        return browserKeys != mainWindow && keyboard->visibleWindowsOf(program.processId()).contains(browserKeys);
+    })) << "the browser did not take the keyboard";
+
+    // Another program takes the keyboard, then the user comes back to the browser.
+    QProcess other;
+    other.setProcessEnvironment(environment());
+    other.start(xmessage, {QStringLiteral("-title"), QStringLiteral("Elsewhere"), QStringLiteral("another program")});
+    const QString elsewhere = keyboard->findWindow(QStringLiteral("^Elsewhere$"));
+    ASSERT_FALSE(elsewhere.isEmpty()) << "xmessage showed no window";
+    keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), elsewhere});
+    keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), elsewhere});
+    ASSERT_TRUE(Keyboard::waitFor([&] { return keyboard->send({QStringLiteral("getwindowfocus")}) == elsewhere; }))
+        << "the other program did not get the keyboard";
+    // The user stays there a moment: long enough for the program to count itself left (a quick hop away and
+    // back is not a change of program to it). This is the user's pace, not a wait for the program.
+    QThread::msleep(2000);
+    keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), browserKeys});
+    keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), browserKeys});
+
+    key(QStringLiteral("Right"));
+    EXPECT_FALSE(waitForScreen(
+                     [&](const QImage &shot) {
+                         const int shown = centreColour(shot, 12);
+                         return shown >= 0 && shown != first && coverage(shot, Colours[shown]) > 0.3;
+                     },
+                     20)
+                     .isNull())
+        << "Right did not reach the browser";
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(Keyboard::waitFor([&] {
+        return keyboard
+            ->send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^Filmstrip Viewer$")})
+            .isEmpty();
+    })) << "Escape did not leave the browser";
+    other.kill();
+    other.waitForFinished();
+    quit();
+}
+
 // A library of one photo plays it, from the grid and from the single view, until Escape ends the show.
 TEST_F(SlideshowEndToEndTest, OnePhotoPlaysFromTheGridAndFromTheSingleView)
 {
