@@ -160,6 +160,39 @@ protected:
         return shot.isNull() ? -1 : centreColour(shot, 12);
     }
 
+    // The screen once the full-screen browser's photo fills much of it (the browser fades in); null if it never does.
+    QImage waitForBrowser() const
+    {
+        return waitForScreen(
+            [&](const QImage &shot) {
+                const int centre = centreColour(shot);
+                return centre >= 0 && coverage(shot, Colours[centre]) > 0.3;
+            },
+            30);
+    }
+
+    // Whether the full-screen browser's strip is on screen. The browser's windows are found by their titles: a
+    // window raised to another level is a new window.
+    bool browserShows() const
+    {
+        return !keyboard
+                    ->send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                            QStringLiteral("^Filmstrip Viewer$")})
+                    .isEmpty();
+    }
+
+    // Waits until a window of the program other than the main window has the keyboard (a loaded machine may
+    // hand it over a moment late); that window, or empty.
+    QString waitForKeysOffTheMainWindow() const
+    {
+        QString focused;
+        const bool taken = Keyboard::waitFor([&] {
+            focused = keyboard->send({QStringLiteral("getwindowfocus")});
+            return focused != mainWindow && keyboard->visibleWindowsOf(program.processId()).contains(focused);
+        });
+        return taken ? focused : QString();
+    }
+
     // Keeps a picture for a person to look at when CORVANE_TEST_SHOTS names a folder.
     static void keep(const QImage &shot, const QString &name)
     {
@@ -405,19 +438,11 @@ TEST_F(SlideshowEndToEndTest, BackFromAnotherProgramTheBrowserStillHasTheKeys)
         GTEST_SKIP() << "needs xmessage (scripts/setup installs x11-utils)";
     importColourLibrary(Colours);
     start({QStringLiteral("--show"), QStringLiteral("fullscreen:0")});
-    const QImage browser = waitForScreen(
-        [&](const QImage &shot) {
-            const int centre = centreColour(shot);
-            return centre >= 0 && coverage(shot, Colours[centre]) > 0.3;
-        },
-        30);
+    const QImage browser = waitForBrowser();
     ASSERT_FALSE(browser.isNull()) << "the browser did not open";
     const int first = centreColour(browser);
-    QString browserKeys;
-    ASSERT_TRUE(Keyboard::waitFor([&] {
-        browserKeys = keyboard->send({QStringLiteral("getwindowfocus")});
-        return browserKeys != mainWindow && keyboard->visibleWindowsOf(program.processId()).contains(browserKeys);
-    })) << "the browser did not take the keyboard";
+    const QString browserKeys = waitForKeysOffTheMainWindow();
+    ASSERT_FALSE(browserKeys.isEmpty()) << "the browser did not take the keyboard";
 
     // Another program takes the keyboard, then the user comes back to the browser.
     QProcess other;
@@ -445,12 +470,7 @@ TEST_F(SlideshowEndToEndTest, BackFromAnotherProgramTheBrowserStillHasTheKeys)
                      .isNull())
         << "Right did not reach the browser";
     key(QStringLiteral("Escape"));
-    EXPECT_TRUE(Keyboard::waitFor([&] {
-        return keyboard
-            ->send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^Filmstrip Viewer$")})
-            .isEmpty();
-    })) << "Escape did not leave the browser";
+    EXPECT_TRUE(Keyboard::waitFor([&] { return !browserShows(); })) << "Escape did not leave the browser";
     other.kill();
     other.waitForFinished();
     quit();
@@ -488,29 +508,12 @@ TEST_F(SlideshowEndToEndTest, TheBrowserTakesTheKeysBackWhenItsShowEnds)
 {
     importColourLibrary(Colours);
     start({QStringLiteral("--show"), QStringLiteral("fullscreen:0")});
-    // The browser has opened once its photo fills much of the screen (it fades in).
-    const QImage browser = waitForScreen(
-        [&](const QImage &shot) {
-            const int centre = centreColour(shot);
-            return centre >= 0 && coverage(shot, Colours[centre]) > 0.3;
-        },
-        30);
+    const QImage browser = waitForBrowser();
     ASSERT_FALSE(browser.isNull()) << "the browser did not open";
     const QColor photo = Colours[centreColour(browser)];
     const QStringList browserWindows = keyboard->visibleWindowsOf(program.processId());
-    // The browser takes the keyboard once its windows are up, which a loaded machine may do a moment later.
-    ASSERT_TRUE(Keyboard::waitFor([&] {
-        const QString focused = keyboard->send({QStringLiteral("getwindowfocus")});
-        return focused != mainWindow && keyboard->visibleWindowsOf(program.processId()).contains(focused);
-    })) << "the browser did not take the keyboard";
+    ASSERT_FALSE(waitForKeysOffTheMainWindow().isEmpty()) << "the browser did not take the keyboard";
 
-    // The browser's windows come and go by their titles: a window raised to another level is a new window.
-    const auto browserShows = [&] {
-        return !keyboard
-                    ->send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                            QStringLiteral("^Filmstrip Viewer$")})
-                    .isEmpty();
-    };
     for (const bool pause : {false, true}) {
         SCOPED_TRACE(pause ? "Escape once the show plays" : "Escape at once");
         const QStringList beforeShow = keyboard->visibleWindowsOf(program.processId());
@@ -530,14 +533,11 @@ TEST_F(SlideshowEndToEndTest, TheBrowserTakesTheKeysBackWhenItsShowEnds)
             = [&] { return keyboard->visibleWindowsOf(program.processId()).size() <= browserWindows.size(); };
         key(QStringLiteral("Escape"));
         ASSERT_TRUE(Keyboard::waitFor(showEnded)) << "Escape did not end the show";
-        EXPECT_TRUE(Keyboard::waitFor(browserShows)) << "the browser closed under the show";
+        EXPECT_TRUE(Keyboard::waitFor([&] { return browserShows(); })) << "the browser closed under the show";
         EXPECT_FALSE(waitForScreen([&](const QImage &shot) { return coverage(shot, photo) > 0.3; }, 20).isNull())
             << "the browser is not back";
         // The browser has the keyboard again before the next key.
-        ASSERT_TRUE(Keyboard::waitFor([&] {
-            const QString focused = keyboard->send({QStringLiteral("getwindowfocus")});
-            return focused != mainWindow && keyboard->visibleWindowsOf(program.processId()).contains(focused);
-        })) << "the browser did not take the keyboard back";
+        ASSERT_FALSE(waitForKeysOffTheMainWindow().isEmpty()) << "the browser did not take the keyboard back";
     }
 
     key(QStringLiteral("Escape"));
@@ -840,12 +840,7 @@ TEST_P(SaveMoviePanelsEndToEndTest, ReturnInEachSaveMoviePanelMakesItsMovie)
 
     // The browser has the keys again: Escape leaves it.
     key(QStringLiteral("Escape"));
-    EXPECT_TRUE(Keyboard::waitFor([&] {
-        return keyboard
-            ->send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^Filmstrip Viewer$")})
-            .isEmpty();
-    })) << "Escape did not leave the browser";
+    EXPECT_TRUE(Keyboard::waitFor([&] { return !browserShows(); })) << "Escape did not leave the browser";
     focusMainWindow();
     quit();
     EXPECT_EQ(crashLogs(), QStringList());
