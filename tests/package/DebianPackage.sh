@@ -2,7 +2,8 @@
 # The Debian package that `make deb` makes, built from the programs already in the build folder into a folder of
 # its own: its files, its Depends line, and the program unpacked from it into an empty root, which must find its
 # helpers and resources there (and nothing of the build folder) to say its version, import two pictures and save
-# them as a movie. Needs an X server and a session bus; it starts its own when it is given none.
+# them as a movie. It runs the program on an X server and a session bus of its own (xvfb-run, dbus-run-session), so
+# that its windows cover no other test's and its movie can only be made by the renderer it starts.
 # Usage: DebianPackage.sh BUILD_DIR SOURCE_DIR VERSION CPACK
 set -uo pipefail
 build=${1:?usage: DebianPackage.sh BUILD_DIR SOURCE_DIR VERSION CPACK}
@@ -10,12 +11,9 @@ src=${2:?}
 version=${3:?}
 cpack=${4:?}
 
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash "$0" "$@"
-fi
-# A bus of its own, so that the movie's renderer can only be the one this program starts.
-if [ -z "${CORVANE_PACKAGE_TEST_BUS:-}" ]; then
-    CORVANE_PACKAGE_TEST_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+if [ -z "${CORVANE_PACKAGE_TEST_SESSION:-}" ]; then
+    CORVANE_PACKAGE_TEST_SESSION=1 exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
+        dbus-run-session -- bash "$0" "$@"
 fi
 
 failures=0
