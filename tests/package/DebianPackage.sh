@@ -2,8 +2,8 @@
 # The Debian package that `make deb` makes, built from the programs already in the build folder into a folder of
 # its own: its files, its Depends line, and the program unpacked from it into an empty root, which must find its
 # helpers and resources there (and nothing of the build folder) to say its version, import two pictures and save
-# them as a movie. It runs the program on an X server and a session bus of its own (xvfb-run, dbus-run-session), so
-# that its windows cover no other test's and its movie can only be made by the renderer it starts.
+# them as a movie. It runs the program on an X server (Xvfb) and a session bus (dbus-run-session) of its own, so that
+# its windows cover no other test's and its movie can only be made by the renderer it starts.
 # Usage: DebianPackage.sh BUILD_DIR SOURCE_DIR VERSION CPACK
 set -uo pipefail
 build=${1:?usage: DebianPackage.sh BUILD_DIR SOURCE_DIR VERSION CPACK}
@@ -11,9 +11,8 @@ src=${2:?}
 version=${3:?}
 cpack=${4:?}
 
-if [ -z "${CORVANE_PACKAGE_TEST_SESSION:-}" ]; then
-    CORVANE_PACKAGE_TEST_SESSION=1 exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
-        dbus-run-session -- bash "$0" "$@"
+if [ -z "${CORVANE_PACKAGE_TEST_BUS:-}" ]; then
+    CORVANE_PACKAGE_TEST_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
 failures=0
@@ -22,7 +21,8 @@ fail() {
     failures=$((failures + 1))
 }
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb=""
+trap '[ -z "$xvfb" ] || kill "$xvfb"; rm -rf "$work"' EXIT
 
 # 1. The package, made as `make deb` makes it, into the work folder instead of the build folder.
 if ! "$cpack" --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
@@ -104,6 +104,19 @@ done
 # 6. The unpacked program: its version, and a movie of two pictures made by the Reelsmith beside it.
 said=$("$program" --version) || fail "corvane --version failed"
 [ "$said" = "Corvane $version" ] || fail "corvane --version says: $said"
+
+# The server picks a free display number itself and writes it out once it takes connections.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb=$!
+for _ in $(seq 1 100); do
+    grep -q . "$work/display" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q . "$work/display" || {
+    echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.err")"
+    exit 1
+}
+export DISPLAY=:$(head -1 "$work/display")
 
 home=$work/home
 mkdir -p "$home" "$work/config" "$work/data" "$work/state" "$work/cache" "$work/pictures"
