@@ -1,6 +1,7 @@
 # Corvane: `make run` installs what the program needs, builds it and starts it; `make test` installs what the
 # tests need as well, builds everything and runs every test; `make sanitize` builds the tests with
-# AddressSanitizer and UndefinedBehaviorSanitizer in their own folder and runs them under both.
+# AddressSanitizer and UndefinedBehaviorSanitizer in their own folder and runs them under both; `make deb` builds
+# the program's Debian package, build/corvane_VERSION_amd64.deb.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
@@ -11,7 +12,7 @@ export CCACHE_NOHASHDIR := 1
 # What `make run` builds: the program, its helpers and its resources.
 PROGRAM_TARGETS := corvane Reelsmith VRKCrashReporter
 
-.PHONY: all setup configure build test sanitize run clean format
+.PHONY: all setup configure build test sanitize run deb clean format
 
 all: build
 
@@ -49,6 +50,13 @@ run:
 		echo "Corvane is built, but this shell has no desktop session (DISPLAY is not set):"; \
 		echo "start $(BUILD_DIR)/bin/corvane from a terminal of your desktop."; exit 1; \
 	else $(BUILD_DIR)/bin/corvane; fi
+
+# Only the programs are built for the package: it needs none of the tests' packages or targets.
+deb:
+	scripts/setup run
+	$(MAKE) configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(PROGRAM_TARGETS)
+	cd $(BUILD_DIR) && cpack
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
