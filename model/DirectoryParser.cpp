@@ -53,7 +53,7 @@ private:
             return;
         m_entered.insert(id);
         const bool inThumbs = QFileInfo(folder).fileName() == kThumbsFolder;
-        for (const QString &name : namesIn(folder)) {
+        for (const QString &name : namesIn(folder, !inThumbs)) {
             const QString child = folder + QLatin1Char('/') + name;
             struct stat cst;
             if (::lstat(QFile::encodeName(child).constData(), &cst) != 0)
@@ -77,9 +77,10 @@ private:
         }
     }
 
-    // The names in the folder, in order. A name that is not UTF-8 cannot be opened through a text path: the
-    // item is named as the user's file manager shows it (each stray byte as U+FFFD) among those left out.
-    QStringList namesIn(const QString &folder)
+    // The names in the folder, in order. A name that is not UTF-8 cannot be opened through a text path: unless
+    // it is hidden, or in a folder whose items are left out anyway, the item is named as the user's file manager
+    // shows it (each stray byte as U+FFFD) among those left out.
+    QStringList namesIn(const QString &folder, bool namingBadNames)
     {
         QStringList names;
         DIR *dir = ::opendir(QFile::encodeName(folder).constData());
@@ -92,7 +93,7 @@ private:
             const QString name = QFile::decodeName(raw);
             if (QFile::encodeName(name) == raw)
                 names.append(name);
-            else
+            else if (namingBadNames && !raw.startsWith('.'))
                 m_found.badNames.append(folder + QLatin1Char('/') + name);
         }
         ::closedir(dir);

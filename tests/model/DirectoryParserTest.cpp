@@ -92,7 +92,10 @@ TEST(DirectoryParserTest, NamesThatAreNotUtf8AreSetApartToBeNamed)
     const QString root = testsupport::makeTempDir();
     touch(root + "/good.jpg");
     const QByteArray folder = QFile::encodeName(root);
-    for (const QByteArray &name : {QByteArray("/bad\377.jpg"), QByteArray("/notes\376.txt")})
+    // Hidden ones, and those in a "Thumbs" folder, are left out as their kind always is.
+    QDir().mkpath(root + "/Thumbs");
+    for (const QByteArray &name : {QByteArray("/bad\377.jpg"), QByteArray("/notes\376.txt"), QByteArray("/.hidden\377"),
+                                   QByteArray("/Thumbs/t\377.jpg")})
         ASSERT_TRUE(QFile(QFile::decodeName(folder + "/x")).open(QIODevice::WriteOnly)
                     && ::rename((folder + "/x").constData(), (folder + name).constData()) == 0);
     ASSERT_EQ(::mkdir((folder + "/dir\375").constData(), 0700), 0);
