@@ -4,11 +4,14 @@
 
 #include <ImageSource.h>
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -50,9 +53,7 @@ private:
             return;
         m_entered.insert(id);
         const bool inThumbs = QFileInfo(folder).fileName() == kThumbsFolder;
-        const QStringList names
-            = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-        for (const QString &name : names) {
+        for (const QString &name : namesIn(folder, !inThumbs)) {
             const QString child = folder + QLatin1Char('/') + name;
             struct stat cst;
             if (::lstat(QFile::encodeName(child).constData(), &cst) != 0)
@@ -74,6 +75,30 @@ private:
             else if (!name.startsWith(QLatin1Char('.'))) // hidden files are the system's and other programs'
                 m_found.others.append(child);
         }
+    }
+
+    // The names in the folder, in order. A name that is not UTF-8 cannot be opened through a text path: unless
+    // it is hidden, or in a folder whose items are left out anyway, the item is named as the user's file manager
+    // shows it (each stray byte as U+FFFD) among those left out.
+    QStringList namesIn(const QString &folder, bool namingBadNames)
+    {
+        QStringList names;
+        DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+        if (!dir)
+            return names;
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray raw(entry->d_name);
+            if (raw == "." || raw == "..")
+                continue;
+            const QString name = QFile::decodeName(raw);
+            if (QFile::encodeName(name) == raw)
+                names.append(name);
+            else if (namingBadNames && !raw.startsWith('.'))
+                m_found.badNames.append(folder + QLatin1Char('/') + name);
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     QSet<FileId> m_entered;
@@ -99,6 +124,11 @@ bool DirectoryParser::hasPictureExtension(const QString &name)
     return dot >= 0 && imageFileTypes().contains(name.mid(dot + 1), Qt::CaseInsensitive);
 }
 
+QString DirectoryParser::badNameReason()
+{
+    return QCoreApplication::translate("DirectoryParser", "name not UTF-8; rename it");
+}
+
 QStringList DirectoryParser::parsePaths(const QStringList &paths)
 {
     QStringList found;
@@ -119,6 +149,7 @@ DirectoryParser::Found DirectoryParser::scanPaths(const QStringList &paths)
         Found one = scanPath(path);
         found.pictures += one.pictures;
         found.others += one.others;
+        found.badNames += one.badNames;
     }
     return found;
 }
@@ -132,6 +163,6 @@ DirectoryParser::Found DirectoryParser::scanPath(const QString &path)
         return TreeWalk().walk(root);
     }
     if (hasPictureExtension(QFileInfo(path).fileName()))
-        return {{path}, {}};
-    return {{}, {path}};
+        return {{path}, {}, {}};
+    return {{}, {path}, {}};
 }

@@ -12,7 +12,13 @@ public:
     {
         QStringList pictures;
         QStringList others;
+        // Files and folders in a searched folder whose names are not UTF-8, which no path of ours can open (nor a
+        // folder's files be found): each shown with U+FFFD for its stray bytes, to be named with badNameReason().
+        QStringList badNames;
     };
+
+    // Why a file in badNames was not taken.
+    static QString badNameReason();
 
     // The picture files found under all paths, in the order of the paths.
     static QStringList parsePaths(const QStringList &paths);

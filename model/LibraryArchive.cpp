@@ -4,6 +4,7 @@
 #include "Event.h"
 #include "Group.h"
 #include "KXDataDictionary.h"
+#include "KeptCopy.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "LibraryFolders.h"
@@ -72,74 +73,6 @@ void countRecordsMade(platform::KeyedUnarchiver &unarchiver, std::atomic<qint64>
             return make();
         });
     }
-}
-
-// A copy of the file under a name where nothing stands, made through no link: false when the name is taken
-// (errno EEXIST) or the copy could not be made (nothing is left of it then).
-bool copyToNewFile(const QString &path, const QByteArray &copy)
-{
-    const int in = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    const int out = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        errno = error;
-        return false;
-    }
-    bool ok = true;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t read = ::read(in, buffer, sizeof buffer);
-        if (read == 0)
-            break;
-        if (read < 0 && errno == EINTR)
-            continue;
-        ssize_t written = 0;
-        while (read > 0 && written < read) {
-            const ssize_t step = ::write(out, buffer + written, size_t(read - written));
-            if (step < 0 && errno == EINTR)
-                continue;
-            if (step <= 0)
-                break;
-            written += step;
-        }
-        if (read < 0 || written < read) {
-            ok = false;
-            break;
-        }
-    }
-    ok = ::fsync(out) == 0 && ok;
-    ok = ::close(out) == 0 && ok;
-    ::close(in);
-    if (!ok) {
-        ::unlink(copy.constData());
-        errno = EIO;
-    }
-    return ok;
-}
-
-// Keeps the file under a second name (a link, or a copy where the file system has none): the first of
-// NAME.unreadable, NAME.unreadable.2, ... where nothing stands, so that whatever does (an earlier copy, a
-// link, a folder) stays as it is. The name used; empty when none could be made.
-QString keepCopy(const QString &path, const QString &firstName)
-{
-    constexpr int kMostCopies = 1000;
-    const QByteArray source = QFile::encodeName(path);
-    for (int number = 1; number <= kMostCopies; ++number) {
-        const QString copy = number == 1 ? firstName : firstName + u'.' + QString::number(number);
-        const QByteArray name = QFile::encodeName(copy);
-        if (::link(source.constData(), name.constData()) == 0)
-            return copy;
-        if (errno == EEXIST)
-            continue;
-        if (copyToNewFile(path, name))
-            return copy;
-        if (errno != EEXIST)
-            return QString();
-    }
-    return QString();
 }
 
 // Where each library's last load kept its file as it was.
@@ -291,7 +224,7 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
         return LoadResult::Failed;
     }
     if (const auto repairs = ObjectManager::sharedManager().readRepairs(); repairs.renumbered > 0) {
-        const QString copy = keepCopy(path, path + QStringLiteral(".unreadable"));
+        const QString copy = KeptCopy::keep(path, path + QStringLiteral(".unreadable"));
         const bool kept = !copy.isEmpty();
         if (kept) {
             const std::lock_guard lock(keptCopiesLock());

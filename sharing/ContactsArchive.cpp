@@ -12,9 +12,10 @@ bool ContactsArchive::startUp(QString *error)
     contacts.importFromAddressBook();
     // Decoding answers the one instance, so the archive merges into what the import put there.
     QString reason;
-    if (PrivateArchiveFile::load(ArchiveFileName, nullptr, &reason) != PrivateArchiveFile::LoadResult::Failed)
+    QString kept;
+    if (PrivateArchiveFile::load(ArchiveFileName, nullptr, &reason, &kept) != PrivateArchiveFile::LoadResult::Failed)
         return true;
-    PrivateArchiveFile::reportKeptAside(ArchiveFileName, reason, whatNowText());
+    PrivateArchiveFile::reportKeptAside(ArchiveFileName, kept, reason, whatNowText());
     if (error)
         *error = reason;
     return false;

@@ -94,16 +94,16 @@ std::shared_ptr<CorvaneManager> CorvaneManager::sharedInstance()
     registerArchiveClasses();
     QVariant root;
     QString error;
-    const auto result = PrivateArchiveFile::load(ArchiveFileName, &root, &error);
+    QString kept;
+    const auto result = PrivateArchiveFile::load(ArchiveFileName, &root, &error, &kept);
     if (result == PrivateArchiveFile::LoadResult::Loaded)
         instance = platform::objectFromVariant<CorvaneManager>(root);
     if (result == PrivateArchiveFile::LoadResult::Loaded && !instance) {
-        PrivateArchiveFile::setAside(ArchiveFileName);
-        error = tr("%1 holds no sharing manager; it was kept as %2")
-                    .arg(ArchiveFileName, PrivateArchiveFile::asideName(ArchiveFileName));
+        kept = PrivateArchiveFile::setAside(ArchiveFileName);
+        error = PrivateArchiveFile::keptText(ArchiveFileName, tr("it holds no sharing manager"), kept);
     }
     if (!instance && result != PrivateArchiveFile::LoadResult::NoFile)
-        PrivateArchiveFile::reportKeptAside(ArchiveFileName, error, tr("Sharing starts afresh."));
+        PrivateArchiveFile::reportKeptAside(ArchiveFileName, kept, error, tr("Sharing starts afresh."));
     if (!instance)
         instance = std::make_shared<CorvaneManager>();
     instance->start();

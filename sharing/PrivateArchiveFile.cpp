@@ -1,5 +1,6 @@
 #include "PrivateArchiveFile.h"
 
+#include "KeptCopy.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "LibraryArchive.h"
@@ -79,7 +80,8 @@ QVariant PrivateArchiveFile::decodeRoot(const QByteArray &bytes, QString *reason
     return {};
 }
 
-PrivateArchiveFile::LoadResult PrivateArchiveFile::load(const QString &fileName, QVariant *root, QString *error)
+PrivateArchiveFile::LoadResult PrivateArchiveFile::load(const QString &fileName, QVariant *root, QString *error,
+                                                        QString *keptName)
 {
     const QString path = pathInLibrary(fileName);
     if (!QFileInfo::exists(path))
@@ -90,9 +92,11 @@ PrivateArchiveFile::LoadResult PrivateArchiveFile::load(const QString &fileName,
     if (platform::readWholeFile(path, bytes, &reason))
         decoded = decodeRoot(bytes, &reason);
     if (!reason.isEmpty()) {
-        setAside(fileName);
+        const QString kept = setAside(fileName);
         if (error)
-            *error = tr("%1 could not be read (%2); it was kept as %3").arg(fileName, reason, asideName(fileName));
+            *error = keptText(fileName, reason, kept);
+        if (keptName)
+            *keptName = kept;
         return LoadResult::Failed;
     }
     if (root)
@@ -105,29 +109,35 @@ QString PrivateArchiveFile::asideName(const QString &fileName)
     return fileName + QStringLiteral(".unreadable");
 }
 
-bool PrivateArchiveFile::setAside(const QString &fileName)
+QString PrivateArchiveFile::setAside(const QString &fileName)
 {
-    const QString path = pathInLibrary(fileName);
-    const QString aside = pathInLibrary(asideName(fileName));
-    QFile::remove(aside);
-    return QFile::rename(path, aside);
+    const QString kept = KeptCopy::moveAside(pathInLibrary(fileName), pathInLibrary(asideName(fileName)));
+    return kept.isEmpty() ? QString() : QFileInfo(kept).fileName();
+}
+
+QString PrivateArchiveFile::keptText(const QString &fileName, const QString &reason, const QString &keptName)
+{
+    return keptName.isEmpty() ? tr("%1 could not be read (%2); it could not be kept aside").arg(fileName, reason)
+                              : tr("%1 could not be read (%2); it was kept as %3").arg(fileName, reason, keptName);
 }
 
 bool PrivateArchiveFile::keepUnreadableAside(const QString &fileName, const QString &reason, const QString &whatNow)
 {
-    if (!setAside(fileName))
+    const QString kept = setAside(fileName);
+    if (kept.isEmpty())
         return false;
-    reportKeptAside(fileName,
-                    tr("%1 could not be read (%2); it was kept as %3").arg(fileName, reason, asideName(fileName)),
-                    whatNow);
+    reportKeptAside(fileName, kept, keptText(fileName, reason, kept), whatNow);
     return true;
 }
 
-void PrivateArchiveFile::reportKeptAside(const QString &fileName, const QString &reason, const QString &whatNow)
+void PrivateArchiveFile::reportKeptAside(const QString &fileName, const QString &keptName, const QString &reason,
+                                         const QString &whatNow)
 {
     qWarning("Corvane: %s", qPrintable(reason));
     // One line of the alert bar, short enough for the narrowest window.
-    const QString text = tr("%1 was unreadable and is kept as %2. %3").arg(fileName, asideName(fileName), whatNow);
+    const QString text = keptName.isEmpty()
+        ? tr("%1 was unreadable and is left as it is. %2").arg(fileName, whatNow)
+        : tr("%1 was unreadable and is kept as %2. %3").arg(fileName, keptName, whatNow);
     // On the next turn: the window's alert bar is ready by then, and the caller may hold a lock.
     platform::MainThread::performOnNextTurn([text] {
         SharingShellHooks::current().showAlertWithType(SharingShellHooks::SharingNotice,

@@ -277,7 +277,10 @@ QString QuickTimeHelper::movieFileProblem(const QString &path)
 void QuickTimeHelper::sendAliveNotification()
 {
     m_relaunchDelay = 0;
-    m_center.postNotification(AreYouAlive, ProgramSender);
+    if (QString why; !m_center.postNotification(AreYouAlive, ProgramSender, {}, &why)) {
+        sendFailed(why);
+        return;
+    }
     auto &clock = platform::Clock::current();
     if (m_slideshowHelperTimeout)
         clock.cancel(m_slideshowHelperTimeout);
@@ -307,6 +310,15 @@ void QuickTimeHelper::slideshowTimedOut()
         m_slideshowHelper->start();
     }
     m_relaunchDelay = platform::Clock::current().schedule(kRelaunchDelaySeconds, [this] { sendAliveNotification(); });
+}
+
+void QuickTimeHelper::sendFailed(const QString &why)
+{
+    // Nothing was handed over, so nothing will answer: the export ends here, with the reason, and a renderer
+    // started for it goes.
+    showFailure(tr("The movie was not made: it could not be handed to the movie renderer (%1).").arg(why));
+    if (m_slideshowHelper)
+        m_slideshowHelper->terminate();
 }
 
 void QuickTimeHelper::showFailure(const QString &text)
@@ -361,12 +373,16 @@ void QuickTimeHelper::noteUnreadablePictures(const QVariantMap &userInfo)
     if (paths.typeId() != QMetaType::QVariantList && paths.typeId() != QMetaType::QStringList)
         return;
     constexpr int kNamed = 20;
+    // Naming a photo asks the library for it: only so many are looked at, and the rest are counted.
+    constexpr int kLookedAt = kNamed * 10;
     // Photos of one name are named once, with their number.
     QStringList names;
     QHash<QString, int> counts;
-    int count = 0;
+    int unreadable = 0;
     for (const QVariant &path : paths.toList()) {
-        if (path.typeId() != QMetaType::QString || count++ == kNamed * 10)
+        if (path.typeId() != QMetaType::QString)
+            continue;
+        if (unreadable++ >= kLookedAt)
             continue;
         const QString name = photoName(path.toString());
         if (counts[name]++ == 0 && names.size() < kNamed)
@@ -374,11 +390,18 @@ void QuickTimeHelper::noteUnreadablePictures(const QVariantMap &userInfo)
     }
     if (names.isEmpty())
         return;
-    for (QString &name : names)
-        if (counts.value(name) > 1)
-            name = tr("%1 (%n photos)", nullptr, counts.value(name)).arg(name);
-    m_messageField->setText(tr("The movie was made, but these photos could not be read and show as black slides: %1")
-                                .arg(names.join(QStringLiteral(", "))));
+    int named = 0;
+    for (QString &name : names) {
+        const int count = counts.value(name);
+        named += count;
+        if (count > 1)
+            name = tr("%1 (%2 photos)").arg(name).arg(count);
+    }
+    QString list = names.join(QStringLiteral(", "));
+    if (unreadable > named)
+        list = tr("%1 and %2 more").arg(list).arg(unreadable - named);
+    m_messageField->setText(
+        tr("The movie was made, but these photos could not be read and show as black slides: %1").arg(list));
     fitWindow();
 }
 
@@ -419,7 +442,11 @@ void QuickTimeHelper::cancelMovie()
         finish(false, tr("The movie was cancelled."));
         return;
     }
-    m_center.postNotification(Cancel, ProgramSender);
+    // A cancel that cannot be sent would leave the window waiting for an end that never comes.
+    if (!m_center.postNotification(Cancel, ProgramSender)) {
+        closeAndEndRenderer();
+        finish(false, tr("The movie was cancelled."));
+    }
 }
 
 void QuickTimeHelper::showMovieInFileManager()
@@ -446,8 +473,13 @@ void QuickTimeHelper::messageReceived(const platform::DistributedNotification &n
         if (!waitingForRenderer())
             return;
         stopWaiting();
-        m_center.postNotification(NotificationInterval, ProgramSender, {{IntervalKey, double(kStatusInterval)}});
-        m_center.postNotification(ProcessImages, ProgramSender, *m_toEncode);
+        QString why;
+        if (!m_center.postNotification(NotificationInterval, ProgramSender, {{IntervalKey, double(kStatusInterval)}},
+                                       &why)
+            || !m_center.postNotification(ProcessImages, ProgramSender, *m_toEncode, &why)) {
+            sendFailed(why);
+            return;
+        }
         m_jobSent = true;
     } else if (notice.name == QuickTimeDone) {
         m_movieWritten = true;

@@ -31,7 +31,8 @@ class Slideshow;
 // started, when it started one. An export without photos is refused at once. Photos that the renderer could not read
 // (black slides in the movie) are named in the window as the user knows them (the caption, else the original file's
 // name), once the movie is written. A path that cannot take a movie (a name too long for a file, a folder that does not
-// exist or cannot be written to) is refused at once.
+// exist or cannot be written to) is refused at once. A job of any size is handed over (the bus carries large ones in
+// parts); a notice the bus does not take ends the export with its reason instead of waiting for an answer.
 class QuickTimeHelper : public QObject
 {
     Q_OBJECT
@@ -103,6 +104,8 @@ private:
     void messageReceived(const platform::DistributedNotification &notice);
     void showStatus(const QVariantMap &userInfo);
     void showFailure(const QString &text);
+    // A notice could not be posted (`why`): the export ends with the reason rather than wait for an answer.
+    void sendFailed(const QString &why);
     void stopWaiting();
     void closeAndEndRenderer();
     void setIndeterminate(bool indeterminate);

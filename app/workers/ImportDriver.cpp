@@ -128,10 +128,12 @@ void ImportDriver::addPathsToLoad(const QStringList &paths)
             continue;
         }
         const DirectoryParser::Found one = DirectoryParser::scanPath(path);
-        if (one.pictures.isEmpty() && one.others.isEmpty() && QFileInfo(path).isDir())
+        if (one.pictures.isEmpty() && one.others.isEmpty() && one.badNames.isEmpty() && QFileInfo(path).isDir())
             others.append({path, QCoreApplication::translate("ImportDriver", "no files in it")});
         found.pictures += one.pictures;
         found.others += one.others;
+        for (const QString &file : one.badNames)
+            others.append({file, DirectoryParser::badNameReason()});
     }
     QStringList files;
     for (const QString &file : found.pictures) {

@@ -15,12 +15,14 @@ QString shortened(const QString &name, qsizetype longest)
     return name.left(longest / 2 - 1) + QChar(0x2026) + name.right(longest / 2);
 }
 
-// The name as it stands in a line of text: as it is, unless it holds a control character; then in double quotes,
-// with backslash escapes for the quote, the backslash and each control character.
+// The name as it stands in a line of text: as it is, unless it holds a control character or could be read as more
+// than one name (", " and " (" separate the line's names and reasons, and a leading quote opens a quoted name);
+// then in double quotes, with backslash escapes for the quote, the backslash and each control character.
 QString quotedForLine(const QString &name)
 {
     const bool plain
-        = std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c == u'\x7f'; });
+        = std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c == u'\x7f'; })
+        && !name.contains(QLatin1String(", ")) && !name.contains(QLatin1String(" (")) && !name.startsWith(u'"');
     if (plain)
         return name;
     QString quoted = QStringLiteral("\"");
@@ -89,7 +91,11 @@ QString ImportReport::alertText() const
 QString ImportReport::summaryLine() const
 {
     const QList<NotImported> all = notImported + notKept;
-    QString line = QStringLiteral("import: %1 photos imported; %2 files not imported").arg(imported).arg(all.size());
+    QString line = QStringLiteral("import: %1 %2 imported; %3 %4 not imported")
+                       .arg(imported)
+                       .arg(imported == 1 ? QLatin1String("photo") : QLatin1String("photos"))
+                       .arg(all.size())
+                       .arg(all.size() == 1 ? QLatin1String("file") : QLatin1String("files"));
     if (all.isEmpty())
         return line;
     QStringList names;

@@ -86,6 +86,11 @@ std::optional<MovieJob> jobFromUserInfo(const QVariantMap &userInfo, QString *er
     const QVariant record = userInfo.value(SlideshowKey);
     if (record.isValid() && record.typeId() != QMetaType::QVariantMap)
         return fail(QStringLiteral("the slideshow settings are not a dictionary"));
+    // The display type as it was sent: one that is no known type is refused under its own number, whatever the
+    // record would make of it.
+    const std::optional<double> sentType = numberValue(record.toMap(), QStringLiteral("DisplayType"));
+    if (sentType && !(*sentType >= 0 && *sentType < Slideshow::kLastDisplayType + 1))
+        return fail(QStringLiteral("the display type %1 is not known").arg(QString::number(*sentType, 'g', 16)));
     job.slideshow = Slideshow::slideshowFromDictionary(record.toMap());
 
     const QVariant photos = userInfo.value(PhotoFilenamesKey);

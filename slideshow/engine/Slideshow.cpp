@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -34,6 +35,14 @@ double number(const QVariantMap &dictionary, const QString &key)
     bool ok = false;
     const double result = value.toDouble(&ok);
     return ok ? result : 0.0;
+}
+
+// A code under a key as intValue would read it, where it fits a 32-bit integer: one beyond it (1e10, say) counts as
+// absent (0), as a missing key does, rather than wrap to some other code.
+qint32 code(const QVariantMap &dictionary, const QString &key)
+{
+    const double value = number(dictionary, key);
+    return value > double(INT32_MIN) - 1.0 && value < double(INT32_MAX) + 1.0 ? qint32(value) : 0;
 }
 
 // Values read from a library are checked as they are read: one out of range counts as absent (0), as a
@@ -98,10 +107,10 @@ std::shared_ptr<Slideshow> Slideshow::slideshowFromDictionary(const QVariantMap 
     auto record = std::make_shared<Slideshow>();
     const QVariant name = dictionary.value(kName);
     record->setSlideshowName(name.typeId() == QMetaType::QString ? name.toString() : QString());
-    record->setSlideshowDisplayType(qint32(number(dictionary, kDisplayType)));
-    record->setTransitionType(qint32(number(dictionary, kTransitionType)));
-    record->setMultiImageAxis(qint32(number(dictionary, kMultiImageAxis)));
-    record->setMultiImageDirection(qint32(number(dictionary, kMultiImageDirection)));
+    record->setSlideshowDisplayType(code(dictionary, kDisplayType));
+    record->setTransitionType(code(dictionary, kTransitionType));
+    record->setMultiImageAxis(code(dictionary, kMultiImageAxis));
+    record->setMultiImageDirection(code(dictionary, kMultiImageDirection));
     record->setDisplayLength(float(number(dictionary, kDisplayLength)));
     record->setTransitionLength(float(number(dictionary, kTransitionLength)));
     record->setUseRandomTransition(number(dictionary, kUseRandomTransition) != 0);

@@ -61,7 +61,8 @@ public:
     void dumpSlideshow() const { }
 
     // The eleven archive keys with typed values (the movie job's "Slideshow" entry), and back through the
-    // setters; a missing key gives no name, 0 or NO, then the minimums.
+    // setters; a missing key gives no name, 0 or NO, then the minimums. A code beyond a 32-bit integer counts as
+    // missing.
     QVariantMap parametersAsDictionary() const;
     static std::shared_ptr<Slideshow> slideshowFromDictionary(const QVariantMap &dictionary);
 

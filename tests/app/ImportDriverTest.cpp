@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -250,9 +251,10 @@ TEST_F(ImportDriverTest, AnImportWhoseSaveFailsSaysSoAndLeavesNoImportBarBehind)
                   + ", p002.jpg" + notKept);
 }
 
-// Names as the file system allows them stay on the line's one line: one holding a control character is quoted,
-// with the quote, the backslash and the control characters escaped; other names stand as they are.
-TEST(ImportReportLine, ANameWithALineBreakIsQuotedSoTheLineStaysOne)
+// Names as the file system allows them stay on the line's one line, and one name reads as one: a name holding a
+// control character, or the line's own separators ", " and " (", or opening with a quote, is quoted, with the quote,
+// the backslash and the control characters escaped; other names stand as they are.
+TEST(ImportReportLine, ANameWithALineBreakOrTheLinesSeparatorsIsQuotedSoItReadsAsOneName)
 {
     const struct
     {
@@ -263,14 +265,23 @@ TEST(ImportReportLine, ANameWithALineBreakIsQuotedSoTheLineStaysOne)
         {QStringLiteral("say \"cheese\"\r\n.jpg"), QStringLiteral("\"say \\\"cheese\\\"\\r\\n.jpg\"")},
         {QStringLiteral("tab\there\\\x01.png"), QStringLiteral("\"tab\\there\\\\\\x01.png\"")},
         {QStringLiteral("say \"cheese\" \\ back.jpg"), QStringLiteral("say \"cheese\" \\ back.jpg")},
+        {QStringLiteral("Beach, Sunset.jpg"), QStringLiteral("\"Beach, Sunset.jpg\"")},
+        {QStringLiteral("Lake (not a picture), x.jpg"), QStringLiteral("\"Lake (not a picture), x.jpg\"")},
+        {QStringLiteral("Lake (2).jpg"), QStringLiteral("\"Lake (2).jpg\"")},
+        {QStringLiteral("\"Lake\".jpg"), QStringLiteral("\"\\\"Lake\\\".jpg\"")},
+        {QStringLiteral("Lake(2),x.jpg"), QStringLiteral("Lake(2),x.jpg")},
     };
     for (const auto &row : rows) {
         ImportReport report;
         report.notImported.append({QStringLiteral("/pictures/") + row.name, QStringLiteral("not a picture")});
         EXPECT_EQ(report.summaryLine(),
-                  QStringLiteral("import: 0 photos imported; 1 files not imported: ") + row.shown
+                  QStringLiteral("import: 0 photos imported; 1 file not imported: ") + row.shown
                       + QStringLiteral(" (not a picture)"));
     }
+    // One of each is said as one.
+    ImportReport one;
+    one.imported = 1;
+    EXPECT_EQ(one.summaryLine(), QStringLiteral("import: 1 photo imported; 0 files not imported"));
 }
 
 TEST_F(ImportDriverTest, ARequestWhileImportingJoinsTheRunningImport)
@@ -327,19 +338,30 @@ TEST_F(ImportDriverTest, ChoicesWithNothingToImportAreNamedAndTheLibraryStaysAsI
     const QStringList originals = QDir(LibraryFolders::originalDir()).entryList(QDir::Files);
     ASSERT_EQ(originals.size(), 2);
     const QString empty = testsupport::makeTempDir(QStringLiteral("Empty"));
+    // A folder holding only a picture whose name is not UTF-8 (which no path of ours can open).
+    const QString strayName = testsupport::makeTempDir(QStringLiteral("Stray"));
+    {
+        QFile file(strayName + QStringLiteral("/x.jpg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4, '\0'));
+        const QByteArray folder = QFile::encodeName(strayName);
+        ASSERT_EQ(::rename((folder + "/x.jpg").constData(), (folder + "/bad\377.jpg").constData()), 0);
+    }
     const struct
     {
         QString chosen;
         QString line;
     } rows[] = {
         {empty,
-         QStringLiteral("import: 0 photos imported; 1 files not imported: %1 (no files in it)")
+         QStringLiteral("import: 0 photos imported; 1 file not imported: %1 (no files in it)")
              .arg(QFileInfo(empty).fileName())},
+        {strayName,
+         QStringLiteral("import: 0 photos imported; 1 file not imported: bad\uFFFD.jpg (name not UTF-8; rename it)")},
         {libraryDir,
-         QStringLiteral("import: 0 photos imported; 1 files not imported: Corvane Library.vrklib (the "
+         QStringLiteral("import: 0 photos imported; 1 file not imported: Corvane Library.vrklib (the "
                         "Corvane library itself)")},
         {LibraryFolders::originalDir() + u'/' + originals.first(),
-         QStringLiteral("import: 0 photos imported; 1 files not imported: %1 (the Corvane library itself)")
+         QStringLiteral("import: 0 photos imported; 1 file not imported: %1 (the Corvane library itself)")
              .arg(originals.first())},
     };
     for (const auto &row : rows) {

@@ -185,7 +185,8 @@ exit $status
 // fits the window; the program is ended by a signal at the quit's panel, and the library file is as it was.
 TEST_F(LibraryDiskTest, AnImportIntoALibraryThatCannotKeepItSaysWhyAndASignalEndsTheQuitsPanel)
 {
-    const QString names = QStringLiteral("A long afternoon on the beach at Scheveningen, picture %1.jpg (%2)");
+    // The names hold ", ", which separates the line's names: they stand quoted.
+    const QString names = QStringLiteral("\"A long afternoon on the beach at Scheveningen, picture %1.jpg\" (%2)");
     const auto line = [&](const QString &reason) {
         return QStringLiteral("import: 0 photos imported; 3 files not imported: ") + names.arg(1).arg(reason)
             + QStringLiteral(", ") + names.arg(2).arg(reason) + QStringLiteral(", ") + names.arg(3).arg(reason) + u'\n';

@@ -291,6 +291,54 @@ TEST_F(SavingTest, DamagedManagerArchivesAreToldKeptAsideAndLaterEditsAreSaved)
     EXPECT_EQ(readPackageFile(QStringLiteral("SlideshowManager.data.unreadable")), damaged);
 }
 
+// Each damage of a manager's archive is kept under a name of its own, beside the copies of earlier ones, which stay
+// as they were; the bar names the copy it made.
+TEST_F(SavingTest, EveryDamageOfAManagerArchiveKeepsItsOwnNumberedCopy)
+{
+    writeLibrary(2, 1, true);
+    setDefault(QStringLiteral("KXManaged"), true);
+    const QStringList names = {QStringLiteral("Contacts.data"), QStringLiteral("CorvaneManager.data"),
+                               QStringLiteral("SlideshowManager.data")};
+    const QByteArray damages[] = {
+        "<?xml version=\"1.0\"?><plist><dict><key>$top", // cut short
+        QByteArray("bplist00\xd1\x01\x02\xff\xff\x00garbage", 20), // no property list
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>no archive</string></plist>",
+    };
+    const auto copyName = [](const QString &name, int round) {
+        return name + QStringLiteral(".unreadable") + (round == 0 ? QString() : QStringLiteral(".%1").arg(round + 1));
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (const QString &name : names) {
+            QFile file(packageFile(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(damages[round]);
+        }
+        start();
+        QCoreApplication::processEvents(); // the alerts come on the next turn, once the window is up
+        QStringList texts;
+        for (const auto &bar : controller->alertBarController()->alertBarQueue())
+            texts << bar->alertBarView()->text();
+        for (const QString &name : names) {
+            SCOPED_TRACE(qPrintable(name));
+            EXPECT_FALSE(QFileInfo::exists(packageFile(name)));
+            for (int earlier = 0; earlier <= round; ++earlier)
+                EXPECT_EQ(readPackageFile(copyName(name, earlier)), damages[earlier]) << "copy " << earlier;
+            const QStringList told = texts.filter(name + QStringLiteral(" was unreadable"));
+            ASSERT_EQ(told.size(), 1) << qPrintable(texts.join(u'\n'));
+            EXPECT_TRUE(told.first().contains(QStringLiteral("kept as %1.").arg(copyName(name, round))))
+                << qPrintable(told.first());
+        }
+        // The program ends and starts again on the next damage.
+        controller.reset();
+        window.reset();
+        CorvaneManager::resetSharedManagerForTesting();
+        SlideshowManager::resetSharedManager();
+        ContactsManager::sharedManager().resetForTesting();
+        ObjectManager::resetSharedManager();
+    }
+}
+
 TEST_F(SavingTest, AFailedWriteKeepsTheOldFileIsToldOnceAndIsTriedAgain)
 {
     startRecording();

@@ -7,8 +7,12 @@
 #include <QMap>
 #include <QPainter>
 
+#include <LibraryFolders.h>
+#include <Slideshow.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace slideshow_e2e {
 
@@ -760,6 +764,77 @@ TEST_F(SlideshowEndToEndTest, AMovieOfThePhotoGridSaysWhatItMakesAndWhereItWent)
     keep(QImage(last), QStringLiteral("movie-last.png"));
 }
 
+// A movie of 8,000 photos, each at a path of 264 bytes, asked for with --show: a job of over 2 MB, more than one
+// notice of the bus carries, reaches Reelsmith, which writes the movie. The photos are one small picture under
+// 8,000 names (hard links), shown in cover flow, whose movie lasts two minutes whatever the number of photos.
+TEST_F(SlideshowEndToEndTest, AMovieOfEightThousandPhotosAtLongPathsIsWritten)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        GTEST_SKIP() << "needs ffmpeg (scripts/setup installs it)";
+    constexpr int Photos = 8000, PathBytes = 264;
+    const QString pictures = root + QStringLiteral("/home/Pictures/");
+    const qsizetype nameBytes = QByteArrayLiteral("p0000.jpg").size();
+    const QString folder
+        = pictures + QString(PathBytes - QFile::encodeName(pictures).size() - 1 - nameBytes, QLatin1Char('l'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList paths;
+    for (int i = 0; i < Photos; ++i)
+        paths << folder + QStringLiteral("/p%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Colours[0]);
+    ASSERT_TRUE(picture.save(paths.first(), "JPEG"));
+    for (const QString &path : paths.mid(1))
+        ASSERT_EQ(::link(QFile::encodeName(paths.first()).constData(), QFile::encodeName(path).constData()), 0);
+
+    LibraryFolders::setLibraryDir(package);
+    ObjectManager::resetSharedManager();
+    QDir().mkpath(package + QStringLiteral("/Photo/Original"));
+    ObjectManager &library = ObjectManager::sharedManager();
+    for (const QString &path : paths) {
+        const PhotoPtr photo = Photo::createWithPath(path);
+        photo->setFaceDetected(true); // nothing to look for: the movie has the machine
+        library.addPhotoToLibrary(photo);
+    }
+    ASSERT_EQ(QFile::encodeName(library.photos().allObjects().first()->imagePath()).size(), PathBytes);
+    auto coverFlow = std::make_shared<Slideshow>();
+    coverFlow->setSlideshowName(QStringLiteral("Cover Flow"));
+    coverFlow->setSlideshowDisplayType(2);
+    library.appendSlideshow(coverFlow);
+    ASSERT_TRUE(LibraryArchive::save(package));
+    ObjectManager::resetSharedManager();
+    LibraryFolders::setLibraryDir(QString());
+    {
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setBool(true, QStringLiteral("KXManaged"));
+        settings.setInteger(0, QStringLiteral("KXDefaultSlideshow"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+
+    const QString movie = moviesFolder() + QStringLiteral("/Many.m4v");
+    QDir().mkpath(moviesFolder());
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("movie:") + movie});
+    ASSERT_TRUE(program.waitForStarted());
+    bool rendererSeen = false;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!program.waitForFinished(200) && elapsed.elapsed() < 600000)
+        rendererSeen = rendererSeen || !e2e::renderersOf(program.processId()).isEmpty();
+    ASSERT_EQ(program.state(), QProcess::NotRunning) << "the movie was not done in ten minutes";
+    const QString said = QString::fromLocal8Bit(program.readAllStandardOutput());
+    EXPECT_EQ(program.exitCode(), 0) << qPrintable(said);
+    EXPECT_TRUE(rendererSeen) << "Reelsmith never ran";
+    EXPECT_TRUE(said.contains(QStringLiteral("movie: %1 written").arg(movie))) << qPrintable(said);
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name"),
+                   QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), movie});
+    ASSERT_TRUE(ffprobe.waitForFinished(60000));
+    EXPECT_EQ(ffprobe.readAllStandardOutput().trimmed(), QByteArray("h264"));
+}
+
 // The window manager a test runs under: none, or the one named.
 class SaveMoviePanelsEndToEndTest : public SlideshowEndToEndTest, public ::testing::WithParamInterface<const char *>
 {
@@ -1105,9 +1180,9 @@ TEST_F(SlideshowEndToEndTest, AnAdobeRGBPhotoShowsInTheSameColoursAsItsSRGBTwinI
         90);
     key(QStringLiteral("Escape"));
     ASSERT_EQ(shown.size(), 2) << "the show did not show both photos at rest";
-    ASSERT_TRUE(Keyboard::waitFor(
-        [&] { return keyboard->visibleWindowsOf(program.processId()).size() <= windowsBeforeShow; }))
-        << "Escape did not end the show";
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        return keyboard->visibleWindowsOf(program.processId()).size() <= windowsBeforeShow;
+    })) << "Escape did not end the show";
     EXPECT_LE(bandDistance(shown.value(QStringLiteral("white")), shown.value(QStringLiteral("grey"))), 6)
         << "in the show: green " << qPrintable(shown.value(QStringLiteral("white")).bands[1].name()) << " for "
         << qPrintable(shown.value(QStringLiteral("grey")).bands[1].name());

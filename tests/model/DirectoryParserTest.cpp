@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,4 +83,31 @@ TEST(DirectoryParserTest, SinglePathsAndUnreadableFolders)
                   (QStringList {"open/seen.jpg", QDir(root).relativeFilePath("/nowhere/x.png")}));
     }
     QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Names that are not UTF-8 cannot be opened through a text path: the files and folders so named are set apart, shown
+// with U+FFFD for their stray bytes, rather than dropped without a word; the rest of the tree is walked as ever.
+TEST(DirectoryParserTest, NamesThatAreNotUtf8AreSetApartToBeNamed)
+{
+    const QString root = testsupport::makeTempDir();
+    touch(root + "/good.jpg");
+    const QByteArray folder = QFile::encodeName(root);
+    // Hidden ones, and those in a "Thumbs" folder, are left out as their kind always is.
+    QDir().mkpath(root + "/Thumbs");
+    for (const QByteArray &name : {QByteArray("/bad\377.jpg"), QByteArray("/notes\376.txt"), QByteArray("/.hidden\377"),
+                                   QByteArray("/Thumbs/t\377.jpg")})
+        ASSERT_TRUE(QFile(QFile::decodeName(folder + "/x")).open(QIODevice::WriteOnly)
+                    && ::rename((folder + "/x").constData(), (folder + name).constData()) == 0);
+    ASSERT_EQ(::mkdir((folder + "/dir\375").constData(), 0700), 0);
+    ASSERT_TRUE(QFile(QFile::decodeName(folder + "/y.jpg")).open(QIODevice::WriteOnly)
+                && ::rename((folder + "/y.jpg").constData(), (folder + "/dir\375/inside.jpg").constData()) == 0);
+
+    const DirectoryParser::Found found = DirectoryParser::scanPath(root);
+    EXPECT_EQ(relative(root, found.pictures), QStringList {"good.jpg"});
+    EXPECT_TRUE(found.others.isEmpty());
+    QStringList bad = relative(root, found.badNames);
+    bad.sort();
+    EXPECT_EQ(bad,
+              (QStringList {QStringLiteral("bad\uFFFD.jpg"), QStringLiteral("dir\uFFFD"),
+                            QStringLiteral("notes\uFFFD.txt")}));
 }

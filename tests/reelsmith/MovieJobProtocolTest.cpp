@@ -69,8 +69,6 @@ TEST(MovieJobProtocol, JobFieldsAreTypeChecked)
     EXPECT_FALSE(minimal->showPreviewWindow);
     EXPECT_TRUE(minimal->photoFilenames.isEmpty());
 
-    QVariantMap badType = jobUserInfo(job);
-    badType.insert(SlideshowKey, QVariantMap {{QStringLiteral("DisplayType"), 9}});
     const std::pair<QString, QVariant> wrong[] = {
         {FilenameKey, 42},
         {FilenameKey, QString()},
@@ -92,7 +90,15 @@ TEST(MovieJobProtocol, JobFieldsAreTypeChecked)
         EXPECT_FALSE(jobFromUserInfo(info, &error)) << qPrintable(key);
         EXPECT_FALSE(error.isEmpty()) << qPrintable(key);
     }
-    EXPECT_FALSE(jobFromUserInfo(badType, &error));
+    // A display type that is none is refused under the number that was sent, not one it wrapped round to.
+    for (const auto &[type, shown] : {std::pair {QVariant(9), "9"}, std::pair {QVariant(1e10), "10000000000"},
+                                      std::pair {QVariant(-1e10), "-10000000000"}, std::pair {QVariant(-1), "-1"}}) {
+        QVariantMap info = jobUserInfo(job);
+        info.insert(SlideshowKey, QVariantMap {{QStringLiteral("DisplayType"), type}});
+        error.clear();
+        EXPECT_FALSE(jobFromUserInfo(info, &error)) << shown;
+        EXPECT_EQ(error, QStringLiteral("the display type %1 is not known").arg(QLatin1String(shown)));
+    }
     EXPECT_FALSE(jobFromUserInfo({}, &error));
 }
 

@@ -608,8 +608,15 @@ TEST_F(SharingManagerTest, TwoFacesOfOnePersonMakeOneTag)
 TEST_F(SharingManagerTest, UnreadableArchiveGivesAFreshManagerAndIsKeptAside)
 {
     const QString path = PrivateArchiveFile::pathInLibrary(CorvaneManager::ArchiveFileName);
-    for (const QByteArray &bytes :
-         {QByteArray("not an archive"), QByteArray("<?xml version=\"1.0\"?><plist><dict>"), QByteArray(4096, '\0')}) {
+    const QList<QByteArray> damages
+        = {QByteArray("not an archive"), QByteArray("<?xml version=\"1.0\"?><plist><dict>"), QByteArray(4096, '\0')};
+    // Each damage is kept under a number of its own, beside the earlier ones, which stay as they were.
+    const auto kept = [&](int damage) {
+        return CorvaneManager::ArchiveFileName + QStringLiteral(".unreadable")
+            + (damage == 0 ? QString() : QStringLiteral(".%1").arg(damage + 1));
+    };
+    for (int damage = 0; damage < damages.size(); ++damage) {
+        const QByteArray &bytes = damages[damage];
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
@@ -617,16 +624,18 @@ TEST_F(SharingManagerTest, UnreadableArchiveGivesAFreshManagerAndIsKeptAside)
         CorvaneManager &manager = startManager();
         EXPECT_TRUE(manager.autoShareQueue().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(path));
-        QFile aside(path + QStringLiteral(".unreadable"));
-        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-        EXPECT_EQ(aside.readAll(), bytes) << "kept as it was";
+        for (int earlier = 0; earlier <= damage; ++earlier) {
+            QFile aside(PrivateArchiveFile::pathInLibrary(kept(earlier)));
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly)) << qPrintable(kept(earlier));
+            EXPECT_EQ(aside.readAll(), damages[earlier]) << "kept as it was";
+        }
         // The user is told in the window: which file, where it was kept, what happens now.
         shell.messages.clear();
         ASSERT_TRUE(waitUntil([&] { return !shell.messages.isEmpty(); }));
         EXPECT_EQ(shell.alerts.last(), SharingShellHooks::SharingNotice);
-        for (const char *words :
-             {"CorvaneManager.data was unreadable", "kept as CorvaneManager.data.unreadable", "starts afresh"})
-            EXPECT_TRUE(shell.messages.first().contains(QLatin1String(words))) << words;
+        for (const QString &words : {QStringLiteral("CorvaneManager.data was unreadable"),
+                                     QStringLiteral("kept as %1.").arg(kept(damage)), QStringLiteral("starts afresh")})
+            EXPECT_TRUE(shell.messages.first().contains(words)) << qPrintable(words);
         crashManager();
     }
 }

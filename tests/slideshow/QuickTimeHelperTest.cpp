@@ -199,6 +199,50 @@ TEST_F(MovieExport, StartsASilentRendererABoundedNumberOfTimes)
     EXPECT_FALSE(missing.qtProgWindow()->isVisible());
 }
 
+// A job of thousands of photos at long paths reaches the renderer whole; one larger than the bus carries ends the
+// export at once, saying why, rather than leave the window waiting for a renderer that was never given the job.
+TEST_F(MovieExport, AJobOfAnySizeIsHandedOverOrTheExportEndsWithTheReason)
+{
+    QStringList many;
+    const QString folder = QStringLiteral("/home/u/") + QString(240, u'p');
+    for (int i = 0; i < 8000; ++i)
+        many << folder + QStringLiteral("/photo-%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+    QuickTimeHelper helper(programCenter, QStringLiteral("/nonexistent/Reelsmith"));
+    QStringList outcomes;
+    QObject::connect(&helper, &QuickTimeHelper::movieFinished,
+                     [&](bool written, const QString &, const QString &message) {
+                         outcomes << (written ? QStringLiteral("written") : message);
+                     });
+    helper.encodeSlideshowToFile(moviePath("large.m4v"), record, many);
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
+    renderer.post(Available);
+    ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
+    QString error;
+    const auto job = jobFromUserInfo(renderer.heard.back().userInfo, &error);
+    ASSERT_TRUE(job) << qPrintable(error);
+    EXPECT_EQ(job->photoFilenames, many);
+
+    programCenter.setMaximumTransferBytesForTesting(1 << 20);
+    helper.encodeSlideshowToFile(moviePath("larger.m4v"), record, many);
+    ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 2; }));
+    renderer.post(Available);
+    ASSERT_TRUE(settle([&] { return !outcomes.isEmpty(); }));
+    const QString said = helper.messageField()->text();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("The movie was not made: it could not be handed to the movie renderer "
+                                               "(it is 2.")))
+        << qPrintable(said);
+    EXPECT_TRUE(said.endsWith(QStringLiteral(", more than the 1.0 MB a notice carries)."))) << qPrintable(said);
+    EXPECT_EQ(outcomes, QStringList {said});
+    EXPECT_FALSE(helper.waitingForRenderer());
+    EXPECT_EQ(helper.cancelButton()->text(), QStringLiteral("Close"));
+    clock.advance(30.0);
+    settle();
+    EXPECT_EQ(renderer.count(ProcessImages), 1);
+    EXPECT_EQ(helper.launchCount(), 0);
+    helper.cancelButton()->click();
+    EXPECT_FALSE(helper.qtProgWindow()->isVisible());
+}
+
 // A job that the renderer refuses is reported in the window, which stays open after the renderer ends.
 TEST_F(MovieExport, ReportsARefusedJob)
 {
@@ -505,6 +549,15 @@ TEST_F(MovieExport, NamesUnreadablePhotosAsTheUserKnowsThem)
     ASSERT_TRUE(settle([&] { return !helper.messageField()->text().isEmpty(); }));
     EXPECT_TRUE(helper.messageField()->text().endsWith(
         QStringLiteral(": Sunset at the pier, Garden.jpg, Lake.jpg, IMG.jpg (2 photos)")))
+        << qPrintable(helper.messageField()->text());
+
+    // Of many, the first twenty are named and every other one is counted.
+    QStringList many;
+    for (int i = 0; i < 230; ++i)
+        many << QStringLiteral("/gone/p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+    renderer.post(QuickTimeDone, {{UnreadablePhotoFilenamesKey, many}});
+    ASSERT_TRUE(settle([&] { return helper.messageField()->text().contains(QLatin1String("p000.jpg")); }));
+    EXPECT_TRUE(helper.messageField()->text().endsWith(QStringLiteral(", p018.jpg, p019.jpg and 210 more")))
         << qPrintable(helper.messageField()->text());
 
     ObjectManager::resetSharedManager();

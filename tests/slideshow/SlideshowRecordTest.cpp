@@ -93,6 +93,13 @@ TEST(Slideshow, DictionaryRoundTripAndTheEmptyDictionary)
     const auto empty = Slideshow::slideshowFromDictionary({});
     expectFields(*empty, QString(), 0, 0, 0, 0, 1.0f, 1.0f, false, false, 5.0f, 0.016666668f);
     EXPECT_TRUE(empty->slideshowName().isNull());
+
+    // Codes beyond a 32-bit integer, or no number at all, count as missing; a real code is cut to its whole part.
+    const auto far = Slideshow::slideshowFromDictionary({{QStringLiteral("DisplayType"), 1e10},
+                                                         {QStringLiteral("TransitionType"), -1e10},
+                                                         {QStringLiteral("MultiImageAxis"), qQNaN()},
+                                                         {QStringLiteral("MultiImageDirection"), 2.9}});
+    expectFields(*far, QString(), 0, 0, 0, 2, 1.0f, 1.0f, false, false, 5.0f, 0.016666668f);
 }
 
 TEST(Slideshow, ArchiveKeepsStoredValuesAndSurvivesWrongTypes)
