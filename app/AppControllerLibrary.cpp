@@ -17,6 +17,7 @@
 #include <AlertPanel.h>
 #include <Button.h>
 #include <ContactsArchive.h>
+#include <ContactsManager.h>
 #include <CorvaneManager.h>
 #include <KXButton.h>
 #include <KXSlideshowPlaylistTableView.h>
@@ -208,11 +209,14 @@ void AppController::finishOpening()
             m_unreadableArchives |= bit;
         }
     }
+    // Contact cards that could not be read are kept as they are, and the user hears of them.
+    ContactsManager::sharedManager().reportUnreadableCards();
     if ((m_unreadableArchives & SlideshowArchiveBit) && m_previewPane)
         m_previewPane->controller().playlistTableView()->setEmptyNote(
             tr("Your smart slideshows could not be read; \"%1\" is kept as it is.")
                 .arg(m_services.slideshowArchive->archiveFilename()));
     CorvaneManager::install();
+    rememberArchivesAsOpened();
     saveLibraryStats();
     tellRenumberedRecords();
 

@@ -12,8 +12,10 @@ bool ContactsArchive::startUp(QString *error)
     contacts.importFromAddressBook();
     // Decoding answers the one instance, so the archive merges into what the import put there.
     QString reason;
-    if (PrivateArchiveFile::load(ArchiveFileName, nullptr, &reason) != PrivateArchiveFile::LoadResult::Failed)
+    if (PrivateArchiveFile::load(ArchiveFileName, nullptr, &reason) != PrivateArchiveFile::LoadResult::Failed) {
+        contacts.reportUnreadableCards();
         return true;
+    }
     PrivateArchiveFile::reportKeptAside(ArchiveFileName, reason, whatNowText());
     if (error)
         *error = reason;

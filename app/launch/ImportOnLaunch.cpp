@@ -8,6 +8,7 @@
 #include "WorkerLaunchSteps.h"
 
 #include <KXButton.h>
+#include <MUPhotoView.h>
 #include <ObjectManager.h>
 
 #include <QCoreApplication>
@@ -51,8 +52,11 @@ void ImportOnLaunch::start(AppController *controller, const QString &folder)
 {
     const QStringList paths {QFileInfo(folder).absoluteFilePath()};
     // What the import did, on standard output, once it and its face detection are over.
-    controller->importDriver().setImportEndedHandler([](const ImportReport &report) {
+    controller->importDriver().setImportEndedHandler([controller](const ImportReport &report) {
         std::printf("%s\n", qPrintable(report.summaryLine()));
+        // And what the window shows of the library now: the photos the photo grid holds.
+        if (auto *grid = qobject_cast<MUPhotoView *>(controller->mainWindow()->photoView))
+            std::printf("shown: %lld photos in the photo grid\n", static_cast<long long>(grid->photoCount()));
         std::fflush(stdout);
     });
     controller->setLaunchSteps(std::make_unique<FolderLaunchSteps>(*controller, paths));
