@@ -526,6 +526,8 @@ private:
     quint64 m_libraryFingerprint = 0;
     // The digest of each manager archive as it was read or last written, by its bit.
     QHash<quint32, QByteArray> m_archiveDigests;
+    // The user heard as the library opened that its changes cannot be kept.
+    bool m_unwritableToldAtOpen = false;
     // The counts and fingerprint of the library as it was read, taken by the reading thread.
     struct LibraryStats
     {

@@ -134,6 +134,7 @@ bool AppController::tellUnwritableLibrary()
         return false;
     const QString text = tr("Changes to this library cannot be kept: %1.").arg(cause);
     qWarning("Corvane: %s (%s)", qPrintable(text), qPrintable(QDir::toNativeSeparators(libraryDir())));
+    m_unwritableToldAtOpen = true;
     showAlertWithType(AlertType::LibraryNotWritable,
                       std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, text}}));
     return true;
@@ -364,14 +365,19 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
     // A library found changed by its fingerprint was as due as one marked.
     const quint32 wanted = due | (withLibrary && !libraryUnchanged ? quint32(LibraryArchiveBit) : 0u);
     // An archive that could not be written but holds nothing new (what was read, or last written) loses nothing:
-    // a library opened on a read-only disk and quit unchanged is no failure to tell, nor to ask about.
+    // a library opened on a read-only disk and quit unchanged is no failure to tell, nor to ask about. Of a
+    // library the user was told at its opening could not be kept, the managers' archives are not asked about
+    // while its disk still refuses them either: what they keep beside the library (the smart slideshows' own
+    // record of what was shown) changes by itself.
+    const bool stillUnwritable
+        = m_unwritableToldAtOpen && !LibraryStorage::describe(LibraryStorage::problemOf(libraryDir())).isEmpty();
     for (quint32 bit : {quint32(LibraryArchiveBit), quint32(ContactsArchiveBit), quint32(SlideshowArchiveBit),
                         quint32(SharingArchiveBit)}) {
         if (!(wanted & bit) || (passWritten & bit))
             continue;
         const bool unchanged = bit == LibraryArchiveBit
             ? snapshotTaken && stats.fingerprint == lastFingerprint
-            : digests.contains(bit) && m_archiveDigests.value(bit) == digests.value(bit);
+            : stillUnwritable || (digests.contains(bit) && m_archiveDigests.value(bit) == digests.value(bit));
         if (!unchanged)
             continue;
         passWritten |= bit;

@@ -343,7 +343,7 @@ TEST_F(EndToEndTest, AFileImportedThenItsFolderIsOnePhoto)
         EXPECT_EQ(library.photos().count(), 3);
         QStringList names;
         for (const PhotoPtr &photo : library.photos())
-            names << QFileInfo(photo->imagePath()).fileName();
+            names << photo->lastKnownImageFileName();
         names.sort();
         EXPECT_EQ(names,
                   (QStringList {QStringLiteral("beach.jpg"), QStringLiteral("dune.jpg"), QStringLiteral("moto.jpg")}));

@@ -272,7 +272,7 @@ TEST_F(LibraryDiskTest, OnATinyDiskTheGridShowsOnlyThePhotosKept)
     QDir(package).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(package));
     const QString folder = writePictures();
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 22; ++i)
         ASSERT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("faces/astronaut.png")),
                                 folder + QStringLiteral("/astronaut %1.png").arg(i)));
     const QString shot = root + QStringLiteral("/tiny.png");
@@ -297,7 +297,7 @@ TEST_F(LibraryDiskTest, OnATinyDiskTheGridShowsOnlyThePhotosKept)
     LibraryFolders::setLibraryDir(QString());
     EXPECT_EQ(shown.captured(1).toInt(), kept) << qPrintable(outcome.output);
     EXPECT_EQ(imported.captured(1).toInt(), kept) << qPrintable(outcome.output);
-    EXPECT_LT(kept, 9) << "the disk was meant to be too small for all of them";
+    EXPECT_LT(kept, 25) << "the disk was meant to be too small for all of them";
 }
 
 // A library on a read-only disk says so as it opens, in the window: what the user does will not be kept, and why.

@@ -221,7 +221,15 @@ protected:
         const QStringList before = keyboard->visibleWindowsOf(program.processId());
         type(QStringLiteral("Maria Garcia"));
         key(QStringLiteral("Return"));
-        return newFocusedWindow(program, before);
+        // The sheet is the new window that takes the keyboard (the list of people under its name does not).
+        QString sheet;
+        Keyboard::waitFor([&] {
+            const QString focused = send({QStringLiteral("getwindowfocus")});
+            if (!before.contains(focused) && keyboard->visibleWindowsOf(program.processId()).contains(focused))
+                sheet = focused;
+            return !sheet.isEmpty();
+        });
+        return sheet;
     }
 
     QHash<QString, QByteArray> cards;
