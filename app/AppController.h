@@ -310,6 +310,8 @@ public:
     // Why the last save's first file failed ("the library's disk is full"); empty after a save that succeeded.
     QString lastSaveCause() const { return m_lastSaveCause; }
     int untaggedFaceCount() const;
+    // How many photos the photo grid shows (a search narrows them).
+    qsizetype photoGridCount() const;
 
     // --- Alerts
     // Announces alertRaised() first, then lets the alert policy decide whether and how the alert shows.

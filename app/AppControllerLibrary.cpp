@@ -23,6 +23,7 @@
 #include <KXSlideshowPlaylistTableView.h>
 #include <LibraryArchive.h>
 #include <LibraryFingerprint.h>
+#include <MUPhotoView.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <PreviewController.h>
@@ -316,4 +317,10 @@ void AppController::setLaunchSteps(std::unique_ptr<LaunchSteps> steps)
 {
     Q_ASSERT(steps);
     m_launchSteps = std::move(steps);
+}
+
+qsizetype AppController::photoGridCount() const
+{
+    const auto *grid = m_window ? qobject_cast<MUPhotoView *>(m_window->photoView) : nullptr;
+    return grid ? grid->photoCount() : 0;
 }

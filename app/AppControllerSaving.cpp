@@ -369,6 +369,7 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
     // library the user was told at its opening could not be kept, the managers' archives are not asked about
     // while its disk still refuses them either: what they keep beside the library (the smart slideshows' own
     // record of what was shown) changes by itself.
+    quint32 quietlyUnwritten = 0;
     const bool stillUnwritable
         = m_unwritableToldAtOpen && !LibraryStorage::describe(LibraryStorage::problemOf(libraryDir())).isEmpty();
     for (quint32 bit : {quint32(LibraryArchiveBit), quint32(ContactsArchiveBit), quint32(SlideshowArchiveBit),
@@ -380,7 +381,9 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
             : stillUnwritable || (digests.contains(bit) && m_archiveDigests.value(bit) == digests.value(bit));
         if (!unchanged)
             continue;
+        // Not told, and tried again by the next save (a "Try Again" once the disk takes writes again).
         passWritten |= bit;
+        quietlyUnwritten |= bit;
         const QString name = bit == LibraryArchiveBit ? QLatin1String(LibraryArchive::kLibraryFilename)
             : bit == ContactsArchiveBit               ? m_services.contactsArchive->archiveFilename()
             : bit == SlideshowArchiveBit              ? m_services.slideshowArchive->archiveFilename()
@@ -388,6 +391,10 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
         failures->removeIf([&](const QString &failure) { return failure.startsWith(name + QStringLiteral(": ")); });
     }
     *failed = wanted & ~passWritten;
+    if (quietlyUnwritten) {
+        QMutexLocker locker(&m_maskLock);
+        m_needsSavingMask |= quietlyUnwritten;
+    }
     if (*failed) {
         QMutexLocker locker(&m_maskLock);
         m_needsSavingMask |= *failed;

@@ -8,7 +8,6 @@
 #include "WorkerLaunchSteps.h"
 
 #include <KXButton.h>
-#include <MUPhotoView.h>
 #include <ObjectManager.h>
 
 #include <QCoreApplication>
@@ -55,8 +54,7 @@ void ImportOnLaunch::start(AppController *controller, const QString &folder)
     controller->importDriver().setImportEndedHandler([controller](const ImportReport &report) {
         std::printf("%s\n", qPrintable(report.summaryLine()));
         // And what the window shows of the library now: the photos the photo grid holds.
-        if (auto *grid = qobject_cast<MUPhotoView *>(controller->mainWindow()->photoView))
-            std::printf("shown: %lld photos in the photo grid\n", static_cast<long long>(grid->photoCount()));
+        std::printf("shown: %lld photos in the photo grid\n", static_cast<long long>(controller->photoGridCount()));
         std::fflush(stdout);
     });
     controller->setLaunchSteps(std::make_unique<FolderLaunchSteps>(*controller, paths));

@@ -2,6 +2,7 @@
 // state machine, the archive, the embargo and how failures and stops end a run.
 #include "SharingManagerFixture.h"
 
+#include "AutoshareSummary.h"
 #include "Box.h"
 #include "CorvaneStateMachine.h"
 #include "ManualClock.h"
@@ -272,6 +273,9 @@ TEST_F(SharingManagerTest, NothingGoesOutAutomaticallyWhileTheSettingIsOff)
     manager.autosharePhoto(made.photo, false);
     manager.autoshareTag(personTag, false);
     EXPECT_TRUE(manager.autoShareQueue().isEmpty());
+    // The sharing pane says so, and whose photos would go where.
+    EXPECT_TRUE(AutoshareSummary::text().startsWith(QStringLiteral("Automatic sharing is off")));
+    EXPECT_TRUE(AutoshareSummary::text().contains(QStringLiteral("Ann Berg (ann@example.org)")));
 
     // Queued by an earlier run, when the setting was on.
     const auto media = manager.lookupTable()->vrkObjectForPhoto(made.photo);
@@ -286,6 +290,7 @@ TEST_F(SharingManagerTest, NothingGoesOutAutomaticallyWhileTheSettingIsOff)
 
     // Turned on, what waits goes out.
     platform::UserDefaults::standardUserDefaults().setBool(true, SharingAccount::AutomaticSharingDefaultsKey);
+    EXPECT_TRUE(AutoshareSummary::text().startsWith(QStringLiteral("Automatic sharing is on")));
     ASSERT_TRUE(waitUntil([&] { return manager.autoShareQueue().isEmpty() && !manager.sharingInProgress(); }));
     EXPECT_TRUE(standin.commands().contains(QStringLiteral("media.share_with_emails")));
 }

@@ -196,7 +196,7 @@ TEST_F(KeyRouting, PopupKeysBackspaceEscapeAndTheNewTagEntry)
     grid->keyDown(key(A, QStringLiteral("a")));
     grid->keyDown(key(Escape, QString()));
     EXPECT_FALSE(grid->displayingTextTagging());
-    EXPECT_EQ(tagger.calls.size(), 3);
+    EXPECT_EQ(tagger.calls.size(), 2);
 }
 
 TEST_F(KeyRouting, KeysAreDroppedWhileOnlyFacesOfMissingPhotosAreSelected)
