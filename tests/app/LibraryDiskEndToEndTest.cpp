@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace librarydiske2e {
@@ -85,10 +86,18 @@ protected:
                             + QStringList {QStringLiteral("sh"), QStringLiteral("-c"),
                                            QStringLiteral("mount -t tmpfs -o size=1m probe \"$1\""),
                                            QStringLiteral("sh"), root});
-        if (namespaceCommand.first().isEmpty() || !probe.waitForFinished(30000) || probe.exitCode() != 0)
-            GTEST_SKIP() << "needs to mount a small disk: neither root nor \"unshare -rm\" could ("
-                         << qPrintable(QString::fromLocal8Bit(probe.readAllStandardError()).trimmed()) << ")";
+        if (namespaceCommand.first().isEmpty() || !probe.waitForFinished(30000) || probe.exitCode() != 0) {
+            const QString why = QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
+            if (failWhenRefused)
+                FAIL() << "needs to mount a small disk: neither root nor \"unshare -rm\" could (" << qPrintable(why)
+                       << ")";
+            GTEST_SKIP() << "needs to mount a small disk: neither root nor \"unshare -rm\" could (" << qPrintable(why)
+                         << ")";
+        }
     }
+
+    // A test that is about the small disk itself fails, rather than skips, where none can be mounted.
+    bool failWhenRefused = false;
 
     // Three pictures under long names, in the Pictures folder.
     QString writePictures()
@@ -265,9 +274,15 @@ TEST_F(LibraryDiskTest, AReadOnlyLibraryOpenedAndQuitUnchangedEndsAtOnce)
     EXPECT_EQ(contents(LibraryArchive::libraryFilePath(after())), library);
 }
 
+class TinyDiskTest : public LibraryDiskTest
+{
+protected:
+    TinyDiskTest() { failWhenRefused = true; }
+};
+
 // A first start that imports onto a disk of 400 KB, too small for all of it: the photos the window shows once
 // the import is over are those the next start finds, and faces are looked for only in those.
-TEST_F(LibraryDiskTest, OnATinyDiskTheGridShowsOnlyThePhotosKept)
+TEST_F(TinyDiskTest, TheGridShowsOnlyThePhotosKept)
 {
     QDir(package).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(package));
@@ -285,6 +300,7 @@ TEST_F(LibraryDiskTest, OnATinyDiskTheGridShowsOnlyThePhotosKept)
     const QRegularExpressionMatch shown
         = QRegularExpression(QStringLiteral("shown: (\\d+) photos in the photo grid")).match(outcome.output);
     ASSERT_TRUE(imported.hasMatch() && shown.hasMatch()) << qPrintable(outcome.output);
+    std::printf("%s", qPrintable(outcome.output));
     int kept = 0;
     QString error;
     LibraryFolders::setLibraryDir(after());
