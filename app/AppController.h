@@ -14,6 +14,7 @@
 #include <ShellHooks.h>
 
 #include <QByteArray>
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -295,6 +296,9 @@ public:
     quint32 needsSavingMask() const;
     void setNeedsSavingMask(quint32 mask);
     void saveLibraryStats();
+    // Notes what the contacts, smart-slideshow and sharing archives hold as the library opens, so that a save
+    // writes only those that changed since.
+    void rememberArchivesAsOpened();
     void autosaveArchives();
     void setAutosavingLibrary(bool autosaving);
     bool autosavingLibrary() const { return m_autosavingLibrary; }
@@ -306,6 +310,8 @@ public:
     // Why the last save's first file failed ("the library's disk is full"); empty after a save that succeeded.
     QString lastSaveCause() const { return m_lastSaveCause; }
     int untaggedFaceCount() const;
+    // How many photos the photo grid shows (a search narrows them).
+    qsizetype photoGridCount() const;
 
     // --- Alerts
     // Announces alertRaised() first, then lets the alert policy decide whether and how the alert shows.
@@ -520,6 +526,10 @@ private:
     quint32 m_needsSavingMask = 0;
     quint32 m_numPhotos = 0, m_numBoxes = 0, m_numTags = 0, m_numUntagged = 0;
     quint64 m_libraryFingerprint = 0;
+    // The digest of each manager archive as it was read or last written, by its bit.
+    QHash<quint32, QByteArray> m_archiveDigests;
+    // The user heard as the library opened that its changes cannot be kept.
+    bool m_unwritableToldAtOpen = false;
     // The counts and fingerprint of the library as it was read, taken by the reading thread.
     struct LibraryStats
     {

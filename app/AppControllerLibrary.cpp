@@ -17,11 +17,13 @@
 #include <AlertPanel.h>
 #include <Button.h>
 #include <ContactsArchive.h>
+#include <ContactsManager.h>
 #include <CorvaneManager.h>
 #include <KXButton.h>
 #include <KXSlideshowPlaylistTableView.h>
 #include <LibraryArchive.h>
 #include <LibraryFingerprint.h>
+#include <MUPhotoView.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <PreviewController.h>
@@ -208,11 +210,14 @@ void AppController::finishOpening()
             m_unreadableArchives |= bit;
         }
     }
+    // Contact cards that could not be read are kept as they are, and the user hears of them.
+    ContactsManager::sharedManager().reportUnreadableCards();
     if ((m_unreadableArchives & SlideshowArchiveBit) && m_previewPane)
         m_previewPane->controller().playlistTableView()->setEmptyNote(
             tr("Your smart slideshows could not be read; \"%1\" is kept as it is.")
                 .arg(m_services.slideshowArchive->archiveFilename()));
     CorvaneManager::install();
+    rememberArchivesAsOpened();
     saveLibraryStats();
     tellRenumberedRecords();
 
@@ -312,4 +317,10 @@ void AppController::setLaunchSteps(std::unique_ptr<LaunchSteps> steps)
 {
     Q_ASSERT(steps);
     m_launchSteps = std::move(steps);
+}
+
+qsizetype AppController::photoGridCount() const
+{
+    const auto *grid = m_window ? qobject_cast<MUPhotoView *>(m_window->photoView) : nullptr;
+    return grid ? grid->photoCount() : 0;
 }

@@ -26,6 +26,7 @@
 #include <ObjectManager.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -45,6 +46,11 @@
 #include <unistd.h>
 
 namespace {
+
+QByteArray digestOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
 
 void syncFolder(const QString &folder)
 {
@@ -128,6 +134,7 @@ bool AppController::tellUnwritableLibrary()
         return false;
     const QString text = tr("Changes to this library cannot be kept: %1.").arg(cause);
     qWarning("Corvane: %s (%s)", qPrintable(text), qPrintable(QDir::toNativeSeparators(libraryDir())));
+    m_unwritableToldAtOpen = true;
     showAlertWithType(AlertType::LibraryNotWritable,
                       std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, text}}));
     return true;
@@ -302,13 +309,16 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
         encoded.push_back({LibraryArchiveBit, QLatin1String(LibraryArchive::kLibraryFilename), {}});
     }
     QString error;
+    QHash<quint32, QByteArray> digests;
     for (const auto &[bit, archive] : {std::pair {ContactsArchiveBit, m_services.contactsArchive.get()},
                                        std::pair {SlideshowArchiveBit, m_services.slideshowArchive.get()},
                                        std::pair {SharingArchiveBit, m_services.sharingArchive.get()}}) {
         if (!(due & bit))
             continue;
-        encoded.push_back(
-            {bit, archive->archiveFilename(), platform::EncodedArchive::fromByteArray(archive->archivedData(&error))});
+        const QByteArray bytes = archive->archivedData(&error);
+        if (!bytes.isEmpty())
+            digests.insert(bit, digestOf(bytes));
+        encoded.push_back({bit, archive->archiveFilename(), platform::EncodedArchive::fromByteArray(bytes)});
         if (encoded.back().archive.isNull())
             failures->append(tr("%1: it could not be encoded: %2").arg(archive->archiveFilename(), error));
     }
@@ -321,8 +331,10 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
     bool libraryUnchanged = false;
     quint32 passWritten = 0;
     const quint64 lastFingerprint = m_libraryFingerprint;
+    bool snapshotTaken = false;
     runOffTheMainThread([&] {
         if (snapshot) {
+            snapshotTaken = true;
             stats = {quint32(snapshot->photos.size()), quint32(snapshot->boxes.size()), quint32(snapshot->tags.size()),
                      quint32(untaggedIn(snapshot->boxes)), LibraryFingerprint::compute(*snapshot)};
             libraryUnchanged = !(due & LibraryArchiveBit) && stats.fingerprint == lastFingerprint;
@@ -347,9 +359,42 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
         }
     });
 
+    for (auto it = digests.cbegin(); it != digests.cend(); ++it)
+        if (passWritten & it.key())
+            m_archiveDigests.insert(it.key(), it.value());
     // A library found changed by its fingerprint was as due as one marked.
     const quint32 wanted = due | (withLibrary && !libraryUnchanged ? quint32(LibraryArchiveBit) : 0u);
+    // An archive that could not be written but holds nothing new (what was read, or last written) loses nothing:
+    // a library opened on a read-only disk and quit unchanged is no failure to tell, nor to ask about. Of a
+    // library the user was told at its opening could not be kept, the managers' archives are not asked about
+    // while its disk still refuses them either: what they keep beside the library (the smart slideshows' own
+    // record of what was shown) changes by itself.
+    quint32 quietlyUnwritten = 0;
+    const bool stillUnwritable
+        = m_unwritableToldAtOpen && !LibraryStorage::describe(LibraryStorage::problemOf(libraryDir())).isEmpty();
+    for (quint32 bit : {quint32(LibraryArchiveBit), quint32(ContactsArchiveBit), quint32(SlideshowArchiveBit),
+                        quint32(SharingArchiveBit)}) {
+        if (!(wanted & bit) || (passWritten & bit))
+            continue;
+        const bool unchanged = bit == LibraryArchiveBit
+            ? snapshotTaken && stats.fingerprint == lastFingerprint
+            : stillUnwritable || (digests.contains(bit) && m_archiveDigests.value(bit) == digests.value(bit));
+        if (!unchanged)
+            continue;
+        // Not told, and tried again by the next save (a "Try Again" once the disk takes writes again).
+        passWritten |= bit;
+        quietlyUnwritten |= bit;
+        const QString name = bit == LibraryArchiveBit ? QLatin1String(LibraryArchive::kLibraryFilename)
+            : bit == ContactsArchiveBit               ? m_services.contactsArchive->archiveFilename()
+            : bit == SlideshowArchiveBit              ? m_services.slideshowArchive->archiveFilename()
+                                                      : m_services.sharingArchive->archiveFilename();
+        failures->removeIf([&](const QString &failure) { return failure.startsWith(name + QStringLiteral(": ")); });
+    }
     *failed = wanted & ~passWritten;
+    if (quietlyUnwritten) {
+        QMutexLocker locker(&m_maskLock);
+        m_needsSavingMask |= quietlyUnwritten;
+    }
     if (*failed) {
         QMutexLocker locker(&m_maskLock);
         m_needsSavingMask |= *failed;
@@ -360,6 +405,18 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
         m_libraryFingerprint = stats.fingerprint;
     }
     return passWritten;
+}
+
+void AppController::rememberArchivesAsOpened()
+{
+    for (const auto &[bit, archive] : {std::pair {ContactsArchiveBit, m_services.contactsArchive.get()},
+                                       std::pair {SlideshowArchiveBit, m_services.slideshowArchive.get()},
+                                       std::pair {SharingArchiveBit, m_services.sharingArchive.get()}}) {
+        QString error;
+        const QByteArray bytes = archive ? archive->archivedData(&error) : QByteArray();
+        if (!bytes.isEmpty())
+            m_archiveDigests.insert(bit, digestOf(bytes));
+    }
 }
 
 bool AppController::deferQuitWhileSaving()
@@ -392,12 +449,14 @@ bool AppController::saveWhenWorkerEnds(const QString &workerAlertType)
         return true;
     if (saveArchives(0, true))
         return true;
+    // What the worker brought is kept when the library file was written, whatever other archive failed.
+    const bool libraryWritten = !(needsSavingMask() & LibraryArchiveBit);
     // The failure's bar now stands in front of the worker's, which is finished: left queued behind it, the
     // worker's bar would stay once the failure's has gone, as nothing closes a bar that is not the one shown.
     const KXAlertBar *current = m_alertBarController ? m_alertBarController->currentAlertBar() : nullptr;
     if (current && current->userInfo().value<AlertRecord>().type != workerAlertType)
         closeAlertsOfSpecificAlertType(workerAlertType);
-    return false;
+    return libraryWritten;
 }
 
 bool AppController::writeArchive(const QString &filename, const platform::EncodedArchive &archive,

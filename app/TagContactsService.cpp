@@ -35,6 +35,7 @@ TagContactsHooks::Person personFrom(const platform::Person &found)
     person.note = notes(found);
     person.firstName = firstName(found);
     person.lastName = lastName(found);
+    person.card = found.filePath();
     return person;
 }
 
@@ -71,11 +72,18 @@ bool TagContactsService::addressBookHasPersonForTag(const Tag &tag) const
     return !ContactsManager::sharedManager().findContactInAddressBookUsingTag(shared(tag)).isEmpty();
 }
 
+QList<TagContactsHooks::Person> TagContactsService::addressBookPeopleStartingWith(const QString &text) const
+{
+    QList<Person> people;
+    for (const platform::PersonPtr &found : ContactsManager::sharedManager().addressBookPeopleStartingWith(text))
+        people.append(personFrom(*found));
+    return people;
+}
+
 QString TagContactsService::addressBookCardForTag(const Tag &tag) const
 {
-    const QList<platform::PersonPtr> people
-        = ContactsManager::sharedManager().findContactInAddressBookUsingTag(shared(tag));
-    return people.isEmpty() || !people.first() ? QString() : people.first()->filePath();
+    const platform::PersonPtr person = ContactsManager::sharedManager().addressBookPersonForTag(shared(tag));
+    return person ? person->filePath() : QString();
 }
 
 void TagContactsService::exportToAddressBook(const Tag &tag)
@@ -85,15 +93,11 @@ void TagContactsService::exportToAddressBook(const Tag &tag)
 
 std::optional<bool> TagContactsService::contactPersonHasImage(const Tag &tag) const
 {
-    ContactsManager &contacts = ContactsManager::sharedManager();
-    const platform::PersonPtr contact = contacts.findContactUsingTag(shared(tag));
-    if (!contact)
+    // The person whose picture would be written: the tag's own card, never the first of several of one name.
+    const platform::PersonPtr person = ContactsManager::sharedManager().addressBookPersonForTag(shared(tag));
+    if (!person)
         return std::nullopt;
-    const QString first = firstName(*contact), last = lastName(*contact);
-    for (const platform::PersonPtr &person : contacts.addressBook().people())
-        if (person && firstName(*person) == first && lastName(*person) == last)
-            return !person->imageData().isEmpty();
-    return std::nullopt;
+    return !person->imageData().isEmpty();
 }
 
 void TagContactsService::addContactFromTag(const Tag &tag)

@@ -15,6 +15,7 @@ public:
     QString addressBookCardForTag(const Tag &tag) const override;
     void exportToAddressBook(const Tag &tag) override;
     QList<Person> addressBookPeopleNamed(const QString &fullName) const override;
+    QList<Person> addressBookPeopleStartingWith(const QString &text) const override;
     std::optional<bool> contactPersonHasImage(const Tag &tag) const override;
     void addContactFromTag(const Tag &tag) override;
     void setAddressBookImageWithTag(const Tag &tag) override;

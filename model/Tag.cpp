@@ -70,6 +70,7 @@ TagPtr Tag::mutableCopy() const
     copy->m_fields = m_fields;
     copy->m_tagId = m_tagId;
     copy->m_defaultImage = m_defaultImage;
+    copy->m_contactCard = m_contactCard;
     if (m_fields.read().m_autoshare || m_fields.read().m_addressBook) {
         Fields &fields = copy->m_fields.write();
         fields.m_autoshare = false;

@@ -101,6 +101,10 @@ public:
     void setDefaultImage(const QImage &image) { m_defaultImage = image; }
     bool addressBook() const { return m_fields.read().m_addressBook; }
     void setAddressBook(bool linked) { m_fields.write().m_addressBook = linked; }
+    // The address-book card the user took for this tag while naming it (its file), so that only that card is
+    // ever written, however many people share the name; empty when none was taken. Not archived.
+    QString contactCard() const { return m_contactCard; }
+    void setContactCard(const QString &card) { m_contactCard = card; }
     QDateTime dateUploaded() const { return m_fields.read().m_dateUploaded; }
     void setDateUploaded(const QDateTime &date) { m_fields.write().m_dateUploaded = date; }
 
@@ -195,6 +199,7 @@ private:
     // Read in every hash of the tag: kept here as well, and written with the fields.
     double m_tagId = qQNaN();
     QImage m_defaultImage;
+    QString m_contactCard;
     // References read from an archive, until the library resolves them.
     struct ArchivedRelations
     {

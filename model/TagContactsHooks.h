@@ -26,6 +26,9 @@ public:
         QString street, city, state, zip, country;
         QString note;
         QString firstName, lastName;
+        // The card the person was read from (its file); what naming records when the user takes the person.
+        QString card;
+        QString fullName() const { return lastName.isEmpty() ? firstName : firstName + u' ' + lastName; }
     };
 
     virtual ~TagContactsHooks() = default;
@@ -42,7 +45,8 @@ public:
         (void)tag;
         return false;
     }
-    // The card file of the address-book person found for the tag; empty when there is none.
+    // The card file of the address-book person of the tag: the card taken for it, else the one person of its
+    // name (preferably with its first e-mail address); empty when there is none or several could be meant.
     virtual QString addressBookCardForTag(const Tag &tag) const
     {
         (void)tag;
@@ -56,6 +60,13 @@ public:
     virtual QList<Person> addressBookPeopleNamed(const QString &fullName) const
     {
         (void)fullName;
+        return {};
+    }
+    // The address-book people whose full name begins with the text (case and diacritics ignored), sorted by
+    // name, each of them even when several share a name: what the name fields offer to take.
+    virtual QList<Person> addressBookPeopleStartingWith(const QString &text) const
+    {
+        (void)text;
         return {};
     }
     // Whether the address-book person that has the tag's stored contact's first and last name carries a

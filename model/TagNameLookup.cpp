@@ -28,11 +28,16 @@ TagNameLookup::Source TagNameLookup::lookUp(Tag &tag, const QString &typed, cons
 {
     if (typed == tag.name())
         return Source::Unchanged;
-    const QList<TagContactsHooks::Person> people = TagContactsHooks::current().addressBookPeopleNamed(typed);
-    for (const TagContactsHooks::Person &person : people) {
-        if (rule.checkFirstAndLastName && !personHasName(person, typed))
-            continue;
-        fillFromPerson(tag, person, rule.autoshareFound);
+    // A typed name is no choice among several people of that name: the user takes one from the name field's
+    // list, and until then none of them fills the tag or is ever written.
+    tag.setContactCard(QString());
+    QList<TagContactsHooks::Person> people;
+    for (const TagContactsHooks::Person &person : TagContactsHooks::current().addressBookPeopleNamed(typed))
+        if (!rule.checkFirstAndLastName || personHasName(person, typed))
+            people.append(person);
+    if (people.size() == 1) {
+        fillFromPerson(tag, people.first(), rule.autoshareFound);
+        tag.setContactCard(people.first().card);
         return Source::AddressBook;
     }
     if (const TagPtr other = ObjectManager::sharedManager().tagForName(typed); other && other.get() != &tag) {

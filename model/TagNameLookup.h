@@ -31,7 +31,8 @@ public:
     static Rule gridRenameRule() { return {false, true, true, true}; }
 
     // The new-tag sheet keeps only the people whose first and last name are the typed words (case and
-    // diacritics ignored); the editor and the grid take the first person of that full name.
+    // diacritics ignored). One person of that name fills the tag and becomes its card; several fill nothing,
+    // since the user has not said which is meant (the name fields offer each of them to take).
     static Source lookUp(Tag &tag, const QString &typed, bool checkFirstAndLastName)
     {
         return lookUp(tag, typed, editorRule(checkFirstAndLastName));

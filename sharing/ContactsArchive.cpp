@@ -13,8 +13,10 @@ bool ContactsArchive::startUp(QString *error)
     // Decoding answers the one instance, so the archive merges into what the import put there.
     QString reason;
     QString kept;
-    if (PrivateArchiveFile::load(ArchiveFileName, nullptr, &reason, &kept) != PrivateArchiveFile::LoadResult::Failed)
+    if (PrivateArchiveFile::load(ArchiveFileName, nullptr, &reason, &kept) != PrivateArchiveFile::LoadResult::Failed) {
+        contacts.reportUnreadableCards();
         return true;
+    }
     PrivateArchiveFile::reportKeptAside(ArchiveFileName, kept, reason, whatNowText());
     if (error)
         *error = reason;

@@ -9,9 +9,12 @@
 #include <KXCoderAdditions.h>
 #include <KeyedArchiver.h>
 #include <KeyedUnarchiver.h>
+#include <MainThread.h>
 #include <ObjectManager.h>
+#include <SharingShellHooks.h>
 #include <Tag.h>
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <algorithm>
@@ -116,6 +119,9 @@ void ContactsManager::resetForTesting()
     m_groupsInAddressBook.clear();
     m_sets = {};
     m_addressBook = nullptr;
+    m_unreadableContacts.clear();
+    m_unreadableGroupEntries.clear();
+    m_unreadableMembers.clear();
 }
 
 void ContactsManager::ensureStore()
@@ -440,14 +446,21 @@ void ContactsManager::encodeWithCoder(platform::KeyedArchiver &coder) const
     QVariantList contactCards;
     for (const PersonPtr &person : contacts())
         contactCards.append(cardOf(person));
+    // What could not be read goes back as it came.
+    contactCards += m_unreadableContacts;
     coder.encodeObject(contactCards, kContactsKey);
     QVariantList groups;
+    QSet<QString> written;
     for (const PersonGroupPtr &group : m_groupsInAddressBook) {
         QVariantList members;
         for (const PersonPtr &member : group->members())
             members.append(cardOf(member));
+        if (!written.contains(group->name()))
+            members += m_unreadableMembers.value(group->name());
+        written.insert(group->name());
         groups.append(QVariantMap {{kNameKey, group->name()}, {kMembersKey, members}});
     }
+    groups += m_unreadableGroupEntries;
     coder.encodeObject(groups, kGroupsKey);
     for (int i = 0; i < CompletionCount; ++i) {
         const auto set = m_sets[i] ? m_sets[i] : std::make_shared<KXMutableSortedSet>();
@@ -461,9 +474,12 @@ void ContactsManager::initWithCoder(platform::KeyedUnarchiver &coder)
     // A card the archive holds once for many lists comes back as one block of data: it is read once per list,
     // and the groups share the member made from it.
     PersonsByCard contactsByCard, membersByCard;
-    for (const QVariant &card : decodeArrayForKey(coder, kContactsKey))
-        if (const PersonPtr contact = personForCard(contactsByCard, card))
-            storeContact(contact);
+    for (const QVariant &card : decodeArrayForKey(coder, kContactsKey)) {
+        const PersonPtr contact = personForCard(contactsByCard, card);
+        // A card without a name has no key to be stored under, but it is a card all the same.
+        if (!contact || !storeContact(contact))
+            m_unreadableContacts.append(card);
+    }
     m_hasGroupList = true;
     // The first group of each name, as findGroupUsingName() finds it, without a walk through them all for each;
     // and the names of each group's members, gathered once however many entries name the group.
@@ -474,8 +490,10 @@ void ContactsManager::initWithCoder(platform::KeyedUnarchiver &coder)
     for (const QVariant &entry : decodeArrayForKey(coder, kGroupsKey)) {
         const QVariantMap table = entry.toMap();
         const QString name = table.value(kNameKey).toString();
-        if (entry.typeId() != QMetaType::QVariantMap || name.isEmpty())
+        if (entry.typeId() != QMetaType::QVariantMap || name.isEmpty()) {
+            m_unreadableGroupEntries.append(entry);
             continue;
+        }
         PersonGroupPtr group = groupsByName.value(name);
         if (!group) {
             group = PersonGroup::create(name);
@@ -490,8 +508,10 @@ void ContactsManager::initWithCoder(platform::KeyedUnarchiver &coder)
         }
         for (const QVariant &card : table.value(kMembersKey).toList()) {
             const PersonPtr member = personForCard(membersByCard, card);
-            if (!member)
+            if (!member) {
+                m_unreadableMembers[name].append(card);
                 continue;
+            }
             const QString memberName = fullName(*member);
             if (!names->contains(memberName)) {
                 names->insert(memberName);
@@ -510,4 +530,53 @@ void ContactsManager::initWithCoder(platform::KeyedUnarchiver &coder)
                 m_sets[i]->addObject(text);
         });
     }
+}
+
+// --- What could not be read -------------------------------------------------------------------------------------
+
+int ContactsManager::unreadableArchiveEntries() const
+{
+    qsizetype members = 0;
+    for (const QVariantList &cards : m_unreadableMembers)
+        members += cards.size();
+    return int(m_unreadableContacts.size() + m_unreadableGroupEntries.size() + members);
+}
+
+QStringList ContactsManager::unreadableFolderCards() const
+{
+    return addressBook().problems();
+}
+
+void ContactsManager::reportUnreadableCards() const
+{
+    QStringList sentences;
+    if (const int entries = unreadableArchiveEntries(); entries > 0)
+        sentences.append(entries == 1
+                             ? QCoreApplication::translate("ContactsManager",
+                                                           "1 contact in Contacts.data could not be read; it is kept "
+                                                           "as it is.")
+                             : QCoreApplication::translate("ContactsManager",
+                                                           "%1 contacts in Contacts.data could not be read; they are "
+                                                           "kept as they are.")
+                                   .arg(entries));
+    const QStringList cards = unreadableFolderCards();
+    if (!cards.isEmpty())
+        sentences.append(cards.size() == 1
+                             ? QCoreApplication::translate("ContactsManager",
+                                                           "1 card of your contacts could not be read and is left as "
+                                                           "it is.")
+                             : QCoreApplication::translate("ContactsManager",
+                                                           "%1 cards of your contacts could not be read and are left "
+                                                           "as they are.")
+                                   .arg(cards.size()));
+    if (sentences.isEmpty())
+        return;
+    for (const QString &card : cards)
+        qWarning("Corvane: a contact card could not be read: %s", qPrintable(card));
+    const QString text = sentences.join(u' ');
+    // On the next turn: the window's alert bar is ready by then.
+    platform::MainThread::performOnNextTurn([text] {
+        SharingShellHooks::current().showAlertWithType(SharingShellHooks::SharingNotice,
+                                                       {{SharingShellHooks::MessageKey, text}});
+    });
 }

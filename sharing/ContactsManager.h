@@ -112,8 +112,14 @@ public:
     void importFromAddressBook();
     // People whose first name is the name's first word and last name the rest (when there is a rest).
     QList<platform::PersonPtr> findContactInAddressBookUsingName(const QString &name);
-    // People with the first and last word of the tag's name, preferably with its first e-mail.
+    // People with the tag's name (first word and the rest, else first and last word), preferably with its first
+    // e-mail.
     QList<platform::PersonPtr> findContactInAddressBookUsingTag(const TagPtr &tag);
+    // The one person the tag stands for: the card taken for it, else the one person of its name (preferably
+    // with its first e-mail); none when there is none, or when several share the name and none was taken.
+    platform::PersonPtr addressBookPersonForTag(const TagPtr &tag);
+    // Every person whose full name begins with the text (case and diacritics ignored), sorted by name.
+    QList<platform::PersonPtr> addressBookPeopleStartingWith(const QString &text);
     void exportToAddressBook(const TagPtr &tag);
     void updateAddressBookContactFromTag(const TagPtr &before, const TagPtr &after);
     void setAddressBookImageWithTag(const TagPtr &tag);
@@ -128,6 +134,15 @@ public:
     // Merges the archive into this instance.
     void initWithCoder(platform::KeyedUnarchiver &coder) override;
     QVariant valueForKey(const QString &key) const override;
+
+    // The entries of "Contacts.data" this program could not read (cards it cannot read, entries of another
+    // kind): kept as they were and written back with the archive, so that no save loses them.
+    int unreadableArchiveEntries() const;
+    // The cards of the user's contacts folder that could not be read (each "file: reason"); they are never
+    // touched.
+    QStringList unreadableFolderCards() const;
+    // Tells the user, in the window, of the cards that could not be read and are kept as they are.
+    void reportUnreadableCards() const;
 
     // Back to the state before first use (tests).
     void resetForTesting();
@@ -156,5 +171,10 @@ private:
     bool m_hasGroupList = false;
     QList<platform::PersonGroupPtr> m_groupsInAddressBook;
     std::array<std::shared_ptr<KXMutableSortedSet>, CompletionCount> m_sets;
+    // What "Contacts.data" held that could not be read, as it was: cards of the store, group entries, and the
+    // members of each group (by its name).
+    QVariantList m_unreadableContacts;
+    QVariantList m_unreadableGroupEntries;
+    QHash<QString, QVariantList> m_unreadableMembers;
     platform::AddressBook *m_addressBook = nullptr;
 };

@@ -5,11 +5,13 @@
 #include "KXPersonAdditions.h"
 
 #include <AddressBookConstants.h>
+#include <DiacriticFolding.h>
 #include <Group.h>
 #include <Tag.h>
 
 #include <QtDebug>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -22,13 +24,22 @@ using platform::SearchElement;
 
 namespace {
 
-// The tag's name as it is written into a person: the first word and, with more than one, the last word.
-std::optional<std::pair<QString, std::optional<QString>>> firstAndLastWord(const QString &name)
+using NameParts = std::pair<QString, std::optional<QString>>;
+
+// The ways a tag's name may stand in a person: the first word and the other words ("Jan" "de Vries"), and the
+// first and last word, as a tag's name is written into a new person ("Jan" "Vries"). One way for a name of
+// one or two words.
+QList<NameParts> namePartsOfTag(const QString &name)
 {
     const QStringList words = name.trimmed().split(QLatin1Char(' '));
     if (words.first().isEmpty())
-        return std::nullopt;
-    return std::make_pair(words.first(), words.size() > 1 ? std::optional<QString>(words.last()) : std::nullopt);
+        return {};
+    if (words.size() == 1)
+        return {NameParts(words.first(), std::nullopt)};
+    QList<NameParts> ways {NameParts(words.first(), words.mid(1).join(QLatin1Char(' ')))};
+    if (words.size() > 2)
+        ways.append(NameParts(words.first(), words.last()));
+    return ways;
 }
 
 } // namespace
@@ -91,15 +102,46 @@ QList<PersonPtr> ContactsManager::findContactInAddressBookUsingTag(const TagPtr 
 {
     if (!tag || tag->name().isEmpty())
         return {};
-    const auto words = firstAndLastWord(tag->name());
-    if (!words)
-        return {};
-    if (!tag->emails().isEmpty()) {
-        const QList<PersonPtr> found = peopleNamed(words->first, words->second, tag->emails().first());
+    for (const NameParts &words : namePartsOfTag(tag->name())) {
+        if (!tag->emails().isEmpty()) {
+            const QList<PersonPtr> found = peopleNamed(words.first, words.second, tag->emails().first());
+            if (!found.isEmpty())
+                return found;
+        }
+        const QList<PersonPtr> found = peopleNamed(words.first, words.second, std::nullopt);
         if (!found.isEmpty())
             return found;
     }
-    return peopleNamed(words->first, words->second, std::nullopt);
+    return {};
+}
+
+PersonPtr ContactsManager::addressBookPersonForTag(const TagPtr &tag)
+{
+    if (!tag)
+        return nullptr;
+    if (!tag->contactCard().isEmpty()) {
+        for (const PersonPtr &person : addressBook().people())
+            if (person && person->filePath() == tag->contactCard())
+                return person;
+        return nullptr;
+    }
+    const QList<PersonPtr> people = findContactInAddressBookUsingTag(tag);
+    return people.size() == 1 ? people.first() : nullptr;
+}
+
+QList<PersonPtr> ContactsManager::addressBookPeopleStartingWith(const QString &text)
+{
+    QList<PersonPtr> people;
+    if (text.trimmed().isEmpty())
+        return people;
+    for (const PersonPtr &person : addressBook().people())
+        if (person && !firstName(*person).isEmpty()
+            && platform::beginsWithIgnoringCaseAndDiacritics(fullName(*person), text))
+            people.append(person);
+    std::stable_sort(people.begin(), people.end(), [](const PersonPtr &a, const PersonPtr &b) {
+        return fullName(*a).compare(fullName(*b), Qt::CaseInsensitive) < 0;
+    });
+    return people;
 }
 
 void ContactsManager::saveAddressBook()
@@ -156,7 +198,17 @@ void ContactsManager::updateAddressBookContactFromTag(const TagPtr &before, cons
 {
     if (!after)
         return;
-    const QList<PersonPtr> people = findContactInAddressBookUsingTag(before);
+    // The card the user took while editing, else the one person the tag stood for before; a name that several
+    // people share, none of them taken, writes nothing.
+    QList<PersonPtr> people;
+    if (!after->contactCard().isEmpty()) {
+        if (const PersonPtr taken = addressBookPersonForTag(after))
+            people.append(taken);
+    } else {
+        people = findContactInAddressBookUsingTag(before ? before : after);
+        if (people.size() > 1)
+            return;
+    }
     if (people.isEmpty()) {
         exportToAddressBook(after);
         return;
@@ -189,7 +241,10 @@ void ContactsManager::setAddressBookImageWithTag(const TagPtr &tag)
     const QImage image = contactImageForTag(*tag);
     if (image.isNull())
         return;
-    for (const PersonPtr &person : findContactInAddressBookUsingTag(tag))
-        setTagImage(*person, image);
+    // Only the person the tag stands for: never the first, or all, of several people of one name.
+    const PersonPtr person = addressBookPersonForTag(tag);
+    if (!person)
+        return;
+    setTagImage(*person, image);
     saveAddressBook();
 }

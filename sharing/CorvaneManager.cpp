@@ -211,6 +211,13 @@ void CorvaneManager::addObservers()
                                           [this](const platform::Notification &n) { uploadInProgressFinished(n); }));
     m_tokens.push_back(center.addObserver(CorvaneStateMachine::FailedNotification, nullptr,
                                           [this](const platform::Notification &n) { uploadInProgressFailed(n); }));
+    // What waits in the automatic queue goes once the user turns automatic sharing on.
+    m_tokens.push_back(platform::UserDefaults::standardUserDefaults().observe(
+        SharingAccount::AutomaticSharingDefaultsKey, [this](const platform::KeyValueChange &) {
+            if (SharingAccount::automaticSharingOn() && !m_autoShareQueue->isEmpty() && !m_autoUploadInProgress
+                && !m_manualUploadInProgress && !authenticationInProgress())
+                shareFirstInQueue();
+        }));
 }
 
 QString CorvaneManager::hostKey() const
@@ -606,6 +613,12 @@ void CorvaneManager::autosharePhoto(const std::shared_ptr<Photo> &photo, bool em
 {
     if (!photo)
         return;
+    // A person's mark alone sends nothing: the user's consent is the setting, and a photo named while it is off
+    // is never sent on its own, not even once it is turned on.
+    if (!SharingAccount::automaticSharingOn()) {
+        m_autoShareEmbargos.removeObject(photo);
+        return;
+    }
     if (embargo) {
         m_autoShareEmbargos.addObject(photo);
         return;
@@ -630,6 +643,10 @@ void CorvaneManager::autoshareTag(const std::shared_ptr<Tag> &tag, bool embargo)
 {
     if (!tag)
         return;
+    if (!SharingAccount::automaticSharingOn()) {
+        m_autoShareEmbargos.removeObject(tag);
+        return;
+    }
     if (embargo) {
         m_autoShareEmbargos.addObject(tag);
         return;
@@ -697,7 +714,10 @@ void CorvaneManager::scheduleEmbargoCheck()
 
 void CorvaneManager::validateEmbargoedMedia()
 {
-    if (!m_autoUploadInProgress && !m_manualUploadInProgress) {
+    if (!SharingAccount::automaticSharingOn()) {
+        // Turned off while records waited: they are let go unsent.
+        m_autoShareEmbargos = {};
+    } else if (!m_autoUploadInProgress && !m_manualUploadInProgress) {
         const QDateTime limit = platform::Clock::current().now().addMSecs(qint64(-kEmbargoAge * 1000));
         QList<std::shared_ptr<Record>> aged;
         for (const auto &record : m_autoShareEmbargos) {
@@ -751,7 +771,8 @@ void CorvaneManager::shareFirstInQueue()
                 {{SharingShellHooks::TotalNumberOfPhotosToShareKey, int(m_manualShareQueue->size())},
                  {SharingShellHooks::PhotosToBeSharedKey, QVariant::fromValue(manualShareQueueHandle())}});
         head->startWithPhotoUpload();
-    } else if (!m_autoShareQueue->isEmpty()) {
+    } else if (!m_autoShareQueue->isEmpty() && SharingAccount::automaticSharingOn()) {
+        // Photos queued for automatic sharing wait while it is off.
         m_autoUploadInProgress = true;
         shell.setAutosharingPhotos(true);
         m_autoShareQueue->first()->startWithPhotoUpload();

@@ -55,6 +55,11 @@ bool SharingAccount::sharingEnabled()
     return platform::UserDefaults::standardUserDefaults().boolForKey(EnableSharingDefaultsKey);
 }
 
+bool SharingAccount::automaticSharingOn()
+{
+    return platform::UserDefaults::standardUserDefaults().boolForKey(AutomaticSharingDefaultsKey);
+}
+
 void SharingAccount::setSharingEnabled(bool enabled)
 {
     platform::UserDefaults::standardUserDefaults().setBool(enabled, EnableSharingDefaultsKey);

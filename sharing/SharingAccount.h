@@ -17,6 +17,9 @@ class SharingAccount
 public:
     inline static const QString EmailDefaultsKey = QStringLiteral("KXCSEmailTextField");
     inline static const QString EnableSharingDefaultsKey = QStringLiteral("KXCSEnableSharingCheckBox");
+    // "Share new photos of people marked for sharing automatically": off unless the user turned it on. While it
+    // is off nothing leaves the machine unless the user shares it by hand.
+    inline static const QString AutomaticSharingDefaultsKey = QStringLiteral("KXPrefGlobalAutoshareCheckBox");
     // The service name of the secret-store items.
     inline static const QString SecretService = QStringLiteral("Corvane photo sharing");
 
@@ -24,6 +27,7 @@ public:
     static void setEmail(const QString &email);
     static bool sharingEnabled();
     static void setSharingEnabled(bool enabled);
+    static bool automaticSharingOn();
 
     // The password of the address for this run (given by the user, or read from the keyring); empty when
     // there is none yet.

@@ -1,9 +1,12 @@
 #include "SharingAccountPane.h"
 
+#include "AutoshareSummary.h"
 #include "CorvaneManager.h"
 #include "ServiceSettings.h"
 #include "SharingAccount.h"
 #include "SharingAccountService.h"
+
+#include <UserDefaults.h>
 
 #include <QDesktopServices>
 #include <QFormLayout>
@@ -53,10 +56,25 @@ SharingAccountPane::SharingAccountPane(SharingAccountService &service, QWidget *
     m_tokens.push_back(
         center.addObserver(CorvaneManager::AuthenticationFailedNotification, nullptr,
                            [this](const platform::Notification &n) { vrkAuthenticationFinished(n, false); }));
+    m_observations.push_back(platform::UserDefaults::standardUserDefaults().observe(
+        SharingAccount::AutomaticSharingDefaultsKey,
+        [this](const platform::KeyValueChange &) { updateAutoshareSummary(); }));
     controlTextDidChange();
 }
 
 SharingAccountPane::~SharingAccountPane() = default;
+
+void SharingAccountPane::showEvent(QShowEvent *event)
+{
+    updateAutoshareSummary(); // the people marked for sharing may have changed since
+    QWidget::showEvent(event);
+}
+
+void SharingAccountPane::updateAutoshareSummary()
+{
+    if (m_autoshareSummary)
+        m_autoshareSummary->setText(AutoshareSummary::text());
+}
 
 void SharingAccountPane::buildForm()
 {
@@ -128,6 +146,9 @@ void SharingAccountPane::buildSignedInView()
     auto *layout = new QVBoxLayout(vrk_enableSharingSuccessContainerView);
     layout->addWidget(plainLabel(tr("Sharing is enabled. Photos you share are sent to your account on the web."),
                                  vrk_enableSharingSuccessContainerView));
+    m_autoshareSummary = plainLabel(QString(), vrk_enableSharingSuccessContainerView);
+    layout->addWidget(m_autoshareSummary);
+    updateAutoshareSummary();
     auto *buttons = new QHBoxLayout;
     auto *home = new QPushButton(tr("Visit the Web Site"), vrk_enableSharingSuccessContainerView);
     m_logoutButton = new QPushButton(tr("Sign Out"), vrk_enableSharingSuccessContainerView);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <NotificationCenter.h>
+#include <ObserverToken.h>
 
 #include <QWidget>
 
@@ -64,6 +65,12 @@ public:
     // Why the password is not kept from one run to the next, when no keyring is available.
     QLabel *m_keyringNote = nullptr;
     QPushButton *m_logoutButton = nullptr;
+    // What automatic sharing sends, and to whom, or that it is off.
+    QLabel *m_autoshareSummary = nullptr;
+    void updateAutoshareSummary();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildForm();
@@ -80,4 +87,5 @@ private:
     bool m_lastChangeAnimated = false;
     int m_shownTab = 0;
     std::vector<platform::ObserverToken> m_tokens;
+    std::vector<platform::ObserverToken> m_observations;
 };

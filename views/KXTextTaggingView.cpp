@@ -266,8 +266,8 @@ void KXTextTaggingView::tagSelectedBoxesWithChosenEntry(TaggingController *contr
     if (entry->isNamedNewTag()) {
         controller->processSelectedBoxesForNewTagNamed(entry->newName);
     } else if (entry->isNewTag()) {
-        controller->setLastTagSelected(nullptr);
-        controller->processSelectedBoxes();
+        // The new person is named with what was typed; the user may change it in the sheet that asks for it.
+        controller->processSelectedBoxesForNewTagNamed(m_typingTextCell);
     } else {
         controller->processSelectedBoxesForTag(entry->tag);
     }

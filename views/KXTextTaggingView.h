@@ -28,7 +28,7 @@ public:
     static constexpr int MaxTypedLength = 1024;
 
     // A suggestion: a tag of the library, or a new tag (no tag): the one named as typed, or "New Tag..."
-    // that leaves the name to the user.
+    // (named as typed too, and asked for in the new-tag sheet when the user wants it).
     struct Entry
     {
         TagPtr tag;
@@ -54,8 +54,7 @@ public:
     QString selectedTagName() const { return m_alternateTagsContent->selectedTagName(); }
     // The chosen suggestion itself, so that two tags of one name are told apart.
     std::optional<Entry> selectedEntry() const;
-    // Names the selected faces with the chosen suggestion: its own tag, a new tag of the typed name, or a new
-    // tag whose name the user gives.
+    // Names the selected faces with the chosen suggestion: its own tag, or a new tag of the typed name.
     void tagSelectedBoxesWithChosenEntry(TaggingController *controller) const;
 
     // A key pressed while the popup shows, for the grid and the single-photo view alike: Delete takes back

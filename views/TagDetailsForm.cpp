@@ -1,5 +1,7 @@
 #include "TagDetailsForm.h"
 
+#include "PeopleChoiceList.h"
+
 #include "ButtonPlace.h"
 #include "KXTagImageView.h"
 #include "TagTokenField.h"
@@ -129,6 +131,10 @@ TagDetailsForm::TagDetailsForm(Layout layout, QWidget *parent)
         boxes->addWidget(placeOf(button));
     boxes->addStretch(1);
     column->addLayout(boxes);
+    autoshareConsentMessage = plainLabel(QString());
+    autoshareConsentMessage->setWordWrap(true);
+    autoshareConsentMessage->hide();
+    column->addWidget(autoshareConsentMessage);
 
     autoshareLoginMessage = plainLabel(tr("Sign in to share photos automatically."));
     autoshareLoginButton = addButton(ButtonPlace::pushButton(tr("Sign In...")));
@@ -165,6 +171,9 @@ TagDetailsForm::TagDetailsForm(Layout layout, QWidget *parent)
     column->addStretch(1);
     showHint(AutoshareEligibility::NoHint);
 
+    connect(name, &TagTokenField::textEdited, this, &TagDetailsForm::offerPeopleFor);
+    name->setCommandHandler([this](const QString &command) { return nameCommand(command); });
+    connect(name, &TagTokenField::editingFinished, this, &TagDetailsForm::hidePeople);
     connect(name, &TagTokenField::editingFinished, this, &TagDetailsForm::nameEditingFinished);
     connect(emails, &TagTokenField::editingFinished, this, &TagDetailsForm::emailsEditingFinished);
     // Auto-share is offered only for persons.
@@ -176,6 +185,66 @@ TagDetailsForm::TagDetailsForm(Layout layout, QWidget *parent)
     autoshareLoginButton->setAction([this](platform::Control *) { emit showLogin(); });
     autosharePrefButton->setAction([this](platform::Control *) { emit showPrefs(); });
     autoshareHelp->setAction([this](platform::Control *) { emit showAutoshareHelp(); });
+}
+
+void TagDetailsForm::offerPeopleFor(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    const QList<TagContactsHooks::Person> people = text.isEmpty()
+        ? QList<TagContactsHooks::Person>()
+        : TagContactsHooks::current().addressBookPeopleStartingWith(text);
+    // One person is what the field completes by itself; a list is offered when there is a choice to make.
+    if (people.size() < 2) {
+        hidePeople();
+        return;
+    }
+    if (!m_nameChoices) {
+        m_nameChoices = new PeopleChoiceList(this);
+        m_nameChoices->onTaken = [this](const TagContactsHooks::Person &person) { takePerson(person); };
+    }
+    m_nameChoices->setPeople(people);
+    m_nameChoices->showBelow(name->placeholder());
+}
+
+bool TagDetailsForm::nameCommand(const QString &command)
+{
+    if (!m_nameChoices || !m_nameChoices->isVisible())
+        return false;
+    if (command == QLatin1String("moveDown:")) {
+        m_nameChoices->moveDown();
+        return true;
+    }
+    if (command == QLatin1String("moveUp:")) {
+        m_nameChoices->moveUp();
+        return true;
+    }
+    const int chosen = m_nameChoices->chosen();
+    if ((command == QLatin1String("insertNewline:") || command == QLatin1String("insertTab:")) && chosen >= 0
+        && chosen < m_nameChoices->people().size()) {
+        takePerson(m_nameChoices->people().at(chosen));
+        return true;
+    }
+    hidePeople();
+    return false;
+}
+
+void TagDetailsForm::hidePeople()
+{
+    if (m_nameChoices)
+        m_nameChoices->hide();
+}
+
+void TagDetailsForm::takePerson(const TagContactsHooks::Person &person)
+{
+    hidePeople();
+    if (onPersonTaken)
+        onPersonTaken(person);
+}
+
+void TagDetailsForm::hideEvent(QHideEvent *event)
+{
+    hidePeople();
+    QWidget::hideEvent(event);
 }
 
 TagTokenField *TagDetailsForm::addTokens(QFormLayout *form, const QString &label, int fieldTag, int values,
@@ -326,6 +395,12 @@ void TagDetailsForm::storeInto(Tag &tag, bool includingName) const
     tag.setZip(zip->text().trimmed());
     tag.setCountry(country->text().trimmed());
     tag.setNote(note->toPlainText().left(MaxNoteLength));
+}
+
+void TagDetailsForm::showConsent(const QString &text)
+{
+    autoshareConsentMessage->setText(text);
+    autoshareConsentMessage->setVisible(!text.isEmpty());
 }
 
 void TagDetailsForm::showHint(AutoshareEligibility::Hint hint)

@@ -8,12 +8,16 @@
 #include <QPair>
 #include <QWidget>
 
+#include <TagContactsHooks.h>
+
+#include <functional>
 #include <memory>
 
 class ButtonPlace;
 class HUDButton;
 class KXBackgroundView;
 class KXTagImageView;
+class PeopleChoiceList;
 class TagTokenField;
 class QLabel;
 class QPlainTextEdit;
@@ -71,12 +75,22 @@ public:
     bool showEmailRefusal(const Tag &tag);
     void showHint(AutoshareEligibility::Hint hint);
     AutoshareEligibility::Hint shownHint() const { return m_hint; }
+    // What the auto-share box means for this tag (AutoshareEligibility::consentText); hidden when empty.
+    void showConsent(const QString &text);
 
     // The name as the tag takes it from the name field: the field's tokens through the string-array transformer.
     QString typedName() const;
     // Gives the tag the typed name once its other fields are stored: the name's person or tag fills in (or
     // clears) the contact fields first. False when the name did not change.
     bool renameToTypedName(Tag &tag, bool checkFirstAndLastName) const;
+
+    // Called when the user takes one of the people the name field offers (Down or Up, then Return or Tab, or a
+    // click): the tag is then that person's, and only that person's card is ever written for it.
+    std::function<void(const TagContactsHooks::Person &)> onPersonTaken;
+    // Offers the people whose name begins with the text, when there is a choice among several.
+    void offerPeopleFor(const QString &typed);
+    // The people offered while the name is typed; null until first needed.
+    PeopleChoiceList *nameChoices() const { return m_nameChoices; }
 
     KXTagImageView *image = nullptr;
     QWidget *imagePlaceholder = nullptr;
@@ -106,6 +120,7 @@ public:
     QLabel *autoshareLoginMessage = nullptr;
     QLabel *autoshareEmailMessage = nullptr;
     QLabel *autosharePrefMessage = nullptr;
+    QLabel *autoshareConsentMessage = nullptr;
     QLabel *emailRefusal = nullptr;
     HUDButton *autoshareLoginButton = nullptr;
     HUDButton *autosharePrefButton = nullptr;
@@ -120,7 +135,13 @@ signals:
     void showPrefs();
     void showAutoshareHelp();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    bool nameCommand(const QString &command);
+    void hidePeople();
+    void takePerson(const TagContactsHooks::Person &person);
     TagTokenField *addTokens(class QFormLayout *form, const QString &label, int fieldTag, int values,
                              KXBackgroundView **background);
     HUDButton *addButton(const std::pair<HUDButton *, ButtonPlace *> &made);
@@ -131,4 +152,5 @@ private:
     Layout m_layout;
     QList<PlacedView> m_placed;
     AutoshareEligibility::Hint m_hint = AutoshareEligibility::NoHint;
+    PeopleChoiceList *m_nameChoices = nullptr;
 };

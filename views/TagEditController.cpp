@@ -1,5 +1,7 @@
 #include "TagEditController.h"
 
+#include <TagNameLookup.h>
+
 #include "ButtonPlace.h"
 #include "DuplicateTagMatrix.h"
 #include "DuplicateTagSheet.h"
@@ -89,6 +91,18 @@ TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagG
     next->setAction([this](platform::Control *) { selectNext(); });
     connect(m_window, &platform::Window::didResize, this, [this] { updateIconGrid(); });
     connect(m_form, &TagDetailsForm::nameEditingFinished, this, [this] { nameShouldEndEditing(); });
+    m_form->onPersonTaken = [this](const TagContactsHooks::Person &person) {
+        const TagPtr tag = selectedTag();
+        if (!tag)
+            return;
+        pushFields();
+        TagNameLookup::fillFromPerson(*tag, person);
+        tag->setName(person.fullName());
+        tag->setContactCard(person.card);
+        showTagChangeInGrid();
+        notifyObservers();
+        validateAutoshareEligibility();
+    };
     connect(m_form, &TagDetailsForm::autoshareClicked, this, [this] {
         pushFields();
         validateAutoshareEligibility();
@@ -261,6 +275,7 @@ void TagEditController::validateAutoshareEligibility()
 {
     const TagPtr tag = selectedTag();
     m_form->showHint(tag ? AutoshareEligibility::validate(*tag) : AutoshareEligibility::NoHint);
+    m_form->showConsent(tag ? AutoshareEligibility::consentText(*tag) : QString());
     if (tag)
         TagDetailsForm::setChecked(m_form->autoshare, tag->autoshare());
 }

@@ -117,6 +117,21 @@ void TagTokenField::fieldEditorDidEndEditing(platform::FieldEditor &editor, cons
     }
 }
 
+void TagTokenField::fieldEditorTextDidChange(platform::FieldEditor &editor)
+{
+    QPointer<TagTokenField> self(this);
+    HUDTokenField::fieldEditorTextDidChange(editor);
+    if (self)
+        emit textEdited(editor.string());
+}
+
+bool TagTokenField::fieldEditorDoCommand(platform::FieldEditor &editor, const QString &command)
+{
+    if (m_commandHandler && m_commandHandler(command))
+        return true;
+    return HUDTokenField::fieldEditorDoCommand(editor, command);
+}
+
 bool TagTokenField::eventFilter(QObject *watched, QEvent *event)
 {
     // Only the keyboard's way through the form starts the editing; the focus handed back after Return, and the

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 
 // A token field of the tag editor and the new-tag sheet. Those forms are laid out by Qt layouts, in which the
@@ -41,9 +43,20 @@ public:
 
     void fieldEditorDidEndEditing(platform::FieldEditor &editor, const QString &text,
                                   platform::TextMovement movement) override;
+    void fieldEditorTextDidChange(platform::FieldEditor &editor) override;
+    bool fieldEditorDoCommand(platform::FieldEditor &editor, const QString &command) override;
+
+    // The form's say in the editing keys ("moveUp:", "moveDown:", "insertNewline:", "insertTab:",
+    // "cancelOperation:"): true when it took the key, which then does nothing more.
+    void setCommandHandler(std::function<bool(const QString &command)> handler)
+    {
+        m_commandHandler = std::move(handler);
+    }
 
 signals:
     void editingFinished();
+    // The text as the user edits it, at every change.
+    void textEdited(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,4 +68,5 @@ private:
     Values m_values;
     // The editing is being replaced by other values, not finished by the user.
     bool m_replacingEditing = false;
+    std::function<bool(const QString &)> m_commandHandler;
 };

@@ -63,6 +63,16 @@ NewTagController::NewTagController(platform::Window *mainWindow)
     cancel->setAction([this](platform::Control *) { close(0); });
     m_window->setCloseAction([this] { close(0); });
     connect(m_form, &TagDetailsForm::nameEditingFinished, this, [this] { nameShouldEndEditing(); });
+    m_form->onPersonTaken = [this](const TagContactsHooks::Person &person) {
+        if (!m_tag)
+            return;
+        pushFields();
+        TagNameLookup::fillFromPerson(*m_tag, person);
+        m_tag->setName(person.fullName());
+        m_tag->setContactCard(person.card);
+        m_form->showTag(*m_tag);
+        validateAutoshareEligibility();
+    };
     connect(m_form, &TagDetailsForm::autoshareClicked, this, [this] { autoshareClicked(); });
     connect(m_form, &TagDetailsForm::personClicked, this, [this] {
         pushFields();
@@ -111,6 +121,9 @@ void NewTagController::showWindowWithTag(const TagPtr &tag, TagViewDelegate *del
     setTag(tag);
     beginSheet(m_window);
     m_form->name->takeKeyboard();
+    // A name that several people share: they are offered at once, to take one.
+    if (tag && !tag->name().isEmpty() && tag->contactCard().isEmpty())
+        m_form->offerPeopleFor(tag->name());
 }
 
 void NewTagController::setTag(const TagPtr &tag)
@@ -134,9 +147,11 @@ void NewTagController::validateAutoshareEligibility()
 {
     if (!m_tag) {
         m_form->showHint(AutoshareEligibility::NoHint);
+        m_form->showConsent(QString());
         return;
     }
     m_form->showHint(AutoshareEligibility::validate(*m_tag));
+    m_form->showConsent(AutoshareEligibility::consentText(*m_tag));
     TagDetailsForm::setChecked(m_form->autoshare, m_tag->autoshare());
 }
 

@@ -51,8 +51,10 @@ void ImportOnLaunch::start(AppController *controller, const QString &folder)
 {
     const QStringList paths {QFileInfo(folder).absoluteFilePath()};
     // What the import did, on standard output, once it and its face detection are over.
-    controller->importDriver().setImportEndedHandler([](const ImportReport &report) {
+    controller->importDriver().setImportEndedHandler([controller](const ImportReport &report) {
         std::printf("%s\n", qPrintable(report.summaryLine()));
+        // And what the window shows of the library now: the photos the photo grid holds.
+        std::printf("shown: %lld photos in the photo grid\n", static_cast<long long>(controller->photoGridCount()));
         std::fflush(stdout);
     });
     controller->setLaunchSteps(std::make_unique<FolderLaunchSteps>(*controller, paths));

@@ -27,6 +27,8 @@
 
 #include <future>
 
+#include <sys/stat.h>
+
 using platform::MainThread;
 
 // What the worker needs of a picture, read ahead of its turn: its photo, or why the file is no readable picture.
@@ -50,6 +52,43 @@ PreparedPhoto preparePhoto(const QString &path)
     if (ImportThumbnails *thumbnails = ImportThumbnails::installed())
         thumbnails->prepare(photo);
     return {photo, {}};
+}
+
+// What tells a picture file apart from every other: the file itself (its device and inode), so that one file
+// reached through another path (a link, a second mount) is known again; its absolute path when it cannot be
+// looked at.
+QString fileKey(const QString &path)
+{
+    struct stat st;
+    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// The picture files the library holds already, the trash's included: the aliases are read on the calling thread.
+QSet<QString> filesInLibrary()
+{
+    const QStringList aliases = MainThread::performAndWait([] {
+        QStringList paths;
+        const ObjectManager &library = ObjectManager::sharedManager();
+        for (const PhotoPtr &photo : library.photos())
+            paths.append(photo->aliasImagePath());
+        for (const RecordPtr &record : library.trash())
+            if (const auto photo = std::dynamic_pointer_cast<Photo>(record))
+                paths.append(photo->aliasImagePath());
+        return paths;
+    });
+    QSet<QString> keys;
+    for (const QString &alias : aliases)
+        keys.insert(fileKey(resolveAlias(alias)));
+    return keys;
+}
+
+std::shared_future<PreparedPhoto> alreadyPrepared(const PreparedPhoto &prepared)
+{
+    std::promise<PreparedPhoto> promise;
+    promise.set_value(prepared);
+    return promise.get_future().share();
 }
 
 // A photo made ahead but never added leaves no file behind in the package.
@@ -176,6 +215,7 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
     pathAt(0, &queued);
     ImportReport report;
     QStringList imported;
+    QList<PhotoPtr> added;
     bool kept = true;
     if (queued > 0) {
         MainThread::performAndWait([this] { m_host.batchWillStart(); });
@@ -185,12 +225,21 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
             = MainThread::performAndWait([] { return ObjectManager::sharedManager().photos().isEmpty(); });
         if (libraryWasEmpty)
             MainThread::performAndWait([this] { m_host.showFirstGuideStep(); });
-        imported = importQueue();
+        imported = importQueue(&added);
         report.imported = int(imported.size());
     }
-    MainThread::performAndWait([this, queued, &kept] {
+    MainThread::performAndWait([this, queued, &kept, &added] {
         // The new photos are written before face detection starts; a quit under way saves them itself.
         kept = m_host.workEnded(WorkerHost::Work::Import, queued > 0 && !m_threads.stopping());
+        // Photos whose records could not be written leave the window again: it shows what the next start
+        // shows, no face is looked for in them and no step of the guide speaks of them. Their files are
+        // where they were; the bar names them.
+        if (!kept && !added.isEmpty()) {
+            ObjectManager::sharedManager().deletePhotosFromLibrary(added);
+            for (const PhotoPtr &photo : std::as_const(added))
+                discardPhoto(photo);
+            m_host.photoCountChanged();
+        }
         m_activity.setImporting(false);
     });
     // The importing alert stays until the detection replaces it with its own, or closes it at its end.
@@ -226,13 +275,13 @@ void ImportDriver::importLeftPaths()
 // files that did not come in, and why, in a bar; the whole account to whoever asked for it (--import).
 void ImportDriver::reportImport(const ImportReport &report)
 {
-    if (!report.notImported.isEmpty() && !m_threads.stopping())
+    if ((!report.notImported.isEmpty() || !report.notKept.isEmpty()) && !m_threads.stopping())
         m_host.tellNotImported(report.alertText());
     if (m_importEnded)
         MainThread::performAndWait([this, &report] { m_importEnded(report); });
 }
 
-QStringList ImportDriver::importQueue()
+QStringList ImportDriver::importQueue(QList<PhotoPtr> *added)
 {
     ObjectManager &library = ObjectManager::sharedManager();
     // The bar may be gone already; the import then runs without progress and cannot be cancelled.
@@ -245,6 +294,8 @@ QStringList ImportDriver::importQueue()
         bar, count, photoCount,
         ImportProgress::libraryHooks([this] { m_host.markLibraryDue(); }, [this] { m_host.photoCountChanged(); }));
 
+    // A file the library holds already is not added again, nor one chosen twice in this import.
+    QSet<QString> present = filesInLibrary();
     // Pictures are read ahead, in queue order, by the pool.
     const int window = 2 * std::max(1, m_pool.maxThreadCount());
     QList<Prepared> ahead;
@@ -263,8 +314,16 @@ QStringList ImportDriver::importQueue()
             m_willImportFile(index);
         for (; nextToPrepare < count && nextToPrepare < index + window; ++nextToPrepare) {
             int unused = 0;
-            auto task = std::make_shared<std::packaged_task<PreparedPhoto()>>(
-                [file = pathAt(nextToPrepare, &unused)] { return preparePhoto(file); });
+            const QString file = pathAt(nextToPrepare, &unused);
+            if (!file.isEmpty()) {
+                const QString key = fileKey(file);
+                if (present.contains(key)) {
+                    ahead.append({alreadyPrepared({nullptr, ImportReport::alreadyInLibraryReason()})});
+                    continue;
+                }
+                present.insert(key);
+            }
+            auto task = std::make_shared<std::packaged_task<PreparedPhoto()>>([file] { return preparePhoto(file); });
             ahead.append({task->get_future().share()});
             m_pool.start([task] { (*task)(); });
         }
@@ -277,6 +336,7 @@ QStringList ImportDriver::importQueue()
                 if (library.photos().containsObject(photo)) {
                     newPhotoIds.append(photo->objectId());
                     imported.append(path);
+                    added->append(photo);
                 } else {
                     // Not taken: its picture went away meanwhile, or the library has no room for its files.
                     discardPhoto(photo);

@@ -66,8 +66,8 @@ public:
 
 private:
     struct Prepared;
-    // Imports the queued paths; answers those whose photos came in.
-    QStringList importQueue();
+    // Imports the queued paths; answers those whose photos came in, and gives their photos.
+    QStringList importQueue(QList<PhotoPtr> *added);
     // Paths queued after the worker had read its queue to the end are imported by a new run. Worker thread.
     void importLeftPaths();
     // What is not searched for pictures, and why: the library package or anything inside one. Empty otherwise.

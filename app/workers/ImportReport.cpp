@@ -70,7 +70,39 @@ void ImportReport::markNotKept(const QStringList &paths, const QString &cause)
         notKept.append({path, reason});
 }
 
+QString ImportReport::alreadyInLibraryReason()
+{
+    return QCoreApplication::translate("ImportReport", "already in the library");
+}
+
+int ImportReport::alreadyInLibrary() const
+{
+    const QString reason = alreadyInLibraryReason();
+    return int(std::count_if(notImported.begin(), notImported.end(),
+                             [&](const NotImported &file) { return file.reason == reason; }));
+}
+
 QString ImportReport::alertText() const
+{
+    // The files that were in the library already are only counted.
+    const int already = alreadyInLibrary();
+    const QString alreadyText = already == 1
+        ? QCoreApplication::translate("ImportReport", "1 file was already in the library and is not added again.")
+        : QCoreApplication::translate("ImportReport", "%1 files were already in the library and are not added again.")
+              .arg(already);
+    QList<NotImported> others;
+    for (const NotImported &file : notImported + notKept)
+        if (file.reason != alreadyInLibraryReason())
+            others.append(file);
+    if (others.isEmpty())
+        return alreadyText;
+    QString text = alertTextNaming(others);
+    if (already > 0)
+        text += u' ' + alreadyText;
+    return text;
+}
+
+QString ImportReport::alertTextNaming(const QList<NotImported> &notImported)
 {
     QStringList parts;
     const QList<NotImported> named = notImported.mid(0, NamedInAlert);

@@ -25,12 +25,18 @@ public:
     void markNotKept(const QStringList &paths, const QString &cause);
 
     // The alert bar's text: the first three files by name with their reasons (files of one reason in a row share
-    // it), then how many more.
+    // it), then how many more; the files that were in the library already are counted, not named.
     QString alertText() const;
     // The line "--import" prints: "import: N photos imported; M files not imported: NAME (REASON), ...". A name
     // holding a line break or another control character is quoted, its specials escaped, so the line stays one.
     QString summaryLine() const;
 
+    // The reason given for a file the library holds already (by this path or another): it is not added again.
+    static QString alreadyInLibraryReason();
+    // How many of the files not imported were in the library already.
+    int alreadyInLibrary() const;
+
     static constexpr int NamedInAlert = 3;
+    static QString alertTextNaming(const QList<NotImported> &files);
     static constexpr int LongestNameInAlert = 24;
 };

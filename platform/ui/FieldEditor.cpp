@@ -227,6 +227,11 @@ bool FieldEditor::handleKey(int key, Qt::KeyboardModifiers modifiers)
         command = QStringLiteral("cancelOperation:");
         movement = CancelTextMovement;
         break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // A client may offer a list to move through (completions); otherwise the caret moves as usual.
+        return m_client->fieldEditorDoCommand(
+            *this, key == Qt::Key_Up ? QStringLiteral("moveUp:") : QStringLiteral("moveDown:"));
     default:
         return false;
     }

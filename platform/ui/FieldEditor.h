@@ -29,7 +29,8 @@ class FieldEditorClient
 {
 public:
     virtual ~FieldEditorClient() = default;
-    // A command of the editing keys: "insertNewline:", "insertTab:", "insertBacktab:", "cancelOperation:".
+    // A command of the editing keys: "insertNewline:", "insertTab:", "insertBacktab:", "cancelOperation:", and
+    // "moveUp:" and "moveDown:" for the arrows (unhandled, they move the caret).
     // Answering true means the client handled it and the editor does nothing more.
     virtual bool fieldEditorDoCommand(FieldEditor &, const QString & /*command*/) { return false; }
     virtual void fieldEditorTextDidChange(FieldEditor &) { }

@@ -960,6 +960,12 @@ TEST_F(SharingEndToEndTest, ASignInUnderWayAtStartUpIsNotStartedTwice)
 // put the person's tag on the service: the tag is refreshed and the photo reaches its share.
 TEST_F(SharingEndToEndTest, ANamedPersonsOtherPhotoFollowsOnItsOwnAfterTheEmbargo)
 {
+    {
+        // The user has turned automatic sharing on.
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.setBool(true, QStringLiteral("KXPrefGlobalAutoshareCheckBox"));
+        ASSERT_TRUE(settings.synchronize());
+    }
     ASSERT_NO_FATAL_FAILURE(signInAndNameTheFaces());
     if (IsSkipped())
         return;

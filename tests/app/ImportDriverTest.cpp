@@ -236,7 +236,10 @@ TEST_F(ImportDriverTest, AnImportWhoseSaveFailsSaysSoAndLeavesNoImportBarBehind)
     importer().setImportEndedHandler([&](const ImportReport &ended) { report = ended; });
     ASSERT_TRUE(importAndWait({pictures(QStringLiteral("full"), 3)}));
 
-    EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 3);
+    // The window shows what the next start shows: none of them, and no face was looked for in them.
+    EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 0);
+    EXPECT_EQ(detections.load(), 0);
+    EXPECT_EQ(entriesIn(LibraryFolders::originalDir()), 0);
     EXPECT_FALSE(QFileInfo::exists(packageFile(QStringLiteral("Corvane.data"))));
     EXPECT_EQ(raised.count(AlertType::SaveFailed), 1);
     EXPECT_FALSE(controller->queuedAlertWithSpecificType(AlertType::ImportingPhotos));
@@ -249,6 +252,36 @@ TEST_F(ImportDriverTest, AnImportWhoseSaveFailsSaysSoAndLeavesNoImportBarBehind)
     EXPECT_EQ(report.summaryLine(),
               "import: 0 photos imported; 3 files not imported: p000.jpg" + notKept + ", p001.jpg" + notKept
                   + ", p002.jpg" + notKept);
+}
+
+// A file the library holds already, by the same path or through another (a link to its folder), is not added
+// again, nor one chosen twice; the bar counts them and the line names them.
+TEST_F(ImportDriverTest, AFileAlreadyInTheLibraryIsNotAddedAgain)
+{
+    const QString folder = pictures(QStringLiteral("new"), 3);
+    const QString link = testsupport::makeTempDir(QStringLiteral("elsewhere")) + QStringLiteral("/New");
+    ASSERT_EQ(::symlink(qPrintable(folder), qPrintable(link)), 0);
+    ImportReport report;
+    importer().setImportEndedHandler([&](const ImportReport &ended) { report = ended; });
+    const ObjectManager &library = ObjectManager::sharedManager();
+
+    ASSERT_TRUE(importAndWait({folder + QStringLiteral("/p001.jpg")}));
+    ASSERT_EQ(library.photos().count(), 1);
+    ASSERT_TRUE(importAndWait({folder}));
+    EXPECT_EQ(library.photos().count(), 3);
+    EXPECT_EQ(report.alreadyInLibrary(), 1);
+    EXPECT_EQ(report.imported, 2);
+    EXPECT_TRUE(report.summaryLine().endsWith(QStringLiteral(" not imported: p001.jpg (already in the library)")))
+        << qPrintable(report.summaryLine());
+    EXPECT_EQ(currentAlert(),
+              std::pair(AlertType::FilesNotImported,
+                        QStringLiteral("1 file was already in the library and is not added again.")));
+
+    ASSERT_TRUE(importAndWait({link, folder + QStringLiteral("/p002.jpg")}));
+    EXPECT_EQ(library.photos().count(), 3);
+    EXPECT_EQ(report.imported, 0);
+    EXPECT_EQ(report.alreadyInLibrary(), 4);
+    EXPECT_EQ(entriesIn(LibraryFolders::originalDir()), 3) << "a file was left behind for a photo not added";
 }
 
 // Names as the file system allows them stay on the line's one line, and one name reads as one: a name holding a

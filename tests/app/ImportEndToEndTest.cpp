@@ -323,4 +323,31 @@ TEST_F(EndToEndTest, ImportToLibraryFromTheFileMenuBringsTheFoldersPicturesIn)
     });
 }
 
+// A file imported on its own, then its folder: the file is one photo, and the folder's import says it was there.
+TEST_F(EndToEndTest, AFileImportedThenItsFolderIsOnePhoto)
+{
+    const QString folder = root + QStringLiteral("/home/Pictures/New");
+    for (const char *name : {"moto.jpg", "beach.jpg", "dune.jpg"})
+        ASSERT_NO_FATAL_FAILURE(writeFile(folder + u'/' + QLatin1String(name), encoded(filled(Qt::darkGreen), "JPEG")));
+    ASSERT_EQ(run({QStringLiteral("--import"), folder + QStringLiteral("/moto.jpg"), QStringLiteral("--screenshot"),
+                   root + QStringLiteral("/file.png")}),
+              0);
+    EXPECT_TRUE(output.startsWith(QStringLiteral("import: 1 photo"))) << qPrintable(output);
+    ASSERT_EQ(
+        run({QStringLiteral("--import"), folder, QStringLiteral("--screenshot"), root + QStringLiteral("/folder.png")}),
+        0);
+    EXPECT_TRUE(output.startsWith(QStringLiteral("import: 2 photos imported; 1 "))) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral(" not imported: moto.jpg (already in the library)\n")))
+        << qPrintable(output);
+    readLibrary([](ObjectManager &library) {
+        EXPECT_EQ(library.photos().count(), 3);
+        QStringList names;
+        for (const PhotoPtr &photo : library.photos())
+            names << photo->lastKnownImageFileName();
+        names.sort();
+        EXPECT_EQ(names,
+                  (QStringList {QStringLiteral("beach.jpg"), QStringLiteral("dune.jpg"), QStringLiteral("moto.jpg")}));
+    });
+}
+
 } // namespace importe2e

@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace librarydiske2e {
@@ -84,10 +86,18 @@ protected:
                             + QStringList {QStringLiteral("sh"), QStringLiteral("-c"),
                                            QStringLiteral("mount -t tmpfs -o size=1m probe \"$1\""),
                                            QStringLiteral("sh"), root});
-        if (namespaceCommand.first().isEmpty() || !probe.waitForFinished(30000) || probe.exitCode() != 0)
-            GTEST_SKIP() << "needs to mount a small disk: neither root nor \"unshare -rm\" could ("
-                         << qPrintable(QString::fromLocal8Bit(probe.readAllStandardError()).trimmed()) << ")";
+        if (namespaceCommand.first().isEmpty() || !probe.waitForFinished(30000) || probe.exitCode() != 0) {
+            const QString why = QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
+            if (failWhenRefused)
+                FAIL() << "needs to mount a small disk: neither root nor \"unshare -rm\" could (" << qPrintable(why)
+                       << ")";
+            GTEST_SKIP() << "needs to mount a small disk: neither root nor \"unshare -rm\" could (" << qPrintable(why)
+                         << ")";
+        }
     }
+
+    // A test that is about the small disk itself fails, rather than skips, where none can be mounted.
+    bool failWhenRefused = false;
 
     // Three pictures under long names, in the Pictures folder.
     QString writePictures()
@@ -117,7 +127,11 @@ protected:
     // program starts. Once the screenshot is written the program quits, and its panel on the failed save waits:
     // the program gets SIGTERM then, every few seconds until it ends. The package is copied to `after` as the
     // program left it (the disk goes with the namespace).
-    Outcome runOnDisk(const QString &prepare, const QStringList &arguments, const QString &shot)
+    //
+    // `size` is the disk's (tmpfs's) size; without `signalAtPanel` no signal is sent: the program must end by
+    // itself, and a quit that waits on a panel fails the test at the deadline.
+    Outcome runOnDisk(const QString &prepare, const QStringList &arguments, const QString &shot,
+                      const QString &size = QStringLiteral("8m"), bool signalAtPanel = true)
     {
         const QString saved = root + QStringLiteral("/saved");
         const QString pidFile = root + QStringLiteral("/program.pid");
@@ -125,7 +139,7 @@ protected:
         EXPECT_TRUE(QDir().mkpath(package));
         const QString script = QStringLiteral(R"(set -e
 PKG="$1"; SAVED="$2"; AFTER="$3"; PIDFILE="$4"; shift 4
-mount -t tmpfs -o size=8m corvane-library "$PKG"
+mount -t tmpfs -o size=%2 corvane-library "$PKG"
 cp -a "$SAVED"/. "$PKG"/
 %1
 set +e
@@ -138,7 +152,7 @@ cp -a "$PKG"/. "$AFTER"/
 rm -f "$AFTER/filler"
 exit $status
 )")
-                                   .arg(prepare);
+                                   .arg(prepare, size);
         QProcess program;
         program.setProcessEnvironment(environment());
         program.start(namespaceCommand.first(),
@@ -154,7 +168,7 @@ exit $status
             outcome.errors += QString::fromLocal8Bit(program.readAllStandardError());
             // Only the quit's panel keeps the program from ending by itself once the screenshot is written; a
             // signal that comes before the panel (the quit's save still running) is sent again.
-            if (!QFile::exists(shot) || (outcome.signalled && sinceSignal.elapsed() < 3000))
+            if (!signalAtPanel || !QFile::exists(shot) || (outcome.signalled && sinceSignal.elapsed() < 3000))
                 continue;
             const qint64 pid = contents(pidFile).trimmed().toLongLong();
             if (pid > 0 && ::kill(pid_t(pid), SIGTERM) == 0) {
@@ -239,6 +253,68 @@ TEST_F(LibraryDiskTest, AnImportIntoALibraryThatCannotKeepItSaysWhyAndASignalEnd
         }
         EXPECT_EQ(bar.textAtAnEnd, 0) << "a bar's text is wider than the window; see " << qPrintable(shot);
     }
+}
+
+// A library on a read-only disk opened and quit with nothing changed: the quit has nothing to write and ends at
+// once, with no panel asking to try again.
+TEST_F(LibraryDiskTest, AReadOnlyLibraryOpenedAndQuitUnchangedEndsAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    ASSERT_NO_FATAL_FAILURE(changeLibrary([](ObjectManager &library) {
+        for (const PhotoPtr &photo : library.photos())
+            photo->setFaceDetected(true);
+        library.faceDetectQueue().clear();
+    }));
+    const QByteArray library = contents(LibraryArchive::libraryFilePath(package));
+    const QString shot = root + QStringLiteral("/unchanged.png");
+    const Outcome outcome = runOnDisk(QStringLiteral("mount -o remount,ro \"$PKG\""),
+                                      {QStringLiteral("--screenshot"), shot}, shot, QStringLiteral("8m"), false);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_FALSE(outcome.signalled);
+    EXPECT_FALSE(outcome.errors.contains(QLatin1String("could not save the library"))) << qPrintable(outcome.errors);
+    EXPECT_EQ(contents(LibraryArchive::libraryFilePath(after())), library);
+}
+
+class TinyDiskTest : public LibraryDiskTest
+{
+protected:
+    TinyDiskTest() { failWhenRefused = true; }
+};
+
+// A first start that imports onto a disk of 400 KB, too small for all of it: the photos the window shows once
+// the import is over are those the next start finds, and faces are looked for only in those.
+TEST_F(TinyDiskTest, TheGridShowsOnlyThePhotosKept)
+{
+    QDir(package).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(package));
+    const QString folder = writePictures();
+    for (int i = 0; i < 22; ++i)
+        ASSERT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("faces/astronaut.png")),
+                                folder + QStringLiteral("/astronaut %1.png").arg(i)));
+    const QString shot = root + QStringLiteral("/tiny.png");
+    const Outcome outcome
+        = runOnDisk(QString(), {QStringLiteral("--import"), folder, QStringLiteral("--screenshot"), shot}, shot,
+                    QStringLiteral("400k"));
+    EXPECT_EQ(outcome.status, 0);
+    const QRegularExpressionMatch imported
+        = QRegularExpression(QStringLiteral("import: (\\d+) photo")).match(outcome.output);
+    const QRegularExpressionMatch shown
+        = QRegularExpression(QStringLiteral("shown: (\\d+) photos in the photo grid")).match(outcome.output);
+    ASSERT_TRUE(imported.hasMatch() && shown.hasMatch()) << qPrintable(outcome.output);
+    std::printf("%s", qPrintable(outcome.output));
+    int kept = 0;
+    QString error;
+    LibraryFolders::setLibraryDir(after());
+    ObjectManager::resetSharedManager();
+    if (QFile::exists(LibraryArchive::libraryFilePath(after()))) {
+        ASSERT_EQ(LibraryArchive::load(after(), &error), LibraryArchive::LoadResult::Loaded) << qPrintable(error);
+        kept = int(ObjectManager::sharedManager().photos().count());
+    }
+    ObjectManager::resetSharedManager();
+    LibraryFolders::setLibraryDir(QString());
+    EXPECT_EQ(shown.captured(1).toInt(), kept) << qPrintable(outcome.output);
+    EXPECT_EQ(imported.captured(1).toInt(), kept) << qPrintable(outcome.output);
+    EXPECT_LT(kept, 25) << "the disk was meant to be too small for all of them";
 }
 
 // A library on a read-only disk says so as it opens, in the window: what the user does will not be kept, and why.

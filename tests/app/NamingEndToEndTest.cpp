@@ -152,6 +152,164 @@ TEST_F(NamingEndToEndTest, WithTheSheetAskedForItOpensWithTheTypedNameAndTheCard
     EXPECT_TRUE(kept.contains(png.toBase64().left(40))) << "the user's own picture was replaced";
 }
 
+// "New Tag..." in the popup names the new person with what was typed.
+TEST_F(NamingEndToEndTest, NewTagInThePopupNamesThePersonAsTyped)
+{
+    ASSERT_NO_FATAL_FAILURE(importFaces());
+    QProcess program;
+    const QString window = startAndFocus(program, *keyboard);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    ASSERT_NO_FATAL_FAILURE(selectAllFaces());
+    // "Zed" offers a new tag of that name, then "New Tag..."; Down takes the second.
+    type(QStringLiteral("Zed"));
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    ASSERT_NO_FATAL_FAILURE(quitAndLoad(program, window));
+    EXPECT_EQ(namesOnTheFace(), QStringList {QStringLiteral("Zed")});
+}
+
+// Three people named Maria Garcia, told apart by their e-mail addresses and groups, two with pictures of their
+// own. The new-tag sheet offers each of them; the one taken is the only card whose picture the face replaces,
+// and a name typed without taking anyone writes no card at all.
+class SameNamedPeopleEndToEndTest : public NamingEndToEndTest
+{
+protected:
+    void writeCards()
+    {
+        QImage own(24, 24, QImage::Format_RGB32);
+        own.fill(QColor(40, 160, 200));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        own.save(&buffer, "PNG");
+        const char *people[][3] = {{"garcia-1.vcf", "maria@one.example", "Family"},
+                                   {"garcia-2.vcf", "maria@two.example", "Work"},
+                                   {"garcia-3.vcf", "maria@three.example", "Choir"}};
+        for (const auto &[file, email, group] : people) {
+            QByteArray card = QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Garcia;Maria;;;\r\nFN:Maria Garcia\r\n"
+                                         "EMAIL;TYPE=INTERNET:")
+                + email + "\r\nCATEGORIES:" + group + "\r\n";
+            if (QByteArray(file) != "garcia-3.vcf")
+                card += "PHOTO;ENCODING=b;TYPE=PNG:" + png.toBase64() + "\r\n";
+            card += "END:VCARD\r\n";
+            QFile out(contactsFolder() + u'/' + QLatin1String(file));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(card);
+            cards.insert(QLatin1String(file), card);
+        }
+    }
+
+    // The card files as they are now.
+    QHash<QString, QByteArray> cardsNow()
+    {
+        QHash<QString, QByteArray> now;
+        for (auto it = cards.cbegin(); it != cards.cend(); ++it) {
+            QFile file(contactsFolder() + u'/' + it.key());
+            now.insert(it.key(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+        return now;
+    }
+
+    // The faces named "Maria Garcia" on the face itself: the sheet opens with the name, and the people of that
+    // name offered under it.
+    QString openTheSheet(QProcess &program, QString *window)
+    {
+        *window = startAndFocus(program, *keyboard);
+        if (window->isEmpty())
+            return {};
+        selectAllFaces();
+        const QStringList before = keyboard->visibleWindowsOf(program.processId());
+        type(QStringLiteral("Maria Garcia"));
+        key(QStringLiteral("Return"));
+        // The sheet is the new window that takes the keyboard (the list of people under its name does not).
+        QString sheet;
+        Keyboard::waitFor([&] {
+            const QString focused = send({QStringLiteral("getwindowfocus")});
+            if (!before.contains(focused) && keyboard->visibleWindowsOf(program.processId()).contains(focused))
+                sheet = focused;
+            return !sheet.isEmpty();
+        });
+        return sheet;
+    }
+
+    QHash<QString, QByteArray> cards;
+};
+
+TEST_F(SameNamedPeopleEndToEndTest, OnlyTheCardTakenGetsThePicture)
+{
+    ASSERT_NO_FATAL_FAILURE(importFaces());
+    ASSERT_NO_FATAL_FAILURE(askForNewTagSheet());
+    ASSERT_NO_FATAL_FAILURE(setDefault(QStringLiteral("KXPrefABImageUpdateIndex"), 0));
+    ASSERT_NO_FATAL_FAILURE(writeCards());
+    QProcess program;
+    QString window;
+    const QString sheet = openTheSheet(program, &window);
+    ASSERT_FALSE(sheet.isEmpty()) << "the new-tag sheet did not come with the keyboard";
+    // The list of the people offered, one row each: its title reads the rows.
+    const QString list = keyboard->findWindow(QStringLiteral("^People: "));
+    ASSERT_FALSE(list.isEmpty()) << "no people were offered";
+    const QString rows = keyboard->send({QStringLiteral("getwindowname"), list});
+    EXPECT_EQ(rows.count(QStringLiteral("Maria Garcia")), 3) << qPrintable(rows);
+    for (const char *email : {"maria@one.example", "maria@two.example", "maria@three.example"})
+        EXPECT_TRUE(rows.contains(QLatin1String(email))) << qPrintable(rows);
+    if (qEnvironmentVariableIsSet("CORVANE_KEEP_SCREENSHOTS"))
+        grabScreen(qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS") + QStringLiteral("/same-named-people.png"));
+
+    // Down twice chooses the second row, Return takes it.
+    const QStringList listed = rows.section(QStringLiteral(": "), 1).split(QStringLiteral("; "));
+    ASSERT_EQ(listed.size(), 3);
+    const QString second = listed.at(1);
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    // Taken, the list goes; the next Return is the sheet's OK.
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        return keyboard
+            ->send({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^People: ")})
+            .isEmpty();
+    })) << "the list stayed";
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(sheet); }))
+        << "the new-tag sheet did not close";
+    ASSERT_NO_FATAL_FAILURE(quitAndLoad(program, window));
+
+    const TagPtr maria = ObjectManager::sharedManager().tagForName(QStringLiteral("Maria Garcia"));
+    ASSERT_TRUE(maria);
+    ASSERT_EQ(maria->emails().size(), 1);
+    EXPECT_TRUE(second.contains(maria->emails().first())) << "the tag is not the person taken";
+    const QHash<QString, QByteArray> now = cardsNow();
+    int changed = 0;
+    for (auto it = cards.cbegin(); it != cards.cend(); ++it) {
+        const bool taken = it.value().contains(maria->emails().first().toUtf8());
+        EXPECT_EQ(now.value(it.key()) != it.value(), taken) << qPrintable(it.key());
+        changed += now.value(it.key()) != it.value() ? 1 : 0;
+    }
+    EXPECT_EQ(changed, 1);
+}
+
+TEST_F(SameNamedPeopleEndToEndTest, ANameTypedWithoutTakingAnyoneWritesNoCard)
+{
+    ASSERT_NO_FATAL_FAILURE(importFaces());
+    ASSERT_NO_FATAL_FAILURE(askForNewTagSheet());
+    ASSERT_NO_FATAL_FAILURE(setDefault(QStringLiteral("KXPrefABImageUpdateIndex"), 0));
+    ASSERT_NO_FATAL_FAILURE(writeCards());
+    QProcess program;
+    QString window;
+    const QString sheet = openTheSheet(program, &window);
+    ASSERT_FALSE(sheet.isEmpty()) << "the new-tag sheet did not come with the keyboard";
+    // Return is the sheet's OK: nobody was taken.
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(sheet); }))
+        << "the new-tag sheet did not close";
+    ASSERT_NO_FATAL_FAILURE(quitAndLoad(program, window));
+    EXPECT_EQ(namesOnTheFace(), QStringList {QStringLiteral("Maria Garcia")});
+    const TagPtr maria = ObjectManager::sharedManager().tagForName(QStringLiteral("Maria Garcia"));
+    ASSERT_TRUE(maria);
+    EXPECT_TRUE(maria->emails().isEmpty()) << "no card's details are taken for a name several people share";
+    EXPECT_EQ(cardsNow(), cards) << "a card was written";
+}
+
 #ifdef KXLIBRARY_PROGRAM
 // A person dragged from the tag grid onto the search tray, as the user drags it: the photo grid then shows only
 // her photos.

@@ -200,9 +200,9 @@ TEST_F(SavingEndToEndTest, AnImportIsKeptWhenTheProgramIsEndedRightAfterIt)
     }
 }
 
-// The library folder turns read-only: the save after the import fails and the old library stays; at quit a
-// panel in the main window names the file and the cause; once the folder is writable again, "Try Again"
-// writes the library with the imported photos.
+// The library folder turns read-only: the save after the import fails and the old library stays, and the photos
+// it could not keep leave the window again; at quit a panel in the main window names the file and the cause;
+// once the folder is writable again, "Try Again" writes the library as the window shows it.
 TEST_F(SavingEndToEndTest, ASaveThatFailsAtQuitAsksInTheWindowAndTryAgainWritesOnceTheCauseIsGone)
 {
     const std::optional<Keyboard> keyboard = keyboardOfOwnDisplay();
@@ -254,7 +254,7 @@ TEST_F(SavingEndToEndTest, ASaveThatFailsAtQuitAsksInTheWindowAndTryAgainWritesO
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_EQ(savedPhotoCount(), 6);
+    EXPECT_EQ(savedPhotoCount(), 3);
     for (const QString &archive : ManagerArchives)
         EXPECT_TRUE(QFileInfo(package + u'/' + archive).isFile()) << qPrintable(archive);
     EXPECT_TRUE(backupFiles().isEmpty());

@@ -6,6 +6,7 @@
 #include <Group.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace platform;
@@ -69,8 +70,11 @@ TEST_F(ContactsAddressBookTest, SearchesSplitTheNameTheirOwnWay)
         {"by name: first word and the rest",
          manager().findContactInAddressBookUsingName(" Anna Maria Berg "),
          {"Anna Maria Berg"}},
-        {"by tag: first and last word",
+        {"by tag: a last name of several words is the person's whole last name",
          manager().findContactInAddressBookUsingTag(makeTag({"Anna Maria Berg", {}, {}, {}, "", {}})),
+         {"Anna Maria Berg"}},
+        {"by tag: else first and last word, as a tag's name is written into a new person",
+         manager().findContactInAddressBookUsingTag(makeTag({"Anna Lisa Berg", {}, {}, {}, "", {}})),
          {"Anna Berg"}},
         {"by tag: the e-mail narrows a one-word name",
          manager().findContactInAddressBookUsingTag(makeTag({"Anna", {"anna@example.org"}, {}, {}, "", {}})),
@@ -195,6 +199,69 @@ TEST_F(ContactsAddressBookTest, PicturesGoOnlyToNamedContactsOfTheStore)
     const PersonPtr person = manager().findContactInAddressBookUsingName("Andrea").value(0);
     ASSERT_TRUE(person);
     EXPECT_EQ(QImage::fromData(person->imageData()).size(), QSize(4, 4));
+}
+
+// Several people of one name: each is offered, and a picture goes to the one the user took, or to none of them.
+TEST_F(ContactsAddressBookTest, OfPeopleWhoShareANameOnlyTheOneTakenIsWritten)
+{
+    const char *people[][3] = {{"garcia-1.vcf", "maria@one.example", "Family"},
+                               {"garcia-2.vcf", "maria@two.example", "Work"},
+                               {"garcia-3.vcf", "maria@three.example", "Choir"}};
+    for (const auto &[file, email, group] : people) {
+        QFile card(folder + u'/' + QLatin1String(file));
+        ASSERT_TRUE(card.open(QIODevice::WriteOnly));
+        card.write(
+            QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Garcia;Maria;;;\r\nFN:Maria Garcia\r\nEMAIL;TYPE=INTERNET:")
+            + email + "\r\nCATEGORIES:" + group + "\r\nEND:VCARD\r\n");
+    }
+    const QHash<QString, QByteArray> before = snapshot();
+    manager().importFromAddressBook();
+    const QList<PersonPtr> offered = manager().addressBookPeopleStartingWith("maria g");
+    ASSERT_EQ(offered.size(), 3);
+    QStringList emailsOffered;
+    for (const PersonPtr &person : offered)
+        emailsOffered.append(emails(*person));
+    emailsOffered.sort();
+    EXPECT_EQ(emailsOffered, (QStringList {"maria@one.example", "maria@three.example", "maria@two.example"}));
+
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const TagPtr typed = makeTag({"Maria Garcia", {}, {}, {}, "", {}});
+    typed->setDefaultImage(picture);
+    manager().setAddressBookImageWithTag(typed);
+    EXPECT_EQ(snapshot(), before) << "a typed name chose nobody";
+
+    const TagPtr taken = makeTag({"Maria Garcia", {"maria@two.example"}, {}, {}, "", {"Work"}});
+    taken->setDefaultImage(picture);
+    taken->setContactCard(folder + "/garcia-2.vcf");
+    manager().setAddressBookImageWithTag(taken);
+    const QHash<QString, QByteArray> after = snapshot();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (it.key() == "garcia-2.vcf")
+            EXPECT_TRUE(after.value(it.key()).contains("PHOTO")) << "the card taken has the picture";
+        else
+            EXPECT_EQ(after.value(it.key()), it.value()) << qPrintable(it.key());
+
+    // Updating from a tag that several people could be: nothing is written, and no new person is made.
+    manager().updateAddressBookContactFromTag(typed, makeTag({"Maria Garcia", {"new@example.org"}, {}, {}, "", {}}));
+    EXPECT_EQ(snapshot(), after);
+}
+
+// "Jan de Vries" is found as the card names him, not as "Jan" "Vries".
+TEST_F(ContactsAddressBookTest, ALastNameOfSeveralWordsIsNotCut)
+{
+    QFile card(folder + "/jan.vcf");
+    ASSERT_TRUE(card.open(QIODevice::WriteOnly));
+    card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:de Vries;Jan;;;\r\nFN:Jan de Vries\r\nEND:VCARD\r\n");
+    card.close();
+    manager().importFromAddressBook();
+    const TagPtr jan = makeTag({"Jan de Vries", {}, {}, {}, "", {}});
+    EXPECT_EQ(namesOf(manager().findContactInAddressBookUsingTag(jan)), QStringList {"Jan de Vries"});
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    jan->setDefaultImage(picture);
+    manager().setAddressBookImageWithTag(jan);
+    EXPECT_TRUE(this->card("jan.vcf").contains("PHOTO"));
 }
 
 TEST_F(ContactsAddressBookTest, AnAddressBookThatCannotBeWrittenLosesNothing)

@@ -7,6 +7,10 @@
 #include <KeyedArchiver.h>
 #include <KeyedUnarchiver.h>
 #include <ObjectManager.h>
+#include <SharingShellHooks.h>
+
+#include <QCoreApplication>
+#include <QFile>
 
 using namespace platform;
 
@@ -220,39 +224,114 @@ TEST_F(ContactsManagerTest, TheArchiveMergesIntoWhatTheImportFound)
     EXPECT_EQ(snapshot(), original);
 }
 
-TEST_F(ContactsManagerTest, DamagedArchiveEntriesAreSkipped)
+// Cards the program cannot read, each kind of them, in "Contacts.data" and in the contacts folder.
+QList<std::pair<const char *, QByteArray>> unreadableCards()
+{
+    const QByteArray head = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    return {
+        {"an ordinary contact with a 15 MB photo",
+         head + "N:Berg;Bo;;;\r\nFN:Bo Berg\r\nPHOTO;ENCODING=b;TYPE=JPEG:" + QByteArray(15 << 20, 'Q')
+             + "\r\nEND:VCARD\r\n"},
+        {"bad UTF-8", head + "N:G\xC3\x28rd;Ann;;;\r\nFN:Ann G\xC3\x28rd\r\nEND:VCARD\r\n"},
+        {"a NUL", head + "N:Nul;Ann" + QByteArray(1, '\0') + ";;;\r\nFN:Ann Nul\r\nEND:VCARD\r\n"},
+    };
+}
+
+// What "Contacts.data" holds that this program cannot read goes back into it as it was: every card, every
+// entry of another kind, a broken member of a group. Nothing the file held is missing after a read and a save.
+TEST_F(ContactsManagerTest, UnreadableArchiveEntriesAreKeptAsTheyWere)
 {
     ContactsManager::registerArchiveClass();
-    // An archive written by hand: a readable card, an unreadable one, a value of the wrong kind, a group
-    // without a name and one with a broken member.
-    class Forged : public Codable
+    const QByteArray readable = "BEGIN:VCARD\r\nN:Ok;Olle;;;\r\nEND:VCARD\r\n";
+    QVariantList contacts {readable};
+    for (const auto &[kind, card] : unreadableCards())
+        contacts.append(card);
+    contacts.append(QString("not data"));
+    const QVariantList groups {
+        QVariantMap {{"Members", QVariantList {}}}, QString("x"),
+        QVariantMap {{"Name", "Team"}, {"Members", QVariantList {readable, QByteArray("junk")}}}};
+    // An archive written by hand, and one that reads back what a save wrote.
+    class Archive : public Codable
     {
     public:
         QString className() const override { return "ContactsManager"; }
         void encodeWithCoder(KeyedArchiver &coder) const override
         {
-            coder.encodeObject(QVariantList {QByteArray("BEGIN:VCARD\r\nN:Ok;Olle;;;\r\nEND:VCARD\r\n"),
-                                             QByteArray("BEGIN:VCARD\r\nN:Broken"), QString("not data"),
-                                             QByteArray(9 << 20, 'x')},
-                               "Contacts");
-            coder.encodeObject(
-                QVariantList {QVariantMap {{"Members", QVariantList {}}}, QString("x"),
-                              QVariantMap {{"Name", "Team"}, {"Members", QVariantList {QByteArray("junk"), 7}}}},
-                "Groups");
-            coder.encodeObject(QString("not a set"), "ContactNames");
+            coder.encodeObject(contacts, "Contacts");
+            coder.encodeObject(groups, "Groups");
         }
-        void initWithCoder(KeyedUnarchiver &) override { }
+        void initWithCoder(KeyedUnarchiver &coder) override
+        {
+            contacts = coder.decodeObject("Contacts").toList();
+            groups = coder.decodeObject("Groups").toList();
+        }
+        QVariantList contacts, groups;
     };
+    auto written = std::make_shared<Archive>();
+    written->contacts = contacts;
+    written->groups = groups;
     QString error;
-    const QByteArray archive = KeyedArchiver::archivedDataWithRootObject(std::make_shared<Forged>(), &error);
+    const QByteArray archive = KeyedArchiver::archivedDataWithRootObject(written, &error);
     ASSERT_FALSE(archive.isEmpty()) << qPrintable(error);
     KeyedUnarchiver::unarchiveObjectWithData(archive, &error);
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
     EXPECT_EQ(manager().contacts().size(), 1);
     EXPECT_TRUE(manager().contactForKey("Olle Ok"));
-    ASSERT_EQ(manager().groupsInAddressBook().size(), 1);
-    EXPECT_TRUE(manager().groupsInAddressBook().first()->members().isEmpty());
-    EXPECT_TRUE(manager().contactNames());
+    EXPECT_EQ(manager().unreadableArchiveEntries(), 7);
+
+    const QByteArray saved = KeyedArchiver::archivedDataWithRootObject(ContactsManager::sharedInstance(), &error);
+    ASSERT_FALSE(saved.isEmpty()) << qPrintable(error);
+    CodableRegistry::registerClass("ContactsManager", [] { return std::make_shared<Archive>(); });
+    const auto reread = objectFromVariant<Archive>(KeyedUnarchiver::unarchiveObjectWithData(saved, &error));
+    ContactsManager::registerArchiveClass();
+    ASSERT_TRUE(reread) << qPrintable(error);
+    // The readable card is written as this program writes cards; the others byte for byte as they came.
+    for (const QVariant &entry : contacts.mid(1))
+        EXPECT_TRUE(reread->contacts.contains(entry)) << qPrintable(entry.toByteArray().left(60));
+    EXPECT_EQ(reread->contacts.size(), contacts.size());
+    EXPECT_TRUE(reread->contacts.first().toByteArray().contains("Ok;Olle"));
+    for (const QVariant &entry : groups.mid(0, 2))
+        EXPECT_TRUE(reread->groups.contains(entry));
+    bool teamKeepsItsBrokenMember = false;
+    for (const QVariant &entry : reread->groups)
+        if (entry.toMap().value("Name") == "Team")
+            teamKeepsItsBrokenMember = entry.toMap().value("Members").toList().contains(QByteArray("junk"));
+    EXPECT_TRUE(teamKeepsItsBrokenMember);
+}
+
+// The same cards as files of the contacts folder: never touched when the address book is saved, and told.
+TEST_F(ContactsManagerTest, UnreadableCardsOfTheFolderAreLeftAsTheyAreAndTold)
+{
+    struct Shell : SharingShellHooks
+    {
+        void showAlertWithType(const QString &, const QVariantMap &info) override
+        {
+            messages << info.value(MessageKey).toString();
+        }
+        QStringList messages;
+    } shell;
+    SharingShellHooks::install(&shell);
+    int n = 0;
+    for (const auto &[kind, card] : unreadableCards()) {
+        QFile file(folder + QStringLiteral("/unreadable-%1.vcf").arg(++n));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(card);
+    }
+    const QHash<QString, QByteArray> before = snapshot();
+    manager().importFromAddressBook();
+    const QStringList problems = manager().unreadableFolderCards();
+    manager().exportToAddressBook(makeTag({"Cher Ek", {"cher@example.org"}, {}, {}, {}, {}}));
+    const QHash<QString, QByteArray> after = snapshot();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value()) << qPrintable(it.key());
+    EXPECT_EQ(after.size(), before.size() + 1) << "the exported card";
+    // With the fixture's own broken card.
+    for (const char *file : {"unreadable-1.vcf", "unreadable-2.vcf", "unreadable-3.vcf", "broken.vcf"})
+        EXPECT_EQ(problems.filter(QLatin1String(file)).size(), 1) << file << qPrintable(problems.join(u'\n'));
+    manager().reportUnreadableCards();
+    QCoreApplication::processEvents();
+    SharingShellHooks::install(nullptr);
+    EXPECT_EQ(shell.messages, QStringList {"4 cards of your contacts could not be read and are left as they are."});
 }
 
 // "Contacts.data" may name one group in many entries (a program that wrote each member's group on its own): the

@@ -68,6 +68,8 @@ void SharingManagerTest::SetUp()
     auto &defaults = platform::UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey(SharingAccount::EmailDefaultsKey);
     defaults.removeObjectForKey(SharingAccount::EnableSharingDefaultsKey);
+    // The user has turned automatic sharing on: these tests are about what it sends.
+    defaults.setBool(true, SharingAccount::AutomaticSharingDefaultsKey);
     picturesDir = testsupport::makeTempDir(QStringLiteral("pictures"));
 }
 
@@ -77,6 +79,7 @@ void SharingManagerTest::TearDown()
     SharingShellHooks::install(nullptr);
     platform::SecretStore::install(nullptr);
     SharingAccount::resetForTesting();
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(SharingAccount::AutomaticSharingDefaultsKey);
     LibraryWebClientTest::TearDown();
 }
 

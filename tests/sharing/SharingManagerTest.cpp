@@ -2,6 +2,7 @@
 // state machine, the archive, the embargo and how failures and stops end a run.
 #include "SharingManagerFixture.h"
 
+#include "AutoshareSummary.h"
 #include "Box.h"
 #include "CorvaneStateMachine.h"
 #include "ManualClock.h"
@@ -11,6 +12,7 @@
 #include "PrivateArchiveFile.h"
 #include "SharingAccount.h"
 #include "Tag.h"
+#include "UserDefaults.h"
 #include "VRKLookupTable.h"
 #include "VRKMedia.h"
 #include "VRKTag.h"
@@ -248,6 +250,49 @@ TEST_F(SharingManagerTest, AutoShareWaitsUntilThePhotoHasStayedUnchangedForAMinu
     EXPECT_EQ(media->emailsSharedWith().allObjects(), QStringList {"ann@example.org"});
     EXPECT_EQ(shell.indicator, (QList<bool> {true, false}));
     EXPECT_TRUE(shell.alerts.isEmpty()) << "automatic shares raise no alert";
+}
+
+// Automatic sharing is the user's to turn on (a new user has it off): until then a person's mark sends nothing,
+// nothing named meanwhile waits to go out, and what an earlier run queued waits unsent until it is turned on.
+TEST_F(SharingManagerTest, NothingGoesOutAutomaticallyWhileTheSettingIsOff)
+{
+    platform::ManualClock clock(QDateTime::currentDateTimeUtc());
+    platform::ManualClock::Installer installer(clock);
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(SharingAccount::AutomaticSharingDefaultsKey);
+    useAccount();
+    CorvaneManager &manager = startManager();
+    ASSERT_TRUE(signIn());
+    personTag = Tag::create();
+    personTag->setName(QStringLiteral("Ann Berg"));
+    personTag->setEmails({QStringLiteral("ann@example.org")});
+    personTag->setAutoshare(true);
+    ObjectManager::sharedManager().addTagToLibrary(personTag);
+    const auto made = makeTwoFacePhoto(QStringLiteral("off"), true);
+    EXPECT_TRUE(personTag->autoshare()) << "the mark stays";
+    EXPECT_TRUE(manager.autoShareEmbargos().isEmpty());
+    manager.autosharePhoto(made.photo, false);
+    manager.autoshareTag(personTag, false);
+    EXPECT_TRUE(manager.autoShareQueue().isEmpty());
+    // The sharing pane says so, and whose photos would go where.
+    EXPECT_TRUE(AutoshareSummary::text().startsWith(QStringLiteral("Automatic sharing is off")));
+    EXPECT_TRUE(AutoshareSummary::text().contains(QStringLiteral("Ann Berg (ann@example.org)")));
+
+    // Queued by an earlier run, when the setting was on.
+    const auto media = manager.lookupTable()->vrkObjectForPhoto(made.photo);
+    media->addEmailsToShare({QStringLiteral("ann@example.org")});
+    manager.addVRKMediaToAutoshareQueue(media);
+    clock.advance(90.0);
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(manager.autoShareQueue().size(), 1);
+    EXPECT_FALSE(manager.sharingInProgress());
+    for (const QString &command : standin.commands())
+        EXPECT_TRUE(command.startsWith(QLatin1String("auth."))) << qPrintable(command);
+
+    // Turned on, what waits goes out.
+    platform::UserDefaults::standardUserDefaults().setBool(true, SharingAccount::AutomaticSharingDefaultsKey);
+    EXPECT_TRUE(AutoshareSummary::text().startsWith(QStringLiteral("Automatic sharing is on")));
+    ASSERT_TRUE(waitUntil([&] { return manager.autoShareQueue().isEmpty() && !manager.sharingInProgress(); }));
+    EXPECT_TRUE(standin.commands().contains(QStringLiteral("media.share_with_emails")));
 }
 
 TEST_F(SharingManagerTest, AutoShareAddressesOfATag)

@@ -310,14 +310,19 @@ TEST_F(TagEditorTest, AutoshareHints)
         QStringList emails;
         AutoshareEligibility::Hint hint;
         bool autoshareAfter;
+        // How the line under the box begins that says what is sent, and to whom (empty: no line).
+        QString consent;
     };
     const QStringList mail {QStringLiteral("a@example.org")};
+    const QString nothingYet = QStringLiteral("Nothing is sent now. Once ");
     const Case cases[] = {
-        {false, true, true, true, mail, AutoshareEligibility::NoHint, true},
-        {true, true, false, true, {}, AutoshareEligibility::LoginHint, true},
-        {true, true, true, true, {}, AutoshareEligibility::EmailHint, false},
-        {true, true, true, false, mail, AutoshareEligibility::PreferenceHint, true},
-        {true, true, true, true, mail, AutoshareEligibility::NoHint, true},
+        {false, true, true, true, mail, AutoshareEligibility::NoHint, true, {}},
+        {true, true, false, true, {}, AutoshareEligibility::LoginHint, true, {}},
+        {true, true, false, true, mail, AutoshareEligibility::LoginHint, true, nothingYet + "you are signed in, new"},
+        {true, true, true, true, {}, AutoshareEligibility::EmailHint, false, {}},
+        {true, true, true, false, mail, AutoshareEligibility::PreferenceHint, true, nothingYet + "\"Share new photos"},
+        {true, true, true, true, mail, AutoshareEligibility::NoHint, true,
+         QStringLiteral("New photos of Anna are uploaded to your sharing account and shared with a@example.org.")},
     };
     for (const Case &c : cases) {
         defaults().setBool(c.signedIn, QStringLiteral("KXCSEnableSharingCheckBox"));
@@ -329,6 +334,12 @@ TEST_F(TagEditorTest, AutoshareHints)
         editor->validateAutoshareEligibility();
         EXPECT_EQ(form().shownHint(), c.hint) << &c - cases;
         EXPECT_EQ(anna()->autoshare(), c.autoshareAfter) << &c - cases;
+        const QString consent = form().autoshareConsentMessage->text();
+        EXPECT_EQ(consent.isEmpty() || form().autoshareConsentMessage->isHidden(), c.consent.isEmpty()) << &c - cases;
+        EXPECT_TRUE(consent.startsWith(c.consent)) << qPrintable(consent);
+        if (!c.consent.isEmpty()) {
+            EXPECT_TRUE(consent.contains(QStringLiteral("a@example.org"))) << qPrintable(consent);
+        }
     }
 }
 

@@ -172,7 +172,7 @@ TEST_F(KeyRouting, TypingOpensThePopupAndReturnTagsTheChosenRow)
 TEST_F(KeyRouting, PopupKeysBackspaceEscapeAndTheNewTagEntry)
 {
     selectFirstFace();
-    // "n" names nobody: first a new tag of that name, then "New Tag..." that asks for one.
+    // "n" names nobody: first a new tag of that name; "New Tag..." makes one of the typed name as well.
     grid->keyDown(key(N, QStringLiteral("n")));
     ASSERT_TRUE(grid->displayingTextTagging());
     EXPECT_EQ(popup->selectedTagName(), QStringLiteral("New Tag \"n\""));
@@ -184,7 +184,7 @@ TEST_F(KeyRouting, PopupKeysBackspaceEscapeAndTheNewTagEntry)
     grid->keyDown(key(DownArrow, QString()));
     EXPECT_EQ(popup->selectedTagName(), QStringLiteral("New Tag..."));
     grid->keyDown(key(Return, QStringLiteral("\r")));
-    EXPECT_EQ(tagger.calls, QStringList({"new tag n", "last -", "new tag"}));
+    EXPECT_EQ(tagger.calls, QStringList({"new tag n", "new tag n"}));
 
     grid->keyDown(key(A, QStringLiteral("a")));
     grid->keyDown(key(N, QStringLiteral("n")));
@@ -196,7 +196,7 @@ TEST_F(KeyRouting, PopupKeysBackspaceEscapeAndTheNewTagEntry)
     grid->keyDown(key(A, QStringLiteral("a")));
     grid->keyDown(key(Escape, QString()));
     EXPECT_FALSE(grid->displayingTextTagging());
-    EXPECT_EQ(tagger.calls.size(), 3);
+    EXPECT_EQ(tagger.calls.size(), 2);
 }
 
 TEST_F(KeyRouting, KeysAreDroppedWhileOnlyFacesOfMissingPhotosAreSelected)

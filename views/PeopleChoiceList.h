@@ -1,0 +1,39 @@
+#pragma once
+
+#include <TagContactsHooks.h>
+
+#include <QList>
+#include <QListWidget>
+
+#include <functional>
+
+// The people a name field offers while the user types a name: every address-book person whose name begins
+// with the text, those who share a name told apart by their e-mail addresses and groups. It floats under the
+// field without taking the keyboard: the field passes Up and Down to it, and Return or Tab takes the person
+// chosen; a click takes one too. Its window title lists the rows as they read, for assistive tools.
+class PeopleChoiceList : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PeopleChoiceList(QWidget *parent = nullptr);
+
+    void setPeople(const QList<TagContactsHooks::Person> &people);
+    const QList<TagContactsHooks::Person> &people() const { return m_people; }
+    // What a row reads: "Maria Garcia — maria@example.org — Family, Choir".
+    static QString rowText(const TagContactsHooks::Person &person);
+
+    // Shows the list under the widget, as wide as it.
+    void showBelow(const QWidget *anchor);
+    // Moves the choice one row; from no choice Down chooses the first row and Up on the first row leaves none.
+    void moveDown();
+    void moveUp();
+    // The row chosen, -1 for none.
+    int chosen() const { return currentRow(); }
+
+    // Called with the person taken by a click.
+    std::function<void(const TagContactsHooks::Person &)> onTaken;
+
+private:
+    QList<TagContactsHooks::Person> m_people;
+};
