@@ -39,8 +39,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -234,13 +236,19 @@ void addButtons(MainWindow *window, Lines &lines)
     }
 }
 
-// A photo's first face waiting for a name ("NAME-face") and its first named face ("NAME-named-face"), framed by
-// `faceRect` in `view`.
+// A photo's first face from the left waiting for a name ("NAME-face") and its first named face from the left
+// ("NAME-named-face"), framed by `faceRect` in `view`. The same faces are listed in every run: once the census has
+// named a face, the next one waiting for a name is listed in its place.
 void addFaces(const QString &name, const QWidget *view, const Photo &photo,
               const std::function<QRectF(const Box &)> &faceRect, Lines &lines)
 {
+    QList<BoxPtr> boxes = photo.boxes().allObjects();
+    std::sort(boxes.begin(), boxes.end(), [](const BoxPtr &a, const BoxPtr &b) {
+        const QRectF left = a->faceScaleRect(), right = b->faceScaleRect();
+        return std::pair(left.x(), left.y()) < std::pair(right.x(), right.y());
+    });
     bool untagged = false, named = false;
-    for (const BoxPtr &box : photo.boxes().allObjects()) {
+    for (const BoxPtr &box : std::as_const(boxes)) {
         bool &listed = box->isTagged() ? named : untagged;
         if (listed || box->trash())
             continue;

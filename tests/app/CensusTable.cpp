@@ -3,7 +3,8 @@
 namespace census {
 
 // The library of every run (CensusTest): three photos a day apart, which the grid shows in that order (by
-// date), the first rated one star; the first with two faces, the left one named Anna; Anna also on the second photo;
+// date), the first rated one star; the first with three faces, the left one named Anna and the other two waiting for
+// a name (the census names one of them on its sheet in each run that opens it, as Cleo); Anna also on the second photo;
 // the tags Old, Bea and Anna in that order, Old in the trash (in the trash's run, Old is on the first photo instead
 // and the other two photos are in the trash). Speed dial: key 1 Anna, key 2 Old. Photos are named by their place in
 // that order in the library checks ("rating:2=3": the second photo has three stars). Whenever a window of a run has
@@ -166,8 +167,8 @@ const QList<Entry> &entries()
         {"photos", K::Menu, "View/Search In/All", P::MenuClick, "", E::Default, "KXCurrentSearchType", "All", ""},
         {"photos", K::Menu, "Photos/Photo Info", P::MenuClick, "", E::Nothing, "kept:3", "",
          "the command has no effect of its own: the library stays as it was"},
-        {"photos", K::Menu, "Tags/Arrange by Name", P::MenuClick, "", E::Library, "order:Anna,Bea", "",
-         "the library's tags in the order of their names"},
+        {"photos", K::Menu, "Tags/Arrange by Name", P::MenuClick, "", E::Library, "order:Anna,Bea,Cleo", "",
+         "the library's tags in the order of their names; Cleo, named after, comes last"},
         {"photos", K::Menu, "Help/Video Tutorials", P::MenuClick, "", E::Window, "Help", "Escape",
          "the help window on the video tutorials' page"},
         {"photos", K::Menu, "Help/Keyboard Shortcuts", P::MenuClick, "", E::Window, "Help", "Escape",
@@ -183,8 +184,8 @@ const QList<Entry> &entries()
          "empties the search tray, which is empty: nothing changes"},
         // The face boxes' menus in the grid, while the boxes show (since the face boxes button above): the right
         // face of the first photo waits for a name, the left one is Anna's.
-        {"photos", K::Context, "photo-grid-face|Name This Face...", P::ContextClick, "photo-grid-face", E::Window, "",
-         "ctrl+w", "the new-tag sheet for the clicked face; File > Close Window ends it as its Cancel does"},
+        {"photos", K::Context, "photo-grid-face|Name This Face...", P::ContextClick, "photo-grid-face", E::Sheet,
+         "named:Cleo=1", "Cleo", "the new-tag sheet for the clicked face: the name typed and Return name it"},
         {"photos", K::Context, "photo-grid-named-face|Tag Info", P::ContextClick, "photo-grid-named-face", E::Window,
          "^Tag Editor$", "ctrl+w", "the tag editor on Anna, the clicked face's tag"},
         {"photos", K::Context, "photo-grid-face|Show Photo Full Size", P::ContextClick, "photo-grid-face", E::View,
@@ -195,8 +196,8 @@ const QList<Entry> &entries()
          E::View, "Photo Single", "", "Anna's face on its photo"},
         {"photos", K::Key, "Escape (single photo, from a named face)", P::Keys, "Escape Escape", E::View, "Photo Grid",
          "", "the grid again"},
-        {"photos", K::Context, "photo-grid-face|Delete Face", P::ContextClick, "photo-grid-face", E::Library, "faces:1",
-         "", "the face waiting for a name is deleted: Anna's is left"},
+        {"photos", K::Context, "photo-grid-face|Delete Face", P::ContextClick, "photo-grid-face", E::Library, "faces:2",
+         "", "the face still waiting for a name is deleted: Anna's and Cleo's are left"},
         {"photos", K::Button, "breadCrumb.fullScreen", P::Click, "", E::Window, "", "Escape",
          "the full-screen browser"},
         {"photos", K::Button, "breadCrumb.play", P::Click, "", E::Window, "", "Escape", "the slideshow"},
@@ -295,7 +296,7 @@ const QList<Entry> &entries()
          "the bottom strip's trash button shows the trash (in the trash the button moves along the strip, so it is "
          "pressed last)"},
 
-        // ---- The face grid: one face waits for a name
+        // ---- The face grid: two faces wait for a name
         {"faces", K::Button, "breadCrumb.trash", P::None, "", E::Listed, "", "", crumbSame},
         {"faces", K::Button, "trashButton", P::None, "", E::Listed, "", "", sameButton},
         {"faces", K::Button, "shareButton", P::None, "", E::Listed, "", "", sameButton},
@@ -316,11 +317,12 @@ const QList<Entry> &entries()
         // First, so that the import and its face detection are over long before the run quits.
         {"faces", K::Menu, "File/Import to Library...", P::Keys, "ctrl+shift+i", E::Panel, "photos:5", "Imported",
          "the folder's two pictures come in (they have no faces: the face grid stays as it is)"},
-        {"faces", K::Menu, "Tags/Arrange by Popularity", P::MenuClick, "", E::Library, "order:Anna,Bea", "",
-         "the tag with the most faces first"},
-        {"faces", K::Context, "face-grid|Name These Faces...", P::ContextClick, "face-grid", E::Window, "", "ctrl+w",
-         "the new-tag sheet for the face (the census asks for it); File > Close Window ends it as its Cancel does",
-         "ctrl+a"},
+        {"faces", K::Menu, "Tags/Arrange by Popularity", P::MenuClick, "", E::Library, "order:Anna,Bea,Cleo", "",
+         "the tag with the most faces first; Cleo, named after, comes last"},
+        {"faces", K::Context, "face-grid|Name These Faces...", P::ContextClick, "face-grid", E::Sheet, "named:Cleo=1",
+         "Cleo",
+         "the new-tag sheet for the clicked face alone (the census asks for it): the name typed and Return name it",
+         "ctrl+shift+a"},
         {"faces", K::Context, "face-grid|Show Photo Full Size", P::ContextClick, "face-grid", E::View, "Box Single", "",
          "a click reaches the grid once the new-tag sheet has ended"},
         {"faces", K::Key, "Escape (back to the faces, after the sheet)", P::Keys, "Escape Escape", E::View, "Box Grid",
@@ -329,29 +331,26 @@ const QList<Entry> &entries()
          "a message that the key names no tag any more; nothing is named", "ctrl+a"},
         {"faces", K::Key, "Delete (face grid)", P::Keys, "Delete", E::Nothing, "", "",
          "the selected face is deleted, and Undo below brings it back", "ctrl+a"},
-        {"faces", K::Menu, "Edit/Undo", P::Keys, "ctrl+z", E::Library, "faces:2", "", "the face is back"},
+        {"faces", K::Menu, "Edit/Undo", P::Keys, "ctrl+z", E::Library, "faces:3", "", "the face is back"},
         {"faces", K::Context, "face-grid|Show Photo Full Size", P::ContextClick, "face-grid", E::View, "Box Single", "",
          "the face on its photo, in the faces' single view"},
         {"faces", K::Key, "Escape (back to the faces)", P::Keys, "Escape Escape", E::View, "Box Grid", "",
          "the first Escape lets the face go, the second leaves for the face grid"},
         {"faces", K::Key, "1 (speed dial)", P::Keys, "1", E::Library, "named:Anna=2", "",
-         "the selected face is named Anna by key 1", "ctrl+a"},
+         "the face still waiting for a name is named Anna by key 1", "ctrl+a"},
         {"faces", K::Button, "viewModeButton", P::Click, "left", E::View, "Photo Grid", "",
          "the mode switch's photos half"},
         {"faces", K::Menu, "View/Photos / Faces", P::Keys, "ctrl+t", E::View, "Box Grid", "", "back to the faces"},
 
-        // ---- The single photo: the first photo (two faces, three stars)
+        // ---- The single photo: the first photo (three faces, three stars)
         // The face boxes' menus first, on the faces of the shown photo.
-        {"photo", K::Context, "photo-face|Name This Face...", P::ContextClick, "photo-face", E::Window, "", "ctrl+w",
-         "the new-tag sheet for the clicked face, once View > Face Boxes shows them; Close Window ends it as its "
-         "Cancel does",
-         "ctrl+b"},
         {"photo", K::Context, "photo-named-face|Tag Info", P::None, "", E::Listed, "", "",
          "shows the face's tag in the tag grid, which then takes the keys that rate and turn the photo below: the "
          "faces' single view opens the tag editor through the same menu (CensusTest.Tagger)"},
-        {"photo", K::Context, "photo-face|Delete Face", P::ContextClick, "photo-face", E::Library, "faceson:1=1", "",
-         "the face waiting for a name is deleted: Anna's is left on the photo (the photos turned below are looked "
-         "at for faces again)"},
+        {"photo", K::Context, "photo-face|Delete Face", P::ContextClick, "photo-face", E::Library, "faceson:1=2", "",
+         "the first face waiting for a name is deleted, once View > Face Boxes shows them: two are left on the photo "
+         "(the photos turned below are looked at for faces again)",
+         "ctrl+b"},
         {"photo", K::Menu, "View/Face Boxes", P::Keys, "ctrl+b", E::Default, "KXCurrentShowFaces", "false",
          "the boxes hidden again"},
         {"photo", K::Button, "previewButton", P::None, "", E::Listed, "", "", sameButton},
@@ -401,10 +400,16 @@ const QList<Entry> &entries()
          "face would take her from the library before the photo's untagging below"},
         {"photo", K::Key, "Left (single photo)", P::Keys, "Left Left", E::Nothing, "", "",
          "back to the first photo: the untagging below lands there"},
-        {"photo", K::Context, "photo|Untag Photo", P::ContextClick, "photo", E::Library, "untagged:3", "",
-         "the photo with Anna's face loses its tags: no photo keeps one"},
+        {"photo", K::Context, "photo|Untag Photo", P::ContextClick, "photo", E::Library, "untagged:2", "",
+         "the photo with Anna's face loses its tags, which takes Anna from the library: only the first photo, whose "
+         "face is named on the sheet below, keeps a tag"},
+        {"photo", K::Context, "photo-face|Name This Face...", P::ContextClick, "photo-face", E::Sheet, "named:Cleo=1",
+         "Cleo",
+         "the new-tag sheet for the face that was Anna's, once View > Face Boxes shows the faces again: the name "
+         "typed and Return name it",
+         "ctrl+b"},
         {"photo", K::Context, "photo|Back to Grid", P::ContextClick, "photo", E::View, "Photo Grid", "",
-         "the photo grid again"},
+         "the photo grid again, with the face boxes hidden", "ctrl+b"},
         {"photo", K::Menu, "View/Single Photo", P::Keys, "ctrl+o", E::View, "Photo Single", "",
          "the grid's selected photo on its own", "Right"},
         {"photo", K::Key, "Space (single photo)", P::Keys, "space", E::View, "Photo Grid", "", "the grid again"},
@@ -413,7 +418,7 @@ const QList<Entry> &entries()
         {"photo", K::Context, "photo|Move to Trash", P::None, "", E::Listed, "", "",
          "the same command as the photo grid's Move to Trash and the Delete key, pressed in the selection's run"},
 
-        // ---- The faces' single view: the face that waits for a name
+        // ---- The faces' single view: the first face that waits for a name
         {"tagger", K::Button, "tagger.next", P::None, "", E::Listed, "", "", filmstrip},
         {"tagger", K::Button, "tagger.previous", P::None, "", E::Listed, "", "", filmstrip},
         {"tagger", K::Button, "breadCrumb.trash", P::None, "", E::Listed, "", "", crumbSame},
@@ -449,18 +454,19 @@ const QList<Entry> &entries()
         {"tagger", K::Context, "tagger-named-face|Delete Face", P::None, "", E::Listed, "", "",
          "deletes the face as the Delete key (pressed here) does, through the same command"},
         // The face boxes' menus, on the faces of the shown photo.
-        {"tagger", K::Context, "tagger-face|Name This Face...", P::ContextClick, "tagger-face", E::Window, "", "ctrl+w",
-         "the new-tag sheet for the clicked face (the census asks for it); Close Window ends it as its Cancel does"},
+        {"tagger", K::Context, "tagger-face|Name This Face...", P::ContextClick, "tagger-face", E::Sheet,
+         "named:Cleo=1", "Cleo",
+         "the new-tag sheet for the clicked face (the census asks for it): the name typed and Return name it"},
         {"tagger", K::Context, "tagger-named-face|Tag Info", P::ContextClick, "tagger-named-face", E::Window,
          "^Tag Editor$", "ctrl+w", "the tag editor on Anna, the clicked face's tag"},
         {"tagger", K::Context, "tagger-named-face|Untag Face", P::ContextClick, "tagger-named-face", E::Library,
-         "tags:1", "", "Anna loses her only face, which takes her from the library: Bea is left"},
+         "tags:2", "", "Anna loses her only face, which takes her from the library: Bea and Cleo are left"},
         {"tagger", K::Menu, "Photos/Rating/Two Stars", P::Keys, "ctrl+2", E::Library, "rating:1=2", "",
          "the shown photo rated"},
         {"tagger", K::Key, "Delete (tagger)", P::Keys, "Delete", E::Nothing, "", "", "the face is deleted"},
         {"tagger", K::Menu, "Edit/Undo", P::Keys, "ctrl+z", E::Nothing, "", "", "the face is back"},
-        {"tagger", K::Menu, "Edit/Redo", P::Keys, "ctrl+shift+z", E::Library, "faces:1", "",
-         "deleted again: one face is left"},
+        {"tagger", K::Menu, "Edit/Redo", P::Keys, "ctrl+shift+z", E::Library, "faces:2", "",
+         "deleted again: two faces are left"},
         {"tagger", K::Key, "Escape (tagger)", P::Keys, "Escape Escape", E::View, "Box Grid", "",
          "the first Escape lets the face go, the second leaves for the face grid"},
 

@@ -34,6 +34,8 @@ enum class Effect {
     Window, // a window of the program opens (its title matching `argument` when given); `value` closes it
     Panel, // a file panel opens; the path `value` (from the Pictures folder, where the panel starts) is typed into
            // it and Return pressed; the saved library passes the check named `argument` after the run
+    Sheet, // a sheet opens with the keyboard; the name `value` is typed into it and Return pressed; the sheet closes,
+           // the main window takes clicks again, and the saved library passes the check named `argument` after the run
     Default, // the default `argument` becomes `value`
     Library, // the saved library passes the check named `argument` after the run
     Nothing, // pressed, and nothing changes in the library (checked after the run by `argument`, when given)

@@ -179,7 +179,8 @@ protected:
         tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         tool.start(QStringLiteral(KXLIBRARY_PROGRAM),
                    {QStringLiteral("faces"), package, QString::number(firstPhoto, 'f', 0),
-                    QStringLiteral("0.1,0.2,0.25,0.3"), QStringLiteral("0.6,0.2,0.25,0.3")});
+                    QStringLiteral("0.1,0.2,0.25,0.3"), QStringLiteral("0.4,0.6,0.2,0.3"),
+                    QStringLiteral("0.6,0.2,0.25,0.3")});
         ASSERT_TRUE(tool.waitForFinished(60000));
         ASSERT_EQ(tool.exitCode(), 0);
         QVariantList dial(9, qint64(-1));
@@ -200,7 +201,7 @@ protected:
                       [](const PhotoPtr &a, const PhotoPtr &b) { return a->objectId() < b->objectId(); });
             library.addTagToPhoto(anna, photos[1]);
             QList<BoxPtr> boxes = photos[0]->boxes().allObjects();
-            ASSERT_EQ(boxes.size(), 2);
+            ASSERT_EQ(boxes.size(), 3);
             std::sort(boxes.begin(), boxes.end(),
                       [](const BoxPtr &a, const BoxPtr &b) { return a->faceScaleRect().x() < b->faceScaleRect().x(); });
             library.addBoxToTag(boxes[0], anna);
@@ -460,7 +461,9 @@ void CensusTest::runGroup(const char *name)
             keys(QString::fromUtf8(entry.before).split(u' ', Qt::SkipEmptyParts));
         // The windows before the press, which a window the press opens is told from.
         const QStringList before
-            = entry.effect == Effect::Window || entry.effect == Effect::Panel ? windows() : QStringList();
+            = entry.effect == Effect::Window || entry.effect == Effect::Panel || entry.effect == Effect::Sheet
+            ? windows()
+            : QStringList();
         readReports();
         const qsizetype barsBefore = listing.bars.size();
         switch (entry.how) {
@@ -621,6 +624,21 @@ void CensusTest::runGroup(const char *name)
             EXPECT_TRUE(waitUpTo(EffectWaitMs, [&] { return !windows().contains(panel); }))
                 << "the panel did not close with Return";
             libraryChecks << argument;
+            break;
+        }
+        case Effect::Sheet: {
+            // Completed as a person does: the name typed into the sheet that took the keyboard, and Return.
+            const QString sheet = keyboard->newWindowWithKeyboard(program.processId(), before);
+            EXPECT_FALSE(sheet.isEmpty()) << "no sheet took the keyboard (" << entry.note << ")";
+            if (sheet.isEmpty())
+                break;
+            send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), value});
+            send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
+            const bool closed = waitUpTo(EffectWaitMs, [&] { return !windows().contains(sheet); });
+            EXPECT_TRUE(closed) << "the sheet did not close with Return";
+            libraryChecks << argument;
+            if (closed)
+                reachesGrid(QStringLiteral("Return"));
             break;
         }
         case Effect::Default:

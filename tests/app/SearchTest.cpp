@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QSet>
 
 #include <ctime>
 #include <map>
@@ -619,10 +620,12 @@ TEST(StatusTextTest, Lines)
         EXPECT_EQ(StatusText::text(row.counts), QString::fromLatin1(row.line)) << row.line;
 }
 
-TEST_F(SearchTest, AnyTypedTextIsSafe)
+// Also a case for the sanitizer build: texts made of the grammar's own characters, numbers far out of range,
+// quotes, other scripts and a lone surrogate. A text that gives a condition finds, through the grid's index and
+// through the library's list, exactly the photos the condition takes when each photo is tested alone, in the
+// library's order (or, sorted, the same order both ways).
+TEST_F(SearchTest, AnyTypedTextFindsWhatTestingEachPhotoFindsAlsoUnderTheSanitizers)
 {
-    // Texts made of the grammar's own characters, numbers far out of range, quotes, other scripts and a lone
-    // surrogate: each gives a condition or none, and evaluating it never fails.
     const QStringList pieces = {QStringLiteral("="),      QStringLiteral("<"),
                                 QStringLiteral(">="),     QStringLiteral("/"),
                                 QStringLiteral("0"),      QStringLiteral("12"),
@@ -632,6 +635,11 @@ TEST_F(SearchTest, AnyTypedTextIsSafe)
                                 QStringLiteral("tags:"),  QStringLiteral("\u00e9"),
                                 QStringLiteral("\u0662"), QString(QChar(0xd800)),
                                 QStringLiteral("anna")};
+    const auto librarySet = PhotoSearchIndex::PhotoSet::fromRange(photos);
+    PhotoSearchIndex index;
+    index.update(librarySet);
+    const auto byDate = SearchSort::sortDescriptors(QStringLiteral("Date"), QStringLiteral("Descending"));
+    QSet<QString> narrowed; // the texts that found some photos but not all
     quint32 seed = 12345;
     auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
     for (int round = 0; round < 3000; ++round) {
@@ -639,7 +647,22 @@ TEST_F(SearchTest, AnyTypedTextIsSafe)
         for (int n = int(next() % 7); n >= 0; --n)
             typed += pieces[int(next() % pieces.size())];
         const SearchSort::SearchText text = SearchSort::searchTextForTyped(typed);
-        if (const std::optional<SearchCondition> condition = SearchSort::conditionForText(text.text))
-            matching(condition);
+        const std::optional<SearchCondition> condition = SearchSort::conditionForText(text.text);
+        if (!condition)
+            continue;
+        QStringList tested;
+        for (const PhotoPtr &photo : photos)
+            if (condition->matches(*photo))
+                tested << names.at(photo.get());
+        ASSERT_EQ(matching(condition), tested) << qPrintable(typed);
+        ASSERT_EQ(namesOf(PhotoSearch::arrange(index, condition, {})), tested) << qPrintable(typed);
+        ASSERT_EQ(namesOf(PhotoSearch::arrange(index, condition, byDate)),
+                  namesOf(SearchSort::arrangePhotos(photos, condition, byDate)))
+            << qPrintable(typed);
+        if (!tested.isEmpty() && tested.size() < photos.size())
+            narrowed.insert(condition->description().section(u' ', 0, 0));
     }
+    // Ratings, dates and words each narrowed some search: the texts reached every form of the grammar.
+    EXPECT_EQ(narrowed,
+              (QSet<QString> {QStringLiteral("rating"), QStringLiteral("date"), QStringLiteral("searchString")}));
 }

@@ -331,13 +331,16 @@ TEST_F(FullScreenBrowser, SavesTheGridsSelectionAsAMovieWithTheDefaultSettings)
     EXPECT_TRUE(shell.movies.empty());
     EXPECT_EQ(view->filmstripWindow()->level(), FullScreenView::kControlWindowLevel);
 
+    // A save request that names the second settings still makes the movie with the default, the third.
     shell.panelAnswer = QStringLiteral("/tmp/out.mov");
-    controller->saveToQuickTime(1);
+    ObjectManager &library = ObjectManager::sharedManager();
+    ASSERT_NE(library.slideshowForIndex(1), library.slideshowForIndex(2));
+    platform::NotificationCenter::defaultCenter().postNotificationName(fsn::SelectQuickTimeFile, view->browserMenu(),
+                                                                       {{fsn::SlideshowFormatKey, 1}});
     ASSERT_EQ(shell.movies.size(), 1u);
     EXPECT_EQ(shell.movies[0].path, "/tmp/out.mov");
     EXPECT_EQ(shell.movies[0].paths, QStringList({shell.grid[1]->imagePath(), shell.grid[3]->imagePath()}));
-    EXPECT_EQ(shell.movies[0].slideshow, ObjectManager::sharedManager().slideshowForIndex(2));
-    EXPECT_EQ(controller->selectedSlideshowForQuickTime(), 1);
+    EXPECT_EQ(shell.movies[0].slideshow, library.slideshowForIndex(2));
     EXPECT_EQ(shell.panelDirectory, SlideshowView::movieFolder());
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 TEST(EventSounds, PlaysTheNamedSoundResourceOnly)
@@ -20,11 +21,20 @@ TEST(EventSounds, PlaysTheNamedSoundResourceOnly)
     sounds.setPlayerForTesting(nullptr);
 }
 
-TEST(EventSounds, WithoutASoundDeviceItIsSilent)
+TEST(EventSounds, WithoutASoundDeviceItIsSilentAndQuick)
 {
-    // Whatever the machine has, playing never fails loudly; a second play after a failed start is quick.
+    // A sound service that cannot start (here: a driver the sound library does not have, as on a machine
+    // without any): each play says it played nothing, and the plays after the failed start return at once,
+    // so that a click never waits for sound.
+    const QByteArray oldDriver = qgetenv("CANBERRA_DRIVER");
+    const bool hadDriver = qEnvironmentVariableIsSet("CANBERRA_DRIVER");
+    qputenv("CANBERRA_DRIVER", "no-such-sound-driver");
     platform::EventSounds &sounds = platform::EventSounds::shared();
-    sounds.play(QStringLiteral("photo_click"));
-    sounds.play(QStringLiteral("photo_click"));
-    SUCCEED();
+    EXPECT_FALSE(sounds.play(QStringLiteral("photo_click")));
+    QElapsedTimer second;
+    second.start();
+    EXPECT_FALSE(sounds.play(QStringLiteral("box_click")));
+    EXPECT_FALSE(sounds.play(QStringLiteral("tag_land")));
+    EXPECT_LT(second.elapsed(), 250);
+    hadDriver ? qputenv("CANBERRA_DRIVER", oldDriver) : qunsetenv("CANBERRA_DRIVER");
 }
