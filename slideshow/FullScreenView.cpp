@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -106,12 +107,47 @@ FullScreenView::FullScreenView(const QRectF &displayBounds)
     }
     windowToForeground();
     showWindows();
+    // Another program the user goes to shows in front of the browser; back in the program, the browser comes to
+    // the front again and has the keys (the window manager gives them to the window it chose, often the main
+    // window hidden behind the browser).
+    auto &application = platform::Application::shared();
+    m_activation.push_back(
+        QObject::connect(&application, &platform::Application::didResignActive, [this] { otherProgramActive(); }));
+    m_activation.push_back(
+        QObject::connect(&application, &platform::Application::didBecomeActive, [this] { programActiveAgain(); }));
 }
 
 FullScreenView::~FullScreenView()
 {
+    stopFollowingActivation();
     if (!m_closed)
         closeFullScreenView();
+}
+
+void FullScreenView::stopFollowingActivation()
+{
+    for (const QMetaObject::Connection &connection : m_activation)
+        QObject::disconnect(connection);
+    m_activation.clear();
+}
+
+void FullScreenView::otherProgramActive()
+{
+    // Hidden for a show, the windows are the show's business; in the background they are at the normal level.
+    if (m_closed || m_inBackground || !m_fullScreenWindow || m_fullScreenWindow->alphaValue() == 0.0)
+        return;
+    m_leftForAnotherProgram = true;
+    for (platform::Window *window : windows()) {
+        window->setLevel(platform::Window::NormalWindowLevel);
+        window->lower();
+    }
+}
+
+void FullScreenView::programActiveAgain()
+{
+    if (m_closed || !std::exchange(m_leftForAnotherProgram, false))
+        return;
+    windowToForeground();
 }
 
 QList<platform::Window *> FullScreenView::windows() const
@@ -195,6 +231,8 @@ void FullScreenView::showWindows()
 
 void FullScreenView::windowToForeground()
 {
+    m_inBackground = false;
+    m_leftForAnotherProgram = false;
     for (platform::Window *window : windows()) {
         window->setLevel(window == m_fullScreenWindow ? kPhotoWindowLevel : kControlWindowLevel);
         window->makeKeyAndOrderFront();
@@ -203,6 +241,7 @@ void FullScreenView::windowToForeground()
 
 void FullScreenView::windowToBackground()
 {
+    m_inBackground = true;
     for (platform::Window *window : windows()) {
         window->setLevel(platform::Window::NormalWindowLevel);
         window->makeKeyAndOrderFront();
@@ -254,6 +293,7 @@ void FullScreenView::closeFullScreenView()
     if (m_closed)
         return;
     m_closed = true;
+    stopFollowingActivation();
     windowToBackground();
     m_observers.clear();
     // The windows may be in the middle of handling the event that closes them: they go on the next turn.
