@@ -116,6 +116,34 @@ xcb_window_t topLevelAncestor(xcb_connection_t *connection, xcb_window_t window)
     return window;
 }
 
+// Whether the X window shows on the screen now (mapped, and its ancestors too).
+bool viewable(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t *attributes
+        = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool shows = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return shows;
+}
+
+// Some window managers (icewm, xfwm4) refuse the program's request to activate one of its windows that opens just
+// after the user typed into another (a guide step that a key brings). While the program has the keyboard it hands it
+// on between its own windows itself, once the window shows, as long as the window is still the key window.
+void focusOnceShown(QPointer<Window> window, int attemptsLeft)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window || !window->isVisible() || window->isActiveWindow() || !QGuiApplication::focusWindow()
+        || Application::shared().keyWindow() != window || attemptsLeft <= 0)
+        return;
+    const QWindow *handle = window->windowHandle();
+    if (handle && viewable(connection, xcb_window_t(handle->winId()))) {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(handle->winId()), XCB_CURRENT_TIME);
+        xcb_flush(connection);
+        return;
+    }
+    QTimer::singleShot(25, window, [window, attemptsLeft] { focusOnceShown(window, attemptsLeft - 1); });
+}
+
 void post(const char *name, Window *window)
 {
     NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(name), window);
@@ -590,12 +618,23 @@ void Window::orderFront()
 
 void Window::orderOut()
 {
+    const bool hadKeys = QWidget::isVisible() && isActiveWindow();
     for (const Child &child : std::as_const(m_children)) {
         if (child.window)
             child.window->orderOut();
     }
     QWidget::hide();
     Application::shared().windowGoesAway(this);
+    // The keys go back to the window it belonged to, else to the main window (or to the sheet either carries): the
+    // window system would give them to nobody where no window manager runs, and to whichever window it likes where
+    // one does.
+    if (!hadKeys)
+        return;
+    Window *next = m_parentWindow ? m_parentWindow.data() : m_formerParent.data();
+    if (!next || !next->isVisible())
+        next = Application::shared().mainWindow();
+    if (next && next != this && next->isVisible())
+        next->makeKeyWindow();
 }
 
 void Window::orderWindow(OrderingMode place, Window *relativeTo)
@@ -667,8 +706,11 @@ void Window::makeKeyWindow()
         return;
     Application::shared().setKeyWindow(this);
     // A window that never takes the window system's keyboard gets its keys through another one.
-    if (!(windowFlags() & Qt::WindowDoesNotAcceptFocus))
+    if (!(windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
         activateWindow();
+        // Checked once the window manager has had its turn with the request.
+        QTimer::singleShot(50, this, [window = QPointer<Window>(this)] { focusOnceShown(window, 40); });
+    }
 }
 
 void Window::makeMainWindow()
@@ -719,6 +761,7 @@ void Window::removeChildWindow(Window *child)
     m_children.removeIf([child](const Child &c) { return c.window == child || !c.window; });
     if (child && child->m_parentWindow == this) {
         child->m_parentWindow = nullptr;
+        child->m_formerParent = this;
         if (child->m_behindParent) {
             child->m_behindParent = false;
             child->applyFlags();

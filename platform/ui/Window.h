@@ -268,6 +268,7 @@ private:
     Responder *m_firstResponder = nullptr;
     QPointer<QObject> m_firstResponderGuard;
     QPointer<Window> m_parentWindow;
+    QPointer<Window> m_formerParent; // the window it was a child of last, while it is a child of none
     struct Child
     {
         QPointer<Window> window;

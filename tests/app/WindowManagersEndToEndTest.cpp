@@ -119,24 +119,40 @@ protected:
         return {};
     }
 
-    // The guide's step window: the program's window, besides those known, that the window manager sees (unlike the
-    // layers around it) centred over the main window and narrower than it.
-    QString waitForGuideStep(const QStringList &known) const
+    // Whether the window is a guide step: one that the window manager sees (unlike the layers around it), centred
+    // over the main window and narrower than it.
+    bool isGuideStep(const QString &window) const
     {
         const XWindowProperties display(ownDisplay->name());
+        const QRect main = display.geometry(XWindowProperties::window(mainWindow));
+        const quint32 id = XWindowProperties::window(window);
+        const QRect place = display.geometry(id);
+        return window != mainWindow && !display.bypassesWindowManager(id) && place.width() >= 200
+            && place.width() < main.width() - 100 && (place.center() - main.center()).manhattanLength() < 40;
+    }
+
+    // The guide's step window, once one shows besides the windows known; empty when none came.
+    QString waitForGuideStep(const QStringList &known) const
+    {
         QString step;
         Keyboard::waitFor([&] {
-            const QRect main = display.geometry(XWindowProperties::window(mainWindow));
-            for (const QString &window : windowsBesides(known)) {
-                const quint32 id = XWindowProperties::window(window);
-                const QRect place = display.geometry(id);
-                if (!display.bypassesWindowManager(id) && place.width() >= 200 && place.width() < main.width() - 100
-                    && (place.center() - main.center()).manhattanLength() < 40)
+            for (const QString &window : windowsBesides(known))
+                if (isGuideStep(window))
                     step = window;
-            }
             return !step.isEmpty();
         });
         return step;
+    }
+
+    // A guide step once it has the keys (its window may be made anew as it shows); empty when none came with them.
+    QString waitForGuideStepWithKeys() const
+    {
+        QString step;
+        Keyboard::waitFor([&] {
+            step = focused();
+            return isGuideStep(step);
+        });
+        return isGuideStep(step) ? step : QString();
     }
 
     void quit()
@@ -257,8 +273,10 @@ TEST_P(WindowManagersEndToEndTest, SheetsAndPanelsAfterAGuideStepTakeTheKeys)
     ASSERT_NO_FATAL_FAILURE(start());
     keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
     keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
-    const auto stepEnds = [&](const QString &step) {
-        ASSERT_TRUE(Keyboard::waitFor([&] { return focused() == step; })) << "the step did not take the keys";
+    // A guide step has the keys, and Continue ends it.
+    const auto stepEnds = [&] {
+        const QString step = waitForGuideStepWithKeys();
+        ASSERT_FALSE(step.isEmpty()) << "no guide step took the keys; " << qPrintable(focused()) << " has them";
         key(QStringLiteral("Return"));
         ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(step); }))
             << "Continue did not end the step";
@@ -267,9 +285,7 @@ TEST_P(WindowManagersEndToEndTest, SheetsAndPanelsAfterAGuideStepTakeTheKeys)
     // Ctrl+T: the faces, with the tagging view's step; Continue.
     key(QStringLiteral("ctrl+t"));
     ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QLatin1String("Box Grid"));
-    const QString tagging = waitForGuideStep({mainWindow});
-    ASSERT_FALSE(tagging.isEmpty()) << "the tagging view's guide step did not come";
-    ASSERT_NO_FATAL_FAILURE(stepEnds(tagging));
+    ASSERT_NO_FATAL_FAILURE(stepEnds());
 
     // Right after it, File > Import: the panel has the keys; Escape ends it, and so does Close Window.
     const QStringList known = keyboard->visibleWindowsOf(program.processId());
@@ -297,24 +313,21 @@ TEST_P(WindowManagersEndToEndTest, SheetsAndPanelsAfterAGuideStepTakeTheKeys)
     type(QStringLiteral("Zed"));
     key(QStringLiteral("Down"));
     key(QStringLiteral("Return"));
-    QString sheet, step;
+    QString sheet;
     const XWindowProperties display(ownDisplay->name());
     const bool came = Keyboard::waitFor([&] {
-        const QStringList shown = windowsBesides(before);
-        if (!shown.contains(focused()))
-            return false;
-        step = focused();
-        sheet.clear();
-        for (const QString &window : shown) {
+        for (const QString &window : windowsBesides(before)) {
             const quint32 id = XWindowProperties::window(window);
-            if (window != step && !display.bypassesWindowManager(id) && display.geometry(id).width() >= 300)
+            if (!isGuideStep(window) && !display.bypassesWindowManager(id) && display.geometry(id).width() >= 300)
                 sheet = window;
         }
-        return !sheet.isEmpty();
+        const QStringList shown = windowsBesides(before);
+        return !sheet.isEmpty()
+            && std::any_of(shown.cbegin(), shown.cend(), [&](const QString &window) { return isGuideStep(window); });
     });
     keepShot(grabScreen(root + QStringLiteral("/sheet-step.png")), shotName(QStringLiteral("new-tag-under-step")));
     ASSERT_TRUE(came) << "the new-tag sheet and its guide step did not come";
-    ASSERT_NO_FATAL_FAILURE(stepEnds(step));
+    ASSERT_NO_FATAL_FAILURE(stepEnds());
     // The sheet has the keys back: Close Window ends it.
     EXPECT_TRUE(Keyboard::waitFor([&] { return focused() == sheet; }))
         << "the keys went to " << qPrintable(focused()) << ", not to the sheet";
@@ -364,11 +377,12 @@ INSTANTIATE_TEST_SUITE_P(Desktops, CrashReporterWindowTest, ::testing::Values("n
 // The crash reporter's window opens in the middle of the screen, with a window manager and without one.
 TEST_P(CrashReporterWindowTest, ItsWindowOpensCentred)
 {
-    // A crash log of a process that has ended, as the crash hook leaves it.
-    QProcess crashed;
-    crashed.start(QStringLiteral("true"), {});
-    ASSERT_TRUE(crashed.waitForFinished());
-    const qint64 pid = crashed.processId();
+    // A crash log of a process that has ended, as the crash hook leaves it. The process number is one no process
+    // can have (the system's limit), so that no other process of a busy machine takes it over meanwhile.
+    QFile limit(QStringLiteral("/proc/sys/kernel/pid_max"));
+    ASSERT_TRUE(limit.open(QIODevice::ReadOnly));
+    const qint64 pid = limit.readAll().trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
     const QString logs = root + QStringLiteral("/state/Corvane/CrashReports");
     ASSERT_TRUE(QDir().mkpath(logs));
     QFile log(logs
