@@ -13,6 +13,8 @@
 #include <Application.h>
 #include <NotificationCenter.h>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -148,6 +150,14 @@ void FullScreenView::programActiveAgain()
     if (m_closed || !std::exchange(m_leftForAnotherProgram, false))
         return;
     windowToForeground();
+    // The window manager hands the keyboard to the window it chose once it has dealt with the program's requests
+    // (often the main window, hidden behind the browser): the browser asks for it again after that.
+    if (m_fullScreenWindow)
+        QTimer::singleShot(200, m_fullScreenWindow, [window = m_fullScreenWindow] {
+            if (window && window->isVisible() && !window->isActiveWindow()
+                && platform::Application::shared().isActive())
+                window->makeKeyWindow();
+        });
 }
 
 QList<platform::Window *> FullScreenView::windows() const
