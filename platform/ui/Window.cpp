@@ -567,12 +567,16 @@ void Window::applyFlags()
     if (flags == windowFlags())
         return;
     const bool shown = QWidget::isVisible();
-    // A shown window that only comes down to the normal level is told so where it is: mapped anew it would come
-    // up on top of the other programs' windows, and could be handed the keyboard.
-    if (shown && (flags ^ windowFlags()) == Qt::WindowStaysOnTopHint && !(flags & Qt::WindowStaysOnTopHint)
+    // A shown window that only comes down to the normal level, or that has the keyboard, is told of its new level
+    // where it is: mapped anew it would come up on top of the other programs' windows, and lose or take the keyboard
+    // on the way.
+    const bool onTop = flags & Qt::WindowStaysOnTopHint;
+    if (shown && (flags ^ windowFlags()) == Qt::WindowStaysOnTopHint && (!onTop || isActiveWindow())
         && windowHandle()) {
         overrideWindowFlags(flags);
         windowHandle()->setFlags(flags);
+        if (onTop)
+            raise();
         return;
     }
     setWindowFlags(flags);
@@ -709,7 +713,7 @@ void Window::makeKeyWindow()
     if (!(windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
         activateWindow();
         // Checked once the window manager has had its turn with the request.
-        QTimer::singleShot(50, this, [window = QPointer<Window>(this)] { focusOnceShown(window, 40); });
+        QTimer::singleShot(50, this, [window = QPointer<Window>(this)] { focusOnceShown(window, 200); });
     }
 }
 
@@ -887,8 +891,14 @@ void Window::applyWindowState(Qt::WindowStates states)
 
 void Window::handKeysToSheet()
 {
-    // The window manager activated the window (a click on it, a closed window above it, Alt+Tab): a sheet or
-    // panel running on it is what takes the keys meanwhile, as when the program itself makes the window key.
+    // The window manager activated the window (a click on it, a closed window above it, Alt+Tab): the window of
+    // its own that the program made key last keeps the keys (a popup over it), else a sheet or panel running on it
+    // takes them, as when the program itself makes the window key.
+    if (Window *key = Application::shared().keyWindow();
+        key && key != this && key->isVisible() && childWindows().contains(key)) {
+        key->makeKeyWindow();
+        return;
+    }
     if (Window *sheet = Sheet::attachedSheet(this); sheet && sheet->isVisible()) {
         sheet->makeKeyWindow();
         return;

@@ -276,7 +276,12 @@ TEST_P(WindowManagersEndToEndTest, SheetsAndPanelsAfterAGuideStepTakeTheKeys)
     // A guide step has the keys, and Continue ends it.
     const auto stepEnds = [&] {
         const QString step = waitForGuideStepWithKeys();
-        ASSERT_FALSE(step.isEmpty()) << "no guide step took the keys; " << qPrintable(focused()) << " has them";
+        if (step.isEmpty())
+            keepShot(grabScreen(root + QStringLiteral("/no-step.png")), shotName(QStringLiteral("no-step-with-keys")));
+        const QRect holder = XWindowProperties(ownDisplay->name()).geometry(XWindowProperties::window(focused()));
+        ASSERT_FALSE(step.isEmpty()) << "no guide step took the keys; " << qPrintable(focused()) << " has them, at "
+                                     << holder.x() << "," << holder.y() << " " << holder.width() << "x"
+                                     << holder.height() << "; the main window is " << qPrintable(mainWindow);
         key(QStringLiteral("Return"));
         ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(step); }))
             << "Continue did not end the step";
