@@ -353,13 +353,17 @@ void PrefsController::centreWindow(platform::Window *window)
     const QRectF frame = window->frame();
     QPointF origin(screen.center().x() - frame.width() / 2,
                    screen.center().y() - frame.height() / 2 + screen.height() / 6);
-    // The main window's menu bar stays in sight above it, as above a sheet ("Slideshow" and "Help" included).
+    // The main window's menu bar stays in sight above it, as above a sheet ("Slideshow" and "Help" included),
+    // together with the title bar a window manager puts over the window: one as high as the main window's. The
+    // window is kept on the screen as far as that allows; a window taller than the room below the menu bar
+    // (larger fonts make it so) reaches past the screen's bottom rather than over the menu bar.
     const platform::Window *main = platform::Application::shared().mainWindow();
     if (main && main != window && main->isVisible()) {
         const QRectF m = main->frame();
+        const double titleBar = std::max(0, main->geometry().top() - main->frameGeometry().top());
+        const double highestBottom = m.bottom() - platform::Sheet::topInset(main) - titleBar - frame.height();
         if (origin.x() < m.right() && origin.x() + frame.width() > m.left())
-            origin.setY(std::max(std::min(origin.y(), m.bottom() - platform::Sheet::topInset(main) - frame.height()),
-                                 screen.top()));
+            origin.setY(std::min(std::max(origin.y(), screen.top()), highestBottom));
     }
     window->setFrameOrigin(origin);
 }

@@ -5,6 +5,7 @@
 #include <UserDefaults.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QTimer>
@@ -242,6 +244,18 @@ void VRKCrashReporter::offerLog()
                                  "%1.")
                                   .arg(QDir::toNativeSeparators(m_crashReportFilePath)));
         m_savedLabel->show();
+    }
+    // Centred on the screen the pointer is on, as a window that asks something of the user opens; left to itself
+    // the window would come up wherever the window system puts new windows (the top-left corner, with none).
+    m_window->adjustSize();
+    m_window->resize(m_window->size().expandedTo(QSize(520, 140)));
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect place(QPoint(), m_window->size());
+        place.moveCenter(screen->availableGeometry().center());
+        m_window->setGeometry(place);
     }
     m_window->show();
     m_window->raise();

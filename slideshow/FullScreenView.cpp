@@ -13,8 +13,11 @@
 #include <Application.h>
 #include <NotificationCenter.h>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -106,12 +109,55 @@ FullScreenView::FullScreenView(const QRectF &displayBounds)
     }
     windowToForeground();
     showWindows();
+    // Another program the user goes to shows in front of the browser; back in the program, the browser comes to
+    // the front again and has the keys (the window manager gives them to the window it chose, often the main
+    // window hidden behind the browser).
+    auto &application = platform::Application::shared();
+    m_activation.push_back(
+        QObject::connect(&application, &platform::Application::didResignActive, [this] { otherProgramActive(); }));
+    m_activation.push_back(
+        QObject::connect(&application, &platform::Application::didBecomeActive, [this] { programActiveAgain(); }));
 }
 
 FullScreenView::~FullScreenView()
 {
+    stopFollowingActivation();
     if (!m_closed)
         closeFullScreenView();
+}
+
+void FullScreenView::stopFollowingActivation()
+{
+    for (const QMetaObject::Connection &connection : m_activation)
+        QObject::disconnect(connection);
+    m_activation.clear();
+}
+
+void FullScreenView::otherProgramActive()
+{
+    // Hidden for a show, the windows are the show's business; in the background they are at the normal level.
+    if (m_closed || m_inBackground || !m_fullScreenWindow || m_fullScreenWindow->alphaValue() == 0.0)
+        return;
+    m_leftForAnotherProgram = true;
+    for (platform::Window *window : windows()) {
+        window->setLevel(platform::Window::NormalWindowLevel);
+        window->lower();
+    }
+}
+
+void FullScreenView::programActiveAgain()
+{
+    if (m_closed || !std::exchange(m_leftForAnotherProgram, false))
+        return;
+    windowToForeground();
+    // The window manager hands the keyboard to the window it chose once it has dealt with the program's requests
+    // (often the main window, hidden behind the browser): the browser asks for it again after that.
+    if (m_fullScreenWindow)
+        QTimer::singleShot(200, m_fullScreenWindow, [window = m_fullScreenWindow] {
+            if (window && window->isVisible() && !window->isActiveWindow()
+                && platform::Application::shared().isActive())
+                window->makeKeyWindow();
+        });
 }
 
 QList<platform::Window *> FullScreenView::windows() const
@@ -195,6 +241,8 @@ void FullScreenView::showWindows()
 
 void FullScreenView::windowToForeground()
 {
+    m_inBackground = false;
+    m_leftForAnotherProgram = false;
     for (platform::Window *window : windows()) {
         window->setLevel(window == m_fullScreenWindow ? kPhotoWindowLevel : kControlWindowLevel);
         window->makeKeyAndOrderFront();
@@ -203,6 +251,7 @@ void FullScreenView::windowToForeground()
 
 void FullScreenView::windowToBackground()
 {
+    m_inBackground = true;
     for (platform::Window *window : windows()) {
         window->setLevel(platform::Window::NormalWindowLevel);
         window->makeKeyAndOrderFront();
@@ -254,6 +303,7 @@ void FullScreenView::closeFullScreenView()
     if (m_closed)
         return;
     m_closed = true;
+    stopFollowingActivation();
     windowToBackground();
     m_observers.clear();
     // The windows may be in the middle of handling the event that closes them: they go on the next turn.

@@ -5,6 +5,7 @@
 #include <ObserverToken.h>
 
 #include <QList>
+#include <QMetaObject>
 #include <QPointer>
 #include <QRectF>
 
@@ -76,6 +77,9 @@ public:
 
 private:
     void fadeControls(bool in);
+    void otherProgramActive();
+    void programActiveAgain();
+    void stopFollowingActivation();
     QList<platform::Window *> windows() const;
 
     FullScreenShell *m_shell = nullptr;
@@ -89,4 +93,9 @@ private:
     std::vector<platform::ObserverToken> m_observers;
     double m_fadeDuration = kControlsFadeDuration;
     bool m_closed = false;
+    // The windows were sent to the normal level for a panel or an alert of the program's own.
+    bool m_inBackground = false;
+    // The windows were let down for another program that the user went to.
+    bool m_leftForAnotherProgram = false;
+    std::vector<QMetaObject::Connection> m_activation;
 };

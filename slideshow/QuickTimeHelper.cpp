@@ -6,9 +6,12 @@
 #include <Photo.h>
 #include <Slideshow.h>
 #include <UserDefaults.h>
+#include <Window.h>
 #include <Workspace.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -25,6 +28,7 @@
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -40,6 +44,56 @@ QLabel *plainLabel(const QString &text = QString())
     label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+// Keeps the progress window in sight in front of a window that floats above the others (the full-screen browser,
+// from which a movie is saved) while one is up, without taking the keyboard from it: keys such as Escape stay the
+// browser's, and a click on the window's buttons still reaches them.
+class FloatsOverTheBrowser : public QObject
+{
+public:
+    explicit FloatsOverTheBrowser(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Show) {
+            // Told before the window is mapped, which is when the window manager reads it.
+            platform::Window *floating = floatingWindow();
+            m_window->winId();
+            if (QWindow *handle = m_window->windowHandle()) {
+                handle->setTransientParent(floating ? floating->windowHandle() : nullptr);
+                const Qt::WindowFlags flags = floating ? m_window->windowFlags() | Qt::WindowStaysOnTopHint
+                                                       : m_window->windowFlags() & ~Qt::WindowStaysOnTopHint;
+                m_window->overrideWindowFlags(flags);
+                handle->setFlags(flags);
+            }
+        } else if (event->type() == QEvent::WindowActivate) {
+            if (platform::Window *floating = floatingWindow())
+                floating->makeKeyWindow();
+        }
+        return false;
+    }
+
+private:
+    static platform::Window *floatingWindow()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<platform::Window *>(widget); window && window->isVisible()
+                && window->level() > platform::Window::NormalWindowLevel
+                && window->windowKind() != platform::Window::DecorationWindowKind)
+                return window;
+        return nullptr;
+    }
+
+    QWidget *m_window;
+};
 
 } // namespace
 
@@ -90,6 +144,7 @@ void QuickTimeHelper::buildWindow()
     m_qtProgWindow->setWindowTitle(tr("Exporting Movie"));
     // Brought to the front without the keyboard, which stays with the window the user works in (the browser).
     m_qtProgWindow->setAttribute(Qt::WA_ShowWithoutActivating);
+    new FloatsOverTheBrowser(m_qtProgWindow);
     m_saveFilename = plainLabel();
     m_savePath = plainLabel();
     m_numPhotos = plainLabel();

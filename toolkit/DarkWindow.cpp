@@ -20,8 +20,9 @@ void DarkWindow::attachToWindow(platform::Window *window)
         return;
     m_parent = window;
     updatePositionAndSize();
-    orderWindow(Below, nullptr);
+    // A child below its window before it shows, so that no window manager takes it in on the way.
     window->addChildWindow(this, Below);
+    orderWindow(Below, nullptr);
     m_connections << connect(window, &platform::Window::didMove, this, [this] { updatePositionAndSize(); });
     m_connections << connect(window, &platform::Window::didResize, this, [this] { updatePositionAndSize(); });
     m_connections << connect(window, &platform::Window::willClose, this, [this] { detachFromWindow(); });

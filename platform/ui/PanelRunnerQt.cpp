@@ -4,12 +4,25 @@
 #include "Window.h"
 
 #include <QDialog>
+#include <QShortcut>
 
 namespace platform {
+
+namespace {
+
+// Close Window (Ctrl+W) ends a panel as its Cancel button does, as it ends the program's other windows.
+void closesWithCloseWindow(QDialog &dialog)
+{
+    auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), &dialog);
+    QObject::connect(close, &QShortcut::activated, &dialog, &QDialog::reject);
+}
+
+} // namespace
 
 int QtPanelRunner::runModal(RunnablePanel &panel)
 {
     std::unique_ptr<QDialog> dialog = panel.makeDialog(nullptr);
+    closesWithCloseWindow(*dialog);
     const int result = dialog->exec();
     return panel.finishDialog(*dialog, result);
 }
@@ -18,6 +31,7 @@ void QtPanelRunner::beginSheet(RunnablePanel &panel, Window *parent, std::functi
 {
     // Window-modal: Qt keeps input from the parent while the dialog is open, and the dialog stays above it.
     QDialog *dialog = panel.makeDialog(parent).release();
+    closesWithCloseWindow(*dialog);
     dialog->setWindowModality(Qt::WindowModal);
     // A sheet on a window that floats above the others (the full-screen browser) floats with it, above it.
     if (parent && parent->level() > Window::NormalWindowLevel)

@@ -98,6 +98,52 @@ void requestWindowManagerStates(WId window, const char *first, const char *secon
     xcb_flush(connection);
 }
 
+// The X window that holds `window` among the root window's children: the window manager's frame around it, or
+// the window itself where no window manager runs.
+xcb_window_t topLevelAncestor(xcb_connection_t *connection, xcb_window_t window)
+{
+    for (int depth = 0; depth < 8; ++depth) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!tree)
+            break;
+        const xcb_window_t parent = tree->parent;
+        const xcb_window_t root = tree->root;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            break;
+        window = parent;
+    }
+    return window;
+}
+
+// Whether the X window shows on the screen now (mapped, and its ancestors too).
+bool viewable(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t *attributes
+        = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool shows = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return shows;
+}
+
+// Some window managers (icewm, xfwm4) refuse the program's request to activate one of its windows that opens just
+// after the user typed into another (a guide step that a key brings). While the program has the keyboard it hands it
+// on between its own windows itself, once the window shows, as long as the window is still the key window.
+void focusOnceShown(QPointer<Window> window, int attemptsLeft)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window || !window->isVisible() || window->isActiveWindow() || !QGuiApplication::focusWindow()
+        || Application::shared().keyWindow() != window || attemptsLeft <= 0)
+        return;
+    const QWindow *handle = window->windowHandle();
+    if (handle && viewable(connection, xcb_window_t(handle->winId()))) {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(handle->winId()), XCB_CURRENT_TIME);
+        xcb_flush(connection);
+        return;
+    }
+    QTimer::singleShot(25, window, [window, attemptsLeft] { focusOnceShown(window, attemptsLeft - 1); });
+}
+
 void post(const char *name, Window *window)
 {
     NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(name), window);
@@ -316,6 +362,37 @@ void Window::sendToWindowSystem()
         xcb_flush(x11->connection());
 }
 
+bool Window::windowSystemBlends()
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return QGuiApplication::platformName() != QLatin1String("xcb");
+    // The compositor of the program's screen owns this selection while it runs.
+    const xcb_atom_t selection = internAtom(connection, "_NET_WM_CM_S0");
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t *owner
+        = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool blends = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return blends;
+}
+
+void Window::stackRightBelow(QWidget *lower, QWidget *upper)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !lower || !upper || !lower->isWindow() || !upper->isWindow())
+        return;
+    const QWindow *below = lower->windowHandle();
+    const QWindow *above = upper->windowHandle();
+    if (!below || !above)
+        return;
+    const uint32_t values[] = {topLevelAncestor(connection, xcb_window_t(above->winId())), XCB_STACK_MODE_BELOW};
+    xcb_configure_window(connection, xcb_window_t(below->winId()),
+                         XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_flush(connection);
+}
+
 void Window::setAlphaValue(double alpha)
 {
     m_alpha = std::clamp(alpha, 0.0, 1.0);
@@ -443,8 +520,8 @@ void Window::updateShape()
 void Window::updateTransientParent()
 {
     // A child window belongs to its parent for the window manager: it stays above it, goes with it and
-    // gets no place of its own.
-    if (!m_parentWindow) {
+    // gets no place of its own. One that lies behind its parent is not the window manager's to stack.
+    if (!m_parentWindow || m_behindParent) {
         if (QWindow *handle = windowHandle())
             handle->setTransientParent(nullptr);
         return;
@@ -482,9 +559,26 @@ void Window::applyFlags()
         flags |= Qt::WindowTransparentForInput;
     if (m_level > NormalWindowLevel)
         flags |= Qt::WindowStaysOnTopHint;
+    // A layer that only shows something (a shadow, a darkening) is the program's to place and stack: window
+    // managers keep a window they manage above the window it belongs to, whatever the program asked, and some
+    // place it where they like and draw it black (xfwm4).
+    if (m_behindParent || (m_kind == DecorationWindowKind && m_ignoresMouse))
+        flags |= Qt::BypassWindowManagerHint;
     if (flags == windowFlags())
         return;
     const bool shown = QWidget::isVisible();
+    // A shown window that only comes down to the normal level, or that has the keyboard, is told of its new level
+    // where it is: mapped anew it would come up on top of the other programs' windows, and lose or take the keyboard
+    // on the way.
+    const bool onTop = flags & Qt::WindowStaysOnTopHint;
+    if (shown && (flags ^ windowFlags()) == Qt::WindowStaysOnTopHint && (!onTop || isActiveWindow())
+        && windowHandle()) {
+        overrideWindowFlags(flags);
+        windowHandle()->setFlags(flags);
+        if (onTop)
+            raise();
+        return;
+    }
     setWindowFlags(flags);
     applyQtGeometry();
     if (m_parentWindow)
@@ -528,12 +622,23 @@ void Window::orderFront()
 
 void Window::orderOut()
 {
+    const bool hadKeys = QWidget::isVisible() && isActiveWindow();
     for (const Child &child : std::as_const(m_children)) {
         if (child.window)
             child.window->orderOut();
     }
     QWidget::hide();
     Application::shared().windowGoesAway(this);
+    // The keys go back to the window it belonged to, else to the main window (or to the sheet either carries): the
+    // window system would give them to nobody where no window manager runs, and to whichever window it likes where
+    // one does.
+    if (!hadKeys)
+        return;
+    Window *next = m_parentWindow ? m_parentWindow.data() : m_formerParent.data();
+    if (!next || !next->isVisible())
+        next = Application::shared().mainWindow();
+    if (next && next != this && next->isVisible())
+        next->makeKeyWindow();
 }
 
 void Window::orderWindow(OrderingMode place, Window *relativeTo)
@@ -552,13 +657,22 @@ void Window::restackChildren()
     if (m_children.isEmpty())
         return;
     for (const Child &child : std::as_const(m_children)) {
-        if (child.window && child.place == Below)
+        if (child.window && child.place == Below && !child.window->m_behindParent)
             child.window->raise();
     }
     raise();
+    stackBehindChildren();
     for (const Child &child : std::as_const(m_children)) {
         if (child.window && child.place == Above && child.window->isVisible())
             child.window->raise();
+    }
+}
+
+void Window::stackBehindChildren()
+{
+    for (const Child &child : std::as_const(m_children)) {
+        if (child.window && child.window->m_behindParent && child.window->QWidget::isVisible())
+            stackRightBelow(child.window, this);
     }
 }
 
@@ -596,8 +710,11 @@ void Window::makeKeyWindow()
         return;
     Application::shared().setKeyWindow(this);
     // A window that never takes the window system's keyboard gets its keys through another one.
-    if (!(windowFlags() & Qt::WindowDoesNotAcceptFocus))
+    if (!(windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
         activateWindow();
+        // Checked once the window manager has had its turn with the request.
+        QTimer::singleShot(50, this, [window = QPointer<Window>(this)] { focusOnceShown(window, 200); });
+    }
 }
 
 void Window::makeMainWindow()
@@ -632,6 +749,10 @@ void Window::addChildWindow(Window *child, OrderingMode place)
     else
         m_children.append({child, side});
     child->m_parentWindow = this;
+    if (child->m_behindParent != (side == Below)) {
+        child->m_behindParent = side == Below;
+        child->applyFlags();
+    }
     child->updateTransientParent();
     if (isVisible()) {
         child->QWidget::show();
@@ -644,6 +765,11 @@ void Window::removeChildWindow(Window *child)
     m_children.removeIf([child](const Child &c) { return c.window == child || !c.window; });
     if (child && child->m_parentWindow == this) {
         child->m_parentWindow = nullptr;
+        child->m_formerParent = this;
+        if (child->m_behindParent) {
+            child->m_behindParent = false;
+            child->applyFlags();
+        }
         child->updateTransientParent();
     }
 }
@@ -763,9 +889,37 @@ void Window::applyWindowState(Qt::WindowStates states)
     m_applyingState = before;
 }
 
+void Window::handKeysToSheet()
+{
+    // The window manager activated the window (a click on it, a closed window above it, Alt+Tab): the window of
+    // its own that the program made key last keeps the keys (a popup over it), else a sheet or panel running on it
+    // takes them, as when the program itself makes the window key.
+    if (Window *key = Application::shared().keyWindow();
+        key && key != this && key->isVisible() && childWindows().contains(key)) {
+        key->makeKeyWindow();
+        return;
+    }
+    if (Window *sheet = Sheet::attachedSheet(this); sheet && sheet->isVisible()) {
+        sheet->makeKeyWindow();
+        return;
+    }
+    if (!Sheet::blocksInput(this))
+        return;
+    for (QWidget *panel : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (panel->isWindow() && panel->isVisible() && panel->windowModality() != Qt::NonModal) {
+            panel->activateWindow();
+            return;
+        }
+}
+
 void Window::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // The window manager may have raised the window above its layer behind it.
+        stackBehindChildren();
+        handKeysToSheet();
+    }
     if (event->type() != QEvent::WindowStateChange || m_applyingState)
         return;
     // The window manager's maximise and minimise buttons: its state is taken back, and the window zooms

@@ -110,6 +110,11 @@ public:
     // Sends what the windows were told (their alpha values, frames) to the window system now, without turning
     // the event loop, for work that holds the main thread and shows frames as it goes.
     static void sendToWindowSystem();
+    // Whether the window system blends translucent windows with what lies below them (a compositor runs). Where
+    // it does not, their clear pixels show black.
+    static bool windowSystemBlends();
+    // Puts the top-level widget `lower` right below `upper` (below the window manager's frame around it), now.
+    static void stackRightBelow(QWidget *lower, QWidget *upper);
     bool hasShadow() const { return m_hasShadow; }
     // Borderless windows get their shadow from us (WindowShadow); the window manager draws the others.
     void setHasShadow(bool on);
@@ -229,6 +234,8 @@ private:
     void updateTransientParent();
     void moveChildren(const QPointF &delta);
     void restackChildren();
+    void stackBehindChildren();
+    void handKeysToSheet();
 
     unsigned m_styleMask;
     QRectF m_frame;
@@ -245,6 +252,9 @@ private:
     bool m_acceptsMouseMoved = false;
     int m_level = NormalWindowLevel;
     WindowKind m_kind = DocumentWindowKind;
+    // A child window ordered below its parent (a darkening layer): out of the window manager's hands, which would
+    // keep it above the parent it belongs to, and stacked by the program right behind the parent.
+    bool m_behindParent = false;
     bool m_shapedByBackground = false;
     bool m_shapedByContent = false;
     bool m_updatingShape = false;
@@ -258,6 +268,7 @@ private:
     Responder *m_firstResponder = nullptr;
     QPointer<QObject> m_firstResponderGuard;
     QPointer<Window> m_parentWindow;
+    QPointer<Window> m_formerParent; // the window it was a child of last, while it is a child of none
     struct Child
     {
         QPointer<Window> window;

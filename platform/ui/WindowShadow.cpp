@@ -17,7 +17,7 @@ const QColor kShadowColour(0, 0, 0, 128);
 WindowShadow::WindowShadow(Window *window)
     : QWidget(nullptr,
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus
-                  | Qt::NoDropShadowWindowHint)
+                  | Qt::NoDropShadowWindowHint | Qt::BypassWindowManagerHint)
     , m_window(window)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -26,7 +26,7 @@ WindowShadow::WindowShadow(Window *window)
     window->installEventFilter(this);
     follow();
     if (window->QWidget::isVisible())
-        show();
+        showBehind();
 }
 
 WindowShadow::~WindowShadow()
@@ -86,8 +86,12 @@ bool WindowShadow::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Show:
         follow();
-        show();
-        m_window->raise();
+        showBehind();
+        break;
+    case QEvent::ActivationChange:
+        // The window manager may have raised the window, away from its shadow.
+        if (isVisible())
+            Window::stackRightBelow(this, m_window);
         break;
     case QEvent::Hide:
         hide();
@@ -96,6 +100,15 @@ bool WindowShadow::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return false;
+}
+
+void WindowShadow::showBehind()
+{
+    // Without a compositor the shadow's clear pixels would show black: the window goes without it there.
+    if (!Window::windowSystemBlends())
+        return;
+    show();
+    Window::stackRightBelow(this, m_window);
 }
 
 void WindowShadow::paintEvent(QPaintEvent *)

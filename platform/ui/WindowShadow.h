@@ -9,7 +9,8 @@ namespace platform {
 class Window;
 
 // The shadow of one of our borderless windows, which no window manager draws: a window of its own that
-// takes no input, kept just behind the window and following its place, size, visibility and alpha. The
+// takes no input and that no window manager handles, kept just behind the window and following its place, size,
+// visibility and alpha, where a compositor blends it with what lies below (it is left out elsewhere). The
 // shadow is the window's own shape (its drawn alpha when it is not opaque), blurred and offset downward;
 // it is drawn again only when the window's size changed, or on request after the window's shape changed.
 class WindowShadow : public QWidget
@@ -35,6 +36,7 @@ protected:
 
 private:
     void follow();
+    void showBehind();
     QImage windowShape() const;
 
     QPointer<Window> m_window;

@@ -1,6 +1,7 @@
-// Sheets over the real program's main window, on an X server of the test's own without a window manager (and
-// with one, when one is installed): where they hang, that they take the keyboard, that Close Window and Escape end
-// them so that the window takes clicks again; and the mode switch, which answers the half that was clicked.
+// Sheets over the real program's main window, on an X server of the test's own without a window manager and with
+// each of the window managers people use (when installed): where they hang, that they take the keyboard, that Close
+// Window and Escape end them so that the window takes clicks again; and the mode switch, which answers the half that
+// was clicked.
 #include "EndToEndFixture.h"
 
 #include <QHash>
@@ -23,11 +24,16 @@ protected:
         OwnDisplayTest::TearDown();
     }
 
-    // A window manager on the test's display, when one is installed; false when none is.
-    bool startWindowManager()
+    // The window manager `name` on the test's display, when it is installed; false when it is not.
+    bool startWindowManager(const QString &name)
     {
-        return EndToEndTest::startWindowManager(windowManager, QStringLiteral("openbox"),
-                                                {QStringLiteral("--sm-disable")});
+        QStringList arguments;
+        if (name == QLatin1String("openbox"))
+            arguments << QStringLiteral("--sm-disable");
+        // Its compositor draws a shadow of its own around every window, reaching over the windows beside it.
+        if (name == QLatin1String("xfwm4"))
+            arguments << QStringLiteral("--compositor=off");
+        return EndToEndTest::startWindowManager(windowManager, name, arguments);
     }
 
     // Starts the program on the photo grid, listing its commands: where the menu bar's titles, the buttons and the
@@ -93,6 +99,18 @@ protected:
     QHash<QString, QRect> places; // "title Help", "button viewModeButton", "cell photo-grid"
 };
 
+// The window manager a test runs under: none, or the one named.
+class SheetsUnderWindowManagersTest : public SheetsEndToEndTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(SheetsEndToEndTest, SheetsUnderWindowManagersTest,
+                         ::testing::Values("none", "openbox", "icewm", "xfwm4"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param) == "none" ? std::string("NoWindowManager")
+                                                                      : std::string(info.param);
+                         });
+
 void SheetsEndToEndTest::windowLeavesTheMenuBarAndTheGridTakesClicks(const QString &opening, const QString &title,
                                                                      const QString &closing)
 {
@@ -108,6 +126,14 @@ void SheetsEndToEndTest::windowLeavesTheMenuBarAndTheGridTakesClicks(const QStri
     // The menu bar's last titles show as they did before it came.
     QThread::msleep(500);
     const QImage during = grabScreen(root + QStringLiteral("/during.png"));
+    const QString shots = QDir::current().absoluteFilePath(QStringLiteral("sheets-shots"));
+    if (QDir().mkpath(shots)) {
+        const QString name
+            = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).replace(u'/', u'-')
+            + u'-' + QString(opening).replace(u'+', u'-') + QStringLiteral(".png");
+        if (during.save(shots + u'/' + name, "PNG"))
+            std::printf("screenshot kept: %s\n", qPrintable(shots + u'/' + name));
+    }
     for (const char *menu : {"Slideshow", "Help"}) {
         const QRect place = places.value(QStringLiteral("title ") + QLatin1String(menu));
         ASSERT_TRUE(place.isValid()) << menu;
@@ -136,22 +162,21 @@ using namespace sheets_e2e;
 
 #ifdef KXLIBRARY_PROGRAM
 
-TEST_F(SheetsEndToEndTest, SheetsHangBelowTheMenuBarAndCloseWindowOrEscapeEndsThem)
+// The preferences window (Ctrl+,) leaves the menu bar's titles in sight too, as tall as the desktop's fonts make
+// it and with the title bar a window manager gives it.
+TEST_P(SheetsUnderWindowManagersTest, SheetsHangBelowTheMenuBarAndCloseWindowOrEscapeEndsThem)
 {
+    if (std::string(GetParam()) != "none" && !startWindowManager(QLatin1String(GetParam())))
+        GTEST_SKIP() << GetParam() << " is not installed (scripts/setup installs it)";
     importColourLibrary(Colours);
-    for (const bool withWindowManager : {false, true}) {
-        SCOPED_TRACE(withWindowManager ? "with a window manager" : "without a window manager");
-        if (withWindowManager && !startWindowManager())
-            continue;
-        ASSERT_NO_FATAL_FAILURE(startListing());
-        ASSERT_NO_FATAL_FAILURE(windowLeavesTheMenuBarAndTheGridTakesClicks(
-            QStringLiteral("ctrl+g"), QStringLiteral("^Tag Groups$"), QStringLiteral("ctrl+w")));
-        ASSERT_NO_FATAL_FAILURE(windowLeavesTheMenuBarAndTheGridTakesClicks(
-            QStringLiteral("ctrl+g"), QStringLiteral("^Tag Groups$"), QStringLiteral("Escape")));
-        ASSERT_NO_FATAL_FAILURE(windowLeavesTheMenuBarAndTheGridTakesClicks(
-            QStringLiteral("ctrl+comma"), QStringLiteral("^General$"), QStringLiteral("ctrl+w")));
-        ASSERT_NO_FATAL_FAILURE(quit());
-    }
+    ASSERT_NO_FATAL_FAILURE(startListing());
+    ASSERT_NO_FATAL_FAILURE(windowLeavesTheMenuBarAndTheGridTakesClicks(
+        QStringLiteral("ctrl+g"), QStringLiteral("^Tag Groups$"), QStringLiteral("ctrl+w")));
+    ASSERT_NO_FATAL_FAILURE(windowLeavesTheMenuBarAndTheGridTakesClicks(
+        QStringLiteral("ctrl+g"), QStringLiteral("^Tag Groups$"), QStringLiteral("Escape")));
+    ASSERT_NO_FATAL_FAILURE(windowLeavesTheMenuBarAndTheGridTakesClicks(
+        QStringLiteral("ctrl+comma"), QStringLiteral("^General$"), QStringLiteral("ctrl+w")));
+    ASSERT_NO_FATAL_FAILURE(quit());
 }
 
 // The mode switch goes to the half that was clicked, also when the pointer has left it before the program took

@@ -4,6 +4,7 @@
 // reads it: the states it asks for (full screen, left out of the task bar) and whether a window manager runs.
 #include <QByteArray>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,41 @@ public:
         }
         return names;
     }
+
+    // Where the window's own area is on the screen (without a window manager's frame around it); empty when the
+    // window has gone.
+    QRect geometry(quint32 window) const
+    {
+        xcb_get_geometry_reply_t *size
+            = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        if (!size)
+            return {};
+        const QSize extent(size->width, size->height);
+        std::free(size);
+        xcb_translate_coordinates_reply_t *place = xcb_translate_coordinates_reply(
+            m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr);
+        if (!place)
+            return {};
+        const QRect rect(QPoint(place->dst_x, place->dst_y), extent);
+        std::free(place);
+        return rect;
+    }
+
+    // Whether the window is left out of every window manager's hands (override-redirect): no task bar lists it.
+    bool bypassesWindowManager(quint32 window) const
+    {
+        xcb_get_window_attributes_reply_t *attributes
+            = xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+        const bool bypasses = attributes && attributes->override_redirect;
+        std::free(attributes);
+        return bypasses;
+    }
+
+    // The windows the window manager manages (the root's "_NET_CLIENT_LIST"), which its task bar draws from.
+    QList<quint32> managedWindows() const { return values(m_root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW); }
+
+    // The process that says it owns the window ("_NET_WM_PID"); 0 when it says nothing.
+    quint32 processOf(quint32 window) const { return values(window, "_NET_WM_PID", XCB_ATOM_CARDINAL).value(0); }
 
     // A window given as xdotool prints it (a decimal number).
     static quint32 window(const QString &id) { return id.toUInt(); }

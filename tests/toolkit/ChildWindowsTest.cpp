@@ -73,12 +73,14 @@ TEST_F(ChildWindowsTest, ChildWindowsBelongToTheirParentForTheWindowManager)
         platform::Window *window;
         Qt::WindowType type;
         bool takesFocus;
+        // Left out of the window manager's hands, which keeps a window it manages above the one it belongs to.
+        bool behindIt;
     };
     const Row rows[] = {
-        {"popup", &popup, Qt::Tool, true},
-        {"dark window", darkWindowOf(&parent), Qt::Tool, false},
-        {"view shadow", &shadow, Qt::Tool, false},
-        {"bubble", bubble.get(), Qt::ToolTip, true},
+        {"popup", &popup, Qt::Tool, true, false},
+        {"dark window", darkWindowOf(&parent), Qt::Tool, false, true},
+        {"view shadow", &shadow, Qt::Tool, false, false},
+        {"bubble", bubble.get(), Qt::ToolTip, true, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -88,7 +90,8 @@ TEST_F(ChildWindowsTest, ChildWindowsBelongToTheirParentForTheWindowManager)
         EXPECT_EQ(!(row.window->windowFlags() & Qt::WindowDoesNotAcceptFocus), row.takesFocus);
         EXPECT_TRUE(row.window->testAttribute(Qt::WA_ShowWithoutActivating));
         ASSERT_NE(row.window->windowHandle(), nullptr);
-        EXPECT_EQ(row.window->windowHandle()->transientParent(), parent.windowHandle());
+        EXPECT_EQ(row.window->windowHandle()->transientParent(), row.behindIt ? nullptr : parent.windowHandle());
+        EXPECT_EQ(bool(row.window->windowFlags() & Qt::BypassWindowManagerHint), row.behindIt || !row.takesFocus);
     }
     EXPECT_EQ(parent.windowType(), Qt::Window);
     EXPECT_FALSE(parent.testAttribute(Qt::WA_ShowWithoutActivating));
