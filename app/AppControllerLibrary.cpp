@@ -82,6 +82,9 @@ void AppController::initLibrary()
     }
     m_mayWriteLibrary = true;
     tellUnmadeFolder();
+    if (!m_libraryUnlocked.isEmpty())
+        showAlertWithType(AlertType::LibraryNotLocked,
+                          std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, m_libraryUnlocked}}));
     finishOpening();
     if (m_quitWhenOpened)
         platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
@@ -256,25 +259,46 @@ void AppController::finishOpening()
         m_launchSteps->startFaceDetection();
 }
 
-// Records the read kept under new identifiers: the user hears it once, and the library is saved with them at
-// the next save even if nothing else changes (until then the file as it was is kept beside it).
+// Records the read kept under new identifiers, or could not read at all: the user hears it once, and the library
+// is saved as it is now at the next save even if nothing else changes, the file as it was being kept beside it.
+// When no copy of that file could be kept, the library is not saved over it.
 void AppController::tellRenumberedRecords()
 {
     const ObjectManager::ReadRepairs repairs = ObjectManager::sharedManager().readRepairs();
-    if (repairs.renumbered == 0)
+    if (!repairs.keepFileAsItWas())
         return;
-    setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
+    const bool kept = LibraryArchive::fileAsItWasKept(libraryDir());
+    const bool lost = repairs.unreadableLists > 0 || repairs.unreadableRecords > 0;
+    if (kept || !lost)
+        setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
+    else
+        m_unreadableArchives |= LibraryArchiveBit;
     // One line of the alert bar, short enough for the narrowest window.
-    const QString kept = QFileInfo(LibraryArchive::unreadableCopyPath(libraryDir())).fileName();
-    const QString links = repairs.droppedReferences == 1 ? tr(", 1 link dropped")
-        : repairs.droppedReferences > 1                  ? tr(", %1 links dropped").arg(repairs.droppedReferences)
-                                                         : QString();
-    const QString text = repairs.renumbered == 1
-        ? tr("1 record could not be read as it was and was renumbered%1. Old file: %2").arg(links, kept)
-        : tr("%1 records could not be read as they were and were renumbered%2. Old file: %3")
-              .arg(QString::number(repairs.renumbered), links, kept);
+    QStringList said;
+    if (repairs.renumbered > 0) {
+        const QString links = repairs.droppedReferences == 1 ? tr(", 1 link dropped")
+            : repairs.droppedReferences > 1                  ? tr(", %1 links dropped").arg(repairs.droppedReferences)
+                                                             : QString();
+        said << (repairs.renumbered == 1 ? tr("1 record could not be read as it was and was renumbered%1.").arg(links)
+                                         : tr("%1 records could not be read as they were and were renumbered%2.")
+                                               .arg(QString::number(repairs.renumbered), links));
+    }
+    if (lost) {
+        const QString records
+            = repairs.unreadableRecords == 1 ? tr("1 record") : tr("%1 records").arg(repairs.unreadableRecords);
+        const QString lists = repairs.unreadableLists == 1 ? tr("1 list of records")
+                                                           : tr("%1 lists of records").arg(repairs.unreadableLists);
+        said << (repairs.unreadableLists == 0 ? tr("%1 of the library could not be read.").arg(records)
+                     : repairs.unreadableRecords == 0
+                     ? tr("%1 of the library could not be read.").arg(lists)
+                     : tr("%1 and %2 of the library could not be read.").arg(lists, records));
+    }
+    if (kept)
+        said << tr("Old file: %1").arg(QFileInfo(LibraryArchive::unreadableCopyPath(libraryDir())).fileName());
+    else if (lost)
+        said << tr("No copy of the file could be kept, so the library is not saved over it.");
     showAlertWithType(AlertType::LibraryRepaired,
-                      std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, text}}));
+                      std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, said.join(u' ')}}));
 }
 
 void AppController::setManager(platform::Control *sender)
