@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QScopedValueRollback>
 
@@ -284,14 +285,25 @@ void AppController::tellRenumberedRecords()
                                                .arg(QString::number(repairs.renumbered), links));
     }
     if (lost) {
+        // The lists by what they hold, as the user knows it.
+        static const QHash<QString, const char *> listNames {{QStringLiteral("Photos"), QT_TR_NOOP("photos")},
+                                                             {QStringLiteral("Boxes"), QT_TR_NOOP("faces")},
+                                                             {QStringLiteral("Tags"), QT_TR_NOOP("people and places")},
+                                                             {QStringLiteral("Groups"), QT_TR_NOOP("groups")},
+                                                             {QStringLiteral("Events"), QT_TR_NOOP("events")},
+                                                             {QStringLiteral("Trash"), QT_TR_NOOP("the trash")}};
+        QStringList lists;
+        for (const QString &key : repairs.unreadableListKeys)
+            lists << (listNames.contains(key) ? tr(listNames.value(key)) : key);
         const QString records
             = repairs.unreadableRecords == 1 ? tr("1 record") : tr("%1 records").arg(repairs.unreadableRecords);
-        const QString lists = repairs.unreadableLists == 1 ? tr("1 list of records")
-                                                           : tr("%1 lists of records").arg(repairs.unreadableLists);
-        said << (repairs.unreadableLists == 0 ? tr("%1 of the library could not be read.").arg(records)
-                     : repairs.unreadableRecords == 0
-                     ? tr("%1 of the library could not be read.").arg(lists)
-                     : tr("%1 and %2 of the library could not be read.").arg(lists, records));
+        if (!lists.isEmpty())
+            said << (lists.size() == 1
+                         ? tr("The library's list of %1 could not be read.").arg(lists.first())
+                         : tr("The library's lists of %1 and %2 could not be read.")
+                               .arg(lists.mid(0, lists.size() - 1).join(QStringLiteral(", ")), lists.last()));
+        if (repairs.unreadableRecords > 0)
+            said << tr("%1 of the library could not be read.").arg(records);
     }
     if (kept)
         said << tr("Old file: %1").arg(QFileInfo(LibraryArchive::unreadableCopyPath(libraryDir())).fileName());

@@ -225,6 +225,7 @@ public:
         qint64 droppedReferences = 0;
         qsizetype unreadableLists = 0;
         qsizetype unreadableRecords = 0;
+        QStringList unreadableListKeys; // "Photos", "Boxes", ... as the archive names them
         // The file as it was must be kept before any save writes over it.
         bool keepFileAsItWas() const { return renumbered > 0 || unreadableLists > 0 || unreadableRecords > 0; }
     };

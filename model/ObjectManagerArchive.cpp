@@ -295,6 +295,7 @@ ObjectManager::BoxesBeingAdded ObjectManager::decodeRecordCollections(platform::
     addAllRead(m_trash, trash, TrashCollection);
     m_readRepairs.unreadableLists += unread.lists;
     m_readRepairs.unreadableRecords += unread.members;
+    m_readRepairs.unreadableListKeys += unread.listKeys;
     return {boxes, [boxesAdded] { boxesAdded->wait(); }};
 }
 

@@ -126,6 +126,7 @@ public:
     {
         qsizetype lists = 0;
         qsizetype members = 0;
+        QStringList listKeys; // the keys of those lists
         bool any() const { return lists > 0 || members > 0; }
     };
 
@@ -135,8 +136,10 @@ public:
     {
         QList<std::shared_ptr<T>> result;
         QVariant value = decodeObject(key);
-        if (unread && !isMembersValue(value) && containsValueForKey(key))
+        if (unread && !isMembersValue(value) && containsValueForKey(key)) {
             ++unread->lists;
+            unread->listKeys << key;
+        }
         QVariantList list = membersOf(std::move(value));
         if (list.size() < kObjectsCastInShares) {
             result.reserve(list.size());
