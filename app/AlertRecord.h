@@ -29,6 +29,9 @@ inline const QString FilesNotImported = QStringLiteral("KXAlertSpecificTypeFiles
 inline const QString SaveFailed = QStringLiteral("KXAlertSpecificTypeSaveFailed");
 // A library whose changes cannot be kept (its disk read-only or full), its text under AlertKey::Message.
 inline const QString LibraryNotWritable = QStringLiteral("KXAlertSpecificTypeLibraryNotWritable");
+// The library's lock file could not be used (a link, a FIFO, a folder in its place), its text under
+// AlertKey::Message.
+inline const QString LibraryNotLocked = QStringLiteral("KXAlertSpecificTypeLibraryNotLocked");
 // Records of the library that were read under new identifiers, its text under AlertKey::Message.
 inline const QString LibraryRepaired = QStringLiteral("KXAlertSpecificTypeLibraryRepaired");
 } // namespace AlertType

@@ -123,6 +123,10 @@ public:
     ~AppController() override;
     static AppController *sharedAppController();
 
+    // What the window says once the library is open when the library's lock file could not be used (see
+    // LibraryLock::take); nothing when empty.
+    void setLibraryUnlocked(const QString &message) { m_libraryUnlocked = message; }
+
     // Wires the main window (the set-up steps of the loaded window); initLibrary follows on the next turn.
     void awakeFromNib(MainWindow *window);
     MainWindow *mainWindow() const { return m_window; }
@@ -546,6 +550,7 @@ private:
     QString m_lastSaveError;
     QString m_lastSaveCause;
     QString m_unmadeFolder; // the first package folder validateFileSystem could not make
+    QString m_libraryUnlocked; // why no lock keeps a second Corvane off the library
     bool m_quitting = false;
     bool m_terminated = false;
     bool m_askingAfterFailedSave = false;

@@ -83,6 +83,8 @@ const AlertRow AlertRows[] = {
      Placement::InsertWhenShowing},
     {AlertType::LibraryNotWritable, KXAlertBarView::Failure, nullptr, nullptr, false, 30.0, Ignore::Never, true,
      Placement::InsertWhenShowing},
+    {AlertType::LibraryNotLocked, KXAlertBarView::Failure, nullptr, nullptr, false, 30.0, Ignore::Never, true,
+     Placement::InsertWhenShowing},
 };
 
 const AlertRow *rowForType(const QString &type)
@@ -161,7 +163,8 @@ void AppController::showAlertWithType(const QString &type, std::shared_ptr<Alert
         const auto detecting = recordOf(current).extraInfo;
         view->setText(foundFacesText(detecting ? detecting->value(AlertKey::NumberOfDetectedFaces).toLongLong() : 0));
     } else if (type == AlertType::SharingNotice || type == AlertType::SaveFailed || type == AlertType::FilesNotImported
-               || type == AlertType::LibraryRepaired || type == AlertType::LibraryNotWritable) {
+               || type == AlertType::LibraryRepaired || type == AlertType::LibraryNotWritable
+               || type == AlertType::LibraryNotLocked) {
         view->setText(extraUserInfo ? extraUserInfo->value(AlertKey::Message).toString() : QString());
     } else if (type != AlertType::SharingPhotos) {
         view->setText(tr(row->text));

@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QScopedValueRollback>
 
@@ -84,6 +85,9 @@ void AppController::initLibrary()
     }
     m_mayWriteLibrary = true;
     tellUnmadeFolder();
+    if (!m_libraryUnlocked.isEmpty())
+        showAlertWithType(AlertType::LibraryNotLocked,
+                          std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, m_libraryUnlocked}}));
     finishOpening();
     if (m_quitWhenOpened)
         platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
@@ -261,25 +265,57 @@ void AppController::finishOpening()
         m_launchSteps->startFaceDetection();
 }
 
-// Records the read kept under new identifiers: the user hears it once, and the library is saved with them at
-// the next save even if nothing else changes (until then the file as it was is kept beside it).
+// Records the read kept under new identifiers, or could not read at all: the user hears it once, and the library
+// is saved as it is now at the next save even if nothing else changes, the file as it was being kept beside it.
+// When no copy of that file could be kept, the library is not saved over it.
 void AppController::tellRenumberedRecords()
 {
     const ObjectManager::ReadRepairs repairs = ObjectManager::sharedManager().readRepairs();
-    if (repairs.renumbered == 0)
+    if (!repairs.keepFileAsItWas())
         return;
-    setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
+    const bool kept = LibraryArchive::fileAsItWasKept(libraryDir());
+    const bool lost = repairs.unreadableLists > 0 || repairs.unreadableRecords > 0;
+    if (kept || !lost)
+        setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
+    else
+        m_unreadableArchives |= LibraryArchiveBit;
     // One line of the alert bar, short enough for the narrowest window.
-    const QString kept = QFileInfo(LibraryArchive::unreadableCopyPath(libraryDir())).fileName();
-    const QString links = repairs.droppedReferences == 1 ? tr(", 1 link dropped")
-        : repairs.droppedReferences > 1                  ? tr(", %1 links dropped").arg(repairs.droppedReferences)
-                                                         : QString();
-    const QString text = repairs.renumbered == 1
-        ? tr("1 record could not be read as it was and was renumbered%1. Old file: %2").arg(links, kept)
-        : tr("%1 records could not be read as they were and were renumbered%2. Old file: %3")
-              .arg(QString::number(repairs.renumbered), links, kept);
+    QStringList said;
+    if (repairs.renumbered > 0) {
+        const QString links = repairs.droppedReferences == 1 ? tr(", 1 link dropped")
+            : repairs.droppedReferences > 1                  ? tr(", %1 links dropped").arg(repairs.droppedReferences)
+                                                             : QString();
+        said << (repairs.renumbered == 1 ? tr("1 record could not be read as it was and was renumbered%1.").arg(links)
+                                         : tr("%1 records could not be read as they were and were renumbered%2.")
+                                               .arg(QString::number(repairs.renumbered), links));
+    }
+    if (lost) {
+        // The lists by what they hold, as the user knows it.
+        static const QHash<QString, const char *> listNames {{QStringLiteral("Photos"), QT_TR_NOOP("photos")},
+                                                             {QStringLiteral("Boxes"), QT_TR_NOOP("faces")},
+                                                             {QStringLiteral("Tags"), QT_TR_NOOP("people and places")},
+                                                             {QStringLiteral("Groups"), QT_TR_NOOP("groups")},
+                                                             {QStringLiteral("Events"), QT_TR_NOOP("events")},
+                                                             {QStringLiteral("Trash"), QT_TR_NOOP("the trash")}};
+        QStringList lists;
+        for (const QString &key : repairs.unreadableListKeys)
+            lists << (listNames.contains(key) ? tr(listNames.value(key)) : key);
+        const QString records
+            = repairs.unreadableRecords == 1 ? tr("1 record") : tr("%1 records").arg(repairs.unreadableRecords);
+        if (!lists.isEmpty())
+            said << (lists.size() == 1
+                         ? tr("The library's list of %1 could not be read.").arg(lists.first())
+                         : tr("The library's lists of %1 and %2 could not be read.")
+                               .arg(lists.mid(0, lists.size() - 1).join(QStringLiteral(", ")), lists.last()));
+        if (repairs.unreadableRecords > 0)
+            said << tr("%1 of the library could not be read.").arg(records);
+    }
+    if (kept)
+        said << tr("Old file: %1").arg(QFileInfo(LibraryArchive::unreadableCopyPath(libraryDir())).fileName());
+    else if (lost)
+        said << tr("No copy of the file could be kept, so the library is not saved over it.");
     showAlertWithType(AlertType::LibraryRepaired,
-                      std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, text}}));
+                      std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, said.join(u' ')}}));
 }
 
 void AppController::setManager(platform::Control *sender)

@@ -1,6 +1,7 @@
 #include "LibraryLock.h"
 
 #include <AlertPanel.h>
+#include <LibraryStorage.h>
 #include <LockFile.h>
 
 #include <QCoreApplication>
@@ -25,7 +26,17 @@ QString LibraryLock::heldMessage(const QString &libraryDir, const QString &host,
     return lockText("The library %1 is open in another Corvane on %2 (process %3).").arg(library, host).arg(pid);
 }
 
-bool LibraryLock::take(const QString &libraryDir, std::unique_ptr<platform::LockFile> *lock)
+QString LibraryLock::unlockedMessage(bool notOneFile, const QString &reason)
+{
+    // Short enough for the alert bar of the narrowest window.
+    if (notOneFile)
+        return lockText("\"%1\" is not a plain file: another Corvane could open this library at the same time.")
+            .arg(FileName);
+    return lockText("The lock file cannot be made (%1): another Corvane could open this library at the same time.")
+        .arg(reason);
+}
+
+bool LibraryLock::take(const QString &libraryDir, std::unique_ptr<platform::LockFile> *lock, QString *unlocked)
 {
     QDir().mkpath(libraryDir);
     auto file = std::make_unique<platform::LockFile>(QDir(libraryDir).absoluteFilePath(FileName));
@@ -38,6 +49,10 @@ bool LibraryLock::take(const QString &libraryDir, std::unique_ptr<platform::Lock
                      qPrintable(lockText("The library's lock file cannot be made (%1); nothing keeps another Corvane "
                                          "from opening the library at the same time.")
                                     .arg(file->errorString())));
+        // A library on a read-only or full disk says so as it opens, which is also why no lock could be made.
+        if (unlocked
+            && (file->isNotOneFile() || LibraryStorage::describe(LibraryStorage::problemOf(libraryDir)).isEmpty()))
+            *unlocked = unlockedMessage(file->isNotOneFile(), file->errorString());
         return true;
     case platform::LockFile::Result::Held:
         break;

@@ -104,17 +104,19 @@ int main(int argc, char **argv)
 
     // Held until the end of main, past the quit's save; a second copy quits here, before it reads anything.
     std::unique_ptr<platform::LockFile> libraryLock;
+    QString libraryUnlocked; // said in the window once it shows the library
     {
         // Nothing is open yet, so nothing needs saving: a signal closes the panel saying why this copy cannot
         // start, and the copy quits. One that finds no panel waits in the pipe for the quit further down.
         QuitSignals closesTheLockPanel([] { QApplication::closeAllWindows(); });
-        if (!LibraryLock::take(LibraryFolders::libraryDir(), &libraryLock))
+        if (!LibraryLock::take(LibraryFolders::libraryDir(), &libraryLock, &libraryUnlocked))
             return 1;
     }
 
     const QString signInPassword = options.signInEmail.isEmpty() ? QString() : SignInCommand::readPassword();
     installProgramServices();
     AppController controller;
+    controller.setLibraryUnlocked(libraryUnlocked);
     MainWindow window(initialFrame());
     controller.awakeFromNib(&window);
     window.makeKeyAndOrderFront();

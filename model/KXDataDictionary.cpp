@@ -290,7 +290,10 @@ int KXDataDictionary::openDescriptor(const char *failure, int line)
     if (m_persistentStoreFilePath.isEmpty())
         fail(failure, line);
     const QByteArray name = QFile::encodeName(m_persistentStoreFilePath);
-    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // A library on a read-only disk (or a file the user may not write) is still read; only a write fails.
+    if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)

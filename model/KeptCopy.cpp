@@ -13,7 +13,7 @@ namespace {
 // false when the name is taken (errno EEXIST) or the copy could not be made (nothing is left of it then).
 bool copyToNewFile(const QString &path, const QByteArray &copy)
 {
-    const int in = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
         return false;
     struct stat st;

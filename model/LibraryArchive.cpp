@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -157,6 +158,12 @@ QString LibraryArchive::unreadableCopyPath(const QString &libraryDir)
     return keptCopies().value(libraryFilePath(libraryDir), first);
 }
 
+bool LibraryArchive::fileAsItWasKept(const QString &libraryDir)
+{
+    const std::lock_guard lock(keptCopiesLock());
+    return keptCopies().contains(libraryFilePath(libraryDir));
+}
+
 double LibraryArchive::LoadProgress::fraction() const
 {
     // The shares of the steps, as a profile of a large open gives them.
@@ -176,7 +183,8 @@ double LibraryArchive::LoadProgress::fraction() const
     }
 }
 
-LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QString *error, LoadProgress *progress)
+LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QString *error, LoadProgress *progress,
+                                                LoadMode mode)
 {
     const auto reached = [progress](LoadProgress::Stage stage) {
         if (progress)
@@ -196,6 +204,10 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
     if (!LibraryFolders::packageFoldersAreSafe(libraryDir, error))
         return LoadResult::Failed;
     const QString path = libraryFilePath(libraryDir);
+    {
+        const std::lock_guard lock(keptCopiesLock());
+        keptCopies().remove(path); // said of an earlier load
+    }
     if (!QFileInfo::exists(path))
         return LoadResult::NoLibrary;
     platform::MappedFile file;
@@ -215,7 +227,9 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
     // them are made on several threads.
     unarchiver.setClassesDecodedInParallel({QStringLiteral("Photo"), QStringLiteral("Box")});
     const LibraryFolders::Held folders; // each photo not yet linked to its picture looks for it
+    ObjectManager::sharedManager().setReadLeavesFilesAlone(mode == LoadMode::Inspect);
     const QVariant root = unarchiver.decodeObject(QLatin1String(platform::KeyedArchiver::kRootKey));
+    ObjectManager::sharedManager().setReadLeavesFilesAlone(false);
     if (unarchiver.hasError() || !platform::objectFromVariant<ObjectManagerCoding>(root)) {
         if (error)
             *error = unarchiver.hasError() ? unarchiver.errorString()
@@ -223,18 +237,27 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
         ObjectManager::resetSharedManager(); // nothing half-read stays behind
         return LoadResult::Failed;
     }
-    if (const auto repairs = ObjectManager::sharedManager().readRepairs(); repairs.renumbered > 0) {
+    if (const auto repairs = ObjectManager::sharedManager().readRepairs();
+        repairs.keepFileAsItWas() && mode == LoadMode::Open) {
         const QString copy = KeptCopy::keep(path, path + QStringLiteral(".unreadable"));
         const bool kept = !copy.isEmpty();
         if (kept) {
             const std::lock_guard lock(keptCopiesLock());
             keptCopies().insert(path, copy);
         }
-        qWarning("Corvane: %lld records of %s could not be read as they were and were renumbered; %lld references "
-                 "to them were dropped; %s",
-                 qlonglong(repairs.renumbered), qPrintable(path), qlonglong(repairs.droppedReferences),
-                 kept ? qPrintable(QStringLiteral("the file as it was is kept as ") + copy)
-                      : "the file as it was could not be kept");
+        QStringList said;
+        if (repairs.renumbered > 0)
+            said << QStringLiteral("%1 records could not be read as they were and were renumbered; %2 references to "
+                                   "them were dropped")
+                        .arg(repairs.renumbered)
+                        .arg(repairs.droppedReferences);
+        if (repairs.unreadableLists > 0 || repairs.unreadableRecords > 0)
+            said << QStringLiteral("%1 record lists and %2 records could not be read at all")
+                        .arg(repairs.unreadableLists)
+                        .arg(repairs.unreadableRecords);
+        said << (kept ? QStringLiteral("the file as it was is kept as ") + copy
+                      : QStringLiteral("the file as it was could not be kept"));
+        qWarning("Corvane: %s: %s", qPrintable(path), qPrintable(said.join(QStringLiteral("; "))));
     }
     return LoadResult::Loaded;
 }

@@ -49,11 +49,17 @@ public:
     // such copy, which is never replaced), the first of "Corvane.data.unreadable.2", ".3", ... that is free.
     // The path the last load of this library kept its copy at; the first name before any did.
     static QString unreadableCopyPath(const QString &libraryDir);
+    // Whether the last load of this library kept its file as it was (see unreadableCopyPath).
+    static bool fileAsItWasKept(const QString &libraryDir);
 
     enum class LoadResult { Loaded, NoLibrary, Failed };
+    // Open: as the program opens its library, which may repair it (see ObjectManager::readRepairs) and keeps
+    // the file as it was when it does. Inspect: only reads; no file of the package is made, renamed or changed.
+    enum class LoadMode { Open, Inspect };
     // Reads the package's library into the shared object manager, which must be empty. A missing file is
     // NoLibrary; a damaged one is Failed, with the reason, and leaves a fresh empty manager. `progress`, when
     // given, follows the load. A library loaded with records renumbered is first kept as it was (see
     // unreadableCopyPath), before any save writes over it.
-    static LoadResult load(const QString &libraryDir, QString *error = nullptr, LoadProgress *progress = nullptr);
+    static LoadResult load(const QString &libraryDir, QString *error = nullptr, LoadProgress *progress = nullptr,
+                           LoadMode mode = LoadMode::Open);
 };

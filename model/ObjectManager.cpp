@@ -303,11 +303,50 @@ double ObjectManager::nextObjectId()
     double identifier;
     {
         QMutexLocker locker(&m_counterMutex);
-        identifier = m_objectCount;
-        m_objectCount += 1.0;
+        if (m_objectCount >= kRecordIdentifierBound && !m_freeIdentifiers.empty()) {
+            // The counter is at its end: the identifiers no record holds are taken, the lowest first.
+            auto &range = m_freeIdentifiers.back();
+            identifier = range.first;
+            range.first += 1.0;
+            if (range.first >= range.second)
+                m_freeIdentifiers.pop_back();
+        } else {
+            identifier = m_objectCount;
+            m_objectCount = std::min(m_objectCount + 1.0, kRecordIdentifierBound);
+        }
     }
     removeFileNamedByIdentifier(identifier);
     return identifier;
+}
+
+// Only a counter within reach of the bound needs them: no session makes four billion records.
+void ObjectManager::noteFreeIdentifiersNearTheBound()
+{
+    constexpr double kReach = 4294967296.0; // 2^32
+    QMutexLocker locker(&m_counterMutex);
+    m_freeIdentifiers.clear();
+    if (m_objectCount < kRecordIdentifierBound - kReach)
+        return;
+    std::vector<double> held;
+    m_objectMap.forEach([&held](const RecordPtr &record) {
+        if (record && isRecordIdentifier(record->objectId()))
+            held.push_back(record->objectId());
+    });
+    std::sort(held.begin(), held.end());
+    // Below the counter only: those from it up to the bound are still the counter's to hand out.
+    const double end = std::min(m_objectCount, kRecordIdentifierBound);
+    double from = 0;
+    std::vector<std::pair<double, double>> ranges;
+    for (const double identifier : held) {
+        if (identifier >= end)
+            break;
+        if (identifier > from)
+            ranges.emplace_back(from, identifier);
+        from = std::max(from, identifier + 1);
+    }
+    if (from < end)
+        ranges.emplace_back(from, end);
+    m_freeIdentifiers.assign(ranges.rbegin(), ranges.rend());
 }
 
 // Files left from an earlier holder of the identifier: the alias, the thumbnail and, when either existed,
@@ -1541,7 +1580,10 @@ void ObjectManager::rebuildAfterDecoding(const BoxList *boxesBeingAdded, const s
     const double largest = m_objectMap.largestIdentifier();
     // A counter at or below an identifier in use would hand that identifier out again and delete the
     // files of a live record.
-    QMutexLocker locker(&m_counterMutex);
-    if (m_objectCount <= largest)
-        m_objectCount = largest + 1;
+    {
+        QMutexLocker locker(&m_counterMutex);
+        if (m_objectCount <= largest)
+            m_objectCount = largest + 1;
+    }
+    noteFreeIdentifiersNearTheBound();
 }

@@ -217,12 +217,23 @@ public:
     // along; a photo that what names it agrees on takes that number back), and references dropped because they
     // named an identifier two records had shared or one that no record holds, or because the other side of a
     // face's link to its photo named another.
+    // Also what could not be read at all: a record list ("Photos", "Boxes", "Tags", "Groups", "Events",
+    // "Trash") that was no list, and members of those lists that were no records of their kind.
     struct ReadRepairs
     {
         qsizetype renumbered = 0;
         qint64 droppedReferences = 0;
+        qsizetype unreadableLists = 0;
+        qsizetype unreadableRecords = 0;
+        QStringList unreadableListKeys; // "Photos", "Boxes", ... as the archive names them
+        // The file as it was must be kept before any save writes over it.
+        bool keepFileAsItWas() const { return renumbered > 0 || unreadableLists > 0 || unreadableRecords > 0; }
     };
     ReadRepairs readRepairs() const { return m_readRepairs; }
+
+    // While set, reading a library changes none of its files: renumbered records leave their files under the
+    // names they have, no face image is made and no thumbnail store rebuilt. For tools that only show a library.
+    void setReadLeavesFilesAlone(bool alone) { m_readLeavesFilesAlone = alone; }
 
     // After an archive is read: enters every record in the id map, resolves the records' identifiers and
     // raises the identifier counter above every identifier in use. A record whose identifier is no identifier,
@@ -367,6 +378,11 @@ private:
     int m_archiveVersion = 0;
     mutable QMutex m_counterMutex;
     double m_objectCount = 0.0;
+    // Identifiers no record held when the library was read, as ranges [from, to), the lowest last: handed out
+    // once the counter has reached the bound of identifiers (a counter near its end, read from a damaged
+    // library), so that no record is ever given an identifier the next read would have to renumber.
+    std::vector<std::pair<double, double>> m_freeIdentifiers;
+    void noteFreeIdentifiersNearTheBound();
     int m_eventColor = 0;
     RecordMap m_objectMap;
     QHash<QString, PhotoPtr> m_iPhotoMap;
@@ -430,6 +446,7 @@ private:
     };
     Renumbering m_renumbering;
     ReadRepairs m_readRepairs;
+    bool m_readLeavesFilesAlone = false;
     // The renumbered records by their former identifiers, for look-ups once the read has ended (archives read
     // after the library name records by identifier).
     QHash<double, RecordPtr> m_formerIdentifiers;

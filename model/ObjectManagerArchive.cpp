@@ -215,7 +215,9 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
     m_archiveVersion = coder.decodeInt32(kVersion);
     if (m_archiveVersion > buildNumber()) {
         LibraryShellHooks::current().incompatibleLibrary();
-        coder.failWithError(QStringLiteral("the library was written by a newer version"));
+        coder.failWithError(QStringLiteral("the library was written by a newer version (its version %1, this one's %2)")
+                                .arg(m_archiveVersion)
+                                .arg(buildNumber()));
         return;
     }
     // Read before the records: the current layout lets the parsed archive go once its records are read.
@@ -249,7 +251,7 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
     if (announce)
         for (const QString &key : keys)
             didChangeValueForKey(key);
-    if (m_archiveVersion < kThumbnailStoreVersion && !m_photos.isEmpty())
+    if (m_archiveVersion < kThumbnailStoreVersion && !m_photos.isEmpty() && !m_readLeavesFilesAlone)
         recreateThumbnailCaches();
     ShellHooks &shell = ShellHooks::current();
     for (size_t i = 0; i < std::size(kBookmarks); ++i)
@@ -265,11 +267,13 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
 ObjectManager::BoxesBeingAdded ObjectManager::decodeRecordCollections(platform::KeyedUnarchiver &coder)
 {
     auto boxes = std::make_shared<BoxList>();
+    // What is left out is counted: the file it came from is then kept as it was, and the user told.
+    platform::KeyedUnarchiver::Unread unread;
     {
-        WorkBeside photosAdded([this, photos = coder.decodeArrayOfObjects<Photo>(kPhotos)]() mutable {
+        WorkBeside photosAdded([this, photos = coder.decodeArrayOfObjects<Photo>(kPhotos, &unread)]() mutable {
             addAllRead(m_photos, photos, PhotosCollection);
         });
-        *boxes = coder.decodeArrayOfObjects<Box>(kBoxes);
+        *boxes = coder.decodeArrayOfObjects<Box>(kBoxes, &unread);
         photosAdded.wait();
     }
     PhotoSearchIndex::photosChanged();
@@ -277,18 +281,21 @@ ObjectManager::BoxesBeingAdded ObjectManager::decodeRecordCollections(platform::
         BoxList added = *boxes; // shares the members: the list itself stays
         addAllRead(m_boxes, added, BoxesCollection);
     });
-    for (TagPtr &tag : coder.decodeArrayOfObjects<Tag>(kTags)) {
+    for (TagPtr &tag : coder.decodeArrayOfObjects<Tag>(kTags, &unread)) {
         if (tag && !isRecordIdentifier(tag->objectId()))
             m_readAside[TagsCollection].append(std::move(tag));
         else
             m_tags.append(std::move(tag));
     }
-    auto groups = coder.decodeArrayOfObjects<Group>(kGroups);
+    auto groups = coder.decodeArrayOfObjects<Group>(kGroups, &unread);
     addAllRead(m_groups, groups, GroupsCollection);
-    auto events = coder.decodeArrayOfObjects<Event>(kEvents);
+    auto events = coder.decodeArrayOfObjects<Event>(kEvents, &unread);
     addAllRead(m_events, events, EventsCollection);
-    auto trash = coder.decodeArrayOfObjects<Record>(kTrash);
+    auto trash = coder.decodeArrayOfObjects<Record>(kTrash, &unread);
     addAllRead(m_trash, trash, TrashCollection);
+    m_readRepairs.unreadableLists += unread.lists;
+    m_readRepairs.unreadableRecords += unread.members;
+    m_readRepairs.unreadableListKeys += unread.listKeys;
     return {boxes, [boxesAdded] { boxesAdded->wait(); }};
 }
 
@@ -357,7 +364,10 @@ void ObjectManager::decodeCurrentLayout(platform::KeyedUnarchiver &coder)
             if (auto box = std::dynamic_pointer_cast<Box>(recordReadFor(*number)))
                 waiting.append(box);
     // Handed over without holding the queue's lock: createImagesForBoxes takes it itself.
-    if (!waiting.isEmpty()) {
+    if (!waiting.isEmpty() && m_readLeavesFilesAlone) {
+        std::lock_guard<std::mutex> lock(m_boxesToCreateLock);
+        m_boxesToCreate += waiting; // listed as the file has them; no image is made
+    } else if (!waiting.isEmpty()) {
         if (!QCoreApplication::instance() || platform::MainThread::isMainThread())
             createImagesForBoxes(waiting);
         else

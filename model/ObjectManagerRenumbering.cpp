@@ -276,8 +276,8 @@ void ObjectManager::renumberRecords(const std::vector<double> &shared)
             // A photo's alias and thumbnails are named by its identifier. Those of an identifier two photos
             // shared go with the first; a name without its files (a repair that was not saved) is left alone.
             // One that takes back the number its files bear keeps them as they are.
-            if (namedBackToIt || !std::dynamic_pointer_cast<Photo>(record) || !std::isfinite(former)
-                || filesTaken.contains(former))
+            if (m_readLeavesFilesAlone || namedBackToIt || !std::dynamic_pointer_cast<Photo>(record)
+                || !std::isfinite(former) || filesTaken.contains(former))
                 continue;
             filesTaken.insert(former);
             const QString from = LibraryFolders::identifierText(former);
@@ -292,8 +292,9 @@ void ObjectManager::renumberRecords(const std::vector<double> &shared)
             moveFile(thumbs + from + QStringLiteral(".jpg"), thumbs + to + QStringLiteral(".jpg"));
             moveFile(thumbs + from + QStringLiteral("-640fd.tiff"), thumbs + to + QStringLiteral("-640fd.tiff"));
         }
-    if (!inGaps)
-        setObjectCount(next);
+    // Renumbered into the gaps, the counter is at its end: from now on the identifiers no record holds are
+    // handed out (see nextObjectId).
+    setObjectCount(inGaps ? kRecordIdentifierBound : next);
     for (const double identifier : std::as_const(ambiguous))
         if (followable(identifier))
             m_renumbering.ambiguous.insert(identifier);
@@ -319,12 +320,13 @@ void ObjectManager::finishRenumbering()
 {
     if (m_renumbering.records.isEmpty())
         return;
+    const bool moveFiles = !m_readLeavesFilesAlone;
     const auto formerOf
         = [this](const RecordPtr &record) { return m_renumbering.formerOf.value(record.get(), record->objectId()); };
     // A face image is named by its photo's identifier and its box's.
     const auto moveFaceImage = [&](const BoxPtr &box, const PhotoPtr &photo) {
         const double formerPhoto = formerOf(photo), formerBox = formerOf(box);
-        if (std::isfinite(formerPhoto) && std::isfinite(formerBox))
+        if (moveFiles && std::isfinite(formerPhoto) && std::isfinite(formerBox))
             moveFile(Box::imagePathWithId(formerBox, formerPhoto),
                      Box::imagePathWithId(box->objectId(), photo->objectId()));
     };
@@ -335,8 +337,8 @@ void ObjectManager::finishRenumbering()
         boxStore = m_fastBoxGridThumbnails;
     }
     // The grids' small thumbnails under the former identifiers go; the grids make them again.
-    const auto forget = [](const std::shared_ptr<KXDataDictionary> &store, double key) {
-        if (!store || !std::isfinite(key))
+    const auto forget = [moveFiles](const std::shared_ptr<KXDataDictionary> &store, double key) {
+        if (!moveFiles || !store || !std::isfinite(key))
             return;
         try {
             store->removeDataForKey(key);

@@ -11,9 +11,11 @@
 #include <KeyedArchiver.h>
 #include <KeyedUnarchiver.h>
 #include <MainThread.h>
+#include <PropertyList.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
@@ -513,16 +515,15 @@ bool SlideshowManager::saveToFile(const QString &path, QString *error)
 
 bool SlideshowManager::loadFromFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Never waiting for a FIFO or a device in the file's place: such a file is refused with its reason.
+    QByteArray bytes;
+    if (!platform::readWholeFile(path, bytes, error)) {
         m_unreadableArchive = path;
-        if (error)
-            *error = file.errorString();
         return false;
     }
-    if (!loadFromData(file.readAll(), error)) {
+    if (!loadFromData(bytes, error)) {
         m_unreadableArchive = path;
         return false;
     }

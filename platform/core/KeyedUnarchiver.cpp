@@ -445,6 +445,11 @@ QVariantList KeyedUnarchiver::membersOf(QVariant value)
     return list;
 }
 
+bool KeyedUnarchiver::isMembersValue(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<ArchivedSet>() || value.typeId() == QMetaType::QVariantList;
+}
+
 size_t KeyedUnarchiver::parallelShares()
 {
     return platform::parallelShares();

@@ -120,17 +120,34 @@ public:
     {
         return objectFromVariant<T>(decodeObject(key));
     }
-    // The members of an array (or set) that are objects of the class; others are left out. A long list is
-    // gone through in shares, on several threads.
-    template<class T> QList<std::shared_ptr<T>> decodeArrayOfObjects(const QString &key)
+    // What decodeArrayOfObjects() left out: a value under the key that is no array or set (lists), and
+    // members that are no objects of the class (members). Added to, so one count can follow several keys.
+    struct Unread
+    {
+        qsizetype lists = 0;
+        qsizetype members = 0;
+        QStringList listKeys; // the keys of those lists
+        bool any() const { return lists > 0 || members > 0; }
+    };
+
+    // The members of an array (or set) that are objects of the class; others are left out, and counted in
+    // *unread when it is given. A long list is gone through in shares, on several threads.
+    template<class T> QList<std::shared_ptr<T>> decodeArrayOfObjects(const QString &key, Unread *unread = nullptr)
     {
         QList<std::shared_ptr<T>> result;
-        QVariantList list = membersOf(decodeObject(key));
+        QVariant value = decodeObject(key);
+        if (unread && !isMembersValue(value) && containsValueForKey(key)) {
+            ++unread->lists;
+            unread->listKeys << key;
+        }
+        QVariantList list = membersOf(std::move(value));
         if (list.size() < kObjectsCastInShares) {
             result.reserve(list.size());
             for (const QVariant &v : std::as_const(list))
                 if (auto object = objectFromVariant<T>(v))
                     result.append(object);
+            if (unread)
+                unread->members += list.size() - result.size();
             return result;
         }
         result.reserve(list.size());
@@ -144,9 +161,12 @@ public:
                 all = bool(objects[i] = objectFromVariant<T>(members[i])) && all;
             return all;
         });
+        const qsizetype listed = list.size();
         letGoInShares(list);
         if (!allOfClass)
             result.removeIf([](const std::shared_ptr<T> &object) { return !object; });
+        if (unread)
+            unread->members += listed - result.size();
         return result;
     }
     QStringList decodeArrayOfStrings(const QString &key);
@@ -174,6 +194,7 @@ private:
     static constexpr qsizetype kObjectsCastInShares = 4096;
     // The members of an array or set value; empty for anything else.
     static QVariantList membersOf(QVariant value);
+    static bool isMembersValue(const QVariant &value);
     // Runs work(from, to) over shares of [0, count) on several threads; true when every share answered true.
     static bool inShares(size_t count, const std::function<bool(size_t, size_t)> &work);
     // Lets go of a list's values in shares, when the list is this caller's alone.

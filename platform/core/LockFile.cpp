@@ -77,6 +77,7 @@ LockFile::Result LockFile::tryLock()
     m_holderHost.clear();
     m_holderPid = 0;
     m_error.clear();
+    m_notOneFile = false;
     const QByteArray name = QFile::encodeName(m_path);
     // Never through a link, symbolic or hard: the holder empties the file and writes into it, and a link would
     // take that to a file elsewhere. Never waiting either: a FIFO in its place would block the open.
@@ -86,11 +87,13 @@ LockFile::Result LockFile::tryLock()
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
         fd = ::open(name.constData(), O_RDONLY | flags);
     if (fd < 0) {
-        m_error = errno == ELOOP || errno == EISDIR || errno == ENXIO ? notOneFile() : systemError(errno);
+        m_notOneFile = errno == ELOOP || errno == EISDIR || errno == ENXIO;
+        m_error = m_notOneFile ? notOneFile() : systemError(errno);
         return Result::Failed;
     }
     struct stat status = {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+        m_notOneFile = true;
         m_error = notOneFile();
         ::close(fd);
         return Result::Failed;

@@ -45,6 +45,9 @@ public:
     QString holderHost() const { return m_holderHost; }
     qint64 holderPid() const { return m_holderPid; }
     QString errorString() const { return m_error; }
+    // After a Failed answer: the file was refused for what it is (a link, a folder, a FIFO, a device), not for
+    // a disk that could not make or open it.
+    bool isNotOneFile() const { return m_notOneFile; }
 
     // This machine's name as holders write it.
     static QString hostName();
@@ -60,6 +63,7 @@ private:
     QString m_holderHost;
     qint64 m_holderPid = 0;
     QString m_error;
+    bool m_notOneFile = false;
     std::thread m_heartbeat;
     std::mutex m_mutex;
     std::condition_variable m_wake;

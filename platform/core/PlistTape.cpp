@@ -690,7 +690,9 @@ private:
         const char *first = entity.data() + (hex ? 2 : 1);
         const char *last = entity.data() + entity.size();
         auto [ptr, ec] = std::from_chars(first, last, code, hex ? 16 : 10);
-        if (ec != std::errc() || ptr != last || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0)
+        // Any control character, NUL included, is taken: our writer writes each one as a reference (XML 1.0
+        // has no other way to carry them), and what it wrote must read back.
+        if (ec != std::errc() || ptr != last || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             return false;
         char buffer[4];
         int n = 0;

@@ -11,8 +11,15 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -321,40 +328,51 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 
 bool readWholeFile(const QString &path, QByteArray &bytes, QString *error, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto failed = [&](const QString &message) {
         if (error)
-            *error = tr("cannot read %1: %2").arg(path, file.errorString());
+            *error = message;
         return false;
-    }
-    const qint64 size = file.size();
-    if (size > maxBytes) {
-        if (error)
-            *error = tr("%1 is too large").arg(path);
-        return false;
-    }
+    };
+    const auto systemError = [](int number) { return QString::fromLocal8Bit(std::strerror(number)); };
+    // Never waiting: a FIFO or a device in the file's place would block the open (and the program's start)
+    // until a writer came. Such a file is refused with its reason.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return failed(tr("cannot read %1: %2").arg(path, systemError(errno)));
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer {fd};
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0)
+        return failed(tr("cannot read %1: %2").arg(path, systemError(errno)));
+    if (!S_ISREG(status.st_mode))
+        return failed(tr("cannot read %1: not a regular file").arg(path));
+    if (status.st_size > maxBytes)
+        return failed(tr("%1 is too large").arg(path));
     // Read into one buffer of the announced size; a file that grows meanwhile is read to its end.
-    bytes = QByteArray(size, Qt::Uninitialized);
-    adviseHugePages(bytes.data(), size_t(size));
+    bytes = QByteArray(qsizetype(status.st_size), Qt::Uninitialized);
+    adviseHugePages(bytes.data(), size_t(status.st_size));
     qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 got = file.read(bytes.data() + done, bytes.size() - done);
-        if (got <= 0)
+    for (;;) {
+        if (done == bytes.size()) {
+            if (bytes.size() >= maxBytes + 1)
+                break;
+            bytes.resize(std::min<qint64>(maxBytes + 1, std::max<qint64>(bytes.size() * 2, 4096)));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return failed(tr("cannot read %1: %2").arg(path, systemError(errno)));
+        if (got == 0)
             break;
         done += got;
     }
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = tr("cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
     bytes.truncate(done);
-    bytes += file.readAll();
-    if (bytes.size() > maxBytes) {
-        if (error)
-            *error = tr("%1 is too large").arg(path);
-        return false;
-    }
+    if (bytes.size() > maxBytes)
+        return failed(tr("%1 is too large").arg(path));
     return true;
 }
 

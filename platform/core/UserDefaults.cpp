@@ -14,7 +14,12 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <memory>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -99,11 +104,28 @@ void UserDefaults::load()
         error = QStringLiteral("the settings are not a dictionary");
     m_loadError = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), error);
     qWarning("UserDefaults: %s; using the defaults", qPrintable(m_loadError));
-    // Keep the unreadable file for the user instead of writing over it later.
-    const QString aside = m_path + QStringLiteral(".malformed");
-    QFile::remove(aside);
-    if (!QFile::rename(m_path, aside))
-        qWarning("UserDefaults: could not move %s aside", qPrintable(m_path));
+    // Keep the unreadable file for the user instead of writing over it later, under the first of
+    // "NAME.malformed", "NAME.malformed.2", ... where nothing stands: an earlier such copy is never replaced.
+    const QByteArray from = QFile::encodeName(m_path);
+    constexpr int kMostCopies = 1000;
+    for (int number = 1; number <= kMostCopies; ++number) {
+        const QString aside
+            = m_path + QStringLiteral(".malformed") + (number == 1 ? QString() : u'.' + QString::number(number));
+        const QByteArray to = QFile::encodeName(aside);
+        int moved = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL) {
+            // A file system without the flag: the name is taken only when nothing stands there.
+            struct stat status;
+            if (::lstat(to.constData(), &status) == 0)
+                continue;
+            moved = ::rename(from.constData(), to.constData());
+        }
+        if (moved == 0)
+            return;
+        if (errno != EEXIST)
+            break;
+    }
+    qWarning("UserDefaults: could not move %s aside", qPrintable(m_path));
 }
 
 QString UserDefaults::loadError() const

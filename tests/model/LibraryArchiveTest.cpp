@@ -7,15 +7,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -342,5 +345,102 @@ TEST_F(LibraryArchiveTest, ALibraryWhoseEntriesNestWithoutEndIsRefused)
         }
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), hostile);
+    }
+}
+
+namespace {
+
+// Every file and folder of the package with what it holds.
+QMap<QString, QByteArray> packageFiles(const QString &lib)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(lib, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files.insert(QDir(lib).relativeFilePath(path),
+                     it.fileInfo().isDir() ? QByteArray("folder")
+                                           : (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?")));
+    }
+    return files;
+}
+
+} // namespace
+
+// dump only reads: a library it would have to repair (two photos of one identifier), one of a newer version and
+// one on a read-only disk are left byte for byte as they were, and where it stops it says why.
+TEST_F(LibraryArchiveTest, DumpLeavesADamagedLibraryAsItWasAndSaysWhyItStops)
+{
+    const QString root = testsupport::makeTempDir();
+    const QString lib = root + QStringLiteral("/Test.vrklib");
+    const QString pictures = root + QStringLiteral("/pictures");
+    QDir().mkpath(pictures);
+    writePicture(pictures + "/a.jpg", Qt::red, "2007:06:30 10:00:00");
+    writePicture(pictures + "/b.jpg", Qt::green, "2007:06:30 10:05:00");
+    ASSERT_EQ(kxlibrary({"create", lib}).status, 0);
+    ASSERT_EQ(kxlibrary({"import", lib, pictures}).status, 0);
+    const QStringList ids = photoIds(kxlibrary({"dump", lib}).out);
+    ASSERT_EQ(ids.size(), 2);
+    ASSERT_EQ(kxlibrary({"faces", lib, ids[1], "0.1,0.1,0.3,0.4"}).status, 0);
+    const QString data = lib + QStringLiteral("/Corvane.data");
+    QFile file(data);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    const QByteArray second = "<key>PhotoId</key>\n\t\t\t<real>" + ids[1].toUtf8() + "</real>";
+    ASSERT_TRUE(good.contains(second)) << good.toStdString();
+
+    // The commands that need more than the library say what before they read anything.
+    for (const QStringList &args : {QStringList {"faces"}, QStringList {"faces", lib}, QStringList {"iphoto", lib}}) {
+        const ToolRun run = kxlibrary(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1String("usage: kxlibrary ") + args[0] + " DIR ")) << run.err.toStdString();
+    }
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool readOnly;
+        int status;
+        const char *said;
+    } cases[] = {
+        {"two photos of one identifier",
+         QByteArray(good).replace(second, "<key>PhotoId</key>\n\t\t\t<real>" + ids[0].toUtf8() + "</real>"), false, 0,
+         ""},
+        {"a newer version", QByteArray(good).replace("<integer>1700</integer>", "<integer>999999</integer>"), false, 1,
+         "written by a newer version (its version 999999"},
+        {"a read-only disk", good, true, 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        const QMap<QString, QByteArray> before = packageFiles(lib);
+        ToolRun run;
+        if (c.readOnly) {
+            QProcess process;
+            process.start(QStringLiteral("unshare"),
+                          {::geteuid() == 0 ? QStringLiteral("-m") : QStringLiteral("-rm"), QStringLiteral("sh"),
+                           QStringLiteral("-c"),
+                           QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,ro,bind \"$1\" \"$1\" && "
+                                          "touch \"$1/probe\" 2>/dev/null && exit 99; exec \"$2\" dump \"$1\""),
+                           QStringLiteral("sh"), lib, toolPath()});
+            if (!process.waitForFinished(120000) || process.exitCode() == 99
+                || process.readAllStandardError().contains("mount"))
+                GTEST_SKIP() << "needs to mount the library read-only (unshare -m)";
+            run = {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                   QString::fromUtf8(process.readAllStandardError())};
+        } else {
+            run = kxlibrary({"dump", lib});
+        }
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.said))) << run.err.toStdString();
+        if (c.status == 0) {
+            EXPECT_EQ(photoIds(run.out).size(), 2) << run.out.toStdString();
+        }
+        EXPECT_EQ(packageFiles(lib), before);
     }
 }

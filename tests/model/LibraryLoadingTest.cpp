@@ -2,6 +2,7 @@
 // version, the grid bookmarks, the batches of the thumbnail rebuild and the face-image thread's idle time.
 #include "LibraryFixture.h"
 
+#include "Group.h"
 #include "KXDataDictionary.h"
 #include "LibraryArchive.h"
 #include "LibraryFolders.h"
@@ -874,4 +875,151 @@ TEST_F(LibraryLoading, TheFaceImageThreadWaitsForMoreBoxesBeforeItEnds)
     ASSERT_TRUE(eventually([&] { return idle.idles() == 3 && !third->imageBeingCreated(); }));
     EXPECT_EQ(idle.threads(), 2u);
     EXPECT_TRUE(manager().boxesToCreate().isEmpty());
+}
+
+// Every control character, NUL included, in every kind of text the library keeps: what the save writes, the
+// next open reads, and the open after that too.
+TEST_F(LibraryLoading, TextsHoldingControlCharactersAreReadBackAsTheyWereSaved)
+{
+    QString text = QStringLiteral("a");
+    for (char16_t c = 0; c < 0x20; ++c)
+        text += QChar(c);
+    text += QChar(0x7f) + QStringLiteral("b");
+    const PhotoPtr photo = addPhoto(QStringLiteral("p1"));
+    photo->setCaption(text);
+    photo->setLastKnownImageFileName(text + QStringLiteral(".jpg"));
+    addTag(text, {addBox(photo)});
+    manager().addGroupToLibrary(Group::createWithName(text));
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        saveAndOpenAgain();
+        ASSERT_EQ(manager().photos().count(), 1);
+        const PhotoPtr read = manager().photos().allObjects().first();
+        EXPECT_EQ(read->caption(), text);
+        EXPECT_EQ(read->lastKnownImageFileName(), text + QStringLiteral(".jpg"));
+        ASSERT_EQ(manager().tags().size(), 1);
+        EXPECT_EQ(manager().tags().first()->name(), text);
+        ASSERT_EQ(manager().groups().count(), 1);
+        EXPECT_EQ(manager().groups().allObjects().first()->name(), text);
+        EXPECT_FALSE(manager().readRepairs().keepFileAsItWas());
+    }
+}
+
+// A record list that is no list, or a member that is no record of its kind, cannot be read: each is counted,
+// and the file is kept as it was before any save, under a name of its own (a second damage takes the next
+// number). The records that could be read are all there, after the open and after a save and a second open.
+TEST_F(LibraryLoading, ARecordListOfTheWrongKindOrAWrongMemberIsCountedAndTheFileKept)
+{
+    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const auto list = [](const char *key, int entry) {
+        return "<key>" + QByteArray(key) + "</key><dict><key>CF$UID</key><integer>" + QByteArray::number(entry)
+            + "</integer></dict>";
+    };
+    const auto members = [](std::initializer_list<int> entries) {
+        QByteArray text = "<key>NS.objects</key><array>";
+        for (const int entry : entries)
+            text += "<dict><key>CF$UID</key><integer>" + QByteArray::number(entry) + "</integer></dict>";
+        return text + "</array>";
+    };
+    const QByteArray trash = list("BoxesToCreateXYZIds", 34);
+    const struct
+    {
+        const char *name;
+        QByteArray from, to;
+        qsizetype lists, records;
+        int photos, boxes, tags, events;
+    } cases[] = {
+        // Entry 10 is a text, entry 2 a photo, entry 5 a tag.
+        {"Photos a text", list("Photos", 29), list("Photos", 10), 1, 0, 0, 1, 1, 1},
+        {"Boxes a photo", list("Boxes", 30), list("Boxes", 2), 1, 0, 2, 0, 1, 1},
+        {"Tags a text", list("Tags", 31), list("Tags", 10), 1, 0, 2, 1, 0, 1},
+        {"Events a text", list("Events", 32), list("Events", 10), 1, 0, 2, 1, 1, 0},
+        {"Groups a photo", trash, trash + list("Groups", 2), 1, 0, 2, 1, 1, 1},
+        {"Trash a tag", trash, trash + list("Trash", 5), 1, 0, 2, 1, 1, 1},
+        {"a tag among the photos", members({2, 3}), members({2, 5}), 0, 1, 1, 1, 1, 1},
+        {"a text among the boxes", members({4}), members({10}), 0, 1, 2, 0, 1, 1},
+        {"a photo among the tags", members({5}), members({2}), 0, 1, 2, 1, 0, 1},
+        {"a text among the events", members({6}), members({10}), 0, 1, 2, 1, 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(original.contains(c.from));
+        QByteArray bytes = original;
+        bytes.replace(c.from, c.to);
+        QDir(libraryDir).removeRecursively();
+        const QString path = LibraryArchive::libraryFilePath(libraryDir);
+        const QString first = path + ".unreadable";
+        for (const QString &kept : {first, first + ".2"}) {
+            writeFile(path, bytes);
+            ObjectManager::resetSharedManager();
+            ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded)
+                << error.toStdString();
+            EXPECT_EQ(manager().readRepairs().unreadableLists, c.lists);
+            EXPECT_EQ(manager().readRepairs().unreadableRecords, c.records);
+            EXPECT_TRUE(LibraryArchive::fileAsItWasKept(libraryDir));
+            EXPECT_EQ(LibraryArchive::unreadableCopyPath(libraryDir), kept);
+            EXPECT_EQ(readFile(kept), bytes);
+            EXPECT_EQ(readFile(first), bytes) << "an earlier copy is never replaced";
+            saveAndOpenAgain();
+            EXPECT_FALSE(manager().readRepairs().keepFileAsItWas());
+            EXPECT_EQ(manager().photos().count(), c.photos);
+            EXPECT_EQ(manager().boxes().count(), c.boxes);
+            EXPECT_EQ(manager().tags().size(), c.tags);
+            EXPECT_EQ(manager().events().count(), c.events);
+            manager().blockUntilThreadRecreateThumbnailCachesExits();
+        }
+        EXPECT_FALSE(QFileInfo::exists(first + ".3"));
+    }
+}
+
+// A counter at its end (2^52 - 1, read from a damaged library), with identifiers free below it: every record
+// made from then on takes an identifier the next open accepts, so no later start renumbers or keeps a copy.
+// Whether the counter was read so, or set there by records renumbered into the gaps.
+TEST_F(LibraryLoading, ACounterAtItsEndHandsOutFreeIdentifiersSoNoLaterStartRenumbers)
+{
+    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray counter = "<key>ObjectCount</key><real>6</real>";
+    const QByteArray photo2 = "<key>PhotoId</key><real>2</real>";
+    ASSERT_TRUE(original.contains(counter) && original.contains(photo2));
+    const struct
+    {
+        const char *name;
+        QList<std::pair<QByteArray, QByteArray>> changes;
+        qsizetype renumbered;
+    } cases[] = {
+        {"the counter read at its end", {{counter, "<key>ObjectCount</key><real>4503599627370495</real>"}}, 0},
+        {"a photo at the end and one renumbered into a gap",
+         {{photo2, "<key>PhotoId</key><real>4503599627370495</real>"},
+          {"<key>PhotoId</key><real>1</real>", "<key>PhotoId</key><real>-7</real>"}},
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = original;
+        for (const auto &[from, to] : c.changes)
+            bytes.replace(from, to);
+        QDir(libraryDir).removeRecursively();
+        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        ObjectManager::resetSharedManager();
+        ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
+        EXPECT_EQ(manager().readRepairs().renumbered, c.renumbered);
+        // Two imports with a start between them: two photos, then one more.
+        for (const int imported : {2, 1}) {
+            for (int i = 0; i < imported; ++i) {
+                const PhotoPtr photo = addPhoto(QStringLiteral("new"));
+                EXPECT_TRUE(isRecordIdentifier(photo->objectId())) << photo->objectId();
+            }
+            saveAndOpenAgain();
+            EXPECT_EQ(manager().readRepairs().renumbered, 0);
+            manager().blockUntilThreadRecreateThumbnailCachesExits();
+        }
+        EXPECT_EQ(manager().photos().count(), 5);
+        QSet<double> identifiers;
+        for (const PhotoPtr &photo : manager().photos())
+            identifiers.insert(photo->objectId());
+        EXPECT_EQ(identifiers.size(), 5);
+        const QString copy = LibraryArchive::libraryFilePath(libraryDir) + ".unreadable";
+        EXPECT_EQ(QFileInfo::exists(copy), c.renumbered > 0);
+        EXPECT_FALSE(QFileInfo::exists(copy + ".2"));
+    }
 }

@@ -111,3 +111,21 @@ TEST_F(ContactsArchiveTest, APersonInManyGroupsIsWrittenOnce)
     EXPECT_EQ((*last)->members().first()->valueForProperty(QStringLiteral("First")).toString(),
               QStringLiteral("Maria"));
 }
+
+// A group name holding NUL and the other control characters is written as the writer can and read back as it
+// was: the archive opens again at the next start, and the one after.
+TEST_F(ContactsArchiveTest, AGroupNameHoldingControlCharactersIsReadBackAfterEachSave)
+{
+    QString error;
+    ASSERT_TRUE(ContactsArchive::startUp(&error)) << qPrintable(error);
+    const QString name = QString::fromUtf16(u"Cl\0ub\x01\x1f\x7f", 8);
+    manager().addContactGroup(name);
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(ContactsArchive::save(&error)) << qPrintable(error);
+        manager().resetForTesting();
+        manager().setAddressBook(book.get());
+        ASSERT_TRUE(ContactsArchive::startUp(&error)) << qPrintable(error);
+        EXPECT_TRUE(manager().contactGroupsForString(QStringLiteral("Cl")).contains(name));
+    }
+}

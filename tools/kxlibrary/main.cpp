@@ -1,5 +1,6 @@
-// kxlibrary: works on a library package without the interface. Every command loads the package's
-// "Corvane.data" and saves it again, as the program does.
+// kxlibrary: works on a library package without the interface. Every command but dump loads the package's
+// "Corvane.data" and saves it again, as the program does; dump only reads, and leaves every file of the package
+// as it was (a damaged library is shown as the program would read it, without the repairs being written).
 //
 //   kxlibrary create DIR
 //   kxlibrary import DIR FOLDER...
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QSet>
 #include <QTextStream>
 
@@ -44,14 +46,24 @@ int fail(const QString &message)
     return 1;
 }
 
-bool openLibrary(const QString &dir, bool mustExist, QString *error)
+// A library of a newer version stops the load, which then says why; the tool goes on to say it.
+class ToolLibraryShellHooks : public NoLibraryShellHooks
+{
+public:
+    void incompatibleLibrary() override { }
+};
+
+bool openLibrary(const QString &dir, bool mustExist, QString *error,
+                 LibraryArchive::LoadMode mode = LibraryArchive::LoadMode::Open)
 {
     LibraryFolders::setLibraryDir(QDir(dir).absolutePath());
     if (!LibraryFolders::packageFoldersAreSafe(dir, error))
         return false;
-    for (const QString &folder : {LibraryFolders::originalDir(), LibraryFolders::thumbDir(), LibraryFolders::iconDir()})
-        QDir().mkpath(folder);
-    switch (LibraryArchive::load(dir, error)) {
+    if (mode == LibraryArchive::LoadMode::Open)
+        for (const QString &folder :
+             {LibraryFolders::originalDir(), LibraryFolders::thumbDir(), LibraryFolders::iconDir()})
+            QDir().mkpath(folder);
+    switch (LibraryArchive::load(dir, error, nullptr, mode)) {
     case LibraryArchive::LoadResult::Loaded:
         return true;
     case LibraryArchive::LoadResult::NoLibrary:
@@ -59,6 +71,8 @@ bool openLibrary(const QString &dir, bool mustExist, QString *error)
             *error = QStringLiteral("no library in %1").arg(dir);
         return !mustExist;
     case LibraryArchive::LoadResult::Failed:
+        if (error)
+            *error = QStringLiteral("%1 cannot be read: %2").arg(LibraryArchive::libraryFilePath(dir), *error);
         return false;
     }
     return false;
@@ -160,15 +174,30 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const QStringList args = app.arguments().mid(1);
-    if (args.size() < 2)
+    if (args.isEmpty())
         return fail(QStringLiteral("usage: kxlibrary create|import|faces|iphoto|dump|save DIR [...]"));
     const QString command = args[0];
+    // What each command needs besides the library, said before anything is read.
+    static const QHash<QString, std::pair<int, const char *>> needs {
+        {QStringLiteral("create"), {2, ""}},
+        {QStringLiteral("import"), {2, "FOLDER..."}},
+        {QStringLiteral("faces"), {4, "PHOTO-ID x,y,w,h ..."}},
+        {QStringLiteral("iphoto"), {3, "ALBUMDATA.xml"}},
+        {QStringLiteral("dump"), {2, ""}},
+        {QStringLiteral("save"), {2, ""}}};
+    const auto need = needs.constFind(command);
+    if (need == needs.cend())
+        return fail(QStringLiteral("unknown command %1; the commands are create, import, faces, iphoto, dump and save")
+                        .arg(command));
+    const bool exact = command != QLatin1String("import") && command != QLatin1String("faces");
+    if (args.size() < need->first || (exact && args.size() != need->first))
+        return fail(QStringLiteral("usage: kxlibrary %1 DIR %2").arg(command, QLatin1String(need->second)).trimmed());
     const QString dir = args[1];
     ModelServices::installProductionServices();
     FaceDetectionAdapter::install();
     // The tool has no application shell: its hooks are the plain ones, installed as the shell's would be.
     static NoShellHooks shellHooks;
-    static NoLibraryShellHooks libraryShellHooks;
+    static ToolLibraryShellHooks libraryShellHooks;
     ShellHooks::install(&shellHooks);
     LibraryShellHooks::install(&libraryShellHooks);
     QString error;
@@ -179,19 +208,18 @@ int main(int argc, char **argv)
             return fail(error);
         return save(dir);
     }
-    if (!openLibrary(dir, true, &error))
+    const bool dump = command == QLatin1String("dump");
+    if (!openLibrary(dir, true, &error, dump ? LibraryArchive::LoadMode::Inspect : LibraryArchive::LoadMode::Open))
         return fail(error);
     if (command == QLatin1String("import"))
         return importFolders(dir, args.mid(2));
-    if (command == QLatin1String("faces") && args.size() >= 4)
+    if (command == QLatin1String("faces"))
         return faces(dir, args[2].toDouble(), args.mid(3));
-    if (command == QLatin1String("iphoto") && args.size() == 3)
+    if (command == QLatin1String("iphoto"))
         return iphoto(dir, args[2]);
-    if (command == QLatin1String("dump")) {
+    if (dump) {
         QTextStream(stdout) << libraryDump(ObjectManager::sharedManager());
         return 0;
     }
-    if (command == QLatin1String("save"))
-        return save(dir);
-    return fail(QStringLiteral("unknown command %1").arg(command));
+    return save(dir);
 }

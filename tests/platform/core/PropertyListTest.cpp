@@ -12,8 +12,14 @@
 #include <QSize>
 
 #include <charconv>
+#include <future>
+#include <tuple>
+
 #include <clocale>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::PropertyList;
 
@@ -338,6 +344,75 @@ TEST(PropertyList, WritesFilesAtomically)
     QString error;
     EXPECT_FALSE(platform::writeFileAtomically(dir + QStringLiteral("/missing/x.plist"), "x", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Every control character the writer writes as a reference, NUL included, reads back, in a text and in a key;
+// and so does a reference another writer spelt in decimal.
+TEST(PropertyList, EveryControlCharacterWrittenReadsBack)
+{
+    std::vector<char16_t> codes {0x7f};
+    for (char16_t c = 0; c < 0x20; ++c)
+        codes.push_back(c);
+    for (const char16_t c : codes) {
+        SCOPED_TRACE(int(c));
+        const QString text = QStringLiteral("a") + QChar(c) + QStringLiteral("b");
+        const QVariantMap tree {{text, QVariantList {text, QVariantMap {{QStringLiteral("k"), text}}}}};
+        QString error;
+        const QByteArray xml = PropertyList::toXml(tree, &error);
+        ASSERT_FALSE(xml.isEmpty()) << error.toStdString();
+        EXPECT_EQ(PropertyList::fromData(xml, &error), tree) << error.toStdString();
+    }
+    const QByteArray other = "<plist><array><string>a&#0;b&#9;c</string></array></plist>";
+    EXPECT_EQ(PropertyList::fromData(other), QVariantList {QString::fromUtf16(u"a\0b\tc", 5)});
+}
+
+// What stands in a file's place at start-up is refused with its reason at once when it is no regular file: a
+// FIFO with no writer would otherwise hold the reader (and the program's start) for ever.
+TEST(ReadWholeFile, WhatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    const QString dir = testsupport::makeTempDir();
+    const QString fifo = dir + QStringLiteral("/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, dir + QStringLiteral("/link-to-fifo")));
+    ASSERT_TRUE(QDir().mkdir(dir + QStringLiteral("/folder")));
+    {
+        QFile plain(dir + QStringLiteral("/plain.plist"));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.write(PropertyList::toXml(QVariantMap {{"a", 1}}));
+    }
+    const struct
+    {
+        QString path;
+        bool read;
+    } cases[] = {
+        {dir + QStringLiteral("/plain.plist"), true},   {fifo, false},
+        {dir + QStringLiteral("/link-to-fifo"), false}, {dir + QStringLiteral("/folder"), false},
+        {QStringLiteral("/dev/zero"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        auto reading = std::async(std::launch::async, [&c] {
+            QByteArray bytes;
+            QString error;
+            const bool read = platform::readWholeFile(c.path, bytes, &error);
+            QString plistError;
+            const bool parsed = PropertyList::readFile(c.path, &plistError).isValid();
+            return std::tuple {read, parsed, error, plistError};
+        });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read waited";
+            // Lets the blocked reader go, so the test ends.
+            ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+            continue;
+        }
+        const auto [read, parsed, error, plistError] = reading.get();
+        EXPECT_EQ(read, c.read) << error.toStdString();
+        EXPECT_EQ(parsed, c.read) << plistError.toStdString();
+        if (!c.read) {
+            EXPECT_TRUE(error.contains(QStringLiteral("not a regular file"))) << error.toStdString();
+            EXPECT_EQ(plistError, error);
+        }
+    }
 }
 
 TEST(Dates, ConvertsBetweenTheEpochsAndKeepsTheDistantPast)

@@ -8,8 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPoint>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using platform::PropertyList;
 using platform::UserDefaults;
@@ -116,24 +119,37 @@ TEST_F(UserDefaultsTest, ChangesAreWrittenOnTheNextTurnThroughATemporaryFile)
               QStringList {QStringLiteral("Corvane.plist")});
 }
 
+// Each malformed file is kept under a number of its own: a later one never replaces an earlier one. A FIFO in
+// the file's place is refused at once (no writer is waited for) and set aside the same way.
 TEST_F(UserDefaultsTest, AMalformedFileIsReportedKeptAsideAndDefaultsApply)
 {
-    for (const QByteArray &bad : {QByteArray("<?xml version=\"1.0\"?><plist><dict><key>A</key>"),
-                                  QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"),
-                                  QByteArray("\x00\x01garbage", 9)}) {
+    const QByteArray bads[] = {QByteArray("<?xml version=\"1.0\"?><plist><dict><key>A</key>"),
+                               QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"),
+                               QByteArray("\x00\x01garbage", 9)};
+    int number = 0;
+    for (const QByteArray &bad : bads) {
         writeFile(bad);
         UserDefaults d(path);
         EXPECT_FALSE(d.loadError().isEmpty());
         d.registerDefaults({{QStringLiteral("A"), 5}});
         EXPECT_EQ(d.integerForKey(QStringLiteral("A")), 5);
-        QFile aside(path + QStringLiteral(".malformed"));
-        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-        EXPECT_EQ(aside.readAll(), bad);
+        ++number;
+        for (int earlier = 1; earlier <= number; ++earlier) {
+            QFile aside(path + QStringLiteral(".malformed")
+                        + (earlier == 1 ? QString() : QStringLiteral(".%1").arg(earlier)));
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+            EXPECT_EQ(aside.readAll(), bads[earlier - 1]);
+        }
         d.setInteger(6, QStringLiteral("A"));
         ASSERT_TRUE(d.synchronize());
         EXPECT_EQ(onDisk().value(QStringLiteral("A")).toInt(), 6);
         QFile::remove(path);
     }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    UserDefaults d(path);
+    EXPECT_TRUE(d.loadError().contains(QStringLiteral("not a regular file"))) << d.loadError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo(path + QStringLiteral(".malformed.4")).exists());
 }
 
 TEST_F(UserDefaultsTest, RegistersTheBundledDefaults)
