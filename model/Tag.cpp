@@ -263,6 +263,16 @@ QSet<QString> Tag::validEmails() const
     return valid;
 }
 
+QStringList Tag::shareableEmails() const
+{
+    const QSet<QString> valid = validEmails();
+    QStringList shareable;
+    for (const QString &email : m_fields.read().m_emails)
+        if (valid.contains(email) && !shareable.contains(email))
+            shareable.append(email);
+    return shareable;
+}
+
 int Tag::compareByObjectId(const Tag &other) const
 {
     return compareValues(m_tagId, other.m_tagId);

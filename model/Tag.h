@@ -131,6 +131,8 @@ public:
     QString groupNames() const;
     bool trash() const;
     QSet<QString> validEmails() const;
+    // The valid addresses in the order the user wrote them, each once: where shared photos go.
+    QStringList shareableEmails() const;
 
     int compareByObjectId(const Tag &other) const;
     int compareByName(const Tag &other) const;

@@ -21,11 +21,7 @@ QString summaryTr(const char *text)
 // One person marked for sharing and the addresses the photos would go to: "Maria Garcia (maria@example.org)".
 QString personAndAddresses(const Tag &tag)
 {
-    const QSet<QString> valid = tag.validEmails();
-    QStringList emails;
-    for (const QString &email : tag.emails())
-        if (valid.contains(email) && !emails.contains(email))
-            emails.append(email);
+    const QStringList emails = tag.shareableEmails();
     if (emails.isEmpty())
         return {};
     return QStringLiteral("%1 (%2)").arg(tag.name().trimmed(), emails.join(QStringLiteral(", ")));

@@ -64,17 +64,6 @@ QDateTime modificationDateOf(const Record &record)
     return QDateTime();
 }
 
-// The tag's valid addresses in the order the user wrote them.
-QStringList validEmailsOf(const Tag &tag)
-{
-    const QSet<QString> valid = tag.validEmails();
-    QStringList emails;
-    for (const QString &email : tag.emails())
-        if (valid.contains(email) && !emails.contains(email))
-            emails.append(email);
-    return emails;
-}
-
 } // namespace
 
 // ---- The single instance ----------------------------------------------------------------------------------
@@ -628,7 +617,7 @@ void CorvaneManager::autosharePhoto(const std::shared_ptr<Photo> &photo, bool em
     for (const auto &tag : photo->tags()) {
         if (!tag || !tag->autoshare())
             continue;
-        for (const QString &email : validEmailsOf(*tag))
+        for (const QString &email : tag->shareableEmails())
             if (!emails.contains(email))
                 emails.append(email);
     }
@@ -652,7 +641,7 @@ void CorvaneManager::autoshareTag(const std::shared_ptr<Tag> &tag, bool embargo)
         return;
     }
     m_autoShareEmbargos.removeObject(tag);
-    const QStringList emails = validEmailsOf(*tag);
+    const QStringList emails = tag->shareableEmails();
     if (emails.isEmpty() || tag->photos().count() == 0)
         return;
     QList<std::shared_ptr<Photo>> photos;

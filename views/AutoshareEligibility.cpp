@@ -31,16 +31,6 @@ AutoshareEligibility::Hint AutoshareEligibility::validate(Tag &tag)
     return NoHint;
 }
 
-QStringList AutoshareEligibility::shareableEmails(const Tag &tag)
-{
-    const QSet<QString> valid = tag.validEmails();
-    QStringList emails;
-    for (const QString &email : tag.emails())
-        if (valid.contains(email) && !emails.contains(email))
-            emails.append(email);
-    return emails;
-}
-
 QString AutoshareEligibility::listed(const QStringList &items)
 {
     if (items.size() < 2)
@@ -52,7 +42,7 @@ QString AutoshareEligibility::consentText(const Tag &tag)
 {
     if (!tag.person() || !tag.autoshare())
         return {};
-    const QStringList emails = shareableEmails(tag);
+    const QStringList emails = tag.shareableEmails();
     if (emails.isEmpty())
         return {};
     const QString who = tag.name().trimmed().isEmpty() ? eligibilityTr("this person") : tag.name().trimmed();

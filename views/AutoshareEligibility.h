@@ -20,8 +20,6 @@ public:
     // and, while automatic sharing is off or the user is not signed in, that nothing is sent yet. Empty when
     // the tag is not a person marked for sharing.
     static QString consentText(const Tag &tag);
-    // The tag's addresses that photos can be shared with, in the order the user wrote them.
-    static QStringList shareableEmails(const Tag &tag);
     // "a", "a and b", "a, b and c".
     static QString listed(const QStringList &items);
 };
