@@ -229,7 +229,10 @@ void HandHoldingController::buildLoginWindow()
         connect(button, &QPushButton::clicked, this, [this, clicked] { (this->*clicked)(); });
         loginFamilyWalkthroughTabView->addWidget(page);
     };
-    addMessagePage(tr("Sharing is enabled. Photos of people you share with go to them as soon as they are named."),
+    // Nothing goes out on its own until the user asks for it in the preferences, so the page says where.
+    addMessagePage(tr("Sharing is enabled. Select photos and press the share button to share them. Photos of people "
+                      "marked for sharing go out on their own only once \"Share new photos of people marked for "
+                      "sharing automatically\" is on in Preferences > General."),
                    tr("Continue"), false, &HandHoldingController::skipClicked);
     addMessagePage(tr("You are all set. Corvane finds the faces in your photos: name them, and find, show and share "
                       "your photos by the people in them."),
