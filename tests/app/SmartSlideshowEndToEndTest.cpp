@@ -271,8 +271,9 @@ TEST_F(SmartSlideshowEndToEndTest, TheSmartSlideshowCommandsOpenTheirWindowsAndA
     EXPECT_EQ(shown, QSet<int>({Red, Green})) << "the pane showed other photos than Anna and Ben's together";
     quit();
 
-    // What was made is kept: one set, of the two photos and its title card, made by a template of Anna and Ben.
-    readLibrary([&](ObjectManager &library) {
+    // What was made is kept: one set, of the two photos and its title card, made by a template of Anna and Ben. The
+    // library is open while the smart slideshows are read, as their records name its photos and tags.
+    readLibrary([&](ObjectManager &) {
         SlideshowManager::registerCodableClasses();
         SlideshowManager::resetSharedManager();
         QString error;
@@ -287,7 +288,6 @@ TEST_F(SmartSlideshowEndToEndTest, TheSmartSlideshowCommandsOpenTheirWindowsAndA
         for (const SlideshowTemplatePtr &t : smart.templates())
             made += t->dynamicName() == QLatin1String("Anna and Friends") ? 1 : 0;
         EXPECT_EQ(made, 1);
-        Q_UNUSED(library);
         SlideshowManager::resetSharedManager();
     });
 }
