@@ -14,6 +14,7 @@
 #include "MainTabView.h"
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
+#include "NewSmartSlideshowSheet.h"
 #include "ShareTray.h"
 #include "SinglePhotoViews.h"
 #include "SpeedDialWindow.h"
@@ -203,15 +204,16 @@ void MenuCommands::perform(MenuCommand command, const MenuSender &sender)
         return openHelpPage(QStringLiteral("/help/desktop/keyboard-shortcuts/"));
     case C::ServiceAndSupport:
         return openHelpPage(QStringLiteral("/help/feedback/desktop/"));
-    // The smart-slideshow sheet is never enabled in the menu; `--show smart-slideshows` reaches it.
     case C::SmartSlideshows:
         return m_controller->services().preferences->showSmartSlideshowWindow();
-    // Print and the transitions are never enabled; photo info and new smart slideshow do nothing.
+    case C::NewSmartSlideshow:
+        return menuItemNewSmartSlideshow();
+    case C::Transitions:
+        return menuItemTransitions();
+    // Print is never enabled; photo info does nothing.
     case C::CheckUpdates:
     case C::Print:
     case C::PhotoInfo:
-    case C::NewSmartSlideshow:
-    case C::Transitions:
         return;
     }
 }
@@ -309,6 +311,18 @@ void MenuCommands::menuItemTagGroups(const MenuSender &)
 {
     if (GroupSheet *sheet = m_controller->groupSheet())
         sheet->show();
+}
+
+void MenuCommands::menuItemNewSmartSlideshow()
+{
+    if (!m_newSmartSlideshowSheet)
+        m_newSmartSlideshowSheet = std::make_unique<NewSmartSlideshowSheet>(m_controller->mainWindow());
+    m_newSmartSlideshowSheet->show();
+}
+
+void MenuCommands::menuItemTransitions()
+{
+    m_controller->services().preferences->showTransitionSettings();
 }
 
 void MenuCommands::menuItemSpeedDialSetup()
@@ -815,6 +829,7 @@ MenuValidation::State MenuCommands::snapshot() const
     s.activeView = c.viewSwitch().storedView();
     s.iPhotoPhotosExist = !library.iPhotoMap().isEmpty();
     s.tagCount = int(library.tags().size());
+    s.smartSlideshowChoices = NewSmartSlideshowSheet::libraryHasChoices();
     platform::UndoManager &undo = library.undoManager();
     s.canUndo = undo.canUndo();
     s.canRedo = undo.canRedo();

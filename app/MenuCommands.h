@@ -21,6 +21,7 @@
 class AppController;
 class MainMenu;
 class MainWindow;
+class NewSmartSlideshowSheet;
 namespace platform {
 class Button;
 class DisplayFade;
@@ -112,6 +113,11 @@ public:
     void menuItemRotateClockwise();
     void menuItemRotateCounterClockwise();
     void openHelpPage(const QString &path);
+    // The sheet that picks the people and groups of a new smart slideshow, on the main window.
+    void menuItemNewSmartSlideshow();
+    NewSmartSlideshowSheet *newSmartSlideshowSheet() const { return m_newSmartSlideshowSheet.get(); }
+    // The slideshow settings with their transition, in the preferences.
+    void menuItemTransitions();
 
     bool importSheetIsOpen() const { return m_importSheetIsOpen; }
 
@@ -158,6 +164,7 @@ private:
     platform::DisplayFade *m_fade = nullptr;
     std::unique_ptr<platform::DisplayFade> m_ownFade;
     std::unique_ptr<platform::OpenPanel> m_importPanel;
+    std::unique_ptr<NewSmartSlideshowSheet> m_newSmartSlideshowSheet;
     bool m_importSheetIsOpen = false;
     platform::Button *m_fullscreenButton = nullptr;
     platform::Button *m_playButton = nullptr;

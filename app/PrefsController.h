@@ -110,6 +110,9 @@ public:
     bool closeSlideshowCustomSheet(bool ok);
     void slideshowTypeChanged();
     void slideshowTransitionChanged();
+    // The Transitions command: the Slideshow pane with the settings sheet open on the transition of the default
+    // setting, or of a new setting when the default is the built-in one, which cannot be edited.
+    void showTransitionSettings();
     bool addingNewSlideshowEntry() const { return m_addingNewSlideshowEntry; }
     // Up to PreviewPhotoLimit distinct photos of the library, in its order, trashed ones left out.
     static QList<PhotoPtr> previewPhotos();

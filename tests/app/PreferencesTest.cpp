@@ -366,6 +366,36 @@ TEST_F(PreferencesTest, SettingsSheetAddsAndEditsEntriesAndRefusesAMissingName)
     EXPECT_EQ(defaults().integerForKey(QStringLiteral("KXDefaultSlideshow")), 0);
 }
 
+// The Transitions command: the settings sheet on the default setting's transition, or on a new setting while the
+// default is the built-in one, which cannot be edited.
+TEST_F(PreferencesTest, TransitionsOpenTheSettingsSheetOnTheDefaultOrANewSetting)
+{
+    auto &library = ObjectManager::sharedManager();
+    library.appendSlideshow(std::make_shared<Slideshow>());
+    auto rotating = std::make_shared<Slideshow>();
+    rotating->setSlideshowName(QStringLiteral("Turning"));
+    rotating->setTransitionType(7);
+    library.appendSlideshow(rotating);
+
+    prefs->showTransitionSettings();
+    EXPECT_EQ(prefs->shownPaneIdentifier(), PrefsController::ToolbarSlideshow);
+    EXPECT_TRUE(prefs->slideshowCustomizationSheet->isVisible());
+    EXPECT_TRUE(prefs->addingNewSlideshowEntry());
+    EXPECT_EQ(prefs->textField_slideshowName->text(), QStringLiteral("Slideshow name"));
+    EXPECT_FALSE(prefs->comboBox_singleImageTransition->isHidden());
+    EXPECT_TRUE(prefs->closeSlideshowCustomSheet(false));
+
+    defaults().setInteger(1, QStringLiteral("KXDefaultSlideshow"));
+    prefs->setPrefViewByIdentifier(PrefsController::ToolbarGeneral, false);
+    prefs->showTransitionSettings();
+    EXPECT_FALSE(prefs->addingNewSlideshowEntry());
+    EXPECT_EQ(prefs->textField_slideshowName->text(), QStringLiteral("Turning"));
+    EXPECT_EQ(prefs->comboBox_singleImageTransition->currentText(), QStringLiteral("Rotate"));
+    EXPECT_EQ(prefs->comboBox_singleImageAxis->currentText(), QStringLiteral("Vertical"));
+    EXPECT_TRUE(prefs->closeSlideshowCustomSheet(false));
+    EXPECT_EQ(library.slideshows().size(), 2);
+}
+
 TEST_F(PreferencesTest, PreviewPlaysUpToFiveDistinctPhotosOnlyOnTheSlideshowPane)
 {
     ObjectManager::sharedManager().appendSlideshow(std::make_shared<Slideshow>());
