@@ -27,6 +27,9 @@ TagSheets::TagSheets(AppController *controller)
     m_newTag->form()->setTokenDelegate(&m_tokens);
     m_editor->form()->setTokenDelegate(&m_tokens);
     m_editor->iconMatrix()->setContextMenu(ContextMenus::tagEditorMenu(*m_editor->iconMatrix()));
+    // The new-tag sheet's "?" opens the same section of the help as the editor's.
+    QObject::connect(m_newTag->form(), &TagDetailsForm::showAutoshareHelp, m_newTag.get(),
+                     [this] { openHelpPage(TagEditController::AutoshareHelpPath); });
     if (MainGrids *views = controller->grids(); views && views->tagViewDelegate())
         views->tagViewDelegate()->setNewTagSheet(
             [this](const TagPtr &tag, TagViewDelegate *delegate) { m_newTag->showWindowWithTag(tag, delegate); });

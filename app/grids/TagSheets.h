@@ -33,7 +33,7 @@ public:
     bool showDuplicateChooser();
 
 private:
-    // The editor's auto-share help opens in the program's help.
+    // The auto-share help of the editor and of the new-tag sheet opens in the program's help.
     void openHelpPage(const QString &path) override;
 
     AppController *m_controller;
