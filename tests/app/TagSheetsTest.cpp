@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "HelpViewer.h"
 #include "MainGrids.h"
 #include "MenuCommands.h"
 #include "ShowCommand.h"
@@ -10,6 +11,7 @@
 #include <ContactsManager.h>
 #include <DuplicateTagMatrix.h>
 #include <DuplicateTagSheet.h>
+#include <HUDButton.h>
 #include <NewTagController.h>
 #include <TagDetailsForm.h>
 #include <TagEditController.h>
@@ -182,6 +184,25 @@ TEST_F(TagSheetsTest, ShowOpensTheEditorTheSheetAndTheChooser)
     EXPECT_TRUE(ShowCommand::show(controller.get(), QStringLiteral("duplicate-chooser")));
     EXPECT_TRUE(sheets().newTagController()->duplicateSheetIsOpen());
     EXPECT_EQ(sheets().newTagController()->duplicateTagWindow()->existingTags->tagList().size(), 1);
+}
+
+// The "?" beside "Share photos automatically" opens the help on automatic sharing, in the editor and in the sheet.
+TEST_F(TagSheetsTest, TheQuestionMarkOfTheEditorAndTheSheetOpensTheAutomaticSharingHelp)
+{
+    QList<QUrl> shown;
+    controller->menuCommands()->setHelpPageViewerForTesting([&](const QUrl &page) { shown << page; });
+    const QUrl section = HelpViewer::pageForPath(TagEditController::AutoshareHelpPath);
+    ASSERT_EQ(section.fragment(), QStringLiteral("automatic-sharing"));
+
+    ASSERT_TRUE(ShowCommand::show(controller.get(), QStringLiteral("tag-editor:Anna")));
+    sheets().tagEditController()->form()->autoshareHelp->performClick();
+    EXPECT_EQ(shown, QList<QUrl> {section});
+    sheets().tagEditController()->closeTagEditor(0);
+
+    ASSERT_TRUE(ShowCommand::show(controller.get(), QStringLiteral("new-tag")));
+    sheets().newTagController()->form()->autoshareHelp->performClick();
+    EXPECT_EQ(shown, QList<QUrl>({section, section}));
+    sheets().newTagController()->close(0);
 }
 
 // The editor on a person with three faces, the new-tag sheet and the chooser, drawn as the program shows them;
