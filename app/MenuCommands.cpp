@@ -784,9 +784,11 @@ QUrl MenuCommands::helpPageAddress(const QString &path)
     QString basePath = base.path();
     while (basePath.endsWith(u'/'))
         basePath.chop(1);
-    base.setPath(basePath + path);
+    // A section of the page ("/help/desktop/sharing/#automatic-sharing") is the address's fragment.
+    const qsizetype hash = path.indexOf(u'#');
+    base.setPath(basePath + path.left(hash));
     base.setQuery(QString());
-    base.setFragment(QString());
+    base.setFragment(hash < 0 ? QString() : path.mid(hash + 1));
     return base;
 }
 

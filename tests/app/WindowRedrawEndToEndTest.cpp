@@ -1,8 +1,10 @@
 // What the main window shows after a change that only the records know of, on the real program driven by the
 // pointer and the keys: a tag renamed in the tag editor, the search tray emptied, a missing photo located, a
-// turned photo put in the trash and back. And the help pages held against the program's own menus and window.
+// turned photo put in the trash and back. And the help pages held against the program's own menus and window, and the
+// tag editor's "?" against the page it opens.
 #include "CommandListing.h"
 #include "EndToEndFixture.h"
+#include "ScreenPatterns.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -336,6 +338,80 @@ TEST_F(WindowRedrawEndToEndTest, TheHelpPagesNameTheMenusCommandsAndTheFilmstrip
     EXPECT_FALSE(keyboard->findWindow(QStringLiteral("^Corvane Help")).isEmpty()) << "F1 opened no help";
     bool shown = false;
     screenOnce([](const QImage &) { return true; }, QStringLiteral("help.png"), &shown);
+    ASSERT_NO_FATAL_FAILURE(quit(program, window));
+}
+
+// The "?" beside "Share photos automatically" in the tag editor opens the sharing page at its section on automatic
+// sharing: the help window shows what the page's own link to that section shows, not the page's top.
+TEST_F(WindowRedrawEndToEndTest, TheTagEditorsQuestionMarkOpensTheAutomaticSharingSection)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
+    QProcess program;
+    CommandListing listing;
+    const QString window = startListed(program, listing);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    const QRect tag = listing.cells.value(QStringLiteral("tag-grid"));
+    ASSERT_FALSE(tag.isEmpty()) << "the tag grid shows no tag";
+    click(tag.center(), 2);
+    const QString editor = keyboard->findWindow(QStringLiteral("^Tag Editor$"));
+    ASSERT_FALSE(editor.isEmpty()) << "a double click on the tag did not open the editor";
+
+    // The "?" is the push button in the row of the first check boxes (Person, Share photos automatically).
+    const QRect panel = keyboard->windowGeometry(editor);
+    ASSERT_FALSE(panel.isEmpty());
+    QPoint question;
+    bool found = false;
+    screenOnce(
+        [&](const QImage &screen) {
+            const QColor body = commonest(screen, panel);
+            QList<QPoint> boxes = placesOf(screen, panel, patternOver(QStringLiteral("HUDCheckboxOffN"), body))
+                + placesOf(screen, panel, patternOver(QStringLiteral("HUDCheckboxOnN"), body));
+            const Pattern left = patternOver(QStringLiteral("HUDButtonLeftN"), body);
+            const QList<QPoint> buttons = placesOf(screen, panel, left);
+            if (boxes.isEmpty())
+                return false;
+            std::sort(boxes.begin(), boxes.end(), [](QPoint a, QPoint b) { return a.y() < b.y(); });
+            const int boxHeight = imageWithName(QStringLiteral("HUDCheckboxOffN")).toQImage().height();
+            const QRect row(panel.left(), boxes.first().y() - 6, panel.width(), boxHeight + 12);
+            for (const QPoint &button : buttons)
+                if (row.contains(button) && button.x() > boxes.first().x()) {
+                    question = button + QPoint(left.expected.width() + 3, left.expected.height() / 2);
+                    return true;
+                }
+            return false;
+        },
+        QStringLiteral("tag-editor-help-button.png"), &found);
+    ASSERT_TRUE(found) << "no push button beside the editor's check boxes";
+    click(question);
+    const QString help = keyboard->findWindow(QStringLiteral("^Corvane Help: Sharing photos$"));
+    ASSERT_FALSE(help.isEmpty()) << "the \"?\" opened no sharing page";
+    const QRect page = keyboard->windowGeometry(help);
+    ASSERT_FALSE(page.isEmpty());
+    keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), help});
+    const QImage atSection = settledScreen(page);
+    atSection.save(root + QStringLiteral("/help-automatic-sharing.png"));
+    if (qEnvironmentVariableIsSet("CORVANE_KEEP_SCREENSHOTS"))
+        atSection.save(qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS")
+                       + QStringLiteral("/help-automatic-sharing.png"));
+
+    // The page's top differs; its fourth link, "Automatic sharing", taken with Tab and Return, goes back to what the
+    // "?" showed.
+    key(QStringLiteral("Home"));
+    bool moved = false;
+    screenOnce([&](const QImage &screen) { return differingPixels(atSection, screen, page) > 500; },
+               QStringLiteral("help-top.png"), &moved);
+    EXPECT_TRUE(moved) << "the help opened at its top, not at the section";
+    for (int i = 0; i < 4; ++i)
+        key(QStringLiteral("Tab"));
+    key(QStringLiteral("Return"));
+    bool same = false;
+    screenOnce([&](const QImage &screen) { return differingPixels(atSection, screen, page) == 0; },
+               QStringLiteral("help-link.png"), &same);
+    EXPECT_TRUE(same) << "the section's link shows another part of the page than the \"?\" did";
+
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(help); }))
+        << "Escape left the help open";
     ASSERT_NO_FATAL_FAILURE(quit(program, window));
 }
 
