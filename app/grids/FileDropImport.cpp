@@ -4,6 +4,24 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
+namespace {
+
+bool isDroppedFile(const QVariant &entry)
+{
+    // A file may be gone by the time it is dropped.
+    const QString path = entry.toString();
+    return entry.typeId() == QMetaType::QString && QFileInfo(path).isAbsolute() && QFileInfo::exists(path);
+}
+
+QVariantList droppedEntries(const platform::Pasteboard &pasteboard)
+{
+    return pasteboard.propertyListForType(platform::Pasteboard::filenamesType).toList();
+}
+
+} // namespace
+
 FileDropImport::FileDropImport(ImportRunning importRunning, Import import)
     : m_importRunning(std::move(importRunning))
     , m_import(std::move(import))
@@ -14,18 +32,17 @@ FileDropImport::FileDropImport(ImportRunning importRunning, Import import)
 QStringList FileDropImport::droppedPaths(const platform::Pasteboard &pasteboard)
 {
     QStringList paths;
-    for (const QVariant &entry : pasteboard.propertyListForType(platform::Pasteboard::filenamesType).toList()) {
-        const QString path = entry.toString();
-        // A file may be gone by the time it is dropped.
-        if (entry.typeId() == QMetaType::QString && QFileInfo(path).isAbsolute() && QFileInfo::exists(path))
-            paths.append(path);
-    }
+    for (const QVariant &entry : droppedEntries(pasteboard))
+        if (isDroppedFile(entry))
+            paths.append(entry.toString());
     return paths;
 }
 
 bool FileDropImport::accepts(const platform::DraggingInfo &info) const
 {
-    return !m_importRunning() && !droppedPaths(info.draggingPasteboard()).isEmpty();
+    // Asked at every move of the pointer: the first file found will do, however many the drag carries.
+    const QVariantList entries = droppedEntries(info.draggingPasteboard());
+    return !m_importRunning() && std::any_of(entries.begin(), entries.end(), isDroppedFile);
 }
 
 unsigned FileDropImport::draggingEntered(const platform::DraggingInfo &info)
