@@ -14,7 +14,7 @@ using e2e::Keyboard;
 
 const QColor Red(230, 20, 20), Green(20, 200, 40), Blue(30, 40, 230), Orange(240, 160, 20);
 // Enough small pictures that their import lasts well beyond one drag.
-constexpr int ManyPictures = 1500;
+constexpr int ManyPictures = 2500;
 
 // Whether a pixel is near the colour (the grid draws thumbnails, so a little off).
 bool near(QRgb pixel, const QColor &colour)
@@ -52,7 +52,7 @@ protected:
 
     void TearDown() override
     {
-        stopAll({&program, &sources[0], &sources[1], &windowManager});
+        stopAll({&program, &source, &windowManager});
         OwnDisplayTest::TearDown();
     }
 
@@ -86,45 +86,66 @@ protected:
         return QRect(window.x() + 40, window.y() + window.height() / 4, window.width() / 2 - 60, window.height() / 2);
     }
 
-    // Starts drag source `index` with the files; answers its window, over the program's, or empty when it did not
-    // come.
-    QString startSource(int index, const QStringList &files)
+    // Starts the drag source with the files, in place of the one before; answers its window, over the program's in
+    // the screen's top left corner, or empty when it did not come.
+    QString startSource(const QStringList &files)
     {
-        QProcess &source = sources[index];
+        stopAll({&source});
+        sourceOutput.clear();
         source.setProcessEnvironment(environment());
         source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         source.start(QStringLiteral(FILE_DRAG_SOURCE_PROGRAM), files);
-        if (!source.waitForStarted() || !Keyboard::waitFor([&] {
-                source.waitForReadyRead(100);
-                sourceOutput[index] += QString::fromUtf8(source.readAllStandardOutput());
-                return sourceOutput[index].contains(QLatin1String("ready\n"));
-            }))
+        if (!source.waitForStarted() || !waitForSource(QStringLiteral("ready\n")))
             return {};
         QString window;
         Keyboard::waitFor([&] {
             window = keyboard->visibleWindowsOf(source.processId()).value(0);
             return !window.isEmpty();
         });
-        // Side by side in the screen's top left corner, over the program's window.
-        keyboard->send({QStringLiteral("windowmove"), QStringLiteral("--sync"), window, QString::number(index * 140),
-                        QStringLiteral("0")});
+        if (window.isEmpty())
+            return {};
+        // A window manager may place it anywhere, and move it in its own time.
+        keyboard->send({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
         keyboard->send({QStringLiteral("windowraise"), window});
-        return window;
+        const bool placed = Keyboard::waitFor([&] {
+            const QRect place = geometry(window);
+            return place.x() < 20 && place.y() < 60;
+        });
+        return placed ? window : QString();
     }
 
-    // Presses in the source's window, moves over the point and lets go there; answers the source's account of the
-    // drag: the actions the program answered while the drag was over it, then the action the drop took.
-    QStringList dragFrom(int index, const QString &window, const QPoint &to)
+    // Reads what the source wrote until the text is among it; answers whether it came.
+    bool waitForSource(const QString &text)
     {
-        QProcess &source = sources[index];
-        sourceOutput[index].clear();
-        keyboard->drag(geometry(window).center(), to);
-        Keyboard::waitFor([&] {
+        return Keyboard::waitFor([&] {
             source.waitForReadyRead(100);
-            sourceOutput[index] += QString::fromUtf8(source.readAllStandardOutput());
-            return sourceOutput[index].contains(QLatin1String("dropped "));
+            sourceOutput += QString::fromUtf8(source.readAllStandardOutput());
+            return sourceOutput.contains(text);
         });
-        return sourceOutput[index].split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // Presses in the source's window, moves over the point in steps as a hand moves and lets go there (once the
+    // program has answered copy, when that is the answer wanted); answers the source's account of the drag: the
+    // actions the program answered while the drag was over it, then the action the drop took.
+    QStringList dragFrom(const QString &window, const QPoint &to, bool copyWanted)
+    {
+        sourceOutput.clear();
+        const QPoint from = geometry(window).center();
+        keyboard->movePointer(from.x(), from.y());
+        keyboard->send({QStringLiteral("mousedown"), QStringLiteral("1")});
+        // A source slowed down by a busy computer takes the press late; the moves would go before its drag.
+        waitForSource(QStringLiteral("dragging\n"));
+        for (int step = 1; step <= 12; ++step) {
+            const QPoint at = from + (to - from) * step / 12;
+            keyboard->movePointer(at.x(), at.y());
+        }
+        for (int wiggle = 0; wiggle < 4; ++wiggle)
+            keyboard->movePointer(to.x() + wiggle % 2 * 3, to.y());
+        if (copyWanted)
+            waitForSource(QStringLiteral("action copy\n"));
+        keyboard->send({QStringLiteral("mouseup"), QStringLiteral("1")});
+        waitForSource(QStringLiteral("dropped "));
+        return sourceOutput.split(u'\n', Qt::SkipEmptyParts);
     }
 
     bool screenShows(const QRect &area, const QList<QColor> &colours) const
@@ -156,8 +177,8 @@ protected:
     }
 
     QProcess program;
-    QProcess sources[2];
-    QString sourceOutput[2];
+    QProcess source;
+    QString sourceOutput;
     QProcess windowManager;
     QString mainWindow;
 };
@@ -188,23 +209,22 @@ TEST_P(FileDropEndToEndTest, APictureAndAFolderDroppedOnTheGridAreImportedButNot
 
     const QRect grid = startProgram();
     ASSERT_FALSE(grid.isEmpty()) << "the main window did not show";
-    const QString first = startSource(0, {red, pictures + QStringLiteral("Holiday")});
+    const QString first = startSource({red, pictures + QStringLiteral("Holiday")});
     ASSERT_FALSE(first.isEmpty()) << "the drag source did not show";
-    const QStringList told = dragFrom(0, first, grid.center());
+    const QStringList told = dragFrom(first, grid.center(), true);
     EXPECT_TRUE(told.contains(QLatin1String("action copy")))
         << "no copy pointer over the grid: " << qPrintable(told.join(u'|'));
     EXPECT_EQ(told.value(told.size() - 1), QLatin1String("dropped copy"));
     EXPECT_TRUE(screenShows(grid, {Red, Green, Blue})) << "see " << qPrintable(root + QStringLiteral("/screen.png"));
 
-    // The big folder from the same source, then the orange picture from another while it comes in.
-    sources[0].kill();
-    sources[0].waitForFinished();
-    const QString big = startSource(0, {many});
-    const QString second = startSource(1, {orange});
-    ASSERT_FALSE(big.isEmpty() || second.isEmpty());
-    const QStringList started = dragFrom(0, big, grid.center());
+    // The big folder, then the orange picture while it comes in.
+    const QString big = startSource({many});
+    ASSERT_FALSE(big.isEmpty());
+    const QStringList started = dragFrom(big, grid.center(), true);
     ASSERT_EQ(started.value(started.size() - 1), QLatin1String("dropped copy")) << qPrintable(started.join(u'|'));
-    const QStringList refused = dragFrom(1, second, grid.center());
+    const QString second = startSource({orange});
+    ASSERT_FALSE(second.isEmpty());
+    const QStringList refused = dragFrom(second, grid.center(), false);
     EXPECT_FALSE(refused.contains(QLatin1String("action copy"))) << qPrintable(refused.join(u'|'));
     EXPECT_EQ(refused.value(refused.size() - 1), QLatin1String("dropped none"));
     quit();
@@ -224,11 +244,11 @@ TEST_P(FileDropEndToEndTest, APictureDroppedOnTheWelcomeViewOfANewLibraryIsImpor
     const QString red = writePicture(root + QStringLiteral("/home/Pictures/Red.jpg"), Red);
     const QRect view = startProgram();
     ASSERT_FALSE(view.isEmpty()) << "the main window did not show";
-    const QString source = startSource(0, {red});
-    ASSERT_FALSE(source.isEmpty()) << "the drag source did not show";
+    const QString window = startSource({red});
+    ASSERT_FALSE(window.isEmpty()) << "the drag source did not show";
     // Below the welcome's buttons, on the view itself.
     const QPoint target(view.center().x(), view.bottom() - 20);
-    const QStringList told = dragFrom(0, source, target);
+    const QStringList told = dragFrom(window, target, true);
     EXPECT_TRUE(told.contains(QLatin1String("action copy"))) << qPrintable(told.join(u'|'));
     EXPECT_EQ(told.value(told.size() - 1), QLatin1String("dropped copy"));
     EXPECT_TRUE(screenShows(view, {Red})) << "see " << qPrintable(root + QStringLiteral("/screen.png"));

@@ -2,6 +2,7 @@
 // line (as file URLs in "text/uri-list", offering copy, move and link) when the pointer is pressed in it. An
 // argument with "://" goes in as the URL it is. It writes to its standard output, a line each:
 //   "ready"             once the window shows;
+//   "dragging"          when a press has started a drag;
 //   "action ACTION"     whenever the window under the pointer changes its answer (copy, move, link, none);
 //   "dropped ACTION"    when the drag ends, with the action the drop took (none when it was refused).
 #include <QApplication>
@@ -59,6 +60,8 @@ protected:
         auto *drag = new QDrag(this);
         drag->setMimeData(data);
         connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction action) { say("action", action); });
+        std::printf("dragging\n");
+        std::fflush(stdout);
         const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
         say("dropped", done);
     }
