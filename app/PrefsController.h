@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -205,6 +206,10 @@ private:
     void applySheetState(const SlideshowSheetMapping::SheetState &state);
     void startPreview(int settingsIndex);
     void centreWindow(platform::Window *window);
+    // The window's size for a pane of the given size under the toolbar, its top edge staying put.
+    void setContentSize(const QSizeF &paneSize, bool display, bool animate);
+    // The shown pane came to need more height than it has (a note shown): the window grows to give it.
+    void giveShownPaneItsRoom();
     void buildSmartSlideshowSheet();
     void watchTemplates();
     void reloadTemplates();

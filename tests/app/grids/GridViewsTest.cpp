@@ -541,6 +541,31 @@ TEST_F(Grids, FacePicturesArriveAfterTheSmallStoredOnes)
     EXPECT_TRUE(faces.isDrawingSettled());
 }
 
+// A person's picture whose face was cut again (the face moved, its photo turned) is drawn again at once, with the
+// new small picture standing in until the new face is in.
+TEST_F(Grids, APersonsFaceCutAgainIsRedrawnInTheTagGridAtOnce)
+{
+    PhotoPtr photo = addPicture("faces");
+    BoxPtr box = addBox(photo, 0.1);
+    TagPtr tag = addTag(QStringLiteral("Anna"), {box});
+    giveFacePictures(box, Qt::red, Qt::green);
+    TagView tags(QRectF(0, 0, 300, 200));
+    tags.setPhotosArray({tag});
+    const QPointF centre = tags.photoRectForIndex(0).center();
+    auto colourAt
+        = [&](const QImage &image) { return graphicstest::colourName(image, int(centre.x()), int(centre.y())); };
+    render(tags);
+    manager().facePictures().waitForReads();
+    ASSERT_STREQ(colourAt(render(tags)), "green");
+
+    giveFacePictures(box, Qt::blue, Qt::yellow);
+    manager().facePictures().forget(box->boxId()); // as a face cut again says it
+    EXPECT_TRUE(tags.needsDisplay());
+    EXPECT_STREQ(colourAt(render(tags)), "blue");
+    manager().facePictures().waitForReads();
+    EXPECT_STREQ(colourAt(render(tags)), "yellow");
+}
+
 // A face cell is copied from a picture made once per face and size: rounded, dimmed while selected, and
 // plain again once deselected; a copy looks like the first drawing.
 TEST_F(Grids, FaceCellsAreRoundedAndDimmedWhileSelected)
