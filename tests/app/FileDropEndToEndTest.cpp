@@ -124,25 +124,49 @@ protected:
         });
     }
 
-    // Presses in the source's window, moves over the point in steps as a hand moves and lets go there (once the
-    // program has answered copy, when that is the answer wanted); answers the source's account of the drag: the
-    // actions the program answered while the drag was over it, then the action the drop took.
+    // Presses in the source's window and waits until the drag is under way there (the source's own window answers
+    // link), then moves over the point in steps as a hand moves, and stays there moving a little, as a hand does:
+    // until the program has answered copy when that is the answer wanted, or for a few moves more when it is not.
+    // Then lets go. Answers the source's account of the drag: the actions answered while it was under way, then the
+    // action the drop took.
     QStringList dragFrom(const QString &window, const QPoint &to, bool copyWanted)
     {
         sourceOutput.clear();
         const QPoint from = geometry(window).center();
         keyboard->movePointer(from.x(), from.y());
         keyboard->send({QStringLiteral("mousedown"), QStringLiteral("1")});
-        // A source slowed down by a busy computer takes the press late; the moves would go before its drag.
-        waitForSource(QStringLiteral("dragging\n"));
+        // A busy computer's source takes the press, and then the pointer, late: the motion the drag needs goes on
+        // until the source says what the window under the pointer answered last.
+        int wiggle = 0;
+        const auto nudge = [&](const QPoint &at) {
+            keyboard->movePointer(at.x() + ++wiggle % 2 * 3, at.y());
+            source.waitForReadyRead(50);
+            sourceOutput += QString::fromUtf8(source.readAllStandardOutput());
+        };
+        const auto lastAnswer = [&] {
+            const QStringList lines = sourceOutput.split(u'\n', Qt::SkipEmptyParts);
+            for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+                if (line->startsWith(QLatin1String("action ")))
+                    return line->mid(7);
+            return QString();
+        };
+        Keyboard::waitFor([&] {
+            nudge(from);
+            return lastAnswer() == QLatin1String("link");
+        });
         for (int step = 1; step <= 12; ++step) {
             const QPoint at = from + (to - from) * step / 12;
             keyboard->movePointer(at.x(), at.y());
         }
-        for (int wiggle = 0; wiggle < 4; ++wiggle)
-            keyboard->movePointer(to.x() + wiggle % 2 * 3, to.y());
-        if (copyWanted)
-            waitForSource(QStringLiteral("action copy\n"));
+        if (copyWanted) {
+            Keyboard::waitFor([&] {
+                nudge(to);
+                return lastAnswer() == QLatin1String("copy");
+            });
+        } else {
+            for (int move = 0; move < 8; ++move)
+                nudge(to);
+        }
         keyboard->send({QStringLiteral("mouseup"), QStringLiteral("1")});
         waitForSource(QStringLiteral("dropped "));
         return sourceOutput.split(u'\n', Qt::SkipEmptyParts);
@@ -225,6 +249,7 @@ TEST_P(FileDropEndToEndTest, APictureAndAFolderDroppedOnTheGridAreImportedButNot
     const QString second = startSource({orange});
     ASSERT_FALSE(second.isEmpty());
     const QStringList refused = dragFrom(second, grid.center(), false);
+    EXPECT_TRUE(refused.contains(QLatin1String("action link"))) << "the drag never got under way";
     EXPECT_FALSE(refused.contains(QLatin1String("action copy"))) << qPrintable(refused.join(u'|'));
     EXPECT_EQ(refused.value(refused.size() - 1), QLatin1String("dropped none"));
     quit();

@@ -3,10 +3,13 @@
 // argument with "://" goes in as the URL it is. It writes to its standard output, a line each:
 //   "ready"             once the window shows;
 //   "dragging"          when a press has started a drag;
-//   "action ACTION"     whenever the window under the pointer changes its answer (copy, move, link, none);
+//   "action ACTION"     whenever the window under the pointer changes its answer (copy, move, link, none); its
+//                       own window answers link, so that a drag seen over it is known to be under way;
 //   "dropped ACTION"    when the drag ends, with the action the drop took (none when it was refused).
 #include <QApplication>
 #include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
@@ -48,6 +51,7 @@ public:
         QPalette colours = palette();
         colours.setColor(QPalette::Window, QColor(200, 60, 160));
         setPalette(colours);
+        setAcceptDrops(true);
     }
 
 protected:
@@ -65,6 +69,21 @@ protected:
         const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
         say("dropped", done);
     }
+
+    // Its own window answers link and takes nothing: a test moves over it first, until it reads "action link".
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    }
+
+    void dragMoveEvent(QDragMoveEvent *event) override
+    {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    }
+
+    void dropEvent(QDropEvent *event) override { event->ignore(); }
 
     void showEvent(QShowEvent *) override
     {
