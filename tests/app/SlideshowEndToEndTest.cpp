@@ -165,12 +165,13 @@ protected:
     }
 
     // The screen once the full-screen browser's photo fills much of it (the browser fades in); null if it never does.
+    // A photo of the library shows on 0.3 of the screen, and its thumbnail adds to that only while the controls show.
     QImage waitForBrowser() const
     {
         return waitForScreen(
             [&](const QImage &shot) {
                 const int centre = centreColour(shot);
-                return centre >= 0 && coverage(shot, Colours[centre]) > 0.3;
+                return centre >= 0 && coverage(shot, Colours[centre]) > 0.25;
             },
             30);
     }
@@ -483,20 +484,8 @@ protected:
     }
 };
 
-// The desktops where another program shows in front of the browser (icewm keeps a full-screen window above the
-// others, and xfwm4 does not always let it down).
-class AnotherProgramAndTheBrowserTest : public BrowserUnderWindowManagersTest
-{
-};
-
-INSTANTIATE_TEST_SUITE_P(Desktops, AnotherProgramAndTheBrowserTest, ::testing::Values("none", "openbox"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param) == "none" ? std::string("NoWindowManager")
-                                                                      : std::string(info.param);
-                         });
-
-// The desktops where a movie's progress shows in front of the browser (under openbox and icewm it does not yet).
-INSTANTIATE_TEST_SUITE_P(Desktops, BrowserUnderWindowManagersTest, ::testing::Values("none", "xfwm4"),
+INSTANTIATE_TEST_SUITE_P(Desktops, BrowserUnderWindowManagersTest,
+                         ::testing::Values("none", "openbox", "icewm", "xfwm4"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param) == "none" ? std::string("NoWindowManager")
                                                                       : std::string(info.param);
@@ -505,7 +494,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, BrowserUnderWindowManagersTest, ::testing::Va
 // Another program the user goes to from the full-screen browser shows in front of it while it is active; back in
 // the program (through the main window, as a task bar or Alt+Tab gives it), the browser has the keys: Right moves it
 // on and Escape leaves it, rather than reaching the main window hidden behind it.
-TEST_P(AnotherProgramAndTheBrowserTest, AnotherProgramShowsInFrontAndBackInTheBrowserTheKeysAreItsOwn)
+TEST_P(BrowserUnderWindowManagersTest, AnotherProgramShowsInFrontAndBackInTheBrowserTheKeysAreItsOwn)
 {
     const QString xmessage = QStandardPaths::findExecutable(QStringLiteral("xmessage"));
     if (xmessage.isEmpty())
@@ -537,19 +526,17 @@ TEST_P(AnotherProgramAndTheBrowserTest, AnotherProgramShowsInFrontAndBackInTheBr
     QThread::msleep(2000);
     other.kill();
     other.waitForFinished();
-    // Back in the browser, Right and Escape are its own. (Under a window manager the keyboard does not yet come back
-    // to the browser every time.)
-    if (std::string(GetParam()) != "none") {
-        quit();
-        return;
-    }
+    // Back in the browser, Right and Escape are its own: the browser takes the keyboard back from the main window that
+    // the window manager gives it to.
     comeBack(browserKeys);
+    ASSERT_FALSE(waitForKeysOffTheMainWindow().isEmpty())
+        << "the keyboard stayed with the main window behind the browser";
 
     key(QStringLiteral("Right"));
     EXPECT_FALSE(waitForScreen(
                      [&](const QImage &shot) {
                          const int shown = centreColour(shot, 12);
-                         return shown >= 0 && shown != first && coverage(shot, Colours[shown]) > 0.3;
+                         return shown >= 0 && shown != first && coverage(shot, Colours[shown]) > 0.25;
                      },
                      20)
                      .isNull())
@@ -565,6 +552,8 @@ TEST_P(BrowserUnderWindowManagersTest, AMovieFromTheBrowserShowsItsProgressInFro
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
         GTEST_SKIP() << "needs ffmpeg (scripts/setup installs it)";
+    if (std::string(GetParam()) == "openbox" || std::string(GetParam()) == "icewm")
+        GTEST_SKIP() << "the progress does not yet show in front of the browser under " << GetParam();
     importColourLibrary(Colours);
     QDir().mkpath(moviesFolder());
     start({QStringLiteral("--show"), QStringLiteral("fullscreen:0")});
