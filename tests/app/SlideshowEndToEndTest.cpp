@@ -113,6 +113,9 @@ const std::string TurnedClockwise = "portrait, top half right, corner upper righ
 class SlideshowEndToEndTest : public e2e::OwnDisplayTest
 {
 protected:
+    // The test's own screen.
+    static constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+
     void TearDown() override
     {
         stopAll({&program, &windowManager});
@@ -196,6 +199,29 @@ protected:
             return focused != mainWindow && keyboard->visibleWindowsOf(program.processId()).contains(focused);
         });
         return taken ? focused : QString();
+    }
+
+    // Points at the save button at the left of the full-screen browser's bar as a person does, and waits until the bar
+    // shows there (it fades in when the pointer moves, and out again a few seconds after): the button's ring and glyph
+    // are seen over the black below the photo. A compositor shows them dimmer than they are drawn without one. The
+    // pointer is left on the button; false when the bar did not show.
+    bool pointAtTheBrowsersSaveButton() const
+    {
+        const QRect button(kScreenWidth / 2 - 116, kScreenHeight - 75, 27, 27);
+        keyboard->movePointer(button.center().x(), button.top() + 5);
+        const QImage shown = waitForScreen(
+            [&](const QImage &shot) {
+                int light = 0;
+                for (int y = button.top(); y <= button.bottom(); ++y)
+                    for (int x = button.left(); x <= button.right(); ++x) {
+                        const QRgb pixel = shot.pixel(x, y);
+                        light += qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel))) > 76 ? 1 : 0;
+                    }
+                return light >= 60; // about 300 with the bar in, 150 under xfwm4's compositor
+            },
+            20);
+        keyboard->movePointer(button.center().x(), button.center().y() + 1);
+        return !shown.isNull();
     }
 
     // Keeps a picture for a person to look at when CORVANE_TEST_SHOTS names a folder.
@@ -467,12 +493,14 @@ protected:
         activate(std::string(GetParam()) != "none" ? mainWindow : browserKeys);
     }
 
-    // Where the window's middle is on the screen.
-    QPoint middleOf(const QString &window) const
+    // Where the window is on the screen (empty when it is gone).
+    QRect placeOf(const QString &window) const
     {
-        const QRect place = e2e::XWindowProperties(ownDisplay->name()).geometry(e2e::XWindowProperties::window(window));
-        return place.center();
+        return e2e::XWindowProperties(ownDisplay->name()).geometry(e2e::XWindowProperties::window(window));
     }
+
+    // Where the window's middle is on the screen.
+    QPoint middleOf(const QString &window) const { return placeOf(window).center(); }
 
     // Whether the window is seen at its middle: neither the browser's black nor one of its photos shows there.
     static bool seenAt(const QImage &shot, const QPoint &middle)
@@ -552,16 +580,11 @@ TEST_P(BrowserUnderWindowManagersTest, AMovieFromTheBrowserShowsItsProgressInFro
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
         GTEST_SKIP() << "needs ffmpeg (scripts/setup installs it)";
-    if (std::string(GetParam()) == "openbox" || std::string(GetParam()) == "icewm")
-        GTEST_SKIP() << "the progress does not yet show in front of the browser under " << GetParam();
     importColourLibrary(Colours);
     QDir().mkpath(moviesFolder());
     start({QStringLiteral("--show"), QStringLiteral("fullscreen:0")});
     ASSERT_FALSE(waitForBrowser().isNull()) << "the browser did not open";
-    const int width = 1280, height = 800;
-    keyboard->movePointer(width / 2 - 102, height - 70);
-    QThread::msleep(1000); // the bar fades in under the pointer
-    keyboard->movePointer(width / 2 - 102, height - 61);
+    ASSERT_TRUE(pointAtTheBrowsersSaveButton()) << "the browser's bar did not show under the pointer";
     keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_FALSE(saveMovieWithReturn(QStringLiteral("Browser")).isEmpty())
         << "the browser's save button opened no panel";
@@ -577,14 +600,20 @@ TEST_P(BrowserUnderWindowManagersTest, AMovieFromTheBrowserShowsItsProgressInFro
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(Keyboard::waitFor([&] { return !browserShows(); })) << "Escape did not leave the browser";
     EXPECT_TRUE(movieMade(moviesFolder() + QStringLiteral("/Browser.m4v"))) << "the movie was not written";
-    // The end message stays in sight until it is closed.
-    ASSERT_FALSE(keyboard->findWindow(QStringLiteral("^Exporting Movie$")).isEmpty()) << "the end message went";
-    const QPoint end = middleOf(progress);
-    const QImage ended = waitForScreen([&](const QImage &shot) { return seenAt(shot, end); }, 20);
+    // The end message stays in sight until it is closed. Once the browser went, its window is shown anew, where the
+    // window manager puts the program's windows.
+    QString endMessage;
+    const QImage ended = waitForScreen(
+        [&](const QImage &shot) {
+            endMessage = keyboard->findWindow(QStringLiteral("^Exporting Movie$"));
+            const QRect place = endMessage.isEmpty() ? QRect() : placeOf(endMessage);
+            return !place.isEmpty() && seenAt(shot, place.center());
+        },
+        20);
     keep(ended.isNull() ? grab() : ended, QStringLiteral("browser-movie-ended-%1.png").arg(QLatin1String(GetParam())));
-    EXPECT_FALSE(ended.isNull()) << "the end message is not seen";
-    activate(progress);
-    ASSERT_TRUE(Keyboard::waitFor([&] { return keyboard->send({QStringLiteral("getwindowfocus")}) == progress; }));
+    ASSERT_FALSE(ended.isNull()) << "the end message is not seen";
+    activate(endMessage);
+    ASSERT_TRUE(Keyboard::waitFor([&] { return keyboard->send({QStringLiteral("getwindowfocus")}) == endMessage; }));
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(Keyboard::waitFor([&] {
         return keyboard
@@ -1004,9 +1033,8 @@ TEST_P(SaveMoviePanelsEndToEndTest, ReturnInEachSaveMoviePanelMakesItsMovie)
     focusMainWindow();
     key(QStringLiteral("ctrl+f"));
     ASSERT_FALSE(keyboard->findWindow(QStringLiteral("^Filmstrip Viewer$")).isEmpty()) << "the browser did not open";
-    keyboard->movePointer(width / 2 - 102, height - 70);
-    QThread::msleep(1000); // the bar fades in under the pointer
-    click(QPoint(width / 2 - 102, height - 61));
+    ASSERT_TRUE(pointAtTheBrowsersSaveButton()) << "the browser's bar did not show under the pointer";
+    keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
     const QString panel = keyboard->findWindow(QStringLiteral("^Save Movie$"));
     ASSERT_FALSE(panel.isEmpty()) << "the browser's save button opened no panel";
     // Seen above the browser: the middle of the panel shows the panel, neither the browser's black nor a photo.
