@@ -546,8 +546,8 @@ TEST_P(BrowserUnderWindowManagersTest, AnotherProgramShowsInFrontAndBackInTheBro
         << "the other program did not get the keyboard";
     const QPoint middle = middleOf(elsewhere);
     const QImage seen = waitForScreen([&](const QImage &shot) { return seenAt(shot, middle); }, 20);
-    keep(seen.isNull() ? grab() : seen,
-         QStringLiteral("browser-another-program-%1.png").arg(QLatin1String(GetParam())));
+    e2e::keepShot(seen.isNull() ? grab() : seen,
+                  QStringLiteral("%1-browser-and-another-program").arg(QLatin1String(GetParam())));
     EXPECT_FALSE(seen.isNull()) << "the other program is hidden behind the browser";
     // The user stays there a moment: long enough for the program to count itself left (a quick hop away and
     // back is not a change of program to it). This is the user's pace, not a wait for the program.
@@ -593,7 +593,8 @@ TEST_P(BrowserUnderWindowManagersTest, AMovieFromTheBrowserShowsItsProgressInFro
     ASSERT_FALSE(progress.isEmpty()) << "no progress window";
     const QPoint middle = middleOf(progress);
     const QImage seen = waitForScreen([&](const QImage &shot) { return browserShows() && seenAt(shot, middle); }, 20);
-    keep(seen.isNull() ? grab() : seen, QStringLiteral("browser-movie-progress-%1.png").arg(QLatin1String(GetParam())));
+    e2e::keepShot(seen.isNull() ? grab() : seen,
+                  QStringLiteral("%1-browser-movie-progress").arg(QLatin1String(GetParam())));
     EXPECT_FALSE(seen.isNull()) << "the progress is not seen in front of the browser";
 
     // Escape leaves the browser while the movie renders.
@@ -610,7 +611,8 @@ TEST_P(BrowserUnderWindowManagersTest, AMovieFromTheBrowserShowsItsProgressInFro
             return !place.isEmpty() && seenAt(shot, place.center());
         },
         20);
-    keep(ended.isNull() ? grab() : ended, QStringLiteral("browser-movie-ended-%1.png").arg(QLatin1String(GetParam())));
+    e2e::keepShot(ended.isNull() ? grab() : ended,
+                  QStringLiteral("%1-browser-movie-ended").arg(QLatin1String(GetParam())));
     ASSERT_FALSE(ended.isNull()) << "the end message is not seen";
     activate(endMessage);
     ASSERT_TRUE(Keyboard::waitFor([&] { return keyboard->send({QStringLiteral("getwindowfocus")}) == endMessage; }));
