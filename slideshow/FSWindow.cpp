@@ -35,5 +35,7 @@ void FSWindow::makeKeyWindow()
 
 bool FSWindow::takesKeysOf(const platform::Window *keyWindow) const
 {
-    return keyWindow == this || (keyWindow && keyWindow->parentWindow() == this);
+    return keyWindow == this
+        || (keyWindow && keyWindow->parentWindow() == this
+            && keyWindow->windowKind() == platform::Window::DecorationWindowKind);
 }
