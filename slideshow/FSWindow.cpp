@@ -30,5 +30,12 @@ void FSWindow::makeKeyWindow()
         sheet->makeKeyWindow();
         return;
     }
-    activateWindow();
+    takeWindowSystemKeyboard();
+}
+
+bool FSWindow::takesKeysOf(const platform::Window *keyWindow) const
+{
+    return keyWindow == this
+        || (keyWindow && keyWindow->parentWindow() == this
+            && keyWindow->windowKind() == platform::Window::DecorationWindowKind);
 }

@@ -21,6 +21,9 @@ public:
     bool canBecomeMainWindow() const override { return false; }
     // Gives this window the window system's keyboard; the key window stays what it was.
     void makeKeyWindow() override;
+    // The keys of the control windows above it, which never take the window system's keyboard, come through it (a
+    // sheet on it takes its own).
+    bool takesKeysOf(const platform::Window *keyWindow) const override;
     void sendEvent(const platform::Event &event) override;
 
     // Where mouse movement over the photo goes.

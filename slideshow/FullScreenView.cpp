@@ -13,8 +13,6 @@
 #include <Application.h>
 #include <NotificationCenter.h>
 
-#include <QTimer>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -117,6 +115,8 @@ FullScreenView::FullScreenView(const QRectF &displayBounds)
         QObject::connect(&application, &platform::Application::didResignActive, [this] { otherProgramActive(); }));
     m_activation.push_back(
         QObject::connect(&application, &platform::Application::didBecomeActive, [this] { programActiveAgain(); }));
+    m_activation.push_back(QObject::connect(&application, &platform::Application::windowSystemFocusChanged,
+                                            [this](platform::Window *window) { keysWentTo(window); }));
 }
 
 FullScreenView::~FullScreenView()
@@ -139,10 +139,14 @@ void FullScreenView::otherProgramActive()
     if (m_closed || m_inBackground || !m_fullScreenWindow || m_fullScreenWindow->alphaValue() == 0.0)
         return;
     m_leftForAnotherProgram = true;
-    for (platform::Window *window : windows()) {
+    // All come down to the normal level first: a window manager may lift a window it moves to another level to the
+    // top of that level (xfwm4 does, with the photo window the control windows belong to). Then they go to the back,
+    // the photo window first, its control windows after it.
+    const QList<platform::Window *> browser = windows();
+    for (platform::Window *window : browser)
         window->setLevel(platform::Window::NormalWindowLevel);
+    for (platform::Window *window : browser)
         window->lower();
-    }
 }
 
 void FullScreenView::programActiveAgain()
@@ -150,14 +154,17 @@ void FullScreenView::programActiveAgain()
     if (m_closed || !std::exchange(m_leftForAnotherProgram, false))
         return;
     windowToForeground();
-    // The window manager hands the keyboard to the window it chose once it has dealt with the program's requests
-    // (often the main window, hidden behind the browser): the browser asks for it again after that.
-    if (m_fullScreenWindow)
-        QTimer::singleShot(200, m_fullScreenWindow, [window = m_fullScreenWindow] {
-            if (window && window->isVisible() && !window->isActiveWindow()
-                && platform::Application::shared().isActive())
-                window->makeKeyWindow();
-        });
+}
+
+void FullScreenView::keysWentTo(platform::Window *window)
+{
+    // The window manager gave the keyboard to the main window, which lies hidden behind the browser: it does so for a
+    // program the user comes back to (through its task bar or Alt+Tab), also after the browser has asked for the
+    // keyboard. The browser takes it back, unless it is out of the way of a panel or an alert, or of a show.
+    if (m_closed || m_inBackground || m_leftForAnotherProgram || !m_fullScreenWindow
+        || m_fullScreenWindow->alphaValue() == 0.0 || !window || window != platform::Application::shared().mainWindow())
+        return;
+    m_fullScreenWindow->makeKeyWindow();
 }
 
 QList<platform::Window *> FullScreenView::windows() const

@@ -79,6 +79,7 @@ private:
     void fadeControls(bool in);
     void otherProgramActive();
     void programActiveAgain();
+    void keysWentTo(platform::Window *window);
     void stopFollowingActivation();
     QList<platform::Window *> windows() const;
 

@@ -1,17 +1,16 @@
 #include "QuickTimeHelper.h"
 
+#include "FloatsOverTheBrowser.h"
+
 #include <Bundle.h>
 #include <DesktopNotices.h>
 #include <ObjectManager.h>
 #include <Photo.h>
 #include <Slideshow.h>
 #include <UserDefaults.h>
-#include <Window.h>
 #include <Workspace.h>
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -28,7 +27,6 @@
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <QWindow>
 
 #include <cmath>
 
@@ -45,56 +43,6 @@ QLabel *plainLabel(const QString &text = QString())
     return label;
 }
 
-// Keeps the progress window in sight in front of a window that floats above the others (the full-screen browser,
-// from which a movie is saved) while one is up, without taking the keyboard from it: keys such as Escape stay the
-// browser's, and a click on the window's buttons still reaches them.
-class FloatsOverTheBrowser : public QObject
-{
-public:
-    explicit FloatsOverTheBrowser(QWidget *window)
-        : QObject(window)
-        , m_window(window)
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != m_window)
-            return false;
-        if (event->type() == QEvent::Show) {
-            // Told before the window is mapped, which is when the window manager reads it.
-            platform::Window *floating = floatingWindow();
-            m_window->winId();
-            if (QWindow *handle = m_window->windowHandle()) {
-                handle->setTransientParent(floating ? floating->windowHandle() : nullptr);
-                const Qt::WindowFlags flags = floating ? m_window->windowFlags() | Qt::WindowStaysOnTopHint
-                                                       : m_window->windowFlags() & ~Qt::WindowStaysOnTopHint;
-                m_window->overrideWindowFlags(flags);
-                handle->setFlags(flags);
-            }
-        } else if (event->type() == QEvent::WindowActivate) {
-            if (platform::Window *floating = floatingWindow())
-                floating->makeKeyWindow();
-        }
-        return false;
-    }
-
-private:
-    static platform::Window *floatingWindow()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *window = qobject_cast<platform::Window *>(widget); window && window->isVisible()
-                && window->level() > platform::Window::NormalWindowLevel
-                && window->windowKind() != platform::Window::DecorationWindowKind)
-                return window;
-        return nullptr;
-    }
-
-    QWidget *m_window;
-};
-
 } // namespace
 
 QuickTimeHelper &QuickTimeHelper::sharedManager()
@@ -108,21 +56,30 @@ QuickTimeHelper &QuickTimeHelper::sharedInstance()
 {
     static QuickTimeHelper *shared = nullptr;
     if (!shared) {
+        // Never shown before an export: a window mapped and at once withdrawn again is lost by some window managers
+        // (icewm), which then leave it unmapped when the export shows it.
         shared = new QuickTimeHelper(
-            platform::DistributedNotificationCenter::defaultCenter(),
-            platform::Bundle::mainBundle().pathForAuxiliaryExecutable(QStringLiteral("Reelsmith")));
-        shared->m_qtProgWindow->hide();
+            Hidden {}, platform::DistributedNotificationCenter::defaultCenter(),
+            platform::Bundle::mainBundle().pathForAuxiliaryExecutable(QStringLiteral("Reelsmith")), nullptr);
     }
     return *shared;
 }
 
 QuickTimeHelper::QuickTimeHelper(platform::DistributedNotificationCenter &center, const QString &rendererPath,
                                  QObject *parent)
+    : QuickTimeHelper(Hidden {}, center, rendererPath, parent)
+{
+    showAndReset();
+}
+
+QuickTimeHelper::QuickTimeHelper(Hidden, platform::DistributedNotificationCenter &center, const QString &rendererPath,
+                                 QObject *parent)
     : QObject(parent)
     , m_center(center)
     , m_rendererPath(rendererPath)
 {
     buildWindow();
+    resetFields();
     m_observer = m_center.addObserver(
         RendererSender, [this](const platform::DistributedNotification &notice) { messageReceived(notice); });
 }
@@ -186,10 +143,19 @@ void QuickTimeHelper::buildWindow()
     layout->addWidget(m_locationField);
     layout->addLayout(buttons);
     m_qtProgWindow->resize(420, 200);
-    showAndReset();
 }
 
 void QuickTimeHelper::showAndReset()
+{
+    resetFields();
+    // Without a window manager nobody else places the window: it comes up in the middle of the screen.
+    if (!m_qtProgWindow->isVisible())
+        centreOnScreen();
+    m_qtProgWindow->show();
+    m_qtProgWindow->raise();
+}
+
+void QuickTimeHelper::resetFields()
 {
     m_saveFilename->clear();
     m_savePath->clear();
@@ -202,11 +168,6 @@ void QuickTimeHelper::showAndReset()
     m_cancelButton->setText(tr("Cancel"));
     setIndeterminate(false);
     m_qtProgress->setValue(0);
-    // Without a window manager nobody else places the window: it comes up in the middle of the screen.
-    if (!m_qtProgWindow->isVisible())
-        centreOnScreen();
-    m_qtProgWindow->show();
-    m_qtProgWindow->raise();
 }
 
 void QuickTimeHelper::centreOnScreen()

@@ -95,7 +95,14 @@ signals:
     void movieFinished(bool written, const QString &path, const QString &message);
 
 private:
+    struct Hidden
+    {
+    };
+    // The helper with its window not shown yet.
+    QuickTimeHelper(Hidden, platform::DistributedNotificationCenter &center, const QString &rendererPath,
+                    QObject *parent);
     void buildWindow();
+    void resetFields();
     void centreOnScreen();
     void fitWindow();
     void showMovieInFileManager();

@@ -3,8 +3,10 @@
 #include "Screen.h"
 #include "Window.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QWindow>
 
 namespace platform {
 
@@ -23,6 +25,13 @@ Application::Application()
             emit didBecomeActive();
         else
             emit didResignActive();
+    });
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
+        Window *window = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (focused && widget->windowHandle() == focused)
+                window = qobject_cast<Window *>(widget);
+        emit windowSystemFocusChanged(window);
     });
 }
 

@@ -41,6 +41,9 @@ signals:
     void didResignActive();
     void keyWindowChanged(platform::Window *window);
     void mainWindowChanged(platform::Window *window);
+    // The window system gave the keyboard to one of the program's windows (none: to no window of the program). The
+    // window manager decides this, which may differ from the key window the program chose.
+    void windowSystemFocusChanged(platform::Window *window);
 
 private:
     friend class Window;

@@ -22,6 +22,7 @@
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -98,6 +99,31 @@ void requestWindowManagerStates(WId window, const char *first, const char *secon
     xcb_flush(connection);
 }
 
+// Asks the window manager to keep a mapped X window in the layer of ordinary windows or in the one above them, through
+// the older layer hint. Some window managers (icewm) make the "above" state a window was mapped with its layer for
+// good, and take it back only when asked for another layer this way; the others leave the hint to the state, which Qt
+// asks for. Nothing on other platforms.
+void requestWindowManagerLayer(WId window, bool onTop)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window)
+        return;
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    if (!screens.rem)
+        return;
+    constexpr uint32_t normalLayer = 4, onTopLayer = 6;
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window);
+    message.type = internAtom(connection, "_WIN_LAYER");
+    message.data.data32[0] = onTop ? onTopLayer : normalLayer;
+    xcb_send_event(connection, 0, screens.data->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+}
+
 // The X window that holds `window` among the root window's children: the window manager's frame around it, or
 // the window itself where no window manager runs.
 xcb_window_t topLevelAncestor(xcb_connection_t *connection, xcb_window_t window)
@@ -126,17 +152,37 @@ bool viewable(xcb_connection_t *connection, xcb_window_t window)
     return shows;
 }
 
+// Whether the window system's keyboard is with one of the program's windows now. Qt learns of a loss a moment late, so
+// the X server is asked.
+bool programHasKeyboard(xcb_connection_t *connection)
+{
+    xcb_get_input_focus_reply_t *focus
+        = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t focused = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(focus);
+    if (focused == XCB_WINDOW_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    const QWindowList windows = QGuiApplication::allWindows();
+    return std::any_of(windows.cbegin(), windows.cend(), [focused](const QWindow *window) {
+        return window->handle() && xcb_window_t(window->winId()) == focused;
+    });
+}
+
 // Some window managers (icewm, xfwm4) refuse the program's request to activate one of its windows that opens just
-// after the user typed into another (a guide step that a key brings). While the program has the keyboard it hands it
-// on between its own windows itself, once the window shows, as long as the window is still the key window.
+// after the user typed into another (a guide step that a key brings), and some (openbox, icewm) one that is asked for
+// while they are giving the keyboard to another window of the program (the user comes back to the program). While the
+// program has the keyboard it hands it on between its own windows itself, once the window shows, as long as the window
+// still takes the key window's keys. The keyboard of another program the user went to meanwhile is never taken.
 void focusOnceShown(QPointer<Window> window, int attemptsLeft)
 {
     xcb_connection_t *connection = x11Connection();
     if (!connection || !window || !window->isVisible() || window->isActiveWindow() || !QGuiApplication::focusWindow()
-        || Application::shared().keyWindow() != window || attemptsLeft <= 0)
+        || !window->takesKeysOf(Application::shared().keyWindow()) || attemptsLeft <= 0)
         return;
     const QWindow *handle = window->windowHandle();
     if (handle && viewable(connection, xcb_window_t(handle->winId()))) {
+        if (!programHasKeyboard(connection))
+            return;
         xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(handle->winId()), XCB_CURRENT_TIME);
         xcb_flush(connection);
         return;
@@ -575,6 +621,7 @@ void Window::applyFlags()
         && windowHandle()) {
         overrideWindowFlags(flags);
         windowHandle()->setFlags(flags);
+        requestWindowManagerLayer(windowHandle()->winId(), onTop);
         if (onTop)
             raise();
         return;
@@ -710,11 +757,20 @@ void Window::makeKeyWindow()
         return;
     Application::shared().setKeyWindow(this);
     // A window that never takes the window system's keyboard gets its keys through another one.
-    if (!(windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
-        activateWindow();
-        // Checked once the window manager has had its turn with the request.
-        QTimer::singleShot(50, this, [window = QPointer<Window>(this)] { focusOnceShown(window, 200); });
-    }
+    if (!(windowFlags() & Qt::WindowDoesNotAcceptFocus))
+        takeWindowSystemKeyboard();
+}
+
+void Window::takeWindowSystemKeyboard()
+{
+    activateWindow();
+    // Checked once the window manager has had its turn with the request.
+    QTimer::singleShot(50, this, [window = QPointer<Window>(this)] { focusOnceShown(window, 200); });
+}
+
+bool Window::takesKeysOf(const Window *keyWindow) const
+{
+    return keyWindow == this;
 }
 
 void Window::makeMainWindow()

@@ -149,6 +149,9 @@ public:
     virtual bool canBecomeMainWindow() const;
     virtual void makeKeyWindow();
     virtual void makeMainWindow();
+    // Whether the keys of the key window reach the program through this window's share of the window system's
+    // keyboard: the key window's own, unless a window hands its keys on (see takeWindowSystemKeyboard()).
+    virtual bool takesKeysOf(const Window *keyWindow) const;
     bool isKeyWindow() const;
     bool isMainWindow() const;
 
@@ -204,6 +207,11 @@ signals:
     void willClose(platform::Window *window);
 
 protected:
+    // Asks for the window system's keyboard. Where the window manager refuses it while the program has the keyboard,
+    // the program moves it to this window itself once the window shows, as long as the window still takes the key
+    // window's keys (takesKeysOf()).
+    void takeWindowSystemKeyboard();
+
     void paintEvent(QPaintEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -35,6 +35,18 @@
 
 namespace e2e {
 
+// Keeps a screenshot beside the test's log (in the test's working folder, under "window-manager-shots"), for a person
+// to look at, and says where in the log.
+inline void keepShot(const QImage &shot, const QString &name)
+{
+    const QString folder = QDir::current().absoluteFilePath(QStringLiteral("window-manager-shots"));
+    if (shot.isNull() || !QDir().mkpath(folder))
+        return;
+    const QString path = folder + u'/' + name + QStringLiteral(".png");
+    if (shot.save(path, "PNG"))
+        std::printf("screenshot kept: %s\n", qPrintable(path));
+}
+
 // An X server of the test's own, so that keys typed into the program cannot reach, or be taken by, the
 // windows of other tests that share the test run's display.
 class PrivateDisplay

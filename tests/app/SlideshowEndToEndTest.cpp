@@ -113,6 +113,9 @@ const std::string TurnedClockwise = "portrait, top half right, corner upper righ
 class SlideshowEndToEndTest : public e2e::OwnDisplayTest
 {
 protected:
+    // The test's own screen.
+    static constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+
     void TearDown() override
     {
         stopAll({&program, &windowManager});
@@ -165,12 +168,13 @@ protected:
     }
 
     // The screen once the full-screen browser's photo fills much of it (the browser fades in); null if it never does.
+    // A photo of the library shows on 0.3 of the screen, and its thumbnail adds to that only while the controls show.
     QImage waitForBrowser() const
     {
         return waitForScreen(
             [&](const QImage &shot) {
                 const int centre = centreColour(shot);
-                return centre >= 0 && coverage(shot, Colours[centre]) > 0.3;
+                return centre >= 0 && coverage(shot, Colours[centre]) > 0.25;
             },
             30);
     }
@@ -195,6 +199,29 @@ protected:
             return focused != mainWindow && keyboard->visibleWindowsOf(program.processId()).contains(focused);
         });
         return taken ? focused : QString();
+    }
+
+    // Points at the save button at the left of the full-screen browser's bar as a person does, and waits until the bar
+    // shows there (it fades in when the pointer moves, and out again a few seconds after): the button's ring and glyph
+    // are seen over the black below the photo. A compositor shows them dimmer than they are drawn without one. The
+    // pointer is left on the button; false when the bar did not show.
+    bool pointAtTheBrowsersSaveButton() const
+    {
+        const QRect button(kScreenWidth / 2 - 116, kScreenHeight - 75, 27, 27);
+        keyboard->movePointer(button.center().x(), button.top() + 5);
+        const QImage shown = waitForScreen(
+            [&](const QImage &shot) {
+                int light = 0;
+                for (int y = button.top(); y <= button.bottom(); ++y)
+                    for (int x = button.left(); x <= button.right(); ++x) {
+                        const QRgb pixel = shot.pixel(x, y);
+                        light += qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel))) > 76 ? 1 : 0;
+                    }
+                return light >= 60; // about 300 with the bar in, 150 under xfwm4's compositor
+            },
+            20);
+        keyboard->movePointer(button.center().x(), button.center().y() + 1);
+        return !shown.isNull();
     }
 
     // Keeps a picture for a person to look at when CORVANE_TEST_SHOTS names a folder.
@@ -466,12 +493,14 @@ protected:
         activate(std::string(GetParam()) != "none" ? mainWindow : browserKeys);
     }
 
-    // Where the window's middle is on the screen.
-    QPoint middleOf(const QString &window) const
+    // Where the window is on the screen (empty when it is gone).
+    QRect placeOf(const QString &window) const
     {
-        const QRect place = e2e::XWindowProperties(ownDisplay->name()).geometry(e2e::XWindowProperties::window(window));
-        return place.center();
+        return e2e::XWindowProperties(ownDisplay->name()).geometry(e2e::XWindowProperties::window(window));
     }
+
+    // Where the window's middle is on the screen.
+    QPoint middleOf(const QString &window) const { return placeOf(window).center(); }
 
     // Whether the window is seen at its middle: neither the browser's black nor one of its photos shows there.
     static bool seenAt(const QImage &shot, const QPoint &middle)
@@ -483,20 +512,8 @@ protected:
     }
 };
 
-// The desktops where another program shows in front of the browser (icewm keeps a full-screen window above the
-// others, and xfwm4 does not always let it down).
-class AnotherProgramAndTheBrowserTest : public BrowserUnderWindowManagersTest
-{
-};
-
-INSTANTIATE_TEST_SUITE_P(Desktops, AnotherProgramAndTheBrowserTest, ::testing::Values("none", "openbox"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param) == "none" ? std::string("NoWindowManager")
-                                                                      : std::string(info.param);
-                         });
-
-// The desktops where a movie's progress shows in front of the browser (under openbox and icewm it does not yet).
-INSTANTIATE_TEST_SUITE_P(Desktops, BrowserUnderWindowManagersTest, ::testing::Values("none", "xfwm4"),
+INSTANTIATE_TEST_SUITE_P(Desktops, BrowserUnderWindowManagersTest,
+                         ::testing::Values("none", "openbox", "icewm", "xfwm4"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param) == "none" ? std::string("NoWindowManager")
                                                                       : std::string(info.param);
@@ -505,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, BrowserUnderWindowManagersTest, ::testing::Va
 // Another program the user goes to from the full-screen browser shows in front of it while it is active; back in
 // the program (through the main window, as a task bar or Alt+Tab gives it), the browser has the keys: Right moves it
 // on and Escape leaves it, rather than reaching the main window hidden behind it.
-TEST_P(AnotherProgramAndTheBrowserTest, AnotherProgramShowsInFrontAndBackInTheBrowserTheKeysAreItsOwn)
+TEST_P(BrowserUnderWindowManagersTest, AnotherProgramShowsInFrontAndBackInTheBrowserTheKeysAreItsOwn)
 {
     const QString xmessage = QStandardPaths::findExecutable(QStringLiteral("xmessage"));
     if (xmessage.isEmpty())
@@ -529,27 +546,25 @@ TEST_P(AnotherProgramAndTheBrowserTest, AnotherProgramShowsInFrontAndBackInTheBr
         << "the other program did not get the keyboard";
     const QPoint middle = middleOf(elsewhere);
     const QImage seen = waitForScreen([&](const QImage &shot) { return seenAt(shot, middle); }, 20);
-    keep(seen.isNull() ? grab() : seen,
-         QStringLiteral("browser-another-program-%1.png").arg(QLatin1String(GetParam())));
+    e2e::keepShot(seen.isNull() ? grab() : seen,
+                  QStringLiteral("%1-browser-and-another-program").arg(QLatin1String(GetParam())));
     EXPECT_FALSE(seen.isNull()) << "the other program is hidden behind the browser";
     // The user stays there a moment: long enough for the program to count itself left (a quick hop away and
     // back is not a change of program to it). This is the user's pace, not a wait for the program.
     QThread::msleep(2000);
     other.kill();
     other.waitForFinished();
-    // Back in the browser, Right and Escape are its own. (Under a window manager the keyboard does not yet come back
-    // to the browser every time.)
-    if (std::string(GetParam()) != "none") {
-        quit();
-        return;
-    }
+    // Back in the browser, Right and Escape are its own: the browser takes the keyboard back from the main window that
+    // the window manager gives it to.
     comeBack(browserKeys);
+    ASSERT_FALSE(waitForKeysOffTheMainWindow().isEmpty())
+        << "the keyboard stayed with the main window behind the browser";
 
     key(QStringLiteral("Right"));
     EXPECT_FALSE(waitForScreen(
                      [&](const QImage &shot) {
                          const int shown = centreColour(shot, 12);
-                         return shown >= 0 && shown != first && coverage(shot, Colours[shown]) > 0.3;
+                         return shown >= 0 && shown != first && coverage(shot, Colours[shown]) > 0.25;
                      },
                      20)
                      .isNull())
@@ -569,10 +584,7 @@ TEST_P(BrowserUnderWindowManagersTest, AMovieFromTheBrowserShowsItsProgressInFro
     QDir().mkpath(moviesFolder());
     start({QStringLiteral("--show"), QStringLiteral("fullscreen:0")});
     ASSERT_FALSE(waitForBrowser().isNull()) << "the browser did not open";
-    const int width = 1280, height = 800;
-    keyboard->movePointer(width / 2 - 102, height - 70);
-    QThread::msleep(1000); // the bar fades in under the pointer
-    keyboard->movePointer(width / 2 - 102, height - 61);
+    ASSERT_TRUE(pointAtTheBrowsersSaveButton()) << "the browser's bar did not show under the pointer";
     keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_FALSE(saveMovieWithReturn(QStringLiteral("Browser")).isEmpty())
         << "the browser's save button opened no panel";
@@ -581,21 +593,29 @@ TEST_P(BrowserUnderWindowManagersTest, AMovieFromTheBrowserShowsItsProgressInFro
     ASSERT_FALSE(progress.isEmpty()) << "no progress window";
     const QPoint middle = middleOf(progress);
     const QImage seen = waitForScreen([&](const QImage &shot) { return browserShows() && seenAt(shot, middle); }, 20);
-    keep(seen.isNull() ? grab() : seen, QStringLiteral("browser-movie-progress-%1.png").arg(QLatin1String(GetParam())));
+    e2e::keepShot(seen.isNull() ? grab() : seen,
+                  QStringLiteral("%1-browser-movie-progress").arg(QLatin1String(GetParam())));
     EXPECT_FALSE(seen.isNull()) << "the progress is not seen in front of the browser";
 
     // Escape leaves the browser while the movie renders.
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(Keyboard::waitFor([&] { return !browserShows(); })) << "Escape did not leave the browser";
     EXPECT_TRUE(movieMade(moviesFolder() + QStringLiteral("/Browser.m4v"))) << "the movie was not written";
-    // The end message stays in sight until it is closed.
-    ASSERT_FALSE(keyboard->findWindow(QStringLiteral("^Exporting Movie$")).isEmpty()) << "the end message went";
-    const QPoint end = middleOf(progress);
-    const QImage ended = waitForScreen([&](const QImage &shot) { return seenAt(shot, end); }, 20);
-    keep(ended.isNull() ? grab() : ended, QStringLiteral("browser-movie-ended-%1.png").arg(QLatin1String(GetParam())));
-    EXPECT_FALSE(ended.isNull()) << "the end message is not seen";
-    activate(progress);
-    ASSERT_TRUE(Keyboard::waitFor([&] { return keyboard->send({QStringLiteral("getwindowfocus")}) == progress; }));
+    // The end message stays in sight until it is closed. Once the browser went, its window is shown anew, where the
+    // window manager puts the program's windows.
+    QString endMessage;
+    const QImage ended = waitForScreen(
+        [&](const QImage &shot) {
+            endMessage = keyboard->findWindow(QStringLiteral("^Exporting Movie$"));
+            const QRect place = endMessage.isEmpty() ? QRect() : placeOf(endMessage);
+            return !place.isEmpty() && seenAt(shot, place.center());
+        },
+        20);
+    e2e::keepShot(ended.isNull() ? grab() : ended,
+                  QStringLiteral("%1-browser-movie-ended").arg(QLatin1String(GetParam())));
+    ASSERT_FALSE(ended.isNull()) << "the end message is not seen";
+    activate(endMessage);
+    ASSERT_TRUE(Keyboard::waitFor([&] { return keyboard->send({QStringLiteral("getwindowfocus")}) == endMessage; }));
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(Keyboard::waitFor([&] {
         return keyboard
@@ -1015,9 +1035,8 @@ TEST_P(SaveMoviePanelsEndToEndTest, ReturnInEachSaveMoviePanelMakesItsMovie)
     focusMainWindow();
     key(QStringLiteral("ctrl+f"));
     ASSERT_FALSE(keyboard->findWindow(QStringLiteral("^Filmstrip Viewer$")).isEmpty()) << "the browser did not open";
-    keyboard->movePointer(width / 2 - 102, height - 70);
-    QThread::msleep(1000); // the bar fades in under the pointer
-    click(QPoint(width / 2 - 102, height - 61));
+    ASSERT_TRUE(pointAtTheBrowsersSaveButton()) << "the browser's bar did not show under the pointer";
+    keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
     const QString panel = keyboard->findWindow(QStringLiteral("^Save Movie$"));
     ASSERT_FALSE(panel.isEmpty()) << "the browser's save button opened no panel";
     // Seen above the browser: the middle of the panel shows the panel, neither the browser's black nor a photo.

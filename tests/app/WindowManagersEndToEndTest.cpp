@@ -11,21 +11,11 @@
 
 namespace window_managers_e2e {
 
+using e2e::keepShot;
 using e2e::Keyboard;
 using e2e::XWindowProperties;
 
 const QList<QColor> Colours = {QColor(230, 20, 20), QColor(20, 200, 40), QColor(30, 40, 230), QColor(240, 160, 20)};
-
-// Keeps a screenshot beside the test's log (in the test's working folder), and says where in the log.
-void keepShot(const QImage &shot, const QString &name)
-{
-    const QString folder = QDir::current().absoluteFilePath(QStringLiteral("window-manager-shots"));
-    if (shot.isNull() || !QDir().mkpath(folder))
-        return;
-    const QString path = folder + u'/' + name + QStringLiteral(".png");
-    if (shot.save(path, "PNG"))
-        std::printf("screenshot kept: %s\n", qPrintable(path));
-}
 
 // Whether a pixel shows the hue of the colour: a window darkened over black keeps it, black does not.
 bool showsHue(QRgb pixel, const QColor &colour)

@@ -126,6 +126,28 @@ TEST_F(FullScreenWindows, ThePhotoViewPlacesItsWindowsAndFitsThePhoto)
     EXPECT_FLOAT_EQ(small.photoMatrix()->imageScale(), 40.0f / 53.0f);
 }
 
+// The photo window holds the window system's keyboard for the control windows above it, which never take it: when the
+// program hands the keyboard on itself, a sheet on the photo window or another window of the program keeps its own.
+TEST_F(FullScreenWindows, ThePhotoWindowTakesTheKeysOfItsControlWindowsOnly)
+{
+    FullScreenView view(QRectF(0, 0, 1280, 800));
+    FSWindow *photoWindow = view.fullScreenWindow();
+    platform::Window sheet(QRectF(400, 400, 300, 200));
+    photoWindow->addChildWindow(&sheet, platform::Window::Above);
+    platform::Window other(QRectF(0, 0, 300, 200));
+    const struct
+    {
+        const char *what;
+        const platform::Window *keyWindow;
+        bool takes;
+    } cases[] = {{"the bar", view.browserMenu(), true},   {"the strip", view.filmstripWindow(), true},
+                 {"the photo window", photoWindow, true}, {"a titled window on it", &sheet, false},
+                 {"another window", &other, false},       {"no key window", nullptr, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(photoWindow->takesKeysOf(c.keyWindow), c.takes) << c.what;
+    photoWindow->removeChildWindow(&sheet);
+}
+
 TEST_F(FullScreenWindows, ControlsFadeOnlyWhenTheMouseIsOutsideTheirWindows)
 {
     FullScreenView view(QRectF(0, 0, 1280, 800));
