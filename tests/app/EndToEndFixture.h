@@ -629,4 +629,40 @@ protected:
     std::optional<Keyboard> keyboard;
 };
 
+// A test run once under each window manager its parameter names ("none" for none: openbox, icewm, xfwm4), on a
+// display of its own; skipped where that window manager is not installed.
+class WindowManagerTest : public OwnDisplayTest, public ::testing::WithParamInterface<const char *>
+{
+public:
+    // The test's name for its parameter: "NoWindowManager" or the window manager's.
+    static std::string desktopName(const ::testing::TestParamInfo<const char *> &info)
+    {
+        return std::string(info.param) == "none" ? std::string("NoWindowManager") : std::string(info.param);
+    }
+
+protected:
+    void SetUp() override
+    {
+        OwnDisplayTest::SetUp();
+        if (IsSkipped())
+            return;
+        const QString manager = QLatin1String(GetParam());
+        if (manager == QLatin1String("none"))
+            return;
+        QStringList arguments;
+        if (manager == QLatin1String("openbox"))
+            arguments << QStringLiteral("--sm-disable");
+        if (!startWindowManager(windowManager, manager, arguments))
+            GTEST_SKIP() << qPrintable(manager) << " is not installed (scripts/setup installs it)";
+    }
+
+    void TearDown() override
+    {
+        stopAll({&windowManager});
+        OwnDisplayTest::TearDown();
+    }
+
+    QProcess windowManager;
+};
+
 } // namespace e2e

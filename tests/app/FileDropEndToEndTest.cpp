@@ -36,24 +36,13 @@ bool showsColour(const QImage &screen, const QRect &area, const QColor &colour)
 }
 
 // Under the window manager of the test's parameter ("none" for none), on a display of the test's own.
-class FileDropEndToEndTest : public e2e::OwnDisplayTest, public ::testing::WithParamInterface<const char *>
+class FileDropEndToEndTest : public e2e::WindowManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        OwnDisplayTest::SetUp();
-        if (IsSkipped())
-            return;
-        const QString manager = QLatin1String(GetParam());
-        if (manager != QLatin1String("none")
-            && !startWindowManager(windowManager, manager, {QStringLiteral("--sm-disable")}))
-            GTEST_SKIP() << qPrintable(manager) << " is not installed (scripts/setup installs it)";
-    }
-
     void TearDown() override
     {
-        stopAll({&program, &source, &windowManager});
-        OwnDisplayTest::TearDown();
+        stopAll({&program, &source});
+        WindowManagerTest::TearDown();
     }
 
     QString writePicture(const QString &path, const QColor &colour) const
@@ -203,15 +192,11 @@ protected:
     QProcess program;
     QProcess source;
     QString sourceOutput;
-    QProcess windowManager;
     QString mainWindow;
 };
 
 INSTANTIATE_TEST_SUITE_P(Desktops, FileDropEndToEndTest, ::testing::Values("none", "openbox"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param) == "none" ? std::string("NoWindowManager")
-                                                                      : std::string(info.param);
-                         });
+                         e2e::WindowManagerTest::desktopName);
 
 // A picture and a folder dragged together onto the photo grid come in: the grid shows them and the library saved
 // at the end holds them. A big folder dropped next starts an import; a picture dropped while it runs is refused

@@ -32,28 +32,13 @@ bool showsHue(QRgb pixel, const QColor &colour)
 }
 
 // Runs under the window manager of the test's parameter ("none" for none), on a display of the test's own.
-class WindowManagersEndToEndTest : public e2e::OwnDisplayTest, public ::testing::WithParamInterface<const char *>
+class WindowManagersEndToEndTest : public e2e::WindowManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        OwnDisplayTest::SetUp();
-        if (IsSkipped())
-            return;
-        const QString manager = QLatin1String(GetParam());
-        if (manager == QLatin1String("none"))
-            return;
-        QStringList arguments;
-        if (manager == QLatin1String("openbox"))
-            arguments << QStringLiteral("--sm-disable");
-        if (!startWindowManager(windowManager, manager, arguments))
-            GTEST_SKIP() << qPrintable(manager) << " is not installed (scripts/setup installs it)";
-    }
-
     void TearDown() override
     {
-        stopAll({&program, &windowManager});
-        OwnDisplayTest::TearDown();
+        stopAll({&program});
+        WindowManagerTest::TearDown();
     }
 
     QString shotName(const QString &what) const { return QLatin1String(GetParam()) + u'-' + what; }
@@ -154,15 +139,11 @@ protected:
     }
 
     QProcess program;
-    QProcess windowManager;
     QString mainWindow;
 };
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowManagersEndToEndTest, ::testing::Values("none", "openbox", "icewm", "xfwm4"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param) == "none" ? std::string("NoWindowManager")
-                                                                      : std::string(info.param);
-                         });
+                         e2e::WindowManagerTest::desktopName);
 
 // The tool tip of the tag grid's switch at the window's foot, the pointer at the switch's top: the tip stays inside
 // the part of the screen the desktop leaves to windows, clear of a panel along the screen's foot (icewm's task bar).
@@ -401,10 +382,7 @@ class CrashReporterWindowTest : public WindowManagersEndToEndTest
 };
 
 INSTANTIATE_TEST_SUITE_P(Desktops, CrashReporterWindowTest, ::testing::Values("none", "openbox"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param) == "none" ? std::string("NoWindowManager")
-                                                                      : std::string(info.param);
-                         });
+                         e2e::WindowManagerTest::desktopName);
 
 // The crash reporter's window opens in the middle of the screen, with a window manager and without one.
 TEST_P(CrashReporterWindowTest, ItsWindowOpensCentred)
