@@ -172,6 +172,19 @@ protected:
         return now;
     }
 
+    // Names every face in the face grid, as a person does (Ctrl+T, Ctrl+A, the name, Return), and goes back to
+    // the photos.
+    void nameEveryFace(const QString &name) const
+    {
+        key(QStringLiteral("ctrl+t"));
+        ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QStringLiteral("Box Grid"));
+        key(QStringLiteral("ctrl+a"));
+        type(name);
+        key(QStringLiteral("Return"));
+        key(QStringLiteral("ctrl+t"));
+        ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Grid")), QStringLiteral("Photo Grid"));
+    }
+
     void quit(QProcess &program, const QString &window) const
     {
         keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
@@ -467,13 +480,7 @@ TEST_F(WindowRedrawEndToEndTest, ATurnedPhotoPutInTheTrashAndBackKeepsItsPersons
                              const std::function<bool(const QImage &)> &wanted) {
         return personsPicture(running, places, shot, wanted);
     };
-    key(QStringLiteral("ctrl+t"));
-    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QStringLiteral("Box Grid"));
-    key(QStringLiteral("ctrl+a"));
-    type(QStringLiteral("Eileen Park"));
-    key(QStringLiteral("Return"));
-    key(QStringLiteral("ctrl+t"));
-    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Grid")), QStringLiteral("Photo Grid"));
+    ASSERT_NO_FATAL_FAILURE(nameEveryFace(QStringLiteral("Eileen Park")));
     const QImage upright
         = picture(program, listing, QStringLiteral("tag-named.png"), [](const QImage &) { return true; });
     ASSERT_FALSE(upright.isNull()) << "the face was not named";
@@ -550,13 +557,7 @@ TEST_F(WindowRedrawEndToEndTest, ThePersonsPictureFollowsATurnAndTheFilmstripFra
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
     ASSERT_TRUE(listing.readUntil(program, [&] { return listing.cells.contains(QStringLiteral("photo-grid-face")); }))
         << "the astronaut is not the first photo";
-    key(QStringLiteral("ctrl+t"));
-    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QStringLiteral("Box Grid"));
-    key(QStringLiteral("ctrl+a"));
-    type(QStringLiteral("Eileen Park"));
-    key(QStringLiteral("Return"));
-    key(QStringLiteral("ctrl+t"));
-    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Grid")), QStringLiteral("Photo Grid"));
+    ASSERT_NO_FATAL_FAILURE(nameEveryFace(QStringLiteral("Eileen Park")));
     const QImage upright
         = personsPicture(program, listing, QStringLiteral("single-named.png"), [](const QImage &) { return true; });
     ASSERT_FALSE(upright.isNull()) << "the face was not named";
