@@ -14,6 +14,8 @@
 #include "MainTabView.h"
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
+#include "PhotoInfoPanel.h"
+#include "PhotoPrinter.h"
 #include "ShareTray.h"
 #include "SinglePhotoViews.h"
 #include "SpeedDialWindow.h"
@@ -206,10 +208,11 @@ void MenuCommands::perform(MenuCommand command, const MenuSender &sender)
     // The smart-slideshow sheet is never enabled in the menu; `--show smart-slideshows` reaches it.
     case C::SmartSlideshows:
         return m_controller->services().preferences->showSmartSlideshowWindow();
-    // Print and the transitions are never enabled; photo info and new smart slideshow do nothing.
-    case C::CheckUpdates:
     case C::Print:
+        return PhotoPrinter::printWithDialog(m_controller->photosSelected(), m_controller->mainWindow());
     case C::PhotoInfo:
+        return photoInfoPanel()->orderFront();
+    // The transitions are never enabled; new smart slideshow does nothing.
     case C::NewSmartSlideshow:
     case C::Transitions:
         return;
@@ -221,6 +224,14 @@ void MenuCommands::perform(MenuCommand command, const MenuSender &sender)
 void MenuCommands::menuItemAbout()
 {
     AboutWindowController::aboutController()->showWindow();
+}
+
+PhotoInfoPanel *MenuCommands::photoInfoPanel()
+{
+    if (!m_photoInfo)
+        m_photoInfo = std::make_unique<PhotoInfoPanel>(m_controller->mainWindow(),
+                                                       [this] { return m_controller->photosSelected(); });
+    return m_photoInfo.get();
 }
 
 void MenuCommands::menuItemPreferences()

@@ -21,6 +21,7 @@
 class AppController;
 class MainMenu;
 class MainWindow;
+class PhotoInfoPanel;
 namespace platform {
 class Button;
 class DisplayFade;
@@ -112,6 +113,8 @@ public:
     void menuItemRotateClockwise();
     void menuItemRotateCounterClockwise();
     void openHelpPage(const QString &path);
+    // The Photo Info panel, made the first time it is asked for.
+    PhotoInfoPanel *photoInfoPanel();
 
     bool importSheetIsOpen() const { return m_importSheetIsOpen; }
 
@@ -165,4 +168,5 @@ private:
     std::function<void()> m_followRatings;
     std::function<void(const QUrl &)> m_openUrl;
     std::function<void(const QUrl &)> m_showHelpPage;
+    std::unique_ptr<PhotoInfoPanel> m_photoInfo;
 };
