@@ -133,8 +133,8 @@ QList<PhotoInfo::Row> PhotoInfo::rowsForPhoto(Photo &photo)
     const std::shared_ptr<Metadata> metadata = photo.metadata();
     add(tr("Size"), metadata ? pixelSize(*metadata) : QString());
 
-    // The library's date came from the picture's own data or from iPhoto; a picture without a date of its own
-    // has the file's date, which is all there is to go by.
+    // The library's date came from the picture's EXIF data, a raw file's shooting date or iPhoto; for a picture
+    // without a date of its own the file's date is all there is to go by, and is said to be that.
     const QDateTime date = photo.date();
     const std::optional<QDateTime> pictureDate = metadata ? metadata->dateCreated() : std::nullopt;
     if (isKnownDate(date)) {
@@ -144,7 +144,7 @@ QList<PhotoInfo::Row> PhotoInfo::rowsForPhoto(Photo &photo)
         else if (!photo.guid().isEmpty() || photo.iPhotoId())
             add(tr("Date from"), tr("iPhoto"));
         else
-            add(tr("Date from"), tr("the library"));
+            add(tr("Date from"), tr("the picture file's shooting date"));
     } else if (exists && file.lastModified().isValid()) {
         add(tr("Date taken"), dateText(file.lastModified()));
         add(tr("Date from"), tr("the file's date (the picture carries none of its own)"));
