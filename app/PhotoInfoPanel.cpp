@@ -73,7 +73,11 @@ void PhotoInfoPanel::orderFront()
     refresh();
     if (m_mainWindow && m_window->parentWindow() != m_mainWindow)
         m_mainWindow->addChildWindow(m_window.get(), platform::Window::Above);
-    m_window->makeKeyAndOrderFront();
+    // The panel takes the keyboard as it opens, but the main window stays the program's key window: a click there
+    // gives its keys back to the grid (the main window would otherwise hand them to the child window that had
+    // them last), so that the arrow keys go on choosing photos while the panel shows them.
+    m_window->orderFront();
+    m_window->activateWindow();
     m_text->setFocus();
     m_follow.start();
 }

@@ -17,7 +17,7 @@ class PhotoInfoAndPrintEndToEndTest : public e2e::OwnDisplayTest
 protected:
     void TearDown() override
     {
-        stopAll({&program});
+        stopAll({&program, &windowManager});
         OwnDisplayTest::TearDown();
     }
 
@@ -83,13 +83,21 @@ protected:
         return panel;
     }
 
-    // What the panel says, as a person copies it: all of its text selected and copied, then pasted (by xclip).
+    // What the panel says, as a person copies it: a click into its text, all of it selected and copied, then pasted
+    // (by xclip).
     // Waits until the text holds every one of `wanted`; answers the last text read.
     QString panelTextOnceItHolds(const QString &panel, const QStringList &wanted)
     {
         QString text;
         const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
         Keyboard::waitFor([&] {
+            // A click into the panel's text gives it the keys, as a person gives them.
+            QHash<QString, int> geometry;
+            for (const QString &line :
+                 keyboard->send({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), panel}).split(u'\n'))
+                geometry.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+            clickAt(QPoint(geometry.value(QStringLiteral("X")) + geometry.value(QStringLiteral("WIDTH")) / 2,
+                           geometry.value(QStringLiteral("Y")) + geometry.value(QStringLiteral("HEIGHT")) / 2));
             focus(panel);
             key(QStringLiteral("ctrl+a"));
             key(QStringLiteral("ctrl+c"));
@@ -119,9 +127,22 @@ protected:
     }
 
     QProcess program;
+    QProcess windowManager;
     QString mainWindow;
     QHash<QString, QRect> places; // "title Photos", "cell photo-grid"
 };
+
+// Photo Info with no window manager and under one.
+class PhotoInfoUnderWindowManagersTest : public PhotoInfoAndPrintEndToEndTest,
+                                         public ::testing::WithParamInterface<const char *>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(PhotoInfoAndPrintEndToEndTest, PhotoInfoUnderWindowManagersTest,
+                         ::testing::Values("none", "openbox"), [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param) == "none" ? std::string("NoWindowManager")
+                                                                      : std::string(info.param);
+                         });
 
 } // namespace photo_info_print_e2e
 
@@ -131,10 +152,13 @@ using namespace photo_info_print_e2e;
 
 // A scan without a date of its own and a camera's JPEG: the panel shows the selected one's details and goes with the
 // selection from one to the other; Escape and Close Window put it away.
-TEST_F(PhotoInfoAndPrintEndToEndTest, PhotoInfoShowsTheSelectedJpegsCameraDateAndSizeAndFollowsTheSelection)
+TEST_P(PhotoInfoUnderWindowManagersTest, PhotoInfoShowsTheSelectedJpegsCameraDateAndSizeAndFollowsTheSelection)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
         GTEST_SKIP() << "needs xclip (scripts/setup installs it)";
+    if (std::string(GetParam()) != "none"
+        && !startWindowManager(windowManager, QLatin1String(GetParam()), {QStringLiteral("--sm-disable")}))
+        GTEST_SKIP() << GetParam() << " is not installed (scripts/setup installs it)";
     const QString folder = root + QStringLiteral("/home/Pictures/Shots");
     QDir().mkpath(folder);
     graphicstest::writeFile(folder, QStringLiteral("camera.jpg"),
@@ -162,8 +186,10 @@ TEST_F(PhotoInfoAndPrintEndToEndTest, PhotoInfoShowsTheSelectedJpegsCameraDateAn
     EXPECT_TRUE(text.contains(QStringLiteral("Date from:\tthe file's date"))) << qPrintable(text);
     EXPECT_FALSE(text.contains(QStringLiteral("Camera:"))) << qPrintable(text);
 
-    // The next photo, chosen in the grid with the arrow key while the panel stays open.
+    // The next photo, chosen in the grid with a click and the arrow key while the panel stays open: the click gives
+    // the keys back to the grid.
     focus(mainWindow);
+    clickAt(places.value(QStringLiteral("cell photo-grid")).center());
     key(QStringLiteral("Right"));
     text = panelTextOnceItHolds(panel, {QStringLiteral("Name:\tcamera.jpg")});
     for (const char *line : {"Size:\t120 × 80 pixels", "Camera:\tCorvane X100", "Exposure:\t1/250 s, f/2.8",
