@@ -12,6 +12,7 @@
 #include <LibraryPictureServices.h>
 #include <Tag.h>
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -42,6 +43,23 @@ QByteArray cameraJpeg()
                                           exif["Exif.GPSInfo.GPSLatitude"].setValue(&latitude);
                                           exif["Exif.GPSInfo.GPSLongitude"].setValue(&longitude);
                                       });
+}
+
+// A JPEG of sRGB green as an Adobe RGB file stores it, its profile in an APP2 segment as cameras write it.
+QByteArray adobeRgbGreenJpeg()
+{
+    QImage green(32, 24, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    green.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    QImage stored = green.convertedToColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    stored.setColorSpace(QColorSpace());
+    QByteArray jpeg = graphicstest::encode(stored, "jpeg");
+    const QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    QByteArray segment("\xFF\xE2", 2);
+    const int length = 2 + 12 + 2 + int(icc.size());
+    segment.append(char(length >> 8)).append(char(length & 0xFF));
+    segment.append(QByteArray("ICC_PROFILE\0", 12)).append(char(1)).append(char(1)).append(icc);
+    return jpeg.insert(2, segment);
 }
 
 class PhotoDetailsTest : public ShellFixture
@@ -146,8 +164,9 @@ TEST_F(PhotoDetailsTest, ThePanelTextSaysWhatToSelectUnlessOnePhotoIs)
     EXPECT_TRUE(PhotoInfo::textForSelection({one}).contains(QStringLiteral("Camera:\tCorvane X100")));
 }
 
-// A photo turned a quarter clockwise prints as the views show it: the picture's top-left corner at the top right.
-TEST_F(PhotoDetailsTest, PicturesPrintTurnedAsShownAndAnUnreadableFileIsNamedNotSkippedSilently)
+// A photo turned a quarter clockwise prints as the views show it (the picture's top-left corner at the top right),
+// in the colours they draw it in; a file that cannot be read is named, and nothing is printed when none can.
+TEST_F(PhotoDetailsTest, PicturesPrintTurnedAndInTheViewsColoursAndAnUnreadableFileIsNamedNotSkipped)
 {
     const PhotoPtr turned
         = photoOf(QStringLiteral("turned.png"), graphicstest::encode(graphicstest::quadrants(60, 40), "png"));
@@ -157,6 +176,11 @@ TEST_F(PhotoDetailsTest, PicturesPrintTurnedAsShownAndAnUnreadableFileIsNamedNot
     EXPECT_STREQ(colourName(shown, 35, 5), "red");
     EXPECT_STREQ(colourName(shown, 5, 5), "blue");
     EXPECT_STREQ(colourName(shown, 35, 55), "green");
+
+    // In the colours the views draw: an Adobe RGB file's numbers come out as the sRGB green they stand for.
+    const PhotoPtr adobe = photoOf(QStringLiteral("adobe.jpg"), adobeRgbGreenJpeg());
+    const QColor printed = PhotoPrinter::pictureAsShown(*adobe, 0).pixelColor(16, 12);
+    EXPECT_TRUE(printed.red() < 20 && printed.green() > 235 && printed.blue() < 20) << qPrintable(printed.name());
 
     const PhotoPtr damaged = photoOf(QStringLiteral("damaged.jpg"), cameraJpeg());
     QFile file(folder + QStringLiteral("/damaged.jpg"));
