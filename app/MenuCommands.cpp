@@ -331,8 +331,8 @@ void MenuCommands::menuItemSpeedDialSetup()
 void MenuCommands::close()
 {
     // Close Window closes the window in front of the main window (About, the preferences, the help, the speed
-    // dial, a sheet, which ends as its own Cancel or Done ends it); in the main window it puts the speed dial away,
-    // and the main window itself stays.
+    // dial, a sheet, which ends as its own Cancel or Done ends it); in the main window it puts the speed dial and the
+    // photo info away, and the main window itself stays.
     QWidget *front = QApplication::activeWindow();
     if (front && front->isVisible() && front != m_controller->mainWindow()) {
         if (platform::Window *window = platform::Window::forWidget(front))
@@ -343,6 +343,8 @@ void MenuCommands::close()
     }
     if (SpeedDialWindow *speedDial = m_controller->speedDialWindow())
         speedDial->orderOut();
+    if (m_photoInfo)
+        m_photoInfo->orderOut();
 }
 
 // --- View options

@@ -209,6 +209,13 @@ TEST_P(PhotoInfoUnderWindowManagersTest, PhotoInfoShowsTheSelectedJpegsCameraDat
     key(QStringLiteral("ctrl+w"));
     EXPECT_TRUE(Keyboard::waitFor([&] { return windowTitled(QStringLiteral("^Photo Info$")).isEmpty(); }))
         << "Close Window did not put the panel away";
+    // From the main window too, once a click there has taken the keys.
+    ASSERT_FALSE(openPhotoInfo().isEmpty());
+    focus(mainWindow);
+    clickAt(places.value(QStringLiteral("cell photo-grid")).center());
+    key(QStringLiteral("ctrl+w"));
+    EXPECT_TRUE(Keyboard::waitFor([&] { return windowTitled(QStringLiteral("^Photo Info$")).isEmpty(); }))
+        << "Close Window in the main window did not put the panel away";
     ASSERT_NO_FATAL_FAILURE(quit());
 }
 
