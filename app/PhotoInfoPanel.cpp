@@ -51,11 +51,6 @@ PhotoInfoPanel::PhotoInfoPanel(platform::Window *mainWindow, Selection selection
 
 PhotoInfoPanel::~PhotoInfoPanel() = default;
 
-QString PhotoInfoPanel::text() const
-{
-    return m_text->toPlainText();
-}
-
 void PhotoInfoPanel::refresh()
 {
     const QString text = PhotoInfo::textForSelection(m_selection ? m_selection() : QList<PhotoPtr>());

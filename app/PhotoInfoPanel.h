@@ -32,7 +32,6 @@ public:
     ~PhotoInfoPanel() override;
 
     platform::Window *window() const { return m_window.get(); }
-    QString text() const;
     // In front (centred on the screen the first time) with the keyboard, showing the selection now.
     void orderFront();
     void orderOut();

@@ -57,9 +57,11 @@ PhotoPrinter::Result PhotoPrinter::print(QPrinter &printer, const QList<PhotoPtr
 {
     Result result;
     QPainter painter;
-    // The page's printable area in the printer's pixels; no picture is decoded larger than the page takes.
+    // The page's printable area in the printer's pixels. No picture is decoded larger than the page takes at
+    // 300 pixels an inch, what photo printers resolve; a smaller one is drawn larger.
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const int longest = int(std::ceil(std::max(page.width(), page.height())));
+    const double perPrinterPixel = std::min(1.0, PixelsPerInch / std::max(1, printer.resolution()));
+    const int longest = int(std::ceil(std::max(page.width(), page.height()) * perPrinterPixel));
     for (const PhotoPtr &photo : photos) {
         if (!photo)
             continue;

@@ -15,6 +15,8 @@ class QWidget;
 class PhotoPrinter
 {
 public:
+    static constexpr double PixelsPerInch = 300;
+
     struct Result
     {
         int printed = 0;

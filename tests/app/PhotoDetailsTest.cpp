@@ -206,6 +206,12 @@ TEST_F(PhotoDetailsTest, PicturesPrintTurnedAndInTheViewsColoursAndAnUnreadableF
     EXPECT_EQ(nothing.printed, 0);
     EXPECT_FALSE(QFileInfo::exists(none));
     EXPECT_TRUE(PhotoPrinter::problemText(nothing, 1).startsWith(QStringLiteral("No photo could be printed:")));
+
+    // A file that cannot be written is said too.
+    printer.setOutputFileName(folder + QStringLiteral("/no such folder/printed.pdf"));
+    const PhotoPrinter::Result refused = PhotoPrinter::print(printer, {turned});
+    EXPECT_EQ(refused.printed, 0);
+    EXPECT_TRUE(PhotoPrinter::problemText(refused, 1).contains(QStringLiteral("cannot be written")));
 }
 
 } // namespace
