@@ -47,16 +47,21 @@ HelpViewer::HelpViewer() = default;
 
 QUrl HelpViewer::pageForPath(const QString &path)
 {
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_/-]*$"));
-    QString name = path;
-    if (!allowed.match(name).hasMatch())
+    // A page, and after a '#' the id of a section of it.
+    static const QRegularExpression allowed(QStringLiteral("^([A-Za-z0-9_/-]*)(?:#([A-Za-z0-9_-]*))?$"));
+    const QRegularExpressionMatch parts = allowed.match(path);
+    if (!parts.hasMatch())
         return QUrl();
+    QString name = parts.captured(1);
     name.remove(QRegularExpression(QStringLiteral("^/*(help/)?")));
     while (name.endsWith(u'/'))
         name.chop(1);
     if (name.isEmpty() || name.contains(QStringLiteral("//")))
         return QUrl();
-    return QUrl::fromLocalFile(helpRoot() + u'/' + name + QStringLiteral(".html"));
+    QUrl page = QUrl::fromLocalFile(helpRoot() + u'/' + name + QStringLiteral(".html"));
+    if (const QString section = parts.captured(2); !section.isEmpty())
+        page.setFragment(section);
+    return page;
 }
 
 void HelpViewer::build()
@@ -105,6 +110,9 @@ void HelpViewer::showPage(const QUrl &page)
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    // Shown and laid out at its size, the page goes to its section.
+    if (m_missing.isEmpty() && page.hasFragment())
+        m_browser->scrollToAnchor(page.fragment());
 }
 
 void HelpViewer::followLink(const QUrl &link)

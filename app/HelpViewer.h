@@ -20,11 +20,14 @@ public:
     // The one viewer, made on first use.
     static HelpViewer &shared();
 
-    // The shipped page for a help path: its file URL (the file need not exist); empty for a path that names
-    // no page (one that leaves the help folder, or holds anything but letters, digits, '-', '_' and '/').
+    // The shipped page for a help path: its file URL (the file need not exist), with the section named after a
+    // '#' ("/help/desktop/sharing/#automatic-sharing") as its fragment; empty for a path that names no page (one
+    // that leaves the help folder, or holds anything but letters, digits, '-', '_' and '/', and in the section
+    // anything but letters, digits, '-' and '_').
     static QUrl pageForPath(const QString &path);
 
-    // Shows the page of a file URL under the help folder, or says that it is missing.
+    // Shows the page of a file URL under the help folder, at the section its fragment names, or says that it is
+    // missing.
     void showPage(const QUrl &page);
     QWidget *window() const { return m_window; }
     QTextBrowser *browser() const { return m_browser; }

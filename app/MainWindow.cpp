@@ -2,6 +2,7 @@
 
 #include "BreadCrumbPlacement.h"
 #include "LibraryLoadingIndicator.h"
+#include "LibrarySetupView.h"
 #include "MainTabView.h"
 #include "SolidBackgroundView.h"
 
@@ -388,7 +389,7 @@ View *MainWindow::loadingTab()
 View *MainWindow::librarySetupTab()
 {
     const QRectF area = mainTabView->bounds();
-    librarySetupBackground = new KXBackgroundView(area);
+    librarySetupBackground = new LibrarySetupView(area);
     librarySetupBackground->setBackgroundImage(art("pattern_dot"));
     librarySetupBackground->setBackgroundColor(QColor(45, 45, 45));
     const double middle = area.height() / 2, centre = area.width() / 2;

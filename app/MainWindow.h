@@ -18,6 +18,7 @@ class KXRulerView;
 class KXScrollView;
 class KXSlider;
 class LibraryLoadingIndicator;
+class LibrarySetupView;
 class MainTabView;
 namespace platform {
 class Button;
@@ -148,7 +149,7 @@ public:
     // What stopped the last share (addresses that are not valid, nobody to share with).
     platform::TextField *shareProblemText = nullptr;
 
-    KXBackgroundView *librarySetupBackground = nullptr;
+    LibrarySetupView *librarySetupBackground = nullptr;
     platform::Button *managedLibraryButton = nullptr; // tag 0
     platform::Button *iPhotoLibraryButton = nullptr; // tag 1
     platform::TextField *libraryLoadText = nullptr;

@@ -14,6 +14,7 @@
 #include "MainTabView.h"
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
+#include "NewSmartSlideshowSheet.h"
 #include "PhotoInfoPanel.h"
 #include "PhotoPrinter.h"
 #include "ShareTray.h"
@@ -205,17 +206,16 @@ void MenuCommands::perform(MenuCommand command, const MenuSender &sender)
         return openHelpPage(QStringLiteral("/help/desktop/keyboard-shortcuts/"));
     case C::ServiceAndSupport:
         return openHelpPage(QStringLiteral("/help/feedback/desktop/"));
-    // The smart-slideshow sheet is never enabled in the menu; `--show smart-slideshows` reaches it.
     case C::SmartSlideshows:
         return m_controller->services().preferences->showSmartSlideshowWindow();
+    case C::NewSmartSlideshow:
+        return menuItemNewSmartSlideshow();
+    case C::Transitions:
+        return menuItemTransitions();
     case C::Print:
         return PhotoPrinter::printWithDialog(m_controller->photosSelected(), m_controller->mainWindow());
     case C::PhotoInfo:
         return photoInfoPanel()->orderFront();
-    // The transitions are never enabled; new smart slideshow does nothing.
-    case C::NewSmartSlideshow:
-    case C::Transitions:
-        return;
     }
 }
 
@@ -320,6 +320,18 @@ void MenuCommands::menuItemTagGroups(const MenuSender &)
 {
     if (GroupSheet *sheet = m_controller->groupSheet())
         sheet->show();
+}
+
+void MenuCommands::menuItemNewSmartSlideshow()
+{
+    if (!m_newSmartSlideshowSheet)
+        m_newSmartSlideshowSheet = std::make_unique<NewSmartSlideshowSheet>(m_controller->mainWindow());
+    m_newSmartSlideshowSheet->show();
+}
+
+void MenuCommands::menuItemTransitions()
+{
+    m_controller->services().preferences->showTransitionSettings();
 }
 
 void MenuCommands::menuItemSpeedDialSetup()
@@ -783,9 +795,11 @@ QUrl MenuCommands::helpPageAddress(const QString &path)
     QString basePath = base.path();
     while (basePath.endsWith(u'/'))
         basePath.chop(1);
-    base.setPath(basePath + path);
+    // A section of the page ("/help/desktop/sharing/#automatic-sharing") is the address's fragment.
+    const qsizetype hash = path.indexOf(u'#');
+    base.setPath(basePath + path.left(hash));
     base.setQuery(QString());
-    base.setFragment(QString());
+    base.setFragment(hash < 0 ? QString() : path.mid(hash + 1));
     return base;
 }
 
@@ -828,6 +842,7 @@ MenuValidation::State MenuCommands::snapshot() const
     s.activeView = c.viewSwitch().storedView();
     s.iPhotoPhotosExist = !library.iPhotoMap().isEmpty();
     s.tagCount = int(library.tags().size());
+    s.smartSlideshowChoices = NewSmartSlideshowSheet::libraryHasChoices();
     platform::UndoManager &undo = library.undoManager();
     s.canUndo = undo.canUndo();
     s.canRedo = undo.canRedo();

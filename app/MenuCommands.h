@@ -21,6 +21,7 @@
 class AppController;
 class MainMenu;
 class MainWindow;
+class NewSmartSlideshowSheet;
 class PhotoInfoPanel;
 namespace platform {
 class Button;
@@ -113,6 +114,11 @@ public:
     void menuItemRotateClockwise();
     void menuItemRotateCounterClockwise();
     void openHelpPage(const QString &path);
+    // The sheet that picks the people and groups of a new smart slideshow, on the main window.
+    void menuItemNewSmartSlideshow();
+    NewSmartSlideshowSheet *newSmartSlideshowSheet() const { return m_newSmartSlideshowSheet.get(); }
+    // The slideshow settings with their transition, in the preferences.
+    void menuItemTransitions();
     // The Photo Info panel, made the first time it is asked for.
     PhotoInfoPanel *photoInfoPanel();
 
@@ -161,6 +167,7 @@ private:
     platform::DisplayFade *m_fade = nullptr;
     std::unique_ptr<platform::DisplayFade> m_ownFade;
     std::unique_ptr<platform::OpenPanel> m_importPanel;
+    std::unique_ptr<NewSmartSlideshowSheet> m_newSmartSlideshowSheet;
     bool m_importSheetIsOpen = false;
     platform::Button *m_fullscreenButton = nullptr;
     platform::Button *m_playButton = nullptr;

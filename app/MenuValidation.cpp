@@ -82,7 +82,8 @@ MenuValidation::Result MenuValidation::validate(const State &s, MenuCommand comm
     case C::Preferences:
         return enabledIf(visible);
     case C::NewSmartSlideshow:
-        return enabledIf(false);
+        // A smart slideshow of one's own is made of named people or groups: without one there is nothing to pick.
+        return enabledIf(visible && s.smartSlideshowChoices);
     case C::ImportToLibrary:
         return enabledIf(!s.synchronising);
     case C::ExportMetadataToiPhoto:
@@ -118,7 +119,7 @@ MenuValidation::Result MenuValidation::validate(const State &s, MenuCommand comm
         return enabledIf(visible);
     case C::SmartSlideshows:
     case C::Transitions:
-        return enabledIf(false);
+        return enabledIf(visible);
     case C::FaceBoxes:
         return checked(s.showFaces, !isFaceView(s.activeView) && visible);
     case C::Trash:

@@ -27,6 +27,7 @@ public:
         std::optional<MainViewSwitch::View> activeView = MainViewSwitch::View::PhotoGrid;
         bool iPhotoPhotosExist = false; // the library's iPhoto map is not empty
         int tagCount = 0;
+        bool smartSlideshowChoices = false; // a named person or group to make a smart slideshow of
         bool canUndo = false, canRedo = false;
         QString undoTitle = QStringLiteral("Undo"), redoTitle = QStringLiteral("Redo");
         // The ratings of the selected photos, in selection order (empty: no photo selected).

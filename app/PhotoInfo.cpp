@@ -16,37 +16,37 @@
 
 namespace {
 
-QString tr(const char *text)
+QString infoTr(const char *text)
 {
     return QCoreApplication::translate("PhotoInfo", text);
 }
 
-QString dateText(const QDateTime &date)
+QString infoDateText(const QDateTime &date)
 {
     const QLocale locale;
     return locale.toString(date.date(), QLocale::LongFormat) + QStringLiteral(", ")
         + locale.toString(date.time(), QStringLiteral("HH:mm:ss"));
 }
 
-bool isKnownDate(const QDateTime &date)
+bool isKnownPhotoDate(const QDateTime &date)
 {
     return date.isValid() && date > platform::distantPast();
 }
 
 // The first number of a value that may be a list (ISO speeds are written as one).
-double firstNumber(const QVariant &value)
+double firstExifNumber(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QVariantList)
         return value.toList().isEmpty() ? 0.0 : value.toList().first().toDouble();
     return value.toDouble();
 }
 
-QString number(double value, int significant)
+QString exifNumber(double value, int significant)
 {
     return QString::number(value, 'g', significant);
 }
 
-QString pixelSize(const Metadata &metadata)
+QString shownPixelSize(const Metadata &metadata)
 {
     if (!metadata.master())
         return QString();
@@ -58,14 +58,14 @@ QString pixelSize(const Metadata &metadata)
     // The size the picture shows at: orientations 5 to 8 stand it on its side.
     if (metadata.orientation() >= 5 && metadata.orientation() <= 8)
         std::swap(width, height);
-    return tr("%1 × %2 pixels").arg(width).arg(height);
+    return infoTr("%1 × %2 pixels").arg(width).arg(height);
 }
 
-QString ratingText(int rating)
+QString ratingWords(int rating)
 {
     if (rating <= 0)
-        return tr("None");
-    return rating == 1 ? tr("1 star") : tr("%1 stars").arg(rating);
+        return infoTr("None");
+    return rating == 1 ? infoTr("1 star") : infoTr("%1 stars").arg(rating);
 }
 
 } // namespace
@@ -85,16 +85,16 @@ QString PhotoInfo::exposure(const QVariantMap &exif)
     QStringList parts;
     const double time = exif.value(QStringLiteral("ExposureTime")).toDouble();
     if (time > 0)
-        parts << (time < 1 ? tr("1/%1 s").arg(std::lround(1 / time)) : tr("%1 s").arg(number(time, 3)));
+        parts << (time < 1 ? infoTr("1/%1 s").arg(std::lround(1 / time)) : infoTr("%1 s").arg(exifNumber(time, 3)));
     const double aperture = exif.value(QStringLiteral("FNumber")).toDouble();
     if (aperture > 0)
-        parts << QStringLiteral("f/") + number(aperture, 3);
-    const double iso = firstNumber(exif.value(QStringLiteral("ISOSpeedRatings")));
+        parts << QStringLiteral("f/") + exifNumber(aperture, 3);
+    const double iso = firstExifNumber(exif.value(QStringLiteral("ISOSpeedRatings")));
     if (iso > 0)
-        parts << tr("ISO %1").arg(qint64(iso));
+        parts << infoTr("ISO %1").arg(qint64(iso));
     const double focal = exif.value(QStringLiteral("FocalLength")).toDouble();
     if (focal > 0)
-        parts << tr("%1 mm").arg(number(focal, 4));
+        parts << infoTr("%1 mm").arg(exifNumber(focal, 4));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -122,46 +122,46 @@ QList<PhotoInfo::Row> PhotoInfo::rowsForPhoto(Photo &photo)
     const bool exists = photo.imageExists();
     const QString path = photo.imagePath();
     const QFileInfo file(path);
-    add(tr("Name"), exists ? file.fileName() : photo.lastKnownImageFileName());
+    add(infoTr("Name"), exists ? file.fileName() : photo.lastKnownImageFileName());
     if (exists) {
-        add(tr("Folder"), QDir::toNativeSeparators(file.absolutePath()));
-        add(tr("File size"), QLocale().formattedDataSize(file.size(), 1, QLocale::DataSizeSIFormat));
+        add(infoTr("Folder"), QDir::toNativeSeparators(file.absolutePath()));
+        add(infoTr("File size"), QLocale().formattedDataSize(file.size(), 1, QLocale::DataSizeSIFormat));
     } else {
-        add(tr("File"), tr("Missing: the picture file cannot be found"));
+        add(infoTr("File"), infoTr("Missing: the picture file cannot be found"));
     }
 
     const std::shared_ptr<Metadata> metadata = photo.metadata();
-    add(tr("Size"), metadata ? pixelSize(*metadata) : QString());
+    add(infoTr("Size"), metadata ? shownPixelSize(*metadata) : QString());
 
     // The library's date came from the picture's EXIF data, a raw file's shooting date or iPhoto; for a picture
     // without a date of its own the file's date is all there is to go by, and is said to be that.
     const QDateTime date = photo.date();
     const std::optional<QDateTime> pictureDate = metadata ? metadata->dateCreated() : std::nullopt;
-    if (isKnownDate(date)) {
-        add(tr("Date taken"), dateText(date));
+    if (isKnownPhotoDate(date)) {
+        add(infoTr("Date taken"), infoDateText(date));
         if (pictureDate && *pictureDate == date)
-            add(tr("Date from"), tr("the picture's own data (EXIF)"));
+            add(infoTr("Date from"), infoTr("the picture's own data (EXIF)"));
         else if (!photo.guid().isEmpty() || photo.iPhotoId())
-            add(tr("Date from"), tr("iPhoto"));
+            add(infoTr("Date from"), infoTr("iPhoto"));
         else
-            add(tr("Date from"), tr("the picture file's shooting date"));
+            add(infoTr("Date from"), infoTr("the picture file's shooting date"));
     } else if (exists && file.lastModified().isValid()) {
-        add(tr("Date taken"), dateText(file.lastModified()));
-        add(tr("Date from"), tr("the file's date (the picture carries none of its own)"));
+        add(infoTr("Date taken"), infoDateText(file.lastModified()));
+        add(infoTr("Date from"), infoTr("the file's date (the picture carries none of its own)"));
     } else {
-        add(tr("Date taken"), tr("Unknown"));
+        add(infoTr("Date taken"), infoTr("Unknown"));
     }
 
     if (metadata) {
-        add(tr("Camera"), camera(metadata->tiffData()));
+        add(infoTr("Camera"), camera(metadata->tiffData()));
         const QVariantMap exif = metadata->exifData();
         const QString lensMake = exif.value(QStringLiteral("LensMake")).toString().trimmed();
         const QString lensModel = exif.value(QStringLiteral("LensModel")).toString().trimmed();
-        add(tr("Lens"),
+        add(infoTr("Lens"),
             lensMake.isEmpty() || lensModel.startsWith(lensMake, Qt::CaseInsensitive) ? lensModel
                                                                                       : lensMake + u' ' + lensModel);
-        add(tr("Exposure"), exposure(exif));
-        add(tr("Place"), place(metadata->gpsData()));
+        add(infoTr("Exposure"), exposure(exif));
+        add(infoTr("Place"), place(metadata->gpsData()));
     }
 
     // The names given to the photo and to its faces, each once.
@@ -177,18 +177,18 @@ QList<PhotoInfo::Row> PhotoInfo::rowsForPhoto(Photo &photo)
         if (!list.contains(tag->name()))
             list << tag->name();
     }
-    add(tr("People"), people.isEmpty() ? tr("Nobody named") : people.join(QStringLiteral(", ")));
-    add(tr("Tags"), tags.join(QStringLiteral(", ")));
-    add(tr("Rating"), ratingText(photo.rating()));
+    add(infoTr("People"), people.isEmpty() ? infoTr("Nobody named") : people.join(QStringLiteral(", ")));
+    add(infoTr("Tags"), tags.join(QStringLiteral(", ")));
+    add(infoTr("Rating"), ratingWords(photo.rating()));
     return rows;
 }
 
 QString PhotoInfo::textForSelection(const QList<PhotoPtr> &photos)
 {
     if (photos.isEmpty())
-        return tr("No photo is selected.\nSelect a photo to see its details here.");
+        return infoTr("No photo is selected.\nSelect a photo to see its details here.");
     if (photos.size() > 1)
-        return tr("%1 photos are selected.\nSelect one photo to see its details here.").arg(photos.size());
+        return infoTr("%1 photos are selected.\nSelect one photo to see its details here.").arg(photos.size());
     QStringList lines;
     for (const Row &row : rowsForPhoto(*photos.first()))
         lines << row.label + QStringLiteral(":\t") + row.value;

@@ -15,12 +15,12 @@
 
 namespace {
 
-QString tr(const char *text)
+QString printTr(const char *text)
 {
     return QCoreApplication::translate("PhotoPrinter", text);
 }
 
-QString nameOf(Photo &photo)
+QString printedName(Photo &photo)
 {
     const QString name = photo.lastKnownImageFileName();
     return name.isEmpty() ? QFileInfo(photo.imagePath()).fileName() : name;
@@ -36,7 +36,7 @@ QImage PhotoPrinter::pictureAsShown(Photo &photo, int maxPixelSize, QString *err
         return QImage();
     };
     if (!photo.imageExists())
-        return fail(tr("the picture file cannot be found"));
+        return fail(printTr("the picture file cannot be found"));
     QString why;
     const platform::ImageSource source = platform::ImageSource::createWithPath(photo.imagePath(), &why);
     if (!source)
@@ -68,19 +68,19 @@ PhotoPrinter::Result PhotoPrinter::print(QPrinter &printer, const QList<PhotoPtr
         QString why;
         const QImage picture = pictureAsShown(*photo, longest, &why);
         if (picture.isNull()) {
-            result.unreadable << nameOf(*photo) + QStringLiteral(": ") + why;
+            result.unreadable << printedName(*photo) + QStringLiteral(": ") + why;
             continue;
         }
         // The job starts with the first picture that could be read, so that nothing is printed when none can.
         if (!painter.isActive()) {
             if (!painter.begin(&printer)) {
                 result.error = printer.outputFileName().isEmpty()
-                    ? tr("The printer did not take the job.")
-                    : tr("The file %1 cannot be written.").arg(printer.outputFileName());
+                    ? printTr("The printer did not take the job.")
+                    : printTr("The file %1 cannot be written.").arg(printer.outputFileName());
                 return result;
             }
         } else if (!printer.newPage()) {
-            result.error = tr("The printer did not take the next page.");
+            result.error = printTr("The printer did not take the next page.");
             break;
         }
         const QSizeF fitted = QSizeF(picture.size()).scaled(page.size(), Qt::KeepAspectRatio);
@@ -91,7 +91,7 @@ PhotoPrinter::Result PhotoPrinter::print(QPrinter &printer, const QList<PhotoPtr
         ++result.printed;
     }
     if (painter.isActive() && !painter.end() && result.error.isEmpty())
-        result.error = tr("The printer did not finish the job.");
+        result.error = printTr("The printer did not finish the job.");
     return result;
 }
 
@@ -101,9 +101,10 @@ QString PhotoPrinter::problemText(const Result &result, int asked)
     if (!result.error.isEmpty())
         lines << result.error;
     if (!result.unreadable.isEmpty()) {
-        lines << (result.printed == 0
-                      ? tr("No photo could be printed:")
-                      : tr("%1 of %2 photos were printed; these could not be read:").arg(result.printed).arg(asked));
+        lines
+            << (result.printed == 0
+                    ? printTr("No photo could be printed:")
+                    : printTr("%1 of %2 photos were printed; these could not be read:").arg(result.printed).arg(asked));
         lines << result.unreadable;
     }
     return lines.join(u'\n');
@@ -114,9 +115,9 @@ void PhotoPrinter::printWithDialog(const QList<PhotoPtr> &photos, QWidget *paren
     if (photos.isEmpty())
         return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(photos.size() == 1 ? nameOf(*photos.first()) : tr("Photos"));
+    printer.setDocName(photos.size() == 1 ? printedName(*photos.first()) : printTr("Photos"));
     QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(tr("Print"));
+    dialog.setWindowTitle(printTr("Print"));
     if (dialog.exec() != QDialog::Accepted)
         return;
     const Result result = print(printer, photos);
@@ -125,8 +126,9 @@ void PhotoPrinter::printWithDialog(const QList<PhotoPtr> &photos, QWidget *paren
         return;
     platform::AlertPanel alert;
     alert.setAlertStyle(platform::AlertPanel::WarningAlertStyle);
-    alert.setMessageText(result.printed == 0 ? tr("The photos were not printed") : tr("Some photos were not printed"));
+    alert.setMessageText(result.printed == 0 ? printTr("The photos were not printed")
+                                             : printTr("Some photos were not printed"));
     alert.setInformativeText(problem);
-    alert.addButtonWithTitle(tr("OK"));
+    alert.addButtonWithTitle(printTr("OK"));
     alert.runModal();
 }

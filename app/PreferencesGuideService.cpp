@@ -81,6 +81,11 @@ void PreferencesGuideService::showSmartSlideshowWindow()
     prefsController().showSmartSlideshowWindow();
 }
 
+void PreferencesGuideService::showTransitionSettings()
+{
+    prefsController().showTransitionSettings();
+}
+
 bool PreferencesGuideService::showPreferences(AppController *controller, const QString &pane)
 {
     auto *service

@@ -23,6 +23,7 @@ public:
     void showLoginStepOnly() override;
     void showPreferencesWindow() override;
     void showSmartSlideshowWindow() override;
+    void showTransitionSettings() override;
 
     PrefsController &prefsController();
     HandHoldingController &guide();

@@ -100,6 +100,8 @@ void PrefsController::buildWindow()
     for (QWidget *pane : {generalView, personalView, sharingView, slideshowView}) {
         pane->setParent(m_window->contentView());
         pane->hide();
+        // A pane that comes to need more room (a note shown under the sharing form) gets it: see eventFilter.
+        pane->installEventFilter(this);
     }
 }
 
@@ -328,23 +330,41 @@ void PrefsController::setPrefViewByIdentifier(const QString &identifier, bool di
     if (pane != m_shownPane) {
         // The window grows or shrinks by the panes' difference in size, its top edge staying put.
         const QSize paneSize = pane->sizeHint().expandedTo(pane->minimumSizeHint());
-        const QSizeF content(std::max(paneSize.width(), toolbar->sizeHint().width()),
-                             toolbar->sizeHint().height() + paneSize.height());
-        const QRectF old = m_window->frame();
-        const QRectF frame(old.x(), old.y() + old.height() - content.height(), content.width(), content.height());
         if (m_shownPane) {
             m_shownPane->hide();
             m_paneHolder->removeWidget(m_shownPane);
         }
         m_paneHolder->addWidget(pane);
         m_shownPane = pane;
-        m_window->setFrame(frame, displayWindow, displayWindow && m_window->isVisible());
+        setContentSize(QSizeF(std::max(paneSize.width(), toolbar->sizeHint().width()), paneSize.height()),
+                       displayWindow, displayWindow && m_window->isVisible());
         pane->show();
     }
     m_shownIdentifier = chosen;
     m_window->setWindowTitle(labelForIdentifier(chosen));
     if (chosen == ToolbarSlideshow)
         selectSlideshow(false);
+}
+
+void PrefsController::setContentSize(const QSizeF &paneSize, bool display, bool animate)
+{
+    const double height = toolbar->sizeHint().height() + paneSize.height();
+    const QRectF old = m_window->frame();
+    m_window->setFrame(QRectF(old.x(), old.y() + old.height() - height, paneSize.width(), height), display, animate);
+}
+
+void PrefsController::giveShownPaneItsRoom()
+{
+    QWidget *pane = m_shownPane;
+    if (!pane)
+        return;
+    // At the width it has: word-wrapped notes take more lines rather than a wider window.
+    const int width = pane->width();
+    const int needed = std::max(pane->hasHeightForWidth() ? pane->heightForWidth(width) : pane->sizeHint().height(),
+                                pane->minimumSizeHint().height());
+    if (needed <= pane->height())
+        return;
+    setContentSize(QSizeF(m_window->frame().width(), needed), m_window->isVisible(), false);
 }
 
 void PrefsController::centreWindow(platform::Window *window)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -110,6 +111,9 @@ public:
     bool closeSlideshowCustomSheet(bool ok);
     void slideshowTypeChanged();
     void slideshowTransitionChanged();
+    // The Transitions command: the Slideshow pane with the settings sheet open on the transition of the default
+    // setting, or of a new setting when the default is the built-in one, which cannot be edited.
+    void showTransitionSettings();
     bool addingNewSlideshowEntry() const { return m_addingNewSlideshowEntry; }
     // Up to PreviewPhotoLimit distinct photos of the library, in its order, trashed ones left out.
     static QList<PhotoPtr> previewPhotos();
@@ -202,6 +206,10 @@ private:
     void applySheetState(const SlideshowSheetMapping::SheetState &state);
     void startPreview(int settingsIndex);
     void centreWindow(platform::Window *window);
+    // The window's size for a pane of the given size under the toolbar, its top edge staying put.
+    void setContentSize(const QSizeF &paneSize, bool display, bool animate);
+    // The shown pane came to need more height than it has (a note shown): the window grows to give it.
+    void giveShownPaneItsRoom();
     void buildSmartSlideshowSheet();
     void watchTemplates();
     void reloadTemplates();

@@ -288,6 +288,26 @@ void PrefsController::showSlideshowCustomSheet(bool newEntry)
     textField_slideshowName->setFocus();
 }
 
+void PrefsController::showTransitionSettings()
+{
+    showWindow();
+    setPrefViewByIdentifier(ToolbarSlideshow, false);
+    if (slideshowCustomizationSheet->isVisible()) {
+        slideshowCustomizationSheet->raise();
+        slideshowCustomizationSheet->activateWindow();
+        return;
+    }
+    const bool editable = tableView_slideshowFormat->currentRow() > 0;
+    if (!editable) {
+        // The transitions belong to the single-image display.
+        comboBox_slideshowType->setCurrentIndex(0);
+        slideshowTypeChanged();
+    }
+    showSlideshowCustomSheet(!editable);
+    if (editable)
+        comboBox_singleImageTransition->setFocus();
+}
+
 void PrefsController::applySheetState(const SlideshowSheetMapping::SheetState &state)
 {
     textField_slideshowName->setText(state.name);

@@ -187,6 +187,9 @@ bool PrefsController::tableViewAcceptDrop(const platform::Pasteboard &board)
 
 bool PrefsController::eventFilter(QObject *watched, QEvent *event)
 {
+    // The shown pane's layout asks again for its size, for instance after a note was shown in it.
+    if (event->type() == QEvent::LayoutRequest && watched == m_shownPane)
+        giveShownPaneItsRoom();
     // Compared by address only: the list and its viewport send their last events while being destroyed.
     if (!m_tagTableViewport || watched != m_tagTableViewport)
         return QObject::eventFilter(watched, event);

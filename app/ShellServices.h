@@ -87,6 +87,8 @@ public:
     virtual void showPreferencesWindow() = 0;
     // The smart-slideshow sheet of the preferences, as a window of its own.
     virtual void showSmartSlideshowWindow() = 0;
+    // The Slideshow pane with the settings sheet open on its transition.
+    virtual void showTransitionSettings() = 0;
 };
 
 // The import worker: a running import takes more paths, otherwise a new one starts on a thread of its own.

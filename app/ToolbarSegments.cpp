@@ -128,11 +128,20 @@ void ToolbarSegments::showRatings()
             continue;
         const PhotoPtr photo = rating.view->photo();
         const int shown = photo ? std::clamp(photo->rating(), 0, MaximumRating) : 0;
-        if (shown == rating.shown)
-            continue;
-        rating.shown = shown;
-        rating.control->setImage(ratingStrip(shown), RatingSegment);
-        rating.control->setNeedsDisplay(true);
+        bool changed = false;
+        // With no photo shown (an empty tagger, a search that found nothing) there is nothing to rate.
+        for (const int segment : {LowerSegment, RaiseSegment})
+            if (rating.control->isEnabledForSegment(segment) != bool(photo)) {
+                rating.control->setEnabled(bool(photo), segment);
+                changed = true;
+            }
+        if (shown != rating.shown) {
+            rating.shown = shown;
+            rating.control->setImage(ratingStrip(shown), RatingSegment);
+            changed = true;
+        }
+        if (changed)
+            rating.control->setNeedsDisplay(true);
     }
 }
 

@@ -15,7 +15,8 @@ class MenuCommands;
 // What the window's segmented controls do. The tag grid's switch shows its pictures alone (left) or with their
 // names (right), through View > Tag Details, and follows that setting however it changes. Beside each filmstrip,
 // the left segment lowers the shown photo's rating by one star and the right one raises it, through the Photos
-// menu's rating (one step of undo each); the middle segment shows the rating.
+// menu's rating (one step of undo each); the middle segment shows the rating. Both are disabled while the view shows
+// no photo.
 class ToolbarSegments : public QObject
 {
     Q_OBJECT
@@ -32,7 +33,7 @@ public:
     // The middle segment's strip for a rating: that many stars of three lit, alike in all four frames.
     static platform::Image ratingStrip(int rating);
 
-    // Each rating control shows its photo's rating again.
+    // Each rating control shows its photo's rating again, its buttons enabled only over a photo.
     void showRatings();
 
 private:

@@ -774,6 +774,20 @@ void ObjectManager::removeBoxesFromPhotos(const BoxList &boxes)
     announceDid(PhotosKey);
 }
 
+void ObjectManager::boxWasReshaped(const BoxPtr &box, const QRectF &previousRect)
+{
+    if (!box || box->faceScaleRect() == previousRect)
+        return;
+    announceWill(BoxesKey);
+    registerUndo([this, box, previousRect] {
+        const QRectF reshaped = box->faceScaleRect();
+        box->setFaceScaleRect(previousRect);
+        boxWasReshaped(box, reshaped);
+    });
+    box->recreateImage();
+    announceDid(BoxesKey);
+}
+
 // --- Events -------------------------------------------------------------------------------------------------
 
 void ObjectManager::addEventToLibrary(const EventPtr &event)

@@ -159,6 +159,9 @@ public:
     void addBoxToPhoto(const BoxPtr &box, const PhotoPtr &photo);
     void removeBoxFromPhoto(const BoxPtr &box);
     void removeBoxesFromPhotos(const BoxList &boxes);
+    // A box moved or resized by hand, which already has its new rectangle: its face picture is cut again, and
+    // one undo step gives it back the rectangle it had before.
+    void boxWasReshaped(const BoxPtr &box, const QRectF &previousRect);
     void addEventToLibrary(const EventPtr &event);
     void removeEventFromLibrary(const EventPtr &event);
 

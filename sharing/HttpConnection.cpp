@@ -4,8 +4,13 @@
 #include "HttpFormRequest.h"
 #include "HttpReply.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
+#include <QSslError>
 #include <QSslSocket>
+
+#include <algorithm>
+#include <initializer_list>
 
 #include <optional>
 
@@ -18,6 +23,40 @@ constexpr qsizetype kMaxChunkLineBytes = 1024;
 // reader reads a bounded amount and the event loop, with the request's timer, runs between calls.
 constexpr qint64 kReadPieceBytes = 1024 * 1024;
 constexpr qint64 kSocketBufferBytes = 4 * kReadPieceBytes;
+
+QString connectionTr(const char *text)
+{
+    return QCoreApplication::translate("HttpConnection", text);
+}
+
+// Why a certificate was refused, in words a person can act on. The doubt about who the service is comes
+// first: a certificate nobody vouches for says nothing about its name or its dates.
+QString certificateProblem(const QList<QSslError> &errors)
+{
+    auto has = [&errors](std::initializer_list<QSslError::SslError> kinds) {
+        return std::any_of(errors.begin(), errors.end(), [&kinds](const QSslError &error) {
+            return std::find(kinds.begin(), kinds.end(), error.error()) != kinds.end();
+        });
+    };
+    if (has({QSslError::SelfSignedCertificate, QSslError::SelfSignedCertificateInChain,
+             QSslError::UnableToGetIssuerCertificate, QSslError::UnableToGetLocalIssuerCertificate,
+             QSslError::UnableToVerifyFirstCertificate, QSslError::CertificateUntrusted, QSslError::CertificateRejected,
+             QSslError::InvalidCaCertificate, QSslError::InvalidNotAfterField, QSslError::InvalidNotBeforeField,
+             QSslError::CertificateSignatureFailed, QSslError::UnableToDecryptCertificateSignature,
+             QSslError::UnableToDecodeIssuerPublicKey}))
+        return connectionTr("the service's certificate is not trusted by this computer");
+    if (has({QSslError::CertificateRevoked}))
+        return connectionTr("the service's certificate has been revoked");
+    if (has({QSslError::HostNameMismatch}))
+        return connectionTr("the service's certificate is made out to another address");
+    if (has({QSslError::CertificateExpired}))
+        return connectionTr("the service's certificate has expired (or this computer's clock is wrong)");
+    if (has({QSslError::CertificateNotYetValid}))
+        return connectionTr("the service's certificate is not valid yet (or this computer's clock is wrong)");
+    if (has({QSslError::NoPeerCertificate}))
+        return connectionTr("the service sent no certificate");
+    return connectionTr("the service's certificate could not be checked");
+}
 
 enum class SizeOutcome { Valid, Invalid, TooLarge };
 struct ParsedSize
@@ -170,11 +209,14 @@ void HttpConnection::connect()
             const auto &self = delivery.self;
             if (!self || errors.isEmpty())
                 return;
-            // Not ignored: the handshake fails and errorOccurred follows; keep the clearer reason.
+            // Not ignored: the handshake fails and errorOccurred follows; keep the clearer reason. The person
+            // reads a sentence; the library's own wording, with the certificate's details, goes to the log.
             QStringList texts;
             for (const QSslError &e : errors)
                 texts << e.errorString();
-            self->socketError(QStringLiteral("certificate check failed: %1").arg(texts.join(QStringLiteral("; "))));
+            qWarning("Web service: the certificate of %s was refused: %s", qPrintable(self->host()),
+                     qPrintable(texts.join(QStringLiteral("; "))));
+            self->socketError(certificateProblem(errors));
         });
     } else {
         QObject::connect(socket, &QSslSocket::connected, socket, guarded(&HttpConnection::socketConnected));

@@ -80,26 +80,43 @@ void PreviewController::buildInterface(qreal width)
     m_middleButtonsView->setAutoresizingMask(platform::View::ViewMinXMargin | platform::View::ViewMaxXMargin);
 
     // Play and the heart show their state (stopped or playing, rated or not); the others are momentary.
-    auto button = [this](int slot, const char *picture, platform::ButtonType type, std::function<void()> action) {
+    // Each button says what it does when the pointer rests on it; play and the heart say what a click does now.
+    auto button = [this](int slot, const char *picture, platform::ButtonType type, std::function<QString()> toolTip,
+                         std::function<void()> action) {
         auto *made = new KXButton(QRectF(slot * 32, 0, 30, 30));
         made->setImage(platform::Image::imageNamed(QLatin1String(picture)));
         made->setButtonType(type);
         made->setAction([action = std::move(action)](platform::Control *) { action(); });
+        made->addToolTipRect(made->bounds(), std::move(toolTip));
         m_middleButtonsView->addSubview(made);
         return made;
     };
+    const auto said = [](const char *text) { return [text] { return tr(text); }; };
     const auto momentary = platform::MomentaryChangeButton;
     const auto toggle = platform::PushOnPushOffButton;
-    button(0, "button_preview_previous", momentary, [this] { previousPhotoButton(); });
-    m_playButton = button(1, "button_preview_play", toggle, [this] { playPauseSlideshowButton(); });
-    button(2, "button_preview_next", momentary, [this] { nextPhotoButton(); });
-    m_ratingButton = button(3, "button_preview_heart", toggle, [this] {
-        if (m_currentPhotoSet && !m_currentPhotoSet->photos().isEmpty())
-            m_currentPhotoSet->setRating(m_ratingButton->state() != 0);
-    });
-    button(4, "button_preview_fullscreen", momentary, [this] { fullscreenButton(); });
-    button(5, "button_preview_movie", momentary, [this] { exportItunesButton(); });
-    button(6, "button_preview_playlist", momentary, [this] { showPlaylist(); });
+    button(0, "button_preview_previous", momentary, said(QT_TR_NOOP("Previous photo")),
+           [this] { previousPhotoButton(); });
+    m_playButton = button(
+        1, "button_preview_play", toggle,
+        [this] { return m_playButton->state() ? tr("Play the preview") : tr("Pause the preview"); },
+        [this] { playPauseSlideshowButton(); });
+    button(2, "button_preview_next", momentary, said(QT_TR_NOOP("Next photo")), [this] { nextPhotoButton(); });
+    m_ratingButton = button(
+        3, "button_preview_heart", toggle,
+        [this] {
+            return m_ratingButton->state() ? tr("Take the heart off this slideshow")
+                                           : tr("Give this slideshow a heart");
+        },
+        [this] {
+            if (m_currentPhotoSet && !m_currentPhotoSet->photos().isEmpty())
+                m_currentPhotoSet->setRating(m_ratingButton->state() != 0);
+        });
+    button(4, "button_preview_fullscreen", momentary, said(QT_TR_NOOP("Play this slideshow full screen")),
+           [this] { fullscreenButton(); });
+    button(5, "button_preview_movie", momentary, said(QT_TR_NOOP("Save this slideshow as a movie")),
+           [this] { exportItunesButton(); });
+    button(6, "button_preview_playlist", momentary, said(QT_TR_NOOP("Show the list of slideshows")),
+           [this] { showPlaylist(); });
     m_playButton->setState(1);
     m_previewView->setHidden(true);
 }

@@ -243,6 +243,37 @@ void SlideshowManager::removePhotoSetFromQueue(const SlideshowPhotoSetPtr &set)
     changeValueForKey(kPhotoSetQueue, [&] { m_photoSetQueue.removeAll(set); });
 }
 
+SlideshowPhotoSetPtr SlideshowManager::newSmartSlideshow(const QList<TagPtr> &tags, const QList<GroupPtr> &groups)
+{
+    if (tags.isEmpty() && groups.isEmpty())
+        return nullptr;
+    const SlideshowTemplatePtr made = SlideshowTemplate::createWithName(QString(), tags, groups);
+    // The same choice again is the template made for it before, which knows what it has shown; the templates of
+    // the tags themselves carry the tag's name and stay as they are.
+    SlideshowTemplatePtr chosen;
+    for (const SlideshowTemplatePtr &t : std::as_const(m_templates))
+        if (t->name().isEmpty() && t->objectId() == made->objectId()) {
+            chosen = t;
+            break;
+        }
+    const bool isNew = !chosen;
+    if (isNew)
+        chosen = made;
+    const qsizetype passing = chosen->candidates().size();
+    if (passing == 0)
+        return nullptr;
+    // A few photos of the people make a short slideshow rather than none.
+    chosen->setPhotosetSize(int(std::min<qsizetype>(passing, made->photosetSize())));
+    if (isNew)
+        changeValueForKey(kTemplates, [&] { m_templates.append(chosen); });
+    const SlideshowPhotoSetPtr set = chosen->runNow();
+    if (set && m_previewController) {
+        m_previewController->playPhotoSet(set);
+        m_previewController->setRevealShown(true, true);
+    }
+    return set;
+}
+
 void SlideshowManager::processTemplatesAndStartPlaying(bool start)
 {
     const bool wasEmpty = m_photoSetQueue.isEmpty();

@@ -53,6 +53,10 @@ public:
     SlideshowPhotoSetPtr nextPhotoSetFromQueue() const;
     void removePhotoSetFromQueue(const SlideshowPhotoSetPtr &set);
     void processTemplatesAndStartPlaying(bool start);
+    // The user's own smart slideshow of the photos with all of these people and groups: made at once by the
+    // template of the same choice made here before, else by a new one kept with the others, and played in the
+    // preview pane. None when no photo shows them all.
+    SlideshowPhotoSetPtr newSmartSlideshow(const QList<TagPtr> &tags, const QList<GroupPtr> &groups);
     // Whether a set of that name and those photos (title cards aside, in any order) is queued or listed.
     bool holdsEqualSet(const QString &name, const QList<PhotoPtr> &photos) const;
 

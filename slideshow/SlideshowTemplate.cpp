@@ -215,31 +215,42 @@ bool SlideshowTemplate::run()
     if (m_lastGenerated.isValid() && !(now > m_lastGenerated.addMSecs(qint64(m_generationInterval * 1000.0))))
         return false;
     m_lastGenerated = now;
+    return makeSet(now, true) != nullptr;
+}
 
+SlideshowPhotoSetPtr SlideshowTemplate::runNow()
+{
+    const QDateTime now = platform::Clock::current().now();
+    m_lastGenerated = now;
+    return makeSet(now, false);
+}
+
+SlideshowPhotoSetPtr SlideshowTemplate::makeSet(const QDateTime &now, bool newPhotosOnly)
+{
     const QList<PhotoPtr> passing = candidates();
     if (passing.size() < m_photosetSize || m_photosetSize <= 0)
-        return false;
+        return nullptr;
     if (!m_algorithm)
         m_algorithm = std::make_shared<SlideshowAlgorithm>(shared_from_this());
     const QList<PhotoPtr> chosen = m_algorithm->generatePhotoset(passing);
     const float ratio = m_favorUnseen ? m_unseenFavorRatio : m_unseenBaseRatio;
-    int needed = int(std::floor(float(m_photosetSize) * ratio));
+    int needed = newPhotosOnly ? int(std::floor(float(m_photosetSize) * ratio)) : 0;
     for (const PhotoPtr &photo : chosen)
         if (!m_algorithm->seenPhotos().containsObject(photo))
             --needed;
     if (chosen.size() < m_photosetSize || needed > 0)
-        return false;
+        return nullptr;
 
     const QString setName = QStringLiteral("%1 - %2").arg(baseName(), setNameDate(now));
     // The same slideshow again (a small library gives the random template no other choice) adds nothing.
     if (SlideshowManager::sharedManager().holdsEqualSet(setName, chosen))
-        return false;
+        return nullptr;
     auto set = std::make_shared<SlideshowPhotoSet>(shared_from_this(), chosen, setName);
     m_photoSets.append(set);
     SlideshowManager::sharedManager().addPhotoSetToQueue(set);
     for (const PhotoPtr &photo : chosen)
         m_algorithm->seenPhotosRef().addObject(photo);
-    return true;
+    return set;
 }
 
 QString SlideshowTemplate::baseName() const

@@ -36,8 +36,13 @@ public:
 
     // Makes and queues a set when active and due; true when a set was made.
     bool run();
+    // Makes and queues a set now, as asked for by the user: whether or not the template is active or due, and
+    // from photos it may have shown before. The set, or none when too few photos pass the rules.
+    SlideshowPhotoSetPtr runNow();
     // Whether a photo passes the template's tag and group rules.
     bool acceptsPhoto(const Photo &photo) const;
+    // The library's photos that pass the rules, in the library's order.
+    QList<PhotoPtr> candidates() const;
     QString dynamicName() const;
     QString objectId() const;
     // The date as set names carry it ("March  5, 2008").
@@ -95,7 +100,9 @@ public:
 
 private:
     void applyDefaults();
-    QList<PhotoPtr> candidates() const;
+    // Chooses the photos and queues them as a set; with `newPhotosOnly`, only when enough of them are new to
+    // this template.
+    SlideshowPhotoSetPtr makeSet(const QDateTime &now, bool newPhotosOnly);
     QString baseName() const;
     void decodeEntries(platform::KeyedUnarchiver &coder);
 

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 EzView::EzView(const QRectF &frame)
     : KXPhotoView(frame)
 {
@@ -24,6 +26,50 @@ EzView::EzView(const QRectF &frame)
     setEmptyImage({});
     // The grid engine sized the view for its own cells meanwhile; a tray keeps the frame it was given.
     setFrameSize(frame.size());
+}
+
+platform::Font EzView::emptyTextFont()
+{
+    return platform::Font::boldSystemFontOfSize(14);
+}
+
+QStringList EzView::emptyTextLines(const QString &text, const platform::Font &font, const QSizeF &traySize)
+{
+    const double room = std::max(0.0, traySize.width() - 2 * EmptyTextMinimumPadding);
+    const double lineHeight = font.sizeOfString(text).height();
+    const qsizetype maximumLines
+        = lineHeight > 0 ? std::max<qsizetype>(1, qsizetype((traySize.height() - 8) / lineHeight)) : 1;
+    const auto fits = [&](const QString &line) { return font.sizeOfString(line).width() <= room; };
+    // The line cut to fit, with an ellipsis where it was cut.
+    const auto elided = [&](QString line) {
+        if (fits(line))
+            return line;
+        const QString ellipsis(QChar(0x2026));
+        while (!line.isEmpty() && !fits(line + ellipsis))
+            line.chop(1);
+        return line.trimmed() + ellipsis;
+    };
+    QStringList lines;
+    QString current;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QString longer = current.isEmpty() ? word : current + u' ' + word;
+        if (current.isEmpty() || fits(longer)) {
+            current = longer;
+            continue;
+        }
+        lines << current;
+        current = word;
+    }
+    if (!current.isEmpty())
+        lines << current;
+    if (lines.size() > maximumLines) {
+        const QStringList rest = lines.mid(maximumLines - 1);
+        lines = lines.mid(0, maximumLines - 1);
+        lines << rest.join(u' ');
+    }
+    for (QString &line : lines)
+        line = elided(line);
+    return lines;
 }
 
 void EzView::setTagDelegate(TagTraySource *tags)
@@ -115,23 +161,30 @@ void EzView::drawRect(const QRectF &)
     if (photoCount() == 0) {
         if (m_emptyTagString.isEmpty())
             return;
-        platform::TextAttributes attributes;
-        attributes.font = platform::Font::boldSystemFontOfSize(14);
-        attributes.foregroundColor = QColor::fromRgbF(1, 1, 1, 0.9f);
-        attributes.alignment = Qt::AlignHCenter;
-        const platform::AttributedString text(m_emptyTagString, attributes);
-        const QSizeF size = text.size();
-        const QRectF frameRect(0, 0, all.width(), all.height());
+        const platform::Font font = emptyTextFont();
+        const QStringList lines = emptyTextLines(m_emptyTagString, font, all.size());
+        double widest = 0;
+        for (const QString &line : lines)
+            widest = std::max(widest, font.sizeOfString(line).width());
+        const double lineHeight = font.sizeOfString(m_emptyTagString).height();
+        // The pill reaches EmptyTextPadding beyond the longest line, and never beyond the tray.
+        const double pillWidth = std::min(widest + 2 * EmptyTextPadding, all.width());
+        const double pillHeight = std::min(lineHeight * lines.size() + 8, all.height());
         QPainterPath pill;
-        pill.addRoundedRect(QRectF((frameRect.width() - size.width()) / 2 - 20,
-                                   (frameRect.height() - size.height()) / 2 - 4, size.width() + 40, size.height() + 8),
-                            13, 13);
+        pill.addRoundedRect(
+            QRectF((all.width() - pillWidth) / 2, (all.height() - pillHeight) / 2, pillWidth, pillHeight), 13, 13);
         context->setFillColor(QColor::fromRgbF(0, 0, 0, 0.6f));
         context->fillPath(pill);
         context->saveState();
         context->setShadow(platform::Shadow {Qt::black, QSizeF(0, -1), 1});
-        text.drawInRect(
-            QRectF(pill.boundingRect().x(), pill.boundingRect().y() + 4, pill.boundingRect().width(), size.height()));
+        platform::TextAttributes attributes;
+        attributes.font = font;
+        attributes.foregroundColor = QColor::fromRgbF(1, 1, 1, 0.9f);
+        attributes.alignment = Qt::AlignHCenter;
+        const QRectF box = pill.boundingRect();
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            platform::AttributedString(lines[i], attributes)
+                .drawInRect(QRectF(box.x(), box.y() + 4 + i * lineHeight, box.width(), lineHeight));
         context->restoreState();
         return;
     }

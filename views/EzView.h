@@ -5,6 +5,11 @@
 #include "TagTraySource.h"
 
 #include <QPointer>
+#include <QStringList>
+
+namespace platform {
+class Font;
+}
 
 // A tag tray: one strip of small tag icons that the user fills by dropping tags from the tag grid. The
 // visual-search tray's people narrow the photo grid; the share tray's receive shared photos. Tags leave a
@@ -18,6 +23,9 @@ public:
     static constexpr double KXTagVSSize = 40.0;
     static constexpr double Spacing = 8.0;
     static constexpr double DragOutMargin = 20.0;
+    // Room between the empty tray's text and the ends of its pill, and the least of it in a narrow tray.
+    static constexpr double EmptyTextPadding = 20.0;
+    static constexpr double EmptyTextMinimumPadding = 10.0;
 
     explicit EzView(const QRectF &frame = QRectF());
 
@@ -26,6 +34,12 @@ public:
     void setTagDelegate(TagTraySource *tags);
     QString emptyTagString() const { return m_emptyTagString; }
     void setEmptyTagString(const QString &text);
+    // The empty tray's text as it is drawn in a tray of that size: whole words on as many lines as it needs,
+    // each at most the width the tray leaves it; a word wider than that, or a last line that has no room left
+    // below it, ends in an ellipsis.
+    static QStringList emptyTextLines(const QString &text, const platform::Font &font, const QSizeF &traySize);
+    // The font of that text.
+    static platform::Font emptyTextFont();
     // Clicks go through the tray (while the visual-search panel is shown over it).
     void setIgnoresClicks(bool ignore);
 

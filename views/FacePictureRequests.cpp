@@ -2,6 +2,14 @@
 
 #include <ObjectManager.h>
 
+namespace {
+
+// A grid of many faces forgets where it drew the older ones past this many: those are drawn anew only when
+// they come into view again.
+constexpr qsizetype MaxShownPictures = 4096;
+
+} // namespace
+
 FacePictureRequests::FacePictureRequests(Arrived arrived)
     : m_arrived(std::move(arrived))
 { }
@@ -18,14 +26,18 @@ void FacePictureRequests::follow(FacePictureCache *cache)
     // A new library has a cache of its own; what was awaited from the old one will not come.
     QObject::disconnect(m_connection);
     m_waiting.clear();
+    m_shown.clear();
     m_cache = cache;
     m_connection = QObject::connect(cache, &FacePictureCache::pictureArrived, [this](qint64 boxId) {
-        const auto found = m_waiting.constFind(boxId);
-        if (found == m_waiting.constEnd())
+        for (QHash<qint64, qsizetype> *cells : {&m_waiting, &m_shown}) {
+            const auto found = cells->constFind(boxId);
+            if (found == cells->constEnd())
+                continue;
+            const qsizetype index = *found;
+            cells->erase(found);
+            m_arrived(boxId, index);
             return;
-        const qsizetype index = *found;
-        m_waiting.erase(found);
-        m_arrived(boxId, index);
+        }
     });
 }
 
@@ -34,8 +46,14 @@ FacePictureCache::Picture FacePictureRequests::pictureForBox(const BoxPtr &box, 
     FacePictureCache &cache = ObjectManager::sharedManager().facePictures();
     follow(&cache);
     const FacePictureCache::Picture picture = cache.pictureForBox(box);
-    if (picture.state == FacePictureCache::State::Loading)
-        m_waiting.insert(qint64(box->boxId()), index);
+    const qint64 boxId = qint64(box->boxId());
+    if (picture.state == FacePictureCache::State::Loading) {
+        m_waiting.insert(boxId, index);
+    } else {
+        if (m_shown.size() >= MaxShownPictures && !m_shown.contains(boxId))
+            m_shown.clear();
+        m_shown.insert(boxId, index);
+    }
     return picture;
 }
 

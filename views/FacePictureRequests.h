@@ -10,11 +10,13 @@
 #include <functional>
 
 // A grid's face pictures: asked of the library's cache while the grid draws, with the cells that wait for
-// one noted, so that a picture's arrival redraws just the cell that shows it.
+// one, or show one, noted, so that a picture's arrival, or a picture made again (a face moved, its photo turned),
+// redraws just the cell that shows it.
 class FacePictureRequests
 {
 public:
-    // Told the box and the cell that waited for its picture.
+    // Told the box and the cell that waited for its picture or showed the one made again; the cell may hold
+    // another face by then.
     using Arrived = std::function<void(qint64 boxId, qsizetype index)>;
     explicit FacePictureRequests(Arrived arrived);
     ~FacePictureRequests();
@@ -37,4 +39,5 @@ private:
     QPointer<FacePictureCache> m_cache;
     QMetaObject::Connection m_connection;
     QHash<qint64, qsizetype> m_waiting;
+    QHash<qint64, qsizetype> m_shown; // the last cell each picture was drawn in, within a bound
 };

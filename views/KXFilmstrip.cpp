@@ -149,8 +149,12 @@ void KXFilmstrip::setFsObjects(const ItemList &objects)
 {
     m_fsObjects = objects;
     fitEmptyFrame();
-    if (!m_fsObjects.isEmpty())
-        setFrame(QRectF(frameOriginForIndex(0), QSizeF(m_fsGridSize * m_fsObjects.size(), m_fsGridSize)));
+    // The strip stays centred on the selected cell (the last one when the list got shorter): a list that comes
+    // again after a change elsewhere (a turn, a photo put back) must not leave the shown photo out of the frame.
+    if (!m_fsObjects.isEmpty()) {
+        const int index = std::clamp(m_fsIndex, 0, int(m_fsObjects.size()) - 1);
+        setFrame(QRectF(frameOriginForIndex(index), QSizeF(m_fsGridSize * m_fsObjects.size(), m_fsGridSize)));
+    }
     setNeedsDisplay(true);
 }
 

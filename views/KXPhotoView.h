@@ -127,6 +127,8 @@ protected:
     // a bound) until the content changes, so that a scroll step reads the store only for the cells it
     // uncovers.
     QImage fastImage(qint64 identifier, const std::function<platform::BitmapImageRep()> &fetch);
+    // The record's small picture was made again: the next fastImage reads it anew.
+    void forgetFastImage(qint64 identifier) { m_fastImages.remove(identifier); }
     void drawTagAssignBox();
     // A visible cell drew a stand-in (the "loading" mark or a small picture) for a picture that is being
     // read and will be drawn again when it arrives.

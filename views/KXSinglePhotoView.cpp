@@ -78,8 +78,18 @@ KXSinglePhotoView::KXSinglePhotoView(const QRectF &frame)
             resetCursorRects();
         }
     });
-    // Boxes come and go with "photos": drawn, deleted, or taken back by an undo.
+    // Boxes come and go with "photos": drawn, deleted, or taken back by an undo; "boxes" tells of a box moved,
+    // resized or turned, or of its undo.
     m_photosToken = objectManager().observe(ObjectManager::PhotosKey, [this](const auto &) { followLibrary(); });
+    m_boxesToken = objectManager().observe(ObjectManager::BoxesKey, [this](const auto &) { followLibrary(); });
+    // Face Boxes switched on or off: the boxes show or hide, and the pointer over them follows.
+    m_showFacesToken = platform::UserDefaults::standardUserDefaults().observe(ShowFacesKey, [this](const auto &) {
+        setNeedsDisplay(true);
+        if (isCurrentView()) {
+            discardCursorRects();
+            resetCursorRects();
+        }
+    });
     buildMessage();
 }
 
@@ -195,13 +205,13 @@ void KXSinglePhotoView::followLibrary()
             kept->reset();
             forgotten = true;
         }
-    if (!forgotten)
-        return;
+    // The boxes' places may have changed (a move taken back), and the pointer's shapes over them with them.
     if (isCurrentView()) {
         discardCursorRects();
         resetCursorRects();
     }
-    orientBreadCrumb();
+    if (forgotten)
+        orientBreadCrumb();
 }
 
 void KXSinglePhotoView::reloadPhotoImage()
@@ -657,11 +667,18 @@ void KXSinglePhotoView::mouseDownAt(const QPointF &point, unsigned flags)
     m_mouseDown = true;
     m_mouseDownLocation = m_mouseLocation = m_lastPoint = point;
     m_optionKey = flags & platform::AlternateKeyMask;
+    const QRectF p = photoRect();
     if (!facesShown()) {
+        // With the boxes hidden a drag across the photo still marks a face that was missed; a plain click
+        // makes no box (it stays under the smallest size).
+        if (platform::View::mouseInRect(point, p, true)) {
+            m_currentlyChangingBox.reset();
+            startBoxCreation(point);
+            return;
+        }
         m_mouseDown = false;
         return;
     }
-    const QRectF p = photoRect();
     if (!platform::View::mouseInRect(point, p, true)) {
         deselectAllBoxes();
         m_mouseDown = false;
@@ -699,6 +716,7 @@ void KXSinglePhotoView::mouseDownAt(const QPointF &point, unsigned flags)
             m_gesture = Gesture::Resizing;
             m_currentlyChangingBox.reset();
             m_changedBox = control;
+            m_changedBoxStartUnitRect = control->faceScaleRect();
             m_changedBoxStartRect = faceRect(control->faceScaleRect(), QRectF(QPointF(), p.size()));
             return;
         }
@@ -755,6 +773,7 @@ void KXSinglePhotoView::mouseDraggedTo(const QPointF &point)
     m_gesture = Gesture::Moving;
     m_mouseDown = true;
     m_changedBox = box;
+    m_changedBoxStartUnitRect = box->faceScaleRect();
     m_changedBoxStartRect = faceRect(box->faceScaleRect(), QRectF(QPointF(), p.size()));
     m_grabOffset = (m_mouseDownLocation - p.topLeft()) - m_changedBoxStartRect.topLeft();
     moveBoxTo(point);
@@ -811,7 +830,8 @@ void KXSinglePhotoView::scrollWheelBy(double deltaX, double deltaY)
 void KXSinglePhotoView::startBoxCreation(const QPointF &point)
 {
     m_gesture = Gesture::Drawing;
-    m_dragMode = m_optionKey || !m_photo->hasBoxes();
+    m_drawnWithBoxesHidden = !facesShown();
+    m_dragMode = m_optionKey || !m_photo->hasBoxes() || m_drawnWithBoxesHidden;
     m_manualBBRect = m_dragMode ? QRectF(point, QSizeF(0, 0)) : startBoxForPhotoRect(photoRect(), point);
     m_lastPoint = point;
     m_minimumReached = false;
@@ -823,7 +843,7 @@ void KXSinglePhotoView::continueBoxCreation(const QPointF &point)
     const QRectF p = photoRect();
     QRectF candidate = m_manualBBRect;
     if (m_dragMode) {
-        if (m_optionKey || !m_photo->hasBoxes()) {
+        if (m_optionKey || !m_photo->hasBoxes() || m_drawnWithBoxesHidden) {
             double w = candidate.width() + (point.x() - m_lastPoint.x());
             double h = candidate.height() + (point.y() - m_lastPoint.y());
             w = std::min(w, p.right() - candidate.x());
@@ -860,6 +880,9 @@ void KXSinglePhotoView::endBoxCreation()
     const BoxPtr box = Box::createWithFaceScaleRect(unit, m_photo);
     box->createImage();
     objectManager().addBoxToPhoto(box, m_photo);
+    // A box drawn while the boxes were hidden would vanish at once: they show from now on.
+    if (m_drawnWithBoxesHidden && !facesShown())
+        platform::UserDefaults::standardUserDefaults().setBool(true, ShowFacesKey);
     m_hoverOverBoxStack.append(box);
     m_manualBBRect = QRectF();
     display();
@@ -919,7 +942,8 @@ void KXSinglePhotoView::endBoxChanges(const QPointF &point, const BoxPtr &box)
     const QRectF f = faceRect(box->faceScaleRect(), p);
     box->setFaceScaleRect(QRectF((f.x() - p.x()) / p.width(), (f.y() - p.y()) / p.height(), f.width() / p.width(),
                                  f.height() / p.height()));
-    box->recreateImage();
+    // Each move and each resize is an undo step of its own; the face picture is cut again.
+    objectManager().boxWasReshaped(box, m_changedBoxStartUnitRect);
     if (m_filmstrip)
         m_filmstrip->setNeedsDisplay(true);
     if (!f.contains(point)) {

@@ -224,6 +224,7 @@ private:
     std::weak_ptr<Box> m_currentlyChangingBox;
     std::weak_ptr<Box> m_changedBox;
     QRectF m_changedBoxStartRect;
+    QRectF m_changedBoxStartUnitRect; // the box's rectangle before the move or resize, for its undo
     QRectF m_deleteButtonRect;
     bool m_optionKey = false;
     bool m_mouseDown = false;
@@ -232,10 +233,13 @@ private:
     std::weak_ptr<Tag> m_tagThatWasJustTagged;
     Gesture m_gesture = Gesture::None;
     bool m_dragMode = false;
+    bool m_drawnWithBoxesHidden = false; // the box being drawn was started with Face Boxes off
     bool m_minimumReached = false;
     QPointF m_grabOffset;
     bool m_originalPresent = true;
     int m_breadCrumbStateShown = -1;
     platform::ObserverToken m_selectedBoxesToken;
     platform::ObserverToken m_photosToken;
+    platform::ObserverToken m_boxesToken;
+    platform::ObserverToken m_showFacesToken;
 };

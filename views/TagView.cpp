@@ -131,8 +131,12 @@ TagView::TagView(const QRectF &frame)
     : KXPhotoView(frame)
     , m_pictures([this](qint64 boxId, qsizetype index) {
         if (const TagPtr tag = tagAtIndex(index)) {
-            if (const BoxPtr box = tag->pictureBox(); box && qint64(box->boxId()) == boxId)
+            if (const BoxPtr box = tag->pictureBox(); box && qint64(box->boxId()) == boxId) {
+                // A face made again (moved, or its photo turned) has a new small picture too, which stands in
+                // while the new face is read.
+                forgetFastImage(boxId);
                 setNeedsDisplayInRect(gridRectForIndex(index));
+            }
         }
     })
 {

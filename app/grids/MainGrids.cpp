@@ -4,8 +4,10 @@
 #include "AppController.h"
 #include "ContextMenus.h"
 #include "FaceDetectionDriver.h"
+#include "FileDropImport.h"
 #include "FileManagerReveal.h"
 #include "ImportDriver.h"
+#include "LibrarySetupView.h"
 #include "LostPhotoLocator.h"
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
@@ -31,6 +33,7 @@
 #include <TagView.h>
 #include <TagViewDelegate.h>
 #include <TrashView.h>
+#include <UserDefaults.h>
 
 #include <QApplication>
 #include <QHash>
@@ -86,6 +89,7 @@ MainGrids::MainGrids(AppController *controller)
         m_photoController->buildMenus();
         m_photoGrid->setDelegate(m_photoController.get());
     }
+    buildWelcomeDrop();
     if (m_boxGrid) {
         m_boxController = std::make_unique<BoxViewDelegate>(m_boxGrid, m_tagController.get(), *this, *this);
         m_boxController->buildMenu();
@@ -138,6 +142,8 @@ MainGrids::~MainGrids()
             grid->setTagViewDelegate(nullptr);
     if (m_tagGrid)
         m_tagGrid->setDelegate(nullptr);
+    if (m_welcomeView)
+        m_welcomeView->setDropTarget(nullptr);
 }
 
 void MainGrids::buildTagging()
@@ -161,6 +167,24 @@ void MainGrids::buildTagging()
         grid->setTagViewDelegate(m_tagController.get());
         grid->setTextTaggingView(new KXTextTaggingView());
     }
+}
+
+void MainGrids::buildWelcomeDrop()
+{
+    MainWindow *window = m_controller->mainWindow();
+    if (!window || !window->librarySetupBackground)
+        return;
+    m_welcomeDrop = std::make_unique<FileDropImport>(
+        [this] { return importRunning(); }, [this](const QStringList &paths) { importDroppedOnWelcome(paths); });
+    m_welcomeView = window->librarySetupBackground;
+    m_welcomeView->setDropTarget(m_welcomeDrop.get());
+}
+
+void MainGrids::importDroppedOnWelcome(const QStringList &paths)
+{
+    // Photos dropped on the welcome view answer its question as its import button does: a library of Corvane's own.
+    platform::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("KXManaged"));
+    loadFromHD(paths);
 }
 
 void MainGrids::scheduleReload()
@@ -529,7 +553,11 @@ void MainGrids::detectFacesInBackground()
 
 void MainGrids::loadFromHD(const QStringList &paths)
 {
-    m_controller->services().import->loadFromHD(paths);
+    // As the paths chosen in the import panel: a running face detection makes way, and the main view shows.
+    if (MenuCommands *commands = m_controller->menuCommands())
+        commands->importChosenPaths(paths);
+    else
+        m_controller->services().import->loadFromHD(paths);
 }
 
 void MainGrids::menuItemTagSize(int size)

@@ -18,6 +18,8 @@
 class AppController;
 class BoxView;
 class BoxViewDelegate;
+class FileDropImport;
+class LibrarySetupView;
 class GenericTagDelegate;
 class LibraryChangeJournal;
 class LostPhotoLocator;
@@ -123,6 +125,9 @@ protected:
 
 private:
     void buildTagging();
+    // Files and folders dropped on the welcome view of a new library.
+    void buildWelcomeDrop();
+    void importDroppedOnWelcome(const QStringList &paths);
     // Coalesces the library's changes (announced on any thread) into one reload on the main thread.
     void scheduleReload();
     // Runs the reload that scheduleReload queued, unless it has run already.
@@ -147,6 +152,8 @@ private:
     QPointer<PhotoView> m_photoGrid;
     QPointer<BoxView> m_boxGrid;
     std::unique_ptr<PhotoViewDelegate> m_photoController;
+    std::unique_ptr<FileDropImport> m_welcomeDrop;
+    QPointer<LibrarySetupView> m_welcomeView;
     std::unique_ptr<BoxViewDelegate> m_boxController;
     QPointer<TagView> m_tagGrid;
     std::unique_ptr<TagContactsService> m_contacts;

@@ -11,7 +11,6 @@
 #include <UserDefaults.h>
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 namespace {
 
@@ -31,7 +30,12 @@ PhotoViewDelegate::PhotoViewDelegate(PhotoView *grid, TaggingController *tagView
     : GridController(platform::Pasteboard::photoType, tagViewDelegate)
     , m_photoGrid(grid)
     , m_shell(shell)
-{ }
+    , m_fileDrop([&shell] { return shell.importRunning(); },
+                 [&shell](const QStringList &paths) { shell.loadFromHD(paths); })
+{
+    if (grid)
+        grid->registerForDraggedTypes(m_fileDrop.registeredDraggedTypes());
+}
 
 // --- Grid protocol
 
@@ -63,36 +67,24 @@ QList<BoxPtr> PhotoViewDelegate::photoViewWillRemoveBoundingBoxes(MUPhotoView *,
 
 // --- Drops from the file manager
 
-unsigned PhotoViewDelegate::draggingEntered(const platform::DraggingInfo &)
+unsigned PhotoViewDelegate::draggingEntered(const platform::DraggingInfo &info)
 {
-    return m_shell.importRunning() ? platform::DragOperationNone : platform::DragOperationCopy;
+    return m_fileDrop.draggingEntered(info);
 }
 
 unsigned PhotoViewDelegate::draggingUpdated(const platform::DraggingInfo &info)
 {
-    return draggingEntered(info);
+    return m_fileDrop.draggingUpdated(info);
 }
 
-bool PhotoViewDelegate::prepareForDragOperation(const platform::DraggingInfo &)
+bool PhotoViewDelegate::prepareForDragOperation(const platform::DraggingInfo &info)
 {
-    return !m_shell.importRunning();
+    return m_fileDrop.prepareForDragOperation(info);
 }
 
 bool PhotoViewDelegate::performDragOperation(const platform::DraggingInfo &info)
 {
-    const platform::Pasteboard &board = info.draggingPasteboard();
-    if (m_shell.importRunning() || !board.types().contains(platform::Pasteboard::filenamesType))
-        return true;
-    // Local files only, passed on as a list of paths.
-    QStringList paths;
-    for (const QVariant &entry : board.propertyListForType(platform::Pasteboard::filenamesType).toList()) {
-        const QString path = entry.toString();
-        if (entry.typeId() == QMetaType::QString && QFileInfo(path).isAbsolute() && QFileInfo::exists(path))
-            paths.append(path);
-    }
-    if (!paths.isEmpty())
-        m_shell.loadFromHD(paths);
-    return true;
+    return m_fileDrop.performDragOperation(info);
 }
 
 // --- Menus

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileDropImport.h"
 #include "GridController.h"
 
 #include <Menu.h>
@@ -46,4 +47,5 @@ private:
 
     QPointer<PhotoView> m_photoGrid;
     GridsShell &m_shell;
+    FileDropImport m_fileDrop;
 };

@@ -4,6 +4,7 @@
 #include "MainGrids.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
+#include "PreferencesGuideService.h"
 
 #include <ContextMenus.h>
 #include <NewTagController.h>
@@ -27,6 +28,12 @@ TagSheets::TagSheets(AppController *controller)
     m_newTag->form()->setTokenDelegate(&m_tokens);
     m_editor->form()->setTokenDelegate(&m_tokens);
     m_editor->iconMatrix()->setContextMenu(ContextMenus::tagEditorMenu(*m_editor->iconMatrix()));
+    // The new-tag sheet's "?", Sign In... and Preferences... open what the editor's do.
+    TagDetailsForm *sheetForm = m_newTag->form();
+    QObject::connect(sheetForm, &TagDetailsForm::showAutoshareHelp, m_newTag.get(),
+                     [this] { openHelpPage(TagEditController::AutoshareHelpPath); });
+    QObject::connect(sheetForm, &TagDetailsForm::showLogin, m_newTag.get(), [this] { showLoginStepOnly(); });
+    QObject::connect(sheetForm, &TagDetailsForm::showPrefs, m_newTag.get(), [this] { showGeneralTab(); });
     if (MainGrids *views = controller->grids(); views && views->tagViewDelegate())
         views->tagViewDelegate()->setNewTagSheet(
             [this](const TagPtr &tag, TagViewDelegate *delegate) { m_newTag->showWindowWithTag(tag, delegate); });
@@ -36,6 +43,17 @@ void TagSheets::openHelpPage(const QString &path)
 {
     if (MenuCommands *commands = m_controller->menuCommands())
         commands->openHelpPage(path);
+}
+
+void TagSheets::showLoginStepOnly()
+{
+    if (PreferencesService *preferences = m_controller->services().preferences.get())
+        preferences->showLoginStepOnly();
+}
+
+void TagSheets::showGeneralTab()
+{
+    PreferencesGuideService::showPreferences(m_controller, QStringLiteral("general"));
 }
 
 TagSheets::~TagSheets()

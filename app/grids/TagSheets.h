@@ -33,8 +33,12 @@ public:
     bool showDuplicateChooser();
 
 private:
-    // The editor's auto-share help opens in the program's help.
+    // The auto-share help of the editor and of the new-tag sheet opens in the program's help; their Sign In...
+    // opens the guide's sign-in step, their Preferences... the General preferences, where automatic sharing is
+    // turned on.
     void openHelpPage(const QString &path) override;
+    void showLoginStepOnly() override;
+    void showGeneralTab() override;
 
     AppController *m_controller;
     // Declared before the sheets, whose fields refer to it until they go.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -68,13 +69,24 @@ QString typeForMimeType(const QString &mime)
     return {};
 }
 
+// A file URL names a file of this computer when it names no host, or this one.
+bool isOnThisComputer(const QUrl &url)
+{
+    const QString host = url.host();
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+}
+
 QVariant localFilePaths(const QMimeData &data)
 {
     QVariantList paths;
-    for (const QUrl &url : data.urls()) {
-        // Only local files can be opened by name; anything else dropped on us is not a file name.
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+    for (QUrl url : data.urls()) {
+        // Only local files can be opened by name; anything else dropped on us is not a file name. A file of
+        // another computer must not be taken for the local file of the same path.
+        if (!url.isLocalFile() || !isOnThisComputer(url))
+            continue;
+        url.setHost(QString());
+        paths.append(url.toLocalFile());
     }
     return paths.isEmpty() ? QVariant() : QVariant(paths);
 }

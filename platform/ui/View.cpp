@@ -5,10 +5,13 @@
 #include "NotificationCenter.h"
 #include "Window.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTextDocument>
 #include <QToolTip>
 
@@ -656,6 +659,32 @@ void View::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
+void View::keepToolTipInWorkArea(const QPoint &pointer) const
+{
+    // The tip goes under the pointer as far as the whole screen goes, so that near a window's foot it can reach
+    // under a panel of the desktop: it is kept to the screen's work area, above the pointer when it has no room
+    // below it.
+    QScreen *screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    for (QWidget *tip : QApplication::topLevelWidgets()) {
+        if (tip->objectName() != QLatin1String("qtooltip_label") || !tip->isVisible())
+            continue;
+        QRect place = tip->geometry();
+        if (place.bottom() > area.bottom())
+            place.moveBottom(std::min(pointer.y() - 4, area.bottom()));
+        if (place.right() > area.right())
+            place.moveRight(area.right());
+        if (place.top() < area.top())
+            place.moveTop(area.top());
+        if (place.left() < area.left())
+            place.moveLeft(area.left());
+        if (place.topLeft() != tip->pos())
+            tip->move(place.topLeft());
+    }
+}
+
 bool View::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
@@ -667,6 +696,7 @@ bool View::event(QEvent *event)
         } else {
             // Texts come from outside: always plain text.
             QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal), this);
+            keepToolTipInWorkArea(help->globalPos());
         }
         return true;
     }

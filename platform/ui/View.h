@@ -159,6 +159,9 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // Moves the tool tip just shown for the pointer into its screen's work area.
+    void keepToolTipInWorkArea(const QPoint &pointer) const;
+
     friend class Window;
 
     struct TrackingRect

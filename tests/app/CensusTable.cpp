@@ -102,9 +102,6 @@ const QList<Entry> &entries()
         {"photos", K::Menu, "Photos/Rotate Clockwise", P::None, "", E::Disabled, "", "", "no photo selected"},
         {"photos", K::Menu, "Photos/Rotate Counter-Clockwise", P::None, "", E::Disabled, "", "", "no photo selected"},
         {"photos", K::Menu, "Tags/Tag Info...", P::None, "", E::Disabled, "", "", "no tag selected"},
-        {"photos", K::Menu, "Slideshow/New Smart Slideshow...", P::None, "", E::Disabled, "", "", "never enabled"},
-        {"photos", K::Menu, "Slideshow/Smart Slideshows...", P::None, "", E::Disabled, "", "", "never enabled"},
-        {"photos", K::Menu, "Slideshow/Transitions...", P::None, "", E::Disabled, "", "", "never enabled"},
         {"photos", K::Menu, "Corvane/Quit Corvane", P::None, "", E::Listed, "", "", quits},
         {"photos", K::Menu, "File/Close Window", P::None, "", E::Listed, "", "", closes},
         // Drops, which are no items of their own.
@@ -175,6 +172,15 @@ const QList<Entry> &entries()
          "the help window on the keyboard shortcuts"},
         {"photos", K::Menu, "Help/Service and Support", P::MenuClick, "", E::Window, "Help", "Escape",
          "the help window on service and support"},
+        {"photos", K::Menu, "Slideshow/New Smart Slideshow...", P::MenuClick, "", E::Window, "^New Smart Slideshow$",
+         "Escape",
+         "the sheet that picks the people and groups of a smart slideshow; Escape cancels it and nothing is made "
+         "(SmartSlideshowEndToEndTest plays one of two people)"},
+        {"photos", K::Menu, "Slideshow/Smart Slideshows...", P::MenuClick, "", E::Window, "^Smart Slideshows$",
+         "ctrl+w", "the smart-slideshow templates; File > Close Window closes them"},
+        {"photos", K::Menu, "Slideshow/Transitions...", P::MenuClick, "", E::Window, "^Slideshow$", "Escape ctrl+w",
+         "the preferences' Slideshow pane with the settings sheet open on the transition: Escape cancels the sheet, "
+         "File > Close Window closes the preferences"},
         // Buttons
         {"photos", K::Button, "breadCrumb.showFaces", P::Click, "", E::Default, "KXCurrentShowFaces", "true",
          "the breadcrumb bar's face boxes button"},
@@ -261,8 +267,8 @@ const QList<Entry> &entries()
          "the bar's own button, clicked where the program reports it, gives the photo its tags back: only the third "
          "photo is left without a tag"},
         {"selection", K::Menu, "File/Print...", P::Keys, "ctrl+p", E::Window, "^Print$", "Escape",
-         "the desktop's print dialog for the selected photos; Escape cancels it (PrintEndToEndTest prints to a PDF "
-         "file through it)",
+         "the desktop's print dialog for the selected photos; Escape cancels it (PhotoInfoAndPrintEndToEndTest prints "
+         "to a PDF file through it)",
          "ctrl+a"},
         {"selection", K::Menu, "Edit/Select All", P::Keys, "ctrl+a", E::Screen, "", "",
          "every photo shows selected; the commands after it act on every photo"},

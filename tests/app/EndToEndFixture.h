@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QSize>
 #include <QStandardPaths>
 #include <QThread>
@@ -122,6 +123,25 @@ public:
         movePointer(to.x() + 2, to.y());
         movePointer(to.x(), to.y());
         send({QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
+
+    // Where the window is on the screen, as xdotool reports it; empty when it cannot tell.
+    QRect windowGeometry(const QString &window) const
+    {
+        int x = -1, y = -1, width = 0, height = 0;
+        for (const QString &line :
+             send({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(u'\n')) {
+            const QString value = line.section(u'=', 1);
+            if (line.startsWith(QLatin1String("X=")))
+                x = value.toInt();
+            else if (line.startsWith(QLatin1String("Y=")))
+                y = value.toInt();
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                width = value.toInt();
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                height = value.toInt();
+        }
+        return x < 0 || y < 0 ? QRect() : QRect(x, y, width, height);
     }
 
     // The program's windows that show now.

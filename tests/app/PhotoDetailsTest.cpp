@@ -13,10 +13,11 @@
 #include <Tag.h>
 
 #include <QColorSpace>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPrinter>
-#include <QScopeGuard>
 
 using graphicstest::colourName;
 

@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -366,6 +367,36 @@ TEST_F(PreferencesTest, SettingsSheetAddsAndEditsEntriesAndRefusesAMissingName)
     EXPECT_EQ(defaults().integerForKey(QStringLiteral("KXDefaultSlideshow")), 0);
 }
 
+// The Transitions command: the settings sheet on the default setting's transition, or on a new setting while the
+// default is the built-in one, which cannot be edited.
+TEST_F(PreferencesTest, TransitionsOpenTheSettingsSheetOnTheDefaultOrANewSetting)
+{
+    auto &library = ObjectManager::sharedManager();
+    library.appendSlideshow(std::make_shared<Slideshow>());
+    auto rotating = std::make_shared<Slideshow>();
+    rotating->setSlideshowName(QStringLiteral("Turning"));
+    rotating->setTransitionType(7);
+    library.appendSlideshow(rotating);
+
+    prefs->showTransitionSettings();
+    EXPECT_EQ(prefs->shownPaneIdentifier(), PrefsController::ToolbarSlideshow);
+    EXPECT_TRUE(prefs->slideshowCustomizationSheet->isVisible());
+    EXPECT_TRUE(prefs->addingNewSlideshowEntry());
+    EXPECT_EQ(prefs->textField_slideshowName->text(), QStringLiteral("Slideshow name"));
+    EXPECT_FALSE(prefs->comboBox_singleImageTransition->isHidden());
+    EXPECT_TRUE(prefs->closeSlideshowCustomSheet(false));
+
+    defaults().setInteger(1, QStringLiteral("KXDefaultSlideshow"));
+    prefs->setPrefViewByIdentifier(PrefsController::ToolbarGeneral, false);
+    prefs->showTransitionSettings();
+    EXPECT_FALSE(prefs->addingNewSlideshowEntry());
+    EXPECT_EQ(prefs->textField_slideshowName->text(), QStringLiteral("Turning"));
+    EXPECT_EQ(prefs->comboBox_singleImageTransition->currentText(), QStringLiteral("Rotate"));
+    EXPECT_EQ(prefs->comboBox_singleImageAxis->currentText(), QStringLiteral("Vertical"));
+    EXPECT_TRUE(prefs->closeSlideshowCustomSheet(false));
+    EXPECT_EQ(library.slideshows().size(), 2);
+}
+
 TEST_F(PreferencesTest, PreviewPlaysUpToFiveDistinctPhotosOnlyOnTheSlideshowPane)
 {
     ObjectManager::sharedManager().appendSlideshow(std::make_shared<Slideshow>());
@@ -419,6 +450,54 @@ TEST_F(PreferencesTest, SharingPaneSignsInWithoutPuttingThePasswordInTheSettings
     const QByteArray stored = file.readAll();
     EXPECT_TRUE(stored.contains("anna@example.org"));
     EXPECT_FALSE(stored.contains("s3cret-Pa55"));
+    platform::SecretStore::install(nullptr);
+    SharingAccount::resetForTesting();
+    ServiceSettings::setCurrent(ServiceSettings());
+}
+
+// A keyring that keeps nothing (its prompt cancelled): the note that says so gets a place of its own under the
+// form, and the e-mail and password rows keep their height.
+TEST_F(PreferencesTest, TheKeyringsNoteGetsRoomOfItsOwnInTheSharingPane)
+{
+    platform::MemorySecretStore secrets;
+    secrets.setAvailable(false);
+    platform::SecretStore::install(&secrets);
+    ServiceSettings::setCurrent(ServiceSettings {QUrl(QStringLiteral("https://photos.example.org")), {}, {}});
+    // Larger letters than the test platform's own, as a desktop may have: the form just fits before the note.
+    const QFont usual = QApplication::font();
+    QFont larger = usual;
+    larger.setPointSizeF(usual.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    prefs = std::make_unique<PrefsController>(nullptr, sharing);
+    prefs->showWindow();
+    prefs->setPrefViewByIdentifier(PrefsController::ToolbarSharing, true);
+    SharingAccountPane *pane = prefs->sharingPane();
+    pane->selectTab(2);
+    pane->vrk_loginEmailTextField->setText(QStringLiteral("anna@example.org"));
+    pane->vrk_loginPasswordTextField->setText(QStringLiteral("s3cret-Pa55"));
+    pane->enableSharing();
+    QCoreApplication::processEvents(); // the keyring's answer
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        CorvaneManager::AuthenticationFailedNotification, nullptr,
+        {{CorvaneManager::AuthenticationFinishedDescriptionKey, QStringLiteral("Error: invalid password")}});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(pane->m_keyringNote->isVisible()) << "the keyring's refusal is not said";
+    for (QWidget *row :
+         std::initializer_list<QWidget *> {pane->vrk_loginEmailTextField, pane->vrk_loginPasswordTextField})
+        EXPECT_GE(row->height(), row->sizeHint().height()) << "a row squeezed to " << row->height() << " pixels";
+    const QRect note = pane->m_keyringNote->geometry();
+    EXPECT_GE(note.height(), pane->m_keyringNote->heightForWidth(note.width())) << "the note is cut";
+    EXPECT_GE(
+        note.top(),
+        pane->vrk_submitAndEnableSharingButton
+            ->mapTo(pane->vrk_enableSharingContainerView, QPoint(0, pane->vrk_submitAndEnableSharingButton->height()))
+            .y())
+        << "the note lies over the form";
+    EXPECT_TRUE(prefs->window()->contentView()->rect().contains(
+        pane->m_keyringNote->mapTo(prefs->window()->contentView(), pane->m_keyringNote->rect().bottomRight())))
+        << "the note reaches past the window";
+    prefs->window()->orderOut();
+    QApplication::setFont(usual);
     platform::SecretStore::install(nullptr);
     SharingAccount::resetForTesting();
     ServiceSettings::setCurrent(ServiceSettings());

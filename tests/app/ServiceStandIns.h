@@ -52,6 +52,7 @@ public:
     void showLoginStepOnly() override { }
     void showPreferencesWindow() override { }
     void showSmartSlideshowWindow() override { }
+    void showTransitionSettings() override { }
 };
 
 } // namespace standin

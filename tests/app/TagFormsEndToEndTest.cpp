@@ -2,81 +2,11 @@
 // push buttons are found on the screen picture by picture), and the name typed into the sheet reaches the library
 // as the string-array transformer gives it back from the name field: whole, commas and all.
 #include "EndToEndFixture.h"
-
-#include <KXImageAdditions.h>
-
-#include <QHash>
-#include <QPainter>
-#include <QRegularExpression>
+#include "ScreenPatterns.h"
 
 #include <functional>
 
 using namespace e2e;
-
-namespace {
-
-// A picture of the program's artwork as the screen shows it over a plain colour, and which of its pixels are
-// (nearly) opaque enough to tell it by.
-struct Pattern
-{
-    QImage expected;
-    QImage alpha;
-};
-
-Pattern patternOver(const QString &name, const QColor &background)
-{
-    const QImage piece = imageWithName(name).toQImage().convertToFormat(QImage::Format_ARGB32);
-    QImage expected(piece.size(), QImage::Format_RGB32);
-    expected.fill(background);
-    QPainter(&expected).drawImage(0, 0, piece);
-    return {expected, piece};
-}
-
-// How many times the pattern shows inside the area of the screen picture.
-int occurrences(const QImage &screen, const QRect &area, const Pattern &pattern)
-{
-    constexpr int Tolerance = 16;
-    QList<QPoint> opaque;
-    for (int y = 0; y < pattern.alpha.height(); ++y)
-        for (int x = 0; x < pattern.alpha.width(); ++x)
-            if (qAlpha(pattern.alpha.pixel(x, y)) >= 200)
-                opaque << QPoint(x, y);
-    if (opaque.isEmpty())
-        return 0;
-    const QRect within = area & screen.rect();
-    int found = 0;
-    for (int y = within.top(); y + pattern.expected.height() <= within.bottom() + 1; ++y)
-        for (int x = within.left(); x + pattern.expected.width() <= within.right() + 1; ++x) {
-            bool same = true;
-            for (const QPoint &p : opaque) {
-                const QRgb a = screen.pixel(x + p.x(), y + p.y()), b = pattern.expected.pixel(p);
-                if (std::abs(qRed(a) - qRed(b)) > Tolerance || std::abs(qGreen(a) - qGreen(b)) > Tolerance
-                    || std::abs(qBlue(a) - qBlue(b)) > Tolerance) {
-                    same = false;
-                    break;
-                }
-            }
-            found += same ? 1 : 0;
-        }
-    return found;
-}
-
-// The colour most of the area shows: the panel's body.
-QColor commonest(const QImage &screen, const QRect &area)
-{
-    QHash<QRgb, int> counts;
-    const QRect within = area & screen.rect();
-    for (int y = within.top(); y <= within.bottom(); y += 2)
-        for (int x = within.left(); x <= within.right(); x += 2)
-            ++counts[screen.pixel(x, y)];
-    QRgb best = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > counts.value(best))
-            best = it.key();
-    return QColor(best);
-}
-
-} // namespace
 
 class TagFormsEndToEndTest : public OwnDisplayTest
 {
@@ -84,18 +14,6 @@ protected:
     void key(const QString &name) const
     {
         keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
-    }
-
-    // Where the window is on the screen, as xdotool reports it.
-    QRect geometryOf(const QString &window) const
-    {
-        const QString text = keyboard->send({QStringLiteral("getwindowgeometry"), window});
-        const QRegularExpressionMatch at = QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(text);
-        const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(text);
-        if (!at.hasMatch() || !size.hasMatch())
-            return {};
-        return QRect(at.captured(1).toInt(), at.captured(2).toInt(), size.captured(1).toInt(),
-                     size.captured(2).toInt());
     }
 
     // Waits until one of the windows shows at least the check boxes and push buttons asked for, drawn from the
@@ -115,7 +33,7 @@ protected:
             if (screen.isNull())
                 return false;
             for (const QString &window : windows()) {
-                const QRect area = geometryOf(window);
+                const QRect area = keyboard->windowGeometry(window);
                 if (area.isEmpty())
                     continue;
                 const QColor body = commonest(screen, area);

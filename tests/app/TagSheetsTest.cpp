@@ -1,7 +1,11 @@
 #include "ShellFixture.h"
 
+#include "HandHoldingController.h"
+#include "HelpViewer.h"
 #include "MainGrids.h"
 #include "MenuCommands.h"
+#include "PreferencesGuideService.h"
+#include "PrefsController.h"
 #include "ShowCommand.h"
 #include "TagSheets.h"
 #include "TestSupport.h"
@@ -10,7 +14,10 @@
 #include <ContactsManager.h>
 #include <DuplicateTagMatrix.h>
 #include <DuplicateTagSheet.h>
+#include <HUDButton.h>
+#include <KXPopupWindow.h>
 #include <NewTagController.h>
+#include <PrefsWindow.h>
 #include <TagDetailsForm.h>
 #include <TagEditController.h>
 #include <TagEditMatrix.h>
@@ -182,6 +189,52 @@ TEST_F(TagSheetsTest, ShowOpensTheEditorTheSheetAndTheChooser)
     EXPECT_TRUE(ShowCommand::show(controller.get(), QStringLiteral("duplicate-chooser")));
     EXPECT_TRUE(sheets().newTagController()->duplicateSheetIsOpen());
     EXPECT_EQ(sheets().newTagController()->duplicateTagWindow()->existingTags->tagList().size(), 1);
+}
+
+// The "?" beside "Share photos automatically" opens the help on automatic sharing, in the editor and in the sheet.
+TEST_F(TagSheetsTest, TheQuestionMarkOfTheEditorAndTheSheetOpensTheAutomaticSharingHelp)
+{
+    QList<QUrl> shown;
+    controller->menuCommands()->setHelpPageViewerForTesting([&](const QUrl &page) { shown << page; });
+    const QUrl section = HelpViewer::pageForPath(TagEditController::AutoshareHelpPath);
+    ASSERT_EQ(section.fragment(), QStringLiteral("automatic-sharing"));
+
+    ASSERT_TRUE(ShowCommand::show(controller.get(), QStringLiteral("tag-editor:Anna")));
+    sheets().tagEditController()->form()->autoshareHelp->performClick();
+    EXPECT_EQ(shown, QList<QUrl> {section});
+    sheets().tagEditController()->closeTagEditor(0);
+
+    ASSERT_TRUE(ShowCommand::show(controller.get(), QStringLiteral("new-tag")));
+    sheets().newTagController()->form()->autoshareHelp->performClick();
+    EXPECT_EQ(shown, QList<QUrl>({section, section}));
+    sheets().newTagController()->close(0);
+}
+
+// The buttons beside the auto-share hints lead where the hints say: Sign In... to the guide's sign-in step,
+// Preferences... to the General preferences, from the editor and from the sheet alike.
+TEST_F(TagSheetsTest, TheAutoshareHintButtonsOpenTheSignInAndThePreferences)
+{
+    auto *preferences = dynamic_cast<PreferencesGuideService *>(controller->services().preferences.get());
+    ASSERT_TRUE(preferences);
+    for (const char *opened : {"tag-editor:Anna", "new-tag"}) {
+        SCOPED_TRACE(opened);
+        ASSERT_FALSE(preferences->guide().loginOnly() || preferences->preferencesWindowVisible());
+        ASSERT_TRUE(ShowCommand::show(controller.get(), QLatin1String(opened)));
+        TagDetailsForm *form = QLatin1String(opened) == QLatin1String("new-tag") ? sheets().newTagController()->form()
+                                                                                 : sheets().tagEditController()->form();
+        form->autoshareLoginButton->performClick();
+        HandHoldingController &guide = preferences->guide();
+        EXPECT_TRUE(guide.loginOnly() && guide.kxLoginWindow->isVisible()) << "Sign In... opened no sign-in";
+        form->autosharePrefButton->performClick();
+        EXPECT_TRUE(preferences->preferencesWindowVisible()) << "Preferences... opened no preferences";
+        EXPECT_EQ(preferences->prefsController().shownPaneIdentifier(), PrefsController::ToolbarGeneral);
+        guide.skipClicked();
+        preferences->prefsController().window()->orderOut();
+        if (QLatin1String(opened) == QLatin1String("new-tag"))
+            sheets().newTagController()->close(0);
+        else
+            sheets().tagEditController()->closeTagEditor(0);
+    }
 }
 
 // The editor on a person with three faces, the new-tag sheet and the chooser, drawn as the program shows them;

@@ -14,6 +14,7 @@
 #include <Sheet.h>
 #include <SpeedDialSlots.h>
 #include <SpeedDialView.h>
+#include <TagEditController.h>
 #include <TagView.h>
 #include <UserDefaults.h>
 #include <platform/ui/Event.h>
@@ -25,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextBrowser>
 
@@ -207,6 +209,53 @@ TEST_F(TagWindowsTest, TheHelpComesWithTheProgram)
     EXPECT_EQ(opened, QList<QUrl>({QUrl(QStringLiteral("https://help.example.org/help/desktop/"))}));
     EXPECT_EQ(shown.size(), 2);
     viewer.window()->close();
+}
+
+// A help path names a page under the help folder and, after a '#', a section of it; nothing else is a page.
+TEST_F(TagWindowsTest, HelpPathsNameAPageAndItsSection)
+{
+    const QString root = QFileInfo(HelpViewer::pageForPath(QStringLiteral("/help/desktop/")).toLocalFile()).path();
+    struct Case
+    {
+        const char *path;
+        const char *file; // under the help folder; empty: no page
+        const char *section;
+    };
+    const Case cases[] = {
+        {"/help/desktop/sharing/#automatic-sharing", "desktop/sharing.html", "automatic-sharing"},
+        {"/help/desktop/sharing#waiting", "desktop/sharing.html", "waiting"},
+        {"help/desktop/sharing/#", "desktop/sharing.html", ""},
+        {"/help/desktop/faces/", "desktop/faces.html", ""},
+        {"/help/../../etc/passwd", "", ""},
+        {"/help/desktop/sharing/#../../etc/passwd", "", ""},
+        {"/help/desktop/sharing/#a/b", "", ""},
+        {"/help/desktop/sharing/#one#two", "", ""},
+        {"/help/desktop/sharing/?x=1#automatic-sharing", "", ""},
+        {"#automatic-sharing", "", ""},
+        {"/help/%2e%2e/x#y", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const QUrl page = HelpViewer::pageForPath(QLatin1String(c.path));
+        if (!*c.file) {
+            EXPECT_TRUE(page.isEmpty()) << qPrintable(page.toString());
+            continue;
+        }
+        EXPECT_EQ(page.toLocalFile(), root + u'/' + QLatin1String(c.file));
+        EXPECT_TRUE(QFileInfo(page.toLocalFile()).isFile());
+        EXPECT_EQ(page.fragment(), QLatin1String(c.section));
+    }
+
+    // The viewer opens the page at that section, and a help site gets it as the address's fragment.
+    HelpViewer &viewer = HelpViewer::shared();
+    viewer.showPage(HelpViewer::pageForPath(TagEditController::AutoshareHelpPath));
+    EXPECT_TRUE(viewer.missingPageMessage().isEmpty());
+    EXPECT_EQ(viewer.browser()->documentTitle(), QStringLiteral("Sharing photos"));
+    EXPECT_GT(viewer.browser()->verticalScrollBar()->value(), 0) << "the page shows its top, not the section";
+    viewer.window()->close();
+    setDefault(MenuCommands::HelpBaseAddressKey, QStringLiteral("https://help.example.org/site/"));
+    EXPECT_EQ(MenuCommands::helpPageAddress(TagEditController::AutoshareHelpPath),
+              QUrl(QStringLiteral("https://help.example.org/site/help/desktop/sharing/#automatic-sharing")));
 }
 
 } // namespace

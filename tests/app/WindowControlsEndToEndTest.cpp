@@ -202,6 +202,32 @@ TEST_F(WindowControlsEndToEndTest, TheRatingSegmentsLowerAndRaiseTheShownPhotosR
     }
 }
 
+// Over a tagger with no face to name, the rating segments show no photo's rating and rate nothing: they are off,
+// and a click on them changes no photo.
+TEST_F(WindowControlsEndToEndTest, TheRatingSegmentsAreOffOverAnEmptyTagger)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    const auto ratings = [this] {
+        QList<int> all;
+        readLibrary([&](ObjectManager &library) {
+            for (const PhotoPtr &photo : library.photos().allObjects())
+                all << photo->rating();
+        });
+        return all;
+    };
+    const QList<int> before = ratings();
+    ASSERT_NO_FATAL_FAILURE(start(QLatin1String("tagger")));
+    for (const char *segment : {"boxToolbarRating.1", "boxToolbarRating.3"}) {
+        ASSERT_TRUE(listing.buttons.contains(QLatin1String(segment))) << segment << " is not on the screen";
+        EXPECT_FALSE(listing.buttonEnabled.value(QLatin1String(segment))) << segment << " is on over no photo";
+    }
+    click(place(QStringLiteral("button"), QStringLiteral("boxToolbarRating.3")).center());
+    click(place(QStringLiteral("button"), QStringLiteral("boxToolbarRating.1")).center());
+    keepScreen(QStringLiteral("empty-tagger-rating"));
+    ASSERT_NO_FATAL_FAILURE(quit());
+    EXPECT_EQ(ratings(), before);
+}
+
 // The tag grid's left segment shows its pictures alone, the right one their names under them.
 TEST_F(WindowControlsEndToEndTest, TheTagTextSegmentsShowTheTagGridWithAndWithoutNames)
 {

@@ -1,6 +1,7 @@
 // The program's windows under the window managers people use (openbox, icewm, xfwm4) and under none, as a person
 // meets them: the getting-started guide over the library, what the task bar lists, and the sheets and panels that
 // come with a guide step around them taking the keys.
+#include "CommandListing.h"
 #include "EndToEndFixture.h"
 
 #include <QDateTime>
@@ -172,6 +173,42 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WindowManagersEndToEndTest, ::testing::Values
                              return std::string(info.param) == "none" ? std::string("NoWindowManager")
                                                                       : std::string(info.param);
                          });
+
+// The tool tip of the tag grid's switch at the window's foot, the pointer at the switch's top: the tip stays inside
+// the part of the screen the desktop leaves to windows, clear of a panel along the screen's foot (icewm's task bar).
+TEST_P(WindowManagersEndToEndTest, TheTagTextSwitchsToolTipStaysInTheWorkArea)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--show"), QStringLiteral("commands")}));
+    e2e::CommandListing listing;
+    ASSERT_TRUE(listing.readToEnd(program)) << "the program listed no places";
+    const QRect button = listing.buttons.value(QStringLiteral("tagTextButtons.1"));
+    ASSERT_FALSE(button.isEmpty()) << "the tag grid's switch is not on the screen";
+    const QStringList known = keyboard->visibleWindowsOf(program.processId());
+    const XWindowProperties display(ownDisplay->name());
+    const QRect workArea = display.workArea();
+    ASSERT_FALSE(workArea.isEmpty());
+    keyboard->movePointer(button.center().x() - 2, button.top() + 4);
+    keyboard->movePointer(button.center().x(), button.top() + 3);
+    QRect tip;
+    Keyboard::waitFor([&] {
+        for (const QString &window : windowsBesides(known)) {
+            const quint32 id = XWindowProperties::window(window);
+            if (display.bypassesWindowManager(id))
+                tip = display.geometry(id);
+        }
+        return !tip.isEmpty();
+    });
+    keepShot(grabScreen(root + QStringLiteral("/tool-tip.png")), shotName(QStringLiteral("tag-text-tool-tip")));
+    ASSERT_FALSE(tip.isEmpty()) << "no tool tip came";
+    EXPECT_TRUE(workArea.contains(tip)) << "the tip at " << tip.x() << "," << tip.y() << " " << tip.width() << "x"
+                                        << tip.height() << " leaves the work area " << workArea.x() << ","
+                                        << workArea.y() << " " << workArea.width() << "x" << workArea.height();
+    EXPECT_FALSE(tip.contains(QPoint(button.center().x(), button.top() + 3))) << "the tip covers the pointer";
+    keyboard->movePointer(button.center().x(), button.top() - 200);
+    keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+    quit();
+}
 
 #ifdef KXLIBRARY_PROGRAM
 

@@ -1,8 +1,10 @@
 // What the main window shows after a change that only the records know of, on the real program driven by the
 // pointer and the keys: a tag renamed in the tag editor, the search tray emptied, a missing photo located, a
-// turned photo put in the trash and back. And the help pages held against the program's own menus and window.
+// turned photo put in the trash and back, a photo turned and put back in the single view. And the help pages held
+// against the program's own menus and window, and the tag editor's "?" against the page it opens.
 #include "CommandListing.h"
 #include "EndToEndFixture.h"
+#include "ScreenPatterns.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -127,6 +129,45 @@ protected:
             const bool same = differingPixels(last, now, area) == 0;
             last = now;
             return same;
+        });
+        return now;
+    }
+
+    // The person's picture, inside its outline, where the program last reported the tag, once no alert bar
+    // pushes the grid down and two looks in a row show it alike and as wanted; null when it never did.
+    QImage personsPicture(QProcess &running, CommandListing &places, const QString &shot,
+                          const std::function<bool(const QImage &)> &wanted) const
+    {
+        QImage last, now;
+        const bool came = Keyboard::waitFor([&] {
+            places.readWhatCame(running);
+            const QRect at = places.cells.value(QStringLiteral("tag-grid")).adjusted(4, 4, -4, -4);
+            if (at.isEmpty())
+                return false;
+            now = grabScreen().copy(at);
+            const bool still = now == last;
+            last = now;
+            return still && places.settled && wanted(now);
+        });
+        if (qEnvironmentVariableIsSet("CORVANE_KEEP_SCREENSHOTS"))
+            grabScreen(qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS") + u'/' + shot);
+        return came ? now : QImage();
+    }
+
+    static bool alike(const QImage &a, const QImage &b)
+    {
+        return a.size() == b.size() && differingPixels(a, b, a.rect()) < 20;
+    }
+
+    // The area once two looks in a row show it alike, and not in one plain colour (pictures drawn there).
+    QImage stillPictures(const QRect &area) const
+    {
+        QImage last, now;
+        Keyboard::waitFor([&] {
+            now = grabScreen().copy(area);
+            const bool still = !now.isNull() && now == last;
+            last = now;
+            return still && pixelsOfColour(now, now.rect(), now.pixelColor(0, 0)) < now.width() * now.height() * 9 / 10;
         });
         return now;
     }
@@ -339,6 +380,80 @@ TEST_F(WindowRedrawEndToEndTest, TheHelpPagesNameTheMenusCommandsAndTheFilmstrip
     ASSERT_NO_FATAL_FAILURE(quit(program, window));
 }
 
+// The "?" beside "Share photos automatically" in the tag editor opens the sharing page at its section on automatic
+// sharing: the help window shows what the page's own link to that section shows, not the page's top.
+TEST_F(WindowRedrawEndToEndTest, TheTagEditorsQuestionMarkOpensTheAutomaticSharingSection)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
+    QProcess program;
+    CommandListing listing;
+    const QString window = startListed(program, listing);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    const QRect tag = listing.cells.value(QStringLiteral("tag-grid"));
+    ASSERT_FALSE(tag.isEmpty()) << "the tag grid shows no tag";
+    click(tag.center(), 2);
+    const QString editor = keyboard->findWindow(QStringLiteral("^Tag Editor$"));
+    ASSERT_FALSE(editor.isEmpty()) << "a double click on the tag did not open the editor";
+
+    // The "?" is the push button in the row of the first check boxes (Person, Share photos automatically).
+    const QRect panel = keyboard->windowGeometry(editor);
+    ASSERT_FALSE(panel.isEmpty());
+    QPoint question;
+    bool found = false;
+    screenOnce(
+        [&](const QImage &screen) {
+            const QColor body = commonest(screen, panel);
+            QList<QPoint> boxes = placesOf(screen, panel, patternOver(QStringLiteral("HUDCheckboxOffN"), body))
+                + placesOf(screen, panel, patternOver(QStringLiteral("HUDCheckboxOnN"), body));
+            const Pattern left = patternOver(QStringLiteral("HUDButtonLeftN"), body);
+            const QList<QPoint> buttons = placesOf(screen, panel, left);
+            if (boxes.isEmpty())
+                return false;
+            std::sort(boxes.begin(), boxes.end(), [](QPoint a, QPoint b) { return a.y() < b.y(); });
+            const int boxHeight = imageWithName(QStringLiteral("HUDCheckboxOffN")).toQImage().height();
+            const QRect row(panel.left(), boxes.first().y() - 6, panel.width(), boxHeight + 12);
+            for (const QPoint &button : buttons)
+                if (row.contains(button) && button.x() > boxes.first().x()) {
+                    question = button + QPoint(left.expected.width() + 3, left.expected.height() / 2);
+                    return true;
+                }
+            return false;
+        },
+        QStringLiteral("tag-editor-help-button.png"), &found);
+    ASSERT_TRUE(found) << "no push button beside the editor's check boxes";
+    click(question);
+    const QString help = keyboard->findWindow(QStringLiteral("^Corvane Help: Sharing photos$"));
+    ASSERT_FALSE(help.isEmpty()) << "the \"?\" opened no sharing page";
+    const QRect page = keyboard->windowGeometry(help);
+    ASSERT_FALSE(page.isEmpty());
+    keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), help});
+    const QImage atSection = settledScreen(page);
+    atSection.save(root + QStringLiteral("/help-automatic-sharing.png"));
+    if (qEnvironmentVariableIsSet("CORVANE_KEEP_SCREENSHOTS"))
+        atSection.save(qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS")
+                       + QStringLiteral("/help-automatic-sharing.png"));
+
+    // The page's top differs; its fourth link, "Automatic sharing", taken with Tab and Return, goes back to what the
+    // "?" showed.
+    key(QStringLiteral("Home"));
+    bool moved = false;
+    screenOnce([&](const QImage &screen) { return differingPixels(atSection, screen, page) > 500; },
+               QStringLiteral("help-top.png"), &moved);
+    EXPECT_TRUE(moved) << "the help opened at its top, not at the section";
+    for (int i = 0; i < 4; ++i)
+        key(QStringLiteral("Tab"));
+    key(QStringLiteral("Return"));
+    bool same = false;
+    screenOnce([&](const QImage &screen) { return differingPixels(atSection, screen, page) == 0; },
+               QStringLiteral("help-link.png"), &same);
+    EXPECT_TRUE(same) << "the section's link shows another part of the page than the \"?\" did";
+
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(help); }))
+        << "Escape left the help open";
+    ASSERT_NO_FATAL_FAILURE(quit(program, window));
+}
+
 // The astronaut's face named, the photos turned a quarter clockwise: the person's picture turns with hers. The
 // photos put in the trash and back keep that picture as it was, and so does the next start.
 TEST_F(WindowRedrawEndToEndTest, ATurnedPhotoPutInTheTrashAndBackKeepsItsPersonsPicture)
@@ -348,27 +463,10 @@ TEST_F(WindowRedrawEndToEndTest, ATurnedPhotoPutInTheTrashAndBackKeepsItsPersons
     CommandListing listing;
     const QString window = startListed(program, listing);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
-    // The person's picture, inside its outline, where the program last reported the tag, once no alert bar
-    // pushes the grid down and two looks in a row show it alike and as wanted.
     const auto picture = [&](QProcess &running, CommandListing &places, const QString &shot,
                              const std::function<bool(const QImage &)> &wanted) {
-        QImage last, now;
-        const bool came = Keyboard::waitFor([&] {
-            places.readWhatCame(running);
-            const QRect at = places.cells.value(QStringLiteral("tag-grid")).adjusted(4, 4, -4, -4);
-            if (at.isEmpty())
-                return false;
-            now = grabScreen().copy(at);
-            const bool still = now == last;
-            last = now;
-            return still && places.settled && wanted(now);
-        });
-        if (qEnvironmentVariableIsSet("CORVANE_KEEP_SCREENSHOTS"))
-            grabScreen(qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS") + u'/' + shot);
-        return came ? now : QImage();
+        return personsPicture(running, places, shot, wanted);
     };
-    const auto alike
-        = [](const QImage &a, const QImage &b) { return a.size() == b.size() && differingPixels(a, b, a.rect()) < 20; };
     key(QStringLiteral("ctrl+t"));
     ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QStringLiteral("Box Grid"));
     key(QStringLiteral("ctrl+a"));
@@ -416,4 +514,104 @@ TEST_F(WindowRedrawEndToEndTest, ATurnedPhotoPutInTheTrashAndBackKeepsItsPersons
                      .isNull())
         << "the person's picture changed over a restart";
     ASSERT_NO_FATAL_FAILURE(quit(again, reopened));
+}
+
+// The astronaut's face named and her photo opened on its own: Ctrl+R turns the person's picture with the photo. The
+// photo put in the trash with the bar's trash button and put back from the trash's menu: the single view comes back
+// with its filmstrip framing the photo it shows, as the arrows would frame it. Turned again there, without another
+// photo opened in between, the person's picture follows again.
+TEST_F(WindowRedrawEndToEndTest, ThePersonsPictureFollowsATurnAndTheFilmstripFramesThePhotoShownAfterPutBack)
+{
+    // The astronaut imported first and oldest, then the cat and the coffee: she is the first photo of the grid
+    // whichever way it sorts them.
+    const QString pictures = root + QStringLiteral("/home/Pictures/");
+    const struct
+    {
+        const char *folder;
+        const char *name;
+        int year;
+    } files[] = {{"First", "astronaut.png", 2001}, {"Later", "chelsea.png", 2002}, {"Later", "coffee.png", 2003}};
+    for (const auto &file : files) {
+        const QString copy = pictures + QLatin1String(file.folder) + u'/' + QLatin1String(file.name);
+        QDir().mkpath(QFileInfo(copy).path());
+        ASSERT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("faces/") + QLatin1String(file.name)), copy));
+        QFile written(copy);
+        ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(written.setFileTime(QDateTime(QDate(file.year, 1, 1), QTime(12, 0), Qt::UTC),
+                                        QFileDevice::FileModificationTime));
+    }
+    for (const char *folder : {"First", "Later"})
+        ASSERT_EQ(run({QStringLiteral("--import"), pictures + QLatin1String(folder), QStringLiteral("--screenshot"),
+                       root + QStringLiteral("/imported.png")}),
+                  0);
+    QProcess program;
+    CommandListing listing;
+    const QString window = startListed(program, listing);
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    ASSERT_TRUE(listing.readUntil(program, [&] { return listing.cells.contains(QStringLiteral("photo-grid-face")); }))
+        << "the astronaut is not the first photo";
+    key(QStringLiteral("ctrl+t"));
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QStringLiteral("Box Grid"));
+    key(QStringLiteral("ctrl+a"));
+    type(QStringLiteral("Eileen Park"));
+    key(QStringLiteral("Return"));
+    key(QStringLiteral("ctrl+t"));
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Grid")), QStringLiteral("Photo Grid"));
+    const QImage upright
+        = personsPicture(program, listing, QStringLiteral("single-named.png"), [](const QImage &) { return true; });
+    ASSERT_FALSE(upright.isNull()) << "the face was not named";
+
+    key(QStringLiteral("Right"));
+    key(QStringLiteral("space"));
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Single")), QStringLiteral("Photo Single"));
+    key(QStringLiteral("ctrl+r"));
+    const QImage sideways = personsPicture(program, listing, QStringLiteral("single-turned.png"),
+                                           [&](const QImage &now) { return !alike(now, upright); });
+    ASSERT_FALSE(sideways.isNull()) << "the person's picture did not turn with the photo";
+
+    // The bar's trash button, where the single view shows it.
+    ASSERT_TRUE(listing.readUntil(program, [&] {
+        return listing.cells.contains(QStringLiteral("photo"))
+            && listing.buttons.contains(QStringLiteral("photo.next"));
+    }));
+    click(listing.buttons.value(QStringLiteral("breadCrumb.trash")).center());
+    key(QStringLiteral("ctrl+shift+t"));
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Trash")), QStringLiteral("Trash"));
+    ASSERT_TRUE(listing.readUntil(program, [&] { return listing.cells.contains(QStringLiteral("trash")); }))
+        << "the photo did not go to the trash";
+    key(QStringLiteral("ctrl+a"));
+    const QStringList before = keyboard->visibleWindowsOf(program.processId());
+    const QPoint inTrash = listing.cells.value(QStringLiteral("trash")).center();
+    keyboard->movePointer(inTrash.x(), inTrash.y());
+    keyboard->send({QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(Keyboard::waitFor([&] { return keyboard->visibleWindowsOf(program.processId()) != before; }))
+        << "the trash's menu did not open";
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Single")), QStringLiteral("Photo Single")) << "not put back";
+
+    // The strip between its arrows as the program left it, and as the arrows frame the same photo.
+    const QRect previous = listing.buttons.value(QStringLiteral("photo.previous"));
+    const QRect next = listing.buttons.value(QStringLiteral("photo.next"));
+    const QRect strip(QPoint(previous.right() + 1, previous.center().y() - 40),
+                      QPoint(next.left() - 1, previous.center().y() + 40));
+    const QImage putBack = stillPictures(strip);
+    key(QStringLiteral("Right"));
+    key(QStringLiteral("Left"));
+    bool framed = false;
+    screenOnce(
+        [&](const QImage &screen) {
+            return alike(screen.copy(strip), putBack) && alike(stillPictures(strip), putBack);
+        },
+        QStringLiteral("strip-put-back.png"), &framed);
+    EXPECT_TRUE(framed) << "after Put Back the filmstrip did not frame the photo shown";
+
+    // The astronaut again, turned once more: her picture follows.
+    key(QStringLiteral("Left"));
+    key(QStringLiteral("ctrl+r"));
+    EXPECT_FALSE(personsPicture(program, listing, QStringLiteral("single-turned-again.png"),
+                                [&](const QImage &now) { return !alike(now, sideways) && !alike(now, upright); })
+                     .isNull())
+        << "the person's picture did not follow the second turn";
+    ASSERT_NO_FATAL_FAILURE(quit(program, window));
 }

@@ -84,6 +84,16 @@ public:
     // The windows the window manager manages (the root's "_NET_CLIENT_LIST"), which its task bar draws from.
     QList<quint32> managedWindows() const { return values(m_root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW); }
 
+    // The part of the screen the desktop leaves to windows (the root's "_NET_WORKAREA", without the window
+    // manager's panels); the whole screen when no window manager says.
+    QRect workArea() const
+    {
+        const QList<quint32> area = values(m_root, "_NET_WORKAREA", XCB_ATOM_CARDINAL);
+        if (area.size() >= 4)
+            return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+        return geometry(m_root);
+    }
+
     // The process that says it owns the window ("_NET_WM_PID"); 0 when it says nothing.
     quint32 processOf(quint32 window) const { return values(window, "_NET_WM_PID", XCB_ATOM_CARDINAL).value(0); }
 

@@ -12,6 +12,7 @@
 #include "PrivateArchiveFile.h"
 #include "SharingAccount.h"
 #include "Tag.h"
+#include "TestSupport.h"
 #include "UserDefaults.h"
 #include "VRKLookupTable.h"
 #include "VRKMedia.h"
@@ -22,6 +23,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QSslKey>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -178,6 +183,99 @@ TEST_F(SharingManagerTest, FailuresEndTheRunTheWayTheUserIsTold)
         }
         crashManager();
         QFile::remove(PrivateArchiveFile::pathInLibrary(CorvaneManager::ArchiveFileName));
+    }
+}
+
+namespace {
+
+QStringList *capturedLog = nullptr;
+
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (capturedLog)
+        capturedLog->append(message);
+}
+
+QByteArray fixtureBytes(const char *name)
+{
+    QFile file(testsupport::fixturePath(QStringLiteral("sharing/") + QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A service whose certificate this computer does not trust is named as such, in words a person can act on; the
+// TLS library's own account of it stays in the log.
+TEST_F(SharingManagerTest, ARefusedCertificateIsSaidInPlainWords)
+{
+    const QSslCertificate selfSigned(fixtureBytes("standin-cert.pem"));
+    const QSslKey selfSignedKey(fixtureBytes("standin-key.pem"), QSsl::Rsa);
+    const QSslCertificate loopback(fixtureBytes("standin-loopback-cert.pem"));
+    const QSslKey loopbackKey(fixtureBytes("standin-loopback-key.pem"), QSsl::Rsa);
+    const QSslCertificate authority(fixtureBytes("standin-authority-cert.pem"));
+    ASSERT_FALSE(selfSigned.isNull() || loopback.isNull() || authority.isNull());
+    ASSERT_FALSE(selfSignedKey.isNull() || loopbackKey.isNull());
+
+    struct Case
+    {
+        const char *what;
+        QSslCertificate served;
+        QSslKey key;
+        QList<QSslCertificate> trusted; // beside the system's authorities
+        QString said; // empty: the sign-in succeeds
+        QSslError::SslError logged;
+    };
+    const QString untrusted = QStringLiteral("the service's certificate is not trusted by this computer");
+    const QList<Case> cases {
+        {"self-signed", selfSigned, selfSignedKey, {}, untrusted, QSslError::SelfSignedCertificate},
+        {"issued by an authority this computer does not know",
+         loopback,
+         loopbackKey,
+         {},
+         untrusted,
+         QSslError::UnableToGetLocalIssuerCertificate},
+        {"trusted, but made out to another name",
+         selfSigned,
+         selfSignedKey,
+         {selfSigned},
+         QStringLiteral("the service's certificate is made out to another address"),
+         QSslError::HostNameMismatch},
+        {"issued by a trusted authority", loopback, loopbackKey, {authority}, QString(), QSslError::NoError},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PhotoServiceStandin secure(kApiKey, kSecret);
+        secure.setTlsIdentity(c.served, c.key);
+        ASSERT_TRUE(secure.listen());
+        secure.addAccount(QStringLiteral("ann@example.org"), QStringLiteral("secret1"));
+        SharingAccount::setEmail(QStringLiteral("ann@example.org"));
+        SharingAccount::storePassword(QStringLiteral("ann@example.org"), QStringLiteral("secret1"));
+        useEndpoint(QStringLiteral("https://127.0.0.1:%1").arg(secure.port()));
+        NoticeRecorder notices;
+        QStringList log;
+        capturedLog = &log;
+        const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+        CorvaneManager &manager = startManager();
+        QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+        trust.addCaCertificates(c.trusted);
+        pool->setSslConfiguration(trust);
+        manager.verifyAuthentication();
+        const bool ended = waitUntil([&] { return !notices.texts.isEmpty(); });
+        qInstallMessageHandler(previous);
+        capturedLog = nullptr;
+        ASSERT_TRUE(ended);
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(waitUntil([&] { return manager.userValidForSession(); }));
+            EXPECT_EQ(notices.texts.value(0), QLatin1String("Sharing enabled!"));
+        } else {
+            EXPECT_EQ(notices.texts.join(u'|').toStdString(),
+                      ("Error: unable to contact 127.0.0.1: " + c.said).toStdString());
+            EXPECT_TRUE(secure.log().isEmpty()) << "nothing was sent";
+            const QString detail = QSslError(c.logged).errorString();
+            EXPECT_TRUE(log.join(u'\n').contains(detail)) << qPrintable(log.join(u'\n'));
+            EXPECT_FALSE(notices.texts.value(0).contains(detail));
+        }
+        crashManager();
     }
 }
 

@@ -124,6 +124,26 @@ TEST_F(PreviewPaneTest, APlayedSetStepsOnItsOwnAndMovesOnToTheNextSet)
     EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
+// Each of the preview's buttons says what it does; play and the heart say what a click on them does now.
+TEST_F(PreviewPaneTest, EachButtonSaysWhatItDoes)
+{
+    const auto tipOf = [](platform::View *button) { return button->toolTipAtPoint(button->bounds().center()); };
+    QStringList tips;
+    for (platform::View *button : pane->middleButtonsView()->subviews()) {
+        const QString tip = tipOf(button);
+        EXPECT_FALSE(tip.isEmpty());
+        EXPECT_FALSE(tips.contains(tip)) << qPrintable(tip);
+        tips << tip;
+    }
+    EXPECT_EQ(tips.size(), 7);
+    EXPECT_EQ(tipOf(pane->playButton()), QStringLiteral("Play the preview"));
+    EXPECT_EQ(tipOf(pane->ratingButton()), QStringLiteral("Give this slideshow a heart"));
+    pane->playPhotoSet(queueSet(QStringLiteral("a"), 2));
+    pane->ratingButton()->setState(1);
+    EXPECT_EQ(tipOf(pane->playButton()), QStringLiteral("Pause the preview"));
+    EXPECT_EQ(tipOf(pane->ratingButton()), QStringLiteral("Take the heart off this slideshow"));
+}
+
 TEST_F(PreviewPaneTest, ClosingMovesThePaneAndTagListDownAndStopsThePreview)
 {
     pane->playPhotoSet(queueSet(QStringLiteral("a"), 3));

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 struct RecordingPreview : SmartSlideshowPreview
@@ -269,4 +271,56 @@ TEST_F(SmartManagerTest, AnUnreadableArchiveIsReportedAndNeverWrittenOver)
         EXPECT_EQ(file.readAll(), bytes);
         file.close();
     }
+}
+
+// A smart slideshow the user asks for, of two people: only the photos with both, however few, played at once in
+// the pane, and its template kept with the others (and in the archive). The same choice again makes the next
+// set of that template, from the same photos; a choice that no photo shows makes nothing.
+TEST_F(SmartManagerTest, ANewSmartSlideshowOfTwoPeopleHoldsOnlyTheirPhotosTogether)
+{
+    photos = addPhotos(10);
+    const TagPtr anna = tagPhotos(QStringLiteral("Anna"), photos.mid(0, 6));
+    const TagPtr bob = tagPhotos(QStringLiteral("Bob"), photos.mid(3, 5));
+    const TagPtr cleo = tagPhotos(QStringLiteral("Cleo"), {photos[9]});
+    ASSERT_EQ(smart().templates().size(), 3);
+
+    const SlideshowPhotoSetPtr set = smart().newSmartSlideshow({anna, bob}, {});
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->name(), QStringLiteral("Anna and Friends Set 1 - March  5, 2008"));
+    ASSERT_EQ(set->photos().size(), 4);
+    EXPECT_TRUE(std::dynamic_pointer_cast<SlideshowTitlePhoto>(set->photos().first()));
+    QList<PhotoPtr> shown = set->photos().mid(1);
+    std::sort(shown.begin(), shown.end(),
+              [&](const PhotoPtr &a, const PhotoPtr &b) { return photos.indexOf(a) < photos.indexOf(b); });
+    EXPECT_EQ(shown, photos.mid(3, 3));
+    EXPECT_EQ(preview.calls, QStringList({QStringLiteral("play ") + set->name(), QStringLiteral("reveal 1 1")}));
+    EXPECT_EQ(smart().playedList().first(), set);
+    ASSERT_EQ(smart().templates().size(), 4);
+    const SlideshowTemplatePtr made = smart().templates().last();
+    EXPECT_EQ(made->photosetSize(), 3);
+    EXPECT_EQ(made->dynamicName(), QStringLiteral("Anna and Friends"));
+
+    const SlideshowPhotoSetPtr again = smart().newSmartSlideshow({bob, anna}, {});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->name(), QStringLiteral("Anna and Friends Set 2 - March  5, 2008"));
+    EXPECT_EQ(again->photos().size(), 4);
+    EXPECT_EQ(smart().templates().size(), 4);
+
+    preview.calls.clear();
+    EXPECT_FALSE(smart().newSmartSlideshow({anna, cleo}, {}));
+    EXPECT_FALSE(smart().newSmartSlideshow({}, {}));
+    EXPECT_EQ(smart().templates().size(), 4);
+    EXPECT_TRUE(preview.calls.isEmpty());
+
+    const QString path = testsupport::makeTempDir() + u'/' + SlideshowManager::ArchiveFileName;
+    QString error;
+    ASSERT_TRUE(smart().saveToFile(path, &error)) << error.toStdString();
+    SlideshowManager::resetSharedManager();
+    ASSERT_TRUE(smart().loadFromFile(path, &error)) << error.toStdString();
+    ASSERT_EQ(smart().templates().size(), 4);
+    const SlideshowTemplatePtr read = smart().templates().last();
+    EXPECT_EQ(read->dynamicName(), QStringLiteral("Anna and Friends"));
+    EXPECT_EQ(read->tags().size(), 2);
+    EXPECT_EQ(read->photosetSize(), 3);
+    EXPECT_EQ(read->photoSets().size(), 2);
 }

@@ -191,6 +191,10 @@ TEST_F(Filmstrip, ListChanges)
     strip->arrangedObjectsChanged(list);
     EXPECT_EQ(strip->fsIndex(), 1);
     EXPECT_EQ(strip->fsObject(), list.at(1));
+    // The same list again (a photo turned or put back) keeps the shown photo's cell centred.
+    strip->arrangedObjectsChanged(list);
+    EXPECT_EQ(strip->frame().topLeft(), strip->frameOriginForIndex(1));
+    EXPECT_EQ(view->photo(), list.at(1));
 
     // A search starts again from the first photo.
     strip->setSearchSortPerformed(true);

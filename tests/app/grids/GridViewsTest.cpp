@@ -7,6 +7,7 @@
 #include <ContextMenus.h>
 #include <DragService.h>
 #include <FacePictureCache.h>
+#include <FileDropImport.h>
 #include <KXScrollView.h>
 #include <ObjectManager.h>
 #include <Pasteboard.h>
@@ -22,6 +23,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMimeData>
+#include <QUrl>
 
 namespace {
 
@@ -425,32 +428,51 @@ TEST_F(Grids, DragsCarryPhotoIdentifiersWithACountBadge)
     EXPECT_EQ(drags.requests.size(), 1u) << "a drag never starts on a face box";
 }
 
-TEST_F(Grids, DroppedFilesImportOnlyWhileNoImportRuns)
+// What a drag carries that a drag through the window cannot easily bring: a file deleted before the drop, a web
+// address, a file of another computer. Only files of this computer that exist are taken.
+TEST_F(Grids, FileDropsTakeOnlyFilesOfThisComputerThatStillExist)
 {
-    struct Importing : RecordingGridsShell
-    {
-        bool running = false;
-        bool importRunning() const override { return running; }
-    } importing;
-    PhotoView grid;
-    PhotoViewDelegate controller(&grid, &tagger, importing);
     const QString folder = testsupport::makeTempDir(QStringLiteral("drop"));
     QFile(folder + "/a.jpg").open(QIODevice::WriteOnly);
-    auto board = std::make_shared<platform::Pasteboard>();
-    board->declareTypes({platform::Pasteboard::filenamesType});
-    // A file that is gone by the time of the drop is not imported.
-    board->setPropertyList(QVariantList {folder, folder + "/a.jpg", folder + "/gone.jpg"},
-                           platform::Pasteboard::filenamesType);
-    platform::DraggingInfo info(board, platform::DragOperationCopy);
-    EXPECT_EQ(controller.draggingEntered(info), unsigned(platform::DragOperationCopy));
-    EXPECT_TRUE(controller.performDragOperation(info));
-    EXPECT_EQ(importing.calls, QStringList {"import " + folder + "," + folder + "/a.jpg"});
+    bool importRunning = false;
+    QStringList imported;
+    FileDropImport drop([&] { return importRunning; }, [&](const QStringList &paths) { imported << paths; });
+    const struct
+    {
+        QList<QUrl> urls;
+        QStringList taken;
+    } cases[] = {
+        {{QUrl::fromLocalFile(folder), QUrl::fromLocalFile(folder + "/a.jpg"),
+          QUrl::fromLocalFile(folder + "/gone.jpg")},
+         {folder, folder + "/a.jpg"}},
+        {{QUrl::fromLocalFile(folder + "/gone.jpg")}, {}},
+        // A computer named like the first folder of the file's path: its file is not the local one of that path.
+        {{QUrl(QStringLiteral("https://example.org/a.jpg")),
+          QUrl(QStringLiteral("file://%1/%2/a.jpg").arg(folder.section(u'/', 1, 1), folder.section(u'/', 2)))},
+         {}},
+    };
+    for (const auto &c : cases) {
+        QMimeData mime;
+        mime.setUrls(c.urls);
+        platform::DraggingInfo info(std::make_shared<platform::Pasteboard>(&mime),
+                                    platform::DragOperationCopy | platform::DragOperationMove);
+        imported.clear();
+        const bool takes = !c.taken.isEmpty();
+        EXPECT_EQ(drop.draggingEntered(info), takes ? unsigned(platform::DragOperationCopy) : 0u) << c.taken.size();
+        EXPECT_EQ(drop.performDragOperation(info), takes);
+        EXPECT_EQ(imported, c.taken);
+    }
 
-    importing.running = true;
-    EXPECT_EQ(controller.draggingEntered(info), unsigned(platform::DragOperationNone));
-    EXPECT_FALSE(controller.prepareForDragOperation(info));
-    EXPECT_TRUE(controller.performDragOperation(info)) << "accepted and ignored";
-    EXPECT_EQ(importing.calls.size(), 1);
+    // While an import runs nothing is taken, not even a drop that arrives after the answer was given.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(folder + "/a.jpg")});
+    platform::DraggingInfo info(std::make_shared<platform::Pasteboard>(&mime), platform::DragOperationCopy);
+    importRunning = true;
+    imported.clear();
+    EXPECT_EQ(drop.draggingUpdated(info), 0u);
+    EXPECT_FALSE(drop.prepareForDragOperation(info));
+    EXPECT_FALSE(drop.performDragOperation(info));
+    EXPECT_TRUE(imported.isEmpty());
 }
 
 TEST_F(Grids, DeletingFacesIsOneUndoableStep)
@@ -517,6 +539,31 @@ TEST_F(Grids, FacePicturesArriveAfterTheSmallStoredOnes)
     EXPECT_STREQ(colourAt(render(faces), faceCentre), "green");
     EXPECT_STREQ(colourAt(render(tags), tagCentre), "green");
     EXPECT_TRUE(faces.isDrawingSettled());
+}
+
+// A person's picture whose face was cut again (the face moved, its photo turned) is drawn again at once, with the
+// new small picture standing in until the new face is in.
+TEST_F(Grids, APersonsFaceCutAgainIsRedrawnInTheTagGridAtOnce)
+{
+    PhotoPtr photo = addPicture("faces");
+    BoxPtr box = addBox(photo, 0.1);
+    TagPtr tag = addTag(QStringLiteral("Anna"), {box});
+    giveFacePictures(box, Qt::red, Qt::green);
+    TagView tags(QRectF(0, 0, 300, 200));
+    tags.setPhotosArray({tag});
+    const QPointF centre = tags.photoRectForIndex(0).center();
+    auto colourAt
+        = [&](const QImage &image) { return graphicstest::colourName(image, int(centre.x()), int(centre.y())); };
+    render(tags);
+    manager().facePictures().waitForReads();
+    ASSERT_STREQ(colourAt(render(tags)), "green");
+
+    giveFacePictures(box, Qt::blue, Qt::yellow);
+    manager().facePictures().forget(box->boxId()); // as a face cut again says it
+    EXPECT_TRUE(tags.needsDisplay());
+    EXPECT_STREQ(colourAt(render(tags)), "blue");
+    manager().facePictures().waitForReads();
+    EXPECT_STREQ(colourAt(render(tags)), "yellow");
 }
 
 // A face cell is copied from a picture made once per face and size: rounded, dimmed while selected, and

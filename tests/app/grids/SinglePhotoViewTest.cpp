@@ -225,7 +225,40 @@ TEST_F(SinglePhoto, MovesAndResizesKeepTheBoxInsideThePhotoOnWholePoints)
     EXPECT_EQ(faceOf(box).size(), QSizeF(50, 50));
     const QRectF unit = box->faceScaleRect();
     EXPECT_DOUBLE_EQ(unit.y() * 500, std::round(unit.y() * 500));
-    EXPECT_FALSE(undo().canUndo()) << "moves and resizes are not undoable";
+
+    // Each move and each resize is an undo step of its own, and the view follows it.
+    view->display();
+    undo().undo();
+    EXPECT_EQ(faceOf(box), QRectF(130, 160, 50, 50)) << "the move taken back";
+    EXPECT_TRUE(view->needsDisplay());
+    undo().undo();
+    EXPECT_EQ(faceOf(box), QRectF(130, 160, 40, 60)) << "the resize taken back";
+    EXPECT_FALSE(undo().canUndo()) << "the click on the corner's upper half changed nothing";
+    undo().redo();
+    EXPECT_EQ(faceOf(box), QRectF(130, 160, 50, 50));
+}
+
+// The guide's "Drag a box around it" works with the face boxes hidden: a drag draws the box from the press,
+// grown as on a photo without boxes, and the boxes show from then on; a plain click draws nothing.
+TEST_F(SinglePhoto, WithTheBoxesHiddenADragDrawsABoxAndShowsThem)
+{
+    const BoxPtr found = boxAt(QRectF(300, 300, 64, 64));
+    defaults().setBool(false, QStringLiteral("KXCurrentShowFaces"));
+    view->setPhoto(photo);
+    gesture(QPointF(320, 320), {});
+    EXPECT_EQ(photo->boxes().allObjects(), QList<BoxPtr> {found}) << "a click made a box";
+    EXPECT_FALSE(defaults().boolForKey(QStringLiteral("KXCurrentShowFaces")));
+
+    gesture(QPointF(100, 100), {QPointF(120, 130), QPointF(140, 150)});
+    ASSERT_EQ(photo->boxes().count(), 2);
+    BoxPtr drawn;
+    for (const BoxPtr &box : photo->boxes())
+        if (box != found)
+            drawn = box;
+    EXPECT_EQ(faceOf(drawn), QRectF(100, 100, 40, 40)) << "drawn from the press, not placed at the mean size";
+    EXPECT_TRUE(defaults().boolForKey(QStringLiteral("KXCurrentShowFaces")));
+    undo().undo();
+    EXPECT_EQ(photo->boxes().allObjects(), QList<BoxPtr> {found});
 }
 
 TEST_F(SinglePhoto, TheDeleteControlDeletesOnlyWhenReleasedOverIt)

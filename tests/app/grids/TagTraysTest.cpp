@@ -3,8 +3,11 @@
 #include "GridsTestSupport.h"
 
 #include <EzView.h>
+#include <Font.h>
 #include <GenericTagDelegate.h>
 #include <Group.h>
+#include <KXResizeStripes.h>
+#include <MainWindow.h>
 #include <ObjectManager.h>
 #include <Pasteboard.h>
 #include <TagContactsHooks.h>
@@ -194,6 +197,48 @@ TEST_F(TagTraysTest, AnEmptyTrayShowsItsTextInAPill)
         if (empty.pixelColor(x, 30).lightness() > 200)
             ++white;
     EXPECT_GT(white, 3);
+}
+
+// The search tray at the narrowest right column, and a tray too small for the text, in the program's font and in the
+// two families a desktop may give it: the text wraps at spaces into lines the tray has room for, whole while it
+// fits, and a cut line ends in an ellipsis.
+TEST_F(TagTraysTest, ANarrowTrayWrapsItsTextIntoTheRoomItHas)
+{
+    // The search tray leaves 8 points at each side of the right column, and 34 above and 8 below for its buttons.
+    const QSizeF narrowest(KXResizeStripes::RightColumnViewMinimumWidth - 16, MainWindow::SearchTrayHeight - 42);
+    const QString text = QStringLiteral("Drag tags here to search");
+    const QString ellipsis(QChar(0x2026));
+    struct Case
+    {
+        QSizeF tray;
+        bool whole;
+        qsizetype lines; // 0: any number
+    };
+    const Case cases[] = {
+        {narrowest, true, 0},
+        {QSizeF(600, 60), true, 1},
+        {QSizeF(70, 30), false, 1},
+    };
+    for (const platform::Font &font : {EzView::emptyTextFont(), platform::Font(QStringLiteral("DejaVu Sans"), 14, true),
+                                       platform::Font(QStringLiteral("Noto Sans"), 14, true)})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(
+                qPrintable(QStringLiteral("%1 in %2x%3").arg(font.family()).arg(c.tray.width()).arg(c.tray.height())));
+            const QStringList lines = EzView::emptyTextLines(text, font, c.tray);
+            ASSERT_FALSE(lines.isEmpty());
+            if (c.lines) {
+                EXPECT_EQ(lines.size(), c.lines);
+            }
+            const double lineHeight = font.sizeOfString(text).height();
+            EXPECT_LE(lines.size() * lineHeight + 8, std::max(c.tray.height(), lineHeight + 8));
+            for (const QString &line : lines)
+                EXPECT_LE(font.sizeOfString(line).width(), c.tray.width() - 2 * EzView::EmptyTextMinimumPadding)
+                    << qPrintable(line);
+            if (c.whole)
+                EXPECT_EQ(lines.join(u' '), text);
+            else
+                EXPECT_TRUE(lines.last().endsWith(ellipsis)) << qPrintable(lines.join(u'|'));
+        }
 }
 
 // --- Naming in place

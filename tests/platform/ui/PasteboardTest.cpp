@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -90,10 +91,13 @@ TEST(PasteboardTest, FileNamesTravelAsFileUrlsAndOnlyLocalFilesAreRead)
     EXPECT_EQ(drop.propertyListForType(Pasteboard::filenamesType),
               QVariant(QVariantList {QStringLiteral("/photos/a b.jpg"), QStringLiteral("/c.png")}));
 
+    // Web addresses and files of other computers are no file names here; this computer's own name is.
     QMimeData foreign;
-    foreign.setUrls({QUrl(QStringLiteral("https://example.org/x.jpg")), QUrl::fromLocalFile(QStringLiteral("/d.jpg"))});
+    foreign.setUrls({QUrl(QStringLiteral("https://example.org/x.jpg")), QUrl::fromLocalFile(QStringLiteral("/d.jpg")),
+                     QUrl(QStringLiteral("file://fileserver/d.jpg")), QUrl(QStringLiteral("file://localhost/e.jpg")),
+                     QUrl(QStringLiteral("file://%1/f%20g.jpg").arg(QSysInfo::machineHostName()))});
     EXPECT_EQ(Pasteboard(&foreign).propertyListForType(Pasteboard::filenamesType),
-              QVariant(QVariantList {QStringLiteral("/d.jpg")}));
+              QVariant(QVariantList {QStringLiteral("/d.jpg"), QStringLiteral("/e.jpg"), QStringLiteral("/f g.jpg")}));
     QMimeData remoteOnly;
     remoteOnly.setUrls({QUrl(QStringLiteral("https://example.org/x.jpg"))});
     EXPECT_FALSE(Pasteboard(&remoteOnly).propertyListForType(Pasteboard::filenamesType).isValid());

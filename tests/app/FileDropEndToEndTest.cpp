@@ -1,0 +1,287 @@
+// Files and folders dragged from another program onto the main window, through the X server's drag and drop:
+// the photo grid of a library and the welcome view of a new one import them; a drop while an import runs is
+// refused. The drags start in a small program of the tests, as from a file manager.
+#include "EndToEndFixture.h"
+
+#include <KXStringAdditions.h>
+
+#include <QMap>
+#include <QSet>
+
+namespace file_drop_e2e {
+
+using e2e::Keyboard;
+
+const QColor Red(230, 20, 20), Green(20, 200, 40), Blue(30, 40, 230), Orange(240, 160, 20);
+// Enough small pictures that their import lasts well beyond one drag.
+constexpr int ManyPictures = 2500;
+
+// Whether a pixel is near the colour (the grid draws thumbnails, so a little off).
+bool near(QRgb pixel, const QColor &colour)
+{
+    return std::abs(qRed(pixel) - colour.red()) < 40 && std::abs(qGreen(pixel) - colour.green()) < 40
+        && std::abs(qBlue(pixel) - colour.blue()) < 40;
+}
+
+// Whether a block of at least 20 x 20 pixels of the colour shows inside the rectangle of the screen.
+bool showsColour(const QImage &screen, const QRect &area, const QColor &colour)
+{
+    const QRect inside = area.intersected(screen.rect());
+    for (int y = inside.top(); y + 20 <= inside.bottom(); y += 4)
+        for (int x = inside.left(); x + 20 <= inside.right(); x += 4)
+            if (near(screen.pixel(x, y), colour) && near(screen.pixel(x + 19, y), colour)
+                && near(screen.pixel(x, y + 19), colour) && near(screen.pixel(x + 19, y + 19), colour))
+                return true;
+    return false;
+}
+
+// Under the window manager of the test's parameter ("none" for none), on a display of the test's own.
+class FileDropEndToEndTest : public e2e::OwnDisplayTest, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        OwnDisplayTest::SetUp();
+        if (IsSkipped())
+            return;
+        const QString manager = QLatin1String(GetParam());
+        if (manager != QLatin1String("none")
+            && !startWindowManager(windowManager, manager, {QStringLiteral("--sm-disable")}))
+            GTEST_SKIP() << qPrintable(manager) << " is not installed (scripts/setup installs it)";
+    }
+
+    void TearDown() override
+    {
+        stopAll({&program, &source, &windowManager});
+        OwnDisplayTest::TearDown();
+    }
+
+    QString writePicture(const QString &path, const QColor &colour) const
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(colour);
+        EXPECT_TRUE(image.save(path, "JPEG", 95));
+        return path;
+    }
+
+    QRect geometry(const QString &window) const
+    {
+        QMap<QString, int> place;
+        for (const QString &line :
+             keyboard->send({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(u'\n'))
+            place.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+        return QRect(place.value(QStringLiteral("X")), place.value(QStringLiteral("Y")),
+                     place.value(QStringLiteral("WIDTH")), place.value(QStringLiteral("HEIGHT")));
+    }
+
+    // Starts the program and waits for its main window; the place on the screen where its main view lies.
+    QRect startProgram()
+    {
+        mainWindow = startAndFocus(program, *keyboard);
+        if (mainWindow.isEmpty())
+            return {};
+        // The main view fills the left column, below the bar over it and above the strip below it.
+        const QRect window = geometry(mainWindow);
+        return QRect(window.x() + 40, window.y() + window.height() / 4, window.width() / 2 - 60, window.height() / 2);
+    }
+
+    // Starts the drag source with the files, in place of the one before; answers its window, over the program's in
+    // the screen's top left corner, or empty when it did not come.
+    QString startSource(const QStringList &files)
+    {
+        stopAll({&source});
+        sourceOutput.clear();
+        source.setProcessEnvironment(environment());
+        source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        source.start(QStringLiteral(FILE_DRAG_SOURCE_PROGRAM), files);
+        if (!source.waitForStarted() || !waitForSource(QStringLiteral("ready\n")))
+            return {};
+        QString window;
+        Keyboard::waitFor([&] {
+            window = keyboard->visibleWindowsOf(source.processId()).value(0);
+            return !window.isEmpty();
+        });
+        if (window.isEmpty())
+            return {};
+        // A window manager may place it anywhere, and move it in its own time.
+        keyboard->send({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
+        keyboard->send({QStringLiteral("windowraise"), window});
+        const bool placed = Keyboard::waitFor([&] {
+            const QRect place = geometry(window);
+            return place.x() < 20 && place.y() < 60;
+        });
+        return placed ? window : QString();
+    }
+
+    // Reads what the source wrote until the text is among it; answers whether it came.
+    bool waitForSource(const QString &text)
+    {
+        return Keyboard::waitFor([&] {
+            source.waitForReadyRead(100);
+            sourceOutput += QString::fromUtf8(source.readAllStandardOutput());
+            return sourceOutput.contains(text);
+        });
+    }
+
+    // Presses in the source's window and waits until the drag is under way there (the source's own window answers
+    // link), then moves over the point in steps as a hand moves, and stays there moving a little, as a hand does:
+    // until the program has answered copy when that is the answer wanted, or for a few moves more when it is not.
+    // Then lets go. Answers the source's account of the drag: the actions answered while it was under way, then the
+    // action the drop took.
+    QStringList dragFrom(const QString &window, const QPoint &to, bool copyWanted)
+    {
+        sourceOutput.clear();
+        const QPoint from = geometry(window).center();
+        keyboard->movePointer(from.x(), from.y());
+        keyboard->send({QStringLiteral("mousedown"), QStringLiteral("1")});
+        // A busy computer's source takes the press, and then the pointer, late: the motion the drag needs goes on
+        // until the source says what the window under the pointer answered last.
+        int wiggle = 0;
+        const auto nudge = [&](const QPoint &at) {
+            keyboard->movePointer(at.x() + ++wiggle % 2 * 3, at.y());
+            source.waitForReadyRead(50);
+            sourceOutput += QString::fromUtf8(source.readAllStandardOutput());
+        };
+        const auto lastAnswer = [&] {
+            const QStringList lines = sourceOutput.split(u'\n', Qt::SkipEmptyParts);
+            for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+                if (line->startsWith(QLatin1String("action ")))
+                    return line->mid(7);
+            return QString();
+        };
+        Keyboard::waitFor([&] {
+            nudge(from);
+            return lastAnswer() == QLatin1String("link");
+        });
+        for (int step = 1; step <= 12; ++step) {
+            const QPoint at = from + (to - from) * step / 12;
+            keyboard->movePointer(at.x(), at.y());
+        }
+        if (copyWanted) {
+            Keyboard::waitFor([&] {
+                nudge(to);
+                return lastAnswer() == QLatin1String("copy");
+            });
+        } else {
+            for (int move = 0; move < 8; ++move)
+                nudge(to);
+        }
+        keyboard->send({QStringLiteral("mouseup"), QStringLiteral("1")});
+        waitForSource(QStringLiteral("dropped "));
+        return sourceOutput.split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    bool screenShows(const QRect &area, const QList<QColor> &colours) const
+    {
+        return Keyboard::waitFor([&] {
+            const QImage screen = grabScreen();
+            return std::all_of(colours.begin(), colours.end(),
+                               [&](const QColor &colour) { return showsColour(screen, area, colour); });
+        });
+    }
+
+    void quit()
+    {
+        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    // The picture files of the library's photos, by name.
+    QSet<QString> namesInLibrary()
+    {
+        QSet<QString> names;
+        readLibrary([&](ObjectManager &library) {
+            for (const PhotoPtr &photo : library.photos())
+                names.insert(QFileInfo(resolveAlias(photo->aliasImagePath())).fileName());
+        });
+        return names;
+    }
+
+    QProcess program;
+    QProcess source;
+    QString sourceOutput;
+    QProcess windowManager;
+    QString mainWindow;
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FileDropEndToEndTest, ::testing::Values("none", "openbox"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param) == "none" ? std::string("NoWindowManager")
+                                                                      : std::string(info.param);
+                         });
+
+// A picture and a folder dragged together onto the photo grid come in: the grid shows them and the library saved
+// at the end holds them. A big folder dropped next starts an import; a picture dropped while it runs is refused
+// (the pointer shows no copy) and does not come in.
+TEST_P(FileDropEndToEndTest, APictureAndAFolderDroppedOnTheGridAreImportedButNotWhileAnImportRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    const QString pictures = root + QStringLiteral("/home/Pictures/");
+    const QString red = writePicture(pictures + QStringLiteral("Red.jpg"), Red);
+    writePicture(pictures + QStringLiteral("Holiday/Green.jpg"), Green);
+    writePicture(pictures + QStringLiteral("Holiday/Blue.jpg"), Blue);
+    const QString orange = writePicture(pictures + QStringLiteral("Orange.jpg"), Orange);
+    const QString many = pictures + QStringLiteral("Many");
+    QDir().mkpath(many);
+    QImage small(64, 48, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    for (int i = 0; i < ManyPictures; ++i)
+        ASSERT_TRUE(small.save(many + QStringLiteral("/%1.jpg").arg(i), "JPEG"));
+
+    const QRect grid = startProgram();
+    ASSERT_FALSE(grid.isEmpty()) << "the main window did not show";
+    const QString first = startSource({red, pictures + QStringLiteral("Holiday")});
+    ASSERT_FALSE(first.isEmpty()) << "the drag source did not show";
+    const QStringList told = dragFrom(first, grid.center(), true);
+    EXPECT_TRUE(told.contains(QLatin1String("action copy")))
+        << "no copy pointer over the grid: " << qPrintable(told.join(u'|'));
+    EXPECT_EQ(told.value(told.size() - 1), QLatin1String("dropped copy"));
+    EXPECT_TRUE(screenShows(grid, {Red, Green, Blue})) << "see " << qPrintable(root + QStringLiteral("/screen.png"));
+
+    // The big folder, then the orange picture while it comes in.
+    const QString big = startSource({many});
+    ASSERT_FALSE(big.isEmpty());
+    const QStringList started = dragFrom(big, grid.center(), true);
+    ASSERT_EQ(started.value(started.size() - 1), QLatin1String("dropped copy")) << qPrintable(started.join(u'|'));
+    const QString second = startSource({orange});
+    ASSERT_FALSE(second.isEmpty());
+    const QStringList refused = dragFrom(second, grid.center(), false);
+    EXPECT_TRUE(refused.contains(QLatin1String("action link"))) << "the drag never got under way";
+    EXPECT_FALSE(refused.contains(QLatin1String("action copy"))) << qPrintable(refused.join(u'|'));
+    EXPECT_EQ(refused.value(refused.size() - 1), QLatin1String("dropped none"));
+    quit();
+
+    const QSet<QString> names = namesInLibrary();
+    for (const char *name : {"Harbour.jpg", "Red.jpg", "Green.jpg", "Blue.jpg"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
+    EXPECT_FALSE(names.contains(QStringLiteral("Orange.jpg")));
+    // The quit came while the big folder was still coming in, so the orange picture came while it ran.
+    EXPECT_LT(names.size(), 6 + ManyPictures) << "the import had ended before the second drop";
+}
+
+// A new user's first start shows the welcome view; a picture dragged onto it is imported into a library of the
+// program's own, and the photo grid shows it.
+TEST_P(FileDropEndToEndTest, APictureDroppedOnTheWelcomeViewOfANewLibraryIsImported)
+{
+    const QString red = writePicture(root + QStringLiteral("/home/Pictures/Red.jpg"), Red);
+    const QRect view = startProgram();
+    ASSERT_FALSE(view.isEmpty()) << "the main window did not show";
+    const QString window = startSource({red});
+    ASSERT_FALSE(window.isEmpty()) << "the drag source did not show";
+    // Below the welcome's buttons, on the view itself.
+    const QPoint target(view.center().x(), view.bottom() - 20);
+    const QStringList told = dragFrom(window, target, true);
+    EXPECT_TRUE(told.contains(QLatin1String("action copy"))) << qPrintable(told.join(u'|'));
+    EXPECT_EQ(told.value(told.size() - 1), QLatin1String("dropped copy"));
+    EXPECT_TRUE(screenShows(view, {Red})) << "see " << qPrintable(root + QStringLiteral("/screen.png"));
+    quit();
+
+    EXPECT_EQ(namesInLibrary(), QSet<QString> {QStringLiteral("Red.jpg")});
+    EXPECT_TRUE(platform::UserDefaults(root + QStringLiteral("/config/Corvane/Corvane.plist"))
+                    .boolForKey(QStringLiteral("KXManaged")));
+}
+
+} // namespace file_drop_e2e

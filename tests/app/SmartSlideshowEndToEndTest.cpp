@@ -1,0 +1,297 @@
+// The Slideshow menu's smart-slideshow commands in the real program, chosen with a click on the menu's title and
+// the arrow keys as a person chooses them, on an X server of the test's own.
+#include "EndToEndFixture.h"
+
+#include <KXStringAdditions.h>
+#include <SlideshowManager.h>
+
+#include <QSet>
+
+#ifdef KXLIBRARY_PROGRAM
+
+// A namespace of its own: the test files are compiled together.
+namespace smartshowe2e {
+
+using e2e::Keyboard;
+
+// One colour a photo: Anna and Ben together on red and green, Anna alone on blue, Ben alone on yellow, Cleo on
+// magenta.
+const QList<QColor> Colours
+    = {QColor(230, 20, 20), QColor(20, 200, 40), QColor(30, 40, 230), QColor(230, 210, 30), QColor(200, 40, 200)};
+enum { Red, Green, Blue, Yellow, Magenta };
+
+bool near(QRgb pixel, const QColor &colour, int tolerance = 16)
+{
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance && std::abs(qGreen(pixel) - colour.green()) <= tolerance
+        && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+// The Slideshow menu's items below Play Slideshow, by the Down presses that reach them once the menu is open.
+enum SlideshowItem { NewSmartSlideshow = 2, SmartSlideshows = 3, Transitions = 4 };
+
+class SmartSlideshowEndToEndTest : public e2e::OwnDisplayTest
+{
+protected:
+    void TearDown() override
+    {
+        stopAll({&program});
+        OwnDisplayTest::TearDown();
+    }
+
+    void makeLibrary()
+    {
+        importColourLibrary(Colours);
+        changeLibrary([](ObjectManager &library) {
+            // Each photo known by its colour.
+            QMap<int, PhotoPtr> byColour;
+            for (const PhotoPtr &photo : library.photos().allObjects()) {
+                const QImage picture(resolveAlias(photo->aliasImagePath()));
+                for (int i = 0; i < Colours.size(); ++i)
+                    if (!picture.isNull() && near(picture.pixel(picture.rect().center()), Colours[i], 24))
+                        byColour.insert(i, photo);
+            }
+            ASSERT_EQ(byColour.size(), Colours.size());
+            const auto tag = [&](const char *name, QList<int> colours) {
+                const TagPtr person = Tag::create();
+                person->setName(QLatin1String(name));
+                library.addTagToLibrary(person);
+                for (int colour : colours)
+                    library.addTagToPhoto(person, byColour.value(colour));
+            };
+            tag("Anna", {Red, Green, Blue});
+            tag("Ben", {Red, Green, Yellow});
+            tag("Cleo", {Magenta});
+        });
+    }
+
+    // Starts the program with its places listed, and reads where the Slideshow menu's title and the tag list are.
+    void start()
+    {
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands")});
+        ASSERT_TRUE(program.waitForStarted());
+        const auto rect = [](const QString &text) {
+            const QStringList n = text.split(u' ');
+            return n.size() == 4 ? QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()) : QRect();
+        };
+        QElapsedTimer elapsed;
+        elapsed.start();
+        bool ended = false;
+        while (!ended && elapsed.elapsed() < 90000) {
+            if (!program.canReadLine() && !program.waitForReadyRead(1000))
+                continue;
+            while (program.canReadLine()) {
+                const QStringList f = QString::fromUtf8(program.readLine()).trimmed().split(u'\t');
+                if (f.value(0) == QLatin1String("title") && f.value(1) == QLatin1String("Slideshow"))
+                    slideshowTitle = rect(f.value(2));
+                else if (f.value(0) == QLatin1String("cell") && f.value(1) == QLatin1String("tag-grid"))
+                    tagGrid = rect(f.value(2));
+                else if (f.value(0) == QLatin1String("end"))
+                    ended = true;
+            }
+        }
+        ASSERT_TRUE(ended) << "the program listed no places";
+        ASSERT_FALSE(slideshowTitle.isEmpty());
+        ASSERT_FALSE(tagGrid.isEmpty());
+        mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
+        ASSERT_FALSE(mainWindow.isEmpty());
+    }
+
+    void key(const QString &keys) const
+    {
+        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    }
+
+    // Opens the Slideshow menu with a click on its title and chooses the item with the arrow keys and Return;
+    // answers the window that opened, with the keyboard (empty when none did).
+    QString choose(SlideshowItem item) const
+    {
+        focus(mainWindow);
+        const QStringList before = keyboard->visibleWindowsOf(program.processId());
+        const QPoint title = slideshowTitle.center();
+        keyboard->movePointer(title.x(), title.y());
+        keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+        // The menu's own window, once it shows.
+        const bool open = Keyboard::waitFor([&] { return keyboard->visibleWindowsOf(program.processId()) != before; });
+        if (!open)
+            return {};
+        QThread::msleep(150);
+        for (int down = 0; down < int(item); ++down)
+            key(QStringLiteral("Down"));
+        QStringList menus = keyboard->visibleWindowsOf(program.processId());
+        for (const QString &window : before)
+            menus.removeAll(window);
+        key(QStringLiteral("Return"));
+        Keyboard::waitFor([&] {
+            const QStringList shown = keyboard->visibleWindowsOf(program.processId());
+            return std::none_of(menus.cbegin(), menus.cend(),
+                                [&](const QString &menu) { return shown.contains(menu); });
+        });
+        return keyboard->newWindowWithKeyboard(program.processId(), before);
+    }
+
+    QString windowName(const QString &window) const
+    {
+        return keyboard->send({QStringLiteral("getwindowname"), window});
+    }
+
+    bool closes(const QString &window) const
+    {
+        return Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(window); });
+    }
+
+    // The photo colours that show in the preview pane, under the tag list, now.
+    QSet<int> paneColours(const QImage &shot) const
+    {
+        QSet<int> seen;
+        const QRect pane(tagGrid.left(), shot.height() / 2, shot.width() - tagGrid.left(), shot.height() / 2);
+        QList<int> hits(Colours.size(), 0);
+        for (int y = pane.top(); y < pane.bottom(); y += 3)
+            for (int x = pane.left(); x < pane.right(); x += 3)
+                for (int i = 0; i < Colours.size(); ++i)
+                    hits[i] += near(shot.pixel(x, y), Colours[i]) ? 1 : 0;
+        for (int i = 0; i < Colours.size(); ++i)
+            if (hits[i] > 200)
+                seen.insert(i);
+        return seen;
+    }
+
+    // The screen once two grabs in a row show the same (a menu just chosen may still be drawn for a moment).
+    QImage restingScreen() const
+    {
+        QImage last = grabScreen();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < 10000) {
+            QThread::msleep(200);
+            const QImage now = grabScreen();
+            if (now == last)
+                break;
+            last = now;
+        }
+        return last;
+    }
+
+    void focus(const QString &window) const
+    {
+        keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    }
+
+    // Keeps the screen at rest for a person to look at when CORVANE_TEST_SHOTS names a folder.
+    void keepScreen(const QString &name) const
+    {
+        if (!qEnvironmentVariableIsEmpty("CORVANE_TEST_SHOTS"))
+            keep(restingScreen(), name);
+    }
+
+    // Keeps a picture for a person to look at when CORVANE_TEST_SHOTS names a folder.
+    static void keep(const QImage &shot, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("CORVANE_TEST_SHOTS");
+        if (!folder.isEmpty() && !shot.isNull() && QDir().mkpath(folder))
+            shot.save(folder + u'/' + name, "PNG");
+    }
+
+    void quit()
+    {
+        focus(mainWindow);
+        key(QStringLiteral("ctrl+q"));
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    QProcess program;
+    QString mainWindow;
+    QRect slideshowTitle, tagGrid;
+};
+
+// In one sitting: Smart Slideshows... and Transitions... open their windows; New Smart Slideshow... cancelled adds
+// nothing, and then of Anna and Ben picked with Space plays the photos with both of them and no other, and is
+// kept for the next start.
+TEST_F(SmartSlideshowEndToEndTest, TheSmartSlideshowCommandsOpenTheirWindowsAndANewOnePlaysOnlyThePickedPeople)
+{
+    makeLibrary();
+    start();
+
+    const QString templates = choose(SmartSlideshows);
+    ASSERT_FALSE(templates.isEmpty()) << "Smart Slideshows... opened nothing";
+    EXPECT_EQ(windowName(templates), QStringLiteral("Smart Slideshows"));
+    keepScreen(QStringLiteral("smart-slideshows.png"));
+    key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(closes(templates));
+
+    const QString settings = choose(Transitions);
+    ASSERT_FALSE(settings.isEmpty()) << "Transitions... opened nothing";
+    EXPECT_EQ(windowName(settings), QStringLiteral("Slideshow Settings"));
+    keepScreen(QStringLiteral("transitions.png"));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(closes(settings));
+    const QString preferences = keyboard->findWindow(QStringLiteral("^Slideshow$"));
+    ASSERT_FALSE(preferences.isEmpty()) << "the settings are not in the preferences' Slideshow pane";
+    focus(preferences);
+    key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(closes(preferences));
+
+    // Cancelled: nothing is made, nothing plays.
+    const QString cancelled = choose(NewSmartSlideshow);
+    ASSERT_FALSE(cancelled.isEmpty()) << "New Smart Slideshow... opened nothing";
+    EXPECT_EQ(windowName(cancelled), QStringLiteral("New Smart Slideshow"));
+    key(QStringLiteral("space"));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(closes(cancelled));
+
+    // Anna (the first row) and Ben (the second) picked, and Return for Play.
+    const QString sheet = choose(NewSmartSlideshow);
+    ASSERT_FALSE(sheet.isEmpty());
+    key(QStringLiteral("space"));
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("space"));
+    keepScreen(QStringLiteral("new-smart-slideshow.png"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(closes(sheet)) << "Play left the sheet open";
+
+    // The pane steps through the title card and the two photos, a photo every 1.7 s at most, and at the end of the
+    // set goes back to its playlist: every colour it shows on the way is one of Anna and Ben's photos.
+    QSet<int> shown;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool ended = false;
+    while (elapsed.elapsed() < 15000 && !ended) {
+        const QImage shot = grabScreen();
+        const QSet<int> now = paneColours(shot);
+        if (!now.isEmpty() && !shown.contains(now))
+            keep(shot, QStringLiteral("pane-%1.png").arg(elapsed.elapsed()));
+        shown |= now;
+        ended = shown.size() >= 2 && now.isEmpty();
+        QThread::msleep(100);
+    }
+    EXPECT_TRUE(ended) << "the pane did not end the set";
+    EXPECT_EQ(shown, QSet<int>({Red, Green})) << "the pane showed other photos than Anna and Ben's together";
+    quit();
+
+    // What was made is kept: one set, of the two photos and its title card, made by a template of Anna and Ben. The
+    // library is open while the smart slideshows are read, as their records name its photos and tags.
+    readLibrary([&](ObjectManager &) {
+        SlideshowManager::registerCodableClasses();
+        SlideshowManager::resetSharedManager();
+        QString error;
+        ASSERT_TRUE(
+            SlideshowManager::sharedManager().loadFromFile(package + u'/' + SlideshowManager::ArchiveFileName, &error))
+            << qPrintable(error);
+        const SlideshowManager &smart = SlideshowManager::sharedManager();
+        ASSERT_EQ(smart.playedList().size(), 1);
+        EXPECT_TRUE(smart.playedList().first()->name().startsWith(QStringLiteral("Anna and Friends Set 1 - ")));
+        EXPECT_EQ(smart.playedList().first()->photos().size(), 3);
+        int made = 0;
+        for (const SlideshowTemplatePtr &t : smart.templates())
+            made += t->dynamicName() == QLatin1String("Anna and Friends") ? 1 : 0;
+        EXPECT_EQ(made, 1);
+        SlideshowManager::resetSharedManager();
+    });
+}
+
+} // namespace smartshowe2e
+
+#endif
