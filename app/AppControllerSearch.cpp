@@ -97,11 +97,14 @@ void AppController::wireSearch()
     m_window->searchField->setPlaceholderString(tr("Search"));
     m_window->searchField->setAction([this](platform::Control *sender) { setSearchString(sender->stringValue()); });
     // The people in the visual-search tray drive the search, and whatever else changes them shows in the tray.
+    // Clear is there to empty the tray: it takes clicks only while the tray holds someone.
+    m_window->finderClearButton->setEnabled(!visualSearchTags().isEmpty());
     if (GenericTagDelegate *trayTags = m_grids ? m_grids->visualSearchTags() : nullptr)
         connect(trayTags, &GenericTagDelegate::tagsChanged, this, [this] {
             filterPhotos();
             // An emptied tray ends the search that the breadcrumb bar names, a first tag starts one.
             m_window->breadCrumbView->searchStringChanged();
+            m_window->finderClearButton->setEnabled(!visualSearchTags().isEmpty());
         });
     for (const QString &key : {PhotoSortKey, PhotoSortOrderKey})
         m_observations.push_back(defaults().observe(key, [this](const platform::KeyValueChange &) { sortPhotos(); }));

@@ -5,7 +5,6 @@
 enum class MenuCommand {
     About,
     Preferences,
-    CheckUpdates,
     ImportToLibrary,
     ExportMetadataToiPhoto,
     Undo,

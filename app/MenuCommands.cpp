@@ -15,6 +15,8 @@
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "NewSmartSlideshowSheet.h"
+#include "PhotoInfoPanel.h"
+#include "PhotoPrinter.h"
 #include "ShareTray.h"
 #include "SinglePhotoViews.h"
 #include "SpeedDialWindow.h"
@@ -210,11 +212,10 @@ void MenuCommands::perform(MenuCommand command, const MenuSender &sender)
         return menuItemNewSmartSlideshow();
     case C::Transitions:
         return menuItemTransitions();
-    // Print is never enabled; photo info does nothing.
-    case C::CheckUpdates:
     case C::Print:
+        return PhotoPrinter::printWithDialog(m_controller->photosSelected(), m_controller->mainWindow());
     case C::PhotoInfo:
-        return;
+        return photoInfoPanel()->orderFront();
     }
 }
 
@@ -223,6 +224,14 @@ void MenuCommands::perform(MenuCommand command, const MenuSender &sender)
 void MenuCommands::menuItemAbout()
 {
     AboutWindowController::aboutController()->showWindow();
+}
+
+PhotoInfoPanel *MenuCommands::photoInfoPanel()
+{
+    if (!m_photoInfo)
+        m_photoInfo = std::make_unique<PhotoInfoPanel>(m_controller->mainWindow(),
+                                                       [this] { return m_controller->photosSelected(); });
+    return m_photoInfo.get();
 }
 
 void MenuCommands::menuItemPreferences()
@@ -334,8 +343,8 @@ void MenuCommands::menuItemSpeedDialSetup()
 void MenuCommands::close()
 {
     // Close Window closes the window in front of the main window (About, the preferences, the help, the speed
-    // dial, a sheet, which ends as its own Cancel or Done ends it); in the main window it puts the speed dial away,
-    // and the main window itself stays.
+    // dial, a sheet, which ends as its own Cancel or Done ends it); in the main window it puts the speed dial and the
+    // photo info away, and the main window itself stays.
     QWidget *front = QApplication::activeWindow();
     if (front && front->isVisible() && front != m_controller->mainWindow()) {
         if (platform::Window *window = platform::Window::forWidget(front))
@@ -346,6 +355,8 @@ void MenuCommands::close()
     }
     if (SpeedDialWindow *speedDial = m_controller->speedDialWindow())
         speedDial->orderOut();
+    if (m_photoInfo)
+        m_photoInfo->orderOut();
 }
 
 // --- View options

@@ -22,6 +22,7 @@ class AppController;
 class MainMenu;
 class MainWindow;
 class NewSmartSlideshowSheet;
+class PhotoInfoPanel;
 namespace platform {
 class Button;
 class DisplayFade;
@@ -118,6 +119,8 @@ public:
     NewSmartSlideshowSheet *newSmartSlideshowSheet() const { return m_newSmartSlideshowSheet.get(); }
     // The slideshow settings with their transition, in the preferences.
     void menuItemTransitions();
+    // The Photo Info panel, made the first time it is asked for.
+    PhotoInfoPanel *photoInfoPanel();
 
     bool importSheetIsOpen() const { return m_importSheetIsOpen; }
 
@@ -172,4 +175,5 @@ private:
     std::function<void()> m_followRatings;
     std::function<void(const QUrl &)> m_openUrl;
     std::function<void(const QUrl &)> m_showHelpPage;
+    std::unique_ptr<PhotoInfoPanel> m_photoInfo;
 };

@@ -80,7 +80,6 @@ MenuValidation::Result MenuValidation::validate(const State &s, MenuCommand comm
 
     switch (command) {
     case C::Preferences:
-    case C::CheckUpdates:
         return enabledIf(visible);
     case C::NewSmartSlideshow:
         // A smart slideshow of one's own is made of named people or groups: without one there is nothing to pick.
@@ -91,7 +90,7 @@ MenuValidation::Result MenuValidation::validate(const State &s, MenuCommand comm
         // A synchronisation also counts as an import; only an import of its own keeps the export away.
         return enabledIf(!(s.importing && !s.synchronising) && !s.detecting && s.iPhotoPhotosExist && s.tagCount > 0);
     case C::Print:
-        return enabledIf(false);
+        return enabledIf(photosSelected);
     case C::Undo:
         return Result {s.canUndo, std::nullopt, s.undoTitle};
     case C::Redo:

@@ -38,7 +38,10 @@ enum class Effect {
            // the main window takes clicks again, and the saved library passes the check named `argument` after the run
     Default, // the default `argument` becomes `value`
     Library, // the saved library passes the check named `argument` after the run
-    Nothing, // pressed, and nothing changes in the library (checked after the run by `argument`, when given)
+    Screen, // the main window's picture changes (compared before the press and once the change has stayed; a
+            // context menu's own place is left out); the saved library passes the check `argument` after the run,
+            // when given
+    Worker, // a worker of the program starts and ends (the program reports that it has not settled, then that it has)
     Bar, // an alert bar with the text `argument` and a button opens (the program reports it)
     Shown, // the grid named in `argument` ("photo-grid=2") comes to show that many photos (the program reports it)
 };

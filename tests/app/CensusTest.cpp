@@ -6,6 +6,7 @@
 #include <Box.h>
 #include <Group.h>
 
+#include <QBitArray>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -49,6 +50,7 @@ struct Listing
     // or is on its way), and each place again when it has moved.
     bool ended = false;
     bool settled = true;
+    int unsettled = 0; // how many times the program has reported that it has not settled
     QHash<QString, QRect> newest; // "cell photo-grid", "button previewButton": where the listing's place is now
     QHash<QString, int> shown; // how many photos a grid shows now ("photo-grid")
     // How far the main window has moved since the listing: the newest places are taken back to the listing's
@@ -75,9 +77,10 @@ struct Listing
             newest.insert(f[0] + u' ' + f[1], rect(f[2]).translated(windowMoved ? -windowMoved() : QPoint()));
         else if (f.value(0) == QLatin1String("shown") && f.size() == 3)
             shown.insert(f[1], f[2].toInt());
-        else if (f.value(0) == QLatin1String("settled") && f.size() == 2)
+        else if (f.value(0) == QLatin1String("settled") && f.size() == 2) {
             settled = f[1] == QLatin1String("1");
-        else if (f.value(0) == QLatin1String("end"))
+            unsettled += settled ? 0 : 1;
+        } else if (f.value(0) == QLatin1String("end"))
             ended = true;
         else if (f.value(0) == QLatin1String("title") && f.size() == 3)
             titles.insert(f[1], rect(f[2]));
@@ -134,6 +137,54 @@ QPoint middle(const QRect &rect)
 {
     return rect.center();
 }
+
+// Whether a pixel of two pictures differs clearly (not by the rounding of a redraw).
+bool pixelDiffers(QRgb p, QRgb q)
+{
+    return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) >= 48;
+}
+
+// How many pixels of two pictures of the main window differ clearly, outside the places left out (where a menu
+// showed, a clicked button) and the pixels that move by themselves (`moving`, one bit a pixel, may be empty); a
+// window that changed its size differs everywhere.
+int differingPixels(const QImage &a, const QImage &b, const QList<QRect> &leftOut, const QBitArray &moving = {})
+{
+    if (a.isNull() || b.isNull() || a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (!pixelDiffers(p[x], q[x]) || (!moving.isEmpty() && moving.testBit(y * a.width() + x)))
+                continue;
+            const QPoint at(x, y);
+            if (std::none_of(leftOut.cbegin(), leftOut.cend(), [&](const QRect &r) { return r.contains(at); }))
+                ++differing;
+        }
+    }
+    return differing;
+}
+
+// Marks in `moving` the pixels that differ between two pictures of one size.
+void markMoving(const QImage &a, const QImage &b, QBitArray &moving)
+{
+    if (a.isNull() || a.size() != b.size())
+        return;
+    if (moving.size() != a.width() * a.height())
+        moving = QBitArray(a.width() * a.height());
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (pixelDiffers(p[x], q[x]))
+                moving.setBit(y * a.width() + x);
+    }
+}
+
+// Fewer differing pixels than this are a caret's blink, a hover or an animation's frame the settling did not see,
+// not a command's work; two pictures that differ in fewer than CaretBlink pixels are alike.
+constexpr int ScreenChange = 1500, CaretBlink = 30;
 
 // Every thread's stack of a running process, as gdb prints it (empty without gdb).
 QString stacksOf(qint64 pid)
@@ -323,6 +374,42 @@ void CensusTest::runGroup(const char *name)
         }
         return at;
     };
+    // The main window's picture as the screen shows it now, and where the screen shows the window.
+    const auto windowPlace = [&](const QString &window) {
+        QRect place;
+        for (const QString &line :
+             send({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(u'\n')) {
+            if (line.startsWith(QLatin1String("X=")))
+                place.moveLeft(line.mid(2).toInt());
+            else if (line.startsWith(QLatin1String("Y=")))
+                place.moveTop(line.mid(2).toInt());
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                place.setWidth(line.mid(6).toInt());
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                place.setHeight(line.mid(7).toInt());
+        }
+        return place;
+    };
+    const auto windowPicture = [&] { return grabScreen().copy(windowPlace(mainWindow)); };
+    // The main window's picture once it has settled: what earlier presses started (a picture loading, a status
+    // line, a bar) has shown, and pictures in a row are alike but for what moves by itself (the face mode's pulse,
+    // the preview pane's show), which `moving` marks and the comparisons leave out. A window that keeps changing is
+    // taken as it is after a while.
+    QBitArray moving;
+    const auto settledPicture = [&] {
+        moving.clear();
+        QImage last = windowPicture();
+        int alike = 0, grabs = 0;
+        waitUpTo(EffectWaitMs, [&] {
+            readReports();
+            const QImage now = windowPicture();
+            alike = differingPixels(now, last, {}, moving) < CaretBlink ? alike + 1 : 0;
+            markMoving(now, last, moving);
+            last = now;
+            return ++grabs >= 6 && alike >= 3 && listing.settled;
+        });
+        return last;
+    };
     const QPoint listedOrigin = origin();
     listing.windowMoved = [&] { return origin() - listedOrigin; };
     const auto click = [&](const QPoint &at, int button) {
@@ -466,6 +553,29 @@ void CensusTest::runGroup(const char *name)
             : QStringList();
         readReports();
         const qsizetype barsBefore = listing.bars.size();
+        const int unsettledBefore = listing.unsettled;
+        // The main window before the press, for an entry whose work shows in it. A context click selects what it
+        // is made on: the picture is taken once its menu shows, and the menus' places are left out.
+        QImage pictureBefore;
+        QList<QRect> leftOut;
+        const bool screenChecked = entry.effect == Effect::Screen;
+        if (screenChecked) {
+            // Away from the window, so that no control shows the pointer over it; a clicked button's own look (its
+            // press, the pointer over it) is no work of its command.
+            keyboard->movePointer(0, 0);
+            send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+            if (entry.how == Press::Click)
+                leftOut << listing.buttonPlace(where)
+                               .translated(origin() - listedOrigin - windowPlace(mainWindow).topLeft())
+                               .adjusted(-4, -4, 4, 4);
+            pictureBefore = settledPicture();
+        }
+        const auto noteMenus = [&](const QStringList &withoutMenu) {
+            const QRect window = windowPlace(mainWindow);
+            for (const QString &shown : windows())
+                if (!withoutMenu.contains(shown))
+                    leftOut << windowPlace(shown).translated(-window.topLeft());
+        };
         switch (entry.how) {
         case Press::None:
             break;
@@ -514,7 +624,14 @@ void CensusTest::runGroup(const char *name)
             const QStringList path = arrowKeys(
                 listing.contextOrder, [&](const QString &item) { return !disabled.contains(item.section(u'|', 1)); },
                 menu + u'|', where, false);
-            menuKeys(path + QStringList {QStringLiteral("Return")});
+            if (screenChecked) {
+                noteMenus(withoutMenu);
+                pictureBefore = windowPicture();
+            }
+            menuKeys(path);
+            if (screenChecked)
+                noteMenus(withoutMenu);
+            menuKeys({QStringLiteral("Return")});
             break;
         }
         case Press::DoubleClick: {
@@ -659,6 +776,14 @@ void CensusTest::runGroup(const char *name)
                 << entry.note << ")";
             break;
         }
+        case Effect::Worker:
+            EXPECT_TRUE(waitUpTo(EffectWaitMs,
+                                 [&] {
+                                     readReports();
+                                     return listing.unsettled > unsettledBefore && listing.settled;
+                                 }))
+                << "no worker started and ended (" << entry.note << ")";
+            break;
         case Effect::Bar:
             EXPECT_TRUE(waitUpTo(EffectWaitMs,
                                  [&] {
@@ -668,12 +793,26 @@ void CensusTest::runGroup(const char *name)
                 << "no bar \"" << qPrintable(argument) << "\" opened (" << entry.note << ")";
             break;
         case Effect::Library:
-        case Effect::Nothing:
-            if (!argument.isEmpty())
-                libraryChecks << argument;
+            libraryChecks << argument;
             // The program's own turns run the command before the next key.
             QThread::msleep(300);
             break;
+        case Effect::Screen: {
+            // The change has to stay: two pictures in a row differ from the one before the press, once the
+            // program has no bar or worker on its way.
+            int changed = 0;
+            int inARow = 0;
+            const bool came = waitUpTo(EffectWaitMs, [&] {
+                readReports();
+                changed = differingPixels(windowPicture(), pictureBefore, leftOut, moving);
+                inARow = changed >= ScreenChange ? inARow + 1 : 0;
+                return inARow >= 2 && listing.settled;
+            });
+            EXPECT_TRUE(came) << "the main window did not change (" << changed << " pixels differ): " << entry.note;
+            if (!argument.isEmpty())
+                libraryChecks << argument;
+            break;
+        }
         default:
             break;
         }
