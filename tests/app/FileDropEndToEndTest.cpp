@@ -5,6 +5,7 @@
 
 #include <KXStringAdditions.h>
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QSet>
 
@@ -96,6 +97,9 @@ protected:
         // A window manager may place it anywhere, and move it in its own time.
         keyboard->send({QStringLiteral("windowmove"), window, QStringLiteral("0"), QStringLiteral("0")});
         keyboard->send({QStringLiteral("windowraise"), window});
+        // The file manager is the program in front when a person starts a drag from it.
+        if (std::string(GetParam()) != "none")
+            keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
         const bool placed = Keyboard::waitFor([&] {
             const QRect place = geometry(window);
             return place.x() < 20 && place.y() < 60;
@@ -122,8 +126,21 @@ protected:
     {
         sourceOutput.clear();
         const QPoint from = geometry(window).center();
-        keyboard->movePointer(from.x(), from.y());
-        keyboard->send({QStringLiteral("mousedown"), QStringLiteral("1")});
+        // A press the window did not get (a window manager still raising it) is let go and made again.
+        for (int press = 0; press < 3 && !sourceOutput.contains(QLatin1String("dragging\n")); ++press) {
+            if (press > 0) {
+                keyboard->send({QStringLiteral("mouseup"), QStringLiteral("1")});
+                keyboard->send({QStringLiteral("windowraise"), window});
+            }
+            keyboard->movePointer(from.x(), from.y());
+            keyboard->send({QStringLiteral("mousedown"), QStringLiteral("1")});
+            QElapsedTimer pressed;
+            pressed.start();
+            while (!sourceOutput.contains(QLatin1String("dragging\n")) && pressed.elapsed() < 10000) {
+                source.waitForReadyRead(100);
+                sourceOutput += QString::fromUtf8(source.readAllStandardOutput());
+            }
+        }
         // A busy computer's source takes the press, and then the pointer, late: the motion the drag needs goes on
         // until the source says what the window under the pointer answered last.
         int wiggle = 0;
@@ -231,6 +248,9 @@ TEST_P(FileDropEndToEndTest, APictureAndAFolderDroppedOnTheGridAreImportedButNot
     ASSERT_FALSE(big.isEmpty());
     const QStringList started = dragFrom(big, grid.center(), true);
     ASSERT_EQ(started.value(started.size() - 1), QLatin1String("dropped copy")) << qPrintable(started.join(u'|'));
+    // The drop is taken at once and the import comes up a moment later (until then another drop joins it): the next
+    // drag waits until the big folder's grey pictures come into the grid.
+    ASSERT_TRUE(screenShows(grid, {QColor(Qt::gray)})) << "the big folder's import did not start";
     const QString second = startSource({orange});
     ASSERT_FALSE(second.isEmpty());
     const QStringList refused = dragFrom(second, grid.center(), false);
