@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
@@ -495,6 +496,35 @@ protected:
         const XWindowProperties display(ownDisplay->name());
         return Keyboard::waitFor([&] { return display.windowManagerRuns() || process.state() != QProcess::Running; })
             && process.state() == QProcess::Running;
+    }
+
+    // Starts the program on the photo grid with `--show commands:photos` and answers the places it listed, by kind
+    // and name ("title Help", "button viewModeButton", "cell photo-grid"), as the program itself places them, window
+    // manager or not; empty when it listed nothing.
+    QHash<QString, QRect> startListingPlaces(QProcess &program) const
+    {
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands:photos")});
+        QHash<QString, QRect> places;
+        if (!program.waitForStarted())
+            return places;
+        QByteArray listing;
+        const bool listed = Keyboard::waitFor([&] {
+            program.waitForReadyRead(100);
+            listing += program.readAllStandardOutput();
+            return listing.contains("\nend\n");
+        });
+        if (!listed)
+            return places;
+        for (const QByteArray &line : listing.split('\n')) {
+            const QList<QByteArray> f = line.split('\t');
+            const QList<QByteArray> n = f.value(2).split(' ');
+            if (f.size() >= 3 && n.size() == 4)
+                places.insert(QString::fromUtf8(f[0] + ' ' + f[1]),
+                              QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()));
+        }
+        return places;
     }
 
     // Starts the program with no options and gives its main window the keyboard; answers the window, empty

@@ -24,23 +24,8 @@ protected:
     // Starts the program on the photo grid, listing where the menu titles and the grid's first cell are.
     void startListing()
     {
-        program.setProcessEnvironment(environment());
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands:photos")});
-        ASSERT_TRUE(program.waitForStarted());
-        QByteArray listing;
-        ASSERT_TRUE(Keyboard::waitFor([&] {
-            program.waitForReadyRead(100);
-            listing += program.readAllStandardOutput();
-            return listing.contains("\nend\n");
-        })) << "the program listed no commands";
-        for (const QByteArray &line : listing.split('\n')) {
-            const QList<QByteArray> f = line.split('\t');
-            const QList<QByteArray> n = f.value(2).split(' ');
-            if (f.size() >= 3 && n.size() == 4)
-                places.insert(QString::fromUtf8(f[0] + ' ' + f[1]),
-                              QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()));
-        }
+        places = startListingPlaces(program);
+        ASSERT_FALSE(places.isEmpty()) << "the program listed no commands";
         mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
         ASSERT_FALSE(mainWindow.isEmpty());
     }
