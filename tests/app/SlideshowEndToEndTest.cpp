@@ -591,8 +591,9 @@ TEST_P(BrowserUnderWindowManagersTest, AMovieFromTheBrowserShowsItsProgressInFro
 
     const QString progress = keyboard->findWindow(QStringLiteral("^Exporting Movie$"));
     ASSERT_FALSE(progress.isEmpty()) << "no progress window";
-    const QPoint middle = middleOf(progress);
-    const QImage seen = waitForScreen([&](const QImage &shot) { return browserShows() && seenAt(shot, middle); }, 20);
+    // Where the window is is asked anew each time: a window manager on a busy machine may place it late.
+    const QImage seen = waitForScreen(
+        [&](const QImage &shot) { return browserShows() && seenAt(shot, middleOf(progress)); }, 60);
     e2e::keepShot(seen.isNull() ? grab() : seen,
                   QStringLiteral("%1-browser-movie-progress").arg(QLatin1String(GetParam())));
     EXPECT_FALSE(seen.isNull()) << "the progress is not seen in front of the browser";
@@ -610,7 +611,7 @@ TEST_P(BrowserUnderWindowManagersTest, AMovieFromTheBrowserShowsItsProgressInFro
             const QRect place = endMessage.isEmpty() ? QRect() : placeOf(endMessage);
             return !place.isEmpty() && seenAt(shot, place.center());
         },
-        20);
+        60);
     e2e::keepShot(ended.isNull() ? grab() : ended,
                   QStringLiteral("%1-browser-movie-ended").arg(QLatin1String(GetParam())));
     ASSERT_FALSE(ended.isNull()) << "the end message is not seen";

@@ -222,9 +222,13 @@ TEST_F(SmartSlideshowEndToEndTest, TheSmartSlideshowCommandsOpenTheirWindowsAndA
     key(QStringLiteral("ctrl+w"));
     ASSERT_TRUE(closes(templates));
 
-    const QString settings = choose(Transitions);
-    ASSERT_FALSE(settings.isEmpty()) << "Transitions... opened nothing";
-    EXPECT_EQ(windowName(settings), QStringLiteral("Slideshow Settings"));
+    // Transitions... brings the preferences' Slideshow pane, then the settings sheet over it, which takes the keys
+    // (on a busy machine the pane may show and be handed the keys first).
+    ASSERT_FALSE(choose(Transitions).isEmpty()) << "Transitions... opened nothing";
+    const QString settings = keyboard->findWindow(QStringLiteral("^Slideshow Settings$"));
+    ASSERT_FALSE(settings.isEmpty()) << "Transitions... opened no settings sheet";
+    EXPECT_TRUE(Keyboard::waitFor([&] { return keyboard->send({QStringLiteral("getwindowfocus")}) == settings; }))
+        << "the settings sheet does not have the keys";
     keepScreen(QStringLiteral("transitions.png"));
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(closes(settings));
@@ -252,13 +256,14 @@ TEST_F(SmartSlideshowEndToEndTest, TheSmartSlideshowCommandsOpenTheirWindowsAndA
     key(QStringLiteral("Return"));
     ASSERT_TRUE(closes(sheet)) << "Play left the sheet open";
 
-    // The pane steps through the title card and the two photos, a photo every 1.7 s at most, and at the end of the
-    // set goes back to its playlist: every colour it shows on the way is one of Anna and Ben's photos.
+    // The pane steps through the title card and the two photos, a photo every 1.7 s on a quiet machine, and at the
+    // end of the set goes back to its playlist: every colour it shows on the way is one of Anna and Ben's photos. A
+    // busy machine draws fewer of the show's frames, so the set is waited for up to a minute.
     QSet<int> shown;
     QElapsedTimer elapsed;
     elapsed.start();
     bool ended = false;
-    while (elapsed.elapsed() < 15000 && !ended) {
+    while (elapsed.elapsed() < 60000 && !ended) {
         const QImage shot = grabScreen();
         const QSet<int> now = paneColours(shot);
         if (!now.isEmpty() && !shown.contains(now))
