@@ -11,6 +11,7 @@
 #include <Box.h>
 #include <GenericTagDelegate.h>
 #include <KXButton.h>
+#include <KXScrollView.h>
 #include <LibrarySlideshowRecords.h>
 #include <MUPhotoView.h>
 #include <NotificationCenter.h>
@@ -203,7 +204,9 @@ void AppController::exportMovieOfGrid(const QString &path, MUPhotoView *grid)
 
 void AppController::wireSharing()
 {
-    m_shareTrayView = std::make_unique<ShareTray>(*this, *m_window, *m_menuCommands);
+    KXScrollView *photoGrid = m_window->photoScrollView;
+    m_shareTrayView = std::make_unique<ShareTray>(
+        *this, *m_menuCommands, ShareTray::Places {photoGrid->superview(), photoGrid, m_window->shareButton});
     auto &center = platform::NotificationCenter::defaultCenter();
     m_observations.push_back(center.addObserver(SlideshowSelected, nullptr, [](const platform::Notification &n) {
         const QVariant format = n.userInfo.value(QStringLiteral("SlideshowFormat"));

@@ -4,6 +4,7 @@
 #include "LibraryLoadingIndicator.h"
 #include "LibrarySetupView.h"
 #include "MainTabView.h"
+#include "ShellControls.h"
 #include "SolidBackgroundView.h"
 
 #include <BoxView.h>
@@ -16,7 +17,6 @@
 #include <TrashView.h>
 
 #include <Button.h>
-#include <EtchedText.h>
 #include <Image.h>
 #include <ImageView.h>
 #include <KXBackgroundView.h>
@@ -25,7 +25,6 @@
 #include <KXClipView.h>
 #include <KXGarageDoorBackgroundView.h>
 #include <KXLeftColumn.h>
-#include <KXPopUpButton.h>
 #include <KXPopupWindow.h>
 #include <KXProgressView.h>
 #include <KXRatingView.h>
@@ -37,10 +36,7 @@
 #include <KXSlider.h>
 #include <Pasteboard.h>
 #include <TextField.h>
-#include <TokenField.h>
 #include <UserDefaults.h>
-
-#include <Font.h>
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -64,23 +60,10 @@ constexpr int RatingControlHeight = 51, TagTextButtonsHeight = 25;
 constexpr double GridPhotoSize = 120.0;
 const QColor GridBackground(38, 38, 38);
 
-platform::Image art(const char *name)
-{
-    return platform::Image::imageNamed(QString::fromLatin1(name));
-}
-
-platform::TextField *label(const QRectF &frame, const QString &text, double size, bool bold = false)
-{
-    auto *field = new platform::TextField(frame);
-    field->setEditable(false);
-    field->setSelectable(false);
-    field->setBezeled(false);
-    field->setDrawsBackground(false);
-    field->setTextColor(QColor(230, 230, 230));
-    field->setFont(bold ? platform::Font::boldSystemFontOfSize(size) : platform::Font::systemFontOfSize(size));
-    field->setStringValue(text);
-    return field;
-}
+using ShellControls::art;
+using ShellControls::label;
+using ShellControls::textButton;
+using ShellControls::trayButtonStrip;
 
 KXButton *imageButton(const char *image, const QRectF &frame, platform::ButtonType type)
 {
@@ -116,43 +99,6 @@ platform::Button *glyphButton(const char *glyph, const QRectF &frame, platform::
     return button;
 }
 
-// The five frames (off, off pressed, on, on pressed, disabled) of a small rounded button of the search tray
-// with the title of its off and on state.
-platform::Image trayButtonStrip(const QString &offTitle, const QString &onTitle, const QSizeF &size)
-{
-    const qreal scale = 2;
-    QImage strip(QSize(int(size.width() * 5 * scale), int(size.height() * scale)), QImage::Format_ARGB32_Premultiplied);
-    strip.fill(Qt::transparent);
-    QPainter painter(&strip);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(scale, scale);
-    QFont font = painter.font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    painter.setFont(font);
-    const struct
-    {
-        QColor fill, text;
-        bool on;
-    } frames[] = {{QColor(70, 70, 74), QColor(220, 220, 220), false},
-                  {QColor(95, 95, 100), Qt::white, false},
-                  {QColor(60, 110, 170), Qt::white, true},
-                  {QColor(80, 135, 200), Qt::white, true},
-                  {QColor(55, 55, 58), QColor(120, 120, 120), false}};
-    for (int i = 0; i < 5; ++i) {
-        const QRectF box = QRectF(i * size.width(), 0, size.width(), size.height()).adjusted(1.5, 1.5, -1.5, -1.5);
-        painter.setPen(QPen(QColor(20, 20, 20), 1));
-        painter.setBrush(frames[i].fill);
-        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-        painter.setPen(frames[i].text);
-        painter.drawText(box, Qt::AlignCenter, frames[i].on ? onTitle : offTitle);
-    }
-    painter.end();
-    platform::Image image = platform::Image::fromQImage(strip);
-    image.setSize(QSizeF(size.width() * 5, size.height()));
-    return image;
-}
-
 // A segmented control of image strips: each segment as wide as one of the four frames of its strip, or, for a
 // segment without a strip (whose look the shell gives it), `plainWidth`.
 KXSegmentedControl *stripSegments(std::initializer_list<const char *> strips, double plainWidth, int height)
@@ -183,15 +129,6 @@ KXScrollView *gridScrollView(const QRectF &frame)
     scrollView->setContentView(new KXClipView(scrollView->contentView()->frame()));
     scrollView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     return scrollView;
-}
-
-platform::Button *textButton(const QRectF &frame, const QString &title, int tag)
-{
-    auto *button = new platform::Button(frame);
-    button->setTitle(title);
-    button->setBezelStyle(platform::RoundedBezelStyle);
-    button->setTag(tag);
-    return button;
 }
 
 } // namespace
@@ -306,7 +243,6 @@ void MainWindow::buildTabs()
     View *photoTab = gridTab(&photoScrollView, makePhotoView(QRectF(0, 0, m_split, 600)));
     mainTabView->addTabViewItem(photoTab);
     photoView = photoScrollView->documentView();
-    buildShareTray(photoTab);
     mainTabView->addTabViewItem(gridTab(&boxScrollView, makeBoxView(QRectF(0, 0, m_split, 600))));
     boxView = boxScrollView->documentView();
     mainTabView->addTabViewItem(loadingTab());
@@ -445,77 +381,6 @@ void MainWindow::buildRightColumn()
     static_cast<TagView *>(tagView)->placeInScrollView(tagScrollView);
     rightColumn->addSubview(tagScrollView);
     rightColumn->addSubview(tray);
-}
-
-void MainWindow::buildShareTray(View *photoTab)
-{
-    // Closed: just below the tab, out of sight (the tab clips it). Laid out from its foot up: the problem line,
-    // the e-mail field, the people and their buttons, the title bar.
-    const double width = photoTab->bounds().width();
-    shareReveal = new KXBackgroundView(QRectF(0, -ShareTrayHeight, width, ShareTrayHeight));
-    shareReveal->setBackgroundImage(art("bg_share"));
-    shareReveal->setAutoresizingMask(View::ViewWidthSizable | View::ViewMaxYMargin);
-
-    shareTitleBarText = new EtchedText(QRectF(100, 174, width - 200, 18), tr("Share Selected Photos"));
-    shareTitleBarText->setEditable(false);
-    shareTitleBarText->setSelectable(false);
-    shareTitleBarText->setBezeled(false);
-    shareTitleBarText->setDrawsBackground(false);
-    shareTitleBarText->setAlignment(platform::TextAlignment::Center);
-    shareTitleBarText->setTextColor(QColor(230, 230, 230));
-    shareTitleBarText->setFont(platform::Font::boldSystemFontOfSize(13));
-    shareTitleBarText->setShadowColor(Qt::black);
-    shareTitleBarText->setAutoresizingMask(View::ViewWidthSizable);
-    shareCancelButton = textButton(QRectF(10, 170, 80, 24), tr("Cancel"), ShareCancelTag);
-    shareSendButton = textButton(QRectF(width - 90, 170, 80, 24), tr("Share"), ShareSendTag);
-    shareSendButton->setAutoresizingMask(View::ViewMinXMargin);
-
-    const QRectF people(10, 98, width - 110, 64);
-    shareTagBackground = new KXBackgroundView(people);
-    shareTagBackground->setBackgroundImage(art("pattern_dot"));
-    shareTagBackground->setBackgroundColor(QColor(45, 45, 45));
-    shareTagBackground->setAutoresizingMask(View::ViewWidthSizable);
-    shareTagTray = makeShareTray(people.adjusted(2, 2, -2, -2));
-    shareTagTray->setAutoresizingMask(View::ViewWidthSizable);
-    shareTagShadowOverlay = new KXBackgroundView(people);
-    shareTagShadowOverlay->setLeftImage(art("overlay_tag_tray_left"));
-    shareTagShadowOverlay->setBackgroundImage(art("overlay_tag_tray_repeat"));
-    shareTagShadowOverlay->setRightImage(art("overlay_tag_tray_right"));
-    shareTagShadowOverlay->setIgnoreClicks(true);
-    shareTagShadowOverlay->setAutoresizingMask(View::ViewWidthSizable);
-    shareQuickAddButton = new KXPopUpButton(QRectF(width - 90, 140, 34, 22));
-    shareQuickAddButton->setButtonImage(art("button_share_dropdown"));
-    shareQuickAddButton->setAutoresizingMask(View::ViewMinXMargin);
-    shareClearButton = new KXButton(QRectF(width - 90, 106, 64, 22));
-    shareClearButton->setImage(trayButtonStrip(tr("Clear"), tr("Clear"), shareClearButton->frame().size()));
-    shareClearButton->setButtonType(platform::MomentaryChangeButton);
-    shareClearButton->setAutoresizingMask(View::ViewMinXMargin);
-
-    auto *emailLabel = label(QRectF(12, 70, width - 24, 16), tr("Also share with these e-mail addresses:"), 11);
-    emailLabel->setAutoresizingMask(View::ViewWidthSizable);
-    shareEmailBackground = new KXBackgroundView(QRectF(10, 40, width - 20, 24));
-    shareEmailBackground->setLeftImage(art("background_sharing_email_left"));
-    shareEmailBackground->setBackgroundImage(art("background_sharing_email_middle"));
-    shareEmailBackground->setRightImage(art("background_sharing_email_right"));
-    shareEmailBackground->setAutoresizingMask(View::ViewWidthSizable);
-    shareEmailAddresses = new platform::TokenField(QRectF(10, 2, width - 40, 20));
-    shareEmailAddresses->setTag(ShareEmailFieldTag);
-    shareEmailAddresses->setBezeled(false);
-    shareEmailAddresses->setDrawsBackground(false);
-    shareEmailAddresses->setTextColor(QColor(20, 20, 20));
-    shareEmailAddresses->setPlaceholderString(tr("name@example.org, another@example.org"));
-    shareEmailAddresses->setAutoresizingMask(View::ViewWidthSizable);
-    shareEmailBackground->addSubview(shareEmailAddresses);
-    shareProblemText = label(QRectF(12, 12, width - 24, 16), QString(), 11, true);
-    shareProblemText->setTextColor(QColor(255, 150, 120));
-    shareProblemText->setAutoresizingMask(View::ViewWidthSizable);
-
-    for (View *v :
-         std::initializer_list<View *> {shareTitleBarText, shareCancelButton, shareSendButton, shareTagBackground,
-                                        shareTagTray, shareTagShadowOverlay, shareQuickAddButton, shareClearButton,
-                                        emailLabel, shareEmailBackground, shareProblemText})
-        shareReveal->addSubview(v);
-    photoTab->addSubview(shareReveal);
 }
 
 void MainWindow::buildBottomStrip(View *content)
@@ -661,14 +526,6 @@ View *MainWindow::makeSinglePhotoView(const QRectF &frame, bool tagger)
 View *MainWindow::makeFilmstrip(const QRectF &frame)
 {
     return new KXFilmstrip(frame);
-}
-
-View *MainWindow::makeShareTray(const QRectF &frame)
-{
-    auto *tray = new EzView(frame);
-    tray->setEmptyTagString(tr("Drag people here to share photos with them"));
-    tray->registerForDraggedTypes({platform::Pasteboard::tagType});
-    return tray;
 }
 
 View *MainWindow::makeSearchTray(const QRectF &frame)

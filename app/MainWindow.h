@@ -56,13 +56,6 @@ public:
     // The visual-search tray at the foot of the right column; the garage door travels its whole height.
     static constexpr double SearchTrayHeight = 150.0;
     static constexpr double GarageDoorTravel = SearchTrayHeight;
-    // The share tray waits just below the photo grid; the share command lifts it by its height, and the
-    // grid's scroll view gives up as much at its foot.
-    static constexpr double ShareTrayHeight = 200.0;
-    // The tags of the tray's buttons: Cancel closes the tray, Share shares and closes it.
-    static constexpr int ShareCancelTag = 1, ShareSendTag = 2;
-    // The e-mail field's kind of contact data (e-mail addresses).
-    static constexpr int ShareEmailFieldTag = 2;
 
     enum Tab { PhotoGridTab = 0, BoxGridTab, LoadingTab, SinglePhotoTab, TaggerTab, TrashTab, LibrarySetupTab };
 
@@ -133,22 +126,6 @@ public:
     KXButton *rotateButton = nullptr;
     KXButton *trashDeleteButton = nullptr;
 
-    // The share tray over the foot of the photo grid's tab: the people to share with, dropped from the tag grid
-    // or added through the quick-add menu, and typed e-mail addresses.
-    KXBackgroundView *shareReveal = nullptr;
-    EtchedText *shareTitleBarText = nullptr;
-    platform::Button *shareCancelButton = nullptr; // tag 1
-    platform::Button *shareSendButton = nullptr; // tag 2
-    KXBackgroundView *shareTagBackground = nullptr;
-    platform::View *shareTagTray = nullptr;
-    KXBackgroundView *shareTagShadowOverlay = nullptr;
-    KXButton *shareClearButton = nullptr;
-    KXPopUpButton *shareQuickAddButton = nullptr;
-    KXBackgroundView *shareEmailBackground = nullptr;
-    platform::TokenField *shareEmailAddresses = nullptr;
-    // What stopped the last share (addresses that are not valid, nobody to share with).
-    platform::TextField *shareProblemText = nullptr;
-
     LibrarySetupView *librarySetupBackground = nullptr;
     platform::Button *managedLibraryButton = nullptr; // tag 0
     platform::Button *iPhotoLibraryButton = nullptr; // tag 1
@@ -166,7 +143,6 @@ private:
     void buildBottomStrip(platform::View *content);
     void buildBreadCrumb(platform::View *content);
     void buildSavingWindow();
-    void buildShareTray(platform::View *photoTab);
 
     platform::View *makePhotoView(const QRectF &frame);
     platform::View *makeBoxView(const QRectF &frame);
@@ -175,7 +151,6 @@ private:
     platform::View *makeSinglePhotoView(const QRectF &frame, bool tagger);
     platform::View *makeFilmstrip(const QRectF &frame);
     platform::View *makeSearchTray(const QRectF &frame);
-    platform::View *makeShareTray(const QRectF &frame);
     platform::View *gridTab(KXScrollView **scrollView, platform::View *grid);
     platform::View *singlePhotoTab(bool tagger);
     platform::View *loadingTab();

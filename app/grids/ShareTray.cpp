@@ -1,7 +1,6 @@
 #include "ShareTray.h"
 
 #include "AppController.h"
-#include "MainWindow.h"
 #include "MenuCommands.h"
 
 #include <EzView.h>
@@ -27,16 +26,16 @@ constexpr double TraySlideDuration = 0.25;
 
 } // namespace
 
-ShareTray::ShareTray(AppController &controller, MainWindow &window, MenuCommands &commands)
+ShareTray::ShareTray(AppController &controller, MenuCommands &commands, const Places &places)
     : m_controller(controller)
-    , m_window(window)
     , m_commands(commands)
+    , m_photoGrid(places.photoGrid)
+    , m_shareButton(places.shareButton)
     , m_tags(std::make_unique<GenericTagDelegate>(*controller.grids()))
     , m_tokens(controller)
-    , m_trayView(qobject_cast<EzView *>(window.shareTagTray))
-    , m_field(window.shareEmailAddresses)
+    , m_views(*places.photoTab)
 {
-    m_window.shareEmailAddresses->setDelegate(&m_tokens);
+    m_views.emailField()->setDelegate(&m_tokens);
     wireTags();
     wireButtons();
     rebuildQuickAddMenu();
@@ -49,31 +48,30 @@ ShareTray::~ShareTray()
 {
     // The window may have gone first (it does at the program's end).
     m_observations.clear();
-    if (m_trayView)
-        m_trayView->setTagDelegate(nullptr);
-    if (m_field)
-        m_field->setDelegate(nullptr);
+    if (EzView *people = m_views.people())
+        people->setTagDelegate(nullptr);
+    if (platform::TokenField *field = m_views.emailField())
+        field->setDelegate(nullptr);
     m_controller.setShareTrayCloser(nullptr);
 }
 
 void ShareTray::wireTags()
 {
     // The tray's view shows and changes the list of its people.
-    if (m_trayView)
-        m_trayView->setTagDelegate(m_tags.get());
+    m_views.people()->setTagDelegate(m_tags.get());
 }
 
 void ShareTray::wireButtons()
 {
-    platform::Button *shareButton = m_window.shareButton;
+    platform::Button *shareButton = m_shareButton;
     shareButton->setAction([this, shareButton](platform::Control *) {
         m_commands.perform(MenuCommand::ShareSelectedPhotos, MenuSender::fromButton(shareButton));
     });
-    for (platform::Button *button : {m_window.shareCancelButton, m_window.shareSendButton})
-        button->setAction([this](platform::Control *sender) { pressButton(sender->tag()); });
-    m_window.shareClearButton->setHighlightOnMouseOver(true);
-    m_window.shareClearButton->setAction([this](platform::Control *) { m_tags->clearTags(); });
-    m_window.shareQuickAddButton->setAction([this](platform::Control *sender) {
+    for (int tag : {ShareCancelTag, ShareSendTag})
+        m_views.button(tag)->setAction([this](platform::Control *sender) { pressButton(sender->tag()); });
+    m_views.clearButton()->setHighlightOnMouseOver(true);
+    m_views.clearButton()->setAction([this](platform::Control *) { m_tags->clearTags(); });
+    m_views.quickAddButton()->setAction([this](platform::Control *sender) {
         m_controller.shareQuickAdd(static_cast<platform::PopUpButton *>(sender)->indexOfSelectedItem());
     });
     m_controller.setShareTrayCloser(this);
@@ -87,7 +85,7 @@ void ShareTray::closeTray()
 
 void ShareTray::rebuildQuickAddMenu()
 {
-    KXPopUpButton *button = m_window.shareQuickAddButton;
+    KXPopUpButton *button = m_views.quickAddButton();
     button->removeAllItems();
     button->addItemsWithTitles(m_controller.shareQuickAddValues());
     button->awakeFromNib();
@@ -95,14 +93,14 @@ void ShareTray::rebuildQuickAddMenu()
 
 bool ShareTray::isOpen() const
 {
-    return m_window.shareReveal->frame().y() >= 0;
+    return m_views.panel()->frame().y() >= 0;
 }
 
 void ShareTray::toggle(bool closeAfterShare)
 {
-    platform::View *tray = m_window.shareReveal;
-    KXScrollView *grid = m_window.photoScrollView;
-    const double lift = isOpen() ? -MainWindow::ShareTrayHeight : MainWindow::ShareTrayHeight;
+    platform::View *tray = m_views.panel();
+    KXScrollView *grid = m_photoGrid;
+    const double lift = isOpen() ? -ShareTrayHeight : ShareTrayHeight;
     const QRectF trayEnd = tray->frame().translated(0, lift);
     const QRectF gridStart = grid->frame();
     const QRectF gridEnd(gridStart.x(), gridStart.y() + lift, gridStart.width(), gridStart.height() - lift);
@@ -131,7 +129,7 @@ void ShareTray::toggle(bool closeAfterShare)
         KXAnimation(TraySlideDuration, {move, shrink}).animate();
     }
     if (closeAfterShare) {
-        m_window.shareButton->setState(0);
+        m_shareButton->setState(0);
         empty();
     }
 }
@@ -139,14 +137,14 @@ void ShareTray::toggle(bool closeAfterShare)
 void ShareTray::empty()
 {
     m_tags->clearTags();
-    m_window.shareEmailAddresses->abortEditing();
-    m_window.shareEmailAddresses->setRepresentedObjects({});
+    m_views.emailField()->abortEditing();
+    m_views.emailField()->setRepresentedObjects({});
     showProblem(QString());
 }
 
 QStringList ShareTray::typedAddresses() const
 {
-    platform::TokenField *field = m_window.shareEmailAddresses;
+    platform::TokenField *field = m_views.emailField();
     if (platform::FieldEditor *editor = field->currentEditor())
         return platform::TokenField::tokenize(editor->string(), field->tokenizingCharacterSet());
     return field->displayStrings();
@@ -154,7 +152,7 @@ QStringList ShareTray::typedAddresses() const
 
 void ShareTray::typeAddresses(const QStringList &addresses)
 {
-    platform::TokenField *field = m_window.shareEmailAddresses;
+    platform::TokenField *field = m_views.emailField();
     if (!field->selectText() || !field->currentEditor()) {
         field->setRepresentedObjects(field->objectsForEditedText(addresses.join(QStringLiteral(", "))));
         return;
@@ -171,17 +169,18 @@ void ShareTray::typeAddresses(const QStringList &addresses)
 
 void ShareTray::pressButton(int tag)
 {
-    platform::Button *button = tag == MainWindow::ShareSendTag ? m_window.shareSendButton : m_window.shareCancelButton;
+    platform::Button *button = m_views.button(tag);
     showProblem(m_controller.shareCloseButtons(tag, button->isEnabled(), typedAddresses()));
 }
 
 void ShareTray::showProblem(const QString &text)
 {
-    m_window.shareProblemText->setStringValue(text);
-    m_window.shareProblemText->setHidden(text.isEmpty());
+    platform::TextField *line = m_views.problemLine();
+    line->setStringValue(text);
+    line->setHidden(text.isEmpty());
 }
 
 QString ShareTray::problem() const
 {
-    return m_window.shareProblemText->stringValue();
+    return m_views.problemLine()->stringValue();
 }

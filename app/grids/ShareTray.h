@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ContactTokenFieldDelegate.h"
+#include "NamedControl.h"
 #include "ShareTrayCloser.h"
+#include "ShareTrayViews.h"
 
 #include <ObserverToken.h>
 
@@ -13,10 +15,12 @@
 #include <vector>
 
 class AppController;
-class EzView;
 class GenericTagDelegate;
-class MainWindow;
+class KXScrollView;
 class MenuCommands;
+namespace platform {
+class Button;
+} // namespace platform
 
 // The main window's share tray at work: its people (dropped from the tag grid or added through the quick-add
 // menu), its e-mail field, its buttons, and its sliding open over the foot of the photo grid. The share
@@ -26,7 +30,24 @@ class ShareTray : public QObject, public ShareTrayCloser
     Q_OBJECT
 
 public:
-    ShareTray(AppController &controller, MainWindow &window, MenuCommands &commands);
+    // The tray waits just below the photo grid; opening lifts it by its height, and the grid's scroll view gives
+    // up as much at its foot.
+    static constexpr double ShareTrayHeight = 200.0;
+    // The tags of the tray's buttons: Cancel closes the tray, Share shares and closes it.
+    static constexpr int ShareCancelTag = 1, ShareSendTag = 2;
+    // The e-mail field's kind of contact data (e-mail addresses).
+    static constexpr int ShareEmailFieldTag = 2;
+
+    // Where the tray works: the photo grid's tab it is built in, the grid's scroll view that makes room for it,
+    // and the bottom strip's share button that opens and closes it.
+    struct Places
+    {
+        platform::View *photoTab = nullptr;
+        KXScrollView *photoGrid = nullptr;
+        platform::Button *shareButton = nullptr;
+    };
+
+    ShareTray(AppController &controller, MenuCommands &commands, const Places &places);
     ~ShareTray() override;
 
     bool isOpen() const;
@@ -45,6 +66,9 @@ public:
     void closeTray() override;
     // The people the photos go to: the tray's list.
     GenericTagDelegate &people() const { return *m_tags; }
+    // The tray's views, and its buttons under the names `--show commands` lists them by.
+    const ShareTrayViews &views() const { return m_views; }
+    NamedControls controls() const { return m_views.controls(); }
 
 private:
     void wireTags();
@@ -53,11 +77,12 @@ private:
     void empty();
 
     AppController &m_controller;
-    MainWindow &m_window;
     MenuCommands &m_commands;
+    QPointer<KXScrollView> m_photoGrid;
+    QPointer<platform::Button> m_shareButton;
     std::unique_ptr<GenericTagDelegate> m_tags;
     ContactTokenFieldDelegate m_tokens;
-    QPointer<EzView> m_trayView;
-    QPointer<platform::TokenField> m_field;
+    // Built after the people's list and freed before it, which the people's view shows.
+    ShareTrayViews m_views;
     std::vector<platform::ObserverToken> m_observations;
 };

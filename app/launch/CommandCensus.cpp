@@ -13,6 +13,7 @@
 #include <BoxView.h>
 #include <ContextMenus.h>
 #include <CorvaneManager.h>
+#include <EzView.h>
 #include <KXAlertBar.h>
 #include <KXAlertBarButton.h>
 #include <KXAlertBarController.h>
@@ -136,7 +137,7 @@ void printContextMenus(AppController *controller, MainWindow *window)
 }
 
 // The outlets' names of the buttons, which the census lists them by.
-QHash<const QWidget *, QString> buttonNames(MainWindow *window)
+QHash<const QWidget *, QString> buttonNames(AppController *controller, MainWindow *window)
 {
     QHash<const QWidget *, QString> names;
     const auto name = [&names](const QWidget *button, const char *text) {
@@ -149,10 +150,10 @@ QHash<const QWidget *, QString> buttonNames(MainWindow *window)
     name(window->trashButton, "trashButton");
     name(window->finderAndOrButton, "finderAndOrButton");
     name(window->finderClearButton, "finderClearButton");
-    name(window->shareCancelButton, "shareCancelButton");
-    name(window->shareSendButton, "shareSendButton");
-    name(window->shareClearButton, "shareClearButton");
-    name(window->shareQuickAddButton, "shareQuickAddButton");
+    if (const ShareTray *share = controller->shareTrayView())
+        for (const NamedControl &control : share->controls())
+            if (control.widget)
+                names.insert(control.widget, control.name);
     name(window->managedLibraryButton, "managedLibraryButton");
     name(window->iPhotoLibraryButton, "iPhotoLibraryButton");
     name(window->tagTextButtons, "tagTextButtons");
@@ -203,12 +204,12 @@ QHash<const QWidget *, QString> buttonNames(MainWindow *window)
 // The places the census clicks: "button" and "cell" lines, as listed.
 using Lines = QList<QStringList>;
 
-void addButtons(MainWindow *window, Lines &lines)
+void addButtons(AppController *controller, MainWindow *window, Lines &lines)
 {
     platform::View *content = window->contentView();
     if (!content)
         return;
-    const QHash<const QWidget *, QString> names = buttonNames(window);
+    const QHash<const QWidget *, QString> names = buttonNames(controller, window);
     QList<platform::Control *> controls;
     for (platform::Button *button : content->findChildren<platform::Button *>())
         controls << button;
@@ -295,7 +296,7 @@ void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
     // The share tray, where tags are dropped too, while it is open (closed, it lies out of sight below the
     // photo grid's tab).
     if (const ShareTray *share = controller->shareTrayView(); share && share->isOpen()) {
-        platform::View *tray = window->shareTagTray;
+        platform::View *tray = share->views().people();
         lines.append({QStringLiteral("cell"), QStringLiteral("share-tray"), onScreen(tray, tray->rect())});
     }
     // How many photos the photo grid shows: a search narrows them.
@@ -328,7 +329,7 @@ void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
 Lines places(AppController *controller, MainWindow *window)
 {
     Lines lines;
-    addButtons(window, lines);
+    addButtons(controller, window, lines);
     addGridCells(controller, window, lines);
     return lines;
 }

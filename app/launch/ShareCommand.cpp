@@ -161,7 +161,7 @@ void pressShare(AppController *controller, const ShareCommand::Request &request,
     }
     tray->typeAddresses(request.addresses);
     awaitUpload(controller, request, done);
-    window->shareSendButton->performClick();
+    tray->views().button(ShareTray::ShareSendTag)->performClick();
     if (!tray->problem().isEmpty())
         finish(false, failed(tray->problem()), done);
 }

@@ -55,6 +55,8 @@ protected:
         controller->services().sharing = std::move(recorder);
         return sharing;
     }
+
+    const ShareTrayViews &trayViews() const { return controller->shareTrayView()->views(); }
 };
 
 TEST(ShareAddressesTest, TrayPeopleAndTypedTokens)
@@ -167,21 +169,20 @@ TEST_F(SharingTrayTest, TheShareButtonSlidesTheTrayOverTheFootOfThePhotoGrid)
     startSharing(2);
     ShareTray *tray = controller->shareTrayView();
     ASSERT_TRUE(tray);
-    const QRectF closedTray = window->shareReveal->frame(), fullGrid = window->photoScrollView->frame();
+    const QRectF closedTray = trayViews().panel()->frame(), fullGrid = window->photoScrollView->frame();
     EXPECT_LT(closedTray.y(), 0) << "out of sight";
-    EXPECT_EQ(static_cast<EzView *>(window->shareTagTray)->emptyTagString(),
-              QStringLiteral("Drag people here to share photos with them"));
+    EXPECT_EQ(trayViews().people()->emptyTagString(), QStringLiteral("Drag people here to share photos with them"));
 
     window->shareButton->performClick();
     ASSERT_TRUE(tray->isOpen());
-    EXPECT_EQ(window->shareReveal->frame(), closedTray.translated(0, MainWindow::ShareTrayHeight));
-    EXPECT_EQ(window->photoScrollView->frame(), fullGrid.adjusted(0, MainWindow::ShareTrayHeight, 0, 0));
+    EXPECT_EQ(trayViews().panel()->frame(), closedTray.translated(0, ShareTray::ShareTrayHeight));
+    EXPECT_EQ(window->photoScrollView->frame(), fullGrid.adjusted(0, ShareTray::ShareTrayHeight, 0, 0));
 
     // Cancel closes it and gives the grid its room back, the people it held gone.
     controller->shareTray().appendTags({person("Anna", {"anna@example.org"})});
-    window->shareCancelButton->performClick();
+    trayViews().button(ShareTray::ShareCancelTag)->performClick();
     EXPECT_FALSE(tray->isOpen());
-    EXPECT_EQ(window->shareReveal->frame(), closedTray);
+    EXPECT_EQ(trayViews().panel()->frame(), closedTray);
     EXPECT_EQ(window->photoScrollView->frame(), fullGrid);
     EXPECT_TRUE(controller->shareTray().tags().isEmpty());
 }
@@ -213,11 +214,11 @@ TEST_F(SharingTrayTest, MistypedAddressesStopTheShareWithAMessageAndLoseNothing)
     typed[41] = QStringLiteral("@example.org");
     tray->typeAddresses(typed);
 
-    window->shareSendButton->performClick();
+    trayViews().button(ShareTray::ShareSendTag)->performClick();
     EXPECT_TRUE(sharing->shared.isEmpty());
     EXPECT_TRUE(tray->isOpen());
-    const QString problem = window->shareProblemText->stringValue();
-    EXPECT_FALSE(window->shareProblemText->isHidden());
+    const QString problem = trayViews().problemLine()->stringValue();
+    EXPECT_FALSE(trayViews().problemLine()->isHidden());
     for (const char *entry : {"friend7@example", "no address at all", "@example.org"})
         EXPECT_TRUE(problem.contains(QLatin1String(entry))) << qPrintable(problem);
     EXPECT_EQ(tray->typedAddresses(), typed);
@@ -227,17 +228,17 @@ TEST_F(SharingTrayTest, MistypedAddressesStopTheShareWithAMessageAndLoseNothing)
     mended[7] = QStringLiteral("friend7@example.com");
     mended.removeAt(41);
     mended.removeAt(20);
-    window->shareEmailAddresses->abortEditing();
-    window->shareEmailAddresses->setRepresentedObjects({});
+    trayViews().emailField()->abortEditing();
+    trayViews().emailField()->setRepresentedObjects({});
     tray->typeAddresses(mended);
-    window->shareSendButton->performClick();
+    trayViews().button(ShareTray::ShareSendTag)->performClick();
     ASSERT_EQ(sharing->shared.size(), 1);
     EXPECT_EQ(sharing->addresses, QStringList {"anna@example.org"} + mended);
     // The share closes the tray, empties it and lets go of the share button.
     EXPECT_FALSE(tray->isOpen());
     EXPECT_TRUE(controller->shareTray().tags().isEmpty());
     EXPECT_TRUE(tray->typedAddresses().isEmpty());
-    EXPECT_TRUE(window->shareProblemText->isHidden());
+    EXPECT_TRUE(trayViews().problemLine()->isHidden());
     EXPECT_EQ(window->shareButton->state(), 0);
 }
 
@@ -247,16 +248,16 @@ TEST_F(SharingTrayTest, NobodyToShareWithIsSaidRatherThanSharedWithNoOne)
     static_cast<MUPhotoView *>(window->photoView)->setSelectionIndexes({0});
     window->shareButton->performClick();
     controller->shareTray().appendTags({person("Anna", {})});
-    window->shareSendButton->performClick();
+    trayViews().button(ShareTray::ShareSendTag)->performClick();
     EXPECT_TRUE(sharing->shared.isEmpty());
     EXPECT_TRUE(controller->shareTrayView()->isOpen());
-    EXPECT_FALSE(window->shareProblemText->stringValue().isEmpty());
+    EXPECT_FALSE(trayViews().problemLine()->stringValue().isEmpty());
 }
 
 TEST_F(SharingTrayTest, TheEmailFieldCompletesFromTheContactsAndRemembersWhatWasTyped)
 {
     startSharing(1);
-    platform::TokenField *field = window->shareEmailAddresses;
+    platform::TokenField *field = trayViews().emailField();
     EXPECT_TRUE(field->completionsForText(QStringLiteral("bob@example.org, \u00e9l")).isEmpty());
     const QVariantList objects = field->objectsForEditedText(QStringLiteral("bob@example.org, \u00e9lise@example.org"));
     EXPECT_EQ(objects, (QVariantList {QStringLiteral("bob@example.org"), QStringLiteral("\u00e9lise@example.org")}));
