@@ -309,13 +309,13 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added)
     bool cancelled = false;
     int handled = 0;
     for (int index = 0;; ++index) {
+        if (m_willImportFile)
+            m_willImportFile(index);
         const QString path = nextPathAt(index, &count);
         if (index >= count)
             break;
         handled = index + 1;
         progress.setTotal(count);
-        if (m_willImportFile)
-            m_willImportFile(index);
         for (; nextToPrepare < count && nextToPrepare < index + window; ++nextToPrepare) {
             int unused = 0;
             const QString file = pathAt(nextToPrepare, &unused);

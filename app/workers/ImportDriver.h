@@ -55,7 +55,9 @@ public:
     // A picture read ahead of its turn (defined with the worker).
     struct PreparedPhoto;
 
-    // Called on the worker before each file is looked at, so that a test can hold the worker there.
+    // Called on the worker before it looks at the queue's file at the index, and once more with the index past
+    // the files it has taken in (at the queue's end, or before it waits for requests still searching), so that a
+    // test can hold the worker there.
     void setWillImportFileForTesting(std::function<void(int index)> hook) { m_willImportFile = std::move(hook); }
     // Called on a request's thread before its paths are searched, so that a test can hold the request there.
     void setWillSearchPathsForTesting(std::function<void(const QStringList &paths)> hook)

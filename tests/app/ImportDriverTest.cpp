@@ -359,15 +359,18 @@ TEST_F(ImportDriverTest, ARequestStillSearchingItsFolderJoinsTheImportAskedForBe
     writeFile(first + QStringLiteral("/first.txt"), "not a picture");
     const QString second = pictures(QStringLiteral("asked next"), 2, "2009:01:01");
     writeFile(second + QStringLiteral("/second.txt"), "not a picture");
+    // The second request searches its folder only once the worker has taken in the first one's picture.
     std::atomic<bool> release {false};
+    importer().setWillImportFileForTesting([&](int index) {
+        if (index == 1)
+            release = true;
+    });
     importer().setWillSearchPathsForTesting([&](const QStringList &paths) {
         while (paths == QStringList {second} && !release)
             ::usleep(1000);
     });
     importer().importPaths({first});
     importer().importPaths({second});
-    ASSERT_TRUE(spinUntil([] { return ObjectManager::sharedManager().photos().count() == 1; }));
-    release = true;
     ASSERT_TRUE(spinUntil([this] { return !importer().busy(); }));
 
     ASSERT_EQ(reports.size(), 1);
