@@ -308,7 +308,7 @@ void AppController::libraryDidChange(const QString &key)
         setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
     // Faces detected, named, deleted or brought back by an undo change whether any wait for a name.
     if (key != ObjectManager::GroupsKey && key != ObjectManager::EventsKey)
-        scheduleFaceModeImageUpdate();
+        updateFaceModeImage();
 }
 
 void AppController::scheduleTimers()

@@ -167,8 +167,8 @@ public:
     // --- The import, iPhoto synchronisation and face-detection workers
     // What runs: the one answer to "is a worker running?".
     WorkerActivity &workerActivity() const { return *m_workerActivity; }
-    // The face-mode image pulses while faces wait for a name and no face view shows; a pulse already going is
-    // left to go on (AppControllerWorkerHost.cpp).
+    // The face-mode image follows the views and the faces waiting for a name, on the next turn and once for any
+    // number of requests until then (MainWindow::showFaceMode).
     void updateFaceModeImage();
     ImportDriver &importDriver() const { return *m_importDriver; }
     IPhotoSynchronisationDriver &iPhotoSynchronisationDriver() const { return *m_iPhotoDriver; }
@@ -429,8 +429,6 @@ private:
     void schedulePreloadTimer();
     void observeLibrary();
     void libraryDidChange(const QString &key);
-    // The face-mode image follows the library on the next turn, once for any number of changes.
-    void scheduleFaceModeImageUpdate();
     // Makes in the background the thumbnails that the opened library's photos lack.
     void makeMissingThumbnails();
     void userUndidLastAction();
@@ -512,7 +510,6 @@ private:
     int m_currentRemoteView = -1;
 
     std::atomic<bool> m_kvoRedrawEnabled {false};
-    bool m_faceModeImageUpdateQueued = false;
     int m_libraryChangesHandled = 0;
     // While a search is worked out, the status line is written once at its end.
     int m_statusTextHeld = 0;

@@ -568,16 +568,17 @@ void AppController::updateStatusText()
     emit statusTextUpdated();
 }
 
-void AppController::scheduleFaceModeImageUpdate()
+void AppController::updateFaceModeImage()
 {
-    if (m_faceModeImageUpdateQueued)
+    if (!m_window)
         return;
-    m_faceModeImageUpdateQueued = true;
-    platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
+    m_window->showFaceMode([self = QPointer<AppController>(this)] {
+        using FaceMode = MainWindow::FaceMode;
         if (!self)
-            return;
-        self->m_faceModeImageUpdateQueued = false;
-        self->updateFaceModeImage();
+            return FaceMode::NoFaceWaits;
+        if (self->m_viewSwitch && self->m_viewSwitch->isFaceMode())
+            return FaceMode::FacesShown;
+        return self->untaggedFaceCount() > 0 ? FaceMode::Pulsing : FaceMode::NoFaceWaits;
     });
 }
 

@@ -1,18 +1,16 @@
 #include "AppController.h"
 
 #include "AlertRecord.h"
+#include "LaunchSteps.h"
 #include "MainGrids.h"
 #include "MainViewSwitch.h"
-#include "MainWindow.h"
 #include "WorkerHost.h"
 
-#include <Image.h>
-#include <ImageView.h>
+#include <AlertPanel.h>
 #include <KXAlertBar.h>
 #include <KXAlertBarController.h>
 #include <KXAlertBarView.h>
 #include <MainThread.h>
-#include <NSImageViewAnimated.h>
 #include <SlideshowManager.h>
 #include <UserDefaults.h>
 #include <View.h>
@@ -139,13 +137,6 @@ public:
             redrawPhotoGrid();
     }
 
-    void tellNotImported(const QString &text) override
-    {
-        auto extra = std::make_shared<AlertExtraInfo>();
-        extra->setValue(AlertKey::Message, text);
-        c.showAlertWithType(AlertType::FilesNotImported, extra);
-    }
-
     void markLibraryDue() override
     {
         platform::MainThread::performAndWait(
@@ -169,8 +160,8 @@ public:
     }
     void redrawPhotoGrid() override
     {
-        if (c.m_window && c.m_window->photoView)
-            c.m_window->photoView->setNeedsDisplay(true);
+        if (c.m_grids)
+            c.m_grids->redrawPhotoGrid();
     }
     void showLibrary() override { c.switchMainView(); }
     void showFirstGuideStep() override
@@ -203,11 +194,27 @@ public:
         return !saveNow || c.saveWhenWorkerEnds(alertTypeOf(work));
     }
     QString lastSaveCause() const override { return c.lastSaveCause(); }
-
-    // The face-mode image as last set, and the image view it was set in.
-    enum class FaceMode { Unknown, Pulsing, FacesShown, NoFaceWaits };
-    FaceMode faceMode = FaceMode::Unknown;
-    const void *faceModeView = nullptr;
+    void importEnded(const ImportReport &report, bool quitting) override
+    {
+        // The files that did not come in, and why, in a bar; the whole account to the steps that launched the
+        // import (--import prints it).
+        if (!report.complete() && !quitting) {
+            auto extra = std::make_shared<AlertExtraInfo>();
+            extra->setValue(AlertKey::Message, report.alertText());
+            c.showAlertWithType(AlertType::FilesNotImported, extra);
+        }
+        if (c.m_launchSteps)
+            c.m_launchSteps->importEnded(report);
+    }
+    void refuseSynchronisation(const QString &iPhotoVersion) override
+    {
+        (void)iPhotoVersion; // every version before 6 is refused alike
+        platform::AlertPanel panel;
+        panel.setMessageText(AppController::tr("iPhoto Version Incompatible"));
+        panel.setInformativeText(AppController::tr("Corvane can only synchronize with iPhoto version 6 or greater."));
+        panel.addButtonWithTitle(AppController::tr("OK"));
+        panel.runModal();
+    }
 
 private:
     AppController &c;
@@ -223,36 +230,4 @@ WorkerHost &AppController::workerHost()
     if (!m_workerHost)
         m_workerHost.reset(new ShellWorkerHost(*this));
     return *m_workerHost;
-}
-
-void AppController::updateFaceModeImage()
-{
-    if (!m_window || !m_window->faceModeImage)
-        return;
-    platform::ImageView *image = m_window->faceModeImage;
-    using FaceMode = ShellWorkerHost::FaceMode;
-    workerHost();
-    const bool faceViewShows = m_viewSwitch && m_viewSwitch->isFaceMode();
-    const FaceMode mode = faceViewShows ? FaceMode::FacesShown
-        : untaggedFaceCount() > 0       ? FaceMode::Pulsing
-                                        : FaceMode::NoFaceWaits;
-    if (mode == m_workerHost->faceMode && image == m_workerHost->faceModeView)
-        return;
-    m_workerHost->faceMode = mode;
-    m_workerHost->faceModeView = image;
-    if (mode == FaceMode::Pulsing) {
-        QList<QImage> frames;
-        for (int i = 0; i <= 10; ++i)
-            frames.append(platform::Image::imageNamed(QStringLiteral("rocker_faces_off_pulse_%1").arg(i)).toQImage());
-        setFrameImages(image, frames);
-        setRefreshRate(image, 0.1);
-        setLoops(image, true);
-        setLoopsBackAndForth(image, true);
-        setAnimate(image, true);
-        return;
-    }
-    setAnimate(image, false);
-    image->setImage(platform::Image::imageNamed(faceViewShows ? QStringLiteral("rocker_faces_on")
-                                                              : QStringLiteral("rocker_faces_off_pulse_0"))
-                        .toQImage());
 }

@@ -2,12 +2,7 @@
 
 #include "ImportDriver.h"
 
-void ImportDriverService::loadFromHD(const QStringList &paths)
-{
-    m_driver.importPaths(paths);
-}
-
-void ImportDriverService::addPathsToLoad(const QStringList &paths)
+void ImportDriverService::importPaths(const QStringList &paths)
 {
     // Searched on a thread of the driver's, not here on the main thread: a large folder takes a while.
     m_driver.importPaths(paths);

@@ -4,8 +4,8 @@
 
 class ImportDriver;
 
-// The import as the File menu's import panel reaches it: the program's import driver, which starts a worker
-// for the chosen paths or hands them to the one running (also when that one ends in the meantime).
+// The import as the File menu's import panel and the drops reach it: the program's import driver, which hands the
+// paths to the import under way or starts one for them (also when that one ends in the meantime).
 class ImportDriverService : public ImportService
 {
 public:
@@ -13,8 +13,7 @@ public:
         : m_driver(driver)
     { }
 
-    void loadFromHD(const QStringList &paths) override;
-    void addPathsToLoad(const QStringList &paths) override;
+    void importPaths(const QStringList &paths) override;
 
 private:
     ImportDriver &m_driver;

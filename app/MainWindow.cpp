@@ -34,15 +34,20 @@
 #include <KXScrollView.h>
 #include <KXSegmentedControl.h>
 #include <KXSlider.h>
+#include <MainThread.h>
+#include <NSImageViewAnimated.h>
 #include <Pasteboard.h>
 #include <TextField.h>
 #include <UserDefaults.h>
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -156,6 +161,52 @@ MainWindow::MainWindow(const QRectF &contentRect)
 }
 
 MainWindow::~MainWindow() = default;
+
+// The face-mode image's mode as last shown, the image view it was shown in, and the request waiting for the next
+// turn.
+struct MainWindow::FaceModeShown
+{
+    std::optional<FaceMode> mode;
+    const void *view = nullptr;
+    std::function<FaceMode()> wanted; // set while an update is queued
+};
+
+void MainWindow::showFaceMode(std::function<FaceMode()> mode)
+{
+    if (!m_faceMode)
+        m_faceMode = std::make_unique<FaceModeShown>();
+    const bool queued = bool(m_faceMode->wanted);
+    m_faceMode->wanted = std::move(mode);
+    if (queued)
+        return;
+    platform::MainThread::performOnNextTurn([self = QPointer<MainWindow>(this)] {
+        if (!self)
+            return;
+        FaceModeShown &shown = *self->m_faceMode;
+        const std::function<FaceMode()> wanted = std::exchange(shown.wanted, nullptr);
+        platform::ImageView *image = self->faceModeImage;
+        if (!image)
+            return;
+        const FaceMode mode = wanted();
+        if (mode == shown.mode && image == shown.view)
+            return;
+        shown.mode = mode;
+        shown.view = image;
+        if (mode == FaceMode::Pulsing) {
+            QList<QImage> frames;
+            for (int i = 0; i <= 10; ++i)
+                frames.append(platform::Image::imageNamed(QStringLiteral("rocker_faces_off_pulse_%1").arg(i)).toQImage());
+            setFrameImages(image, frames);
+            setRefreshRate(image, 0.1);
+            setLoops(image, true);
+            setLoopsBackAndForth(image, true);
+            setAnimate(image, true);
+            return;
+        }
+        setAnimate(image, false);
+        image->setImage(art(mode == FaceMode::FacesShown ? "rocker_faces_on" : "rocker_faces_off_pulse_0").toQImage());
+    });
+}
 
 void MainWindow::buildHeader(View *content)
 {

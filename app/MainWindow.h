@@ -2,6 +2,9 @@
 
 #include <PolishedWindow.h>
 
+#include <functional>
+#include <memory>
+
 class KXBackgroundView;
 class KXBreadCrumbView;
 class KXGarageDoorBackgroundView;
@@ -157,4 +160,17 @@ private:
     platform::View *librarySetupTab();
 
     double m_split = 0;
+
+public:
+    // The face-mode image: pulsing while faces wait for a name and no face view shows, lit while a face view shows,
+    // dark otherwise.
+    enum class FaceMode { Pulsing, FacesShown, NoFaceWaits };
+    // Shows the mode that `mode` answers on the next turn of the event loop: the requests made until then are
+    // answered once, so that a run of library changes counts the faces once. A mode already shown stays as it is
+    // (a pulse goes on).
+    void showFaceMode(std::function<FaceMode()> mode);
+
+private:
+    struct FaceModeShown;
+    std::unique_ptr<FaceModeShown> m_faceMode;
 };

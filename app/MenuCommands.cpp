@@ -270,11 +270,7 @@ void MenuCommands::importChosenPaths(const QStringList &paths)
         const WorkerActivity &workers = m_controller->workerActivity();
         if (workers.detecting())
             m_controller->closeAlertsOfSpecificAlertType(AlertType::DetectingFaces);
-        ImportService &import = *m_controller->services().import;
-        if (workers.importing())
-            import.addPathsToLoad(paths);
-        else
-            import.loadFromHD(paths);
+        m_controller->services().import->importPaths(paths);
     }
     m_controller->switchMainView();
 }

@@ -91,11 +91,11 @@ public:
     virtual void showTransitionSettings() = 0;
 };
 
-// The import worker: a running import takes more paths, otherwise a new one starts on a thread of its own.
+// The import worker.
 class ImportService
 {
 public:
     virtual ~ImportService() = default;
-    virtual void loadFromHD(const QStringList &paths) = 0;
-    virtual void addPathsToLoad(const QStringList &paths) = 0;
+    // Imports the paths: they join the import under way, otherwise a new one starts on a thread of its own.
+    virtual void importPaths(const QStringList &paths) = 0;
 };

@@ -22,8 +22,8 @@ public:
     // Leaves a single-photo view for the grid of its mode (the sender is the single-photo view).
     virtual void switchMainView(platform::View *sender) { (void)sender; }
     virtual void detectFacesInBackground() { }
-    // Imports the files and folders on a worker of its own.
-    virtual void loadFromHD(const QStringList &paths) { (void)paths; }
+    // Imports the files and folders: they join the import under way, else one starts for them.
+    virtual void importPaths(const QStringList &paths) { (void)paths; }
     virtual void showAlertWithType(const QString &type, const QVariantMap &extraUserInfo)
     {
         (void)type, (void)extraUserInfo;

@@ -127,6 +127,12 @@ void MainGrids::setNeedsDisplayForPhoto(const PhotoPtr &photo)
         m_singleViews->setNeedsDisplayForPhoto(photo);
 }
 
+void MainGrids::redrawPhotoGrid()
+{
+    if (m_photoGrid)
+        m_photoGrid->setNeedsDisplay(true);
+}
+
 MainGrids::~MainGrids()
 {
     qApp->removeEventFilter(this);
@@ -184,7 +190,7 @@ void MainGrids::importDroppedOnWelcome(const QStringList &paths)
 {
     // Photos dropped on the welcome view answer its question as its import button does: a library of Corvane's own.
     platform::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("KXManaged"));
-    loadFromHD(paths);
+    importPaths(paths);
 }
 
 void MainGrids::scheduleReload()
@@ -551,13 +557,13 @@ void MainGrids::detectFacesInBackground()
     m_controller->faceDetectionDriver().detectFacesInBackground();
 }
 
-void MainGrids::loadFromHD(const QStringList &paths)
+void MainGrids::importPaths(const QStringList &paths)
 {
     // As the paths chosen in the import panel: a running face detection makes way, and the main view shows.
     if (MenuCommands *commands = m_controller->menuCommands())
         commands->importChosenPaths(paths);
     else
-        m_controller->services().import->loadFromHD(paths);
+        m_controller->services().import->importPaths(paths);
 }
 
 void MainGrids::menuItemTagSize(int size)

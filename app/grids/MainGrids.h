@@ -61,7 +61,7 @@ public:
     bool importRunning() const override;
     bool facialDetectionRunning() const override;
     void detectFacesInBackground() override;
-    void loadFromHD(const QStringList &paths) override;
+    void importPaths(const QStringList &paths) override;
 
     // Every naming of faces goes through it.
     TagViewDelegate *tagViewDelegate() const { return m_tagController.get(); }
@@ -90,6 +90,8 @@ public:
     void locateLostPhoto(const PhotoPtr &photo) override;
     // The photo's cells in the photo grid, and the single views while they show it, are drawn again.
     void setNeedsDisplayForPhoto(const PhotoPtr &photo);
+    // The photo grid is drawn again whole.
+    void redrawPhotoGrid();
 
     SinglePhotoViews *singlePhotoViews() const { return m_singleViews.get(); }
     // Tags are selected in the tag grid.

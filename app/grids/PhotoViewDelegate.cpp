@@ -31,7 +31,7 @@ PhotoViewDelegate::PhotoViewDelegate(PhotoView *grid, TaggingController *tagView
     , m_photoGrid(grid)
     , m_shell(shell)
     , m_fileDrop([&shell] { return shell.importRunning(); },
-                 [&shell](const QStringList &paths) { shell.loadFromHD(paths); })
+                 [&shell](const QStringList &paths) { shell.importPaths(paths); })
 {
     if (grid)
         grid->registerForDraggedTypes(m_fileDrop.registeredDraggedTypes());

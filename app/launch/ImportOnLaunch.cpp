@@ -1,7 +1,7 @@
 #include "ImportOnLaunch.h"
 
 #include "AppController.h"
-#include "ImportDriver.h"
+#include "ImportReport.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
 #include "WorkerActivity.h"
@@ -31,7 +31,8 @@ void importChosen(AppController &controller, const QStringList &paths)
         commands->importChosenPaths(paths);
 }
 
-// The import panel's answer is the folder; detection and synchronisation run as usual.
+// The import panel's answer is the folder; detection and synchronisation run as usual. What an import did goes
+// to standard output, once it and its face detection are over.
 class FolderLaunchSteps : public WorkerLaunchSteps
 {
 public:
@@ -40,6 +41,13 @@ public:
         , m_paths(std::move(paths))
     { }
     void openImportPanel() override { importChosen(controller(), m_paths); }
+    void importEnded(const ImportReport &report) override
+    {
+        std::printf("%s\n", qPrintable(report.summaryLine()));
+        // And what the window shows of the library now: the photos the photo grid holds.
+        std::printf("shown: %lld photos in the photo grid\n", static_cast<long long>(controller().photoGridCount()));
+        std::fflush(stdout);
+    }
 
 private:
     QStringList m_paths;
@@ -50,13 +58,6 @@ private:
 void ImportOnLaunch::start(AppController *controller, const QString &folder)
 {
     const QStringList paths {QFileInfo(folder).absoluteFilePath()};
-    // What the import did, on standard output, once it and its face detection are over.
-    controller->importDriver().setImportEndedHandler([controller](const ImportReport &report) {
-        std::printf("%s\n", qPrintable(report.summaryLine()));
-        // And what the window shows of the library now: the photos the photo grid holds.
-        std::printf("shown: %lld photos in the photo grid\n", static_cast<long long>(controller->photoGridCount()));
-        std::fflush(stdout);
-    });
     controller->setLaunchSteps(std::make_unique<FolderLaunchSteps>(*controller, paths));
     auto *poll = new QTimer(qApp);
     poll->setInterval(ImportPollMilliseconds);

@@ -5,14 +5,12 @@
 #include "WorkerActivity.h"
 #include "WorkerHost.h"
 
-#include <AlertPanel.h>
 #include <IPhotoLibrary.h>
 #include <KXStringAdditions.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <UserDefaults.h>
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -28,11 +26,6 @@ namespace {
 platform::UserDefaults &defaults()
 {
     return platform::UserDefaults::standardUserDefaults();
-}
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("AppController", text);
 }
 
 // A file that parsed but whose image list is missing or was not taken in whole is a reader failure, not an
@@ -109,15 +102,9 @@ void IPhotoSynchronisationDriver::synchWithIPhoto(bool force)
     m_activity.leave(WorkerActivity::Worker::Synchronisation);
 }
 
-void IPhotoSynchronisationDriver::refuseVersion(const QDateTime &fileDate)
+void IPhotoSynchronisationDriver::refuseVersion(const QString &version, const QDateTime &fileDate)
 {
-    MainThread::performAndWait([] {
-        platform::AlertPanel panel;
-        panel.setMessageText(tr("iPhoto Version Incompatible"));
-        panel.setInformativeText(tr("Corvane can only synchronize with iPhoto version 6 or greater."));
-        panel.addButtonWithTitle(tr("OK"));
-        panel.runModal();
-    });
+    MainThread::performAndWait([this, &version] { m_host.refuseSynchronisation(version); });
     if (fileDate.isValid())
         defaults().setObject(fileDate, LibModDateKey);
 }
@@ -129,7 +116,7 @@ bool IPhotoSynchronisationDriver::merge(const QString &albumData, const QDateTim
     if (libraryWasEmpty)
         MainThread::performAndWait([this] { m_host.showLibrary(); });
     if (majorVersion(iPhoto.applicationVersion()) <= 5) {
-        refuseVersion(fileDate);
+        refuseVersion(iPhoto.applicationVersion(), fileDate);
         return false;
     }
     if (!readCompletely(iPhoto)) {

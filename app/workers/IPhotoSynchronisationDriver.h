@@ -45,7 +45,8 @@ public:
 
 private:
     bool merge(const QString &albumData, const QDateTime &fileDate, bool libraryWasEmpty);
-    void refuseVersion(const QDateTime &fileDate);
+    // The host tells the user that the version is too old; the file is not read again until it changes.
+    void refuseVersion(const QString &version, const QDateTime &fileDate);
     WorkerHost &m_host;
     WorkerActivity &m_activity;
     FaceDetectionDriver &m_faces;

@@ -129,20 +129,24 @@ bool ImportDriver::busy() const
 
 void ImportDriver::importPaths(const QStringList &paths)
 {
+    Q_ASSERT(MainThread::isMainThread());
     if (paths.isEmpty() || m_threads.stopping())
         return;
-    // The flag is claimed here, before the worker starts, so that two quick requests never start two workers
-    // on one queue.
-    if (!m_activity.claimImport()) {
-        m_threads.start([this, paths] {
-            addPathsToLoad(paths);
-            importLeftPaths(); // the running import may have ended meanwhile
-        });
-        return;
+    // Claimed here, before any thread starts, so that two quick requests never start two workers on one queue;
+    // and the request is counted until its paths are queued, so that the worker does not end its run without
+    // them.
+    const bool starts = m_activity.claimImport();
+    {
+        QMutexLocker locker(&m_queueLock);
+        ++m_requestsSearching;
     }
     m_activity.enter(WorkerActivity::Worker::Import);
-    m_threads.start([this, paths] {
-        loadFromHD(paths, true);
+    m_threads.start([this, paths, starts] {
+        addPathsToLoad(paths);
+        if (starts)
+            importClaimed();
+        else
+            importLeftPaths(); // the running import may have ended meanwhile
         m_activity.leave(WorkerActivity::Worker::Import);
     });
 }
@@ -159,6 +163,8 @@ QString ImportDriver::refusal(const QString &path)
 
 void ImportDriver::addPathsToLoad(const QStringList &paths)
 {
+    if (m_willSearchPaths)
+        m_willSearchPaths(paths);
     DirectoryParser::Found found;
     QList<ImportReport::NotImported> others;
     for (const QString &path : paths) {
@@ -189,6 +195,8 @@ void ImportDriver::addPathsToLoad(const QStringList &paths)
     QMutexLocker locker(&m_queueLock);
     m_pathsToLoad.append(files);
     m_notImported.append(others);
+    --m_requestsSearching;
+    m_pathsQueued.wakeAll();
 }
 
 QStringList ImportDriver::pathsToLoad() const
@@ -204,15 +212,20 @@ QString ImportDriver::pathAt(int index, int *count) const
     return index < m_pathsToLoad.size() ? m_pathsToLoad.at(index) : QString();
 }
 
-void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
+QString ImportDriver::nextPathAt(int index, int *count)
+{
+    QMutexLocker locker(&m_queueLock);
+    while (index >= m_pathsToLoad.size() && m_requestsSearching > 0)
+        m_pathsQueued.wait(&m_queueLock);
+    *count = int(m_pathsToLoad.size());
+    return index < m_pathsToLoad.size() ? m_pathsToLoad.at(index) : QString();
+}
+
+void ImportDriver::importClaimed()
 {
     Q_ASSERT(!MainThread::isMainThread());
-    addPathsToLoad(paths);
-    if (!claimed && !m_activity.claimImport())
-        return; // the running worker takes the new paths
-    m_activity.enter(WorkerActivity::Worker::Import);
     int queued = 0;
-    pathAt(0, &queued);
+    nextPathAt(0, &queued);
     ImportReport report;
     QStringList imported;
     QList<PhotoPtr> added;
@@ -252,9 +265,10 @@ void ImportDriver::loadFromHD(const QStringList &paths, bool claimed)
               [](const ImportReport::NotImported &a, const ImportReport::NotImported &b) { return a.path < b.path; });
     if (!kept)
         report.markNotKept(imported, m_host.lastSaveCause());
-    reportImport(report);
+    // Told once the detection is over too, so that the bar of the files left out is not hidden behind the
+    // detection's for long.
+    MainThread::performAndWait([this, &report] { m_host.importEnded(report, m_threads.stopping()); });
     importLeftPaths();
-    m_activity.leave(WorkerActivity::Worker::Import);
 }
 
 void ImportDriver::importLeftPaths()
@@ -268,17 +282,7 @@ void ImportDriver::importLeftPaths()
             return;
     }
     if (m_activity.claimImport())
-        loadFromHD({}, true);
-}
-
-// Said once the detection is over too, so that the bar is not hidden behind the detection's for long: the
-// files that did not come in, and why, in a bar; the whole account to whoever asked for it (--import).
-void ImportDriver::reportImport(const ImportReport &report)
-{
-    if ((!report.notImported.isEmpty() || !report.notKept.isEmpty()) && !m_threads.stopping())
-        m_host.tellNotImported(report.alertText());
-    if (m_importEnded)
-        MainThread::performAndWait([this, &report] { m_importEnded(report); });
+        importClaimed();
 }
 
 QStringList ImportDriver::importQueue(QList<PhotoPtr> *added)
@@ -305,13 +309,13 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added)
     bool cancelled = false;
     int handled = 0;
     for (int index = 0;; ++index) {
-        const QString path = pathAt(index, &count);
+        if (m_willImportFile)
+            m_willImportFile(index);
+        const QString path = nextPathAt(index, &count);
         if (index >= count)
             break;
         handled = index + 1;
         progress.setTotal(count);
-        if (m_willImportFile)
-            m_willImportFile(index);
         for (; nextToPrepare < count && nextToPrepare < index + window; ++nextToPrepare) {
             int unused = 0;
             const QString file = pathAt(nextToPrepare, &unused);

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 #include <functional>
 #include <memory>
@@ -26,20 +27,18 @@ class WorkerHost;
 //
 // Reading a picture (checking that it decodes, its properties, its thumbnail) runs ahead of the worker in a
 // pool of one thread per core; photos still enter the library one by one, in queue order. Photos prepared
-// ahead of a cancel never enter it, and the files made for them are removed.
+// ahead of a cancel never enter it, and the files made for them are removed. Once the face detection is over,
+// the host hears what the import did (WorkerHost::importEnded).
 class ImportDriver
 {
 public:
     ImportDriver(WorkerHost &host, WorkerActivity &activity, FaceDetectionDriver &faces);
     ~ImportDriver();
 
-    // Imports the paths: starts the worker, or hands them to the one running. Main thread.
+    // Imports the paths: the one way in. The import counts as running from this request on, so the paths join
+    // the import under way (or one asked for just before, whose worker has not read its queue to the end), else a
+    // worker starts for them. The paths are searched on a thread of the driver's. Main thread.
     void importPaths(const QStringList &paths);
-    // Expands the paths into picture files and queues them. Any thread.
-    void addPathsToLoad(const QStringList &paths);
-    // The worker's body, on the calling thread. A worker started by importPaths has already claimed the
-    // running flag (claimed); any other caller returns at once while an import runs.
-    void loadFromHD(const QStringList &paths, bool claimed = false);
     // The program is quitting: a running worker ends after its current item and none starts any more.
     void stop() { m_threads.stop(); }
     // Main thread: returns once every thread the driver started has ended (the event loop turns meanwhile).
@@ -47,7 +46,7 @@ public:
     // Removes the files of the package that no photo or face of the library (the trash included) names.
     void consolidateLibrary();
 
-    // Whether a worker is between its start and the end of its face detection.
+    // Whether a request or a worker is between its start and the end of its face detection.
     bool busy() const;
     QStringList pathsToLoad() const;
     int poolSize() const { return m_pool.maxThreadCount(); }
@@ -56,32 +55,43 @@ public:
     // A picture read ahead of its turn (defined with the worker).
     struct PreparedPhoto;
 
-    // Called on the main thread at the end of every import, after its face detection, with what it did.
-    void setImportEndedHandler(std::function<void(const ImportReport &)> handler)
-    {
-        m_importEnded = std::move(handler);
-    }
-    // Called on the worker before each file is looked at, so that a test can hold the worker there.
+    // Called on the worker before it looks at the queue's file at the index, and once more with the index past
+    // the files it has taken in (at the queue's end, or before it waits for requests still searching), so that a
+    // test can hold the worker there.
     void setWillImportFileForTesting(std::function<void(int index)> hook) { m_willImportFile = std::move(hook); }
+    // Called on a request's thread before its paths are searched, so that a test can hold the request there.
+    void setWillSearchPathsForTesting(std::function<void(const QStringList &paths)> hook)
+    {
+        m_willSearchPaths = std::move(hook);
+    }
 
 private:
     struct Prepared;
+    // Expands the paths into picture files and queues them, with the reasons for what is not taken. Request's
+    // thread.
+    void addPathsToLoad(const QStringList &paths);
+    // The worker's body, on the calling thread, which has claimed the import.
+    void importClaimed();
     // Imports the queued paths; answers those whose photos came in, and gives their photos.
     QStringList importQueue(QList<PhotoPtr> *added);
     // Paths queued after the worker had read its queue to the end are imported by a new run. Worker thread.
     void importLeftPaths();
     // What is not searched for pictures, and why: the library package or anything inside one. Empty otherwise.
     static QString refusal(const QString &path);
-    void reportImport(const ImportReport &report);
     QString pathAt(int index, int *count) const;
+    // As pathAt, but while requests are still searching their paths and the queue holds none at the index, waits
+    // for them: what they find joins this run. Worker thread.
+    QString nextPathAt(int index, int *count);
     WorkerHost &m_host;
     WorkerActivity &m_activity;
     FaceDetectionDriver &m_faces;
     QThreadPool m_pool;
     WorkerThreads m_threads;
     mutable QMutex m_queueLock;
+    QWaitCondition m_pathsQueued; // with m_queueLock
     QStringList m_pathsToLoad;
     QList<ImportReport::NotImported> m_notImported; // guarded by m_queueLock
+    int m_requestsSearching = 0; // guarded by m_queueLock
     std::function<void(int index)> m_willImportFile;
-    std::function<void(const ImportReport &)> m_importEnded;
+    std::function<void(const QStringList &paths)> m_willSearchPaths;
 };

@@ -20,6 +20,9 @@ public:
     // as imported. The window shows them, and the failed save's bar says why they are not kept.
     QList<NotImported> notKept;
 
+    // Whether every file chosen came in and was kept.
+    bool complete() const { return notImported.isEmpty() && notKept.isEmpty(); }
+
     // The photos of `paths`, counted as imported, were not kept, for the cause given ("not kept: CAUSE"; an empty cause
     // says only that the library could not be saved).
     void markNotKept(const QStringList &paths, const QString &cause);

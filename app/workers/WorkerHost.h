@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ImportReport.h"
+
 #include <Photo.h>
 
 #include <QList>
@@ -11,7 +13,8 @@
 
 // What the import, the iPhoto synchronisation and the face detection ask of the shell around them: a bar that
 // shows a work's progress and carries the user's Cancel back, the library marked due for saving, the grids and
-// the status line brought up to date around a batch of photos, and the shell's steps once a work has ended.
+// the status line brought up to date around a batch of photos, and the shell's steps once a work has ended. The
+// workers open no window of their own: what the user must hear beyond a bar, the host says.
 // The program's host is the application controller; each body here is what a program without a window does.
 class WorkerHost
 {
@@ -52,8 +55,6 @@ public:
     virtual void closeProgress(Work work) { (void)work; }
     // A detection's run is over, its queue worked or stopped: the faces its bar counted are told. Main thread.
     virtual void tellFacesFound() { }
-    // An import has ended with files it did not take: a bar says which and why (the text).
-    virtual void tellNotImported(const QString &text) { (void)text; }
 
     // --- Saving. Any thread.
     // The library archive is due for the next save.
@@ -91,4 +92,14 @@ public:
     }
     // Why the last save failed, in the words the user reads (empty when it did not fail).
     virtual QString lastSaveCause() const { return QString(); }
+    // An import is over, its face detection too: what it did, for the user (a bar names the files it did not take,
+    // unless the program is quitting) and for whoever launched it.
+    virtual void importEnded(const ImportReport &report, bool quitting)
+    {
+        (void)report;
+        (void)quitting;
+    }
+    // iPhoto's library is of a version older than the synchronisation reads (its version text given): the user
+    // hears that it is not synchronised.
+    virtual void refuseSynchronisation(const QString &iPhotoVersion) { (void)iPhotoVersion; }
 };

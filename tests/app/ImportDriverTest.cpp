@@ -8,6 +8,7 @@
 #include <FaceDetectionDriver.h>
 #include <FaceDetector.h>
 #include <ImportDriver.h>
+#include <LaunchSteps.h>
 #include <LibraryFolders.h>
 #include <MenuCommands.h>
 #include <OpenPanel.h>
@@ -52,6 +53,22 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// Steps after opening that start nothing, and keep what each import reported at its end.
+class ReportedSteps : public LaunchSteps
+{
+public:
+    explicit ReportedSteps(QList<ImportReport> &reports)
+        : m_reports(reports)
+    { }
+    void openImportPanel() override { }
+    void startFaceDetection() override { }
+    void startIPhotoSynchronisation() override { }
+    void importEnded(const ImportReport &report) override { m_reports.append(report); }
+
+private:
+    QList<ImportReport> &m_reports;
+};
+
 class ImportDriverTest : public WorkerFixture
 {
 protected:
@@ -59,6 +76,7 @@ protected:
     {
         WorkerFixture::SetUp();
         start();
+        controller->setLaunchSteps(std::make_unique<ReportedSteps>(reports));
         faces().setFaceFinder([this](const FaceDetectionPhoto &) {
             ++detections;
             noteAlert();
@@ -115,7 +133,11 @@ protected:
         return int(QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden).size());
     }
 
+    // What the last import reported at its end.
+    ImportReport report() const { return reports.isEmpty() ? ImportReport() : reports.last(); }
+
     std::atomic<int> detections {0};
+    QList<ImportReport> reports; // each import's, in order
 };
 
 TEST_F(ImportDriverTest, ImportsEveryPictureOnceSkipsJunkAndHandsOverToDetection)
@@ -139,8 +161,6 @@ TEST_F(ImportDriverTest, ImportsEveryPictureOnceSkipsJunkAndHandsOverToDetection
         return QVariantList {faceAt(0.1)};
     });
 
-    ImportReport report;
-    importer().setImportEndedHandler([&](const ImportReport &ended) { report = ended; });
     ASSERT_TRUE(importAndWait({folder}));
 
     ObjectManager &library = ObjectManager::sharedManager();
@@ -163,7 +183,7 @@ TEST_F(ImportDriverTest, ImportsEveryPictureOnceSkipsJunkAndHandsOverToDetection
     const auto found = controller->queuedAlertWithSpecificType(AlertType::FoundFaces);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->alertBarView()->text(), QStringLiteral("Detected 10 faces!"));
-    EXPECT_EQ(report.summaryLine(), QStringLiteral("import: 10 photos imported; 2 files not imported: ") + why);
+    EXPECT_EQ(report().summaryLine(), QStringLiteral("import: 10 photos imported; 2 files not imported: ") + why);
     EXPECT_TRUE(library.faceDetectQueue().isEmpty());
     EXPECT_FALSE(controller->importRunning());
     EXPECT_FALSE(controller->facialDetectionRunning());
@@ -232,8 +252,6 @@ TEST_F(ImportDriverTest, AnImportWhoseSaveFailsSaysSoAndLeavesNoImportBarBehind)
     });
     QStringList raised;
     QObject::connect(controller.get(), &AppController::alertRaised, [&](const QString &type) { raised << type; });
-    ImportReport report;
-    importer().setImportEndedHandler([&](const ImportReport &ended) { report = ended; });
     ASSERT_TRUE(importAndWait({pictures(QStringLiteral("full"), 3)}));
 
     // The window shows what the next start shows: none of them, and no face was looked for in them.
@@ -249,7 +267,7 @@ TEST_F(ImportDriverTest, AnImportWhoseSaveFailsSaysSoAndLeavesNoImportBarBehind)
     EXPECT_TRUE(controller->needsSavingMask() & AppController::LibraryArchiveBit);
     // None of them counts as imported: the library kept none.
     const QString notKept = QStringLiteral(" (not kept: No space left on device)");
-    EXPECT_EQ(report.summaryLine(),
+    EXPECT_EQ(report().summaryLine(),
               "import: 0 photos imported; 3 files not imported: p000.jpg" + notKept + ", p001.jpg" + notKept
                   + ", p002.jpg" + notKept);
 }
@@ -261,26 +279,24 @@ TEST_F(ImportDriverTest, AFileAlreadyInTheLibraryIsNotAddedAgain)
     const QString folder = pictures(QStringLiteral("new"), 3);
     const QString link = testsupport::makeTempDir(QStringLiteral("elsewhere")) + QStringLiteral("/New");
     ASSERT_EQ(::symlink(qPrintable(folder), qPrintable(link)), 0);
-    ImportReport report;
-    importer().setImportEndedHandler([&](const ImportReport &ended) { report = ended; });
     const ObjectManager &library = ObjectManager::sharedManager();
 
     ASSERT_TRUE(importAndWait({folder + QStringLiteral("/p001.jpg")}));
     ASSERT_EQ(library.photos().count(), 1);
     ASSERT_TRUE(importAndWait({folder}));
     EXPECT_EQ(library.photos().count(), 3);
-    EXPECT_EQ(report.alreadyInLibrary(), 1);
-    EXPECT_EQ(report.imported, 2);
-    EXPECT_TRUE(report.summaryLine().endsWith(QStringLiteral(" not imported: p001.jpg (already in the library)")))
-        << qPrintable(report.summaryLine());
+    EXPECT_EQ(report().alreadyInLibrary(), 1);
+    EXPECT_EQ(report().imported, 2);
+    EXPECT_TRUE(report().summaryLine().endsWith(QStringLiteral(" not imported: p001.jpg (already in the library)")))
+        << qPrintable(report().summaryLine());
     EXPECT_EQ(currentAlert(),
               std::pair(AlertType::FilesNotImported,
                         QStringLiteral("1 file was already in the library and is not added again.")));
 
     ASSERT_TRUE(importAndWait({link, folder + QStringLiteral("/p002.jpg")}));
     EXPECT_EQ(library.photos().count(), 3);
-    EXPECT_EQ(report.imported, 0);
-    EXPECT_EQ(report.alreadyInLibrary(), 4);
+    EXPECT_EQ(report().imported, 0);
+    EXPECT_EQ(report().alreadyInLibrary(), 4);
     EXPECT_EQ(entriesIn(LibraryFolders::originalDir()), 3) << "a file was left behind for a photo not added";
 }
 
@@ -335,6 +351,39 @@ TEST_F(ImportDriverTest, ARequestWhileImportingJoinsTheRunningImport)
     EXPECT_EQ(detections.load(), 10);
 }
 
+// A request still searching its folder when the import asked for just before has taken in all it had queued:
+// that import waits for the folder, so one import takes both, with one report.
+TEST_F(ImportDriverTest, ARequestStillSearchingItsFolderJoinsTheImportAskedForBefore)
+{
+    const QString first = pictures(QStringLiteral("asked"), 1);
+    writeFile(first + QStringLiteral("/first.txt"), "not a picture");
+    const QString second = pictures(QStringLiteral("asked next"), 2, "2009:01:01");
+    writeFile(second + QStringLiteral("/second.txt"), "not a picture");
+    // The second request searches its folder only once the worker has taken in the first one's picture.
+    std::atomic<bool> release {false};
+    importer().setWillImportFileForTesting([&](int index) {
+        if (index == 1)
+            release = true;
+    });
+    importer().setWillSearchPathsForTesting([&](const QStringList &paths) {
+        while (paths == QStringList {second} && !release)
+            ::usleep(1000);
+    });
+    importer().importPaths({first});
+    importer().importPaths({second});
+    ASSERT_TRUE(spinUntil([this] { return !importer().busy(); }));
+
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(report().imported, 3);
+    QStringList notImported;
+    for (const ImportReport::NotImported &file : report().notImported)
+        notImported << QFileInfo(file.path).fileName();
+    notImported.sort();
+    EXPECT_EQ(notImported, (QStringList {QStringLiteral("first.txt"), QStringLiteral("second.txt")}));
+    EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 3);
+    EXPECT_EQ(detections.load(), 3);
+}
+
 // The File menu's import panel, answered with a folder while an import runs: the folder joins that import.
 TEST_F(ImportDriverTest, TheImportPanelsFolderJoinsTheRunningImport)
 {
@@ -342,8 +391,6 @@ TEST_F(ImportDriverTest, TheImportPanelsFolderJoinsTheRunningImport)
     const QString second = pictures(QStringLiteral("chosen"), 4, "2009:01:01");
     std::atomic<bool> release {false};
     holdAtFirstPicture(release);
-    QList<ImportReport> reports;
-    importer().setImportEndedHandler([&](const ImportReport &ended) { reports.append(ended); });
     importer().importPaths({first});
     ASSERT_TRUE(spinUntil([&] { return controller->importRunning() && importer().pathsToLoad().size() == 5; }));
 
@@ -399,10 +446,8 @@ TEST_F(ImportDriverTest, ChoicesWithNothingToImportAreNamedAndTheLibraryStaysAsI
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(qPrintable(row.chosen));
-        ImportReport report;
-        importer().setImportEndedHandler([&](const ImportReport &ended) { report = ended; });
         ASSERT_TRUE(importAndWait({row.chosen}));
-        EXPECT_EQ(report.summaryLine(), row.line);
+        EXPECT_EQ(report().summaryLine(), row.line);
         EXPECT_EQ(currentAlert().first, AlertType::FilesNotImported);
         EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 2);
         EXPECT_EQ(QDir(LibraryFolders::originalDir()).entryList(QDir::Files), originals);
@@ -417,13 +462,11 @@ TEST_F(ImportDriverTest, AFolderWithoutPicturesAddsNothingButStillRunsDetection)
     for (const char *name : {"c.png", "d.gif"})
         writeFile(folder + u'/' + QLatin1String(name), "text");
     PhotoPtr waiting = addPhoto(QStringLiteral("waiting")); // queued for detection before the import
-    ImportReport report;
-    importer().setImportEndedHandler([&](const ImportReport &ended) { report = ended; });
     ASSERT_TRUE(importAndWait({folder, folder + QStringLiteral("/gone")}));
 
     // Each file is named with its reason; the bar names three and counts the rest.
     const QString notAPicture = QStringLiteral(" (not a picture)");
-    EXPECT_EQ(report.summaryLine(),
+    EXPECT_EQ(report().summaryLine(),
               QStringLiteral("import: 0 photos imported; 5 files not imported: a.jpg") + notAPicture + ", b.txt"
                   + notAPicture + ", c.png" + notAPicture + ", d.gif" + notAPicture + ", gone (file gone)");
     EXPECT_EQ(

@@ -95,8 +95,7 @@ public:
 class RecordingImport : public ImportService
 {
 public:
-    void loadFromHD(const QStringList &paths) override { calls << QStringLiteral("load ") + paths.join(u','); }
-    void addPathsToLoad(const QStringList &paths) override { calls << QStringLiteral("add ") + paths.join(u','); }
+    void importPaths(const QStringList &paths) override { calls << QStringLiteral("import ") + paths.join(u','); }
 };
 
 } // namespace
@@ -346,13 +345,10 @@ TEST_F(MenuCommandsTest, TheImportPanelChoosesFilesAndFoldersTogether)
     commands->perform(MenuCommand::ImportToLibrary);
     EXPECT_FALSE(commands->importSheetIsOpen());
     const QString both = folder + QStringLiteral("/nested,") + picture.fileName();
-    controller->workerActivity().setImporting(true);
-    commands->perform(MenuCommand::ImportToLibrary);
     // Cancelled: nothing happens.
     panels.answer = [](platform::RunnablePanel &) { return int(platform::OpenPanel::CancelButton); };
     commands->perform(MenuCommand::ImportToLibrary);
-    EXPECT_EQ(calls, (QStringList {"load " + both, "add " + both}));
-    controller->workerActivity().setImporting(false);
+    EXPECT_EQ(calls, QStringList {"import " + both});
     QDir(folder).removeRecursively();
 }
 

@@ -14,7 +14,7 @@ struct RecordingGridsShell : RecordingShell, GridsShell
     void showPhotoSingleImageView() override { calls << QStringLiteral("showPhotoSingle"); }
     void showBoxSingleImageView() override { calls << QStringLiteral("showBoxSingle"); }
     void switchMainView(platform::View *) override { calls << QStringLiteral("leave single view"); }
-    void loadFromHD(const QStringList &paths) override { calls << "import " + paths.join(u','); }
+    void importPaths(const QStringList &paths) override { calls << "import " + paths.join(u','); }
 };
 
 using GridsTest = GridTestWith<RecordingGridsShell>;

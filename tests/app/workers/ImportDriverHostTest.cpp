@@ -78,7 +78,8 @@ TEST_F(ImportDriverHostTest, ReportsToTheHostFromTheFolderToTheEndOfTheDetection
         SetUp();
         host.startOver(Work::Import, row.cancelAt);
 
-        ASSERT_TRUE(runWorker([&] { importer.loadFromHD({folderWith(row.pictures, row.others)}); }));
+        importer.importPaths({folderWith(row.pictures, row.others)});
+        importer.join();
 
         EXPECT_EQ(host.bands, row.bands);
         EXPECT_EQ(host.dueMarks.load(), row.dueMarks);

@@ -59,7 +59,6 @@ struct RecordingHost : WorkerHost
     std::shared_ptr<Progress> progress(Work work) override { return std::make_shared<Bar>(*this, work); }
     void closeProgress(Work work) override { note(calls, QStringLiteral("close ") + nameOf(work)); }
     void tellFacesFound() override { note(calls, QStringLiteral("faces found")); }
-    void tellNotImported(const QString &text) override { note(calls, text); }
     void markLibraryDue() override { ++dueMarks; }
     void addWithoutRedraw(const std::function<void()> &add) override
     {
@@ -73,6 +72,12 @@ struct RecordingHost : WorkerHost
     {
         note(calls, QStringLiteral("ended ") + nameOf(work) + (saveNow ? QStringLiteral(" saved") : QString()));
         return true;
+    }
+    // The bar's text when files were left out.
+    void importEnded(const ImportReport &report, bool quitting) override
+    {
+        if (!report.complete() && !quitting)
+            note(calls, report.alertText());
     }
 
     // Forgets what earlier runs recorded; the bars of `work` say Cancel from question `at` (0: never).
