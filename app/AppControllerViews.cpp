@@ -76,158 +76,6 @@ int namedFaceCount()
 
 } // namespace
 
-// --- The window's part in a switch ---------------------------------------------------------------------------
-
-namespace {
-
-using View = MainViewSwitch::View;
-
-constexpr std::pair<View, int> TabOfView[] = {
-    {View::PhotoGrid, MainWindow::PhotoGridTab},
-    {View::FaceGrid, MainWindow::BoxGridTab},
-    {View::PhotoSingle, MainWindow::SinglePhotoTab},
-    {View::FaceSingle, MainWindow::TaggerTab},
-    {View::Trash, MainWindow::TrashTab},
-    {View::Loading, MainWindow::LoadingTab},
-    {View::Setup, MainWindow::LibrarySetupTab},
-};
-
-} // namespace
-
-class AppController::ViewSwitchWindow : public MainViewSwitch::Window
-{
-public:
-    explicit ViewSwitchWindow(AppController &controller)
-        : c(controller)
-    { }
-
-    std::optional<View> shownTab() const override
-    {
-        const int tab = c.m_window ? c.m_window->mainTabView->indexOfSelectedTabViewItem() : -1;
-        for (const auto &[view, index] : TabOfView)
-            if (index == tab)
-                return view;
-        return std::nullopt;
-    }
-    void reloadGrids() override
-    {
-        if (c.m_grids)
-            c.m_grids->reloadGrids();
-    }
-    void clearSelection(View view, bool tabChanges) override
-    {
-        // The tagger opens on the face the grid had selected, and leaves the grid without a selection.
-        if (view == View::FaceSingle)
-            if (MUPhotoView *grid = gridOf(c.m_window->boxView))
-                grid->setSelectionIndexes({});
-        if (!tabChanges || view == View::Loading || view == View::Setup)
-            return;
-        if (view == View::FaceGrid) {
-            if (MUPhotoView *grid = gridOf(c.m_window->boxView))
-                grid->selectNone();
-        } else {
-            ObjectManager::sharedManager().clearSelectedBoxes();
-        }
-    }
-    void selectTab(View view) override
-    {
-        for (const auto &[shown, index] : TabOfView)
-            if (shown == view)
-                c.m_window->mainTabView->selectTabViewItemAtIndex(index);
-    }
-    void placeBreadCrumb() override { c.orientBreadCrumbView(); }
-    void makeFirstResponder(View view) override
-    {
-        if (platform::View *responder = viewObject(view))
-            c.m_window->makeFirstResponder(responder);
-    }
-    void followView(View view) override
-    {
-        c.updateFaceModeImage();
-        // The panel over the visual-search tray closes for the faces and opens for the photos.
-        const bool door = view == View::FaceGrid || view == View::FaceSingle;
-        platform::MainThread::performOnNextTurn([self = QPointer<AppController>(&c), door] {
-            if (self)
-                self->setGarageDoorShown(door);
-        });
-        // The delete button deletes photos in the photo grid and faces in the face views.
-        if (c.m_hintWindows && view != View::PhotoSingle)
-            c.m_hintWindows->setTrashDeleteHint(view == View::PhotoGrid);
-    }
-    void showButtons(const MainViewSwitch::Buttons &buttons) override
-    {
-        c.m_window->sliderTabView->setHidden(!buttons.sliders);
-        if (!buttons.sliders)
-            return;
-        c.m_window->photoSlider->setHidden(!buttons.photoSlider);
-        c.m_window->faceSlider->setHidden(!buttons.faceSlider);
-    }
-    void preloadThumbnails(View) override { c.preloadThumbnailsForScrollingForActiveGridView(); }
-    void updateStatusLine() override
-    {
-        c.m_window->libraryProgress->stopAnimation();
-        emit c.isPhotoViewAnnounced();
-        c.updateColumns();
-        c.updateStatusText();
-    }
-    void showGuideFor(View view) override
-    {
-        if (view == View::FaceSingle)
-            defaults().setBool(true, QStringLiteral("Hand_EncourageSIT"));
-        if (!defaults().boolForKey(QStringLiteral("EnableHandHolding")))
-            return;
-        const auto once = [this](const char *flag, int step) {
-            if (!defaults().boolForKey(QString::fromLatin1(flag)))
-                c.showGuideStepOnce(flag, step);
-        };
-        const ObjectManager &library = ObjectManager::sharedManager();
-        switch (view) {
-        case View::PhotoGrid: {
-            const bool seenPhotoView = defaults().boolForKey(QStringLiteral("Hand_PV"));
-            if (!seenPhotoView && library.tags().count() > 4 && namedFaceCount() > 19)
-                c.showGuideStepOnce("Hand_PV", 8);
-            else if (seenPhotoView)
-                once("Hand_TP", 10);
-            break;
-        }
-        case View::FaceGrid:
-            if (library.tags().count() > 4 || namedFaceCount() > 19)
-                once("Hand_EncourageSIT", 5);
-            break;
-        case View::PhotoSingle:
-            once("Hand_CTBoxes", 9);
-            break;
-        case View::FaceSingle:
-            once("Hand_SIT", 6);
-            break;
-        default:
-            break;
-        }
-    }
-    platform::View *viewObject(View view) const override
-    {
-        if (!c.m_window)
-            return nullptr;
-        switch (view) {
-        case View::PhotoGrid:
-            return c.m_window->photoView;
-        case View::FaceGrid:
-            return c.m_window->boxView;
-        case View::PhotoSingle:
-            return c.m_window->photoSinglePhotoView;
-        case View::FaceSingle:
-            return c.m_window->boxSinglePhotoView;
-        case View::Trash:
-            return c.m_window->trashView;
-        default:
-            return nullptr;
-        }
-    }
-
-private:
-    AppController &c;
-};
-
 // --- Questions ------------------------------------------------------------------------------------------------
 
 bool AppController::isPhotoView() const
@@ -303,15 +151,71 @@ QString AppController::pluralPhotosStringIfNecessary() const
 
 // --- Switching ------------------------------------------------------------------------------------------------
 
-void AppController::ViewSwitchWindowDeleter::operator()(ViewSwitchWindow *window) const
-{
-    delete window;
-}
-
 void AppController::makeViewSwitch()
 {
-    m_viewSwitchWindow.reset(new ViewSwitchWindow(*this));
-    m_viewSwitch = std::make_unique<MainViewSwitch>(*m_viewSwitchWindow, defaults());
+    using View = MainViewSwitch::View;
+    MainWindow::SwitchSteps steps;
+    steps.reloadGrids = [this] {
+        if (m_grids)
+            m_grids->reloadGrids();
+    };
+    steps.placeBreadCrumb = [this] { orientBreadCrumbView(); };
+    steps.followView = [this](View view) {
+        updateFaceModeImage();
+        // The panel over the visual-search tray closes for the faces and opens for the photos.
+        const bool door = view == View::FaceGrid || view == View::FaceSingle;
+        platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this), door] {
+            if (self)
+                self->setGarageDoorShown(door);
+        });
+        // The delete button deletes photos in the photo grid and faces in the face views.
+        if (m_hintWindows && view != View::PhotoSingle)
+            m_hintWindows->setTrashDeleteHint(view == View::PhotoGrid);
+    };
+    steps.preloadThumbnails = [this](View) { preloadThumbnailsForScrollingForActiveGridView(); };
+    steps.updateStatusLine = [this] {
+        emit isPhotoViewAnnounced();
+        updateColumns();
+        updateStatusText();
+    };
+    steps.showGuideFor = [this](View view) { showGuideFor(view); };
+    m_window->setSwitchSteps(std::move(steps));
+    m_viewSwitch = std::make_unique<MainViewSwitch>(*m_window, defaults());
+}
+
+void AppController::showGuideFor(MainViewSwitch::View view)
+{
+    if (view == MainViewSwitch::View::FaceSingle)
+        defaults().setBool(true, QStringLiteral("Hand_EncourageSIT"));
+    if (!defaults().boolForKey(QStringLiteral("EnableHandHolding")))
+        return;
+    const auto once = [this](const char *flag, int step) {
+        if (!defaults().boolForKey(QString::fromLatin1(flag)))
+            showGuideStepOnce(flag, step);
+    };
+    const ObjectManager &library = ObjectManager::sharedManager();
+    switch (view) {
+    case MainViewSwitch::View::PhotoGrid: {
+        const bool seenPhotoView = defaults().boolForKey(QStringLiteral("Hand_PV"));
+        if (!seenPhotoView && library.tags().count() > 4 && namedFaceCount() > 19)
+            showGuideStepOnce("Hand_PV", 8);
+        else if (seenPhotoView)
+            once("Hand_TP", 10);
+        break;
+    }
+    case MainViewSwitch::View::FaceGrid:
+        if (library.tags().count() > 4 || namedFaceCount() > 19)
+            once("Hand_EncourageSIT", 5);
+        break;
+    case MainViewSwitch::View::PhotoSingle:
+        once("Hand_CTBoxes", 9);
+        break;
+    case MainViewSwitch::View::FaceSingle:
+        once("Hand_SIT", 6);
+        break;
+    default:
+        break;
+    }
 }
 
 void AppController::wireGrids()

@@ -11,6 +11,7 @@
 #include <KXFilmstrip.h>
 #include <KXSinglePhotoView.h>
 #include <KXTextTaggingView.h>
+#include <MUPhotoView.h>
 #include <PhotoView.h>
 #include <TagView.h>
 #include <TrashView.h>
@@ -35,6 +36,7 @@
 #include <KXScrollView.h>
 #include <KXSegmentedControl.h>
 #include <KXSlider.h>
+#include <ObjectManager.h>
 #include <Pasteboard.h>
 #include <TextField.h>
 #include <TokenField.h>
@@ -678,4 +680,129 @@ View *MainWindow::makeSearchTray(const QRectF &frame)
     // Tags dragged from the tag grid are dropped here.
     tray->registerForDraggedTypes({platform::Pasteboard::tagType});
     return tray;
+}
+
+// --- The view switch's steps
+
+namespace {
+
+using SwitchView = MainViewSwitch::View;
+
+constexpr std::pair<SwitchView, int> TabOfView[] = {
+    {SwitchView::PhotoGrid, MainWindow::PhotoGridTab},
+    {SwitchView::FaceGrid, MainWindow::BoxGridTab},
+    {SwitchView::PhotoSingle, MainWindow::SinglePhotoTab},
+    {SwitchView::FaceSingle, MainWindow::TaggerTab},
+    {SwitchView::Trash, MainWindow::TrashTab},
+    {SwitchView::Loading, MainWindow::LoadingTab},
+    {SwitchView::Setup, MainWindow::LibrarySetupTab},
+};
+
+} // namespace
+
+void MainWindow::setSwitchSteps(SwitchSteps steps)
+{
+    m_steps = std::move(steps);
+}
+
+std::optional<SwitchView> MainWindow::shownTab() const
+{
+    const int tab = mainTabView->indexOfSelectedTabViewItem();
+    for (const auto &[view, index] : TabOfView)
+        if (index == tab)
+            return view;
+    return std::nullopt;
+}
+
+void MainWindow::reloadGrids()
+{
+    if (m_steps.reloadGrids)
+        m_steps.reloadGrids();
+}
+
+void MainWindow::clearSelection(SwitchView view, bool tabChanges)
+{
+    // The tagger opens on the face the grid had selected, and leaves the grid without a selection.
+    if (view == SwitchView::FaceSingle)
+        if (auto *grid = qobject_cast<MUPhotoView *>(boxView))
+            grid->setSelectionIndexes({});
+    if (!tabChanges || view == SwitchView::Loading || view == SwitchView::Setup)
+        return;
+    if (view == SwitchView::FaceGrid) {
+        if (auto *grid = qobject_cast<MUPhotoView *>(boxView))
+            grid->selectNone();
+    } else {
+        ObjectManager::sharedManager().clearSelectedBoxes();
+    }
+}
+
+void MainWindow::selectTab(SwitchView view)
+{
+    for (const auto &[shown, index] : TabOfView)
+        if (shown == view)
+            mainTabView->selectTabViewItemAtIndex(index);
+}
+
+void MainWindow::placeBreadCrumb()
+{
+    if (m_steps.placeBreadCrumb)
+        m_steps.placeBreadCrumb();
+}
+
+void MainWindow::makeFirstResponder(SwitchView view)
+{
+    if (platform::View *responder = viewObject(view))
+        makeFirstResponder(responder);
+}
+
+void MainWindow::followView(SwitchView view)
+{
+    if (m_steps.followView)
+        m_steps.followView(view);
+}
+
+void MainWindow::showButtons(const MainViewSwitch::Buttons &buttons)
+{
+    sliderTabView->setHidden(!buttons.sliders);
+    if (!buttons.sliders)
+        return;
+    photoSlider->setHidden(!buttons.photoSlider);
+    faceSlider->setHidden(!buttons.faceSlider);
+}
+
+void MainWindow::preloadThumbnails(SwitchView grid)
+{
+    if (m_steps.preloadThumbnails)
+        m_steps.preloadThumbnails(grid);
+}
+
+void MainWindow::updateStatusLine()
+{
+    libraryProgress->stopAnimation();
+    if (m_steps.updateStatusLine)
+        m_steps.updateStatusLine();
+}
+
+void MainWindow::showGuideFor(SwitchView view)
+{
+    if (m_steps.showGuideFor)
+        m_steps.showGuideFor(view);
+}
+
+View *MainWindow::viewObject(SwitchView view) const
+{
+    switch (view) {
+    case SwitchView::PhotoGrid:
+        return photoView;
+    case SwitchView::FaceGrid:
+        return boxView;
+    case SwitchView::PhotoSingle:
+        return photoSinglePhotoView;
+    case SwitchView::FaceSingle:
+        return boxSinglePhotoView;
+    case SwitchView::Trash:
+        return trashView;
+    default:
+        return nullptr;
+    }
 }

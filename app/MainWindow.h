@@ -1,6 +1,10 @@
 #pragma once
 
+#include "MainViewSwitch.h"
+
 #include <PolishedWindow.h>
+
+#include <functional>
 
 class KXBackgroundView;
 class KXBreadCrumbView;
@@ -43,7 +47,7 @@ class View;
 //   +-------------------------------------------+-----------------+
 //   | bottom buttons, status text                 | preview share  |
 //   +-------------------------------------------------------------+
-class MainWindow : public PolishedWindow
+class MainWindow : public PolishedWindow, public MainViewSwitch::Window
 {
     Q_OBJECT
 
@@ -68,6 +72,32 @@ public:
 
     explicit MainWindow(const QRectF &contentRect);
     ~MainWindow() override;
+
+    // --- The view switch's steps. The window selects the tab, clears the selection the view does not keep,
+    // gives the view the keys and shows its sliders; the steps that belong to the shell it asks of these.
+    struct SwitchSteps
+    {
+        std::function<void()> reloadGrids;
+        std::function<void()> placeBreadCrumb;
+        std::function<void(MainViewSwitch::View)> followView;
+        std::function<void(MainViewSwitch::View)> preloadThumbnails;
+        std::function<void()> updateStatusLine;
+        std::function<void(MainViewSwitch::View)> showGuideFor;
+    };
+    void setSwitchSteps(SwitchSteps steps);
+    std::optional<MainViewSwitch::View> shownTab() const override;
+    void reloadGrids() override;
+    void clearSelection(MainViewSwitch::View view, bool tabChanges) override;
+    void selectTab(MainViewSwitch::View view) override;
+    void placeBreadCrumb() override;
+    using PolishedWindow::makeFirstResponder;
+    void makeFirstResponder(MainViewSwitch::View view) override;
+    void followView(MainViewSwitch::View view) override;
+    void showButtons(const MainViewSwitch::Buttons &buttons) override;
+    void preloadThumbnails(MainViewSwitch::View grid) override;
+    void updateStatusLine() override;
+    void showGuideFor(MainViewSwitch::View view) override;
+    platform::View *viewObject(MainViewSwitch::View view) const override;
 
     // --- Outlets
     MainTabView *mainTabView = nullptr;
@@ -182,4 +212,5 @@ private:
     platform::View *librarySetupTab();
 
     double m_split = 0;
+    SwitchSteps m_steps;
 };
