@@ -230,7 +230,7 @@ void AppController::awakeFromNib(MainWindow *window)
     window->trashButton->setAction([this, button = window->trashButton](platform::Control *) {
         m_menuCommands->perform(MenuCommand::Trash, MenuSender::fromButton(button));
     });
-    m_tagSheets = std::make_unique<TagSheets>(this);
+    m_tagSheets = std::make_unique<TagSheets>(this, m_grids->places());
     wireTagWindows();
     wireSearch();
     wireSharing();

@@ -220,7 +220,7 @@ void AppController::showGuideFor(MainViewSwitch::View view)
 
 void AppController::wireGrids()
 {
-    m_grids = std::make_unique<MainGrids>(this);
+    m_grids = std::make_unique<MainGrids>(this, m_window->gridPlaces());
     m_grids->reloadGrids();
 }
 

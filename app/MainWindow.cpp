@@ -222,6 +222,30 @@ MainWindow::MainWindow(const QRectF &contentRect)
 
 MainWindow::~MainWindow() = default;
 
+GridPlaces MainWindow::gridPlaces() const
+{
+    GridPlaces places;
+    places.window = const_cast<MainWindow *>(this);
+    places.photoScrollView = photoScrollView;
+    places.photoView = photoView;
+    places.boxScrollView = boxScrollView;
+    places.boxView = boxView;
+    places.trashScrollView = trashScrollView;
+    places.trashView = trashView;
+    places.tagScrollView = tagScrollView;
+    places.tagView = tagView;
+    places.photoSinglePhotoView = photoSinglePhotoView;
+    places.boxSinglePhotoView = boxSinglePhotoView;
+    places.photoFilmstrip = photoFilmstrip;
+    places.boxFilmstrip = boxFilmstrip;
+    places.photoFilmstripBackground = photoFilmstripBackground;
+    places.boxFilmstripBackground = boxFilmstripBackground;
+    places.breadCrumbView = breadCrumbView;
+    places.vSearchView = vSearchView;
+    places.librarySetupBackground = librarySetupBackground;
+    return places;
+}
+
 void MainWindow::buildHeader(View *content)
 {
     const QSizeF size = content->frame().size();

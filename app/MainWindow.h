@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GridPlaces.h"
 #include "MainViewSwitch.h"
 
 #include <PolishedWindow.h>
@@ -98,6 +99,9 @@ public:
     void updateStatusLine() override;
     void showGuideFor(MainViewSwitch::View view) override;
     platform::View *viewObject(MainViewSwitch::View view) const override;
+
+    // Where the grids and single views are, for the presenter of the grids.
+    GridPlaces gridPlaces() const;
 
     // --- Outlets
     MainTabView *mainTabView = nullptr;
