@@ -706,6 +706,79 @@ View *MainWindow::makeSearchTray(const QRectF &frame)
     return tray;
 }
 
+NamedControls MainWindow::controls() const
+{
+    NamedControls controls;
+    const auto add = [&controls](QWidget *control, const QString &name) {
+        if (control)
+            controls.append({name, control});
+    };
+    const std::pair<QWidget *, const char *> outlets[]
+        = {{viewModeButton, "viewModeButton"},
+           {previewButton, "previewButton"},
+           {shareButton, "shareButton"},
+           {trashButton, "trashButton"},
+           {finderAndOrButton, "finderAndOrButton"},
+           {finderClearButton, "finderClearButton"},
+           {managedLibraryButton, "managedLibraryButton"},
+           {iPhotoLibraryButton, "iPhotoLibraryButton"},
+           {tagTextButtons, "tagTextButtons"},
+           {photoToolbarRating, "photoToolbarRating"},
+           {boxToolbarRating, "boxToolbarRating"}};
+    for (const auto &[control, name] : outlets)
+        add(control, QLatin1String(name));
+    if (breadCrumbView) {
+        const KXBreadCrumbView::Controls &bar = breadCrumbView->controls();
+        const std::pair<QWidget *, const char *> crumbs[] = {{bar.playSlideShowButton, "play"},
+                                                             {bar.fullScreenButton, "fullScreen"},
+                                                             {bar.showFacesButton, "showFaces"},
+                                                             {bar.rotateButton, "rotate"},
+                                                             {bar.trashButton, "trash"},
+                                                             {bar.leftButton, "left"},
+                                                             {bar.rightButton, "right"},
+                                                             {bar.emptyTrashButton, "emptyTrash"},
+                                                             {bar.editButton, "edit"}};
+        for (const auto &[control, name] : crumbs)
+            add(control, QStringLiteral("breadCrumb.") + QLatin1String(name));
+        if (bar.ratingView) {
+            const QList<platform::Button *> stars
+                = bar.ratingView->findChildren<platform::Button *>(Qt::FindDirectChildrenOnly);
+            for (int i = 0; i < stars.size(); ++i)
+                add(stars[i], QStringLiteral("breadCrumb.star%1").arg(i + 1));
+        }
+    }
+    const struct
+    {
+        const char *prefix;
+        View *background;
+        View *single;
+    } singles[] = {{"photo", photoFilmstripBackground, photoSinglePhotoView},
+                   {"tagger", boxFilmstripBackground, boxSinglePhotoView}};
+    for (const auto &[prefix, background, single] : singles) {
+        // The filmstrip's arrows, left to right.
+        QList<platform::Button *> arrows = background
+            ? background->findChildren<platform::Button *>(Qt::FindDirectChildrenOnly)
+            : QList<platform::Button *>();
+        std::sort(arrows.begin(), arrows.end(), [](auto *a, auto *b) { return a->frame().x() < b->frame().x(); });
+        const QString name = QLatin1String(prefix);
+        for (int i = 0; i < arrows.size(); ++i)
+            add(arrows[i], name + (i == 0 ? QStringLiteral(".previous") : QStringLiteral(".next")));
+        if (auto *view = qobject_cast<KXSinglePhotoView *>(single)) {
+            add(view->locatePhotoButton(), name + QStringLiteral(".locate"));
+            add(view->ignorePhotoButton(), name + QStringLiteral(".ignore"));
+        }
+    }
+    return controls;
+}
+
+QWidget *MainWindow::control(const QString &name) const
+{
+    for (const NamedControl &control : controls())
+        if (control.name == name)
+            return control.widget;
+    return nullptr;
+}
+
 // --- The view switch's steps
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "GridPlaces.h"
 #include "MainViewSwitch.h"
+#include "NamedControl.h"
 
 #include <PolishedWindow.h>
 
@@ -102,6 +103,12 @@ public:
 
     // Where the grids and single views are, for the presenter of the grids.
     GridPlaces gridPlaces() const;
+    // Every control the user can press, under its outlet's name: the header's, the bottom strips', the search
+    // tray's, the library set-up's, the breadcrumb bar's ("breadCrumb.play", its stars "breadCrumb.star1"...)
+    // and each single view's ("photo.previous", "tagger.locate"...).
+    NamedControls controls() const;
+    // The control of that name (null without one).
+    QWidget *control(const QString &name) const;
 
     // --- Outlets
     MainTabView *mainTabView = nullptr;

@@ -139,64 +139,16 @@ void printContextMenus(AppController *controller, MainWindow *window)
 QHash<const QWidget *, QString> buttonNames(MainWindow *window)
 {
     QHash<const QWidget *, QString> names;
-    const auto name = [&names](const QWidget *button, const char *text) {
+    for (const NamedControl &control : window->controls())
+        names.insert(control.widget, control.name);
+    const std::pair<const QWidget *, const char *> shareButtons[]
+        = {{window->shareCancelButton, "shareCancelButton"},
+           {window->shareSendButton, "shareSendButton"},
+           {window->shareClearButton, "shareClearButton"},
+           {window->shareQuickAddButton, "shareQuickAddButton"}};
+    for (const auto &[button, name] : shareButtons)
         if (button)
-            names.insert(button, QLatin1String(text));
-    };
-    name(window->viewModeButton, "viewModeButton");
-    name(window->previewButton, "previewButton");
-    name(window->shareButton, "shareButton");
-    name(window->trashButton, "trashButton");
-    name(window->finderAndOrButton, "finderAndOrButton");
-    name(window->finderClearButton, "finderClearButton");
-    name(window->shareCancelButton, "shareCancelButton");
-    name(window->shareSendButton, "shareSendButton");
-    name(window->shareClearButton, "shareClearButton");
-    name(window->shareQuickAddButton, "shareQuickAddButton");
-    name(window->managedLibraryButton, "managedLibraryButton");
-    name(window->iPhotoLibraryButton, "iPhotoLibraryButton");
-    name(window->tagTextButtons, "tagTextButtons");
-    name(window->photoToolbarRating, "photoToolbarRating");
-    name(window->boxToolbarRating, "boxToolbarRating");
-    if (window->breadCrumbView) {
-        const KXBreadCrumbView::Controls &bar = window->breadCrumbView->controls();
-        name(bar.playSlideShowButton, "breadCrumb.play");
-        name(bar.fullScreenButton, "breadCrumb.fullScreen");
-        name(bar.showFacesButton, "breadCrumb.showFaces");
-        name(bar.rotateButton, "breadCrumb.rotate");
-        name(bar.trashButton, "breadCrumb.trash");
-        name(bar.leftButton, "breadCrumb.left");
-        name(bar.rightButton, "breadCrumb.right");
-        name(bar.emptyTrashButton, "breadCrumb.emptyTrash");
-        name(bar.editButton, "breadCrumb.edit");
-        if (bar.ratingView) {
-            const QList<platform::Button *> stars
-                = bar.ratingView->findChildren<platform::Button *>(Qt::FindDirectChildrenOnly);
-            for (int i = 0; i < stars.size(); ++i)
-                names.insert(stars[i], QStringLiteral("breadCrumb.star%1").arg(i + 1));
-        }
-    }
-    const struct
-    {
-        const char *prefix;
-        platform::View *background;
-        platform::View *single;
-    } singles[] = {{"photo", window->photoFilmstripBackground, window->photoSinglePhotoView},
-                   {"tagger", window->boxFilmstripBackground, window->boxSinglePhotoView}};
-    for (const auto &[prefix, background, single] : singles) {
-        // The filmstrip's arrows, left to right.
-        QList<platform::Button *> arrows = background
-            ? background->findChildren<platform::Button *>(Qt::FindDirectChildrenOnly)
-            : QList<platform::Button *>();
-        std::sort(arrows.begin(), arrows.end(), [](auto *a, auto *b) { return a->frame().x() < b->frame().x(); });
-        for (int i = 0; i < arrows.size(); ++i)
-            names.insert(arrows[i],
-                         QLatin1String(prefix) + (i == 0 ? QStringLiteral(".previous") : QStringLiteral(".next")));
-        if (auto *view = qobject_cast<KXSinglePhotoView *>(single)) {
-            name(view->locatePhotoButton(), qPrintable(QLatin1String(prefix) + QStringLiteral(".locate")));
-            name(view->ignorePhotoButton(), qPrintable(QLatin1String(prefix) + QStringLiteral(".ignore")));
-        }
-    }
+            names.insert(button, QLatin1String(name));
     return names;
 }
 

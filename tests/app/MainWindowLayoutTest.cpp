@@ -20,8 +20,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QSet>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -249,4 +251,38 @@ TEST_F(MainWindowLayoutTest, TheGridsScrollThroughTheToolkitsClipView)
     clock.advance(1.0);
     EXPECT_GT(scrollView->documentVisibleRect().top(), topBefore + grid->gridSize().height() / 2)
         << "the grid went back to its first row";
+}
+
+// The window names each of its controls once, under the names the command listing and the tests press them by;
+// each name finds its control, which lies inside the window.
+TEST_F(MainWindowLayoutTest, TheWindowNamesEachOfItsControlsOnce)
+{
+    start();
+    QStringList expected = {QStringLiteral("viewModeButton"),       QStringLiteral("previewButton"),
+                            QStringLiteral("shareButton"),          QStringLiteral("trashButton"),
+                            QStringLiteral("finderAndOrButton"),    QStringLiteral("finderClearButton"),
+                            QStringLiteral("managedLibraryButton"), QStringLiteral("iPhotoLibraryButton"),
+                            QStringLiteral("tagTextButtons"),       QStringLiteral("photoToolbarRating"),
+                            QStringLiteral("boxToolbarRating")};
+    for (const char *crumb : {"play", "fullScreen", "showFaces", "rotate", "trash", "left", "right", "emptyTrash",
+                              "edit", "star1", "star2", "star3"})
+        expected << QStringLiteral("breadCrumb.") + QLatin1String(crumb);
+    for (const char *single : {"photo", "tagger"})
+        for (const char *part : {"previous", "next", "locate", "ignore"})
+            expected << QLatin1String(single) + u'.' + QLatin1String(part);
+
+    QStringList names;
+    QSet<const QWidget *> widgets;
+    for (const NamedControl &control : window->controls()) {
+        names << control.name;
+        ASSERT_NE(control.widget, nullptr) << qPrintable(control.name);
+        EXPECT_TRUE(window->contentView()->isAncestorOf(control.widget)) << qPrintable(control.name);
+        EXPECT_FALSE(widgets.contains(control.widget)) << qPrintable(control.name) << " names a control twice";
+        widgets.insert(control.widget);
+        EXPECT_EQ(window->control(control.name), control.widget) << qPrintable(control.name);
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(window->control(QStringLiteral("noSuchButton")), nullptr);
 }
