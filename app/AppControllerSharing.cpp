@@ -166,9 +166,9 @@ void AppController::setAutosharingPhotos(bool autosharing)
 {
     if (!m_window)
         return;
-    m_window->autosharingTextField->setStringValue(tr("Autosharing Photos..."));
-    m_window->autosharingPhotosView->setHidden(!autosharing);
-    m_window->autosharingPhotosView->setNeedsDisplay(true);
+    m_window->autosharingTextField()->setStringValue(tr("Autosharing Photos..."));
+    m_window->autosharingPhotosView()->setHidden(!autosharing);
+    m_window->autosharingPhotosView()->setNeedsDisplay(true);
 }
 
 void AppController::saveQuickTimeMovie(const QString &path)
@@ -178,7 +178,7 @@ void AppController::saveQuickTimeMovie(const QString &path)
 
 void AppController::savePhotoGridAsMovie(const QString &path)
 {
-    exportMovieOfGrid(path, m_window ? qobject_cast<MUPhotoView *>(m_window->photoView) : nullptr);
+    exportMovieOfGrid(path, m_window ? qobject_cast<MUPhotoView *>(m_window->gridPlaces().photoView) : nullptr);
 }
 
 void AppController::exportMovieOfGrid(const QString &path, MUPhotoView *grid)

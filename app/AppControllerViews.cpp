@@ -2,13 +2,10 @@
 // breadcrumb bar, the status line and the selection.
 #include "AppController.h"
 
-#include "BreadCrumbPlacement.h"
 #include "FaceDetectionDriver.h"
 #include "HintWindows.h"
 #include "LibraryCounts.h"
-#include "LibraryLoadingIndicator.h"
 #include "MainGrids.h"
-#include "MainTabView.h"
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "MissingThumbnails.h"
@@ -18,22 +15,13 @@
 
 #include <Application.h>
 #include <Box.h>
-#include <Button.h>
 #include <DisplayFade.h>
 #include <Image.h>
-#include <KXAnimation.h>
-#include <KXBackgroundView.h>
-#include <KXBreadCrumbView.h>
-#include <KXButton.h>
 #include <KXDataDictionary.h>
 #include <KXFilmstrip.h>
-#include <KXGarageDoorBackgroundView.h>
-#include <KXLeftColumn.h>
 #include <KXPhotoView.h>
-#include <KXRulerView.h>
 #include <KXScrollView.h>
 #include <KXScroller.h>
-#include <KXSlider.h>
 #include <KXViewShadow.h>
 #include <MUPhotoView.h>
 #include <MainThread.h>
@@ -110,7 +98,7 @@ QList<PhotoPtr> AppController::photosSelected() const
         photos.append(shown);
         return photos;
     }
-    MUPhotoView *grid = m_window ? gridOf(m_window->photoView) : nullptr;
+    MUPhotoView *grid = m_window ? gridOf(m_window->gridPlaces().photoView) : nullptr;
     if (!grid || !m_viewSwitch->isPhotoGrid())
         return photos;
     for (const RecordPtr &record : grid->selectedPhotos())
@@ -259,9 +247,10 @@ void AppController::toggleTrashMode()
 void AppController::switchMainView(platform::View *sender)
 {
     std::optional<MainViewSwitch::View> fromSingle;
-    if (sender && sender == m_window->boxSinglePhotoView)
+    const GridPlaces places = m_window->gridPlaces();
+    if (sender && sender == places.boxSinglePhotoView)
         fromSingle = MainViewSwitch::View::FaceSingle;
-    else if (sender && sender == m_window->photoSinglePhotoView)
+    else if (sender && sender == places.photoSinglePhotoView)
         fromSingle = MainViewSwitch::View::PhotoSingle;
     m_viewSwitch->restore(fromSingle);
 }
@@ -272,52 +261,8 @@ void AppController::orientBreadCrumbView()
 {
     if (!m_window)
         return;
-    KXBreadCrumbView *bar = m_window->breadCrumbView;
-    const int tab = m_window->mainTabView->indexOfSelectedTabViewItem();
-    if (tab == MainWindow::LoadingTab || tab == MainWindow::LibrarySetupTab) {
-        bar->setHidden(true);
-        return;
-    }
-    const std::optional<MainViewSwitch::View> view = m_viewSwitch->currentView();
-    const double height = bar->frame().height();
-    KXScrollView *scrollView = nullptr;
-    int state = 0;
-    if (view == MainViewSwitch::View::FaceGrid) {
-        scrollView = m_window->boxScrollView;
-        state = 2;
-    } else if (view == MainViewSwitch::View::Trash) {
-        scrollView = m_window->trashScrollView;
-        state = 4;
-    } else if (view == MainViewSwitch::View::PhotoGrid) {
-        scrollView = m_window->photoScrollView;
-        state = 0;
-    }
-    if (scrollView) {
-        bar->setCurrentState(state);
-        const QRectF scrollFrame = scrollView->convertRectToView(scrollView->bounds(), nullptr);
-        platform::View *document = scrollView->documentView();
-        const double documentWidth
-            = document ? document->convertRectToView(document->bounds(), nullptr).width() : scrollFrame.width();
-        const auto frames
-            = BreadCrumbPlacement::overGrid(scrollFrame.y() + scrollFrame.height(), documentWidth, height);
-        m_window->rulerView->setHidden(false);
-        m_window->rulerView->setFrame(frames.ruler);
-        bar->setHidden(false);
-        bar->setFrame(frames.breadCrumb);
-    } else {
-        const bool tagger = view == MainViewSwitch::View::FaceSingle;
-        // A shown photo whose picture file is missing offers only the way back.
-        const PhotoPtr shown = singleViewPhoto();
-        const bool missing = shown && !shown->imageExists();
-        bar->setCurrentState(tagger ? (missing ? 6 : 3) : (missing ? 5 : 1));
-        platform::View *reference = tagger ? static_cast<platform::View *>(m_window->boxFilmstripBackground)
-                                           : static_cast<platform::View *>(m_window->photoFilmstripBackground);
-        m_window->rulerView->setHidden(true);
-        bar->setHidden(false);
-        bar->setFrame(
-            BreadCrumbPlacement::overFilmstrip(reference->convertRectToView(reference->bounds(), nullptr), height));
-    }
-    bar->orientButtons();
+    const PhotoPtr shown = singleViewPhoto();
+    m_window->placeBreadCrumbFor(m_viewSwitch->currentView(), shown && !shown->imageExists());
 }
 
 PhotoPtr AppController::singleViewPhoto() const
@@ -338,12 +283,13 @@ bool AppController::activeViewHasContent() const
         auto *strip = qobject_cast<KXFilmstrip *>(view);
         return strip && !strip->fsObjects().isEmpty();
     };
+    const GridPlaces places = m_window->gridPlaces();
     if (m_viewSwitch->isPhotoMode())
-        return listsSomething(m_window->photoView);
+        return listsSomething(places.photoView);
     if (m_viewSwitch->isFaceGrid())
-        return listsSomething(m_window->boxView);
+        return listsSomething(places.boxView);
     if (m_viewSwitch->isFaceSingle())
-        return listsSomething(m_window->boxFilmstrip);
+        return listsSomething(places.boxFilmstrip);
     return false;
 }
 
@@ -351,7 +297,7 @@ bool AppController::trashButtonEnabled() const
 {
     const ObjectManager &library = ObjectManager::sharedManager();
     if (m_viewSwitch->isPhotoGrid()) {
-        MUPhotoView *grid = m_window ? gridOf(m_window->photoView) : nullptr;
+        MUPhotoView *grid = m_window ? gridOf(m_window->gridPlaces().photoView) : nullptr;
         return grid && !grid->selectedPhotos().isEmpty();
     }
     if (m_viewSwitch->isFaceGrid())
@@ -381,28 +327,8 @@ void AppController::setGarageDoorShown(bool shown)
     if (shown == m_garageDoorShown)
         return;
     m_garageDoorShown = shown;
-    if (!m_window)
-        return;
-    KXGarageDoorBackgroundView *door = m_window->garageDoorBackground;
-    platform::Button *trayButtons[] = {m_window->finderAndOrButton, m_window->finderClearButton};
-    if (!shown)
-        for (platform::Button *button : trayButtons)
-            button->setHidden(false);
-    // Closing drops the door with a little bounce; opening lifts it briskly.
-    KXAnimationDictionary move;
-    move.target = door;
-    move.startFrame = door->frame();
-    move.endFrame = door->frame().translated(0, shown ? -MainWindow::GarageDoorTravel : MainWindow::GarageDoorTravel);
-    move.dontCacheTarget = true;
-    move.curve = shown ? KXAnimation_CurveLinear : KXAnimation_CurveEaseIn;
-    move.curveBounceAtEnd = shown;
-    move.curveBounceDuration = 0.6;
-    move.curveBounceEasement = 2.0;
-    move.curveBounceExtent = 0.15;
-    KXAnimation(shown ? 0.25 : 0.15, move).animate();
-    if (shown)
-        for (platform::Button *button : trayButtons)
-            button->setHidden(true);
+    if (m_window)
+        m_window->moveGarageDoor(shown);
 }
 
 void AppController::setupToolTips()
@@ -416,15 +342,12 @@ void AppController::setHeaderShadowsShown(bool shown)
     if (!m_window)
         return;
     if (m_headerShadows.empty()) {
-        const std::pair<platform::View *, const char *> shadows[] = {
-            {m_window->headerLeftShadowPlaceholder, "tiny_sliver"},
-            {m_window->headerTinyLeftShadowPlaceholder, "tiny_left"},
-            {m_window->headerRightShadowPlaceholder, "tiny_sliver"},
-            {m_window->headerTinyRightShadowPlaceholder, "tiny_right"},
-        };
-        for (const auto &[placeholder, image] : shadows)
+        // Over the left column, the window's left end, over the right column, the window's right end.
+        const QList<platform::View *> places = m_window->headerShadowPlaces();
+        const char *images[] = {"tiny_sliver", "tiny_left", "tiny_sliver", "tiny_right"};
+        for (int i = 0; i < places.size(); ++i)
             m_headerShadows.push_back(std::make_unique<KXViewShadow>(
-                true, placeholder, platform::Image::imageNamed(QString::fromLatin1(image)).toQImage()));
+                true, places[i], platform::Image::imageNamed(QString::fromLatin1(images[i])).toQImage()));
     }
     // The shadows are translucent windows: an X display without a compositor shows them solid black, so there
     // the header goes without them.
@@ -442,7 +365,7 @@ void AppController::updateColumns()
 {
     // The left column lays itself out again for the active view whenever its frame is set.
     if (m_window)
-        m_window->leftColumn->setFrame(m_window->leftColumn->frame());
+        m_window->layOutColumns();
 }
 
 void AppController::updateStatusText()
@@ -455,7 +378,7 @@ void AppController::updateStatusText()
     }
     const ObjectManager &library = ObjectManager::sharedManager();
     StatusText::Counts counts;
-    if (MUPhotoView *grid = gridOf(m_window->photoView))
+    if (MUPhotoView *grid = gridOf(m_window->gridPlaces().photoView))
         counts.shownPhotos = int(grid->photoCount());
     const LibraryCounts::Counts kept = libraryCounts().current();
     counts.libraryPhotos = kept.photos;
@@ -468,7 +391,7 @@ void AppController::updateStatusText()
         if (!m_tagFilter || m_tagFilter->matches(*tag))
             ++counts.shownTags;
     }
-    m_window->photoStatusText->setStringValue(StatusText::text(counts));
+    m_window->setStatusText(StatusText::text(counts));
     emit statusTextUpdated();
 }
 
@@ -491,7 +414,7 @@ void AppController::makeMissingThumbnails()
     QList<PhotoPtr> photos;
     QSet<const Photo *> listed;
     const ObjectManager &library = ObjectManager::sharedManager();
-    MUPhotoView *grid = gridOf(m_window ? m_window->photoView : nullptr);
+    MUPhotoView *grid = gridOf(m_window ? m_window->gridPlaces().photoView : nullptr);
     // A grid that shows every photo of the library (no search, none in the trash) is the whole list: it is
     // handed over as it is, and the worker reads it.
     if (grid && !m_photoFilter && grid->photosArray().size() == library.photos().count()) {
@@ -569,9 +492,8 @@ MUPhotoView *AppController::gridFor(Grid grid) const
 {
     if (!m_window)
         return nullptr;
-    platform::View *view = grid == Grid::Photo ? m_window->photoView
-        : grid == Grid::Box                    ? m_window->boxView
-                                               : m_window->tagView;
+    const GridPlaces places = m_window->gridPlaces();
+    platform::View *view = grid == Grid::Photo ? places.photoView : grid == Grid::Box ? places.boxView : places.tagView;
     return qobject_cast<MUPhotoView *>(view);
 }
 
@@ -617,8 +539,9 @@ void AppController::temporarilyScrollVisibleGrid()
 {
     if (!m_window)
         return;
-    KXScrollView *scrollView = m_viewSwitch->isPhotoGrid() ? m_window->photoScrollView
-        : m_viewSwitch->isFaceGrid()                       ? m_window->boxScrollView
+    const GridPlaces places = m_window->gridPlaces();
+    KXScrollView *scrollView = m_viewSwitch->isPhotoGrid() ? places.photoScrollView
+        : m_viewSwitch->isFaceGrid()                       ? places.boxScrollView
                                                            : nullptr;
     if (scrollView && scrollView->verticalScroller())
         scrollView->verticalScroller()->temporarilyScrolling();

@@ -169,8 +169,8 @@ public:
     }
     void redrawPhotoGrid() override
     {
-        if (c.m_window && c.m_window->photoView)
-            c.m_window->photoView->setNeedsDisplay(true);
+        if (c.m_window && c.m_window->gridPlaces().photoView)
+            c.m_window->gridPlaces().photoView->setNeedsDisplay(true);
     }
     void showLibrary() override { c.switchMainView(); }
     void showFirstGuideStep() override
@@ -227,9 +227,9 @@ WorkerHost &AppController::workerHost()
 
 void AppController::updateFaceModeImage()
 {
-    if (!m_window || !m_window->faceModeImage)
+    if (!m_window || !m_window->faceModeImage())
         return;
-    platform::ImageView *image = m_window->faceModeImage;
+    platform::ImageView *image = m_window->faceModeImage();
     using FaceMode = ShellWorkerHost::FaceMode;
     workerHost();
     const bool faceViewShows = m_viewSwitch && m_viewSwitch->isFaceMode();

@@ -65,7 +65,7 @@ void ShareTray::wireTags()
 
 void ShareTray::wireButtons()
 {
-    platform::Button *shareButton = m_window.shareButton;
+    platform::Button *shareButton = m_window.shareButton();
     shareButton->setAction([this, shareButton](platform::Control *) {
         m_commands.perform(MenuCommand::ShareSelectedPhotos, MenuSender::fromButton(shareButton));
     });
@@ -101,7 +101,7 @@ bool ShareTray::isOpen() const
 void ShareTray::toggle(bool closeAfterShare)
 {
     platform::View *tray = m_window.shareReveal;
-    KXScrollView *grid = m_window.photoScrollView;
+    KXScrollView *grid = m_window.gridPlaces().photoScrollView;
     const double lift = isOpen() ? -MainWindow::ShareTrayHeight : MainWindow::ShareTrayHeight;
     const QRectF trayEnd = tray->frame().translated(0, lift);
     const QRectF gridStart = grid->frame();
@@ -131,7 +131,7 @@ void ShareTray::toggle(bool closeAfterShare)
         KXAnimation(TraySlideDuration, {move, shrink}).animate();
     }
     if (closeAfterShare) {
-        m_window.shareButton->setState(0);
+        m_window.shareButton()->setState(0);
         empty();
     }
 }

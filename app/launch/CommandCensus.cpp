@@ -100,19 +100,20 @@ void printMenuBar(MainMenu &mainMenu)
 
 void printContextMenus(AppController *controller, MainWindow *window)
 {
+    const GridPlaces views = window->gridPlaces();
     const auto print = [](const char *name, platform::Menu *menu) {
         if (menu)
             printItems(QStringLiteral("context"), QLatin1String(name), *menu, QString());
     };
-    if (auto *grid = qobject_cast<PhotoView *>(window->photoView)) {
+    if (auto *grid = qobject_cast<PhotoView *>(views.photoView)) {
         print("photo-grid", grid->menuForKind(PhotoView::MenuKind::Photo).get());
         print("photo-grid-missing", grid->menuForKind(PhotoView::MenuKind::PhotoImageNotFound).get());
         print("photo-grid-face", grid->menuForKind(PhotoView::MenuKind::Box).get());
         print("photo-grid-named-face", grid->menuForKind(PhotoView::MenuKind::Tag).get());
     }
-    if (auto *faces = qobject_cast<BoxView *>(window->boxView))
+    if (auto *faces = qobject_cast<BoxView *>(views.boxView))
         print("face-grid", faces->menu().get());
-    if (auto *trash = qobject_cast<TrashView *>(window->trashView)) {
+    if (auto *trash = qobject_cast<TrashView *>(views.trashView)) {
         print("trash", trash->deleteMenu().get());
         print("trash-selected", trash->restoreMenu().get());
     }
@@ -120,7 +121,7 @@ void printContextMenus(AppController *controller, MainWindow *window)
     {
         const char *name;
         platform::View *view;
-    } singles[] = {{"photo", window->photoSinglePhotoView}, {"tagger", window->boxSinglePhotoView}};
+    } singles[] = {{"photo", views.photoSinglePhotoView}, {"tagger", views.boxSinglePhotoView}};
     for (const auto &[name, view] : singles)
         if (auto *single = qobject_cast<KXSinglePhotoView *>(view)) {
             const QString prefix = QLatin1String(name);
@@ -213,14 +214,15 @@ void addFaces(const QString &name, const QWidget *view, const Photo &photo,
 
 void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
 {
+    const GridPlaces views = window->gridPlaces();
     const struct
     {
         const char *name;
         platform::View *view;
-    } grids[] = {{"photo-grid", window->photoView},
-                 {"face-grid", window->boxView},
-                 {"trash", window->trashView},
-                 {"tag-grid", window->tagView}};
+    } grids[] = {{"photo-grid", views.photoView},
+                 {"face-grid", views.boxView},
+                 {"trash", views.trashView},
+                 {"tag-grid", views.tagView}};
     for (const auto &[name, view] : grids) {
         auto *grid = qobject_cast<MUPhotoView *>(view);
         if (!grid || grid->isHiddenOrHasHiddenAncestor() || !grid->isVisible() || grid->photoCount() == 0)
@@ -228,7 +230,7 @@ void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
         const QRect cell = grid->rectToQt(grid->photoRectForIndex(0)).toRect();
         lines.append({QStringLiteral("cell"), QLatin1String(name), onScreen(grid, cell)});
         // The first photo's faces, whose menus a right click opens while the grid draws the face boxes.
-        if (view == window->photoView)
+        if (view == views.photoView)
             if (const PhotoPtr photo = std::dynamic_pointer_cast<Photo>(grid->itemAtIndex(0)))
                 addFaces(
                     QLatin1String(name), grid, *photo,
@@ -237,12 +239,12 @@ void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
                     },
                     lines);
         // The second tag, onto which the first can be dragged.
-        if (view == window->tagView && grid->photoCount() > 1)
+        if (view == views.tagView && grid->photoCount() > 1)
             lines.append({QStringLiteral("cell"), QStringLiteral("tag-grid-2"),
                           onScreen(grid, grid->rectToQt(grid->photoRectForIndex(1)).toRect())});
     }
     // The search tray, where tags are dropped.
-    if (platform::View *tray = window->vSearchView; tray && !tray->isHiddenOrHasHiddenAncestor() && tray->isVisible())
+    if (platform::View *tray = views.vSearchView; tray && !tray->isHiddenOrHasHiddenAncestor() && tray->isVisible())
         lines.append({QStringLiteral("cell"), QStringLiteral("search-tray"), onScreen(tray, tray->rect())});
     // The share tray, where tags are dropped too, while it is open (closed, it lies out of sight below the
     // photo grid's tab).
@@ -251,14 +253,14 @@ void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
         lines.append({QStringLiteral("cell"), QStringLiteral("share-tray"), onScreen(tray, tray->rect())});
     }
     // How many photos the photo grid shows: a search narrows them.
-    if (auto *grid = qobject_cast<MUPhotoView *>(window->photoView))
+    if (auto *grid = qobject_cast<MUPhotoView *>(views.photoView))
         lines.append({QStringLiteral("shown"), QStringLiteral("photo-grid"), QString::number(grid->photoCount())});
     // The single views: the whole view, whose middle is the shown photo's.
     const struct
     {
         const char *name;
         platform::View *view;
-    } singles[] = {{"photo", window->photoSinglePhotoView}, {"tagger", window->boxSinglePhotoView}};
+    } singles[] = {{"photo", views.photoSinglePhotoView}, {"tagger", views.boxSinglePhotoView}};
     for (const auto &[name, view] : singles) {
         if (!view || view->isHiddenOrHasHiddenAncestor() || !view->isVisible())
             continue;
