@@ -212,9 +212,9 @@ void AppController::awakeFromNib(MainWindow *window)
     m_menuCommands->installMenuBar(window);
     BreadCrumbButtons::wire(*window, *m_menuCommands);
     m_toolbarSegments = std::make_unique<ToolbarSegments>(*window, *m_menuCommands);
-    window->previewButton->setAction([this](platform::Control *) { m_menuCommands->menuItemPreview(); });
+    window->previewButton()->setAction([this](platform::Control *) { m_menuCommands->menuItemPreview(); });
     // The mode switch: its photos half leaves the faces for the photos, its faces half the photos for the faces.
-    window->viewModeButton->setAction([this](platform::Control *sender) {
+    window->viewModeButton()->setAction([this](platform::Control *sender) {
         // The half is the one clicked, wherever the pointer has gone since.
         const platform::Event *click = platform::Application::shared().currentEvent();
         const double x = click && click->window() == sender->window()
@@ -227,10 +227,10 @@ void AppController::awakeFromNib(MainWindow *window)
             m_menuCommands->perform(MenuCommand::TaggingMode);
     });
     // The bottom strip's trash button shows or leaves the trash, as the View menu's Trash does.
-    window->trashButton->setAction([this, button = window->trashButton](platform::Control *) {
+    window->trashButton()->setAction([this, button = window->trashButton()](platform::Control *) {
         m_menuCommands->perform(MenuCommand::Trash, MenuSender::fromButton(button));
     });
-    m_tagSheets = std::make_unique<TagSheets>(this);
+    m_tagSheets = std::make_unique<TagSheets>(this, m_grids->places());
     wireTagWindows();
     wireSearch();
     wireSharing();
@@ -252,13 +252,13 @@ void AppController::wireTagWindows()
 
 void AppController::wireWindow()
 {
-    m_window->managedLibraryButton->setAction([this](platform::Control *sender) { setManager(sender); });
-    m_window->iPhotoLibraryButton->setAction([this](platform::Control *sender) { setManager(sender); });
+    m_window->managedLibraryButton()->setAction([this](platform::Control *sender) { setManager(sender); });
+    m_window->iPhotoLibraryButton()->setAction([this](platform::Control *sender) { setManager(sender); });
     // Closing the main window quits, through the same shutdown as Quit.
     connect(m_window, &platform::Window::willClose, this, [this] { terminate(); });
     // The breadcrumb bar takes the width of what it lies over: placed again once the column or the window has
     // taken a new size (after the views inside have followed).
-    m_window->leftColumn->setPostsFrameChangedNotifications(true);
+    m_window->leftColumn()->setPostsFrameChangedNotifications(true);
     const auto placeBreadCrumbs = [this] {
         if (m_breadCrumbPlacementDue)
             return;
@@ -270,7 +270,7 @@ void AppController::wireWindow()
             self->orientBreadCrumbView();
         });
     };
-    connect(m_window->leftColumn, &platform::View::frameDidChange, this, placeBreadCrumbs);
+    connect(m_window->leftColumn(), &platform::View::frameDidChange, this, placeBreadCrumbs);
     connect(m_window, &platform::Window::didResize, this, placeBreadCrumbs);
     connect(&platform::Application::shared(), &platform::Application::didBecomeActive, this,
             [this] { applicationDidBecomeActive(); });
@@ -281,12 +281,7 @@ void AppController::wireWindow()
         if (!m_kvoRedrawEnabled)
             return;
         const bool faces = m_viewSwitch->isFaceMode() || m_viewSwitch->isTrash();
-        m_window->viewModeButton->setEnabled(untaggedFaceCount() > 0 && !m_viewSwitch->isTrash());
-        m_window->photoModeImage->setImage(platform::Image::imageNamed(faces ? QStringLiteral("rocker_photos_off")
-                                                                             : QStringLiteral("rocker_photos_on"))
-                                               .toQImage());
-        m_window->viewModeButton->setState(0);
-        m_window->viewModeButton->setNeedsDisplay(true);
+        m_window->showModeSwitch(untaggedFaceCount() > 0 && !m_viewSwitch->isTrash(), faces);
     });
 }
 

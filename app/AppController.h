@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainViewSwitch.h"
 #include "ShellServices.h"
 #include <SearchSort.h>
 
@@ -46,7 +47,6 @@ class ShareTrayCloser;
 class KXAlertBarController;
 class LibraryCounts;
 class MainGrids;
-class MainViewSwitch;
 class ShareTray;
 class ShellSharingHooks;
 class MainWindow;
@@ -75,8 +75,9 @@ class Window;
 // sharedAppController(). Its work is split by concern:
 //   AppController.cpp          creation, the start-up wiring of the main window, accessors
 //   AppControllerLibrary.cpp   opening the library and the first-launch choice
-//   AppControllerViews.cpp     the window's part in the view switch (MainViewSwitch owns which view is in
-//                              front), the breadcrumb bar, the garage door, the status line, the selection
+//   AppControllerViews.cpp     the shell's steps of the view switch (MainViewSwitch owns which view is in
+//                              front, the window carries the switch out), the breadcrumb bar, the garage door,
+//                              the status line, the selection
 //   AppControllerSearch.cpp    the search field, the visual-search tray and the photo grid's sort order
 //   AppControllerSharing.cpp   the share tray's buttons and quick-add menu, autosharing, slideshow movies
 //   AppControllerSaving.cpp    the package folders, saving the archives and autosave
@@ -407,13 +408,10 @@ private:
     void wireSharing();
     // The grid's selected photos, or all of its photos, as a movie; every photo of the library without a grid.
     void exportMovieOfGrid(const QString &path, MUPhotoView *grid);
-    // The window's part in a switch (AppControllerViews.cpp).
-    class ViewSwitchWindow;
-    struct ViewSwitchWindowDeleter
-    {
-        void operator()(ViewSwitchWindow *window) const;
-    };
+    // The switch between the main views, carried out by the window with the shell's steps
+    // (AppControllerViews.cpp).
     void makeViewSwitch();
+    void showGuideFor(MainViewSwitch::View view);
     // What the workers ask of the shell (AppControllerWorkerHost.cpp); made on first use.
     class ShellWorkerHost;
     struct ShellWorkerHostDeleter
@@ -492,7 +490,6 @@ private:
     std::unique_ptr<platform::TextFieldDelegate> m_searchFieldDelegate;
     std::atomic<bool> m_cancelExportMetadata {false};
     MovieExport m_movieExport;
-    std::unique_ptr<ViewSwitchWindow, ViewSwitchWindowDeleter> m_viewSwitchWindow;
     std::unique_ptr<MainViewSwitch> m_viewSwitch;
     std::unique_ptr<MainGrids> m_grids;
     std::unique_ptr<TagSheets> m_tagSheets;

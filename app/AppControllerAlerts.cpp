@@ -343,65 +343,8 @@ void AppController::setupAnimation(KXAnimation *animation, KXAlertBar *bar, bool
 {
     if (!m_window || !animation)
         return;
-    MainWindow &w = *m_window;
-    const double d = opening ? -bar->alertBarView()->frame().height() : bar->alertBarView()->frame().height();
-    const auto taller = [d](platform::View *v) { return v->frame().adjusted(0, 0, 0, d); };
-    const auto lower = [d](platform::View *v) { return v->frame().translated(0, d); };
-    const auto animated
-        = [&](platform::View *v, const QRectF &target, std::optional<QColor> background, bool resizeItself = false) {
-              KXAnimationDictionary entry;
-              entry.target = v;
-              entry.startFrame = v->frame();
-              entry.endFrame = target;
-              entry.curve = KXAnimation_CurveEaseIn;
-              entry.dontCacheTarget = resizeItself;
-              entry.documentViewBackgroundColor = background;
-              if (background)
-                  entry.documentViewUpdateFrame = [](platform::View *document) { document->setNeedsDisplay(true); };
-              animation->addAnimation(entry);
-          };
-    animated(w.tagScrollView, taller(w.tagScrollView), QColor::fromRgbF(0.133333, 0.133333, 0.133333));
-    for (platform::View *v : std::initializer_list<platform::View *> {w.breadCrumbView, w.rulerView})
-        if (!v->isHidden())
-            animated(v, lower(v), std::nullopt);
-
-    // The shown main view moves with the animation; the hidden ones take their new frames at once.
-    const int tab = w.mainTabView->indexOfSelectedTabViewItem();
-    struct Target
-    {
-        platform::View *view;
-        QRectF frame;
-    };
-    const Target targets[] = {
-        {w.photoScrollView, taller(w.photoScrollView)},
-        {w.photoFilmstripBackground, lower(w.photoFilmstripBackground)},
-        {w.photoSinglePhotoView, taller(w.photoSinglePhotoView)},
-        {w.boxScrollView, taller(w.boxScrollView)},
-        {w.boxFilmstripBackground, lower(w.boxFilmstripBackground)},
-        {w.boxSinglePhotoView, taller(w.boxSinglePhotoView)},
-        {w.trashScrollView, taller(w.trashScrollView)},
-    };
-    QList<platform::View *> moving;
-    if (tab == MainWindow::PhotoGridTab || tab == MainWindow::LoadingTab || tab == MainWindow::LibrarySetupTab)
-        moving = {w.photoScrollView};
-    else if (tab == MainWindow::BoxGridTab)
-        moving = {w.boxScrollView};
-    else if (tab == MainWindow::SinglePhotoTab)
-        moving = {w.photoFilmstripBackground, w.photoSinglePhotoView};
-    else if (tab == MainWindow::TaggerTab)
-        moving = {w.boxFilmstripBackground, w.boxSinglePhotoView};
-    else if (tab == MainWindow::TrashTab)
-        moving = {w.trashScrollView};
-    for (const Target &t : targets) {
-        if (!moving.contains(t.view)) {
-            t.view->setFrame(t.frame);
-            continue;
-        }
-        const bool grid = t.view == w.photoScrollView || t.view == w.boxScrollView || t.view == w.trashScrollView;
-        // The single-photo view resizes itself during the animation instead of moving a snapshot.
-        const bool single = t.view == w.photoSinglePhotoView || t.view == w.boxSinglePhotoView;
-        animated(t.view, t.frame, grid ? std::optional<QColor>(QColor::fromRgbF(0.2, 0.2, 0.2)) : std::nullopt, single);
-    }
+    const double height = bar->alertBarView()->frame().height();
+    m_window->addAlertBarShift(animation, opening ? -height : height);
 }
 
 void AppController::detectedFacesAdded(const std::shared_ptr<Photo> &photo, qint64 added, qint64 queued)

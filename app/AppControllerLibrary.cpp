@@ -75,7 +75,7 @@ void AppController::initLibrary()
     else if (backupExists)
         opened = openLibraryFile(backupFolder) || recoverFromUnreadableLibrary(m_libraryLoadError, false);
     m_kvoRedrawEnabled = true;
-    m_window->libraryProgress->setFraction(-1.0);
+    m_window->libraryProgress()->setFraction(-1.0);
     if (!opened) {
         // Nothing may be written: the user's library stays exactly as it is on disk.
         m_startOutcome = StartOutcome::QuitWithoutSaving;
@@ -101,7 +101,7 @@ bool AppController::openLibraryFile(const QString &folder)
     m_incompatibleLibrary = false;
     m_libraryLoadError.clear();
     // The window stays alive while the library is read; the loading bar shows the progress.
-    return LibraryOpening::run(folder, &m_libraryLoadError, m_window->libraryProgress,
+    return LibraryOpening::run(folder, &m_libraryLoadError, m_window->libraryProgress(),
                                [this, photoSort = chosenPhotoSort()] { prepareOpenedLibrary(photoSort); })
         == LibraryArchive::LoadResult::Loaded;
 }
@@ -336,16 +336,15 @@ void AppController::setManager(platform::Control *sender)
 
 void AppController::showLibrarySetupView()
 {
-    m_window->viewModeButton->setEnabled(false);
+    m_window->viewModeButton()->setEnabled(false);
     m_viewSwitch->enter(MainViewSwitch::View::Setup);
 }
 
 void AppController::showLoadLibraryAnimation(const QString &text)
 {
-    if (m_window->mainTabView->indexOfSelectedTabViewItem() == MainWindow::LoadingTab)
+    if (m_window->selectedTab() == MainWindow::LoadingTab)
         return;
-    m_window->libraryLoadText->setStringValue(text.isEmpty() ? tr("Loading Library ...") : text);
-    m_window->libraryProgress->startAnimation();
+    m_window->showLoadingText(text.isEmpty() ? tr("Loading Library ...") : text);
     m_viewSwitch->enter(MainViewSwitch::View::Loading);
 }
 
@@ -357,6 +356,6 @@ void AppController::setLaunchSteps(std::unique_ptr<LaunchSteps> steps)
 
 qsizetype AppController::photoGridCount() const
 {
-    const auto *grid = m_window ? qobject_cast<MUPhotoView *>(m_window->photoView) : nullptr;
+    const auto *grid = m_window ? qobject_cast<MUPhotoView *>(m_window->gridPlaces().photoView) : nullptr;
     return grid ? grid->photoCount() : 0;
 }

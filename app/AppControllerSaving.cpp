@@ -524,10 +524,7 @@ void AppController::setAutosavingLibrary(bool autosaving)
     m_autosavingLibrary = autosaving;
     if (!m_window)
         return;
-    if (autosaving)
-        m_window->savingWindow->openWithParentWindow(m_window, true);
-    else
-        m_window->savingWindow->closeWithAnimation(true);
+    m_window->setSavingPanelShown(autosaving);
 }
 
 void AppController::blockUntilAutosavingHasFinished()

@@ -93,29 +93,29 @@ void wireZoomSlider(KXSlider *slider, platform::View *grid, const QString &key, 
 void AppController::wireSearch()
 {
     m_searchFieldDelegate = std::make_unique<SearchFieldDelegate>(this);
-    m_window->searchField->setDelegate(m_searchFieldDelegate.get());
-    m_window->searchField->setPlaceholderString(tr("Search"));
-    m_window->searchField->setAction([this](platform::Control *sender) { setSearchString(sender->stringValue()); });
+    m_window->searchField()->setDelegate(m_searchFieldDelegate.get());
+    m_window->searchField()->setPlaceholderString(tr("Search"));
+    m_window->searchField()->setAction([this](platform::Control *sender) { setSearchString(sender->stringValue()); });
     // The people in the visual-search tray drive the search, and whatever else changes them shows in the tray.
     // Clear is there to empty the tray: it takes clicks only while the tray holds someone.
-    m_window->finderClearButton->setEnabled(!visualSearchTags().isEmpty());
+    m_window->finderClearButton()->setEnabled(!visualSearchTags().isEmpty());
     if (GenericTagDelegate *trayTags = m_grids ? m_grids->visualSearchTags() : nullptr)
         connect(trayTags, &GenericTagDelegate::tagsChanged, this, [this] {
             filterPhotos();
             // An emptied tray ends the search that the breadcrumb bar names, a first tag starts one.
-            m_window->breadCrumbView->searchStringChanged();
-            m_window->finderClearButton->setEnabled(!visualSearchTags().isEmpty());
+            m_window->gridPlaces().breadCrumbView->searchStringChanged();
+            m_window->finderClearButton()->setEnabled(!visualSearchTags().isEmpty());
         });
     for (const QString &key : {PhotoSortKey, PhotoSortOrderKey})
         m_observations.push_back(defaults().observe(key, [this](const platform::KeyValueChange &) { sortPhotos(); }));
     // The tray's buttons: all or any of its people (the stored choice, shown by the button's state), and
     // emptying it.
-    platform::Button *andOr = m_window->finderAndOrButton;
+    platform::Button *andOr = m_window->finderAndOrButton();
     andOr->setState(defaults().boolForKey(VisualSearchOperatorKey) ? 1 : 0);
     andOr->setAction([](platform::Control *sender) {
         defaults().setBool(static_cast<platform::Button *>(sender)->state() != 0, VisualSearchOperatorKey);
     });
-    m_window->finderClearButton->setAction([this](platform::Control *) { visualSearchTray().clearTags(); });
+    m_window->finderClearButton()->setAction([this](platform::Control *) { visualSearchTray().clearTags(); });
     m_observations.push_back(
         defaults().observe(VisualSearchOperatorKey, [this, andOr](const platform::KeyValueChange &) {
             andOr->setState(defaults().boolForKey(VisualSearchOperatorKey) ? 1 : 0);
@@ -123,9 +123,9 @@ void AppController::wireSearch()
         }));
     m_observations.push_back(
         defaults().observe(TagGroupFilterKey, [this](const platform::KeyValueChange &) { filterTags(); }));
-    wireZoomSlider(m_window->photoSlider, m_window->photoView, PhotoSizeKey, MinPhotoSize, MaxPhotoSize,
-                   m_observations);
-    wireZoomSlider(m_window->faceSlider, m_window->boxView, FaceSizeKey, MinFaceSize, MaxFaceSize, m_observations);
+    const GridPlaces places = m_window->gridPlaces();
+    wireZoomSlider(m_window->photoSlider(), places.photoView, PhotoSizeKey, MinPhotoSize, MaxPhotoSize, m_observations);
+    wireZoomSlider(m_window->faceSlider(), places.boxView, FaceSizeKey, MinFaceSize, MaxFaceSize, m_observations);
 }
 
 void AppController::setSearchString(const QString &text)
@@ -168,7 +168,7 @@ void AppController::setSearchString(const QString &text)
         break;
     }
     if (m_window)
-        m_window->breadCrumbView->searchStringChanged();
+        m_window->gridPlaces().breadCrumbView->searchStringChanged();
 }
 
 void AppController::filterPhotos(bool searchTextChanged)
@@ -182,7 +182,7 @@ void AppController::filterPhotos(bool searchTextChanged)
 
 void AppController::applyPhotoFilter(std::optional<SearchCondition> filter)
 {
-    auto *grid = m_window ? qobject_cast<MUPhotoView *>(m_window->photoView) : nullptr;
+    auto *grid = m_window ? qobject_cast<MUPhotoView *>(m_window->gridPlaces().photoView) : nullptr;
     const bool hadFilter = m_photoFilter.has_value();
     // Starting a search remembers where the user was; clearing it goes back there.
     if (grid && !hadFilter && filter)
@@ -245,8 +245,8 @@ bool AppController::isSearching() const
 void AppController::clearSearch()
 {
     if (m_window) {
-        m_window->searchField->abortEditing();
-        m_window->searchField->setStringValue(QString());
+        m_window->searchField()->abortEditing();
+        m_window->searchField()->setStringValue(QString());
     }
     if (m_grids && m_grids->visualSearchTags())
         m_grids->visualSearchTags()->clearTags();

@@ -167,9 +167,9 @@ void AppController::setAutosharingPhotos(bool autosharing)
 {
     if (!m_window)
         return;
-    m_window->autosharingTextField->setStringValue(tr("Autosharing Photos..."));
-    m_window->autosharingPhotosView->setHidden(!autosharing);
-    m_window->autosharingPhotosView->setNeedsDisplay(true);
+    m_window->autosharingTextField()->setStringValue(tr("Autosharing Photos..."));
+    m_window->autosharingPhotosView()->setHidden(!autosharing);
+    m_window->autosharingPhotosView()->setNeedsDisplay(true);
 }
 
 void AppController::saveQuickTimeMovie(const QString &path)
@@ -179,7 +179,7 @@ void AppController::saveQuickTimeMovie(const QString &path)
 
 void AppController::savePhotoGridAsMovie(const QString &path)
 {
-    exportMovieOfGrid(path, m_window ? qobject_cast<MUPhotoView *>(m_window->photoView) : nullptr);
+    exportMovieOfGrid(path, m_window ? qobject_cast<MUPhotoView *>(m_window->gridPlaces().photoView) : nullptr);
 }
 
 void AppController::exportMovieOfGrid(const QString &path, MUPhotoView *grid)
@@ -204,9 +204,10 @@ void AppController::exportMovieOfGrid(const QString &path, MUPhotoView *grid)
 
 void AppController::wireSharing()
 {
-    KXScrollView *photoGrid = m_window->photoScrollView;
+    KXScrollView *photoGrid = m_window->gridPlaces().photoScrollView;
     m_shareTrayView = std::make_unique<ShareTray>(
-        *this, *m_menuCommands, ShareTray::Places {photoGrid->superview(), photoGrid, m_window->shareButton});
+        *this, *m_menuCommands, ShareTray::Places {photoGrid->superview(), photoGrid, m_window->shareButton()});
+    m_window->addControls(m_shareTrayView->controls());
     auto &center = platform::NotificationCenter::defaultCenter();
     m_observations.push_back(center.addObserver(SlideshowSelected, nullptr, [](const platform::Notification &n) {
         const QVariant format = n.userInfo.value(QStringLiteral("SlideshowFormat"));

@@ -2,13 +2,10 @@
 // breadcrumb bar, the status line and the selection.
 #include "AppController.h"
 
-#include "BreadCrumbPlacement.h"
 #include "FaceDetectionDriver.h"
 #include "HintWindows.h"
 #include "LibraryCounts.h"
-#include "LibraryLoadingIndicator.h"
 #include "MainGrids.h"
-#include "MainTabView.h"
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "MissingThumbnails.h"
@@ -18,22 +15,13 @@
 
 #include <Application.h>
 #include <Box.h>
-#include <Button.h>
 #include <DisplayFade.h>
 #include <Image.h>
-#include <KXAnimation.h>
-#include <KXBackgroundView.h>
-#include <KXBreadCrumbView.h>
-#include <KXButton.h>
 #include <KXDataDictionary.h>
 #include <KXFilmstrip.h>
-#include <KXGarageDoorBackgroundView.h>
-#include <KXLeftColumn.h>
 #include <KXPhotoView.h>
-#include <KXRulerView.h>
 #include <KXScrollView.h>
 #include <KXScroller.h>
-#include <KXSlider.h>
 #include <KXViewShadow.h>
 #include <MUPhotoView.h>
 #include <MainThread.h>
@@ -76,158 +64,6 @@ int namedFaceCount()
 
 } // namespace
 
-// --- The window's part in a switch ---------------------------------------------------------------------------
-
-namespace {
-
-using View = MainViewSwitch::View;
-
-constexpr std::pair<View, int> TabOfView[] = {
-    {View::PhotoGrid, MainWindow::PhotoGridTab},
-    {View::FaceGrid, MainWindow::BoxGridTab},
-    {View::PhotoSingle, MainWindow::SinglePhotoTab},
-    {View::FaceSingle, MainWindow::TaggerTab},
-    {View::Trash, MainWindow::TrashTab},
-    {View::Loading, MainWindow::LoadingTab},
-    {View::Setup, MainWindow::LibrarySetupTab},
-};
-
-} // namespace
-
-class AppController::ViewSwitchWindow : public MainViewSwitch::Window
-{
-public:
-    explicit ViewSwitchWindow(AppController &controller)
-        : c(controller)
-    { }
-
-    std::optional<View> shownTab() const override
-    {
-        const int tab = c.m_window ? c.m_window->mainTabView->indexOfSelectedTabViewItem() : -1;
-        for (const auto &[view, index] : TabOfView)
-            if (index == tab)
-                return view;
-        return std::nullopt;
-    }
-    void reloadGrids() override
-    {
-        if (c.m_grids)
-            c.m_grids->reloadGrids();
-    }
-    void clearSelection(View view, bool tabChanges) override
-    {
-        // The tagger opens on the face the grid had selected, and leaves the grid without a selection.
-        if (view == View::FaceSingle)
-            if (MUPhotoView *grid = gridOf(c.m_window->boxView))
-                grid->setSelectionIndexes({});
-        if (!tabChanges || view == View::Loading || view == View::Setup)
-            return;
-        if (view == View::FaceGrid) {
-            if (MUPhotoView *grid = gridOf(c.m_window->boxView))
-                grid->selectNone();
-        } else {
-            ObjectManager::sharedManager().clearSelectedBoxes();
-        }
-    }
-    void selectTab(View view) override
-    {
-        for (const auto &[shown, index] : TabOfView)
-            if (shown == view)
-                c.m_window->mainTabView->selectTabViewItemAtIndex(index);
-    }
-    void placeBreadCrumb() override { c.orientBreadCrumbView(); }
-    void makeFirstResponder(View view) override
-    {
-        if (platform::View *responder = viewObject(view))
-            c.m_window->makeFirstResponder(responder);
-    }
-    void followView(View view) override
-    {
-        c.updateFaceModeImage();
-        // The panel over the visual-search tray closes for the faces and opens for the photos.
-        const bool door = view == View::FaceGrid || view == View::FaceSingle;
-        platform::MainThread::performOnNextTurn([self = QPointer<AppController>(&c), door] {
-            if (self)
-                self->setGarageDoorShown(door);
-        });
-        // The delete button deletes photos in the photo grid and faces in the face views.
-        if (c.m_hintWindows && view != View::PhotoSingle)
-            c.m_hintWindows->setTrashDeleteHint(view == View::PhotoGrid);
-    }
-    void showButtons(const MainViewSwitch::Buttons &buttons) override
-    {
-        c.m_window->sliderTabView->setHidden(!buttons.sliders);
-        if (!buttons.sliders)
-            return;
-        c.m_window->photoSlider->setHidden(!buttons.photoSlider);
-        c.m_window->faceSlider->setHidden(!buttons.faceSlider);
-    }
-    void preloadThumbnails(View) override { c.preloadThumbnailsForScrollingForActiveGridView(); }
-    void updateStatusLine() override
-    {
-        c.m_window->libraryProgress->stopAnimation();
-        emit c.isPhotoViewAnnounced();
-        c.updateColumns();
-        c.updateStatusText();
-    }
-    void showGuideFor(View view) override
-    {
-        if (view == View::FaceSingle)
-            defaults().setBool(true, QStringLiteral("Hand_EncourageSIT"));
-        if (!defaults().boolForKey(QStringLiteral("EnableHandHolding")))
-            return;
-        const auto once = [this](const char *flag, int step) {
-            if (!defaults().boolForKey(QString::fromLatin1(flag)))
-                c.showGuideStepOnce(flag, step);
-        };
-        const ObjectManager &library = ObjectManager::sharedManager();
-        switch (view) {
-        case View::PhotoGrid: {
-            const bool seenPhotoView = defaults().boolForKey(QStringLiteral("Hand_PV"));
-            if (!seenPhotoView && library.tags().count() > 4 && namedFaceCount() > 19)
-                c.showGuideStepOnce("Hand_PV", 8);
-            else if (seenPhotoView)
-                once("Hand_TP", 10);
-            break;
-        }
-        case View::FaceGrid:
-            if (library.tags().count() > 4 || namedFaceCount() > 19)
-                once("Hand_EncourageSIT", 5);
-            break;
-        case View::PhotoSingle:
-            once("Hand_CTBoxes", 9);
-            break;
-        case View::FaceSingle:
-            once("Hand_SIT", 6);
-            break;
-        default:
-            break;
-        }
-    }
-    platform::View *viewObject(View view) const override
-    {
-        if (!c.m_window)
-            return nullptr;
-        switch (view) {
-        case View::PhotoGrid:
-            return c.m_window->photoView;
-        case View::FaceGrid:
-            return c.m_window->boxView;
-        case View::PhotoSingle:
-            return c.m_window->photoSinglePhotoView;
-        case View::FaceSingle:
-            return c.m_window->boxSinglePhotoView;
-        case View::Trash:
-            return c.m_window->trashView;
-        default:
-            return nullptr;
-        }
-    }
-
-private:
-    AppController &c;
-};
-
 // --- Questions ------------------------------------------------------------------------------------------------
 
 bool AppController::isPhotoView() const
@@ -262,7 +98,7 @@ QList<PhotoPtr> AppController::photosSelected() const
         photos.append(shown);
         return photos;
     }
-    MUPhotoView *grid = m_window ? gridOf(m_window->photoView) : nullptr;
+    MUPhotoView *grid = m_window ? gridOf(m_window->gridPlaces().photoView) : nullptr;
     if (!grid || !m_viewSwitch->isPhotoGrid())
         return photos;
     for (const RecordPtr &record : grid->selectedPhotos())
@@ -303,20 +139,76 @@ QString AppController::pluralPhotosStringIfNecessary() const
 
 // --- Switching ------------------------------------------------------------------------------------------------
 
-void AppController::ViewSwitchWindowDeleter::operator()(ViewSwitchWindow *window) const
-{
-    delete window;
-}
-
 void AppController::makeViewSwitch()
 {
-    m_viewSwitchWindow.reset(new ViewSwitchWindow(*this));
-    m_viewSwitch = std::make_unique<MainViewSwitch>(*m_viewSwitchWindow, defaults());
+    using View = MainViewSwitch::View;
+    MainWindow::SwitchSteps steps;
+    steps.reloadGrids = [this] {
+        if (m_grids)
+            m_grids->reloadGrids();
+    };
+    steps.placeBreadCrumb = [this] { orientBreadCrumbView(); };
+    steps.followView = [this](View view) {
+        updateFaceModeImage();
+        // The panel over the visual-search tray closes for the faces and opens for the photos.
+        const bool door = view == View::FaceGrid || view == View::FaceSingle;
+        platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this), door] {
+            if (self)
+                self->setGarageDoorShown(door);
+        });
+        // The delete button deletes photos in the photo grid and faces in the face views.
+        if (m_hintWindows && view != View::PhotoSingle)
+            m_hintWindows->setTrashDeleteHint(view == View::PhotoGrid);
+    };
+    steps.preloadThumbnails = [this](View) { preloadThumbnailsForScrollingForActiveGridView(); };
+    steps.updateStatusLine = [this] {
+        emit isPhotoViewAnnounced();
+        updateColumns();
+        updateStatusText();
+    };
+    steps.showGuideFor = [this](View view) { showGuideFor(view); };
+    m_window->setSwitchSteps(std::move(steps));
+    m_viewSwitch = std::make_unique<MainViewSwitch>(*m_window, defaults());
+}
+
+void AppController::showGuideFor(MainViewSwitch::View view)
+{
+    if (view == MainViewSwitch::View::FaceSingle)
+        defaults().setBool(true, QStringLiteral("Hand_EncourageSIT"));
+    if (!defaults().boolForKey(QStringLiteral("EnableHandHolding")))
+        return;
+    const auto once = [this](const char *flag, int step) {
+        if (!defaults().boolForKey(QString::fromLatin1(flag)))
+            showGuideStepOnce(flag, step);
+    };
+    const ObjectManager &library = ObjectManager::sharedManager();
+    switch (view) {
+    case MainViewSwitch::View::PhotoGrid: {
+        const bool seenPhotoView = defaults().boolForKey(QStringLiteral("Hand_PV"));
+        if (!seenPhotoView && library.tags().count() > 4 && namedFaceCount() > 19)
+            showGuideStepOnce("Hand_PV", 8);
+        else if (seenPhotoView)
+            once("Hand_TP", 10);
+        break;
+    }
+    case MainViewSwitch::View::FaceGrid:
+        if (library.tags().count() > 4 || namedFaceCount() > 19)
+            once("Hand_EncourageSIT", 5);
+        break;
+    case MainViewSwitch::View::PhotoSingle:
+        once("Hand_CTBoxes", 9);
+        break;
+    case MainViewSwitch::View::FaceSingle:
+        once("Hand_SIT", 6);
+        break;
+    default:
+        break;
+    }
 }
 
 void AppController::wireGrids()
 {
-    m_grids = std::make_unique<MainGrids>(this);
+    m_grids = std::make_unique<MainGrids>(this, m_window->gridPlaces());
     m_grids->reloadGrids();
 }
 
@@ -355,9 +247,10 @@ void AppController::toggleTrashMode()
 void AppController::switchMainView(platform::View *sender)
 {
     std::optional<MainViewSwitch::View> fromSingle;
-    if (sender && sender == m_window->boxSinglePhotoView)
+    const GridPlaces places = m_window->gridPlaces();
+    if (sender && sender == places.boxSinglePhotoView)
         fromSingle = MainViewSwitch::View::FaceSingle;
-    else if (sender && sender == m_window->photoSinglePhotoView)
+    else if (sender && sender == places.photoSinglePhotoView)
         fromSingle = MainViewSwitch::View::PhotoSingle;
     m_viewSwitch->restore(fromSingle);
 }
@@ -368,52 +261,8 @@ void AppController::orientBreadCrumbView()
 {
     if (!m_window)
         return;
-    KXBreadCrumbView *bar = m_window->breadCrumbView;
-    const int tab = m_window->mainTabView->indexOfSelectedTabViewItem();
-    if (tab == MainWindow::LoadingTab || tab == MainWindow::LibrarySetupTab) {
-        bar->setHidden(true);
-        return;
-    }
-    const std::optional<MainViewSwitch::View> view = m_viewSwitch->currentView();
-    const double height = bar->frame().height();
-    KXScrollView *scrollView = nullptr;
-    int state = 0;
-    if (view == MainViewSwitch::View::FaceGrid) {
-        scrollView = m_window->boxScrollView;
-        state = 2;
-    } else if (view == MainViewSwitch::View::Trash) {
-        scrollView = m_window->trashScrollView;
-        state = 4;
-    } else if (view == MainViewSwitch::View::PhotoGrid) {
-        scrollView = m_window->photoScrollView;
-        state = 0;
-    }
-    if (scrollView) {
-        bar->setCurrentState(state);
-        const QRectF scrollFrame = scrollView->convertRectToView(scrollView->bounds(), nullptr);
-        platform::View *document = scrollView->documentView();
-        const double documentWidth
-            = document ? document->convertRectToView(document->bounds(), nullptr).width() : scrollFrame.width();
-        const auto frames
-            = BreadCrumbPlacement::overGrid(scrollFrame.y() + scrollFrame.height(), documentWidth, height);
-        m_window->rulerView->setHidden(false);
-        m_window->rulerView->setFrame(frames.ruler);
-        bar->setHidden(false);
-        bar->setFrame(frames.breadCrumb);
-    } else {
-        const bool tagger = view == MainViewSwitch::View::FaceSingle;
-        // A shown photo whose picture file is missing offers only the way back.
-        const PhotoPtr shown = singleViewPhoto();
-        const bool missing = shown && !shown->imageExists();
-        bar->setCurrentState(tagger ? (missing ? 6 : 3) : (missing ? 5 : 1));
-        platform::View *reference = tagger ? static_cast<platform::View *>(m_window->boxFilmstripBackground)
-                                           : static_cast<platform::View *>(m_window->photoFilmstripBackground);
-        m_window->rulerView->setHidden(true);
-        bar->setHidden(false);
-        bar->setFrame(
-            BreadCrumbPlacement::overFilmstrip(reference->convertRectToView(reference->bounds(), nullptr), height));
-    }
-    bar->orientButtons();
+    const PhotoPtr shown = singleViewPhoto();
+    m_window->placeBreadCrumbFor(m_viewSwitch->currentView(), shown && !shown->imageExists());
 }
 
 PhotoPtr AppController::singleViewPhoto() const
@@ -434,12 +283,13 @@ bool AppController::activeViewHasContent() const
         auto *strip = qobject_cast<KXFilmstrip *>(view);
         return strip && !strip->fsObjects().isEmpty();
     };
+    const GridPlaces places = m_window->gridPlaces();
     if (m_viewSwitch->isPhotoMode())
-        return listsSomething(m_window->photoView);
+        return listsSomething(places.photoView);
     if (m_viewSwitch->isFaceGrid())
-        return listsSomething(m_window->boxView);
+        return listsSomething(places.boxView);
     if (m_viewSwitch->isFaceSingle())
-        return listsSomething(m_window->boxFilmstrip);
+        return listsSomething(places.boxFilmstrip);
     return false;
 }
 
@@ -447,7 +297,7 @@ bool AppController::trashButtonEnabled() const
 {
     const ObjectManager &library = ObjectManager::sharedManager();
     if (m_viewSwitch->isPhotoGrid()) {
-        MUPhotoView *grid = m_window ? gridOf(m_window->photoView) : nullptr;
+        MUPhotoView *grid = m_window ? gridOf(m_window->gridPlaces().photoView) : nullptr;
         return grid && !grid->selectedPhotos().isEmpty();
     }
     if (m_viewSwitch->isFaceGrid())
@@ -477,28 +327,8 @@ void AppController::setGarageDoorShown(bool shown)
     if (shown == m_garageDoorShown)
         return;
     m_garageDoorShown = shown;
-    if (!m_window)
-        return;
-    KXGarageDoorBackgroundView *door = m_window->garageDoorBackground;
-    platform::Button *trayButtons[] = {m_window->finderAndOrButton, m_window->finderClearButton};
-    if (!shown)
-        for (platform::Button *button : trayButtons)
-            button->setHidden(false);
-    // Closing drops the door with a little bounce; opening lifts it briskly.
-    KXAnimationDictionary move;
-    move.target = door;
-    move.startFrame = door->frame();
-    move.endFrame = door->frame().translated(0, shown ? -MainWindow::GarageDoorTravel : MainWindow::GarageDoorTravel);
-    move.dontCacheTarget = true;
-    move.curve = shown ? KXAnimation_CurveLinear : KXAnimation_CurveEaseIn;
-    move.curveBounceAtEnd = shown;
-    move.curveBounceDuration = 0.6;
-    move.curveBounceEasement = 2.0;
-    move.curveBounceExtent = 0.15;
-    KXAnimation(shown ? 0.25 : 0.15, move).animate();
-    if (shown)
-        for (platform::Button *button : trayButtons)
-            button->setHidden(true);
+    if (m_window)
+        m_window->moveGarageDoor(shown);
 }
 
 void AppController::setupToolTips()
@@ -512,15 +342,12 @@ void AppController::setHeaderShadowsShown(bool shown)
     if (!m_window)
         return;
     if (m_headerShadows.empty()) {
-        const std::pair<platform::View *, const char *> shadows[] = {
-            {m_window->headerLeftShadowPlaceholder, "tiny_sliver"},
-            {m_window->headerTinyLeftShadowPlaceholder, "tiny_left"},
-            {m_window->headerRightShadowPlaceholder, "tiny_sliver"},
-            {m_window->headerTinyRightShadowPlaceholder, "tiny_right"},
-        };
-        for (const auto &[placeholder, image] : shadows)
+        // Over the left column, the window's left end, over the right column, the window's right end.
+        const QList<platform::View *> places = m_window->headerShadowPlaces();
+        const char *images[] = {"tiny_sliver", "tiny_left", "tiny_sliver", "tiny_right"};
+        for (int i = 0; i < places.size(); ++i)
             m_headerShadows.push_back(std::make_unique<KXViewShadow>(
-                true, placeholder, platform::Image::imageNamed(QString::fromLatin1(image)).toQImage()));
+                true, places[i], platform::Image::imageNamed(QString::fromLatin1(images[i])).toQImage()));
     }
     // The shadows are translucent windows: an X display without a compositor shows them solid black, so there
     // the header goes without them.
@@ -538,7 +365,7 @@ void AppController::updateColumns()
 {
     // The left column lays itself out again for the active view whenever its frame is set.
     if (m_window)
-        m_window->leftColumn->setFrame(m_window->leftColumn->frame());
+        m_window->layOutColumns();
 }
 
 void AppController::updateStatusText()
@@ -551,7 +378,7 @@ void AppController::updateStatusText()
     }
     const ObjectManager &library = ObjectManager::sharedManager();
     StatusText::Counts counts;
-    if (MUPhotoView *grid = gridOf(m_window->photoView))
+    if (MUPhotoView *grid = gridOf(m_window->gridPlaces().photoView))
         counts.shownPhotos = int(grid->photoCount());
     const LibraryCounts::Counts kept = libraryCounts().current();
     counts.libraryPhotos = kept.photos;
@@ -564,7 +391,7 @@ void AppController::updateStatusText()
         if (!m_tagFilter || m_tagFilter->matches(*tag))
             ++counts.shownTags;
     }
-    m_window->photoStatusText->setStringValue(StatusText::text(counts));
+    m_window->setStatusText(StatusText::text(counts));
     emit statusTextUpdated();
 }
 
@@ -588,7 +415,7 @@ void AppController::makeMissingThumbnails()
     QList<PhotoPtr> photos;
     QSet<const Photo *> listed;
     const ObjectManager &library = ObjectManager::sharedManager();
-    MUPhotoView *grid = gridOf(m_window ? m_window->photoView : nullptr);
+    MUPhotoView *grid = gridOf(m_window ? m_window->gridPlaces().photoView : nullptr);
     // A grid that shows every photo of the library (no search, none in the trash) is the whole list: it is
     // handed over as it is, and the worker reads it.
     if (grid && !m_photoFilter && grid->photosArray().size() == library.photos().count()) {
@@ -666,9 +493,8 @@ MUPhotoView *AppController::gridFor(Grid grid) const
 {
     if (!m_window)
         return nullptr;
-    platform::View *view = grid == Grid::Photo ? m_window->photoView
-        : grid == Grid::Box                    ? m_window->boxView
-                                               : m_window->tagView;
+    const GridPlaces places = m_window->gridPlaces();
+    platform::View *view = grid == Grid::Photo ? places.photoView : grid == Grid::Box ? places.boxView : places.tagView;
     return qobject_cast<MUPhotoView *>(view);
 }
 
@@ -714,8 +540,9 @@ void AppController::temporarilyScrollVisibleGrid()
 {
     if (!m_window)
         return;
-    KXScrollView *scrollView = m_viewSwitch->isPhotoGrid() ? m_window->photoScrollView
-        : m_viewSwitch->isFaceGrid()                       ? m_window->boxScrollView
+    const GridPlaces places = m_window->gridPlaces();
+    KXScrollView *scrollView = m_viewSwitch->isPhotoGrid() ? places.photoScrollView
+        : m_viewSwitch->isFaceGrid()                       ? places.boxScrollView
                                                            : nullptr;
     if (scrollView && scrollView->verticalScroller())
         scrollView->verticalScroller()->temporarilyScrolling();

@@ -8,10 +8,11 @@
 
 void BreadCrumbButtons::wire(MainWindow &window, MenuCommands &commands)
 {
-    KXBreadCrumbView *bar = window.breadCrumbView;
+    KXBreadCrumbView *bar = window.gridPlaces().breadCrumbView;
     const KXBreadCrumbView::Controls &controls = bar->controls();
     // The play and full-screen buttons stay pressed while their mode runs; the commands turn them back.
-    commands.setBreadCrumbButtons(window.fullscreenButton, window.playButton);
+    commands.setBreadCrumbButtons(qobject_cast<platform::Button *>(controls.fullScreenButton),
+                                  qobject_cast<platform::Button *>(controls.playSlideShowButton));
     const auto send = [&commands](platform::View *view, MenuCommand command) {
         if (auto *button = qobject_cast<platform::Button *>(view))
             button->setAction([&commands, command, button](platform::Control *) {

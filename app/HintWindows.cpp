@@ -110,26 +110,31 @@ HintWindows::Placement HintWindows::placement(Hint hint)
     }
 }
 
+KXButton *HintWindows::breadCrumbButton(const char *name) const
+{
+    return qobject_cast<KXButton *>(m_window->control(QLatin1String(name)));
+}
+
 KXButton *HintWindows::button(Hint hint) const
 {
     switch (hint) {
     case Hint::Toggle:
-        return m_window->viewModeButton;
+        return m_window->viewModeButton();
     case Hint::VisualSearchToggle:
-        return m_window->finderAndOrButton;
+        return m_window->finderAndOrButton();
     case Hint::VisualSearchClear:
-        return m_window->finderClearButton;
+        return m_window->finderClearButton();
     case Hint::Rotate:
-        return m_window->rotateButton;
+        return breadCrumbButton("breadCrumb.rotate");
     case Hint::Fullscreen:
-        return m_window->fullscreenButton;
+        return breadCrumbButton("breadCrumb.fullScreen");
     case Hint::Slideshow:
-        return m_window->playButton;
+        return breadCrumbButton("breadCrumb.play");
     case Hint::ShowHideBoxes:
-        return m_window->facesButton;
+        return breadCrumbButton("breadCrumb.showFaces");
     case Hint::TrashPhoto:
     case Hint::DeleteBox:
-        return m_window->trashDeleteButton;
+        return breadCrumbButton("breadCrumb.trash");
     }
     return nullptr;
 }

@@ -54,6 +54,8 @@ public:
 
 private:
     KXButton *button(Hint hint) const;
+    // The breadcrumb bar's button of that name among the window's controls.
+    KXButton *breadCrumbButton(const char *name) const;
 
     MainWindow *m_window;
     std::map<Hint, std::shared_ptr<MAAttachedWindow>> m_bubbles;

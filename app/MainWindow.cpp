@@ -12,6 +12,7 @@
 #include <KXFilmstrip.h>
 #include <KXSinglePhotoView.h>
 #include <KXTextTaggingView.h>
+#include <MUPhotoView.h>
 #include <PhotoView.h>
 #include <TagView.h>
 #include <TrashView.h>
@@ -19,6 +20,7 @@
 #include <Button.h>
 #include <Image.h>
 #include <ImageView.h>
+#include <KXAnimation.h>
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
 #include <KXButton.h>
@@ -36,6 +38,7 @@
 #include <KXSlider.h>
 #include <MainThread.h>
 #include <NSImageViewAnimated.h>
+#include <ObjectManager.h>
 #include <Pasteboard.h>
 #include <TextField.h>
 #include <UserDefaults.h>
@@ -138,8 +141,84 @@ KXScrollView *gridScrollView(const QRectF &frame)
 
 } // namespace
 
+struct MainWindow::Private
+{
+    MainTabView *mainTabView = nullptr;
+    platform::View *sliderTabView = nullptr;
+    KXBackgroundView *switchBackground = nullptr;
+    KXButton *viewModeButton = nullptr;
+    platform::ImageView *photoModeImage = nullptr;
+    platform::ImageView *faceModeImage = nullptr;
+    KXSlider *photoSlider = nullptr;
+    KXSlider *faceSlider = nullptr;
+    platform::TextField *searchField = nullptr;
+    // Thin strips along the header's foot under which the header's shadows hang: a long one over each column
+    // and a short fading end at each side of the window.
+    platform::View *headerLeftShadowPlaceholder = nullptr;
+    platform::View *headerTinyLeftShadowPlaceholder = nullptr;
+    platform::View *headerRightShadowPlaceholder = nullptr;
+    platform::View *headerTinyRightShadowPlaceholder = nullptr;
+
+    KXBreadCrumbView *breadCrumbView = nullptr;
+    KXRulerView *rulerView = nullptr;
+    KXLeftColumn *leftColumn = nullptr;
+    KXRightColumn *rightColumn = nullptr;
+    KXResizeStripes *resizeStripes = nullptr;
+    platform::View *bottomButtonView = nullptr;
+    platform::View *bottomRightButtonView = nullptr;
+    platform::Button *previewButton = nullptr;
+    platform::Button *shareButton = nullptr;
+    platform::Button *trashButton = nullptr;
+    platform::TextField *photoStatusText = nullptr;
+    platform::View *autosharingPhotosView = nullptr;
+    platform::TextField *autosharingTextField = nullptr;
+
+    KXScrollView *photoScrollView = nullptr;
+    platform::View *photoView = nullptr;
+    KXScrollView *boxScrollView = nullptr;
+    platform::View *boxView = nullptr;
+    KXScrollView *tagScrollView = nullptr;
+    platform::View *tagView = nullptr;
+    KXScrollView *trashScrollView = nullptr;
+    platform::View *trashView = nullptr;
+    platform::View *photoSinglePhotoView = nullptr;
+    platform::View *boxSinglePhotoView = nullptr;
+    KXBackgroundView *photoFilmstripBackground = nullptr;
+    KXBackgroundView *boxFilmstripBackground = nullptr;
+    platform::View *photoFilmstrip = nullptr;
+    platform::View *boxFilmstrip = nullptr;
+    // Beside each filmstrip: the shown photo's rating, lowered by the left segment and raised by the right one.
+    KXSegmentedControl *photoToolbarRating = nullptr;
+    KXSegmentedControl *boxToolbarRating = nullptr;
+    // The tag grid's switch between its pictures alone (left) and its pictures with their names (right).
+    KXSegmentedControl *tagTextButtons = nullptr;
+    platform::View *vSearchView = nullptr;
+    KXBackgroundView *vSearchBackground = nullptr;
+    // The panel that closes over the visual-search tray while the faces show, and the tray's two buttons
+    // (all or any of the tray's people; empty the tray), which the closed panel hides.
+    KXGarageDoorBackgroundView *garageDoorBackground = nullptr;
+    KXButton *finderAndOrButton = nullptr;
+    KXButton *finderClearButton = nullptr;
+
+    LibrarySetupView *librarySetupBackground = nullptr;
+    platform::Button *managedLibraryButton = nullptr; // tag 0
+    platform::Button *iPhotoLibraryButton = nullptr; // tag 1
+    platform::TextField *libraryLoadText = nullptr;
+    LibraryLoadingIndicator *libraryProgress = nullptr;
+
+    KXPopupWindow *savingWindow = nullptr;
+    platform::TextField *autosavingLibraryProgressIndicator = nullptr;
+
+    // Where the left column's right edge is as the window is built.
+    double split = 0;
+    SwitchSteps steps;
+    // Controls that others built into the window (the share tray's), by name; gone with their widgets.
+    QList<std::pair<QString, QPointer<QWidget>>> addedControls;
+};
+
 MainWindow::MainWindow(const QRectF &contentRect)
     : PolishedWindow(contentRect)
+    , d(std::make_unique<Private>())
 {
     setWindowTitle(QStringLiteral("Corvane"));
     // A screen smaller than the minimum gets a window that it holds whole.
@@ -148,7 +227,7 @@ MainWindow::MainWindow(const QRectF &contentRect)
     setContentView(content);
     // The left column keeps the width the user gave it last time, as far as this window holds it.
     const double saved = platform::UserDefaults::standardUserDefaults().doubleForKey(KXLeftColumn::SavedWidthKey);
-    m_split = std::round(KXLeftColumn::widthWithinWindow(
+    d->split = std::round(KXLeftColumn::widthWithinWindow(
         saved > 0 && std::isfinite(saved) ? saved : contentRect.width() * LeftColumnShare, contentRect.width(),
         KXResizeStripes::RightColumnViewMinimumWidth));
     buildHeader(content);
@@ -157,7 +236,7 @@ MainWindow::MainWindow(const QRectF &contentRect)
     buildBreadCrumb(content);
     buildSavingWindow();
     // Built: the column takes the width the user left it at and keeps every new width from now on.
-    leftColumn->awakeFromNib();
+    d->leftColumn->awakeFromNib();
 }
 
 MainWindow::~MainWindow() = default;
@@ -184,7 +263,7 @@ void MainWindow::showFaceMode(std::function<FaceMode()> mode)
             return;
         FaceModeShown &shown = *self->m_faceMode;
         const std::function<FaceMode()> wanted = std::exchange(shown.wanted, nullptr);
-        platform::ImageView *image = self->faceModeImage;
+        platform::ImageView *image = self->d->faceModeImage;
         if (!image)
             return;
         const FaceMode mode = wanted();
@@ -208,42 +287,66 @@ void MainWindow::showFaceMode(std::function<FaceMode()> mode)
     });
 }
 
+GridPlaces MainWindow::gridPlaces() const
+{
+    GridPlaces places;
+    places.window = const_cast<MainWindow *>(this);
+    places.photoScrollView = d->photoScrollView;
+    places.photoView = d->photoView;
+    places.boxScrollView = d->boxScrollView;
+    places.boxView = d->boxView;
+    places.trashScrollView = d->trashScrollView;
+    places.trashView = d->trashView;
+    places.tagScrollView = d->tagScrollView;
+    places.tagView = d->tagView;
+    places.photoSinglePhotoView = d->photoSinglePhotoView;
+    places.boxSinglePhotoView = d->boxSinglePhotoView;
+    places.photoFilmstrip = d->photoFilmstrip;
+    places.boxFilmstrip = d->boxFilmstrip;
+    places.photoFilmstripBackground = d->photoFilmstripBackground;
+    places.boxFilmstripBackground = d->boxFilmstripBackground;
+    places.breadCrumbView = d->breadCrumbView;
+    places.vSearchView = d->vSearchView;
+    places.librarySetupBackground = d->librarySetupBackground;
+    return places;
+}
+
 void MainWindow::buildHeader(View *content)
 {
     const QSizeF size = content->frame().size();
     const double top = size.height() - KXHeaderSize;
     // Where a control of the given height sits, centred in the header under the menu bar.
     const auto centred = [top](double height) { return top + std::floor((KXHeaderSize - MenuBarHeight - height) / 2); };
-    switchBackground = new KXBackgroundView(QRectF(20, centred(32), 150, 32));
-    switchBackground->setLeftImage(art("background_switch_left"));
-    switchBackground->setBackgroundImage(art("background_switch_middle"));
-    switchBackground->setRightImage(art("background_switch_right"));
-    switchBackground->setAutoresizingMask(View::ViewMinYMargin);
-    photoModeImage = new platform::ImageView(QRectF(8, 4, 60, 24));
-    photoModeImage->setImage(art("rocker_photos_on").toQImage());
-    faceModeImage = new platform::ImageView(QRectF(82, 4, 60, 24));
-    faceModeImage->setImage(art("rocker_faces_off_pulse_0").toQImage());
-    viewModeButton = imageButton("rocker_button", QRectF(0, 0, 150, 32), platform::PushOnPushOffButton);
-    for (View *v : std::initializer_list<View *> {photoModeImage, faceModeImage, viewModeButton})
-        switchBackground->addSubview(v);
-    content->addSubview(switchBackground);
+    d->switchBackground = new KXBackgroundView(QRectF(20, centred(32), 150, 32));
+    d->switchBackground->setLeftImage(art("background_switch_left"));
+    d->switchBackground->setBackgroundImage(art("background_switch_middle"));
+    d->switchBackground->setRightImage(art("background_switch_right"));
+    d->switchBackground->setAutoresizingMask(View::ViewMinYMargin);
+    d->photoModeImage = new platform::ImageView(QRectF(8, 4, 60, 24));
+    d->photoModeImage->setImage(art("rocker_photos_on").toQImage());
+    d->faceModeImage = new platform::ImageView(QRectF(82, 4, 60, 24));
+    d->faceModeImage->setImage(art("rocker_faces_off_pulse_0").toQImage());
+    d->viewModeButton = imageButton("rocker_button", QRectF(0, 0, 150, 32), platform::PushOnPushOffButton);
+    for (View *v : std::initializer_list<View *> {d->photoModeImage, d->faceModeImage, d->viewModeButton})
+        d->switchBackground->addSubview(v);
+    content->addSubview(d->switchBackground);
 
-    sliderTabView = new View(QRectF(200, centred(22), 160, 22));
-    sliderTabView->setAutoresizingMask(View::ViewMinYMargin);
-    photoSlider = new KXSlider(QRectF(0, 0, 160, 22));
-    photoSlider->setMinImage(art("zoom_photo_sm"));
-    photoSlider->setMaxImage(art("zoom_photo_lg"));
-    faceSlider = new KXSlider(QRectF(0, 0, 160, 22));
-    faceSlider->setMinImage(art("zoom_faces_sm"));
-    faceSlider->setMaxImage(art("zoom_faces_lg"));
-    faceSlider->setHidden(true);
-    sliderTabView->addSubview(photoSlider);
-    sliderTabView->addSubview(faceSlider);
-    content->addSubview(sliderTabView);
+    d->sliderTabView = new View(QRectF(200, centred(22), 160, 22));
+    d->sliderTabView->setAutoresizingMask(View::ViewMinYMargin);
+    d->photoSlider = new KXSlider(QRectF(0, 0, 160, 22));
+    d->photoSlider->setMinImage(art("zoom_photo_sm"));
+    d->photoSlider->setMaxImage(art("zoom_photo_lg"));
+    d->faceSlider = new KXSlider(QRectF(0, 0, 160, 22));
+    d->faceSlider->setMinImage(art("zoom_faces_sm"));
+    d->faceSlider->setMaxImage(art("zoom_faces_lg"));
+    d->faceSlider->setHidden(true);
+    d->sliderTabView->addSubview(d->photoSlider);
+    d->sliderTabView->addSubview(d->faceSlider);
+    content->addSubview(d->sliderTabView);
 
-    searchField = new platform::TextField(QRectF(size.width() - 240, centred(22), 220, 22));
-    searchField->setAutoresizingMask(View::ViewMinXMargin | View::ViewMinYMargin);
-    content->addSubview(searchField);
+    d->searchField = new platform::TextField(QRectF(size.width() - 240, centred(22), 220, 22));
+    d->searchField->setAutoresizingMask(View::ViewMinXMargin | View::ViewMinYMargin);
+    content->addSubview(d->searchField);
 
     constexpr double ShadowHeight = 6, TinyShadowWidth = 12;
     const auto placeholder = [&](double x, double width, unsigned mask) {
@@ -252,11 +355,11 @@ void MainWindow::buildHeader(View *content)
         content->addSubview(strip);
         return strip;
     };
-    headerTinyLeftShadowPlaceholder = placeholder(0, TinyShadowWidth, 0);
-    headerLeftShadowPlaceholder = placeholder(TinyShadowWidth, m_split - TinyShadowWidth, View::ViewWidthSizable);
-    headerRightShadowPlaceholder
-        = placeholder(m_split, size.width() - m_split - TinyShadowWidth, View::ViewWidthSizable | View::ViewMinXMargin);
-    headerTinyRightShadowPlaceholder
+    d->headerTinyLeftShadowPlaceholder = placeholder(0, TinyShadowWidth, 0);
+    d->headerLeftShadowPlaceholder = placeholder(TinyShadowWidth, d->split - TinyShadowWidth, View::ViewWidthSizable);
+    d->headerRightShadowPlaceholder = placeholder(d->split, size.width() - d->split - TinyShadowWidth,
+                                                  View::ViewWidthSizable | View::ViewMinXMargin);
+    d->headerTinyRightShadowPlaceholder
         = placeholder(size.width() - TinyShadowWidth, TinyShadowWidth, View::ViewMinXMargin);
 }
 
@@ -266,47 +369,47 @@ void MainWindow::buildColumns(View *content)
     // the top of the left column's grids, which leave room for it.
     const QSizeF size = content->frame().size();
     const double height = size.height() - KXHeaderSize - BottomStripHeight;
-    leftColumn = new KXLeftColumn(QRectF(0, BottomStripHeight, m_split, height));
-    leftColumn->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
-    mainTabView = new MainTabView(QRectF(0, 0, m_split, height));
-    mainTabView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
-    leftColumn->addSubview(mainTabView);
+    d->leftColumn = new KXLeftColumn(QRectF(0, BottomStripHeight, d->split, height));
+    d->leftColumn->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    d->mainTabView = new MainTabView(QRectF(0, 0, d->split, height));
+    d->mainTabView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    d->leftColumn->addSubview(d->mainTabView);
     buildTabs();
 
     // The left column lays out the right column, the handle and the bottom strips whenever its frame is set,
     // also when the window resizes it; resizing them on their own as well would move them twice.
-    rightColumn = new KXRightColumn(QRectF(m_split, BottomStripHeight, size.width() - m_split, height));
+    d->rightColumn = new KXRightColumn(QRectF(d->split, BottomStripHeight, size.width() - d->split, height));
     buildRightColumn();
 
-    resizeStripes = new KXResizeStripes(QRectF(m_split - 5, BottomStripHeight, 10, height));
-    resizeStripes->setImage(art("column_resize_stripes").toQImage());
-    resizeStripes->setImageScaling(platform::ImageView::ScaleNone);
-    for (View *v : std::initializer_list<View *> {leftColumn, rightColumn, resizeStripes})
+    d->resizeStripes = new KXResizeStripes(QRectF(d->split - 5, BottomStripHeight, 10, height));
+    d->resizeStripes->setImage(art("column_resize_stripes").toQImage());
+    d->resizeStripes->setImageScaling(platform::ImageView::ScaleNone);
+    for (View *v : std::initializer_list<View *> {d->leftColumn, d->rightColumn, d->resizeStripes})
         content->addSubview(v);
-    resizeStripes->setLeftColumnView(leftColumn);
-    resizeStripes->setRightColumnView(rightColumn);
-    rightColumn->setResizeStripes(resizeStripes);
+    d->resizeStripes->setLeftColumnView(d->leftColumn);
+    d->resizeStripes->setRightColumnView(d->rightColumn);
+    d->rightColumn->setResizeStripes(d->resizeStripes);
 }
 
 void MainWindow::buildTabs()
 {
     // In the order of the tab numbers.
-    View *photoTab = gridTab(&photoScrollView, makePhotoView(QRectF(0, 0, m_split, 600)));
-    mainTabView->addTabViewItem(photoTab);
-    photoView = photoScrollView->documentView();
-    mainTabView->addTabViewItem(gridTab(&boxScrollView, makeBoxView(QRectF(0, 0, m_split, 600))));
-    boxView = boxScrollView->documentView();
-    mainTabView->addTabViewItem(loadingTab());
-    mainTabView->addTabViewItem(singlePhotoTab(false));
-    mainTabView->addTabViewItem(singlePhotoTab(true));
-    mainTabView->addTabViewItem(gridTab(&trashScrollView, makeTrashView(QRectF(0, 0, m_split, 600))));
-    trashView = trashScrollView->documentView();
-    mainTabView->addTabViewItem(librarySetupTab());
+    View *photoTab = gridTab(&d->photoScrollView, makePhotoView(QRectF(0, 0, d->split, 600)));
+    d->mainTabView->addTabViewItem(photoTab);
+    d->photoView = d->photoScrollView->documentView();
+    d->mainTabView->addTabViewItem(gridTab(&d->boxScrollView, makeBoxView(QRectF(0, 0, d->split, 600))));
+    d->boxView = d->boxScrollView->documentView();
+    d->mainTabView->addTabViewItem(loadingTab());
+    d->mainTabView->addTabViewItem(singlePhotoTab(false));
+    d->mainTabView->addTabViewItem(singlePhotoTab(true));
+    d->mainTabView->addTabViewItem(gridTab(&d->trashScrollView, makeTrashView(QRectF(0, 0, d->split, 600))));
+    d->trashView = d->trashScrollView->documentView();
+    d->mainTabView->addTabViewItem(librarySetupTab());
 }
 
 View *MainWindow::gridTab(KXScrollView **scrollView, View *grid)
 {
-    const QRectF area = mainTabView->bounds();
+    const QRectF area = d->mainTabView->bounds();
     auto *item = new View(area);
     *scrollView = gridScrollView(area);
     grid->setAutoresizingMask(View::ViewWidthSizable);
@@ -321,7 +424,7 @@ View *MainWindow::gridTab(KXScrollView **scrollView, View *grid)
 
 View *MainWindow::singlePhotoTab(bool tagger)
 {
-    const QRectF area = mainTabView->bounds();
+    const QRectF area = d->mainTabView->bounds();
     auto *item = new View(area);
     // The filmstrip runs along the top; the breadcrumb bar floats under it, over the room the photo view
     // leaves above its photo.
@@ -350,35 +453,35 @@ View *MainWindow::singlePhotoTab(bool tagger)
     single->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     item->addSubview(single);
     item->addSubview(strip);
-    (tagger ? boxFilmstripBackground : photoFilmstripBackground) = strip;
-    (tagger ? boxFilmstrip : photoFilmstrip) = filmstrip;
-    (tagger ? boxToolbarRating : photoToolbarRating) = rating;
-    (tagger ? boxSinglePhotoView : photoSinglePhotoView) = single;
+    (tagger ? d->boxFilmstripBackground : d->photoFilmstripBackground) = strip;
+    (tagger ? d->boxFilmstrip : d->photoFilmstrip) = filmstrip;
+    (tagger ? d->boxToolbarRating : d->photoToolbarRating) = rating;
+    (tagger ? d->boxSinglePhotoView : d->photoSinglePhotoView) = single;
     return item;
 }
 
 View *MainWindow::loadingTab()
 {
-    const QRectF area = mainTabView->bounds();
+    const QRectF area = d->mainTabView->bounds();
     auto *item = new SolidBackgroundView(area, QColor(38, 38, 38));
     const double middle = area.height() / 2;
-    libraryLoadText = label(QRectF(0, middle, area.width(), 24), tr("Loading Library ..."), 15, true);
-    libraryLoadText->setAlignment(platform::TextAlignment::Center);
-    libraryLoadText->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin | View::ViewMaxYMargin);
-    libraryProgress = new LibraryLoadingIndicator(QRectF(area.width() / 2 - 100, middle - 30, 200, 12));
-    libraryProgress->setAutoresizingMask(View::ViewMinXMargin | View::ViewMaxXMargin | View::ViewMinYMargin
-                                         | View::ViewMaxYMargin);
-    item->addSubview(libraryLoadText);
-    item->addSubview(libraryProgress);
+    d->libraryLoadText = label(QRectF(0, middle, area.width(), 24), tr("Loading Library ..."), 15, true);
+    d->libraryLoadText->setAlignment(platform::TextAlignment::Center);
+    d->libraryLoadText->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin | View::ViewMaxYMargin);
+    d->libraryProgress = new LibraryLoadingIndicator(QRectF(area.width() / 2 - 100, middle - 30, 200, 12));
+    d->libraryProgress->setAutoresizingMask(View::ViewMinXMargin | View::ViewMaxXMargin | View::ViewMinYMargin
+                                            | View::ViewMaxYMargin);
+    item->addSubview(d->libraryLoadText);
+    item->addSubview(d->libraryProgress);
     return item;
 }
 
 View *MainWindow::librarySetupTab()
 {
-    const QRectF area = mainTabView->bounds();
-    librarySetupBackground = new LibrarySetupView(area);
-    librarySetupBackground->setBackgroundImage(art("pattern_dot"));
-    librarySetupBackground->setBackgroundColor(QColor(45, 45, 45));
+    const QRectF area = d->mainTabView->bounds();
+    d->librarySetupBackground = new LibrarySetupView(area);
+    d->librarySetupBackground->setBackgroundImage(art("pattern_dot"));
+    d->librarySetupBackground->setBackgroundColor(QColor(45, 45, 45));
     const double middle = area.height() / 2, centre = area.width() / 2;
     const unsigned floating = View::ViewMinXMargin | View::ViewMaxXMargin | View::ViewMinYMargin | View::ViewMaxYMargin;
     auto *title = label(QRectF(0, middle + 70, area.width(), 28), tr("Welcome to Corvane"), 20, true);
@@ -387,100 +490,101 @@ View *MainWindow::librarySetupTab()
     auto *text = label(QRectF(0, middle + 30, area.width(), 36), tr("Where should Corvane find your photos?"), 13);
     text->setAlignment(platform::TextAlignment::Center);
     text->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin | View::ViewMaxYMargin);
-    managedLibraryButton
+    d->managedLibraryButton
         = textButton(QRectF(centre - 170, middle - 20, 340, 32), tr("Import photos into a Corvane library"), 0);
-    iPhotoLibraryButton
+    d->iPhotoLibraryButton
         = textButton(QRectF(centre - 170, middle - 64, 340, 32), tr("Synchronize with an iPhoto library"), 1);
-    for (View *v : std::initializer_list<View *> {title, text, managedLibraryButton, iPhotoLibraryButton}) {
+    for (View *v : std::initializer_list<View *> {title, text, d->managedLibraryButton, d->iPhotoLibraryButton}) {
         if (v != title && v != text)
             v->setAutoresizingMask(floating);
-        librarySetupBackground->addSubview(v);
+        d->librarySetupBackground->addSubview(v);
     }
-    return librarySetupBackground;
+    return d->librarySetupBackground;
 }
 
 void MainWindow::buildRightColumn()
 {
-    const QRectF area = rightColumn->bounds();
+    const QRectF area = d->rightColumn->bounds();
     auto *tray = new View(QRectF(0, 0, area.width(), SearchTrayHeight));
     tray->setAutoresizingMask(View::ViewWidthSizable);
-    vSearchBackground = new KXBackgroundView(tray->bounds());
-    vSearchBackground->setBackgroundImage(art("pattern_dot"));
-    vSearchBackground->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    d->vSearchBackground = new KXBackgroundView(tray->bounds());
+    d->vSearchBackground->setBackgroundImage(art("pattern_dot"));
+    d->vSearchBackground->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     // The tray's buttons sit in a strip along its foot, under the tags.
-    vSearchView = makeSearchTray(tray->bounds().adjusted(8, 34, -8, -8));
-    vSearchView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
-    finderAndOrButton = new KXButton(QRectF(8, 6, 64, 22));
-    finderAndOrButton->setImage(trayButtonStrip(tr("Any"), tr("All"), finderAndOrButton->frame().size()));
-    finderAndOrButton->setButtonType(platform::PushOnPushOffButton);
-    finderClearButton = new KXButton(QRectF(area.width() - 72, 6, 64, 22));
-    finderClearButton->setImage(trayButtonStrip(tr("Clear"), tr("Clear"), finderClearButton->frame().size()));
-    finderClearButton->setButtonType(platform::MomentaryChangeButton);
-    finderClearButton->setAutoresizingMask(View::ViewMinXMargin);
+    d->vSearchView = makeSearchTray(tray->bounds().adjusted(8, 34, -8, -8));
+    d->vSearchView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    d->finderAndOrButton = new KXButton(QRectF(8, 6, 64, 22));
+    d->finderAndOrButton->setImage(trayButtonStrip(tr("Any"), tr("All"), d->finderAndOrButton->frame().size()));
+    d->finderAndOrButton->setButtonType(platform::PushOnPushOffButton);
+    d->finderClearButton = new KXButton(QRectF(area.width() - 72, 6, 64, 22));
+    d->finderClearButton->setImage(trayButtonStrip(tr("Clear"), tr("Clear"), d->finderClearButton->frame().size()));
+    d->finderClearButton->setButtonType(platform::MomentaryChangeButton);
+    d->finderClearButton->setAutoresizingMask(View::ViewMinXMargin);
     // Open: just above the tray, out of sight (the tray clips it).
-    garageDoorBackground = new KXGarageDoorBackgroundView(tray->bounds().translated(0, GarageDoorTravel));
-    garageDoorBackground->setBackgroundImage(art("garage_door"));
-    garageDoorBackground->setAutoresizingMask(View::ViewWidthSizable);
-    for (View *v : std::initializer_list<View *> {vSearchBackground, vSearchView, finderAndOrButton, finderClearButton,
-                                                  garageDoorBackground})
+    d->garageDoorBackground = new KXGarageDoorBackgroundView(tray->bounds().translated(0, GarageDoorTravel));
+    d->garageDoorBackground->setBackgroundImage(art("garage_door"));
+    d->garageDoorBackground->setAutoresizingMask(View::ViewWidthSizable);
+    for (View *v : std::initializer_list<View *> {d->vSearchBackground, d->vSearchView, d->finderAndOrButton,
+                                                  d->finderClearButton, d->garageDoorBackground})
         tray->addSubview(v);
 
     const QRectF gridArea(0, SearchTrayHeight, area.width(), area.height() - SearchTrayHeight);
-    tagScrollView = gridScrollView(gridArea);
-    tagView = makeTagView(QRectF(QPointF(), gridArea.size()));
-    tagView->setAutoresizingMask(View::ViewWidthSizable);
-    static_cast<TagView *>(tagView)->placeInScrollView(tagScrollView);
-    rightColumn->addSubview(tagScrollView);
-    rightColumn->addSubview(tray);
+    d->tagScrollView = gridScrollView(gridArea);
+    d->tagView = makeTagView(QRectF(QPointF(), gridArea.size()));
+    d->tagView->setAutoresizingMask(View::ViewWidthSizable);
+    static_cast<TagView *>(d->tagView)->placeInScrollView(d->tagScrollView);
+    d->rightColumn->addSubview(d->tagScrollView);
+    d->rightColumn->addSubview(tray);
 }
 
 void MainWindow::buildBottomStrip(View *content)
 {
     const double width = content->frame().width();
-    bottomButtonView = new View(QRectF(0, 0, m_split, BottomStripHeight));
-    photoStatusText = label(QRectF(0, 8, m_split, 16), QString(), 11);
-    photoStatusText->setAlignment(platform::TextAlignment::Center);
-    photoStatusText->setAutoresizingMask(View::ViewWidthSizable);
-    bottomButtonView->addSubview(photoStatusText);
+    d->bottomButtonView = new View(QRectF(0, 0, d->split, BottomStripHeight));
+    d->photoStatusText = label(QRectF(0, 8, d->split, 16), QString(), 11);
+    d->photoStatusText->setAlignment(platform::TextAlignment::Center);
+    d->photoStatusText->setAutoresizingMask(View::ViewWidthSizable);
+    d->bottomButtonView->addSubview(d->photoStatusText);
 
-    trashButton = glyphButton("button_trash_template", QRectF(8, 4, 30, 24), platform::MomentaryChangeButton);
-    bottomButtonView->addSubview(trashButton);
+    d->trashButton = glyphButton("button_trash_template", QRectF(8, 4, 30, 24), platform::MomentaryChangeButton);
+    d->bottomButtonView->addSubview(d->trashButton);
 
     // The preview button sits at the window's right edge; the strip of the right column ends at it.
-    previewButton
+    d->previewButton
         = glyphButton("button_preview_template", QRectF(width - 42, 4, 30, 24), platform::PushOnPushOffButton);
-    previewButton->setAutoresizingMask(View::ViewMinXMargin);
-    const double right = previewButton->frame().x() - m_split;
-    bottomRightButtonView = new View(QRectF(m_split, 0, right, BottomStripHeight));
-    shareButton = glyphButton("button_share_template", QRectF(right - 36, 4, 30, 24), platform::MomentaryChangeButton);
-    shareButton->setAutoresizingMask(View::ViewMinXMargin);
+    d->previewButton->setAutoresizingMask(View::ViewMinXMargin);
+    const double right = d->previewButton->frame().x() - d->split;
+    d->bottomRightButtonView = new View(QRectF(d->split, 0, right, BottomStripHeight));
+    d->shareButton
+        = glyphButton("button_share_template", QRectF(right - 36, 4, 30, 24), platform::MomentaryChangeButton);
+    d->shareButton->setAutoresizingMask(View::ViewMinXMargin);
     // The tag grid's switch at the strip's left end; the autosharing line, centred, keeps clear of it.
-    tagTextButtons = stripSegments({"button_tag_text_left", "button_tag_text_right"}, 0, TagTextButtonsHeight);
-    tagTextButtons->setFrameOrigin(QPointF(8, std::floor((BottomStripHeight - TagTextButtonsHeight) / 2)));
-    const double sharingWidth = right - 60 - 2 * (tagTextButtons->frame().width() + 8);
-    autosharingPhotosView = new View(QRectF(8, 4, sharingWidth, 24));
-    autosharingPhotosView->setHidden(true);
-    autosharingTextField = label(QRectF(0, 4, sharingWidth, 16), QString(), 11);
-    autosharingPhotosView->addSubview(autosharingTextField);
-    bottomRightButtonView->addSubview(tagTextButtons);
-    bottomRightButtonView->addSubview(shareButton);
-    bottomRightButtonView->addSubview(autosharingPhotosView);
-    content->addSubview(bottomButtonView);
-    content->addSubview(bottomRightButtonView);
+    d->tagTextButtons = stripSegments({"button_tag_text_left", "button_tag_text_right"}, 0, TagTextButtonsHeight);
+    d->tagTextButtons->setFrameOrigin(QPointF(8, std::floor((BottomStripHeight - TagTextButtonsHeight) / 2)));
+    const double sharingWidth = right - 60 - 2 * (d->tagTextButtons->frame().width() + 8);
+    d->autosharingPhotosView = new View(QRectF(8, 4, sharingWidth, 24));
+    d->autosharingPhotosView->setHidden(true);
+    d->autosharingTextField = label(QRectF(0, 4, sharingWidth, 16), QString(), 11);
+    d->autosharingPhotosView->addSubview(d->autosharingTextField);
+    d->bottomRightButtonView->addSubview(d->tagTextButtons);
+    d->bottomRightButtonView->addSubview(d->shareButton);
+    d->bottomRightButtonView->addSubview(d->autosharingPhotosView);
+    content->addSubview(d->bottomButtonView);
+    content->addSubview(d->bottomRightButtonView);
     // The strip of the right column ends at the preview button: the button follows the window's edge before
     // the left column lays the strip out.
-    content->addSubviewPositioned(previewButton, platform::View::Below, leftColumn);
-    leftColumn->setOutlets({resizeStripes, rightColumn, bottomButtonView, bottomRightButtonView, previewButton,
-                            autosharingPhotosView, autosharingTextField});
+    content->addSubviewPositioned(d->previewButton, platform::View::Below, d->leftColumn);
+    d->leftColumn->setOutlets({d->resizeStripes, d->rightColumn, d->bottomButtonView, d->bottomRightButtonView,
+                               d->previewButton, d->autosharingPhotosView, d->autosharingTextField});
 }
 
 void MainWindow::buildBreadCrumb(View *content)
 {
     const double top = content->frame().height() - KXHeaderSize;
     // Until the shell places them for the shown view: over the top of the left column.
-    const BreadCrumbPlacement::Frames place = BreadCrumbPlacement::overGrid(top, m_split, BreadCrumbHeight);
-    breadCrumbView = new KXBreadCrumbView(place.breadCrumb);
-    breadCrumbView->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
+    const BreadCrumbPlacement::Frames place = BreadCrumbPlacement::overGrid(top, d->split, BreadCrumbHeight);
+    d->breadCrumbView = new KXBreadCrumbView(place.breadCrumb);
+    d->breadCrumbView->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
     KXBreadCrumbView::Controls c;
     const auto button
         = [](const char *image) { return imageButton(image, QRectF(0, 0, 28, 22), platform::MomentaryChangeButton); };
@@ -507,33 +611,28 @@ void MainWindow::buildBreadCrumb(View *content)
     for (View *control :
          {c.playSlideShowButton, c.fullScreenButton, c.showFacesButton, c.separator, c.ratingView, c.rotateButton,
           c.trashButton, c.taggingProgressBar, c.leftButton, c.rightButton, c.emptyTrashButton, c.editButton})
-        breadCrumbView->addSubview(control);
-    breadCrumbView->setControls(c);
-    playButton = static_cast<KXButton *>(c.playSlideShowButton);
-    fullscreenButton = static_cast<KXButton *>(c.fullScreenButton);
-    facesButton = static_cast<KXButton *>(c.showFacesButton);
-    rotateButton = static_cast<KXButton *>(c.rotateButton);
-    trashDeleteButton = static_cast<KXButton *>(c.trashButton);
-    rulerView = new KXRulerView(place.ruler);
-    rulerView->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
+        d->breadCrumbView->addSubview(control);
+    d->breadCrumbView->setControls(c);
+    d->rulerView = new KXRulerView(place.ruler);
+    d->rulerView->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
     // The window's content view carries both, above the columns.
-    content->addSubview(rulerView);
-    content->addSubview(breadCrumbView);
-    breadCrumbView->awakeFromNib();
-    breadCrumbView->setFrameOrigin(place.breadCrumb.topLeft());
+    content->addSubview(d->rulerView);
+    content->addSubview(d->breadCrumbView);
+    d->breadCrumbView->awakeFromNib();
+    d->breadCrumbView->setFrameOrigin(place.breadCrumb.topLeft());
 }
 
 void MainWindow::buildSavingWindow()
 {
-    savingWindow = new KXPopupWindow(QRectF(0, 0, 300, 90));
+    d->savingWindow = new KXPopupWindow(QRectF(0, 0, 300, 90));
     auto *panel = new SolidBackgroundView(QRectF(0, 0, 300, 90), QColor(20, 20, 22, 235));
     auto *text = label(QRectF(0, 50, 300, 22), tr("Saving Library..."), 14, true);
     text->setAlignment(platform::TextAlignment::Center);
-    autosavingLibraryProgressIndicator = label(QRectF(0, 22, 300, 18), tr("Please wait"), 11);
-    autosavingLibraryProgressIndicator->setAlignment(platform::TextAlignment::Center);
+    d->autosavingLibraryProgressIndicator = label(QRectF(0, 22, 300, 18), tr("Please wait"), 11);
+    d->autosavingLibraryProgressIndicator->setAlignment(platform::TextAlignment::Center);
     panel->addSubview(text);
-    panel->addSubview(autosavingLibraryProgressIndicator);
-    savingWindow->setContentView(panel);
+    panel->addSubview(d->autosavingLibraryProgressIndicator);
+    d->savingWindow->setContentView(panel);
 }
 
 // --- The views later work builds. Each is made here and nowhere else.
@@ -586,4 +685,532 @@ View *MainWindow::makeSearchTray(const QRectF &frame)
     // Tags dragged from the tag grid are dropped here.
     tray->registerForDraggedTypes({platform::Pasteboard::tagType});
     return tray;
+}
+
+NamedControls MainWindow::controls() const
+{
+    NamedControls controls;
+    const auto add = [&controls](QWidget *control, const QString &name) {
+        if (control)
+            controls.append({name, control});
+    };
+    const std::pair<QWidget *, const char *> outlets[] = {{d->viewModeButton, "viewModeButton"},
+                                                          {d->previewButton, "previewButton"},
+                                                          {d->shareButton, "shareButton"},
+                                                          {d->trashButton, "trashButton"},
+                                                          {d->finderAndOrButton, "finderAndOrButton"},
+                                                          {d->finderClearButton, "finderClearButton"},
+                                                          {d->managedLibraryButton, "managedLibraryButton"},
+                                                          {d->iPhotoLibraryButton, "iPhotoLibraryButton"},
+                                                          {d->tagTextButtons, "tagTextButtons"},
+                                                          {d->photoToolbarRating, "photoToolbarRating"},
+                                                          {d->boxToolbarRating, "boxToolbarRating"}};
+    for (const auto &[control, name] : outlets)
+        add(control, QLatin1String(name));
+    if (d->breadCrumbView) {
+        const KXBreadCrumbView::Controls &bar = d->breadCrumbView->controls();
+        const std::pair<QWidget *, const char *> crumbs[] = {
+            {bar.playSlideShowButton, "play"}, {bar.fullScreenButton, "fullScreen"}, {bar.showFacesButton, "showFaces"},
+            {bar.rotateButton, "rotate"},      {bar.trashButton, "trash"},           {bar.leftButton, "left"},
+            {bar.rightButton, "right"},        {bar.emptyTrashButton, "emptyTrash"}, {bar.editButton, "edit"}};
+        for (const auto &[control, name] : crumbs)
+            add(control, QStringLiteral("breadCrumb.") + QLatin1String(name));
+        if (bar.ratingView) {
+            const QList<platform::Button *> stars
+                = bar.ratingView->findChildren<platform::Button *>(Qt::FindDirectChildrenOnly);
+            for (int i = 0; i < stars.size(); ++i)
+                add(stars[i], QStringLiteral("breadCrumb.star%1").arg(i + 1));
+        }
+    }
+    const struct
+    {
+        const char *prefix;
+        View *background;
+        View *single;
+    } singles[] = {{"photo", d->photoFilmstripBackground, d->photoSinglePhotoView},
+                   {"tagger", d->boxFilmstripBackground, d->boxSinglePhotoView}};
+    for (const auto &[prefix, background, single] : singles) {
+        // The filmstrip's arrows, left to right.
+        QList<platform::Button *> arrows = background
+            ? background->findChildren<platform::Button *>(Qt::FindDirectChildrenOnly)
+            : QList<platform::Button *>();
+        std::sort(arrows.begin(), arrows.end(), [](auto *a, auto *b) { return a->frame().x() < b->frame().x(); });
+        const QString name = QLatin1String(prefix);
+        for (int i = 0; i < arrows.size(); ++i)
+            add(arrows[i], name + (i == 0 ? QStringLiteral(".previous") : QStringLiteral(".next")));
+        if (auto *view = qobject_cast<KXSinglePhotoView *>(single)) {
+            add(view->locatePhotoButton(), name + QStringLiteral(".locate"));
+            add(view->ignorePhotoButton(), name + QStringLiteral(".ignore"));
+        }
+    }
+    for (const auto &[name, control] : std::as_const(d->addedControls))
+        add(control, name);
+    return controls;
+}
+
+void MainWindow::addControls(const NamedControls &controls)
+{
+    for (const NamedControl &control : controls)
+        d->addedControls.append({control.name, control.widget});
+}
+
+QWidget *MainWindow::control(const QString &name) const
+{
+    for (const NamedControl &control : controls())
+        if (control.name == name)
+            return control.widget;
+    return nullptr;
+}
+
+// --- The view switch's steps
+
+namespace {
+
+using SwitchView = MainViewSwitch::View;
+
+constexpr std::pair<SwitchView, int> TabOfView[] = {
+    {SwitchView::PhotoGrid, MainWindow::PhotoGridTab},
+    {SwitchView::FaceGrid, MainWindow::BoxGridTab},
+    {SwitchView::PhotoSingle, MainWindow::SinglePhotoTab},
+    {SwitchView::FaceSingle, MainWindow::TaggerTab},
+    {SwitchView::Trash, MainWindow::TrashTab},
+    {SwitchView::Loading, MainWindow::LoadingTab},
+    {SwitchView::Setup, MainWindow::LibrarySetupTab},
+};
+
+} // namespace
+
+void MainWindow::setSwitchSteps(SwitchSteps steps)
+{
+    d->steps = std::move(steps);
+}
+
+std::optional<SwitchView> MainWindow::shownTab() const
+{
+    const int tab = d->mainTabView->indexOfSelectedTabViewItem();
+    for (const auto &[view, index] : TabOfView)
+        if (index == tab)
+            return view;
+    return std::nullopt;
+}
+
+void MainWindow::reloadGrids()
+{
+    if (d->steps.reloadGrids)
+        d->steps.reloadGrids();
+}
+
+void MainWindow::clearSelection(SwitchView view, bool tabChanges)
+{
+    // The tagger opens on the face the grid had selected, and leaves the grid without a selection.
+    if (view == SwitchView::FaceSingle)
+        if (auto *grid = qobject_cast<MUPhotoView *>(d->boxView))
+            grid->setSelectionIndexes({});
+    if (!tabChanges || view == SwitchView::Loading || view == SwitchView::Setup)
+        return;
+    if (view == SwitchView::FaceGrid) {
+        if (auto *grid = qobject_cast<MUPhotoView *>(d->boxView))
+            grid->selectNone();
+    } else {
+        ObjectManager::sharedManager().clearSelectedBoxes();
+    }
+}
+
+void MainWindow::selectTab(SwitchView view)
+{
+    for (const auto &[shown, index] : TabOfView)
+        if (shown == view)
+            d->mainTabView->selectTabViewItemAtIndex(index);
+}
+
+void MainWindow::placeBreadCrumb()
+{
+    if (d->steps.placeBreadCrumb)
+        d->steps.placeBreadCrumb();
+}
+
+void MainWindow::makeFirstResponder(SwitchView view)
+{
+    if (platform::View *responder = viewObject(view))
+        makeFirstResponder(responder);
+}
+
+void MainWindow::followView(SwitchView view)
+{
+    if (d->steps.followView)
+        d->steps.followView(view);
+}
+
+void MainWindow::showButtons(const MainViewSwitch::Buttons &buttons)
+{
+    d->sliderTabView->setHidden(!buttons.sliders);
+    if (!buttons.sliders)
+        return;
+    d->photoSlider->setHidden(!buttons.photoSlider);
+    d->faceSlider->setHidden(!buttons.faceSlider);
+}
+
+void MainWindow::preloadThumbnails(SwitchView grid)
+{
+    if (d->steps.preloadThumbnails)
+        d->steps.preloadThumbnails(grid);
+}
+
+void MainWindow::updateStatusLine()
+{
+    d->libraryProgress->stopAnimation();
+    if (d->steps.updateStatusLine)
+        d->steps.updateStatusLine();
+}
+
+void MainWindow::showGuideFor(SwitchView view)
+{
+    if (d->steps.showGuideFor)
+        d->steps.showGuideFor(view);
+}
+
+View *MainWindow::viewObject(SwitchView view) const
+{
+    switch (view) {
+    case SwitchView::PhotoGrid:
+        return d->photoView;
+    case SwitchView::FaceGrid:
+        return d->boxView;
+    case SwitchView::PhotoSingle:
+        return d->photoSinglePhotoView;
+    case SwitchView::FaceSingle:
+        return d->boxSinglePhotoView;
+    case SwitchView::Trash:
+        return d->trashView;
+    default:
+        return nullptr;
+    }
+}
+
+// --- The window's parts
+
+int MainWindow::selectedTab() const
+{
+    return d->mainTabView->indexOfSelectedTabViewItem();
+}
+
+KXBackgroundView *MainWindow::switchBackground() const
+{
+    return d->switchBackground;
+}
+
+KXButton *MainWindow::viewModeButton() const
+{
+    return d->viewModeButton;
+}
+
+platform::ImageView *MainWindow::faceModeImage() const
+{
+    return d->faceModeImage;
+}
+
+void MainWindow::showModeSwitch(bool enabled, bool photosOff)
+{
+    d->viewModeButton->setEnabled(enabled);
+    d->photoModeImage->setImage(art(photosOff ? "rocker_photos_off" : "rocker_photos_on").toQImage());
+    d->viewModeButton->setState(0);
+    d->viewModeButton->setNeedsDisplay(true);
+}
+
+View *MainWindow::sliderTabView() const
+{
+    return d->sliderTabView;
+}
+
+KXSlider *MainWindow::photoSlider() const
+{
+    return d->photoSlider;
+}
+
+KXSlider *MainWindow::faceSlider() const
+{
+    return d->faceSlider;
+}
+
+platform::TextField *MainWindow::searchField() const
+{
+    return d->searchField;
+}
+
+QList<View *> MainWindow::headerShadowPlaces() const
+{
+    return {d->headerLeftShadowPlaceholder, d->headerTinyLeftShadowPlaceholder, d->headerRightShadowPlaceholder,
+            d->headerTinyRightShadowPlaceholder};
+}
+
+KXLeftColumn *MainWindow::leftColumn() const
+{
+    return d->leftColumn;
+}
+
+KXRightColumn *MainWindow::rightColumn() const
+{
+    return d->rightColumn;
+}
+
+KXResizeStripes *MainWindow::resizeStripes() const
+{
+    return d->resizeStripes;
+}
+
+void MainWindow::layOutColumns()
+{
+    d->leftColumn->setFrame(d->leftColumn->frame());
+}
+
+View *MainWindow::bottomButtonView() const
+{
+    return d->bottomButtonView;
+}
+
+View *MainWindow::bottomRightButtonView() const
+{
+    return d->bottomRightButtonView;
+}
+
+platform::Button *MainWindow::previewButton() const
+{
+    return d->previewButton;
+}
+
+platform::Button *MainWindow::shareButton() const
+{
+    return d->shareButton;
+}
+
+platform::Button *MainWindow::trashButton() const
+{
+    return d->trashButton;
+}
+
+QString MainWindow::statusText() const
+{
+    return d->photoStatusText->stringValue();
+}
+
+void MainWindow::setStatusText(const QString &text)
+{
+    d->photoStatusText->setStringValue(text);
+}
+
+View *MainWindow::autosharingPhotosView() const
+{
+    return d->autosharingPhotosView;
+}
+
+platform::TextField *MainWindow::autosharingTextField() const
+{
+    return d->autosharingTextField;
+}
+
+KXSegmentedControl *MainWindow::tagTextButtons() const
+{
+    return d->tagTextButtons;
+}
+
+KXSegmentedControl *MainWindow::photoToolbarRating() const
+{
+    return d->photoToolbarRating;
+}
+
+KXSegmentedControl *MainWindow::boxToolbarRating() const
+{
+    return d->boxToolbarRating;
+}
+
+KXButton *MainWindow::finderAndOrButton() const
+{
+    return d->finderAndOrButton;
+}
+
+KXButton *MainWindow::finderClearButton() const
+{
+    return d->finderClearButton;
+}
+
+KXGarageDoorBackgroundView *MainWindow::garageDoorBackground() const
+{
+    return d->garageDoorBackground;
+}
+
+void MainWindow::moveGarageDoor(bool shown)
+{
+    KXGarageDoorBackgroundView *door = d->garageDoorBackground;
+    platform::Button *trayButtons[] = {d->finderAndOrButton, d->finderClearButton};
+    if (!shown)
+        for (platform::Button *button : trayButtons)
+            button->setHidden(false);
+    // Closing drops the door with a little bounce; opening lifts it briskly.
+    KXAnimationDictionary move;
+    move.target = door;
+    move.startFrame = door->frame();
+    move.endFrame = door->frame().translated(0, shown ? -GarageDoorTravel : GarageDoorTravel);
+    move.dontCacheTarget = true;
+    move.curve = shown ? KXAnimation_CurveLinear : KXAnimation_CurveEaseIn;
+    move.curveBounceAtEnd = shown;
+    move.curveBounceDuration = 0.6;
+    move.curveBounceEasement = 2.0;
+    move.curveBounceExtent = 0.15;
+    KXAnimation(shown ? 0.25 : 0.15, move).animate();
+    if (shown)
+        for (platform::Button *button : trayButtons)
+            button->setHidden(true);
+}
+
+void MainWindow::placeBreadCrumbFor(std::optional<SwitchView> view, bool photoMissing)
+{
+    KXBreadCrumbView *bar = d->breadCrumbView;
+    const int tab = selectedTab();
+    if (tab == LoadingTab || tab == LibrarySetupTab) {
+        bar->setHidden(true);
+        return;
+    }
+    const double height = bar->frame().height();
+    KXScrollView *scrollView = nullptr;
+    int state = 0;
+    if (view == SwitchView::FaceGrid) {
+        scrollView = d->boxScrollView;
+        state = 2;
+    } else if (view == SwitchView::Trash) {
+        scrollView = d->trashScrollView;
+        state = 4;
+    } else if (view == SwitchView::PhotoGrid) {
+        scrollView = d->photoScrollView;
+        state = 0;
+    }
+    if (scrollView) {
+        bar->setCurrentState(state);
+        const QRectF scrollFrame = scrollView->convertRectToView(scrollView->bounds(), nullptr);
+        View *document = scrollView->documentView();
+        const double documentWidth
+            = document ? document->convertRectToView(document->bounds(), nullptr).width() : scrollFrame.width();
+        const auto frames
+            = BreadCrumbPlacement::overGrid(scrollFrame.y() + scrollFrame.height(), documentWidth, height);
+        d->rulerView->setHidden(false);
+        d->rulerView->setFrame(frames.ruler);
+        bar->setHidden(false);
+        bar->setFrame(frames.breadCrumb);
+    } else {
+        const bool tagger = view == SwitchView::FaceSingle;
+        // A shown photo whose picture file is missing offers only the way back.
+        bar->setCurrentState(tagger ? (photoMissing ? 6 : 3) : (photoMissing ? 5 : 1));
+        View *reference = tagger ? static_cast<View *>(d->boxFilmstripBackground)
+                                 : static_cast<View *>(d->photoFilmstripBackground);
+        d->rulerView->setHidden(true);
+        bar->setHidden(false);
+        bar->setFrame(
+            BreadCrumbPlacement::overFilmstrip(reference->convertRectToView(reference->bounds(), nullptr), height));
+    }
+    bar->orientButtons();
+}
+
+void MainWindow::addAlertBarShift(KXAnimation *animation, double delta)
+{
+    const auto taller = [delta](View *v) { return v->frame().adjusted(0, 0, 0, delta); };
+    const auto lower = [delta](View *v) { return v->frame().translated(0, delta); };
+    const auto animated
+        = [&](View *v, const QRectF &target, std::optional<QColor> background, bool resizeItself = false) {
+              KXAnimationDictionary entry;
+              entry.target = v;
+              entry.startFrame = v->frame();
+              entry.endFrame = target;
+              entry.curve = KXAnimation_CurveEaseIn;
+              entry.dontCacheTarget = resizeItself;
+              entry.documentViewBackgroundColor = background;
+              if (background)
+                  entry.documentViewUpdateFrame = [](View *document) { document->setNeedsDisplay(true); };
+              animation->addAnimation(entry);
+          };
+    animated(d->tagScrollView, taller(d->tagScrollView), QColor::fromRgbF(0.133333, 0.133333, 0.133333));
+    for (View *v : std::initializer_list<View *> {d->breadCrumbView, d->rulerView})
+        if (!v->isHidden())
+            animated(v, lower(v), std::nullopt);
+
+    // The shown main view moves with the animation; the hidden ones take their new frames at once.
+    const int tab = selectedTab();
+    struct Target
+    {
+        View *view;
+        QRectF frame;
+    };
+    const Target targets[] = {
+        {d->photoScrollView, taller(d->photoScrollView)},
+        {d->photoFilmstripBackground, lower(d->photoFilmstripBackground)},
+        {d->photoSinglePhotoView, taller(d->photoSinglePhotoView)},
+        {d->boxScrollView, taller(d->boxScrollView)},
+        {d->boxFilmstripBackground, lower(d->boxFilmstripBackground)},
+        {d->boxSinglePhotoView, taller(d->boxSinglePhotoView)},
+        {d->trashScrollView, taller(d->trashScrollView)},
+    };
+    QList<View *> moving;
+    if (tab == PhotoGridTab || tab == LoadingTab || tab == LibrarySetupTab)
+        moving = {d->photoScrollView};
+    else if (tab == BoxGridTab)
+        moving = {d->boxScrollView};
+    else if (tab == SinglePhotoTab)
+        moving = {d->photoFilmstripBackground, d->photoSinglePhotoView};
+    else if (tab == TaggerTab)
+        moving = {d->boxFilmstripBackground, d->boxSinglePhotoView};
+    else if (tab == TrashTab)
+        moving = {d->trashScrollView};
+    for (const Target &t : targets) {
+        if (!moving.contains(t.view)) {
+            t.view->setFrame(t.frame);
+            continue;
+        }
+        const bool grid = t.view == d->photoScrollView || t.view == d->boxScrollView || t.view == d->trashScrollView;
+        // The single-photo view resizes itself during the animation instead of moving a snapshot.
+        const bool single = t.view == d->photoSinglePhotoView || t.view == d->boxSinglePhotoView;
+        animated(t.view, t.frame, grid ? std::optional<QColor>(QColor::fromRgbF(0.2, 0.2, 0.2)) : std::nullopt, single);
+    }
+}
+
+void MainWindow::placePreviewPane(View *pane, double height)
+{
+    // The pane sits where the tag list's bottom was, and the tag list gives that up. It keeps its distance from
+    // the column's foot and lies below the search tray when it slides down.
+    const QRectF tags = d->tagScrollView->frame();
+    pane->setFrame(QRectF(tags.x(), tags.y(), tags.width(), height));
+    pane->setAutoresizingMask(View::ViewWidthSizable | View::ViewMaxYMargin);
+    d->tagScrollView->setFrame(tags.adjusted(0, height, 0, 0));
+    d->rightColumn->addSubviewPositioned(pane, View::Below, d->tagScrollView);
+}
+
+void MainWindow::updateResizeStripes()
+{
+    d->resizeStripes->updateFrameOriginWithDeltaX(0);
+}
+
+platform::Button *MainWindow::managedLibraryButton() const
+{
+    return d->managedLibraryButton;
+}
+
+platform::Button *MainWindow::iPhotoLibraryButton() const
+{
+    return d->iPhotoLibraryButton;
+}
+
+LibraryLoadingIndicator *MainWindow::libraryProgress() const
+{
+    return d->libraryProgress;
+}
+
+void MainWindow::showLoadingText(const QString &text)
+{
+    d->libraryLoadText->setStringValue(text);
+    d->libraryProgress->startAnimation();
+}
+
+void MainWindow::setSavingPanelShown(bool shown)
+{
+    if (shown)
+        d->savingWindow->openWithParentWindow(this, true);
+    else
+        d->savingWindow->closeWithAnimation(true);
 }

@@ -1,18 +1,25 @@
 #pragma once
 
+#include "GridPlaces.h"
+#include "MainViewSwitch.h"
+#include "NamedControl.h"
+
 #include <PolishedWindow.h>
+
+#include <QList>
+#include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class KXAnimation;
 class KXBackgroundView;
 class KXBreadCrumbView;
 class KXGarageDoorBackgroundView;
 class KXSegmentedControl;
-class EtchedText;
 class KXButton;
 class KXLeftColumn;
-class KXPopUpButton;
 class KXPopupWindow;
 class KXProgressView;
 class KXResizeStripes;
@@ -27,13 +34,13 @@ namespace platform {
 class Button;
 class ImageView;
 class TextField;
-class TokenField;
 class View;
 } // namespace platform
 
-// The program's main window, built in code. Its members are the outlets the application controller works
-// with. The views that are not built yet stand as placeholders; each is made in one function below, where
-// the real view takes its place.
+// The program's main window, built in code. It keeps its views to itself: the shell asks it for them by role,
+// for the grids' places and for its named controls, and has it carry out the view switch and the changes of
+// its chrome (the breadcrumb bar's place, the garage door, the alert bars' room, the status line). Each view is
+// made in one function of its own.
 //
 //   +-------------------------------------------------------------+
 //   | header (90 pt): the menu bar, and under it the mode switch,  |
@@ -46,7 +53,7 @@ class View;
 //   +-------------------------------------------+-----------------+
 //   | bottom buttons, status text                 | preview share  |
 //   +-------------------------------------------------------------+
-class MainWindow : public PolishedWindow
+class MainWindow : public PolishedWindow, public MainViewSwitch::Window
 {
     Q_OBJECT
 
@@ -65,78 +72,110 @@ public:
     explicit MainWindow(const QRectF &contentRect);
     ~MainWindow() override;
 
-    // --- Outlets
-    MainTabView *mainTabView = nullptr;
-    platform::View *sliderTabView = nullptr;
-    KXBackgroundView *switchBackground = nullptr;
-    KXButton *viewModeButton = nullptr;
-    platform::ImageView *photoModeImage = nullptr;
-    platform::ImageView *faceModeImage = nullptr;
-    KXSlider *photoSlider = nullptr;
-    KXSlider *faceSlider = nullptr;
-    platform::TextField *searchField = nullptr;
-    // Thin strips along the header's foot under which the header's shadows hang: a long one over each column
-    // and a short fading end at each side of the window.
-    platform::View *headerLeftShadowPlaceholder = nullptr;
-    platform::View *headerTinyLeftShadowPlaceholder = nullptr;
-    platform::View *headerRightShadowPlaceholder = nullptr;
-    platform::View *headerTinyRightShadowPlaceholder = nullptr;
+    // --- The view switch's steps. The window selects the tab, clears the selection the view does not keep,
+    // gives the view the keys and shows its sliders; the steps that belong to the shell it asks of these.
+    struct SwitchSteps
+    {
+        std::function<void()> reloadGrids;
+        std::function<void()> placeBreadCrumb;
+        std::function<void(MainViewSwitch::View)> followView;
+        std::function<void(MainViewSwitch::View)> preloadThumbnails;
+        std::function<void()> updateStatusLine;
+        std::function<void(MainViewSwitch::View)> showGuideFor;
+    };
+    void setSwitchSteps(SwitchSteps steps);
+    std::optional<MainViewSwitch::View> shownTab() const override;
+    void reloadGrids() override;
+    void clearSelection(MainViewSwitch::View view, bool tabChanges) override;
+    void selectTab(MainViewSwitch::View view) override;
+    void placeBreadCrumb() override;
+    using PolishedWindow::makeFirstResponder;
+    void makeFirstResponder(MainViewSwitch::View view) override;
+    void followView(MainViewSwitch::View view) override;
+    void showButtons(const MainViewSwitch::Buttons &buttons) override;
+    void preloadThumbnails(MainViewSwitch::View grid) override;
+    void updateStatusLine() override;
+    void showGuideFor(MainViewSwitch::View view) override;
+    platform::View *viewObject(MainViewSwitch::View view) const override;
 
-    KXBreadCrumbView *breadCrumbView = nullptr;
-    KXRulerView *rulerView = nullptr;
-    KXLeftColumn *leftColumn = nullptr;
-    KXRightColumn *rightColumn = nullptr;
-    KXResizeStripes *resizeStripes = nullptr;
-    platform::View *bottomButtonView = nullptr;
-    platform::View *bottomRightButtonView = nullptr;
-    platform::Button *previewButton = nullptr;
-    platform::Button *shareButton = nullptr;
-    platform::Button *trashButton = nullptr;
-    platform::TextField *photoStatusText = nullptr;
-    platform::View *autosharingPhotosView = nullptr;
-    platform::TextField *autosharingTextField = nullptr;
+    // Where the grids and single views are, for the presenter of the grids.
+    GridPlaces gridPlaces() const;
+    // Every control the user can press, under its outlet's name: the header's, the bottom strips', the search
+    // tray's, the library set-up's, the breadcrumb bar's ("breadCrumb.play", its stars "breadCrumb.star1"...)
+    // and each single view's ("photo.previous", "tagger.locate"...).
+    NamedControls controls() const;
+    // The control of that name (null without one).
+    QWidget *control(const QString &name) const;
+    // Lists controls that another part of the shell built into the window (the share tray's) with the window's own.
+    void addControls(const NamedControls &controls);
 
-    KXScrollView *photoScrollView = nullptr;
-    platform::View *photoView = nullptr;
-    KXScrollView *boxScrollView = nullptr;
-    platform::View *boxView = nullptr;
-    KXScrollView *tagScrollView = nullptr;
-    platform::View *tagView = nullptr;
-    KXScrollView *trashScrollView = nullptr;
-    platform::View *trashView = nullptr;
-    platform::View *photoSinglePhotoView = nullptr;
-    platform::View *boxSinglePhotoView = nullptr;
-    KXBackgroundView *photoFilmstripBackground = nullptr;
-    KXBackgroundView *boxFilmstripBackground = nullptr;
-    platform::View *photoFilmstrip = nullptr;
-    platform::View *boxFilmstrip = nullptr;
-    // Beside each filmstrip: the shown photo's rating, lowered by the left segment and raised by the right one.
-    KXSegmentedControl *photoToolbarRating = nullptr;
-    KXSegmentedControl *boxToolbarRating = nullptr;
-    // The tag grid's switch between its pictures alone (left) and its pictures with their names (right).
-    KXSegmentedControl *tagTextButtons = nullptr;
-    platform::View *vSearchView = nullptr;
-    KXBackgroundView *vSearchBackground = nullptr;
-    // The panel that closes over the visual-search tray while the faces show, and the tray's two buttons
-    // (all or any of the tray's people; empty the tray), which the closed panel hides.
-    KXGarageDoorBackgroundView *garageDoorBackground = nullptr;
-    KXButton *finderAndOrButton = nullptr;
-    KXButton *finderClearButton = nullptr;
-    // The breadcrumb bar's buttons that carry hints.
-    KXButton *playButton = nullptr;
-    KXButton *fullscreenButton = nullptr;
-    KXButton *facesButton = nullptr;
-    KXButton *rotateButton = nullptr;
-    KXButton *trashDeleteButton = nullptr;
+    // --- The window's parts, by role
+    // The tab in front (a Tab).
+    int selectedTab() const;
+    // The header: the mode switch with its faces half's picture, the zoom sliders and the search field.
+    KXBackgroundView *switchBackground() const;
+    KXButton *viewModeButton() const;
+    platform::ImageView *faceModeImage() const;
+    // The mode switch: enabled or not, its photos half lit unless the faces or the trash show.
+    void showModeSwitch(bool enabled, bool photosOff);
+    platform::View *sliderTabView() const;
+    KXSlider *photoSlider() const;
+    KXSlider *faceSlider() const;
+    platform::TextField *searchField() const;
+    // The thin strips along the header's foot under which the header's shadows hang: over the left column, the
+    // window's left end, over the right column, the window's right end.
+    QList<platform::View *> headerShadowPlaces() const;
+    // The columns and the handle between them. The left column lays the others out whenever its frame is set.
+    KXLeftColumn *leftColumn() const;
+    KXRightColumn *rightColumn() const;
+    KXResizeStripes *resizeStripes() const;
+    // Lays the columns out again for the view in front.
+    void layOutColumns();
+    // The bottom strips: the status line, the trash, share and preview buttons, and the autosharing line.
+    platform::View *bottomButtonView() const;
+    platform::View *bottomRightButtonView() const;
+    platform::Button *previewButton() const;
+    platform::Button *shareButton() const;
+    platform::Button *trashButton() const;
+    QString statusText() const;
+    void setStatusText(const QString &text);
+    platform::View *autosharingPhotosView() const;
+    platform::TextField *autosharingTextField() const;
+    // The tag grid's switch between pictures and names, and the rating control beside each filmstrip.
+    KXSegmentedControl *tagTextButtons() const;
+    KXSegmentedControl *photoToolbarRating() const;
+    KXSegmentedControl *boxToolbarRating() const;
+    // The visual-search tray's buttons, and the panel that closes over the tray (shown) or opens, animated;
+    // the closed panel hides the buttons.
+    KXButton *finderAndOrButton() const;
+    KXButton *finderClearButton() const;
+    KXGarageDoorBackgroundView *garageDoorBackground() const;
+    void moveGarageDoor(bool shown);
+    // The breadcrumb bar over the view in front: over the top of a grid, or under a single view's filmstrip,
+    // offering only the way back when the photo's picture file is missing. Hidden over the loading and
+    // set-up tabs.
+    void placeBreadCrumbFor(std::optional<MainViewSwitch::View> view, bool photoMissing);
+    // An alert bar opens under the header (`delta` its negative height) or closes (its height): the views under
+    // the header make room with the animation, the view in front moving, the hidden ones at once.
+    void addAlertBarShift(KXAnimation *animation, double delta);
+    // The preview pane takes the top of the tag grid's place, the grid giving it up.
+    void placePreviewPane(platform::View *pane, double height);
+    void updateResizeStripes();
+    // The library set-up's two choices, and the loading tab with its text and its indicator.
+    platform::Button *managedLibraryButton() const;
+    platform::Button *iPhotoLibraryButton() const;
+    LibraryLoadingIndicator *libraryProgress() const;
+    void showLoadingText(const QString &text);
+    // The panel that says the library is being saved, over this window.
+    void setSavingPanelShown(bool shown);
 
-    LibrarySetupView *librarySetupBackground = nullptr;
-    platform::Button *managedLibraryButton = nullptr; // tag 0
-    platform::Button *iPhotoLibraryButton = nullptr; // tag 1
-    platform::TextField *libraryLoadText = nullptr;
-    LibraryLoadingIndicator *libraryProgress = nullptr;
-
-    KXPopupWindow *savingWindow = nullptr;
-    platform::TextField *autosavingLibraryProgressIndicator = nullptr;
+    // The face-mode image: pulsing while faces wait for a name and no face view shows, lit while a face view shows,
+    // dark otherwise.
+    enum class FaceMode { Pulsing, FacesShown, NoFaceWaits };
+    // Shows the mode that `mode` answers on the next turn of the event loop: the requests made until then are
+    // answered once, so that a run of library changes counts the faces once. A mode already shown stays as it is
+    // (a pulse goes on).
+    void showFaceMode(std::function<FaceMode()> mode);
 
 private:
     void buildHeader(platform::View *content);
@@ -159,18 +198,8 @@ private:
     platform::View *loadingTab();
     platform::View *librarySetupTab();
 
-    double m_split = 0;
-
-public:
-    // The face-mode image: pulsing while faces wait for a name and no face view shows, lit while a face view shows,
-    // dark otherwise.
-    enum class FaceMode { Pulsing, FacesShown, NoFaceWaits };
-    // Shows the mode that `mode` answers on the next turn of the event loop: the requests made until then are
-    // answered once, so that a run of library changes counts the faces once. A mode already shown stays as it is
-    // (a pulse goes on).
-    void showFaceMode(std::function<FaceMode()> mode);
-
-private:
+    struct Private;
+    std::unique_ptr<Private> d;
     struct FaceModeShown;
     std::unique_ptr<FaceModeShown> m_faceMode;
 };

@@ -297,8 +297,8 @@ void MenuCommands::menuItemShareSelectedPhotos(const MenuSender &sender)
 {
     MainWindow *window = m_controller->mainWindow();
     if (!defaults().boolForKey(EnableSharingKey)) {
-        if (window && window->shareButton)
-            window->shareButton->setState(0);
+        if (window && window->shareButton())
+            window->shareButton()->setState(0);
         m_controller->services().preferences->showLoginStepOnly();
         return;
     }
@@ -365,8 +365,8 @@ void MenuCommands::menuItemFaceBoxes()
 void MenuCommands::menuItemTrash(const MenuSender &sender)
 {
     MainWindow *window = m_controller->mainWindow();
-    if (sender.kind != MenuSender::Button && window && window->trashButton)
-        window->trashButton->setState(window->trashButton->state() ? 0 : 1);
+    if (sender.kind != MenuSender::Button && window && window->trashButton())
+        window->trashButton()->setState(window->trashButton()->state() ? 0 : 1);
     m_controller->toggleTrashMode();
 }
 
@@ -458,7 +458,8 @@ MUPhotoView *MenuCommands::grid(int which) const
     MainWindow *window = m_controller->mainWindow();
     if (!window)
         return nullptr;
-    return qobject_cast<MUPhotoView *>(which == TrashGrid ? window->trashView : window->photoView);
+    const GridPlaces places = window->gridPlaces();
+    return qobject_cast<MUPhotoView *>(which == TrashGrid ? places.trashView : places.photoView);
 }
 
 void MenuCommands::leaveTrashModeWhenEmpty()
@@ -735,7 +736,7 @@ void MenuCommands::applyRatings(const QList<PhotoPtr> &photos, const QList<int> 
     if (MainGrids *grids = m_controller->grids())
         grids->followRatings();
     if (MainWindow *window = m_controller->mainWindow()) {
-        window->breadCrumbView->orientButtons();
+        window->gridPlaces().breadCrumbView->orientButtons();
         if (platform::View *view = currentGrid())
             view->setNeedsDisplay(true);
     }
@@ -759,8 +760,9 @@ void MenuCommands::rotateSelectedPhotos(bool clockwise)
             view->resetCursorRects();
             view->setNeedsDisplay(true);
         }
-        if (m_controller->viewSwitch().isPhotoSingle() && window->photoFilmstrip)
-            window->photoFilmstrip->setNeedsDisplay(true);
+        platform::View *strip = window->gridPlaces().photoFilmstrip;
+        if (m_controller->viewSwitch().isPhotoSingle() && strip)
+            strip->setNeedsDisplay(true);
     }
     // Faces are found again once the user stops turning.
     m_controller->workerActivity().scheduleDetection(RotationDetectionDelay, [this] {
@@ -832,7 +834,7 @@ MenuValidation::State MenuCommands::snapshot() const
     s.synchronising = workers.synchronising();
     s.detecting = workers.detecting();
     if (window) {
-        const int tab = window->mainTabView->indexOfSelectedTabViewItem();
+        const int tab = window->selectedTab();
         s.libraryLoading = tab == MainWindow::LoadingTab || tab == MainWindow::LibrarySetupTab;
     }
     s.activeView = c.viewSwitch().storedView();

@@ -3,8 +3,6 @@
 #include "FullScreenPresentationService.h"
 #include "MainWindow.h"
 
-#include <KXResizeStripes.h>
-#include <KXRightColumn.h>
 #include <KXScrollView.h>
 #include <MUPhotoView.h>
 #include <PreviewController.h>
@@ -13,18 +11,12 @@ PreviewPaneShell::PreviewPaneShell(MainWindow *window, FullScreenPresentationSer
     : m_window(window)
     , m_presentation(presentation)
 {
-    const QRectF tags = window->tagScrollView->frame();
-    m_controller = std::make_unique<PreviewController>(tags.width());
+    m_controller = std::make_unique<PreviewController>(window->gridPlaces().tagScrollView->frame().width());
     m_controller->setShell(this);
-    m_controller->setPreviewButtonInMainWindow(window->previewButton);
+    m_controller->setPreviewButtonInMainWindow(window->previewButton());
 
-    // The pane starts shown: it sits where the tag list's bottom was, and the tag list gives that up. It
-    // keeps its distance from the column's foot and lies below the search tray when it slides down.
-    platform::View *pane = m_controller->revealView();
-    pane->setFrame(QRectF(tags.x(), tags.y(), tags.width(), PreviewController::kRevealHeight));
-    pane->setAutoresizingMask(platform::View::ViewWidthSizable | platform::View::ViewMaxYMargin);
-    window->tagScrollView->setFrame(tags.adjusted(0, PreviewController::kRevealHeight, 0, 0));
-    window->rightColumn->addSubviewPositioned(pane, platform::View::Below, window->tagScrollView);
+    // The pane starts shown, over the tag list.
+    window->placePreviewPane(m_controller->revealView(), PreviewController::kRevealHeight);
     m_controller->awakeFromNib();
     presentation.setPreviewPane(m_controller.get());
 }
@@ -39,17 +31,17 @@ PreviewPaneShell::~PreviewPaneShell()
 
 void PreviewPaneShell::updateResizeStripes()
 {
-    m_window->resizeStripes->updateFrameOriginWithDeltaX(0);
+    m_window->updateResizeStripes();
 }
 
 platform::View *PreviewPaneShell::tagScrollView()
 {
-    return m_window->tagScrollView;
+    return m_window->gridPlaces().tagScrollView;
 }
 
 void PreviewPaneShell::updateTagGrid()
 {
-    if (auto *grid = qobject_cast<MUPhotoView *>(m_window->tagView))
+    if (auto *grid = qobject_cast<MUPhotoView *>(m_window->gridPlaces().tagView))
         grid->updateGridAndFrame();
 }
 

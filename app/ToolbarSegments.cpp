@@ -42,7 +42,7 @@ QPainterPath star(const QPointF &centre, double radius)
 
 ToolbarSegments::ToolbarSegments(MainWindow &window, MenuCommands &commands)
     : m_commands(commands)
-    , m_tagText(window.tagTextButtons)
+    , m_tagText(window.tagTextButtons())
 {
     if (m_tagText) {
         m_tagText->setTrackingMode(platform::SegmentSwitchTrackingSelectOne);
@@ -53,12 +53,13 @@ ToolbarSegments::ToolbarSegments(MainWindow &window, MenuCommands &commands)
         m_detailsObservation = defaults().observe(ShowTagDetailsKey, [this](const auto &) { showTagDetails(); });
         showTagDetails();
     }
-    wireRating(window.photoToolbarRating, qobject_cast<KXSinglePhotoView *>(window.photoSinglePhotoView));
-    wireRating(window.boxToolbarRating, qobject_cast<KXSinglePhotoView *>(window.boxSinglePhotoView));
+    const GridPlaces places = window.gridPlaces();
+    wireRating(window.photoToolbarRating(), qobject_cast<KXSinglePhotoView *>(places.photoSinglePhotoView));
+    wireRating(window.boxToolbarRating(), qobject_cast<KXSinglePhotoView *>(places.boxSinglePhotoView));
     // Ratings change through the menus, the breadcrumb bar's stars, undo and redo as well.
     commands.setRatingsFollower([this] { showRatings(); });
-    if (window.breadCrumbView)
-        if (auto *stars = qobject_cast<KXRatingView *>(window.breadCrumbView->controls().ratingView))
+    if (places.breadCrumbView)
+        if (auto *stars = qobject_cast<KXRatingView *>(places.breadCrumbView->controls().ratingView))
             connect(stars, &KXRatingView::ratingChosen, this, &ToolbarSegments::showRatings);
 }
 

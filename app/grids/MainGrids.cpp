@@ -10,7 +10,6 @@
 #include "LibrarySetupView.h"
 #include "LostPhotoLocator.h"
 #include "MainViewSwitch.h"
-#include "MainWindow.h"
 #include "MenuCommands.h"
 #include "SinglePhotoViews.h"
 #include "TagContactsService.h"
@@ -34,6 +33,7 @@
 #include <TagViewDelegate.h>
 #include <TrashView.h>
 #include <UserDefaults.h>
+#include <Window.h>
 
 #include <QApplication>
 #include <QHash>
@@ -76,13 +76,12 @@ struct MainGrids::Prepared
     MUPhotoView::Items photos, faces, stripFaces;
 };
 
-MainGrids::MainGrids(AppController *controller)
+MainGrids::MainGrids(AppController *controller, const GridPlaces &places)
     : m_controller(controller)
+    , m_places(places)
 {
-    if (MainWindow *window = controller->mainWindow()) {
-        m_photoGrid = qobject_cast<PhotoView *>(window->photoView);
-        m_boxGrid = qobject_cast<BoxView *>(window->boxView);
-    }
+    m_photoGrid = qobject_cast<PhotoView *>(places.photoView);
+    m_boxGrid = qobject_cast<BoxView *>(places.boxView);
     buildTagging();
     if (m_photoGrid) {
         m_photoController = std::make_unique<PhotoViewDelegate>(m_photoGrid, m_tagController.get(), *this);
@@ -95,15 +94,14 @@ MainGrids::MainGrids(AppController *controller)
         m_boxController->buildMenu();
         m_boxGrid->setDelegate(m_boxController.get());
     }
-    if (MainWindow *window = controller->mainWindow()) {
-        m_singleViews = std::make_unique<SinglePhotoViews>(controller->viewSwitch(), window, *this);
+    if (places.window) {
+        m_singleViews = std::make_unique<SinglePhotoViews>(controller->viewSwitch(), places, *this);
         m_singleViews->setTagViewDelegate(m_tagController.get());
     }
-    if (auto *trash
-        = qobject_cast<TrashView *>(controller->mainWindow() ? controller->mainWindow()->trashView : nullptr))
+    if (auto *trash = qobject_cast<TrashView *>(places.trashView))
         ContextMenus::setTrashMenus(*trash, *this);
     // A located photo's views take its file again: the single views drop the missing-photo message.
-    m_locator = std::make_unique<LostPhotoLocator>(controller->mainWindow(),
+    m_locator = std::make_unique<LostPhotoLocator>(places.window,
                                                    [this](const PhotoPtr &photo) { setNeedsDisplayForPhoto(photo); });
     ObjectManager &library = ObjectManager::sharedManager();
     m_journal = std::make_unique<LibraryChangeJournal>(library);
@@ -112,8 +110,8 @@ MainGrids::MainGrids(AppController *controller)
         m_observations.push_back(library.observe(key, [this](const platform::KeyValueChange &) { scheduleReload(); }));
     // Which faces are selected decides whether the breadcrumb bar's trash button applies.
     m_observations.push_back(library.observe(ObjectManager::SelectedBoxesKey, [this](const platform::KeyValueChange &) {
-        if (MainWindow *window = m_controller->mainWindow())
-            window->breadCrumbView->orientButtons();
+        if (m_places.breadCrumbView)
+            m_places.breadCrumbView->orientButtons();
     }));
     ViewsShellHooks::install(this);
     qApp->installEventFilter(this);
@@ -154,14 +152,13 @@ MainGrids::~MainGrids()
 
 void MainGrids::buildTagging()
 {
-    MainWindow *window = m_controller->mainWindow();
     m_contacts = std::make_unique<TagContactsService>();
-    m_tagGrid = window ? qobject_cast<TagView *>(window->tagView) : nullptr;
+    m_tagGrid = qobject_cast<TagView *>(m_places.tagView);
     m_tagController = std::make_unique<TagViewDelegate>(m_tagGrid, *this);
     m_tagController->setGuideStep(
         [controller = m_controller](int step) { controller->services().preferences->showGuideStep(step); });
     m_searchTags = std::make_unique<GenericTagDelegate>(*this);
-    QPointer<EzView> tray = window ? qobject_cast<EzView *>(window->vSearchView) : nullptr;
+    QPointer<EzView> tray = qobject_cast<EzView *>(m_places.vSearchView);
     if (tray)
         tray->setTagDelegate(m_searchTags.get());
     if (m_tagGrid)
@@ -177,12 +174,11 @@ void MainGrids::buildTagging()
 
 void MainGrids::buildWelcomeDrop()
 {
-    MainWindow *window = m_controller->mainWindow();
-    if (!window || !window->librarySetupBackground)
+    if (!m_places.librarySetupBackground)
         return;
     m_welcomeDrop = std::make_unique<FileDropImport>(
         [this] { return importRunning(); }, [this](const QStringList &paths) { importDroppedOnWelcome(paths); });
-    m_welcomeView = window->librarySetupBackground;
+    m_welcomeView = m_places.librarySetupBackground;
     m_welcomeView->setDropTarget(m_welcomeDrop.get());
 }
 
@@ -256,8 +252,7 @@ void MainGrids::prepareOpenedLibrary(const std::vector<platform::SortDescriptor>
 
 void MainGrids::reloadPhotos()
 {
-    MainWindow *window = m_controller->mainWindow();
-    if (!window)
+    if (!m_places.window)
         return;
     // The face strip is what the last whole reload listed; before that there is none to keep.
     if (!m_everythingLoaded) {
@@ -265,7 +260,7 @@ void MainGrids::reloadPhotos()
         return;
     }
     m_photos = arrangedPhotos();
-    if (auto *grid = qobject_cast<MUPhotoView *>(window->photoView); grid && grid->photosArray() != m_photos)
+    if (auto *grid = qobject_cast<MUPhotoView *>(m_places.photoView); grid && grid->photosArray() != m_photos)
         grid->setPhotosArray(m_photos);
     if (m_singleViews)
         m_singleViews->reload(m_photos, m_stripFaces);
@@ -275,7 +270,7 @@ void MainGrids::reloadPhotos()
 
 void MainGrids::followLibrary()
 {
-    if (!m_controller->mainWindow())
+    if (!m_places.window)
         return;
     // Naming faces moves a handful of them: follow those instead of listing the whole library again.
     if (m_journal->everything() || !followRenamedFaces()) {
@@ -288,7 +283,6 @@ void MainGrids::followLibrary()
 
 void MainGrids::reloadEverything(std::unique_ptr<Prepared> prepared)
 {
-    MainWindow *window = m_controller->mainWindow();
     const ObjectManager &library = ObjectManager::sharedManager();
     MUPhotoView::Items faces;
     m_stripFaces.clear();
@@ -304,10 +298,10 @@ void MainGrids::reloadEverything(std::unique_ptr<Prepared> prepared)
         listFaces(library, &faces, &m_stripFaces);
     }
     const MUPhotoView::Items trash = trashItems(), tags = libraryTags();
-    const std::pair<platform::View *, const MUPhotoView::Items *> grids[] = {{window->photoView, &m_photos},
-                                                                             {window->boxView, &faces},
-                                                                             {window->trashView, &trash},
-                                                                             {window->tagView, &tags}};
+    const std::pair<platform::View *, const MUPhotoView::Items *> grids[] = {{m_places.photoView, &m_photos},
+                                                                             {m_places.boxView, &faces},
+                                                                             {m_places.trashView, &trash},
+                                                                             {m_places.tagView, &tags}};
     for (const auto &[view, items] : grids)
         if (auto *grid = qobject_cast<MUPhotoView *>(view); grid && grid->photosArray() != *items)
             grid->setPhotosArray(*items);
@@ -319,28 +313,27 @@ void MainGrids::reloadEverything(std::unique_ptr<Prepared> prepared)
 
 void MainGrids::updateBreadCrumb()
 {
-    MainWindow *window = m_controller->mainWindow();
-    if (!window)
+    KXBreadCrumbView *bar = m_places.breadCrumbView;
+    if (!bar)
         return;
     // The tagging progress: the faces still waiting for a name among all the face strip lists.
-    auto *progress = qobject_cast<KXProgressView *>(window->breadCrumbView->controls().taggingProgressBar);
-    if (auto *faceGrid = qobject_cast<MUPhotoView *>(window->boxView); progress && faceGrid) {
+    auto *progress = qobject_cast<KXProgressView *>(bar->controls().taggingProgressBar);
+    if (auto *faceGrid = qobject_cast<MUPhotoView *>(m_places.boxView); progress && faceGrid) {
         progress->setCurrentCount(faceGrid->photosArray().size());
         progress->setMaxCount(m_stripFaces.size());
         progress->setNeedsDisplay(true);
     }
     // A view that came to list something, or nothing, shows its buttons or hides them.
-    window->breadCrumbView->orientButtons();
+    bar->orientButtons();
 }
 
 bool MainGrids::followRenamedFaces()
 {
-    MainWindow *window = m_controller->mainWindow();
-    auto *faceGrid = qobject_cast<BoxView *>(window->boxView);
+    auto *faceGrid = qobject_cast<BoxView *>(m_places.boxView);
     if (!faceGrid || !faceGrid->followRenamedBoxes(m_journal->renamedBoxes()))
         return false;
     // The tag grid's list changes only when a tag came or went; otherwise the named tags are redrawn.
-    if (auto *tagGrid = qobject_cast<MUPhotoView *>(window->tagView)) {
+    if (auto *tagGrid = qobject_cast<MUPhotoView *>(m_places.tagView)) {
         if (const MUPhotoView::Items tags = libraryTags(); tagGrid->photosArray() != tags)
             tagGrid->setPhotosArray(tags);
         else
@@ -349,11 +342,11 @@ bool MainGrids::followRenamedFaces()
     // A search by person or a sort by the number of tags arranges the photos anew.
     if (photosFollowNames()) {
         m_photos = arrangedPhotos();
-        if (auto *grid = qobject_cast<MUPhotoView *>(window->photoView); grid && grid->photosArray() != m_photos)
+        if (auto *grid = qobject_cast<MUPhotoView *>(m_places.photoView); grid && grid->photosArray() != m_photos)
             grid->setPhotosArray(m_photos);
     }
     // A tag in the trash that lost its last face leaves it.
-    if (auto *grid = qobject_cast<MUPhotoView *>(window->trashView)) {
+    if (auto *grid = qobject_cast<MUPhotoView *>(m_places.trashView)) {
         if (const MUPhotoView::Items trash = trashItems(); grid->photosArray() != trash)
             grid->setPhotosArray(trash);
     }
@@ -424,8 +417,7 @@ MUPhotoView::Items MainGrids::libraryTags() const
 
 void MainGrids::reloadTags()
 {
-    MainWindow *window = m_controller->mainWindow();
-    if (auto *grid = window ? qobject_cast<MUPhotoView *>(window->tagView) : nullptr) {
+    if (auto *grid = qobject_cast<MUPhotoView *>(m_places.tagView)) {
         if (const MUPhotoView::Items tags = libraryTags(); grid->photosArray() != tags)
             grid->setPhotosArray(tags);
     }
@@ -533,8 +525,7 @@ bool MainGrids::singleBoxIsSelected() const
 
 bool MainGrids::mainWindowIsVisible() const
 {
-    MainWindow *window = m_controller->mainWindow();
-    return window && window->isVisible();
+    return m_places.window && m_places.window->isVisible();
 }
 
 QList<PhotoPtr> MainGrids::photosSelected() const

@@ -6,6 +6,7 @@
 #include <SortDescriptor.h>
 #include <ViewsShellHooks.h>
 
+#include "GridPlaces.h"
 #include "GridsShell.h"
 
 #include <QObject>
@@ -39,7 +40,8 @@ class SinglePhotoViews;
 class MainGrids : public GridsShell, public ViewsShellHooks
 {
 public:
-    explicit MainGrids(AppController *controller);
+    // The window's views are handed once; the presenter works on those alone.
+    MainGrids(AppController *controller, const GridPlaces &places);
     ~MainGrids() override;
 
     // The view questions, answered by the view switch.
@@ -94,6 +96,8 @@ public:
     void redrawPhotoGrid();
 
     SinglePhotoViews *singlePhotoViews() const { return m_singleViews.get(); }
+    // The views the presenter works on.
+    const GridPlaces &places() const { return m_places; }
     // Tags are selected in the tag grid.
     bool tagsAreSelected() const;
 
@@ -151,6 +155,7 @@ private:
     static MUPhotoView::Items trashItems();
 
     AppController *m_controller;
+    const GridPlaces m_places;
     QPointer<PhotoView> m_photoGrid;
     QPointer<BoxView> m_boxGrid;
     std::unique_ptr<PhotoViewDelegate> m_photoController;

@@ -2,7 +2,6 @@
 
 #include "GridsShell.h"
 #include "MainViewSwitch.h"
-#include "MainWindow.h"
 
 #include <GenericSinglePhotoDelegate.h>
 #include <KXBackgroundView.h>
@@ -47,12 +46,12 @@ void addArrowButtons(KXFilmstrip *strip, platform::View *background)
 
 } // namespace
 
-SinglePhotoViews::SinglePhotoViews(MainViewSwitch &viewSwitch, MainWindow *window, GridsShell &shell)
+SinglePhotoViews::SinglePhotoViews(MainViewSwitch &viewSwitch, const GridPlaces &places, GridsShell &shell)
     : m_switch(viewSwitch)
-    , m_photoView(qobject_cast<KXSinglePhotoView *>(window->photoSinglePhotoView))
-    , m_taggerView(qobject_cast<KXSinglePhotoView *>(window->boxSinglePhotoView))
-    , m_photoStrip(qobject_cast<KXFilmstrip *>(window->photoFilmstrip))
-    , m_boxStrip(qobject_cast<KXFilmstrip *>(window->boxFilmstrip))
+    , m_photoView(qobject_cast<KXSinglePhotoView *>(places.photoSinglePhotoView))
+    , m_taggerView(qobject_cast<KXSinglePhotoView *>(places.boxSinglePhotoView))
+    , m_photoStrip(qobject_cast<KXFilmstrip *>(places.photoFilmstrip))
+    , m_boxStrip(qobject_cast<KXFilmstrip *>(places.boxFilmstrip))
 {
     struct Paired
     {
@@ -60,13 +59,13 @@ SinglePhotoViews::SinglePhotoViews(MainViewSwitch &viewSwitch, MainWindow *windo
         KXFilmstrip *strip;
         platform::View *background;
     };
-    const Paired views[] = {{m_photoView.data(), m_photoStrip.data(), window->photoFilmstripBackground},
-                            {m_taggerView.data(), m_boxStrip.data(), window->boxFilmstripBackground}};
+    const Paired views[] = {{m_photoView.data(), m_photoStrip.data(), places.photoFilmstripBackground},
+                            {m_taggerView.data(), m_boxStrip.data(), places.boxFilmstripBackground}};
     for (const auto &[view, strip, background] : views) {
         if (!view || !strip)
             continue;
         view->setFilmstrip(strip);
-        view->setBreadCrumbView(window->breadCrumbView);
+        view->setBreadCrumbView(places.breadCrumbView);
         strip->setSinglePhotoView(view);
         if (background)
             addArrowButtons(strip, background);

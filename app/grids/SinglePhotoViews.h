@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GridPlaces.h"
+
 #include <ItemList.h>
 #include <Photo.h>
 #include <Record.h>
@@ -14,7 +16,6 @@ class GenericSinglePhotoDelegate;
 class GridsShell;
 class KXFilmstrip;
 class KXSinglePhotoView;
-class MainWindow;
 class TaggingController;
 
 namespace platform {
@@ -26,7 +27,7 @@ class View;
 class SinglePhotoViews
 {
 public:
-    SinglePhotoViews(MainViewSwitch &viewSwitch, MainWindow *window, GridsShell &shell);
+    SinglePhotoViews(MainViewSwitch &viewSwitch, const GridPlaces &places, GridsShell &shell);
     ~SinglePhotoViews();
 
     KXSinglePhotoView *photoView() const;

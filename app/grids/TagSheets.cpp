@@ -1,8 +1,8 @@
 #include "TagSheets.h"
 
 #include "AppController.h"
+#include "GridPlaces.h"
 #include "MainGrids.h"
-#include "MainWindow.h"
 #include "MenuCommands.h"
 #include "PreferencesGuideService.h"
 
@@ -17,13 +17,12 @@
 
 #include <QLineEdit>
 
-TagSheets::TagSheets(AppController *controller)
+TagSheets::TagSheets(AppController *controller, const GridPlaces &places)
     : m_controller(controller)
     , m_tokens(*controller)
 {
-    MainWindow *window = controller->mainWindow();
-    m_newTag = std::make_unique<NewTagController>(window);
-    m_editor = std::make_unique<TagEditController>(window, window ? qobject_cast<TagView *>(window->tagView) : nullptr,
+    m_newTag = std::make_unique<NewTagController>(places.window);
+    m_editor = std::make_unique<TagEditController>(places.window, qobject_cast<TagView *>(places.tagView),
                                                    static_cast<TagEditController::Links *>(this));
     m_newTag->form()->setTokenDelegate(&m_tokens);
     m_editor->form()->setTokenDelegate(&m_tokens);

@@ -9,6 +9,7 @@
 #include <memory>
 
 class AppController;
+struct GridPlaces;
 class NewTagController;
 
 // The tag editor and the new-tag sheet of the program, made once with the main window: the tagging
@@ -17,7 +18,8 @@ class NewTagController;
 class TagSheets : private TagEditController::Links
 {
 public:
-    explicit TagSheets(AppController *controller);
+    // Made over the window and its tag grid.
+    TagSheets(AppController *controller, const GridPlaces &places);
     ~TagSheets();
 
     NewTagController *newTagController() const { return m_newTag.get(); }

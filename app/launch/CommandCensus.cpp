@@ -101,19 +101,20 @@ void printMenuBar(MainMenu &mainMenu)
 
 void printContextMenus(AppController *controller, MainWindow *window)
 {
+    const GridPlaces views = window->gridPlaces();
     const auto print = [](const char *name, platform::Menu *menu) {
         if (menu)
             printItems(QStringLiteral("context"), QLatin1String(name), *menu, QString());
     };
-    if (auto *grid = qobject_cast<PhotoView *>(window->photoView)) {
+    if (auto *grid = qobject_cast<PhotoView *>(views.photoView)) {
         print("photo-grid", grid->menuForKind(PhotoView::MenuKind::Photo).get());
         print("photo-grid-missing", grid->menuForKind(PhotoView::MenuKind::PhotoImageNotFound).get());
         print("photo-grid-face", grid->menuForKind(PhotoView::MenuKind::Box).get());
         print("photo-grid-named-face", grid->menuForKind(PhotoView::MenuKind::Tag).get());
     }
-    if (auto *faces = qobject_cast<BoxView *>(window->boxView))
+    if (auto *faces = qobject_cast<BoxView *>(views.boxView))
         print("face-grid", faces->menu().get());
-    if (auto *trash = qobject_cast<TrashView *>(window->trashView)) {
+    if (auto *trash = qobject_cast<TrashView *>(views.trashView)) {
         print("trash", trash->deleteMenu().get());
         print("trash-selected", trash->restoreMenu().get());
     }
@@ -121,7 +122,7 @@ void printContextMenus(AppController *controller, MainWindow *window)
     {
         const char *name;
         platform::View *view;
-    } singles[] = {{"photo", window->photoSinglePhotoView}, {"tagger", window->boxSinglePhotoView}};
+    } singles[] = {{"photo", views.photoSinglePhotoView}, {"tagger", views.boxSinglePhotoView}};
     for (const auto &[name, view] : singles)
         if (auto *single = qobject_cast<KXSinglePhotoView *>(view)) {
             const QString prefix = QLatin1String(name);
@@ -137,79 +138,23 @@ void printContextMenus(AppController *controller, MainWindow *window)
 }
 
 // The outlets' names of the buttons, which the census lists them by.
-QHash<const QWidget *, QString> buttonNames(AppController *controller, MainWindow *window)
+QHash<const QWidget *, QString> buttonNames(MainWindow *window)
 {
     QHash<const QWidget *, QString> names;
-    const auto name = [&names](const QWidget *button, const char *text) {
-        if (button)
-            names.insert(button, QLatin1String(text));
-    };
-    name(window->viewModeButton, "viewModeButton");
-    name(window->previewButton, "previewButton");
-    name(window->shareButton, "shareButton");
-    name(window->trashButton, "trashButton");
-    name(window->finderAndOrButton, "finderAndOrButton");
-    name(window->finderClearButton, "finderClearButton");
-    if (const ShareTray *share = controller->shareTrayView())
-        for (const NamedControl &control : share->controls())
-            if (control.widget)
-                names.insert(control.widget, control.name);
-    name(window->managedLibraryButton, "managedLibraryButton");
-    name(window->iPhotoLibraryButton, "iPhotoLibraryButton");
-    name(window->tagTextButtons, "tagTextButtons");
-    name(window->photoToolbarRating, "photoToolbarRating");
-    name(window->boxToolbarRating, "boxToolbarRating");
-    if (window->breadCrumbView) {
-        const KXBreadCrumbView::Controls &bar = window->breadCrumbView->controls();
-        name(bar.playSlideShowButton, "breadCrumb.play");
-        name(bar.fullScreenButton, "breadCrumb.fullScreen");
-        name(bar.showFacesButton, "breadCrumb.showFaces");
-        name(bar.rotateButton, "breadCrumb.rotate");
-        name(bar.trashButton, "breadCrumb.trash");
-        name(bar.leftButton, "breadCrumb.left");
-        name(bar.rightButton, "breadCrumb.right");
-        name(bar.emptyTrashButton, "breadCrumb.emptyTrash");
-        name(bar.editButton, "breadCrumb.edit");
-        if (bar.ratingView) {
-            const QList<platform::Button *> stars
-                = bar.ratingView->findChildren<platform::Button *>(Qt::FindDirectChildrenOnly);
-            for (int i = 0; i < stars.size(); ++i)
-                names.insert(stars[i], QStringLiteral("breadCrumb.star%1").arg(i + 1));
-        }
-    }
-    const struct
-    {
-        const char *prefix;
-        platform::View *background;
-        platform::View *single;
-    } singles[] = {{"photo", window->photoFilmstripBackground, window->photoSinglePhotoView},
-                   {"tagger", window->boxFilmstripBackground, window->boxSinglePhotoView}};
-    for (const auto &[prefix, background, single] : singles) {
-        // The filmstrip's arrows, left to right.
-        QList<platform::Button *> arrows = background
-            ? background->findChildren<platform::Button *>(Qt::FindDirectChildrenOnly)
-            : QList<platform::Button *>();
-        std::sort(arrows.begin(), arrows.end(), [](auto *a, auto *b) { return a->frame().x() < b->frame().x(); });
-        for (int i = 0; i < arrows.size(); ++i)
-            names.insert(arrows[i],
-                         QLatin1String(prefix) + (i == 0 ? QStringLiteral(".previous") : QStringLiteral(".next")));
-        if (auto *view = qobject_cast<KXSinglePhotoView *>(single)) {
-            name(view->locatePhotoButton(), qPrintable(QLatin1String(prefix) + QStringLiteral(".locate")));
-            name(view->ignorePhotoButton(), qPrintable(QLatin1String(prefix) + QStringLiteral(".ignore")));
-        }
-    }
+    for (const NamedControl &control : window->controls())
+        names.insert(control.widget, control.name);
     return names;
 }
 
 // The places the census clicks: "button" and "cell" lines, as listed.
 using Lines = QList<QStringList>;
 
-void addButtons(AppController *controller, MainWindow *window, Lines &lines)
+void addButtons(MainWindow *window, Lines &lines)
 {
     platform::View *content = window->contentView();
     if (!content)
         return;
-    const QHash<const QWidget *, QString> names = buttonNames(controller, window);
+    const QHash<const QWidget *, QString> names = buttonNames(window);
     QList<platform::Control *> controls;
     for (platform::Button *button : content->findChildren<platform::Button *>())
         controls << button;
@@ -262,14 +207,15 @@ void addFaces(const QString &name, const QWidget *view, const Photo &photo,
 
 void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
 {
+    const GridPlaces views = window->gridPlaces();
     const struct
     {
         const char *name;
         platform::View *view;
-    } grids[] = {{"photo-grid", window->photoView},
-                 {"face-grid", window->boxView},
-                 {"trash", window->trashView},
-                 {"tag-grid", window->tagView}};
+    } grids[] = {{"photo-grid", views.photoView},
+                 {"face-grid", views.boxView},
+                 {"trash", views.trashView},
+                 {"tag-grid", views.tagView}};
     for (const auto &[name, view] : grids) {
         auto *grid = qobject_cast<MUPhotoView *>(view);
         if (!grid || grid->isHiddenOrHasHiddenAncestor() || !grid->isVisible() || grid->photoCount() == 0)
@@ -277,7 +223,7 @@ void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
         const QRect cell = grid->rectToQt(grid->photoRectForIndex(0)).toRect();
         lines.append({QStringLiteral("cell"), QLatin1String(name), onScreen(grid, cell)});
         // The first photo's faces, whose menus a right click opens while the grid draws the face boxes.
-        if (view == window->photoView)
+        if (view == views.photoView)
             if (const PhotoPtr photo = std::dynamic_pointer_cast<Photo>(grid->itemAtIndex(0)))
                 addFaces(
                     QLatin1String(name), grid, *photo,
@@ -286,12 +232,12 @@ void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
                     },
                     lines);
         // The second tag, onto which the first can be dragged.
-        if (view == window->tagView && grid->photoCount() > 1)
+        if (view == views.tagView && grid->photoCount() > 1)
             lines.append({QStringLiteral("cell"), QStringLiteral("tag-grid-2"),
                           onScreen(grid, grid->rectToQt(grid->photoRectForIndex(1)).toRect())});
     }
     // The search tray, where tags are dropped.
-    if (platform::View *tray = window->vSearchView; tray && !tray->isHiddenOrHasHiddenAncestor() && tray->isVisible())
+    if (platform::View *tray = views.vSearchView; tray && !tray->isHiddenOrHasHiddenAncestor() && tray->isVisible())
         lines.append({QStringLiteral("cell"), QStringLiteral("search-tray"), onScreen(tray, tray->rect())});
     // The share tray, where tags are dropped too, while it is open (closed, it lies out of sight below the
     // photo grid's tab).
@@ -300,14 +246,14 @@ void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
         lines.append({QStringLiteral("cell"), QStringLiteral("share-tray"), onScreen(tray, tray->rect())});
     }
     // How many photos the photo grid shows: a search narrows them.
-    if (auto *grid = qobject_cast<MUPhotoView *>(window->photoView))
+    if (auto *grid = qobject_cast<MUPhotoView *>(views.photoView))
         lines.append({QStringLiteral("shown"), QStringLiteral("photo-grid"), QString::number(grid->photoCount())});
     // The single views: the whole view, whose middle is the shown photo's.
     const struct
     {
         const char *name;
         platform::View *view;
-    } singles[] = {{"photo", window->photoSinglePhotoView}, {"tagger", window->boxSinglePhotoView}};
+    } singles[] = {{"photo", views.photoSinglePhotoView}, {"tagger", views.boxSinglePhotoView}};
     for (const auto &[name, view] : singles) {
         if (!view || view->isHiddenOrHasHiddenAncestor() || !view->isVisible())
             continue;
@@ -329,7 +275,7 @@ void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
 Lines places(AppController *controller, MainWindow *window)
 {
     Lines lines;
-    addButtons(controller, window, lines);
+    addButtons(window, lines);
     addGridCells(controller, window, lines);
     return lines;
 }

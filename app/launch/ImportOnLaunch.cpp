@@ -66,7 +66,7 @@ void ImportOnLaunch::start(AppController *controller, const QString &folder)
         case AppController::StartOutcome::Pending:
             return;
         case AppController::StartOutcome::LibrarySetup:
-            controller->setManager(controller->mainWindow()->managedLibraryButton);
+            controller->setManager(controller->mainWindow()->managedLibraryButton());
             if (!controller->workerActivity()
                      .importing()) // the library had photos in its trash: no panel was asked for
                 importChosen(*controller, paths);

@@ -21,9 +21,9 @@ constexpr int PollMilliseconds = 100;
 
 bool SearchFieldTyping::type(MainWindow *window, const QString &text)
 {
-    if (!window->searchField->selectText())
+    if (!window->searchField()->selectText())
         return false;
-    platform::FieldEditor *editor = window->searchField->currentEditor();
+    platform::FieldEditor *editor = window->searchField()->currentEditor();
     if (!editor)
         return false;
     for (const QChar c : text) {
@@ -47,7 +47,7 @@ void SearchFieldTyping::typeWhenOpen(AppController *controller, const QString &t
         poll->deleteLater();
         if (type(window, text)) {
             // What the search found, as the status line says it, for whoever started the program.
-            std::printf("search \"%s\": %s\n", qPrintable(text), qPrintable(window->photoStatusText->stringValue()));
+            std::printf("search \"%s\": %s\n", qPrintable(text), qPrintable(window->statusText()));
             std::fflush(stdout);
         }
         if (done)

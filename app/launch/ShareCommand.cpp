@@ -154,7 +154,7 @@ void pressShare(AppController *controller, const ShareCommand::Request &request,
     grids->setPhotoGridSelection({request.index - 1});
     ShareTray *tray = controller->shareTrayView();
     if (!tray->isOpen())
-        window->shareButton->performClick();
+        window->shareButton()->performClick();
     if (!tray->isOpen()) {
         finish(false, failed(QCoreApplication::translate("ShareCommand", "the share tray did not open")), done);
         return;
@@ -248,7 +248,7 @@ bool ShareCommand::showTray(AppController *controller, const QString &addresses)
         grids->setPhotoGridSelection({0});
     ShareTray *tray = controller->shareTrayView();
     if (!tray->isOpen())
-        window->shareButton->performClick();
+        window->shareButton()->performClick();
     constexpr int PeopleInSelectedPhotos = 1;
     controller->shareQuickAdd(PeopleInSelectedPhotos);
     tray->typeAddresses(addresses.split(u',', Qt::SkipEmptyParts));

@@ -186,15 +186,16 @@ TEST_F(AlertPolicyTest, TheSharingManagersAlertsReachTheAlertBar)
 TEST_F(AlertPolicyTest, TheFirstBarMakesRoomAndTheLastGivesItBack)
 {
     controller->showPhotoGridView(); // the breadcrumb bar shows over the grid, not over the first launch's choice
-    const QRectF grid = window->photoScrollView->frame(), crumb = window->breadCrumbView->frame();
-    const QRectF trash = window->trashScrollView->frame();
+    const QRectF grid = window->gridPlaces().photoScrollView->frame(),
+                 crumb = window->gridPlaces().breadCrumbView->frame();
+    const QRectF trash = window->gridPlaces().trashScrollView->frame();
     show(AlertType::ImportingPhotos);
     const double h = currentView()->frame().height();
-    EXPECT_EQ(window->photoScrollView->frame(), grid.adjusted(0, 0, 0, -h));
-    EXPECT_EQ(window->trashScrollView->frame(), trash.adjusted(0, 0, 0, -h));
-    EXPECT_EQ(window->breadCrumbView->frame(), crumb.translated(0, -h));
+    EXPECT_EQ(window->gridPlaces().photoScrollView->frame(), grid.adjusted(0, 0, 0, -h));
+    EXPECT_EQ(window->gridPlaces().trashScrollView->frame(), trash.adjusted(0, 0, 0, -h));
+    EXPECT_EQ(window->gridPlaces().breadCrumbView->frame(), crumb.translated(0, -h));
     controller->closeAlertsOfSpecificAlertType(AlertType::ImportingPhotos);
-    EXPECT_EQ(window->photoScrollView->frame(), grid);
-    EXPECT_EQ(window->trashScrollView->frame(), trash);
-    EXPECT_EQ(window->breadCrumbView->frame(), crumb);
+    EXPECT_EQ(window->gridPlaces().photoScrollView->frame(), grid);
+    EXPECT_EQ(window->gridPlaces().trashScrollView->frame(), trash);
+    EXPECT_EQ(window->gridPlaces().breadCrumbView->frame(), crumb);
 }

@@ -25,16 +25,16 @@ TEST_F(BreadCrumbWidthTest, TheBarOverTheTaggerFollowsTheColumnsWidth)
             QCoreApplication::processEvents();
     };
     settle();
-    const auto expectedWidth = [&] { return window->boxFilmstripBackground->frame().width() - 20.0; };
-    EXPECT_DOUBLE_EQ(window->breadCrumbView->frame().width(), expectedWidth());
+    const auto expectedWidth = [&] { return window->gridPlaces().boxFilmstripBackground->frame().width() - 20.0; };
+    EXPECT_DOUBLE_EQ(window->gridPlaces().breadCrumbView->frame().width(), expectedWidth());
     for (const double wider : {150.0, 80.0}) {
         const double before = expectedWidth();
-        QRectF column = window->leftColumn->frame();
+        QRectF column = window->leftColumn()->frame();
         column.setWidth(column.width() + wider);
-        window->leftColumn->setFrame(column);
+        window->leftColumn()->setFrame(column);
         settle();
         ASSERT_NEAR(expectedWidth(), before + wider, 1.0) << "the filmstrip follows the column";
-        EXPECT_DOUBLE_EQ(window->breadCrumbView->frame().width(), expectedWidth()) << wider;
+        EXPECT_DOUBLE_EQ(window->gridPlaces().breadCrumbView->frame().width(), expectedWidth()) << wider;
     }
 }
 

@@ -88,9 +88,8 @@ TEST_F(FaceDetectionDriverTest, HandsResultsOnInQueueOrderAndMarksTheLibraryDueE
     EXPECT_EQ(currentAlert(), std::pair(AlertType::FoundFaces, QStringLiteral("Detected 125 faces!")));
     EXPECT_FALSE(controller->facialDetectionRunning());
     // Once their pictures are made, the faces found are counted under the grid without the user doing anything.
-    EXPECT_TRUE(spinUntil([&] {
-        return window->photoStatusText->stringValue() == QStringLiteral("250 photos, 125 unidentified faces");
-    })) << qPrintable(window->photoStatusText->stringValue());
+    EXPECT_TRUE(spinUntil([&] { return window->statusText() == QStringLiteral("250 photos, 125 unidentified faces"); }))
+        << qPrintable(window->statusText());
 }
 
 TEST_F(FaceDetectionDriverTest, CancelStopsAfterTheCurrentPhotoAndKeepsTheRestQueued)
@@ -160,7 +159,7 @@ TEST_F(FaceDetectionDriverTest, ThePhotoGridRedrawsEachPhotosCellAsItsFacesCome)
     driver().setPoolSize(1);
     addPhotos(24);
     controller->showPhotoGridView();
-    auto *grid = qobject_cast<MUPhotoView *>(window->photoView);
+    auto *grid = qobject_cast<MUPhotoView *>(window->gridPlaces().photoView);
     ASSERT_TRUE(grid);
     ASSERT_TRUE(spinUntil([&] { return grid->photoCount() == 24 && controller->isPhotoView(); }));
     // One photo at a time: the detector waits until the test has looked at the grid after the photo before.

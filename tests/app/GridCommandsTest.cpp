@@ -54,7 +54,7 @@ public:
 class GridCommandsTest : public ShellFixture
 {
 public:
-    PhotoView *photoGrid() const { return qobject_cast<PhotoView *>(window->photoView); }
+    PhotoView *photoGrid() const { return qobject_cast<PhotoView *>(window->gridPlaces().photoView); }
     PhotoViewDelegate *photoCommands() const { return dynamic_cast<PhotoViewDelegate *>(photoGrid()->delegate()); }
     PhotoPtr listedPhoto(int index) const
     {
@@ -84,7 +84,7 @@ TEST_F(GridCommandsTest, TheTrashButtonsReachTheActiveGridAndTheTrash)
     ObjectManager &library = ObjectManager::sharedManager();
     photoGrid()->setSelectionIndexes({1});
     const PhotoPtr chosen = listedPhoto(1);
-    const KXBreadCrumbView::Controls &crumbs = window->breadCrumbView->controls();
+    const KXBreadCrumbView::Controls &crumbs = window->gridPlaces().breadCrumbView->controls();
     ASSERT_TRUE(crumbs.trashButton);
     auto *crumbTrash = qobject_cast<platform::Button *>(crumbs.trashButton);
     ASSERT_TRUE(crumbTrash);
@@ -95,9 +95,9 @@ TEST_F(GridCommandsTest, TheTrashButtonsReachTheActiveGridAndTheTrash)
     EXPECT_EQ(photoGrid()->photoCount(), 2);
 
     // The bottom strip's trash button opens the trash and, pressed again, leaves it.
-    window->trashButton->performClick();
+    window->trashButton()->performClick();
     EXPECT_EQ(MainViewSwitch::nameOf(controller->viewSwitch().storedView()), QStringLiteral("Trash"));
-    window->trashButton->performClick();
+    window->trashButton()->performClick();
     EXPECT_EQ(MainViewSwitch::nameOf(controller->viewSwitch().storedView()), QStringLiteral("Photo Grid"));
 }
 

@@ -33,26 +33,26 @@ TEST_F(GridsTest, TheGridsListTheLibraryAndFollowItsChanges)
     writeLibrary(3, 1, true);
     start();
     ASSERT_EQ(controller->startOutcome(), AppController::StartOutcome::RestoredView);
-    ASSERT_NE(qobject_cast<PhotoView *>(window->photoView), nullptr);
-    ASSERT_NE(qobject_cast<BoxView *>(window->boxView), nullptr);
-    ASSERT_NE(qobject_cast<TrashView *>(window->trashView), nullptr);
-    EXPECT_EQ(listed(window->photoView), 3);
-    EXPECT_EQ(listed(window->boxView), 2);
-    EXPECT_EQ(listed(window->trashView), 0);
+    ASSERT_NE(qobject_cast<PhotoView *>(window->gridPlaces().photoView), nullptr);
+    ASSERT_NE(qobject_cast<BoxView *>(window->gridPlaces().boxView), nullptr);
+    ASSERT_NE(qobject_cast<TrashView *>(window->gridPlaces().trashView), nullptr);
+    EXPECT_EQ(listed(window->gridPlaces().photoView), 3);
+    EXPECT_EQ(listed(window->gridPlaces().boxView), 2);
+    EXPECT_EQ(listed(window->gridPlaces().trashView), 0);
     // The grids sit in their scroll views as wide as the clip view.
-    EXPECT_EQ(window->photoScrollView->documentView(), window->photoView);
-    EXPECT_GT(window->photoView->frame().width(), 0.0);
+    EXPECT_EQ(window->gridPlaces().photoScrollView->documentView(), window->gridPlaces().photoView);
+    EXPECT_GT(window->gridPlaces().photoView->frame().width(), 0.0);
 
     ObjectManager &library = ObjectManager::sharedManager();
     const PhotoPtr trashed = *library.photos().begin();
     library.movePhotoToTrash(trashed);
     QCoreApplication::processEvents();
-    EXPECT_EQ(listed(window->photoView), 2);
-    EXPECT_EQ(listed(window->trashView), 1);
+    EXPECT_EQ(listed(window->gridPlaces().photoView), 2);
+    EXPECT_EQ(listed(window->gridPlaces().trashView), 1);
     library.removePhotoFromTrash(trashed);
     QCoreApplication::processEvents();
-    EXPECT_EQ(listed(window->photoView), 3);
-    EXPECT_EQ(listed(window->trashView), 0);
+    EXPECT_EQ(listed(window->gridPlaces().photoView), 3);
+    EXPECT_EQ(listed(window->gridPlaces().trashView), 0);
 }
 
 // Keys typed faster than the program follows them arrive together, ahead of the grid's reload after a delete:
@@ -63,7 +63,7 @@ TEST_F(GridsTest, KeysTypedAheadOfTheReloadAfterADeleteActOnTheGridAsItIsNow)
     writeLibrary(3);
     start();
     window->show();
-    auto *photos = static_cast<PhotoView *>(window->photoView);
+    auto *photos = static_cast<PhotoView *>(window->gridPlaces().photoView);
     ASSERT_TRUE(window->makeFirstResponder(photos));
     const MUPhotoView::Items before = photos->photosArray();
     ASSERT_EQ(before.size(), 3);
@@ -92,7 +92,7 @@ TEST_F(GridsTest, ARatedPhotoMovesToItsPlaceInAGridSortedOrSearchedByRating)
     setDefault(QStringLiteral("KXCurrentPhotoSortOrder"), QStringLiteral("Descending"));
     writeLibrary(3);
     start();
-    auto *photos = static_cast<PhotoView *>(window->photoView);
+    auto *photos = static_cast<PhotoView *>(window->gridPlaces().photoView);
     const MUPhotoView::Items before = photos->photosArray();
     ASSERT_EQ(before.size(), 3);
     MenuCommands &commands = *controller->menuCommands();
@@ -119,13 +119,13 @@ TEST_F(GridsTest, HooksAnswerTheActiveGridAndTheSelections)
     writeLibrary(3, 1);
     start();
     MainGrids &hooks = *controller->grids();
-    EXPECT_EQ(hooks.currentView(), window->photoView);
+    EXPECT_EQ(hooks.currentView(), window->gridPlaces().photoView);
     controller->toggleTrashMode();
-    EXPECT_EQ(hooks.currentView(), window->trashView);
+    EXPECT_EQ(hooks.currentView(), window->gridPlaces().trashView);
     controller->toggleTrashMode();
-    EXPECT_EQ(hooks.currentView(), window->photoView);
+    EXPECT_EQ(hooks.currentView(), window->gridPlaces().photoView);
 
-    auto *photos = static_cast<PhotoView *>(window->photoView);
+    auto *photos = static_cast<PhotoView *>(window->gridPlaces().photoView);
     EXPECT_FALSE(hooks.photosAreSelected());
     photos->setSelectionIndexes({1});
     EXPECT_TRUE(hooks.photosAreSelected());
@@ -150,7 +150,7 @@ TEST_F(GridsTest, NamedFacesLeaveTheFaceGridAndUndoBringsThemBackInPlace)
     // Four photos with two faces each; the first face is Anna's, seven wait for a name.
     writeLibrary(4, 2, true);
     start();
-    auto *faces = static_cast<MUPhotoView *>(window->boxView);
+    auto *faces = static_cast<MUPhotoView *>(window->gridPlaces().boxView);
     const MUPhotoView::Items waiting = faces->photosArray();
     ASSERT_EQ(waiting.size(), 7);
     ObjectManager &library = ObjectManager::sharedManager();
@@ -185,7 +185,7 @@ TEST_F(GridsTest, TheFullScreenBrowserOpensOnTheSingleViewsPhotoAndStrip)
     writeLibrary(3, 1);
     start();
     FullScreenPresentationService presentation(controller.get());
-    auto *photos = static_cast<MUPhotoView *>(window->photoView);
+    auto *photos = static_cast<MUPhotoView *>(window->gridPlaces().photoView);
     photos->setSelectionIndexes({1});
     controller->grids()->showPhotoSingleImageView();
     ASSERT_EQ(presentation.shownView(), FullScreenShell::ShownView::SinglePhoto);

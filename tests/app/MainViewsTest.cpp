@@ -44,9 +44,9 @@ QString stored(const char *key)
 class MainViewsTest : public ShellFixture
 {
 public:
-    MUPhotoView *photoGrid() const { return static_cast<MUPhotoView *>(window->photoView); }
-    MUPhotoView *tagGrid() const { return static_cast<MUPhotoView *>(window->tagView); }
-    int tab() const { return window->mainTabView->indexOfSelectedTabViewItem(); }
+    MUPhotoView *photoGrid() const { return static_cast<MUPhotoView *>(window->gridPlaces().photoView); }
+    MUPhotoView *tagGrid() const { return static_cast<MUPhotoView *>(window->gridPlaces().tagView); }
+    int tab() const { return window->selectedTab(); }
     QStringList captions() const
     {
         QStringList list;
@@ -108,8 +108,8 @@ TEST_F(MainViewsTest, SwitchingStoresTheViewAndPlacesTheBar)
          false, 1},
         {"back from the trash", [](AppController &c) { c.toggleTrashMode(); }, "Box Single", nullptr, nullptr,
          MainWindow::TaggerTab, 3, false, 5},
-        {"back to the faces", [&](AppController &c) { c.switchMainView(window->boxSinglePhotoView); }, "Box Grid",
-         nullptr, nullptr, MainWindow::BoxGridTab, 2, true, 3},
+        {"back to the faces", [&](AppController &c) { c.switchMainView(window->gridPlaces().boxSinglePhotoView); },
+         "Box Grid", nullptr, nullptr, MainWindow::BoxGridTab, 2, true, 3},
         {"single photo", [](AppController &c) { c.showPhotoSingleImageView(); }, "Photo Single",
          "KXCurrentActivePhotoView", "Photo Single", MainWindow::SinglePhotoTab, 1, false, 7},
         {"photo grid", [](AppController &c) { c.showPhotoGridView(); }, "Photo Grid", "KXCurrentActivePhotoView",
@@ -123,15 +123,15 @@ TEST_F(MainViewsTest, SwitchingStoresTheViewAndPlacesTheBar)
             EXPECT_EQ(stored(row.modeKey), QString::fromLatin1(row.modeValue)) << row.label;
         }
         EXPECT_EQ(tab(), row.tab) << row.label;
-        EXPECT_EQ(window->breadCrumbView->currentState(), row.barState) << row.label;
-        EXPECT_EQ(window->sliderTabView->isHidden(), !row.sliderShown) << row.label;
-        EXPECT_FALSE(window->breadCrumbView->isHidden()) << row.label;
+        EXPECT_EQ(window->gridPlaces().breadCrumbView->currentState(), row.barState) << row.label;
+        EXPECT_EQ(window->sliderTabView()->isHidden(), !row.sliderShown) << row.label;
+        EXPECT_FALSE(window->gridPlaces().breadCrumbView->isHidden()) << row.label;
         // The view's buttons show, each inside the bar.
         int shownControls = 0;
-        for (const platform::View *control : window->breadCrumbView->subviews())
+        for (const platform::View *control : window->gridPlaces().breadCrumbView->subviews())
             if (!control->isHidden()) {
                 ++shownControls;
-                EXPECT_TRUE(window->breadCrumbView->bounds().contains(control->frame())) << row.label;
+                EXPECT_TRUE(window->gridPlaces().breadCrumbView->bounds().contains(control->frame())) << row.label;
             }
         EXPECT_EQ(shownControls, row.barControls) << row.label;
         // Only the questions of the stored view answer yes.
@@ -147,8 +147,9 @@ TEST_F(MainViewsTest, SwitchingStoresTheViewAndPlacesTheBar)
         }
     }
     // The bar floats 10 points inside the photo grid's top and sides.
-    const QRectF bar = window->breadCrumbView->frame();
-    const QRectF grid = window->photoScrollView->convertRectToView(window->photoScrollView->bounds(), nullptr);
+    const QRectF bar = window->gridPlaces().breadCrumbView->frame();
+    const QRectF grid = window->gridPlaces().photoScrollView->convertRectToView(
+        window->gridPlaces().photoScrollView->bounds(), nullptr);
     EXPECT_EQ(bar.x(), 10.0);
     EXPECT_EQ(bar.y() + bar.height(), grid.y() + grid.height() - 10.0);
 }
@@ -159,13 +160,13 @@ TEST_F(MainViewsTest, ShowingTheShownViewOnlyAnnouncesIt)
     start();
     const BoxPtr box = *ObjectManager::sharedManager().boxes().begin();
     ObjectManager::sharedManager().selectBox(box);
-    window->breadCrumbView->setFrame(QRectF(1, 2, 3, 38));
+    window->gridPlaces().breadCrumbView->setFrame(QRectF(1, 2, 3, 38));
     int announced = 0;
     QObject::connect(controller.get(), &AppController::isPhotoViewAnnounced, [&announced] { ++announced; });
     controller->showPhotoGridView();
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(ObjectManager::sharedManager().selectedBoxes(), QList<BoxPtr> {box});
-    EXPECT_EQ(window->breadCrumbView->frame(), QRectF(1, 2, 3, 38));
+    EXPECT_EQ(window->gridPlaces().breadCrumbView->frame(), QRectF(1, 2, 3, 38));
     controller->showBoxGridView();
     EXPECT_TRUE(ObjectManager::sharedManager().selectedBoxes().isEmpty() || tab() == MainWindow::BoxGridTab);
     controller->showPhotoGridView();
@@ -190,7 +191,7 @@ TEST_F(MainViewsTest, TheGarageDoorClosesOverTheSearchTrayForTheFaceViewsOnly)
 {
     writeLibrary(2, 1);
     start();
-    KXGarageDoorBackgroundView *door = window->garageDoorBackground;
+    KXGarageDoorBackgroundView *door = window->garageDoorBackground();
     const QRectF open = door->frame();
     const QRectF closed = open.translated(0, -MainWindow::GarageDoorTravel);
     const struct
@@ -211,8 +212,8 @@ TEST_F(MainViewsTest, TheGarageDoorClosesOverTheSearchTrayForTheFaceViewsOnly)
         QCoreApplication::processEvents(); // the door moves on the next turn
         EXPECT_EQ(controller->garageDoorShown(), step.shown);
         EXPECT_EQ(door->frame(), step.shown ? closed : open);
-        EXPECT_EQ(window->finderAndOrButton->isHidden(), step.shown);
-        EXPECT_EQ(window->finderClearButton->isHidden(), step.shown);
+        EXPECT_EQ(window->finderAndOrButton()->isHidden(), step.shown);
+        EXPECT_EQ(window->finderClearButton()->isHidden(), step.shown);
     }
     controller->setGarageDoorShown(true);
     EXPECT_EQ(door->frame(), closed);
@@ -263,14 +264,14 @@ TEST_F(MainViewsTest, TheSearchTraysButtonsChooseAllOrAnyAndEmptyIt)
     controller->visualSearchTray().setTags({anna, bob});
     bool before = defaults.boolForKey(key);
     for (int click = 0; click < 2; ++click) {
-        window->finderAndOrButton->performClick();
+        window->finderAndOrButton()->performClick();
         const bool all = defaults.boolForKey(key);
         EXPECT_NE(all, before) << "each click switches between all and any";
         before = all;
-        EXPECT_EQ(window->finderAndOrButton->state(), all ? 1 : 0);
+        EXPECT_EQ(window->finderAndOrButton()->state(), all ? 1 : 0);
         EXPECT_EQ(captions().size(), all ? 1 : 3);
     }
-    window->finderClearButton->performClick();
+    window->finderClearButton()->performClick();
     EXPECT_TRUE(controller->visualSearchTray().tags().isEmpty());
     EXPECT_EQ(captions().size(), 3);
 }
@@ -282,11 +283,11 @@ TEST_F(MainViewsTest, ThePhotoGridIsNoPhotoViewWhileTheLibraryLoads)
     ASSERT_TRUE(controller->isPhotoView());
     controller->showLoadLibraryAnimation(QString());
     EXPECT_FALSE(controller->isPhotoView());
-    EXPECT_TRUE(window->breadCrumbView->isHidden()) << "no empty breadcrumb bar over the loading tab";
-    EXPECT_TRUE(window->libraryProgress->isAnimating());
+    EXPECT_TRUE(window->gridPlaces().breadCrumbView->isHidden()) << "no empty breadcrumb bar over the loading tab";
+    EXPECT_TRUE(window->libraryProgress()->isAnimating());
     controller->showPhotoGridView();
-    EXPECT_FALSE(window->breadCrumbView->isHidden());
-    EXPECT_FALSE(window->libraryProgress->isAnimating());
+    EXPECT_FALSE(window->gridPlaces().breadCrumbView->isHidden());
+    EXPECT_FALSE(window->libraryProgress()->isAnimating());
 }
 
 TEST(BreadCrumbPlacementTest, Frames)
@@ -301,7 +302,7 @@ TEST_F(MainViewsTest, SearchFieldTrayAndSortFilterThePhotoGrid)
 {
     startWithPeople();
     EXPECT_EQ(captions(), (QStringList {"p2", "p1", "p0"}));
-    EXPECT_EQ(window->photoStatusText->stringValue(), QStringLiteral("3 photos, 2 tags"));
+    EXPECT_EQ(window->statusText(), QStringLiteral("3 photos, 2 tags"));
 
     // Typed into the field as the user does, key by key; each key writes the status line once.
     int statusWrites = 0;
@@ -310,9 +311,9 @@ TEST_F(MainViewsTest, SearchFieldTrayAndSortFilterThePhotoGrid)
     EXPECT_EQ(statusWrites, 4);
     EXPECT_EQ(controller->searchString(), QStringLiteral("anna"));
     EXPECT_EQ(captions(), (QStringList {"p2", "p0"}));
-    EXPECT_EQ(window->photoStatusText->stringValue(), QStringLiteral("2 of 3 photos, 1 of 2 tags"));
+    EXPECT_EQ(window->statusText(), QStringLiteral("2 of 3 photos, 1 of 2 tags"));
     EXPECT_EQ(tagGrid()->photosArray(), MUPhotoView::Items {anna}) << "the tag grid shows the tags searched for";
-    EXPECT_EQ(window->breadCrumbView->currentState(), 7); // searching from the photo grid
+    EXPECT_EQ(window->gridPlaces().breadCrumbView->currentState(), 7); // searching from the photo grid
 
     // The tray's people join the text, and the tray shows them; "tags:" drops the photo filter, tray included.
     controller->visualSearchTray().appendTags({bob});
@@ -363,9 +364,9 @@ TEST_F(MainViewsTest, TheZoomSliderSetsThePictureSize)
     setDefault(QStringLiteral("KXCurrentPhotoSize"), 200.0);
     start();
     EXPECT_EQ(photoGrid()->photoSize(), 200.0);
-    EXPECT_EQ(window->photoSlider->doubleValue(), 200.0);
-    window->photoSlider->setDoubleValue(90.0);
-    window->photoSlider->sendAction();
+    EXPECT_EQ(window->photoSlider()->doubleValue(), 200.0);
+    window->photoSlider()->setDoubleValue(90.0);
+    window->photoSlider()->sendAction();
     EXPECT_EQ(platform::UserDefaults::standardUserDefaults().doubleForKey(QStringLiteral("KXCurrentPhotoSize")), 90.0);
     EXPECT_EQ(photoGrid()->photoSize(), 90.0);
 }
@@ -379,7 +380,7 @@ TEST_F(MainViewsTest, TheFaceModeImageFollowsTheFacesWaitingForAName)
     ObjectManager &library = ObjectManager::sharedManager();
     const auto pulsing = [this] {
         QCoreApplication::processEvents();
-        return animating(window->faceModeImage);
+        return animating(window->faceModeImage());
     };
     EXPECT_FALSE(pulsing());
     const PhotoPtr photo = *library.photos().begin();
@@ -406,7 +407,7 @@ TEST_F(MainViewsTest, TheStatusLineCountsFollowTheLibrary)
     const auto status = [this] {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        return window->photoStatusText->stringValue();
+        return window->statusText();
     };
     EXPECT_EQ(status(), QStringLiteral("3 photos, 5 unidentified faces, 1 tag"));
 
@@ -472,7 +473,7 @@ TEST_F(MainViewsTest, ASinglePhotoWhosePictureIsMissingOffersOnlyTheWayBack)
     controller->grids()->showPhotoSingleImageView();
     const PhotoPtr shown = controller->singleViewPhoto();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(window->breadCrumbView->currentState(), 1);
+    EXPECT_EQ(window->gridPlaces().breadCrumbView->currentState(), 1);
     // The bar names the photo by its caption, else by its file's name.
     EXPECT_EQ(controller->singlePhotoName(), shown->caption());
     const QString fileName = QFileInfo(shown->lastKnownImageFileName()).completeBaseName();
@@ -481,9 +482,9 @@ TEST_F(MainViewsTest, ASinglePhotoWhosePictureIsMissingOffersOnlyTheWayBack)
 
     ASSERT_TRUE(QFile::remove(shown->imagePath()));
     controller->orientBreadCrumbView();
-    EXPECT_EQ(window->breadCrumbView->currentState(), 5);
-    EXPECT_TRUE(window->breadCrumbView->showButtons()) << "the photo's name still shows";
-    for (const platform::View *control : window->breadCrumbView->subviews())
+    EXPECT_EQ(window->gridPlaces().breadCrumbView->currentState(), 5);
+    EXPECT_TRUE(window->gridPlaces().breadCrumbView->showButtons()) << "the photo's name still shows";
+    for (const platform::View *control : window->gridPlaces().breadCrumbView->subviews())
         EXPECT_TRUE(control->isHidden());
 }
 
@@ -494,7 +495,7 @@ TEST_F(MainViewsTest, TheBarsButtonsFollowWhatTheViewListsAndSelects)
     ObjectManager &library = ObjectManager::sharedManager();
     const auto shownControls = [this] {
         int shown = 0;
-        for (const platform::View *control : window->breadCrumbView->subviews())
+        for (const platform::View *control : window->gridPlaces().breadCrumbView->subviews())
             shown += control->isHidden() ? 0 : 1;
         return shown;
     };
@@ -502,9 +503,9 @@ TEST_F(MainViewsTest, TheBarsButtonsFollowWhatTheViewListsAndSelects)
 
     // In the face grid the trash button applies once faces are selected.
     controller->showBoxGridView();
-    EXPECT_FALSE(window->trashDeleteButton->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("breadCrumb.trash"))->isEnabled());
     library.selectBox(*library.boxes().begin());
-    EXPECT_TRUE(window->trashDeleteButton->isEnabled());
+    EXPECT_TRUE(button(QStringLiteral("breadCrumb.trash"))->isEnabled());
     controller->showPhotoGridView();
 
     // A search that finds nothing leaves nothing to act on; clearing it brings the buttons back.

@@ -20,8 +20,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QSet>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -44,8 +46,8 @@ public:
     void expectColumnsFillTheWindow(const char *label) const
     {
         const QSizeF size = window->contentView()->frame().size();
-        const QRectF left = window->leftColumn->frame(), right = window->rightColumn->frame();
-        const QRectF handle = window->resizeStripes->frame();
+        const QRectF left = window->leftColumn()->frame(), right = window->rightColumn()->frame();
+        const QRectF handle = window->resizeStripes()->frame();
         // Both columns reach from the bottom strips to the header's foot and side by side across the window.
         EXPECT_EQ(left.y(), MainWindow::BottomStripHeight) << label;
         EXPECT_EQ(topOf(left), size.height() - MainWindow::KXHeaderSize) << label;
@@ -57,12 +59,12 @@ public:
         EXPECT_EQ(handle.center().x(), left.right()) << label;
         EXPECT_EQ(handle.y(), left.y()) << label;
         EXPECT_EQ(handle.height(), left.height()) << label;
-        EXPECT_EQ(inWindow(window->photoScrollView), inWindow(window->leftColumn)) << label;
-        EXPECT_EQ(topOf(inWindow(window->tagScrollView)), topOf(right)) << label;
+        EXPECT_EQ(inWindow(window->gridPlaces().photoScrollView), inWindow(window->leftColumn())) << label;
+        EXPECT_EQ(topOf(inWindow(window->gridPlaces().tagScrollView)), topOf(right)) << label;
         // The bottom strips meet at the boundary, and the right one ends at the preview button.
-        EXPECT_EQ(window->bottomButtonView->frame().right(), left.right()) << label;
-        EXPECT_EQ(window->bottomRightButtonView->frame().x(), left.right()) << label;
-        EXPECT_EQ(window->bottomRightButtonView->frame().right(), window->previewButton->frame().x()) << label;
+        EXPECT_EQ(window->bottomButtonView()->frame().right(), left.right()) << label;
+        EXPECT_EQ(window->bottomRightButtonView()->frame().x(), left.right()) << label;
+        EXPECT_EQ(window->bottomRightButtonView()->frame().right(), window->previewButton()->frame().x()) << label;
     }
 };
 
@@ -74,12 +76,13 @@ TEST_F(MainWindowLayoutTest, TheHeaderIsOneBarWithItsControlsUnderTheMenuBar)
     // The window's top bar reaches down to the header's foot, where the columns begin.
     const QImage bar = platform::Image::imageNamed(QStringLiteral("window_top_middle")).toQImage();
     EXPECT_EQ(bar.height(), MainWindow::KXHeaderSize);
-    EXPECT_EQ(topOf(window->leftColumn->frame()), foot);
-    EXPECT_EQ(topOf(window->rightColumn->frame()), foot);
+    EXPECT_EQ(topOf(window->leftColumn()->frame()), foot);
+    EXPECT_EQ(topOf(window->rightColumn()->frame()), foot);
     // Its controls sit on it, centred in the room under the menu bar.
     const double middle = foot + (MainWindow::KXHeaderSize - MainWindow::MenuBarHeight) / 2;
-    for (const platform::View *control : {static_cast<platform::View *>(window->switchBackground),
-                                          window->sliderTabView, static_cast<platform::View *>(window->searchField)}) {
+    for (const platform::View *control :
+         {static_cast<platform::View *>(window->switchBackground()), window->sliderTabView(),
+          static_cast<platform::View *>(window->searchField())}) {
         const QRectF r = inWindow(control);
         EXPECT_GE(r.y(), foot);
         EXPECT_LE(topOf(r), height - MainWindow::MenuBarHeight);
@@ -87,7 +90,7 @@ TEST_F(MainWindowLayoutTest, TheHeaderIsOneBarWithItsControlsUnderTheMenuBar)
     }
     // Drawn, the header shows the bar's picture from the menu bar down to its foot, beside the controls too.
     const QImage shot = window->grab().toImage();
-    const int x = int(inWindow(window->sliderTabView).right()) + 40;
+    const int x = int(inWindow(window->sliderTabView()).right()) + 40;
     for (int y : {30, 60, 88})
         EXPECT_EQ(shot.pixelColor(x, y), bar.pixelColor(0, y)) << y;
 }
@@ -120,7 +123,7 @@ TEST_F(MainWindowLayoutTest, TheColumnsFillTheWindowAtEverySize)
         else if (step.how == ProgramResize)
             window->setFrame(QRectF(window->frame().topLeft(), QSizeF(step.width, step.height)), true);
         else if (step.how == Drag)
-            window->resizeStripes->updateFrameOriginWithDeltaX(step.width);
+            window->resizeStripes()->updateFrameOriginWithDeltaX(step.width);
         expectColumnsFillTheWindow(step.label);
     }
 }
@@ -137,14 +140,15 @@ TEST_F(MainWindowLayoutTest, TheBreadcrumbBarFloatsInsideTheShownView)
         platform::View *reference;
         bool underFilmstrip;
     } rows[] = {
-        {"photo grid", [this] { controller->showPhotoGridView(); }, window->photoScrollView, false},
-        {"face grid", [this] { controller->showBoxGridView(); }, window->boxScrollView, false},
-        {"single photo", [this] { controller->showPhotoSingleImageView(); }, window->photoFilmstripBackground, true},
-        {"tagger", [this] { controller->showBoxSingleImageView(); }, window->boxFilmstripBackground, true},
+        {"photo grid", [this] { controller->showPhotoGridView(); }, window->gridPlaces().photoScrollView, false},
+        {"face grid", [this] { controller->showBoxGridView(); }, window->gridPlaces().boxScrollView, false},
+        {"single photo", [this] { controller->showPhotoSingleImageView(); },
+         window->gridPlaces().photoFilmstripBackground, true},
+        {"tagger", [this] { controller->showBoxSingleImageView(); }, window->gridPlaces().boxFilmstripBackground, true},
     };
     for (const auto &row : rows) {
         row.show();
-        const QRectF bar = window->breadCrumbView->frame(), column = inWindow(window->leftColumn);
+        const QRectF bar = window->gridPlaces().breadCrumbView->frame(), column = inWindow(window->leftColumn());
         const QRectF reference = inWindow(row.reference);
         EXPECT_TRUE(column.contains(bar)) << row.label;
         if (row.underFilmstrip) {
@@ -172,10 +176,10 @@ TEST_F(MainWindowLayoutTest, TheFilmstripsCellsShowWholeInsideTheStrip)
         platform::View *strip;
         platform::View *background;
     } rows[] = {
-        {"single photo", [this] { controller->grids()->showPhotoSingleImageView(); }, window->photoFilmstrip,
-         window->photoFilmstripBackground},
-        {"tagger", [this] { controller->grids()->showBoxSingleImageView(); }, window->boxFilmstrip,
-         window->boxFilmstripBackground},
+        {"single photo", [this] { controller->grids()->showPhotoSingleImageView(); },
+         window->gridPlaces().photoFilmstrip, window->gridPlaces().photoFilmstripBackground},
+        {"tagger", [this] { controller->grids()->showBoxSingleImageView(); }, window->gridPlaces().boxFilmstrip,
+         window->gridPlaces().boxFilmstripBackground},
     };
     for (const auto &row : rows) {
         row.show();
@@ -212,10 +216,10 @@ TEST_F(MainWindowLayoutTest, TheGridsScrollThroughTheToolkitsClipView)
         const char *label;
         KXScrollView *scrollView;
         platform::View *grid;
-    } grids[] = {{"photo grid", window->photoScrollView, window->photoView},
-                 {"face grid", window->boxScrollView, window->boxView},
-                 {"tag grid", window->tagScrollView, window->tagView},
-                 {"trash", window->trashScrollView, window->trashView}};
+    } grids[] = {{"photo grid", window->gridPlaces().photoScrollView, window->gridPlaces().photoView},
+                 {"face grid", window->gridPlaces().boxScrollView, window->gridPlaces().boxView},
+                 {"tag grid", window->gridPlaces().tagScrollView, window->gridPlaces().tagView},
+                 {"trash", window->gridPlaces().trashScrollView, window->gridPlaces().trashView}};
     for (const auto &row : grids) {
         auto *clip = qobject_cast<KXClipView *>(row.scrollView->contentView());
         ASSERT_TRUE(clip) << row.label;
@@ -226,14 +230,15 @@ TEST_F(MainWindowLayoutTest, TheGridsScrollThroughTheToolkitsClipView)
     // The grid keeps the clip view's width as the window changes size.
     for (const QSize size : {QSize(1400, 900), QSize(1000, 625)}) {
         window->resize(size);
-        EXPECT_EQ(window->photoView->frame().width(), window->photoScrollView->contentView()->frame().width())
+        EXPECT_EQ(window->gridPlaces().photoView->frame().width(),
+                  window->gridPlaces().photoScrollView->contentView()->frame().width())
             << size.width();
     }
     // A notch of the wheel, turned where the user turns it (the widget under the middle of what shows of the
     // grid), scrolls a row down by the clip view, the scroller following; the grid stays there once the
     // scrolling has come to rest on the row.
-    KXScrollView *scrollView = window->photoScrollView;
-    auto *grid = qobject_cast<MUPhotoView *>(window->photoView);
+    KXScrollView *scrollView = window->gridPlaces().photoScrollView;
+    auto *grid = qobject_cast<MUPhotoView *>(window->gridPlaces().photoView);
     ASSERT_TRUE(grid);
     const double topBefore = scrollView->documentVisibleRect().top();
     platform::View *clip = scrollView->contentView();
@@ -249,4 +254,38 @@ TEST_F(MainWindowLayoutTest, TheGridsScrollThroughTheToolkitsClipView)
     clock.advance(1.0);
     EXPECT_GT(scrollView->documentVisibleRect().top(), topBefore + grid->gridSize().height() / 2)
         << "the grid went back to its first row";
+}
+
+// The window names each of its controls once, under the names the command listing and the tests press them by;
+// each name finds its control, which lies inside the window.
+TEST_F(MainWindowLayoutTest, TheWindowNamesEachOfItsControlsOnce)
+{
+    start();
+    QStringList expected = {QStringLiteral("viewModeButton"),       QStringLiteral("previewButton"),
+                            QStringLiteral("shareButton"),          QStringLiteral("trashButton"),
+                            QStringLiteral("finderAndOrButton"),    QStringLiteral("finderClearButton"),
+                            QStringLiteral("managedLibraryButton"), QStringLiteral("iPhotoLibraryButton"),
+                            QStringLiteral("tagTextButtons"),       QStringLiteral("photoToolbarRating"),
+                            QStringLiteral("boxToolbarRating")};
+    for (const char *crumb : {"play", "fullScreen", "showFaces", "rotate", "trash", "left", "right", "emptyTrash",
+                              "edit", "star1", "star2", "star3"})
+        expected << QStringLiteral("breadCrumb.") + QLatin1String(crumb);
+    for (const char *single : {"photo", "tagger"})
+        for (const char *part : {"previous", "next", "locate", "ignore"})
+            expected << QLatin1String(single) + u'.' + QLatin1String(part);
+
+    QStringList names;
+    QSet<const QWidget *> widgets;
+    for (const NamedControl &control : window->controls()) {
+        names << control.name;
+        ASSERT_NE(control.widget, nullptr) << qPrintable(control.name);
+        EXPECT_TRUE(window->contentView()->isAncestorOf(control.widget)) << qPrintable(control.name);
+        EXPECT_FALSE(widgets.contains(control.widget)) << qPrintable(control.name) << " names a control twice";
+        widgets.insert(control.widget);
+        EXPECT_EQ(window->control(control.name), control.widget) << qPrintable(control.name);
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(window->control(QStringLiteral("noSuchButton")), nullptr);
 }

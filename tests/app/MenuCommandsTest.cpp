@@ -127,7 +127,7 @@ public:
         this->preferences = preferences.get();
         controller->services().preferences = std::move(preferences);
         controller->services().import = std::make_unique<RecordingImport>();
-        photoGrid = static_cast<PhotoView *>(window->photoView);
+        photoGrid = static_cast<PhotoView *>(window->gridPlaces().photoView);
         // The grid lists the photos in the order they were added: p0, p1, ...
         ASSERT_EQ(photoGrid->photoCount(), photos);
     }
@@ -203,7 +203,7 @@ TEST_F(MenuCommandsTest, RestoringTheLastItemLeavesTrashMode)
     library.movePhotoToTrash(std::dynamic_pointer_cast<Photo>(photoGrid->itemAtIndex(0)));
     QCoreApplication::processEvents();
     commands->perform(MenuCommand::Trash);
-    auto *trash = static_cast<TrashView *>(window->trashView);
+    auto *trash = static_cast<TrashView *>(window->gridPlaces().trashView);
     ASSERT_EQ(trash->photoCount(), 1);
     trash->setSelectionIndexes({0});
     commands->perform(MenuCommand::RemoveFromTrash);
@@ -320,10 +320,10 @@ TEST_F(MenuCommandsTest, TaggingModeShowsTheGuideStepOnce)
 TEST_F(MenuCommandsTest, SharingWhileDisabledOpensTheSignInStep)
 {
     startWith(1);
-    window->shareButton->setState(1);
+    window->shareButton()->setState(1);
     commands->perform(MenuCommand::ShareSelectedPhotos);
     EXPECT_EQ(calls, QStringList {"sign-in step"});
-    EXPECT_EQ(window->shareButton->state(), 0);
+    EXPECT_EQ(window->shareButton()->state(), 0);
 }
 
 TEST_F(MenuCommandsTest, TheImportPanelChoosesFilesAndFoldersTogether)
@@ -480,27 +480,27 @@ TEST_F(MenuCommandsTest, TheBreadcrumbBarsButtonsSendTheirCommands)
         return std::any_of(calls.cbegin(), calls.cend(), [](const QString &call) { return call.startsWith("start"); });
     };
     // Full screen stays pressed while the browser shows; the next click leaves it.
-    window->fullscreenButton->performClick();
+    button(QStringLiteral("breadCrumb.fullScreen"))->performClick();
     EXPECT_TRUE(calls.contains(QStringLiteral("enter full screen")));
     calls.clear();
-    window->fullscreenButton->performClick();
+    button(QStringLiteral("breadCrumb.fullScreen"))->performClick();
     EXPECT_TRUE(calls.contains(QStringLiteral("leave full screen")));
     // Play starts a slideshow of the grid's photos, and stops it on the next click.
     calls.clear();
-    window->playButton->performClick();
+    button(QStringLiteral("breadCrumb.play"))->performClick();
     EXPECT_TRUE(started());
-    window->playButton->performClick();
+    button(QStringLiteral("breadCrumb.play"))->performClick();
     EXPECT_TRUE(calls.contains(QStringLiteral("stop")));
     // Show faces turns the face boxes on and off.
     const QString showFaces = QStringLiteral("KXCurrentShowFaces");
     const bool shown = platform::UserDefaults::standardUserDefaults().boolForKey(showFaces);
-    window->facesButton->performClick();
+    button(QStringLiteral("breadCrumb.showFaces"))->performClick();
     EXPECT_NE(platform::UserDefaults::standardUserDefaults().boolForKey(showFaces), shown);
     // Rotate turns the selected photo; it applies only while a photo is selected.
-    EXPECT_FALSE(window->rotateButton->isEnabled());
+    EXPECT_FALSE(button(QStringLiteral("breadCrumb.rotate"))->isEnabled());
     photoGrid->setSelectionIndexes({0});
-    ASSERT_TRUE(window->rotateButton->isEnabled());
+    ASSERT_TRUE(button(QStringLiteral("breadCrumb.rotate"))->isEnabled());
     const PhotoPtr photo = std::dynamic_pointer_cast<Photo>(photoGrid->itemAtIndex(0));
-    window->rotateButton->performClick();
+    button(QStringLiteral("breadCrumb.rotate"))->performClick();
     EXPECT_EQ(photo->rotation(), 3);
 }

@@ -39,7 +39,7 @@ TEST_F(MissingServiceTest, ACommandReachingAnEmptyServiceTellsTheUserOnce)
     installProgramServices();
     start();
     ViewsShellHooks::install(nullptr);
-    auto *grid = qobject_cast<PhotoView *>(window->photoView);
+    auto *grid = qobject_cast<PhotoView *>(window->gridPlaces().photoView);
     ASSERT_TRUE(grid);
 
     // The grids ask which view is in front when the selected faces change.

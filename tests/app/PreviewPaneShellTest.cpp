@@ -59,20 +59,20 @@ TEST_F(PreviewPaneShellTest, ThePreviewCommandSlidesThePaneInUnderTheTagListAndO
 {
     ASSERT_TRUE(pane());
     platform::View *reveal = pane()->revealView();
-    ASSERT_EQ(reveal->superview(), window->rightColumn);
+    ASSERT_EQ(reveal->superview(), window->rightColumn());
     // Where the tag list starts above the search tray, and the column's top, which the tag list keeps.
-    const double foot = window->tagScrollView->frame().y();
+    const double foot = window->gridPlaces().tagScrollView->frame().y();
     const auto expectLayout = [&](bool shown) {
-        const QRectF tags = window->tagScrollView->frame();
+        const QRectF tags = window->gridPlaces().tagScrollView->frame();
         const QRectF paneFrame = reveal->frame();
-        EXPECT_EQ(tags.y() + tags.height(), window->rightColumn->bounds().height()) << shown;
+        EXPECT_EQ(tags.y() + tags.height(), window->rightColumn()->bounds().height()) << shown;
         EXPECT_EQ(paneFrame.height(), PreviewController::kRevealHeight);
         EXPECT_EQ(paneFrame.width(), tags.width());
         EXPECT_EQ(paneFrame.y() + paneFrame.height(), tags.y()) << shown;
         EXPECT_EQ(tags.y(), shown ? foot + PreviewController::kRevealHeight : foot) << shown;
         EXPECT_EQ(pane()->revealShown(), shown);
         EXPECT_EQ(KXShellHooks::current().isPreviewShown(), shown);
-        EXPECT_EQ(window->previewButton->state(), shown ? 1 : 0);
+        EXPECT_EQ(window->previewButton()->state(), shown ? 1 : 0);
         // Closed, it lies under the search tray's see-through pattern: hidden, so nothing of it shows there.
         EXPECT_EQ(reveal->isHidden(), !shown) << shown;
     };

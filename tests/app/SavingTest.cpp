@@ -504,7 +504,7 @@ TEST_F(SavingTest, ThePhotoGridsPlaceIsSavedWithTheLibraryAndShownAgain)
     writeLibrary(200);
     setDefault(QStringLiteral("KXManaged"), true);
     start();
-    const auto photoGrid = [this] { return qobject_cast<MUPhotoView *>(window->photoView); };
+    const auto photoGrid = [this] { return qobject_cast<MUPhotoView *>(window->gridPlaces().photoView); };
     ASSERT_TRUE(photoGrid());
     ASSERT_EQ(photoGrid()->photoCount(), 200);
     photoGrid()->scrollPoint(QPointF(0, photoGrid()->gridRectForIndex(120).y()));

@@ -98,7 +98,7 @@ TEST_F(SharingTrayTest, ShareButtonSendsTheSelectedPhotosAndClosesTheTray)
     } closer;
     controller->setShareTrayCloser(&closer);
     const int &closed = closer.closed;
-    auto *grid = static_cast<MUPhotoView *>(window->photoView);
+    auto *grid = static_cast<MUPhotoView *>(window->gridPlaces().photoView);
     grid->setSelectionIndexes({0, 2});
     controller->shareTray().appendTags({person("Anna", {"anna@example.org"})});
     EXPECT_TRUE(controller->shareCloseButtons(2, true, {"bob@example.org"}).isEmpty());
@@ -148,7 +148,7 @@ TEST_F(SharingTrayTest, MovieGetsTheGridsPhotosOrTheWholeLibrary)
         pictures = p;
     });
     setDefault(QStringLiteral("KXDefaultSlideshow"), 2);
-    auto *grid = static_cast<MUPhotoView *>(window->photoView);
+    auto *grid = static_cast<MUPhotoView *>(window->gridPlaces().photoView);
     QStringList shown;
     for (const RecordPtr &record : grid->photosArray())
         shown << std::static_pointer_cast<Photo>(record)->imagePath();
@@ -169,21 +169,21 @@ TEST_F(SharingTrayTest, TheShareButtonSlidesTheTrayOverTheFootOfThePhotoGrid)
     startSharing(2);
     ShareTray *tray = controller->shareTrayView();
     ASSERT_TRUE(tray);
-    const QRectF closedTray = trayViews().panel()->frame(), fullGrid = window->photoScrollView->frame();
+    const QRectF closedTray = trayViews().panel()->frame(), fullGrid = window->gridPlaces().photoScrollView->frame();
     EXPECT_LT(closedTray.y(), 0) << "out of sight";
     EXPECT_EQ(trayViews().people()->emptyTagString(), QStringLiteral("Drag people here to share photos with them"));
 
-    window->shareButton->performClick();
+    window->shareButton()->performClick();
     ASSERT_TRUE(tray->isOpen());
     EXPECT_EQ(trayViews().panel()->frame(), closedTray.translated(0, ShareTray::ShareTrayHeight));
-    EXPECT_EQ(window->photoScrollView->frame(), fullGrid.adjusted(0, ShareTray::ShareTrayHeight, 0, 0));
+    EXPECT_EQ(window->gridPlaces().photoScrollView->frame(), fullGrid.adjusted(0, ShareTray::ShareTrayHeight, 0, 0));
 
     // Cancel closes it and gives the grid its room back, the people it held gone.
     controller->shareTray().appendTags({person("Anna", {"anna@example.org"})});
     trayViews().button(ShareTray::ShareCancelTag)->performClick();
     EXPECT_FALSE(tray->isOpen());
     EXPECT_EQ(trayViews().panel()->frame(), closedTray);
-    EXPECT_EQ(window->photoScrollView->frame(), fullGrid);
+    EXPECT_EQ(window->gridPlaces().photoScrollView->frame(), fullGrid);
     EXPECT_TRUE(controller->shareTray().tags().isEmpty());
 }
 
@@ -191,9 +191,9 @@ TEST_F(SharingTrayTest, WithSharingOffTheShareButtonAsksToSignInAndLeavesTheTray
 {
     writeLibrary(1);
     start();
-    window->shareButton->performClick();
+    window->shareButton()->performClick();
     EXPECT_FALSE(controller->shareTrayView()->isOpen());
-    EXPECT_EQ(window->shareButton->state(), 0);
+    EXPECT_EQ(window->shareButton()->state(), 0);
 }
 
 // Fifty typed addresses, three of them mistyped: nothing is shared and nothing the user gave is dropped, and
@@ -201,9 +201,9 @@ TEST_F(SharingTrayTest, WithSharingOffTheShareButtonAsksToSignInAndLeavesTheTray
 TEST_F(SharingTrayTest, MistypedAddressesStopTheShareWithAMessageAndLoseNothing)
 {
     RecordingSharing *sharing = startSharing(2);
-    static_cast<MUPhotoView *>(window->photoView)->setSelectionIndexes({1});
+    static_cast<MUPhotoView *>(window->gridPlaces().photoView)->setSelectionIndexes({1});
     ShareTray *tray = controller->shareTrayView();
-    window->shareButton->performClick();
+    window->shareButton()->performClick();
     const TagPtr anna = person("Anna", {"anna@example.org"});
     controller->shareTray().appendTags({anna});
     QStringList typed;
@@ -239,14 +239,14 @@ TEST_F(SharingTrayTest, MistypedAddressesStopTheShareWithAMessageAndLoseNothing)
     EXPECT_TRUE(controller->shareTray().tags().isEmpty());
     EXPECT_TRUE(tray->typedAddresses().isEmpty());
     EXPECT_TRUE(trayViews().problemLine()->isHidden());
-    EXPECT_EQ(window->shareButton->state(), 0);
+    EXPECT_EQ(window->shareButton()->state(), 0);
 }
 
 TEST_F(SharingTrayTest, NobodyToShareWithIsSaidRatherThanSharedWithNoOne)
 {
     RecordingSharing *sharing = startSharing(1);
-    static_cast<MUPhotoView *>(window->photoView)->setSelectionIndexes({0});
-    window->shareButton->performClick();
+    static_cast<MUPhotoView *>(window->gridPlaces().photoView)->setSelectionIndexes({0});
+    window->shareButton()->performClick();
     controller->shareTray().appendTags({person("Anna", {})});
     trayViews().button(ShareTray::ShareSendTag)->performClick();
     EXPECT_TRUE(sharing->shared.isEmpty());
@@ -273,11 +273,11 @@ TEST_F(SharingTrayTest, TheSharingManagerShowsAndHidesTheAutosharingIndicator)
     writeLibrary(1);
     start();
     SharingShellHooks::current().setAutosharingPhotos(true);
-    EXPECT_FALSE(window->autosharingPhotosView->isHidden());
-    EXPECT_EQ(window->autosharingTextField->stringValue(), QStringLiteral("Autosharing Photos..."));
+    EXPECT_FALSE(window->autosharingPhotosView()->isHidden());
+    EXPECT_EQ(window->autosharingTextField()->stringValue(), QStringLiteral("Autosharing Photos..."));
     SharingShellHooks::current().setAutosharingPhotos(false);
-    EXPECT_TRUE(window->autosharingPhotosView->isHidden());
-    EXPECT_EQ(window->autosharingTextField->stringValue(), QStringLiteral("Autosharing Photos..."));
+    EXPECT_TRUE(window->autosharingPhotosView()->isHidden());
+    EXPECT_EQ(window->autosharingTextField()->stringValue(), QStringLiteral("Autosharing Photos..."));
 }
 
 TEST(ShareCommandTest, TheArgumentNamesAPhotoFromOneAndAtLeastOneAddress)

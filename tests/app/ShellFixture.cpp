@@ -6,6 +6,7 @@
 
 #include <AlertPanel.h>
 #include <AnimationPacing.h>
+#include <Button.h>
 #include <ContactsManager.h>
 #include <CorvaneManager.h>
 #include <KXPopupWindow.h>
@@ -135,6 +136,11 @@ void ShellFixture::writeLibrary(int photos, int boxesPerPhoto, bool tagFirstFace
     QString error;
     ASSERT_TRUE(LibraryArchive::save(libraryDir, &error)) << qPrintable(error);
     ObjectManager::resetSharedManager();
+}
+
+platform::Button *ShellFixture::button(const QString &name) const
+{
+    return qobject_cast<platform::Button *>(window->control(name));
 }
 
 QByteArray ShellFixture::readPackageFile(const QString &name) const

@@ -13,6 +13,10 @@
 
 #include <memory>
 
+namespace platform {
+class Button;
+}
+
 // The shell on a private library package: the real main window (offscreen), the application controller,
 // a manual clock for the timers, and panels answered by the test.
 class ShellFixture : public ::testing::Test
@@ -32,6 +36,8 @@ public:
     void replacePresentation(std::unique_ptr<PresentationService> standIn);
     QString packageFile(const QString &name) const { return libraryDir + u'/' + name; }
     QByteArray readPackageFile(const QString &name) const;
+    // The window's button of that name ("breadCrumb.play"); null without one.
+    platform::Button *button(const QString &name) const;
     void setDefault(const QString &key, const QVariant &value);
     // For tables of rows that prepare the fixture.
     void setDefaultForRow(const QString &key, const QVariant &value) { setDefault(key, value); }

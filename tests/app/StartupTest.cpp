@@ -113,8 +113,8 @@ TEST_F(StartupTest, OutcomesByLibraryState)
         EXPECT_EQ(window->isVisible(), row.windowFront);
         // Opening writes nothing: the library is saved by the autosave or at quit.
         EXPECT_EQ(readPackageFile(QStringLiteral("Corvane.data")), library);
-        EXPECT_EQ(window->mainTabView->indexOfSelectedTabViewItem(), row.tab);
-        EXPECT_EQ(window->breadCrumbView->isHidden(), row.tab == MainWindow::LibrarySetupTab);
+        EXPECT_EQ(window->selectedTab(), row.tab);
+        EXPECT_EQ(window->gridPlaces().breadCrumbView->isHidden(), row.tab == MainWindow::LibrarySetupTab);
         EXPECT_EQ(started, row.started);
         EXPECT_TRUE(panelMessages.isEmpty()) << qPrintable(panelMessages.join(u'|'));
         EXPECT_EQ(controller->isTrashView(), row.tab == MainWindow::TrashTab);
@@ -210,9 +210,9 @@ TEST_F(StartupTest, ADamagedLibraryOffersItsBackupAndKeepsTheDamagedFile)
 TEST_F(StartupTest, SetupChoiceStoresTheModeAndStartsItsWork)
 {
     start();
-    window->managedLibraryButton->performClick();
+    window->managedLibraryButton()->performClick();
     EXPECT_EQ(started, QStringList {QStringLiteral("import panel")});
-    window->iPhotoLibraryButton->performClick();
+    window->iPhotoLibraryButton()->performClick();
     EXPECT_EQ(started, (QStringList {QStringLiteral("import panel"), QStringLiteral("synchronisation")}));
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("KXManaged")));
 }

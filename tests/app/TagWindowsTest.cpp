@@ -124,7 +124,7 @@ TEST_F(TagWindowsTest, TheSpeedDialSetsUpTheDigitKeys)
             waiting = box;
     ASSERT_TRUE(waiting);
     ObjectManager::sharedManager().selectBox(waiting);
-    window->boxView->keyDown(
+    window->gridPlaces().boxView->keyDown(
         platform::Event::keyEvent(platform::Event::KeyDown, platform::keycode::Digit3, QStringLiteral("3"), 0));
     EXPECT_EQ(waiting->tag(), anna);
 
@@ -140,7 +140,7 @@ TEST_F(TagWindowsTest, TheSpeedDialSetsUpTheDigitKeys)
 // A new user's tag grid is at the medium size, which the View menu marks.
 TEST_F(TagWindowsTest, TheTagGridStartsAtTheMediumSize)
 {
-    auto *tags = qobject_cast<TagView *>(window->tagView);
+    auto *tags = qobject_cast<TagView *>(window->gridPlaces().tagView);
     ASSERT_TRUE(tags);
     EXPECT_EQ(tags->photoSize(), 77.0);
     EXPECT_EQ(commands->validate(MenuCommand::TagSize, 1).state, 1);
