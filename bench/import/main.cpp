@@ -424,7 +424,7 @@ int main(int argc, char **argv)
         "%d faces\n",
         figures->photos, figures->thumbnails, figures->detectedAtThumbnails, figures->detection, figures->peakMegabytes,
         figures->faces);
-    std::printf("ours / peers: %.2f (goal at most 1.5); by processor time %.2f\n", figures->detection / peers,
+    std::printf("ours / peers: %.2f (goal at most 1.0); by processor time %.2f\n", figures->detection / peers,
                 oursRun.cpuSeconds / peersCpu);
     return 0;
 }
