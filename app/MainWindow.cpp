@@ -143,6 +143,8 @@ KXScrollView *gridScrollView(const QRectF &frame)
 
 struct MainWindow::Private
 {
+    // The grids, single views and the views around them, as the presenter of the grids is handed them.
+    GridPlaces places;
     MainTabView *mainTabView = nullptr;
     platform::View *sliderTabView = nullptr;
     KXBackgroundView *switchBackground = nullptr;
@@ -159,7 +161,6 @@ struct MainWindow::Private
     platform::View *headerRightShadowPlaceholder = nullptr;
     platform::View *headerTinyRightShadowPlaceholder = nullptr;
 
-    KXBreadCrumbView *breadCrumbView = nullptr;
     KXRulerView *rulerView = nullptr;
     KXLeftColumn *leftColumn = nullptr;
     KXRightColumn *rightColumn = nullptr;
@@ -173,26 +174,11 @@ struct MainWindow::Private
     platform::View *autosharingPhotosView = nullptr;
     platform::TextField *autosharingTextField = nullptr;
 
-    KXScrollView *photoScrollView = nullptr;
-    platform::View *photoView = nullptr;
-    KXScrollView *boxScrollView = nullptr;
-    platform::View *boxView = nullptr;
-    KXScrollView *tagScrollView = nullptr;
-    platform::View *tagView = nullptr;
-    KXScrollView *trashScrollView = nullptr;
-    platform::View *trashView = nullptr;
-    platform::View *photoSinglePhotoView = nullptr;
-    platform::View *boxSinglePhotoView = nullptr;
-    KXBackgroundView *photoFilmstripBackground = nullptr;
-    KXBackgroundView *boxFilmstripBackground = nullptr;
-    platform::View *photoFilmstrip = nullptr;
-    platform::View *boxFilmstrip = nullptr;
     // Beside each filmstrip: the shown photo's rating, lowered by the left segment and raised by the right one.
     KXSegmentedControl *photoToolbarRating = nullptr;
     KXSegmentedControl *boxToolbarRating = nullptr;
     // The tag grid's switch between its pictures alone (left) and its pictures with their names (right).
     KXSegmentedControl *tagTextButtons = nullptr;
-    platform::View *vSearchView = nullptr;
     KXBackgroundView *vSearchBackground = nullptr;
     // The panel that closes over the visual-search tray while the faces show, and the tray's two buttons
     // (all or any of the tray's people; empty the tray), which the closed panel hides.
@@ -200,7 +186,6 @@ struct MainWindow::Private
     KXButton *finderAndOrButton = nullptr;
     KXButton *finderClearButton = nullptr;
 
-    LibrarySetupView *librarySetupBackground = nullptr;
     platform::Button *managedLibraryButton = nullptr; // tag 0
     platform::Button *iPhotoLibraryButton = nullptr; // tag 1
     platform::TextField *libraryLoadText = nullptr;
@@ -220,6 +205,7 @@ MainWindow::MainWindow(const QRectF &contentRect)
     : PolishedWindow(contentRect)
     , d(std::make_unique<Private>())
 {
+    d->places.window = this;
     setWindowTitle(QStringLiteral("Corvane"));
     // A screen smaller than the minimum gets a window that it holds whole.
     setMinSize(QSizeF(std::min(MinimumWidth, contentRect.width()), std::min(MinimumHeight, contentRect.height())));
@@ -287,28 +273,9 @@ void MainWindow::showFaceMode(std::function<FaceMode()> mode)
     });
 }
 
-GridPlaces MainWindow::gridPlaces() const
+const GridPlaces &MainWindow::gridPlaces() const
 {
-    GridPlaces places;
-    places.window = const_cast<MainWindow *>(this);
-    places.photoScrollView = d->photoScrollView;
-    places.photoView = d->photoView;
-    places.boxScrollView = d->boxScrollView;
-    places.boxView = d->boxView;
-    places.trashScrollView = d->trashScrollView;
-    places.trashView = d->trashView;
-    places.tagScrollView = d->tagScrollView;
-    places.tagView = d->tagView;
-    places.photoSinglePhotoView = d->photoSinglePhotoView;
-    places.boxSinglePhotoView = d->boxSinglePhotoView;
-    places.photoFilmstrip = d->photoFilmstrip;
-    places.boxFilmstrip = d->boxFilmstrip;
-    places.photoFilmstripBackground = d->photoFilmstripBackground;
-    places.boxFilmstripBackground = d->boxFilmstripBackground;
-    places.breadCrumbView = d->breadCrumbView;
-    places.vSearchView = d->vSearchView;
-    places.librarySetupBackground = d->librarySetupBackground;
-    return places;
+    return d->places;
 }
 
 void MainWindow::buildHeader(View *content)
@@ -394,16 +361,16 @@ void MainWindow::buildColumns(View *content)
 void MainWindow::buildTabs()
 {
     // In the order of the tab numbers.
-    View *photoTab = gridTab(&d->photoScrollView, makePhotoView(QRectF(0, 0, d->split, 600)));
+    View *photoTab = gridTab(&d->places.photoScrollView, makePhotoView(QRectF(0, 0, d->split, 600)));
     d->mainTabView->addTabViewItem(photoTab);
-    d->photoView = d->photoScrollView->documentView();
-    d->mainTabView->addTabViewItem(gridTab(&d->boxScrollView, makeBoxView(QRectF(0, 0, d->split, 600))));
-    d->boxView = d->boxScrollView->documentView();
+    d->places.photoView = d->places.photoScrollView->documentView();
+    d->mainTabView->addTabViewItem(gridTab(&d->places.boxScrollView, makeBoxView(QRectF(0, 0, d->split, 600))));
+    d->places.boxView = d->places.boxScrollView->documentView();
     d->mainTabView->addTabViewItem(loadingTab());
     d->mainTabView->addTabViewItem(singlePhotoTab(false));
     d->mainTabView->addTabViewItem(singlePhotoTab(true));
-    d->mainTabView->addTabViewItem(gridTab(&d->trashScrollView, makeTrashView(QRectF(0, 0, d->split, 600))));
-    d->trashView = d->trashScrollView->documentView();
+    d->mainTabView->addTabViewItem(gridTab(&d->places.trashScrollView, makeTrashView(QRectF(0, 0, d->split, 600))));
+    d->places.trashView = d->places.trashScrollView->documentView();
     d->mainTabView->addTabViewItem(librarySetupTab());
 }
 
@@ -453,10 +420,10 @@ View *MainWindow::singlePhotoTab(bool tagger)
     single->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     item->addSubview(single);
     item->addSubview(strip);
-    (tagger ? d->boxFilmstripBackground : d->photoFilmstripBackground) = strip;
-    (tagger ? d->boxFilmstrip : d->photoFilmstrip) = filmstrip;
+    (tagger ? d->places.boxFilmstripBackground : d->places.photoFilmstripBackground) = strip;
+    (tagger ? d->places.boxFilmstrip : d->places.photoFilmstrip) = filmstrip;
     (tagger ? d->boxToolbarRating : d->photoToolbarRating) = rating;
-    (tagger ? d->boxSinglePhotoView : d->photoSinglePhotoView) = single;
+    (tagger ? d->places.boxSinglePhotoView : d->places.photoSinglePhotoView) = single;
     return item;
 }
 
@@ -479,9 +446,9 @@ View *MainWindow::loadingTab()
 View *MainWindow::librarySetupTab()
 {
     const QRectF area = d->mainTabView->bounds();
-    d->librarySetupBackground = new LibrarySetupView(area);
-    d->librarySetupBackground->setBackgroundImage(art("pattern_dot"));
-    d->librarySetupBackground->setBackgroundColor(QColor(45, 45, 45));
+    d->places.librarySetupBackground = new LibrarySetupView(area);
+    d->places.librarySetupBackground->setBackgroundImage(art("pattern_dot"));
+    d->places.librarySetupBackground->setBackgroundColor(QColor(45, 45, 45));
     const double middle = area.height() / 2, centre = area.width() / 2;
     const unsigned floating = View::ViewMinXMargin | View::ViewMaxXMargin | View::ViewMinYMargin | View::ViewMaxYMargin;
     auto *title = label(QRectF(0, middle + 70, area.width(), 28), tr("Welcome to Corvane"), 20, true);
@@ -497,9 +464,9 @@ View *MainWindow::librarySetupTab()
     for (View *v : std::initializer_list<View *> {title, text, d->managedLibraryButton, d->iPhotoLibraryButton}) {
         if (v != title && v != text)
             v->setAutoresizingMask(floating);
-        d->librarySetupBackground->addSubview(v);
+        d->places.librarySetupBackground->addSubview(v);
     }
-    return d->librarySetupBackground;
+    return d->places.librarySetupBackground;
 }
 
 void MainWindow::buildRightColumn()
@@ -511,8 +478,8 @@ void MainWindow::buildRightColumn()
     d->vSearchBackground->setBackgroundImage(art("pattern_dot"));
     d->vSearchBackground->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     // The tray's buttons sit in a strip along its foot, under the tags.
-    d->vSearchView = makeSearchTray(tray->bounds().adjusted(8, 34, -8, -8));
-    d->vSearchView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
+    d->places.vSearchView = makeSearchTray(tray->bounds().adjusted(8, 34, -8, -8));
+    d->places.vSearchView->setAutoresizingMask(View::ViewWidthSizable | View::ViewHeightSizable);
     d->finderAndOrButton = new KXButton(QRectF(8, 6, 64, 22));
     d->finderAndOrButton->setImage(trayButtonStrip(tr("Any"), tr("All"), d->finderAndOrButton->frame().size()));
     d->finderAndOrButton->setButtonType(platform::PushOnPushOffButton);
@@ -524,16 +491,16 @@ void MainWindow::buildRightColumn()
     d->garageDoorBackground = new KXGarageDoorBackgroundView(tray->bounds().translated(0, GarageDoorTravel));
     d->garageDoorBackground->setBackgroundImage(art("garage_door"));
     d->garageDoorBackground->setAutoresizingMask(View::ViewWidthSizable);
-    for (View *v : std::initializer_list<View *> {d->vSearchBackground, d->vSearchView, d->finderAndOrButton,
+    for (View *v : std::initializer_list<View *> {d->vSearchBackground, d->places.vSearchView, d->finderAndOrButton,
                                                   d->finderClearButton, d->garageDoorBackground})
         tray->addSubview(v);
 
     const QRectF gridArea(0, SearchTrayHeight, area.width(), area.height() - SearchTrayHeight);
-    d->tagScrollView = gridScrollView(gridArea);
-    d->tagView = makeTagView(QRectF(QPointF(), gridArea.size()));
-    d->tagView->setAutoresizingMask(View::ViewWidthSizable);
-    static_cast<TagView *>(d->tagView)->placeInScrollView(d->tagScrollView);
-    d->rightColumn->addSubview(d->tagScrollView);
+    d->places.tagScrollView = gridScrollView(gridArea);
+    d->places.tagView = makeTagView(QRectF(QPointF(), gridArea.size()));
+    d->places.tagView->setAutoresizingMask(View::ViewWidthSizable);
+    static_cast<TagView *>(d->places.tagView)->placeInScrollView(d->places.tagScrollView);
+    d->rightColumn->addSubview(d->places.tagScrollView);
     d->rightColumn->addSubview(tray);
 }
 
@@ -583,8 +550,8 @@ void MainWindow::buildBreadCrumb(View *content)
     const double top = content->frame().height() - KXHeaderSize;
     // Until the shell places them for the shown view: over the top of the left column.
     const BreadCrumbPlacement::Frames place = BreadCrumbPlacement::overGrid(top, d->split, BreadCrumbHeight);
-    d->breadCrumbView = new KXBreadCrumbView(place.breadCrumb);
-    d->breadCrumbView->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
+    d->places.breadCrumbView = new KXBreadCrumbView(place.breadCrumb);
+    d->places.breadCrumbView->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
     KXBreadCrumbView::Controls c;
     const auto button
         = [](const char *image) { return imageButton(image, QRectF(0, 0, 28, 22), platform::MomentaryChangeButton); };
@@ -611,15 +578,15 @@ void MainWindow::buildBreadCrumb(View *content)
     for (View *control :
          {c.playSlideShowButton, c.fullScreenButton, c.showFacesButton, c.separator, c.ratingView, c.rotateButton,
           c.trashButton, c.taggingProgressBar, c.leftButton, c.rightButton, c.emptyTrashButton, c.editButton})
-        d->breadCrumbView->addSubview(control);
-    d->breadCrumbView->setControls(c);
+        d->places.breadCrumbView->addSubview(control);
+    d->places.breadCrumbView->setControls(c);
     d->rulerView = new KXRulerView(place.ruler);
     d->rulerView->setAutoresizingMask(View::ViewWidthSizable | View::ViewMinYMargin);
     // The window's content view carries both, above the columns.
     content->addSubview(d->rulerView);
-    content->addSubview(d->breadCrumbView);
-    d->breadCrumbView->awakeFromNib();
-    d->breadCrumbView->setFrameOrigin(place.breadCrumb.topLeft());
+    content->addSubview(d->places.breadCrumbView);
+    d->places.breadCrumbView->awakeFromNib();
+    d->places.breadCrumbView->setFrameOrigin(place.breadCrumb.topLeft());
 }
 
 void MainWindow::buildSavingWindow()
@@ -707,8 +674,8 @@ NamedControls MainWindow::controls() const
                                                           {d->boxToolbarRating, "boxToolbarRating"}};
     for (const auto &[control, name] : outlets)
         add(control, QLatin1String(name));
-    if (d->breadCrumbView) {
-        const KXBreadCrumbView::Controls &bar = d->breadCrumbView->controls();
+    if (d->places.breadCrumbView) {
+        const KXBreadCrumbView::Controls &bar = d->places.breadCrumbView->controls();
         const std::pair<QWidget *, const char *> crumbs[] = {
             {bar.playSlideShowButton, "play"}, {bar.fullScreenButton, "fullScreen"}, {bar.showFacesButton, "showFaces"},
             {bar.rotateButton, "rotate"},      {bar.trashButton, "trash"},           {bar.leftButton, "left"},
@@ -727,8 +694,8 @@ NamedControls MainWindow::controls() const
         const char *prefix;
         View *background;
         View *single;
-    } singles[] = {{"photo", d->photoFilmstripBackground, d->photoSinglePhotoView},
-                   {"tagger", d->boxFilmstripBackground, d->boxSinglePhotoView}};
+    } singles[] = {{"photo", d->places.photoFilmstripBackground, d->places.photoSinglePhotoView},
+                   {"tagger", d->places.boxFilmstripBackground, d->places.boxSinglePhotoView}};
     for (const auto &[prefix, background, single] : singles) {
         // The filmstrip's arrows, left to right.
         QList<platform::Button *> arrows = background
@@ -804,12 +771,12 @@ void MainWindow::clearSelection(SwitchView view, bool tabChanges)
 {
     // The tagger opens on the face the grid had selected, and leaves the grid without a selection.
     if (view == SwitchView::FaceSingle)
-        if (auto *grid = qobject_cast<MUPhotoView *>(d->boxView))
+        if (auto *grid = qobject_cast<MUPhotoView *>(d->places.boxView))
             grid->setSelectionIndexes({});
     if (!tabChanges || view == SwitchView::Loading || view == SwitchView::Setup)
         return;
     if (view == SwitchView::FaceGrid) {
-        if (auto *grid = qobject_cast<MUPhotoView *>(d->boxView))
+        if (auto *grid = qobject_cast<MUPhotoView *>(d->places.boxView))
             grid->selectNone();
     } else {
         ObjectManager::sharedManager().clearSelectedBoxes();
@@ -873,15 +840,15 @@ View *MainWindow::viewObject(SwitchView view) const
 {
     switch (view) {
     case SwitchView::PhotoGrid:
-        return d->photoView;
+        return d->places.photoView;
     case SwitchView::FaceGrid:
-        return d->boxView;
+        return d->places.boxView;
     case SwitchView::PhotoSingle:
-        return d->photoSinglePhotoView;
+        return d->places.photoSinglePhotoView;
     case SwitchView::FaceSingle:
-        return d->boxSinglePhotoView;
+        return d->places.boxSinglePhotoView;
     case SwitchView::Trash:
-        return d->trashView;
+        return d->places.trashView;
     default:
         return nullptr;
     }
@@ -1064,7 +1031,7 @@ void MainWindow::moveGarageDoor(bool shown)
 
 void MainWindow::placeBreadCrumbFor(std::optional<SwitchView> view, bool photoMissing)
 {
-    KXBreadCrumbView *bar = d->breadCrumbView;
+    KXBreadCrumbView *bar = d->places.breadCrumbView;
     const int tab = selectedTab();
     if (tab == LoadingTab || tab == LibrarySetupTab) {
         bar->setHidden(true);
@@ -1074,13 +1041,13 @@ void MainWindow::placeBreadCrumbFor(std::optional<SwitchView> view, bool photoMi
     KXScrollView *scrollView = nullptr;
     int state = 0;
     if (view == SwitchView::FaceGrid) {
-        scrollView = d->boxScrollView;
+        scrollView = d->places.boxScrollView;
         state = 2;
     } else if (view == SwitchView::Trash) {
-        scrollView = d->trashScrollView;
+        scrollView = d->places.trashScrollView;
         state = 4;
     } else if (view == SwitchView::PhotoGrid) {
-        scrollView = d->photoScrollView;
+        scrollView = d->places.photoScrollView;
         state = 0;
     }
     if (scrollView) {
@@ -1099,8 +1066,8 @@ void MainWindow::placeBreadCrumbFor(std::optional<SwitchView> view, bool photoMi
         const bool tagger = view == SwitchView::FaceSingle;
         // A shown photo whose picture file is missing offers only the way back.
         bar->setCurrentState(tagger ? (photoMissing ? 6 : 3) : (photoMissing ? 5 : 1));
-        View *reference = tagger ? static_cast<View *>(d->boxFilmstripBackground)
-                                 : static_cast<View *>(d->photoFilmstripBackground);
+        View *reference = tagger ? static_cast<View *>(d->places.boxFilmstripBackground)
+                                 : static_cast<View *>(d->places.photoFilmstripBackground);
         d->rulerView->setHidden(true);
         bar->setHidden(false);
         bar->setFrame(
@@ -1126,8 +1093,8 @@ void MainWindow::addAlertBarShift(KXAnimation *animation, double delta)
                   entry.documentViewUpdateFrame = [](View *document) { document->setNeedsDisplay(true); };
               animation->addAnimation(entry);
           };
-    animated(d->tagScrollView, taller(d->tagScrollView), QColor::fromRgbF(0.133333, 0.133333, 0.133333));
-    for (View *v : std::initializer_list<View *> {d->breadCrumbView, d->rulerView})
+    animated(d->places.tagScrollView, taller(d->places.tagScrollView), QColor::fromRgbF(0.133333, 0.133333, 0.133333));
+    for (View *v : std::initializer_list<View *> {d->places.breadCrumbView, d->rulerView})
         if (!v->isHidden())
             animated(v, lower(v), std::nullopt);
 
@@ -1139,33 +1106,34 @@ void MainWindow::addAlertBarShift(KXAnimation *animation, double delta)
         QRectF frame;
     };
     const Target targets[] = {
-        {d->photoScrollView, taller(d->photoScrollView)},
-        {d->photoFilmstripBackground, lower(d->photoFilmstripBackground)},
-        {d->photoSinglePhotoView, taller(d->photoSinglePhotoView)},
-        {d->boxScrollView, taller(d->boxScrollView)},
-        {d->boxFilmstripBackground, lower(d->boxFilmstripBackground)},
-        {d->boxSinglePhotoView, taller(d->boxSinglePhotoView)},
-        {d->trashScrollView, taller(d->trashScrollView)},
+        {d->places.photoScrollView, taller(d->places.photoScrollView)},
+        {d->places.photoFilmstripBackground, lower(d->places.photoFilmstripBackground)},
+        {d->places.photoSinglePhotoView, taller(d->places.photoSinglePhotoView)},
+        {d->places.boxScrollView, taller(d->places.boxScrollView)},
+        {d->places.boxFilmstripBackground, lower(d->places.boxFilmstripBackground)},
+        {d->places.boxSinglePhotoView, taller(d->places.boxSinglePhotoView)},
+        {d->places.trashScrollView, taller(d->places.trashScrollView)},
     };
     QList<View *> moving;
     if (tab == PhotoGridTab || tab == LoadingTab || tab == LibrarySetupTab)
-        moving = {d->photoScrollView};
+        moving = {d->places.photoScrollView};
     else if (tab == BoxGridTab)
-        moving = {d->boxScrollView};
+        moving = {d->places.boxScrollView};
     else if (tab == SinglePhotoTab)
-        moving = {d->photoFilmstripBackground, d->photoSinglePhotoView};
+        moving = {d->places.photoFilmstripBackground, d->places.photoSinglePhotoView};
     else if (tab == TaggerTab)
-        moving = {d->boxFilmstripBackground, d->boxSinglePhotoView};
+        moving = {d->places.boxFilmstripBackground, d->places.boxSinglePhotoView};
     else if (tab == TrashTab)
-        moving = {d->trashScrollView};
+        moving = {d->places.trashScrollView};
     for (const Target &t : targets) {
         if (!moving.contains(t.view)) {
             t.view->setFrame(t.frame);
             continue;
         }
-        const bool grid = t.view == d->photoScrollView || t.view == d->boxScrollView || t.view == d->trashScrollView;
+        const bool grid = t.view == d->places.photoScrollView || t.view == d->places.boxScrollView
+            || t.view == d->places.trashScrollView;
         // The single-photo view resizes itself during the animation instead of moving a snapshot.
-        const bool single = t.view == d->photoSinglePhotoView || t.view == d->boxSinglePhotoView;
+        const bool single = t.view == d->places.photoSinglePhotoView || t.view == d->places.boxSinglePhotoView;
         animated(t.view, t.frame, grid ? std::optional<QColor>(QColor::fromRgbF(0.2, 0.2, 0.2)) : std::nullopt, single);
     }
 }
@@ -1174,11 +1142,11 @@ void MainWindow::placePreviewPane(View *pane, double height)
 {
     // The pane sits where the tag list's bottom was, and the tag list gives that up. It keeps its distance from
     // the column's foot and lies below the search tray when it slides down.
-    const QRectF tags = d->tagScrollView->frame();
+    const QRectF tags = d->places.tagScrollView->frame();
     pane->setFrame(QRectF(tags.x(), tags.y(), tags.width(), height));
     pane->setAutoresizingMask(View::ViewWidthSizable | View::ViewMaxYMargin);
-    d->tagScrollView->setFrame(tags.adjusted(0, height, 0, 0));
-    d->rightColumn->addSubviewPositioned(pane, View::Below, d->tagScrollView);
+    d->places.tagScrollView->setFrame(tags.adjusted(0, height, 0, 0));
+    d->rightColumn->addSubviewPositioned(pane, View::Below, d->places.tagScrollView);
 }
 
 void MainWindow::updateResizeStripes()

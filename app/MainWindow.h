@@ -99,7 +99,7 @@ public:
     platform::View *viewObject(MainViewSwitch::View view) const override;
 
     // Where the grids and single views are, for the presenter of the grids.
-    GridPlaces gridPlaces() const;
+    const GridPlaces &gridPlaces() const;
     // Every control the user can press, under its outlet's name: the header's, the bottom strips', the search
     // tray's, the library set-up's, the breadcrumb bar's ("breadCrumb.play", its stars "breadCrumb.star1"...)
     // and each single view's ("photo.previous", "tagger.locate"...).
