@@ -972,8 +972,12 @@ void Window::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        // The window manager may have raised the window above its layer behind it.
+        // The window manager may have raised the window above its layer behind it. It raises a window shown over
+        // its parent (a guide step over the main window) together with that parent, which may pass the parent's
+        // layers on the way: those go back behind the parent.
         stackBehindChildren();
+        if (m_parentWindow && !m_behindParent)
+            m_parentWindow->stackBehindChildren();
         handKeysToSheet();
     }
     if (event->type() != QEvent::WindowStateChange || m_applyingState)
