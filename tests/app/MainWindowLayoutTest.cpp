@@ -267,6 +267,9 @@ TEST_F(MainWindowLayoutTest, TheWindowNamesEachOfItsControlsOnce)
                             QStringLiteral("managedLibraryButton"), QStringLiteral("iPhotoLibraryButton"),
                             QStringLiteral("tagTextButtons"),       QStringLiteral("photoToolbarRating"),
                             QStringLiteral("boxToolbarRating")};
+    // The share tray's, which it builds into the window.
+    for (const char *share : {"Cancel", "Send", "Clear", "QuickAdd"})
+        expected << QStringLiteral("share") + QLatin1String(share) + QStringLiteral("Button");
     for (const char *crumb : {"play", "fullScreen", "showFaces", "rotate", "trash", "left", "right", "emptyTrash",
                               "edit", "star1", "star2", "star3"})
         expected << QStringLiteral("breadCrumb.") + QLatin1String(crumb);
