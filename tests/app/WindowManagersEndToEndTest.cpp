@@ -51,12 +51,14 @@ protected:
         ASSERT_TRUE(program.waitForStarted());
         mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
         ASSERT_FALSE(mainWindow.isEmpty()) << "no main window";
-        // The largest of the program's windows named so is the main window (a guide step may carry its name too).
+        // The largest of the program's windows named so is the main window (a guide step may carry its name too),
+        // leaving out the layers the program stacks itself, such as the guide's darkening of the same size.
         const XWindowProperties display(ownDisplay->name());
         int largest = 0;
         for (const QString &window : keyboard->visibleWindowsOf(program.processId())) {
-            const QRect place = display.geometry(XWindowProperties::window(window));
-            if (place.width() * place.height() > largest
+            const quint32 id = XWindowProperties::window(window);
+            const QRect place = display.geometry(id);
+            if (place.width() * place.height() > largest && !display.bypassesWindowManager(id)
                 && keyboard->send({QStringLiteral("getwindowname"), window}) == QLatin1String("Corvane")) {
                 largest = place.width() * place.height();
                 mainWindow = window;
