@@ -1,8 +1,8 @@
 #include "PhotoInfoPanel.h"
 
 #include "PhotoInfo.h"
+#include "ScreenCentre.h"
 
-#include <Screen.h>
 #include <View.h>
 #include <Window.h>
 
@@ -60,11 +60,7 @@ void PhotoInfoPanel::refresh()
 
 void PhotoInfoPanel::orderFront()
 {
-    if (!m_placed) {
-        const QRectF screen = platform::Screen::mainScreen().visibleFrame();
-        m_window->setFrameOrigin(QPointF(screen.center().x() - Width / 2, screen.center().y() - Height / 2));
-        m_placed = true;
-    }
+    centreOnScreenOnce(*m_window, QSizeF(Width, Height), m_placed);
     refresh();
     if (m_mainWindow && m_window->parentWindow() != m_mainWindow)
         m_mainWindow->addChildWindow(m_window.get(), platform::Window::Above);

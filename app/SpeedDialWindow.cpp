@@ -1,7 +1,8 @@
 #include "SpeedDialWindow.h"
 
+#include "ScreenCentre.h"
+
 #include <ObjectManager.h>
-#include <Screen.h>
 #include <SpeedDialSlots.h>
 #include <SpeedDialView.h>
 #include <TextField.h>
@@ -82,11 +83,7 @@ void SpeedDialWindow::refresh()
 
 void SpeedDialWindow::orderFront()
 {
-    if (!m_placed) {
-        const QRectF screen = platform::Screen::mainScreen().visibleFrame();
-        m_window->setFrameOrigin(QPointF(screen.center().x() - Width / 2, screen.center().y() - Height / 2));
-        m_placed = true;
-    }
+    centreOnScreenOnce(*m_window, QSizeF(Width, Height), m_placed);
     refresh();
     // A window manager raises the main window when a tag is pressed there to be dragged onto a square: the dial,
     // as a window of the main window's own, stays above it.
