@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 
 const QString FaceDetector::XScaleKey = QStringLiteral("xScale");
@@ -41,22 +42,37 @@ CascadeState &cascadeState()
 const QString CascadeStem = QStringLiteral("frontalface_size20_focus22_angnoise50_%1_hitrate0.995_"
                                            "featuresetALL_maxfeatures0_randomdepth0");
 
-// A cascade that cannot be found or loaded is skipped: the next one takes its slot.
-void loadInto(const QStringList &names, std::vector<std::shared_ptr<const HaarCascade>> &table)
+using CascadeRead = std::future<std::shared_ptr<const HaarCascade>>;
+
+// Starts reading the cascades of `names`, each on a thread of its own: reading the files is most of the wait
+// before the first photo's faces.
+std::vector<CascadeRead> startReading(const QStringList &names)
 {
     const platform::Bundle &bundle = platform::Bundle::mainBundle();
+    std::vector<CascadeRead> reads;
     for (const QString &name : names) {
         const QString path = bundle.pathForResource(name, QStringLiteral("xml"), QStringLiteral("Classifiers"));
         if (path.isEmpty()) {
             qWarning().noquote() << "Face detection: no cascade resource" << name;
             continue;
         }
-        QString error;
-        if (auto cascade = HaarCascadeLoader::load(path, &error))
-            table.push_back(std::move(cascade));
-        else
-            qWarning().noquote() << "Face detection: cascade refused:" << error;
+        reads.push_back(std::async(std::launch::async, [path]() -> std::shared_ptr<const HaarCascade> {
+            QString error;
+            auto cascade = HaarCascadeLoader::load(path, &error);
+            if (!cascade)
+                qWarning().noquote() << "Face detection: cascade refused:" << error;
+            return cascade;
+        }));
     }
+    return reads;
+}
+
+// A cascade that cannot be found or loaded is skipped: the next one takes its slot.
+void collectInto(std::vector<CascadeRead> &reads, std::vector<std::shared_ptr<const HaarCascade>> &table)
+{
+    for (CascadeRead &read : reads)
+        if (auto cascade = read.get())
+            table.push_back(std::move(cascade));
 }
 
 std::vector<const HaarCascade *> table(const std::vector<std::shared_ptr<const HaarCascade>> &cascades)
@@ -105,9 +121,11 @@ QStringList FaceDetector::verificationCascadeNames()
 
 FaceDetector::Cascades FaceDetector::loadCascades()
 {
+    std::vector<CascadeRead> detection = startReading(detectionCascadeNames());
+    std::vector<CascadeRead> verification = startReading(verificationCascadeNames());
     Cascades c;
-    loadInto(detectionCascadeNames(), c.detection);
-    loadInto(verificationCascadeNames(), c.verification);
+    collectInto(detection, c.detection);
+    collectInto(verification, c.verification);
     return c;
 }
 

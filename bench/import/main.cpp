@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -30,6 +31,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -168,20 +170,29 @@ int ours(int argc, char **argv, const QString &folder, const QString &figuresPat
     double thumbnails = -1.0;
     qsizetype detectedAtThumbnails = 0;
     bool started = false;
-    while (!ImportOnLaunch::finished(&controller) || !started) {
+    // The program waits for its workers in its event loop; so does this, looking at the import's state a few
+    // times a frame (the overload of processEvents with a time limit never sleeps, and its polling would take a
+    // core from the import's threads).
+    QEventLoop untilDone;
+    QTimer look;
+    look.setInterval(2);
+    QObject::connect(&look, &QTimer::timeout, &untilDone, [&] {
         if (controller.startOutcome() == AppController::StartOutcome::QuitWithoutSaving) {
             std::fprintf(stderr, "import_bench: the program quit before importing\n");
             std::fflush(stderr);
             std::_Exit(1);
         }
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
         started = started || controller.importRunning();
         if (started && thumbnails < 0 && !controller.importRunning()) {
             thumbnails = double(clock.nsecsElapsed()) / 1e9;
             for (const PhotoPtr &photo : ObjectManager::sharedManager().photos())
                 detectedAtThumbnails += photo->faceDetected() ? 1 : 0;
         }
-    }
+        if (started && ImportOnLaunch::finished(&controller))
+            untilDone.quit();
+    });
+    look.start();
+    untilDone.exec();
     const double detection = double(clock.nsecsElapsed()) / 1e9;
     const QByteArray figures = QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                                    .arg(ObjectManager::sharedManager().photos().count())
