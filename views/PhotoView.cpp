@@ -142,6 +142,7 @@ void PhotoView::drawRect(const QRectF &dirtyRect)
 QRegion PhotoView::areaFilledByCells(const GridGeometry::IndexRange &range)
 {
     m_framesThisPass = false;
+    m_places.clear();
     platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
     const QColor background = backgroundColor();
     if (!context || m_sortByEvent || !m_drawBackground || !background.isValid() || background.alpha() != 255
@@ -155,12 +156,14 @@ QRegion PhotoView::areaFilledByCells(const GridGeometry::IndexRange &range)
     m_framesThisPass = true;
     QRegion filled;
     QRect run;
+    m_placesFrom = range.location;
     for (qsizetype i = range.location; i <= range.location + range.length && i < photoCount(); ++i) {
-        const QRectF cell = gridRectForIndex(i);
-        if (!drawsOwnFrame(i, cell, unrotatedPhotoRectForIndex(i), photoRectForIndex(i)))
+        m_places.push_back(placeOfCell(i));
+        const CellPlace &place = m_places.back();
+        if (!place.framed)
             continue;
         // Neighbouring cells of a row make one rectangle.
-        const QRect whole = cell.toRect();
+        const QRect whole = place.cell.toRect();
         if (!run.isEmpty() && run.top() == whole.top() && run.height() == whole.height()
             && run.right() + 1 == whole.left()) {
             run.setRight(whole.right());
@@ -175,9 +178,26 @@ QRegion PhotoView::areaFilledByCells(const GridGeometry::IndexRange &range)
     return filled;
 }
 
+PhotoView::CellPlace PhotoView::placeOfCell(qsizetype index) const
+{
+    const qsizetype kept = index - m_placesFrom;
+    if (m_framesThisPass && kept >= 0 && kept < qsizetype(m_places.size()))
+        return m_places[size_t(kept)];
+    CellPlace place;
+    place.photo = photoOf(itemAtIndex(index));
+    if (!place.photo)
+        return place;
+    place.cell = gridRectForIndex(index);
+    place.unrotated = unrotatedPhotoRectForIndex(index);
+    place.drawn
+        = place.unrotated.isNull() ? place.unrotated : GridGeometry::rotatedRect(place.unrotated, place.photo->rotation());
+    place.framed = drawsOwnFrame(index, place.cell, place.unrotated, place.drawn);
+    return place;
+}
+
 bool PhotoView::drawsOwnFrame(qsizetype index, const QRectF &cell, const QRectF &unrotated, const QRectF &drawn) const
 {
-    if (!m_framesThisPass || isPhotoSelectedAtIndex(index) || !photoOf(itemAtIndex(index)))
+    if (!m_framesThisPass || isPhotoSelectedAtIndex(index))
         return false;
     // A picture turned a quarter about its centre covers its own size across; when width and height differ
     // by an odd number, that lies half a point off the outline's rectangle and into the outline.
@@ -291,17 +311,18 @@ bool PhotoView::picturesOnTheirWay() const
 
 void PhotoView::drawPhotoAtIndex(qsizetype index, bool fullQuality)
 {
-    PhotoPtr photo = photoOf(itemAtIndex(index));
+    const CellPlace place = placeOfCell(index);
+    const PhotoPtr &photo = place.photo;
     platform::GraphicsContext *context = platform::GraphicsContext::currentContext();
     if (!photo || !context)
         return;
-    const QRectF unrotated = unrotatedPhotoRectForIndex(index);
+    const QRectF &unrotated = place.unrotated;
     const int code = photo->rotation();
-    const QRectF drawn = unrotated.isNull() ? unrotated : GridGeometry::rotatedRect(unrotated, code);
+    const QRectF &drawn = place.drawn;
     const bool selected = isPhotoSelectedAtIndex(index);
     const qint64 photoId = qint64(photo->objectId());
-    const QRectF cell = gridRectForIndex(index);
-    const bool framed = drawsOwnFrame(index, cell, unrotated, drawn);
+    const QRectF &cell = place.cell;
+    const bool framed = place.framed;
 
     platform::Image full = m_cache.imageForId(photoId);
     static const FastImageReader::Picture none;

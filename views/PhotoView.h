@@ -6,6 +6,8 @@
 
 #include <Menu.h>
 
+#include <vector>
+
 // The main photo grid: each photo drawn turned by its rotation with its face boxes and overlay, joined to
 // its event's band under the "Event" sort. A click selects photos or, on a drawn face box, face boxes (the
 // library's selection): never both. Photos drag out as a list of identifiers.
@@ -69,6 +71,14 @@ private:
     bool topPaddingIsStale() const override { return wantedTopPadding() != m_phoobarPadding; }
     double wantedTopPadding() const;
     void drawPhotoAtIndex(qsizetype index, bool fullQuality);
+    // Where a cell and its picture lie, and whether the cell draws its background and outline as one frame.
+    struct CellPlace
+    {
+        PhotoPtr photo;
+        QRectF cell, unrotated, drawn;
+        bool framed = false;
+    };
+    CellPlace placeOfCell(qsizetype index) const;
     // Whether the cell draws its background and outline as one frame in this pass.
     bool drawsOwnFrame(qsizetype index, const QRectF &cell, const QRectF &unrotated, const QRectF &drawn) const;
     void drawEventOutlineForIndex(qsizetype index, const QRectF &gridRect);
@@ -87,6 +97,9 @@ private:
     CellFrameCache m_frames;
     // This pass draws on whole device pixels over an opaque background: unselected cells draw their frames.
     bool m_framesThisPass = false;
+    // The places of this pass's cells, from m_placesFrom on, found once for the background and the cells.
+    std::vector<CellPlace> m_places;
+    qsizetype m_placesFrom = 0;
     FastImageReader m_fastPictures;
     // The photos whose cells drew the "loading" mark for a picture that was not read yet.
     QSet<qint64> m_waiting;
