@@ -6,6 +6,10 @@
 
 #include <ImageSource.h>
 
+#include <QCache>
+#include <QPainter>
+#include <QPainterPath>
+
 #include <cmath>
 #include <optional>
 
@@ -19,6 +23,88 @@ bool belowOnePoint(const Image &image)
 }
 
 KXOverlayImageCache *g_overlayCache = nullptr;
+
+// The tag's picture in its rounded clip, already clipped.
+void drawPictureInClip(const Image &image, const QRectF &destination, bool flipImage, float alpha)
+{
+    if (flipImage)
+        flipRect(destination);
+    image.drawInRect(destination, QRectF(), CompositingOperation::SourceOver, alpha);
+    if (flipImage)
+        unflipRect();
+}
+
+// Tags' pictures cut to their rounded rectangles at the size they are drawn, kept for the next drawing: a
+// scaled picture in a rounded clip takes the painter's slow path, which hands every picture taller than
+// about 96 pixels to other threads and waits for them, while a kept one is a single copy.
+struct KeptPictureKey
+{
+    qint64 picture;
+    int width, height;
+    bool flipImage, pictureFlipped;
+    int hints;
+    bool operator==(const KeptPictureKey &) const = default;
+};
+
+size_t qHash(const KeptPictureKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.picture, key.width, key.height, key.flipImage, key.pictureFlipped, key.hints);
+}
+
+constexpr qsizetype KeptPicturesBytes = 24 * 1024 * 1024;
+
+QCache<KeptPictureKey, QImage> &keptPictures()
+{
+    // The views draw on the main thread; a drawing elsewhere (a drag image made on a thread) keeps its own.
+    thread_local QCache<KeptPictureKey, QImage> kept(KeptPicturesBytes);
+    return kept;
+}
+
+// Draws the tag's picture from the kept ones (making it the first time) where it lands on whole device pixels
+// one to one, as it was made; false, drawing nothing, elsewhere.
+bool drawKeptPicture(GraphicsContext &context, const Image &image, const QRectF &destination, bool flipImage)
+{
+    QPainter &painter = context.painter();
+    const QTransform device = painter.deviceTransform();
+    const QRectF onDevice = device.mapRect(destination);
+    auto whole = [](qreal v) { return v == std::floor(v); };
+    if (!context.isFlipped() || context.shadow() || context.alpha() != 1.0 || !painter.device()
+        || painter.device()->devicePixelRatio() != 1.0 || device.type() > QTransform::TxTranslate
+        || !whole(onDevice.x()) || !whole(onDevice.y()) || !whole(onDevice.width()) || !whole(onDevice.height())
+        || onDevice.isEmpty() || onDevice.width() > 4096 || onDevice.height() > 4096)
+        return false;
+    const BitmapImageRep rep = image ? image.bestRepresentation() : BitmapImageRep();
+    if (!rep)
+        return false;
+    const KeptPictureKey key {rep.image().cacheKey(),          int(onDevice.width()), int(onDevice.height()),
+                              flipImage,                       image.isFlipped(),     int(painter.renderHints())};
+    QCache<KeptPictureKey, QImage> &kept = keptPictures();
+    const QImage *picture = kept.object(key);
+    if (!picture) {
+        // Drawn as it would be in place, with the same hints, into a clear picture of the destination's size.
+        QImage made(key.width, key.height, QImage::Format_ARGB32_Premultiplied);
+        made.fill(Qt::transparent);
+        {
+            GraphicsContext offscreen(&made, true);
+            offscreen.painter().setRenderHints(painter.renderHints());
+            GraphicsContext *previous = GraphicsContext::currentContext();
+            GraphicsContext::setCurrentContext(&offscreen);
+            const QRectF local(0, 0, key.width, key.height);
+            QPainterPath clip;
+            clip.addRoundedRect(local, KXRoundRectRadius, KXRoundRectRadius);
+            clip.closeSubpath();
+            offscreen.clipToPath(clip);
+            drawPictureInClip(image, local, flipImage, 1.0f);
+            GraphicsContext::setCurrentContext(previous);
+        }
+        auto *copy = new QImage(made.copy()); // without the painter's engine
+        picture = copy;
+        if (!kept.insert(key, copy, std::max<qsizetype>(1, copy->sizeInBytes())))
+            return false; // too large to keep: drawn in place instead
+    }
+    context.drawImage(*picture, true, destination, QRectF(), CompositingOperation::SourceOver, 1.0);
+    return true;
+}
 
 } // namespace
 
@@ -233,12 +319,10 @@ QPainterPath drawTagInRect(const Image &image, const QRectF &destination, bool s
     if (!context)
         return clip;
     context->saveState();
-    context->clipToPath(clip);
-    if (flipImage)
-        flipRect(destination);
-    image.drawInRect(destination, QRectF(), CompositingOperation::SourceOver, alpha);
-    if (flipImage)
-        unflipRect();
+    if (alpha != 1.0f || !drawKeptPicture(*context, image, destination, flipImage)) {
+        context->clipToPath(clip);
+        drawPictureInClip(image, destination, flipImage, alpha);
+    }
     if (!photoExists) {
         if (!flipImage)
             flipRect(destination);

@@ -1,7 +1,10 @@
 #include "PictureFixtures.h"
 
 #include <GraphicsContext.h>
+#include <GraphicsContextTransformRect.h>
 #include <KXImageAdditions.h>
+
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,61 @@ TEST(TagDrawing, FrameSurroundsTheClippedThumbnail)
     EXPECT_EQ(out.pixelColor(2, 40).alpha(), 0);
     // The rounded clip leaves the corner of the destination empty of picture.
     EXPECT_STRNE(colourName(out, 10, 10), "red");
+}
+
+TEST(TagDrawing, KeptPicturesLookAsPicturesDrawnInTheirClip)
+{
+    // Frames that draw nothing, so that the picture shows alone.
+    SpyOverlayCache cache;
+    for (int side : {66, 103})
+        cache.images[side] = Image::fromQImage([&] {
+            QImage clear(side, side, QImage::Format_ARGB32_Premultiplied);
+            clear.fill(Qt::transparent);
+            return clear;
+        }());
+    setTagOverlayImageCache(&cache);
+    // Scaled down smoothly into more than 96 rows, and unscaled; upright and flipped; over a background.
+    const Image face = Image::fromQImage(quadrants(150, 150));
+    for (const QRectF destination : {QRectF(7, 9, 97, 97), QRectF(10, 10, 60, 60)})
+        for (bool flipImage : {false, true})
+            for (int round = 0; round < 2; ++round) { // made, then taken from those kept
+                auto drawing = [&](bool kept) {
+                    return draw(120, 120, true, [&] {
+                        GraphicsContext &context = *GraphicsContext::currentContext();
+                        context.setFillColor(QColor(38, 38, 38));
+                        context.fillRect(QRectF(0, 0, 120, 120));
+                        context.setImageInterpolation(ImageInterpolation::High);
+                        context.setShouldAntialias(true);
+                        if (kept) {
+                            drawTagInRect(face, destination, false, flipImage, false, true);
+                            return;
+                        }
+                        QPainterPath clip;
+                        clip.addRoundedRect(destination, KXRoundRectRadius, KXRoundRectRadius);
+                        context.saveState();
+                        context.clipToPath(clip);
+                        if (flipImage)
+                            flipRect(destination);
+                        face.drawInRect(destination, QRectF(), CompositingOperation::SourceOver, 1.0);
+                        if (flipImage)
+                            unflipRect();
+                        context.restoreState();
+                    });
+                };
+                const QImage kept = drawing(true), inPlace = drawing(false);
+                int worst = 0;
+                for (int y = 0; y < 120; ++y)
+                    for (int x = 0; x < 120; ++x) {
+                        const QColor a = kept.pixelColor(x, y), b = inPlace.pixelColor(x, y);
+                        worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                          std::abs(a.blue() - b.blue())});
+                    }
+                // The rounded corners' edge pixels may round one step apart; nothing else differs.
+                EXPECT_LE(worst, 1) << destination.width() << " " << flipImage << " " << round;
+                EXPECT_STREQ(colourName(kept, int(destination.center().x()) - 10, int(destination.center().y()) - 10),
+                             flipImage ? "red" : "blue");
+            }
+    setTagOverlayImageCache(nullptr);
 }
 
 TEST(TagDrawing, MissingPhotoGetsTheNotFoundOverlayUpright)
