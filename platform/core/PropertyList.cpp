@@ -355,15 +355,32 @@ bool readWholeFile(const QString &path, QByteArray &bytes, QString *error, qint6
     bytes = QByteArray(qsizetype(status.st_size), Qt::Uninitialized);
     adviseHugePages(bytes.data(), size_t(status.st_size));
     qint64 done = 0;
+    // Reads what fits at `to`; 0 at the end of the file.
+    const auto readSome = [fd](char *to, size_t room) {
+        for (;;) {
+            const ssize_t got = ::read(fd, to, room);
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    };
     for (;;) {
         if (done == bytes.size()) {
-            if (bytes.size() >= maxBytes + 1)
+            // The announced size is in: a small read tells whether the file grew meanwhile, without making the
+            // buffer (a whole library) larger for nothing.
+            char more[4096];
+            const ssize_t got = readSome(more, sizeof more);
+            if (got < 0)
+                return failed(tr("cannot read %1: %2").arg(path, systemError(errno)));
+            if (got == 0)
                 break;
-            bytes.resize(std::min<qint64>(maxBytes + 1, std::max<qint64>(bytes.size() * 2, 4096)));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (got < 0 && errno == EINTR)
+            if (bytes.size() + got > maxBytes)
+                return failed(tr("%1 is too large").arg(path));
+            bytes.resize(std::min<qint64>(maxBytes + 1, std::max<qint64>(bytes.size() * 2, bytes.size() + 4096)));
+            std::memcpy(bytes.data() + done, more, size_t(got));
+            done += got;
             continue;
+        }
+        const ssize_t got = readSome(bytes.data() + done, size_t(bytes.size() - done));
         if (got < 0)
             return failed(tr("cannot read %1: %2").arg(path, systemError(errno)));
         if (got == 0)

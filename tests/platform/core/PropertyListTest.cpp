@@ -415,6 +415,23 @@ TEST(ReadWholeFile, WhatIsNoRegularFileIsRefusedWithoutWaiting)
     }
 }
 
+// A file may hold more than its size said when it was opened (it grew meanwhile; files of /proc say 0): it is
+// read to its end, and still refused past the limit.
+TEST(ReadWholeFile, MoreThanTheAnnouncedSizeIsReadToTheLimit)
+{
+    QFile status(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const qsizetype length = status.readAll().size();
+    ASSERT_GT(length, 4096) << "a file longer than one small read";
+    QByteArray bytes;
+    QString error;
+    ASSERT_TRUE(platform::readWholeFile(QStringLiteral("/proc/self/maps"), bytes, &error)) << error.toStdString();
+    EXPECT_GT(bytes.size(), 4096);
+    EXPECT_TRUE(bytes.endsWith('\n'));
+    EXPECT_FALSE(platform::readWholeFile(QStringLiteral("/proc/self/maps"), bytes, &error, 100));
+    EXPECT_TRUE(error.contains(QStringLiteral("too large"))) << error.toStdString();
+}
+
 TEST(Dates, ConvertsBetweenTheEpochsAndKeepsTheDistantPast)
 {
     const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
