@@ -29,6 +29,18 @@ bool FloatsOverTheBrowser::eventFilter(QObject *watched, QEvent *event)
         });
         return false;
     }
+    if (watched == m_floating && event->type() == QEvent::Show) {
+        // The window it belongs to was mapped anew (the browser's level changed while it had no keyboard): the
+        // window manager puts that window at the top of its layer, and this one, told it belonged to the window as
+        // it was, may stay behind it (xfwm4). Shown again, it is placed in front of the window as it is now.
+        QTimer::singleShot(0, this, [this] {
+            if (m_window->isVisible() && m_floating && m_floating->isVisible()) {
+                m_window->hide();
+                m_window->show();
+            }
+        });
+        return false;
+    }
     if (watched != m_window)
         return false;
     if (event->type() == QEvent::Show)
@@ -63,10 +75,18 @@ void FloatsOverTheBrowser::placeForWindowManager()
 
 platform::Window *FloatsOverTheBrowser::floatingWindow()
 {
+    const auto floats = [](const platform::Window *window) {
+        return window && window->isVisible() && window->level() > platform::Window::NormalWindowLevel
+            && window->windowKind() != platform::Window::DecorationWindowKind;
+    };
+    // The window the others belong to (the browser's photo window, not one of its control windows), whichever
+    // the toolkit lists first: a window belonging to a control window that fades away would be the window
+    // manager's to place.
     for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *window = qobject_cast<platform::Window *>(widget); window && window->isVisible()
-            && window->level() > platform::Window::NormalWindowLevel
-            && window->windowKind() != platform::Window::DecorationWindowKind)
+        if (auto *window = qobject_cast<platform::Window *>(widget); floats(window)) {
+            while (floats(window->parentWindow()))
+                window = window->parentWindow();
             return window;
+        }
     return nullptr;
 }
