@@ -24,7 +24,7 @@ QString shippedFolder()
     return QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(FaceDescriptorModel::Folder));
 }
 
-// The three chips of tests/fixtures/faces/descriptor-reference.json, in blue-green-red order.
+// The three chips of tests/fixtures/recognition/descriptor-reference.json, in blue-green-red order.
 std::vector<cv::Mat> referenceChips()
 {
     const QImage astronaut = QImage(testsupport::fixturePath(QStringLiteral("faces/astronaut.png")))
@@ -55,7 +55,7 @@ TEST(FaceDescriptorModel, ShippedGraphGivesThePackagesOwnDescriptors)
     QString error;
     const auto model = FaceDescriptorModel::load(shippedFolder(), &error);
     ASSERT_TRUE(model) << qPrintable(error);
-    QFile file(testsupport::fixturePath(QStringLiteral("faces/descriptor-reference.json")));
+    QFile file(testsupport::fixturePath(QStringLiteral("recognition/descriptor-reference.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray expected = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("descriptors")).toArray();
     const std::vector<cv::Mat> chips = referenceChips();
