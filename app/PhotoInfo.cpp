@@ -2,6 +2,7 @@
 
 #include <Box.h>
 #include <Dates.h>
+#include <IntegerValue.h>
 #include <ImageSource.h>
 #include <Metadata.h>
 #include <Tag.h>
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -33,12 +35,20 @@ bool isKnownPhotoDate(const QDateTime &date)
     return date.isValid() && date > platform::distantPast();
 }
 
-// The first number of a value that may be a list (ISO speeds are written as one).
-double firstExifNumber(const QVariant &value)
+// A number of the picture's exposure data within what a camera records; none when it is missing, not a number,
+// NaN or infinite, or beyond `least` and `most` (a damaged or hostile file's 1e300 or 2^63). A value that may be a
+// list (ISO speeds are written as one) gives its first number.
+std::optional<double> exposureNumber(const QVariant &value, double least, double most)
 {
-    if (value.typeId() == QMetaType::QVariantList)
-        return value.toList().isEmpty() ? 0.0 : value.toList().first().toDouble();
-    return value.toDouble();
+    const QVariant number = value.typeId() == QMetaType::QVariantList
+        ? (value.toList().isEmpty() ? QVariant() : value.toList().first())
+        : value;
+    if (!platform::isNumberValue(number))
+        return std::nullopt;
+    const double v = number.toDouble();
+    if (!std::isfinite(v) || v < least || v > most)
+        return std::nullopt;
+    return v;
 }
 
 QString exifNumber(double value, int significant)
@@ -46,7 +56,9 @@ QString exifNumber(double value, int significant)
     return QString::number(value, 'g', significant);
 }
 
-QString shownPixelSize(const Metadata &metadata)
+// The size the photo shows at: EXIF orientations 5 to 8 stand the picture on its side, and so does a quarter turn
+// the user gave it; both together stand it up again.
+QString shownPixelSize(const Metadata &metadata, int rotation)
 {
     if (!metadata.master())
         return QString();
@@ -55,10 +67,27 @@ QString shownPixelSize(const Metadata &metadata)
     qint64 height = master.value(platform::ImageProperty::PixelHeight).toLongLong();
     if (width <= 0 || height <= 0)
         return QString();
-    // The size the picture shows at: orientations 5 to 8 stand it on its side.
-    if (metadata.orientation() >= 5 && metadata.orientation() <= 8)
+    const bool sideways = metadata.orientation() >= 5 && metadata.orientation() <= 8;
+    if (sideways != (rotation % 2 != 0))
         std::swap(width, height);
     return infoTr("%1 × %2 pixels").arg(width).arg(height);
+}
+
+// A value as one line of at most PhotoInfo::MaxValueLength characters.
+QString shownValue(const QString &value)
+{
+    // Cut before anything else looks at it: a camera's name may be a megabyte long.
+    QString shown = value.left(PhotoInfo::MaxValueLength + 1);
+    for (QChar &c : shown)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            c = u' ';
+    if (shown.size() <= PhotoInfo::MaxValueLength)
+        return shown;
+    qsizetype cut = PhotoInfo::MaxValueLength - 1;
+    if (shown.at(cut - 1).isHighSurrogate())
+        --cut;
+    return shown.left(cut) + QStringLiteral("…");
 }
 
 QString ratingWords(int rating)
@@ -83,33 +112,34 @@ QString PhotoInfo::camera(const QVariantMap &tiff)
 QString PhotoInfo::exposure(const QVariantMap &exif)
 {
     QStringList parts;
-    const double time = exif.value(QStringLiteral("ExposureTime")).toDouble();
-    if (time > 0)
-        parts << (time < 1 ? infoTr("1/%1 s").arg(std::lround(1 / time)) : infoTr("%1 s").arg(exifNumber(time, 3)));
-    const double aperture = exif.value(QStringLiteral("FNumber")).toDouble();
-    if (aperture > 0)
-        parts << QStringLiteral("f/") + exifNumber(aperture, 3);
-    const double iso = firstExifNumber(exif.value(QStringLiteral("ISOSpeedRatings")));
-    if (iso > 0)
-        parts << infoTr("ISO %1").arg(qint64(iso));
-    const double focal = exif.value(QStringLiteral("FocalLength")).toDouble();
-    if (focal > 0)
-        parts << infoTr("%1 mm").arg(exifNumber(focal, 4));
+    // From a millionth of a second to a day; apertures from f/0.5, the most any lens in air can open, to pinholes;
+    // ISO speeds and focal lengths from the smallest to beyond the largest made.
+    if (const std::optional<double> time = exposureNumber(exif.value(QStringLiteral("ExposureTime")), 1e-6, 86400)) {
+        const qint64 fraction = std::llround(1 / *time);
+        parts << (*time < 1 && fraction >= 2 ? infoTr("1/%1 s").arg(fraction)
+                                             : infoTr("%1 s").arg(exifNumber(*time, 3)));
+    }
+    if (const std::optional<double> aperture = exposureNumber(exif.value(QStringLiteral("FNumber")), 0.5, 1024))
+        parts << QStringLiteral("f/") + exifNumber(*aperture, 3);
+    if (const std::optional<double> iso = exposureNumber(exif.value(QStringLiteral("ISOSpeedRatings")), 1, 1e7))
+        parts << infoTr("ISO %1").arg(std::llround(*iso));
+    if (const std::optional<double> focal = exposureNumber(exif.value(QStringLiteral("FocalLength")), 0.1, 1e5))
+        parts << infoTr("%1 mm").arg(exifNumber(*focal, 4));
     return parts.join(QStringLiteral(", "));
 }
 
-QString PhotoInfo::place(const QVariantMap &gps)
+QString PhotoInfo::place(const Metadata &metadata)
 {
-    if (!gps.contains(QStringLiteral("Latitude")) || !gps.contains(QStringLiteral("Longitude")))
-        return QString();
-    const auto coordinate = [&](const QString &key, const QString &positive, const QString &negative) {
-        const double degrees = gps.value(key).toDouble();
-        const QString ref = gps.value(key + QStringLiteral("Ref")).toString().trimmed().toUpper();
-        const bool other = ref == negative || (ref.isEmpty() && degrees < 0);
-        return QString::number(std::abs(degrees), 'f', 5) + QStringLiteral("° ") + (other ? negative : positive);
+    const std::optional<platform::GpsPosition> position = metadata.position();
+    if (!position)
+        return platform::GpsPosition::mentionsPosition(metadata.gpsData())
+            ? infoTr("Unreadable (the picture's position data is damaged or incomplete)")
+            : QString();
+    const auto coordinate = [](double degrees, const QString &positive, const QString &negative) {
+        return QString::number(std::abs(degrees), 'f', 5) + QStringLiteral("° ") + (degrees < 0 ? negative : positive);
     };
-    return coordinate(QStringLiteral("Latitude"), QStringLiteral("N"), QStringLiteral("S")) + QStringLiteral(", ")
-        + coordinate(QStringLiteral("Longitude"), QStringLiteral("E"), QStringLiteral("W"));
+    return coordinate(position->latitude, QStringLiteral("N"), QStringLiteral("S")) + QStringLiteral(", ")
+        + coordinate(position->longitude, QStringLiteral("E"), QStringLiteral("W"));
 }
 
 QList<PhotoInfo::Row> PhotoInfo::rowsForPhoto(Photo &photo)
@@ -117,7 +147,7 @@ QList<PhotoInfo::Row> PhotoInfo::rowsForPhoto(Photo &photo)
     QList<Row> rows;
     const auto add = [&rows](const QString &label, const QString &value) {
         if (!value.isEmpty())
-            rows.append({label, value});
+            rows.append({label, shownValue(value)});
     };
     const bool exists = photo.imageExists();
     const QString path = photo.imagePath();
@@ -131,7 +161,7 @@ QList<PhotoInfo::Row> PhotoInfo::rowsForPhoto(Photo &photo)
     }
 
     const std::shared_ptr<Metadata> metadata = photo.metadata();
-    add(infoTr("Size"), metadata ? shownPixelSize(*metadata) : QString());
+    add(infoTr("Size"), metadata ? shownPixelSize(*metadata, photo.rotation()) : QString());
 
     // The library's date came from the picture's EXIF data, a raw file's shooting date or iPhoto; for a picture
     // without a date of its own the file's date is all there is to go by, and is said to be that.
@@ -161,7 +191,7 @@ QList<PhotoInfo::Row> PhotoInfo::rowsForPhoto(Photo &photo)
             lensMake.isEmpty() || lensModel.startsWith(lensMake, Qt::CaseInsensitive) ? lensModel
                                                                                       : lensMake + u' ' + lensModel);
         add(infoTr("Exposure"), exposure(exif));
-        add(infoTr("Place"), place(metadata->gpsData()));
+        add(infoTr("Place"), place(*metadata));
     }
 
     // The names given to the photo and to its faces, each once.

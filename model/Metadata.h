@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Codable.h>
+#include <GpsPosition.h>
 
 #include <QDateTime>
 #include <QString>
@@ -33,6 +34,12 @@ public:
     QVariantMap rawData() const { return dictionary("{Raw}"); }
     QVariantMap ciffData() const { return dictionary("{CIFF}"); }
     QVariantMap bimData() const { return dictionary("{8BIM}"); }
+
+    // Where the picture was taken, when its GPS data names a whole, readable position (see GpsPosition).
+    std::optional<platform::GpsPosition> position() const
+    {
+        return platform::GpsPosition::fromGpsDictionary(gpsData());
+    }
 
     // The picture's "Orientation", 1 when it names none.
     int orientation() const;

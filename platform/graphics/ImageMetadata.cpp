@@ -10,6 +10,8 @@
 #include <exiv2/exiv2.hpp>
 
 #include <cmath>
+#include <numeric>
+#include <optional>
 
 namespace platform {
 
@@ -107,8 +109,48 @@ QString text(const std::string &s)
     return t;
 }
 
+// The rational at `i` of a rational value as a real, its numerator and denominator read with their own
+// signedness (an unsigned numerator of 2^31 and more stays positive). None for other types and for a zero
+// denominator.
+std::optional<double> rationalAt(const Exiv2::Value &value, long i)
+{
+    if (i < 0 || i >= value.count())
+        return std::nullopt;
+    if (value.typeId() == Exiv2::unsignedRational) {
+        const Exiv2::URational r = static_cast<const Exiv2::URationalValue &>(value).value_.at(size_t(i));
+        if (r.second == 0)
+            return std::nullopt;
+        return double(r.first) / double(r.second);
+    }
+    if (value.typeId() == Exiv2::signedRational) {
+        const Exiv2::Rational r = static_cast<const Exiv2::RationalValue &>(value).value_.at(size_t(i));
+        if (r.second == 0)
+            return std::nullopt;
+        return double(r.first) / double(r.second);
+    }
+    return std::nullopt;
+}
+
+// The real at `i` of a float or double value as stored, never narrowed; none when it is NaN or infinite.
+std::optional<double> realAt(const Exiv2::Value &value, long i)
+{
+    if (i < 0 || i >= value.count())
+        return std::nullopt;
+    double real = 0;
+    if (value.typeId() == Exiv2::tiffFloat)
+        real = static_cast<const Exiv2::FloatValue &>(value).value_.at(size_t(i));
+    else if (value.typeId() == Exiv2::tiffDouble)
+        real = static_cast<const Exiv2::DoubleValue &>(value).value_.at(size_t(i));
+    else
+        return std::nullopt;
+    if (!std::isfinite(real))
+        return std::nullopt;
+    return real;
+}
+
 // One value as a property-list value: numbers as numbers (rationals as doubles), several values as a
-// list, texts as strings. Opaque binary values are left out.
+// list, texts as strings. Opaque binary values are left out, and so is a value any of whose reals is NaN
+// or infinite. A rational with a zero denominator reads as 0, EXIF's "unknown".
 QVariant toVariant(const Exiv2::Value &value, const QString &name)
 {
     const Exiv2::TypeId type = value.typeId();
@@ -144,12 +186,12 @@ QVariant toVariant(const Exiv2::Value &value, const QString &name)
     if (!isRational(type) && !isInteger(type))
         return QVariant();
     auto one = [&](long i) -> QVariant {
-        if (type == Exiv2::unsignedRational || type == Exiv2::signedRational) {
-            const Exiv2::Rational r = value.toRational(i);
-            return r.second == 0 ? 0.0 : double(r.first) / double(r.second);
+        if (type == Exiv2::unsignedRational || type == Exiv2::signedRational)
+            return rationalAt(value, i).value_or(0.0);
+        if (isRational(type)) {
+            const std::optional<double> real = realAt(value, i);
+            return real ? QVariant(*real) : QVariant();
         }
-        if (isRational(type))
-            return double(value.toFloat(i));
         return qint64(value.toLong(i));
     };
     if (count == 1)
@@ -157,30 +199,59 @@ QVariant toVariant(const Exiv2::Value &value, const QString &name)
     if (count <= 0 || count > 1024)
         return QVariant();
     QVariantList list;
-    for (long i = 0; i < count; ++i)
-        list.append(one(i));
+    for (long i = 0; i < count; ++i) {
+        const QVariant item = one(i);
+        if (!item.isValid())
+            return QVariant();
+        list.append(item);
+    }
     return list;
 }
 
-double degrees(const Exiv2::Value &value)
+// A GPS coordinate in decimal degrees from its degrees, minutes and seconds: EXIF's three rationals, or fewer
+// where a writer folds the seconds into the minutes. None for anything else (text, reals, a zero denominator,
+// a negative part, minutes or seconds past 60), so that damaged data never reads as a place.
+std::optional<double> degrees(const Exiv2::Value &value)
 {
+    if (value.count() < 1 || value.count() > 3)
+        return std::nullopt;
     double result = 0;
     double unit = 1;
-    for (long i = 0; i < value.count() && i < 3; ++i, unit *= 60) {
-        const Exiv2::Rational r = value.toRational(i);
-        result += (r.second == 0 ? 0.0 : double(r.first) / double(r.second)) / unit;
+    for (long i = 0; i < value.count(); ++i, unit *= 60) {
+        const std::optional<double> part = rationalAt(value, i);
+        if (!part || *part < 0 || (i > 0 && *part > 60))
+            return std::nullopt;
+        result += *part / unit;
     }
-    return result;
+    return std::isfinite(result) ? std::optional<double>(result) : std::nullopt;
 }
 
+// "hh:mm:ss.ss" from three rationals; empty when they are no time of day.
 QString gpsTime(const Exiv2::Value &value)
 {
-    if (value.count() < 3)
+    const std::optional<double> hours = rationalAt(value, 0);
+    const std::optional<double> minutes = rationalAt(value, 1);
+    const std::optional<double> seconds = rationalAt(value, 2);
+    if (value.count() != 3 || !hours || !minutes || !seconds || *hours < 0 || *hours >= 24 || *minutes < 0
+        || *minutes >= 60 || *seconds < 0 || *seconds >= 61)
         return QString();
     return QStringLiteral("%1:%2:%3")
-        .arg(int(value.toFloat(0)), 2, 10, QLatin1Char('0'))
-        .arg(int(value.toFloat(1)), 2, 10, QLatin1Char('0'))
-        .arg(double(value.toFloat(2)), 5, 'f', 2, QLatin1Char('0'));
+        .arg(int(*hours), 2, 10, QLatin1Char('0'))
+        .arg(int(*minutes), 2, 10, QLatin1Char('0'))
+        .arg(*seconds, 5, 'f', 2, QLatin1Char('0'));
+}
+
+// A property's whole number when it is stored as one; none for reals and everything else.
+std::optional<qint64> wholeNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    default:
+        return std::nullopt;
+    }
 }
 
 void readExif(const Exiv2::ExifData &exif, QVariantMap &properties)
@@ -204,11 +275,14 @@ void readExif(const Exiv2::ExifData &exif, QVariantMap &properties)
             QVariant v;
             QString key = tag.startsWith(QLatin1String("GPS")) ? tag.mid(3) : tag;
             if (tag == QLatin1String("GPSLatitude") || tag == QLatin1String("GPSLongitude")
-                || tag == QLatin1String("GPSDestLatitude") || tag == QLatin1String("GPSDestLongitude"))
-                v = degrees(datum.value());
-            else if (tag == QLatin1String("GPSTimeStamp"))
-                v = gpsTime(datum.value());
-            else if (tag == QLatin1String("GPSVersionID")) {
+                || tag == QLatin1String("GPSDestLatitude") || tag == QLatin1String("GPSDestLongitude")) {
+                if (const std::optional<double> d = degrees(datum.value()))
+                    v = *d;
+            } else if (tag == QLatin1String("GPSTimeStamp")) {
+                const QString time = gpsTime(datum.value());
+                if (!time.isEmpty())
+                    v = time;
+            } else if (tag == QLatin1String("GPSVersionID")) {
                 key = QStringLiteral("GPSVersion");
                 v = toVariant(datum.value(), tag);
             } else
@@ -217,12 +291,10 @@ void readExif(const Exiv2::ExifData &exif, QVariantMap &properties)
                 gpsDict.insert(key, v);
         }
     }
-    if (tiffDict.contains(ImageProperty::Orientation)) {
-        const qint64 o = tiffDict.value(ImageProperty::Orientation).toLongLong();
-        if (o >= 1 && o <= 8)
-            properties.insert(ImageProperty::Orientation, o);
-    }
-    const double unit = tiffDict.value(QStringLiteral("ResolutionUnit"), 2).toLongLong() == 3 ? 2.54 : 1.0;
+    const std::optional<qint64> orientation = wholeNumber(tiffDict.value(ImageProperty::Orientation));
+    if (orientation && *orientation >= 1 && *orientation <= 8)
+        properties.insert(ImageProperty::Orientation, *orientation);
+    const double unit = wholeNumber(tiffDict.value(QStringLiteral("ResolutionUnit"))) == 3 ? 2.54 : 1.0;
     if (tiffDict.contains(QStringLiteral("XResolution")) && tiffDict.contains(QStringLiteral("YResolution"))) {
         properties.insert(ImageProperty::DPIWidth, tiffDict.value(QStringLiteral("XResolution")).toDouble() * unit);
         properties.insert(ImageProperty::DPIHeight, tiffDict.value(QStringLiteral("YResolution")).toDouble() * unit);
@@ -273,6 +345,27 @@ void readJfif(const QByteArray &data, QVariantMap &properties)
     properties.insert(ImageProperty::JFIFDictionary, jfif);
 }
 
+// "numerator/denominator" for a real, as close as a 32-bit rational of the given kind comes to it; empty when
+// none can hold it (NaN, infinity, out of range, a negative for an unsigned one).
+QString rationalText(double real, bool isUnsigned)
+{
+    const double most = isUnsigned ? 4294967295.0 : 2147483647.0;
+    if (!std::isfinite(real) || (isUnsigned && real < 0) || std::abs(real) > most)
+        return QString();
+    qint64 denominator = 1000000;
+    while (denominator > 1 && std::abs(real) * double(denominator) > most)
+        denominator /= 10;
+    qint64 numerator = std::llround(real * double(denominator));
+    if (double(std::abs(numerator)) > most)
+        return QString();
+    const qint64 common = std::gcd(numerator, denominator);
+    if (common > 1) {
+        numerator /= common;
+        denominator /= common;
+    }
+    return QStringLiteral("%1/%2").arg(numerator).arg(denominator);
+}
+
 // A property value as the text Exiv2 reads for a tag of the given type.
 std::string valueText(const QVariant &value, Exiv2::TypeId type, const QString &name)
 {
@@ -289,9 +382,15 @@ std::string valueText(const QVariant &value, Exiv2::TypeId type, const QString &
         return parts.join(QLatin1Char(' ')).toStdString();
     }
     for (const QVariant &v : items) {
-        if (isRational(type)) {
-            const Exiv2::Rational r = Exiv2::floatToRationalCast(float(v.toDouble()));
-            parts << QStringLiteral("%1/%2").arg(r.first).arg(r.second);
+        if (type == Exiv2::unsignedRational || type == Exiv2::signedRational) {
+            const QString rational = rationalText(v.toDouble(), type == Exiv2::unsignedRational);
+            if (rational.isEmpty())
+                return std::string(); // no such rational: the value is left out
+            parts << rational;
+        } else if (isRational(type)) {
+            if (!std::isfinite(v.toDouble()))
+                return std::string();
+            parts << QString::number(v.toDouble(), 'g', type == Exiv2::tiffFloat ? 9 : 17);
         } else if (isInteger(type) || type == Exiv2::undefined) {
             parts << QString::number(v.toLongLong());
         } else {
@@ -312,8 +411,12 @@ void setExif(Exiv2::ExifData &exif, const std::string &keyName, const QVariant &
             exif[keyName] = std::string("charset=Ascii ") + value.toString().toStdString();
             return;
         }
+        const std::string text = valueText(value, type, name);
+        // Numbers that no value of the tag's type can hold are left out.
+        if (text.empty() && (isRational(type) || isInteger(type)))
+            return;
         Exiv2::Value::AutoPtr v = Exiv2::Value::create(type);
-        if (v->read(valueText(value, type, name)) != 0)
+        if (v->read(text) != 0)
             return;
         exif[keyName].setValue(v.get());
     } catch (const Exiv2::AnyError &) {
@@ -328,6 +431,8 @@ void writeGps(Exiv2::ExifData &exif, const QVariantMap &gps)
         if (key == QLatin1String("Latitude") || key == QLatin1String("Longitude")
             || key == QLatin1String("DestLatitude") || key == QLatin1String("DestLongitude")) {
             const double deg = std::abs(it.value().toDouble());
+            if (!std::isfinite(deg) || deg > 180)
+                continue;
             const int d = int(deg);
             const int m = int((deg - d) * 60);
             const double s = ((deg - d) * 60 - m) * 60;

@@ -13,11 +13,15 @@
 #include <Tag.h>
 
 #include <QColorSpace>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QPrinter>
+
+#include <limits>
+#include <optional>
 
 using graphicstest::colourName;
 
@@ -129,6 +133,175 @@ TEST_F(PhotoDetailsTest, ACameraJpegShowsItsFileCameraExposurePlacePeopleAndRati
     EXPECT_EQ(rows.value(QStringLiteral("People")), QStringLiteral("Anna"));
     EXPECT_EQ(rows.value(QStringLiteral("Tags")), QStringLiteral("Holiday"));
     EXPECT_EQ(rows.value(QStringLiteral("Rating")), QStringLiteral("2 stars"));
+}
+
+// Pictures whose EXIF data is damaged or hostile, as Exiv2 writes it (reals where rationals belong, text where
+// numbers do, denominators of zero and of 2^31 and more): Photo Info shows no exposure a camera cannot make and no
+// place the data does not name, and no value longer than it bounds them to.
+TEST_F(PhotoDetailsTest, HostileExifShowsNoImpossibleExposureNoPlaceItDoesNotNameAndBoundedValues)
+{
+    const auto reals = [](std::initializer_list<double> values) {
+        Exiv2::DoubleValue value;
+        value.value_.assign(values);
+        return value;
+    };
+    const auto rationals = [](const char *text) {
+        Exiv2::URationalValue value;
+        value.read(text);
+        return value;
+    };
+    const auto position = [&](Exiv2::ExifData &exif, const Exiv2::Value &latitude, const char *latitudeRef,
+                              const Exiv2::Value &longitude, const char *longitudeRef) {
+        exif["Exif.GPSInfo.GPSLatitude"].setValue(&latitude);
+        exif["Exif.GPSInfo.GPSLongitude"].setValue(&longitude);
+        if (*latitudeRef)
+            exif["Exif.GPSInfo.GPSLatitudeRef"] = latitudeRef;
+        if (*longitudeRef)
+            exif["Exif.GPSInfo.GPSLongitudeRef"] = longitudeRef;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const QString unreadable = QStringLiteral("Unreadable (the picture's position data is damaged or incomplete)");
+    const QString longName = QString(1 << 20, u'M');
+    struct Case
+    {
+        const char *name;
+        const char *format;
+        graphicstest::MetadataEditor edit;
+        std::optional<QString> exposure, place, camera;
+    };
+    const Case cases[] = {
+        {"zero denominators", "jpeg",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 0);
+             exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 0);
+             exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(400);
+             position(exif, rationals("0/0 0/0 0/0"), "N", rationals("2/1 21/0 0/1"), "E");
+         },
+         QStringLiteral("ISO 400"), unreadable, std::nullopt},
+        {"NaN and infinity", "jpeg",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             const Exiv2::DoubleValue time = reals({std::numeric_limits<double>::denorm_min()});
+             const Exiv2::DoubleValue aperture = reals({infinity});
+             const Exiv2::DoubleValue iso = reals({-9.3e18});
+             const Exiv2::DoubleValue focal = reals({nan});
+             exif["Exif.Photo.ExposureTime"].setValue(&time);
+             exif["Exif.Photo.FNumber"].setValue(&aperture);
+             exif["Exif.Photo.ISOSpeedRatings"].setValue(&iso);
+             exif["Exif.Photo.FocalLength"].setValue(&focal);
+             position(exif, reals({nan, 0, 0}), "N", reals({infinity, 0, 0}), "E");
+         },
+         std::nullopt, unreadable, std::nullopt},
+        {"reals out of every range", "jpeg",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             const Exiv2::DoubleValue time = reals({1e300});
+             const Exiv2::DoubleValue aperture = reals({2.8});
+             const Exiv2::DoubleValue iso = reals({1e300});
+             exif["Exif.Photo.ExposureTime"].setValue(&time);
+             exif["Exif.Photo.FNumber"].setValue(&aperture);
+             exif["Exif.Photo.ISOSpeedRatings"].setValue(&iso);
+         },
+         QStringLiteral("f/2.8"), std::nullopt, std::nullopt},
+        {"GPS written as text", "jpeg",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             Exiv2::AsciiValue latitude("52.5"), longitude("13.4");
+             position(exif, latitude, "N", longitude, "E");
+         },
+         std::nullopt, unreadable, std::nullopt},
+        {"unsigned rationals of 2^31 and more", "jpeg",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 3000000000u);
+             exif["Exif.Photo.FNumber"] = Exiv2::URational(4000000000u, 1000000000u);
+             exif["Exif.Photo.FocalLength"] = Exiv2::URational(3000000000u, 1);
+             position(exif, rationals("3000000000/100000000 0/1 0/1"), "S", rationals("4294967295/4294967295 30/1 0/1"),
+                      "W");
+         },
+         QStringLiteral("f/4"), QStringLiteral("30.00000° S, 1.50000° W"), std::nullopt},
+        {"beyond the poles and the date line", "jpeg",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             position(exif, rationals("91/1 0/1 0/1"), "N", rationals("10/1 0/1 0/1"), "E");
+         },
+         std::nullopt, unreadable, std::nullopt},
+        {"longitude 181", "jpeg",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             position(exif, rationals("10/1 0/1 0/1"), "N", rationals("180/1 60/1 0/1"), "E");
+         },
+         std::nullopt, unreadable, std::nullopt},
+        {"minutes past 60", "jpeg",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             position(exif, rationals("10/1 75/1 0/1"), "N", rationals("10/1 0/1 0/1"), "E");
+         },
+         std::nullopt, unreadable, std::nullopt},
+        {"bad reference letters", "jpeg",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             position(exif, rationals("48/1 51/1 0/1"), "X", rationals("2/1 21/1 0/1"), "Q");
+         },
+         std::nullopt, unreadable, std::nullopt},
+        {"no reference letters", "jpeg",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             position(exif, rationals("48/1 51/1 0/1"), "", rationals("2/1 21/1 0/1"), "");
+         },
+         std::nullopt, unreadable, std::nullopt},
+        {"a latitude alone", "jpeg",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             const Exiv2::URationalValue latitude = rationals("48/1 51/1 0/1");
+             exif["Exif.GPSInfo.GPSLatitude"].setValue(&latitude);
+             exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+         },
+         std::nullopt, unreadable, std::nullopt},
+        {"minutes with decimals and lower-case letters", "jpeg",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             position(exif, rationals("48/1 5124/100"), "n", rationals("2/1 2112/100"), "w");
+         },
+         std::nullopt, QStringLiteral("48.85400° N, 2.35200° W"), std::nullopt},
+        {"GPS with a time and no position", "jpeg",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             const Exiv2::URationalValue time = rationals("4294967295/1 61/1 0/0");
+             exif["Exif.GPSInfo.GPSTimeStamp"].setValue(&time);
+             exif["Exif.GPSInfo.GPSAltitude"] = Exiv2::URational(35, 1);
+         },
+         std::nullopt, std::nullopt, std::nullopt},
+        {"a megabyte of camera name", "tiff",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             exif["Exif.Image.Make"] = longName.toStdString();
+             exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+         },
+         QStringLiteral("1/250 s"), std::nullopt,
+         QString(PhotoInfo::MaxValueLength - 1, u'M') + QStringLiteral("…")},
+        {"a camera name that writes rows of its own", "jpeg",
+         [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+             exif["Exif.Image.Make"] = "Cam\nPlace:\t1.00000° N, 1.00000° E\rExposure:\t1 s";
+         },
+         std::nullopt, std::nullopt, QStringLiteral("Cam Place: 1.00000° N, 1.00000° E Exposure: 1 s")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PhotoPtr photo = photoOf(QString::fromLatin1(c.name) + u'.' + QLatin1String(c.format),
+                                       graphicstest::withMetadata(graphicstest::encode(graphicstest::quadrants(40, 30),
+                                                                                       c.format),
+                                                                  c.edit));
+        QElapsedTimer timer;
+        timer.start();
+        const QList<PhotoInfo::Row> rows = PhotoInfo::rowsForPhoto(*photo);
+        const QString text = PhotoInfo::textForSelection({photo});
+        EXPECT_LT(timer.elapsed(), 2000);
+        QHash<QString, QString> values;
+        for (const PhotoInfo::Row &row : rows) {
+            values.insert(row.label, row.value);
+            EXPECT_LE(row.value.size(), PhotoInfo::MaxValueLength) << qPrintable(row.label);
+        }
+        EXPECT_EQ(values.contains(QStringLiteral("Exposure")), c.exposure.has_value())
+            << qPrintable(values.value(QStringLiteral("Exposure")));
+        EXPECT_EQ(values.value(QStringLiteral("Exposure")), c.exposure.value_or(QString()));
+        EXPECT_EQ(values.contains(QStringLiteral("Place")), c.place.has_value())
+            << qPrintable(values.value(QStringLiteral("Place")));
+        EXPECT_EQ(values.value(QStringLiteral("Place")), c.place.value_or(QString()));
+        if (c.camera) {
+            EXPECT_EQ(values.value(QStringLiteral("Camera")), *c.camera);
+        }
+        // One line for each row, whatever the values hold.
+        EXPECT_EQ(text.count(u'\n'), rows.size() - 1) << qPrintable(text.left(2000));
+    }
 }
 
 TEST_F(PhotoDetailsTest, APictureWithoutMetadataHasItsFilesDateAndAMissingFileIsSaid)
