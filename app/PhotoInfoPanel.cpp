@@ -53,9 +53,13 @@ PhotoInfoPanel::~PhotoInfoPanel() = default;
 
 void PhotoInfoPanel::refresh()
 {
+    // The rows are short (PhotoInfo bounds every value), so the text is laid out at once; it is compared with what
+    // was last put there rather than read back from the editor.
     const QString text = PhotoInfo::textForSelection(m_selection ? m_selection() : QList<PhotoPtr>());
-    if (text != m_text->toPlainText())
-        m_text->setPlainText(text);
+    if (text == m_shown)
+        return;
+    m_shown = text;
+    m_text->setPlainText(text);
 }
 
 void PhotoInfoPanel::orderFront()

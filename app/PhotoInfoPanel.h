@@ -44,6 +44,7 @@ private:
     QPointer<platform::Window> m_mainWindow;
     Selection m_selection;
     QPlainTextEdit *m_text = nullptr;
+    QString m_shown;
     QTimer m_follow;
     bool m_placed = false;
 };

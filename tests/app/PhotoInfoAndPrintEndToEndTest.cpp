@@ -4,9 +4,15 @@
 #include "EndToEndFixture.h"
 #include "PictureFixtures.h"
 
+#include <PhotoInfo.h>
+
+#include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QRect>
 #include <QRegularExpression>
+
+#include <csignal>
 
 namespace photo_info_print_e2e {
 
@@ -183,6 +189,11 @@ TEST_P(PhotoInfoUnderWindowManagersTest, PhotoInfoShowsTheSelectedJpegsCameraDat
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Date taken:\t[^\n]*2007")).match(text).hasMatch())
         << qPrintable(text);
     keepScreenshot(QStringLiteral("photo-info"));
+    // Turned a quarter with the photo chosen in the grid: the panel gives the size it now shows at.
+    focus(mainWindow);
+    key(QStringLiteral("ctrl+r"));
+    text = panelTextOnceItHolds(panel, {QStringLiteral("Size:\t80 × 120 pixels")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Size:\t80 × 120 pixels"))) << qPrintable(text);
 
     focus(panel);
     key(QStringLiteral("Escape"));
@@ -202,6 +213,56 @@ TEST_P(PhotoInfoUnderWindowManagersTest, PhotoInfoShowsTheSelectedJpegsCameraDat
     EXPECT_TRUE(Keyboard::waitFor([&] { return windowTitled(QStringLiteral("^Photo Info$")).isEmpty(); }))
         << "Close Window in the main window did not put the panel away";
     ASSERT_NO_FATAL_FAILURE(quit());
+}
+
+// A picture whose camera name is a megabyte long: Photo Info shows at once, the name cut short on its one line, and a
+// logout's SIGTERM ends the program within seconds. Before, the panel laid out the whole megabyte and the program
+// stood still.
+TEST_F(PhotoInfoAndPrintEndToEndTest, PhotoInfoOnAMegabyteCameraNameShowsAtOnceAndSigtermStillEndsTheProgram)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        GTEST_SKIP() << "needs xclip (scripts/setup installs it)";
+    const QString folder = root + QStringLiteral("/home/Pictures/Long");
+    QDir().mkpath(folder);
+    // In a TIFF file: a JPEG's EXIF block holds no more than 64 KB.
+    graphicstest::writeFile(folder, QStringLiteral("long.tiff"),
+                            graphicstest::withMetadata(graphicstest::encode(graphicstest::quadrants(120, 80), "tiff"),
+                                                       [](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+                                                           exif["Exif.Image.Make"] = std::string(1 << 20, 'M');
+                                                           exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
+                                                       }));
+    ASSERT_NO_FATAL_FAILURE(importFolderLibrary(folder));
+    ASSERT_NO_FATAL_FAILURE(startListing());
+    // Bounds doubled on a loaded machine.
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    const int factor = loadavg.open(QIODevice::ReadOnly) && loadavg.readAll().split(' ').value(0).toDouble() > 8.0 ? 2 : 1;
+
+    focus(mainWindow);
+    clickAt(places.value(QStringLiteral("cell photo-grid")).center());
+    clickAt(places.value(QStringLiteral("title Photos")).center());
+    QThread::msleep(300);
+    key(QStringLiteral("Down"));
+    QElapsedTimer opening;
+    opening.start();
+    key(QStringLiteral("Return"));
+    QString panel;
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !(panel = windowTitled(QStringLiteral("^Photo Info$"))).isEmpty(); }))
+        << "Photo Info opened no panel";
+    EXPECT_LT(opening.elapsed(), 1000 * factor) << "the panel showed after " << opening.elapsed() << " ms";
+    const QString text = panelTextOnceItHolds(panel, {QStringLiteral("Name:\tlong.tiff")});
+    keepScreenshot(QStringLiteral("photo-info-long-camera-name"));
+    const QString camera = QStringLiteral("Camera:\t") + QString(PhotoInfo::MaxValueLength - 1, u'M') + QStringLiteral("…\n");
+    EXPECT_TRUE(text.contains(camera)) << qPrintable(text.left(1000));
+    EXPECT_TRUE(text.contains(QStringLiteral("Exposure:\tf/2.8"))) << qPrintable(text.left(1000));
+
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    const bool ended = program.waitForFinished(5000 * factor);
+    EXPECT_TRUE(ended) << "the program was still running " << ending.elapsed() << " ms after SIGTERM";
+    if (ended) {
+        EXPECT_EQ(program.exitCode(), 0);
+    }
 }
 
 // Two photos selected, one of them turned a quarter clockwise, printed through the print dialog to a PDF file: two
