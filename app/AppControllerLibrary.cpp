@@ -209,8 +209,12 @@ void AppController::finishOpening()
                 && PrivateArchiveFile::keepUnreadableAside(archive->archiveFilename(), error,
                                                            tr("New smart slideshows are saved.")))
                 continue;
-            // Keep the file: a manager that could not read it must not write its empty state over it.
-            qWarning("Corvane: %s cannot be read (%s); it is left as it is", qPrintable(path), qPrintable(error));
+            // No copy could be kept: a manager that could not read the file must not write its empty state over
+            // it, and the user hears so.
+            PrivateArchiveFile::reportKeptAside(archive->archiveFilename(), QString(),
+                                                PrivateArchiveFile::keptText(archive->archiveFilename(), error, {}),
+                                                bit == ContactsArchiveBit ? tr("Changes to contacts are not saved.")
+                                                                          : tr("New smart slideshows are not saved."));
             m_unreadableArchives |= bit;
         }
     }
@@ -221,6 +225,9 @@ void AppController::finishOpening()
             tr("Your smart slideshows could not be read; \"%1\" is kept as it is.")
                 .arg(m_services.slideshowArchive->archiveFilename()));
     CorvaneManager::install();
+    // A sharing archive that could not be read nor kept aside is never written over (its bar says so).
+    if (CorvaneManager::sharedManager().archiveLeftAsItIs())
+        m_unreadableArchives |= SharingArchiveBit;
     rememberArchivesAsOpened();
     saveLibraryStats();
     tellRenumberedRecords();

@@ -91,10 +91,15 @@ std::shared_ptr<CorvaneManager> CorvaneManager::sharedInstance()
         kept = PrivateArchiveFile::setAside(ArchiveFileName);
         error = PrivateArchiveFile::keptText(ArchiveFileName, tr("it holds no sharing manager"), kept);
     }
-    if (!instance && result != PrivateArchiveFile::LoadResult::NoFile)
-        PrivateArchiveFile::reportKeptAside(ArchiveFileName, kept, error, tr("Sharing starts afresh."));
+    const bool unreadable = !instance && result != PrivateArchiveFile::LoadResult::NoFile;
+    if (unreadable)
+        PrivateArchiveFile::reportKeptAside(ArchiveFileName, kept, error,
+                                            kept.isEmpty() ? tr("Sharing starts afresh and is not saved.")
+                                                           : tr("Sharing starts afresh."));
     if (!instance)
         instance = std::make_shared<CorvaneManager>();
+    // No copy could be kept: what could still be rescued is never written over.
+    instance->m_archiveLeftAsItIs = unreadable && kept.isEmpty();
     instance->start();
     return instance;
 }
@@ -143,6 +148,12 @@ bool CorvaneManager::saveArchive(QString *error)
     const auto instance = instanceSlot();
     if (!instance)
         return true; // never made: nothing changed since the file was written
+    if (instance->m_archiveLeftAsItIs) {
+        if (error)
+            *error = tr("%1 could not be read and no copy of it could be kept; it is left as it is")
+                         .arg(ArchiveFileName);
+        return false;
+    }
     return PrivateArchiveFile::save(instance, ArchiveFileName, error);
 }
 

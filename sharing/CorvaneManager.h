@@ -65,7 +65,8 @@ public:
 
     // The single instance, made on first use: read from "CorvaneManager.data" when the library folder holds
     // it (after the library itself has been loaded), else fresh. A file that cannot be read is reported,
-    // kept aside, and a fresh manager is used.
+    // kept aside, and a fresh manager is used; when no copy of it can be kept, it is left as it is and never
+    // written over (archiveLeftAsItIs).
     static CorvaneManager &sharedManager();
     static std::shared_ptr<CorvaneManager> sharedInstance();
     // The instance when it has been made, else null; never makes one.
@@ -76,8 +77,11 @@ public:
     // library records) and lets the library tell it about auto-shared tags and photos.
     static void install();
     // Writes the single instance to "CorvaneManager.data" (the shell's archive bit 16). True when there was
-    // nothing to write.
+    // nothing to write; false (with the reason) when the file is left as it is.
     static bool saveArchive(QString *error = nullptr);
+    // The archive could not be read and no copy of it could be kept: it stays byte for byte, and this manager's
+    // state is not saved.
+    bool archiveLeftAsItIs() const { return m_archiveLeftAsItIs; }
     // Drops the instance without saving, as a crash would (tests); the next sharedManager() reads the file.
     static void resetSharedManagerForTesting();
 
@@ -196,6 +200,7 @@ private:
     bool m_finishCurrentAndStop = false;
 
     bool m_started = false;
+    bool m_archiveLeftAsItIs = false;
     bool m_handlingConnectionFailure = false;
     bool m_signedInAfresh = false; // the running upload has had its fresh sign-in
     QString m_lastProblem;

@@ -125,7 +125,10 @@ void UserDefaults::load()
         if (errno != EEXIST)
             break;
     }
-    qWarning("UserDefaults: could not move %s aside", qPrintable(m_path));
+    // No copy could be kept: the file stays as it is, and nothing is ever written over it.
+    m_leftAsItIs = true;
+    m_loadError += QStringLiteral("; no copy of it could be kept, so it is left as it is and the settings are not saved");
+    qWarning("UserDefaults: could not move %s aside; it is left as it is", qPrintable(m_path));
 }
 
 QString UserDefaults::loadError() const
@@ -337,6 +340,12 @@ bool UserDefaults::synchronize(QString *error)
         QMutexLocker locker(&m_mutex);
         if (!m_dirty)
             return true;
+        if (m_leftAsItIs) {
+            // Said once, when the file was read.
+            if (error)
+                *error = m_loadError;
+            return false;
+        }
         snapshot = m_persistent;
         m_dirty = false;
     }

@@ -20,7 +20,8 @@ namespace platform {
 // posted as "NSUserDefaultsDidChangeNotification" on the default centre. Changes are written soon after
 // (on the next turn of the event loop, or at once without one) and by synchronize(), always through a
 // temporary file renamed into place. A malformed settings file is reported (loadError()), moved aside as
-// "<domain>.plist.malformed" so nothing is lost, and the program goes on with the registered defaults.
+// "<domain>.plist.malformed" so nothing is lost, and the program goes on with the registered defaults. When no
+// copy can be kept (every numbered name taken), the file is left as it is and never written over.
 //
 // Reading is thread-safe; change settings on the main thread, where their observers live. The standard
 // object also writes pending changes when the application is about to quit.
@@ -88,6 +89,8 @@ private:
     QVariantMap m_registration;
     QString m_loadError;
     bool m_dirty = false;
+    // The settings file could not be read and no copy of it could be kept: it is never written over.
+    bool m_leftAsItIs = false;
     bool m_writeScheduled = false;
     std::shared_ptr<UserDefaults *> m_self; // lets a scheduled write find out that the object is gone
 };

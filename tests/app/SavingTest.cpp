@@ -11,6 +11,7 @@
 #include <KXAlertBarController.h>
 #include <KXAlertBarView.h>
 #include <KXSlideshowPlaylistTableView.h>
+#include <KeptCopy.h>
 #include <LibraryArchive.h>
 #include <MUPhotoView.h>
 #include <PreviewController.h>
@@ -292,7 +293,8 @@ TEST_F(SavingTest, DamagedManagerArchivesAreToldKeptAsideAndLaterEditsAreSaved)
 }
 
 // Each damage of a manager's archive is kept under a name of its own, beside the copies of earlier ones, which stay
-// as they were; the bar names the copy it made.
+// as they were; the bar names the copy it made. Once every name a copy could take is taken, the damaged file is left
+// as it is, byte for byte through the quit's save, and the bar says so.
 TEST_F(SavingTest, EveryDamageOfAManagerArchiveKeepsItsOwnNumberedCopy)
 {
     writeLibrary(2, 1, true);
@@ -307,25 +309,41 @@ TEST_F(SavingTest, EveryDamageOfAManagerArchiveKeepsItsOwnNumberedCopy)
     const auto copyName = [](const QString &name, int round) {
         return name + QStringLiteral(".unreadable") + (round == 0 ? QString() : QStringLiteral(".%1").arg(round + 1));
     };
-    for (int round = 0; round < 3; ++round) {
+    const int everyNameTaken = 3;
+    for (int round = 0; round <= everyNameTaken; ++round) {
         SCOPED_TRACE(round);
+        const QByteArray &damage = damages[round % 3];
         for (const QString &name : names) {
+            for (int number = round; round == everyNameTaken && number < KeptCopy::MostCopies; ++number)
+                ASSERT_TRUE(QFile(packageFile(copyName(name, number))).open(QIODevice::WriteOnly));
             QFile file(packageFile(name));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(damages[round]);
+            file.write(damage);
         }
         start();
         QCoreApplication::processEvents(); // the alerts come on the next turn, once the window is up
         QStringList texts;
         for (const auto &bar : controller->alertBarController()->alertBarQueue())
             texts << bar->alertBarView()->text();
+        if (round == everyNameTaken) {
+            // Everything the managers hold is due, and the quit saves: not one of the files changes.
+            controller->setNeedsSavingMask(AppController::ContactsArchiveBit | AppController::SlideshowArchiveBit
+                                           | AppController::SharingArchiveBit);
+            controller->applicationShouldTerminate();
+        }
         for (const QString &name : names) {
             SCOPED_TRACE(qPrintable(name));
-            EXPECT_FALSE(QFileInfo::exists(packageFile(name)));
-            for (int earlier = 0; earlier <= round; ++earlier)
+            for (int earlier = 0; earlier <= std::min(round, 2); ++earlier)
                 EXPECT_EQ(readPackageFile(copyName(name, earlier)), damages[earlier]) << "copy " << earlier;
             const QStringList told = texts.filter(name + QStringLiteral(" was unreadable"));
             ASSERT_EQ(told.size(), 1) << qPrintable(texts.join(u'\n'));
+            if (round == everyNameTaken) {
+                EXPECT_EQ(readPackageFile(name), damage) << "left byte for byte";
+                EXPECT_TRUE(told.first().contains(QStringLiteral("is left as it is."))) << qPrintable(told.first());
+                EXPECT_TRUE(told.first().contains(QStringLiteral("not saved"))) << qPrintable(told.first());
+                continue;
+            }
+            EXPECT_FALSE(QFileInfo::exists(packageFile(name)));
             EXPECT_TRUE(told.first().contains(QStringLiteral("kept as %1.").arg(copyName(name, round))))
                 << qPrintable(told.first());
         }

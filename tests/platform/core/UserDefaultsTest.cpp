@@ -150,6 +150,24 @@ TEST_F(UserDefaultsTest, AMalformedFileIsReportedKeptAsideAndDefaultsApply)
     EXPECT_TRUE(d.loadError().contains(QStringLiteral("not a regular file"))) << d.loadError().toStdString();
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(QFileInfo(path + QStringLiteral(".malformed.4")).exists());
+
+    // With every name a copy could take already taken, the file is left as it is, byte for byte, whatever is set.
+    for (int number = 5; number <= 1000; ++number)
+        ASSERT_TRUE(QFile(path + QStringLiteral(".malformed.%1").arg(number)).open(QIODevice::WriteOnly));
+    writeFile(bads[0]);
+    {
+        UserDefaults left(path);
+        EXPECT_TRUE(left.loadError().contains(QStringLiteral("left as it is"))) << qPrintable(left.loadError());
+        left.setInteger(7, QStringLiteral("A"));
+        EXPECT_EQ(left.integerForKey(QStringLiteral("A")), 7);
+        QCoreApplication::processEvents();
+        QString error;
+        EXPECT_FALSE(left.synchronize(&error));
+        EXPECT_TRUE(error.contains(QStringLiteral("left as it is"))) << qPrintable(error);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bads[0]);
 }
 
 TEST_F(UserDefaultsTest, RegistersTheBundledDefaults)
