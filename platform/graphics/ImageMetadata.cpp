@@ -358,6 +358,9 @@ QString rationalText(double real, bool isUnsigned)
     qint64 numerator = std::llround(real * double(denominator));
     if (double(std::abs(numerator)) > most)
         return QString();
+    // A tiny value (an exposure of 1/10,000,000 s) as one over its inverse rather than 0.
+    if (numerator == 0 && real != 0 && 1 / std::abs(real) <= most)
+        return QStringLiteral("%1/%2").arg(real < 0 ? -1 : 1).arg(std::llround(1 / std::abs(real)));
     const qint64 common = std::gcd(numerator, denominator);
     if (common > 1) {
         numerator /= common;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <future>
+#include <limits>
 #include <optional>
 
 #include <QVariantList>
@@ -82,6 +83,57 @@ TEST(ImageSource, MalformedExifLeavesThePictureReadable)
     EXPECT_EQ(p.value("PixelWidth").toInt(), 16);
     EXPECT_FALSE(p.contains("Orientation"));
     EXPECT_EQ(source.createThumbnail(8).size(), QSize(8, 8));
+}
+
+// Numbers a damaged or hostile file holds: unsigned rationals of 2^31 and more keep their value, reals that are no
+// number and GPS that is no position are left out; written back into a JPEG (as thumbnails carry the EXIF), what
+// was read stays what it was and what no rational can hold is left out.
+TEST(ImageSource, HostileNumbersAreReadAsStoredOrLeftOutAndWrittenBackAsRead)
+{
+    const QByteArray picture = withMetadata(encode(quadrants(16, 16), "jpeg"), [](Exiv2::ExifData &exif,
+                                                                                    Exiv2::IptcData &) {
+        exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 3000000000u);
+        exif["Exif.Photo.FocalLength"] = Exiv2::URational(3000000000u, 1);
+        Exiv2::DoubleValue aperture, orientation;
+        aperture.value_ = {std::numeric_limits<double>::infinity()};
+        orientation.value_ = {1e300};
+        exif["Exif.Photo.FNumber"].setValue(&aperture);
+        exif["Exif.Image.Orientation"].setValue(&orientation);
+        Exiv2::FloatValue bias;
+        bias.value_ = {std::numeric_limits<float>::quiet_NaN()};
+        exif["Exif.Photo.ExposureBiasValue"].setValue(&bias);
+        Exiv2::DoubleValue brightness;
+        brightness.value_ = {1e300};
+        exif["Exif.Photo.BrightnessValue"].setValue(&brightness);
+        const Exiv2::AsciiValue latitude("52.5");
+        exif["Exif.GPSInfo.GPSLatitude"].setValue(&latitude);
+        exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+        Exiv2::URationalValue longitude, time;
+        longitude.read("3000000000/100000000 0/1 0/1");
+        time.read("4294967295/1 0/1 0/1");
+        exif["Exif.GPSInfo.GPSLongitude"].setValue(&longitude);
+        exif["Exif.GPSInfo.GPSTimeStamp"].setValue(&time);
+    });
+    const QVariantMap properties = ImageSource::createWithData(picture).properties();
+    const QVariantMap exif = properties.value("{Exif}").toMap();
+    const QVariantMap gps = properties.value("{GPS}").toMap();
+    EXPECT_DOUBLE_EQ(exif.value("ExposureTime").toDouble(), 1.0 / 3000000000.0);
+    EXPECT_DOUBLE_EQ(exif.value("FocalLength").toDouble(), 3000000000.0);
+    EXPECT_DOUBLE_EQ(exif.value("BrightnessValue").toDouble(), 1e300);
+    for (const char *absent : {"FNumber", "ExposureBiasValue"})
+        EXPECT_FALSE(exif.contains(absent)) << absent;
+    EXPECT_FALSE(properties.contains("Orientation"));
+    EXPECT_FALSE(gps.contains("Latitude"));
+    EXPECT_EQ(gps.value("LatitudeRef").toString(), "N");
+    EXPECT_DOUBLE_EQ(gps.value("Longitude").toDouble(), 30.0);
+    EXPECT_FALSE(gps.contains("TimeStamp"));
+
+    QString error;
+    const QByteArray written = ImageDestination::jpegData(quadrants(8, 8), 0.75, properties, &error);
+    ASSERT_FALSE(written.isEmpty()) << error.toStdString();
+    EXPECT_EQ(exifValue(written, "Exif.Photo.ExposureTime"), "1/3000000000");
+    EXPECT_EQ(exifValue(written, "Exif.Photo.FocalLength"), "3000000000/1");
+    EXPECT_EQ(exifValue(written, "Exif.Photo.BrightnessValue"), "") << "no rational holds 1e300";
 }
 
 TEST(ImageSource, ReadingNeverWritesThePictureFile)
