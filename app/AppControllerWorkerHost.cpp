@@ -15,7 +15,9 @@
 #include <UserDefaults.h>
 #include <View.h>
 
+#include <QFileInfo>
 #include <QList>
+#include <QLocale>
 
 using Work = WorkerHost::Work;
 
@@ -79,6 +81,13 @@ private:
     const AppController &m_controller;
 };
 
+// "1 file", "12,345 files".
+QString filesText(qint64 files)
+{
+    const QString number = QLocale(QLocale::English).toString(files);
+    return files == 1 ? AppController::tr("1 file") : AppController::tr("%1 files").arg(number);
+}
+
 } // namespace
 
 // The shell's answers to the workers: the alert bars, the saving mask, the grids and the window.
@@ -118,6 +127,21 @@ public:
             break;
         }
         return std::make_shared<DetectionProgress>(c);
+    }
+    void showSearchProgress(const QString &folder, qint64 files) override
+    {
+        platform::MainThread::performAndWait([this, &folder, files] {
+            if (!folder.isEmpty() && !c.queuedAlertWithSpecificType(AlertType::ImportingPhotos))
+                showProgress(Work::Import, 0);
+            const std::shared_ptr<KXAlertBar> bar = c.queuedAlertWithSpecificType(AlertType::ImportingPhotos);
+            if (!bar)
+                return;
+            const QString name = QFileInfo(folder).fileName().isEmpty() ? folder : QFileInfo(folder).fileName();
+            bar->alertBarView()->setText(
+                folder.isEmpty() ? AppController::tr("Importing photos...")
+                                 : AppController::tr("Looking through %1\u2026 %2").arg(name, filesText(files)));
+            bar->alertBarView()->setNeedsDisplay(true);
+        });
     }
     void closeProgress(Work work) override
     {

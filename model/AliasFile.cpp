@@ -11,10 +11,13 @@
 #include <QSet>
 #include <QVariantMap>
 
+#include <atomic>
 #include <deque>
 #include <sys/stat.h>
 
 namespace {
+
+std::atomic<int> searches {0};
 
 const QString kMarkerKey = QStringLiteral("CorvaneAlias");
 const QString kPathKey = QStringLiteral("Path");
@@ -56,8 +59,8 @@ QString linkTarget(const QString &path)
 
 // A bounded breadth-first search for the moved target: first a file with the recorded device and inode,
 // else one with the recorded name and size. A file system gives the inode of a deleted file to the next file
-// it makes, so a file with the inode is taken only when it also agrees with the record (its name, or its size
-// and modification time) and is a picture we read; any other file would show, share or film something else.
+// it makes, so a file with the inode is taken only when its size and modification time also agree with the record
+// (see isRecordedFile) and it is a picture we read; any other file would show, share or film something else.
 class TargetSearch
 {
 public:
@@ -67,6 +70,7 @@ public:
 
     std::optional<QString> run()
     {
+        ++searches;
         QString folder = QFileInfo(m_record.path).absolutePath();
         while (!QFileInfo(folder).isDir() && folder != QLatin1String("/"))
             folder = QFileInfo(folder).absolutePath();
@@ -114,24 +118,16 @@ private:
 
     bool matches(const struct stat &st, const QString &child, const QString &name)
     {
-        if (m_record.inode != 0 && quint64(st.st_ino) == m_record.inode && quint64(st.st_dev) == m_record.device
-            && agrees(st, name) && PictureFileCheck::isReadablePicture(child)) {
+        if (m_record.inode != 0
+            && AliasFile::isRecordedFile(m_record, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                                         qint64(st.st_mtim.tv_sec), name)
+            && PictureFileCheck::isReadablePicture(child)) {
             m_inodeMatch = child;
             return true;
         }
         if (m_nameMatch.isEmpty() && name == m_record.name && qint64(st.st_size) == m_record.size)
             m_nameMatch = child;
         return false;
-    }
-
-    // The file is the recorded one by its name (a move to another folder), or by its size and modification
-    // time (a rename keeps both).
-    bool agrees(const struct stat &st, const QString &name) const
-    {
-        if (!m_record.name.isEmpty() && name == m_record.name)
-            return true;
-        return m_record.size >= 0 && qint64(st.st_size) == m_record.size && m_record.modificationDate.isValid()
-            && qint64(st.st_mtim.tv_sec) == m_record.modificationDate.toSecsSinceEpoch();
     }
 
     const AliasFile::Record &m_record;
@@ -142,7 +138,7 @@ private:
 };
 
 // One step of a chain: where the alias at path points.
-std::optional<QString> resolveOne(const QString &path)
+std::optional<QString> resolveOne(const QString &path, AliasFile::Search search)
 {
     if (isLink(path)) {
         const QString target = linkTarget(path);
@@ -154,8 +150,9 @@ std::optional<QString> resolveOne(const QString &path)
     const auto st = statPath(record->path, true);
     if (st && S_ISREG(st->st_mode) && quint64(st->st_ino) == record->inode && quint64(st->st_dev) == record->device)
         return record->path;
-    if (auto found = TargetSearch(*record).run())
-        return found;
+    if (search == AliasFile::Search::MovedTarget)
+        if (auto found = TargetSearch(*record).run())
+            return found;
     if (st)
         return record->path; // replaced in place (an edited picture): the recorded path still names it
     return std::nullopt;
@@ -208,12 +205,28 @@ std::optional<AliasFile::Record> AliasFile::read(const QString &path)
     return record;
 }
 
+bool AliasFile::isRecordedFile(const Record &record, quint64 device, quint64 inode, qint64 size,
+                               qint64 modificationSeconds, const QString &name)
+{
+    if (record.inode == 0 || inode != record.inode || device != record.device)
+        return false;
+    // A move keeps the size and the time, a rename too; a new file that took the inode seldom has both.
+    if (record.size >= 0 && record.modificationDate.isValid())
+        return size == record.size && modificationSeconds == record.modificationDate.toSecsSinceEpoch();
+    return !record.name.isEmpty() && name == record.name;
+}
+
+int AliasFile::searchesRun()
+{
+    return searches.load();
+}
+
 bool AliasFile::isAlias(const QString &path)
 {
     return isLink(path) || read(path).has_value();
 }
 
-std::optional<QString> AliasFile::resolve(const QString &path)
+std::optional<QString> AliasFile::resolve(const QString &path, Search search)
 {
     if (!isAlias(path))
         return std::nullopt;
@@ -221,7 +234,7 @@ std::optional<QString> AliasFile::resolve(const QString &path)
     QString current = path;
     for (int step = 0; step < kMaxChain; ++step) {
         seen.insert(current);
-        const auto next = resolveOne(current);
+        const auto next = resolveOne(current, search);
         if (!next || seen.contains(*next))
             return std::nullopt;
         if (!isAlias(*next))

@@ -34,9 +34,22 @@ public:
     // Whether path is one of our alias files or a symbolic link.
     static bool isAlias(const QString &path);
 
+    // Whether a target that is not where the alias recorded it is searched for.
+    enum class Search { MovedTarget, None };
+
     // The final target of the alias at path, following chains of aliases and symbolic links; nothing when
-    // path is no alias or the target cannot be found. A moved target is searched for, within bounds.
-    static std::optional<QString> resolve(const QString &path);
+    // path is no alias or the target cannot be found. A moved target is searched for, within bounds, unless
+    // Search::None: then only the recorded path is taken.
+    static std::optional<QString> resolve(const QString &path, Search search = Search::MovedTarget);
+
+    // Whether the file described by st is the one the record describes, though it may have been moved or renamed:
+    // its device and inode, and its size and modification time (a file system hands a deleted file's inode to a
+    // later file). An alias that recorded no size or time asks the name instead.
+    static bool isRecordedFile(const Record &record, quint64 device, quint64 inode, qint64 size,
+                               qint64 modificationSeconds, const QString &name);
+
+    // How many searches for a moved target have run in this process.
+    static int searchesRun();
 
     // Limits of the search for a moved target, per resolution.
     static constexpr int kMaxChain = 32;

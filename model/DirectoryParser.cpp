@@ -5,11 +5,13 @@
 #include <ImageSource.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -31,29 +33,58 @@ size_t qHash(const FileId &id, size_t seed = 0)
     return qHashMulti(seed, quint64(id.device), quint64(id.inode));
 }
 
+std::optional<FileId> idOf(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileId {st.st_dev, st.st_ino};
+}
+
+// How often a search asks whether to go on: after this many items read.
+constexpr int ItemsBetweenQuestions = 64;
+
 // Walks one folder tree in name order. Symbolic links to folders are not followed and every folder is
 // entered once, so neither a link nor a bind mount can make the walk loop.
 class TreeWalk
 {
 public:
+    explicit TreeWalk(const DirectoryParser::Search &search)
+        : m_going(search.going)
+        , m_leftOut(idOf(search.leftOut))
+    { }
+
     DirectoryParser::Found walk(const QString &root)
     {
         enter(root);
+        m_found.stopped = m_stopped;
         return m_found;
     }
 
 private:
+    // Whether to go on, asked every few items.
+    bool going()
+    {
+        if (m_stopped)
+            return false;
+        if (m_going && ++m_items % ItemsBetweenQuestions == 0 && !m_going(m_files))
+            m_stopped = true;
+        return !m_stopped;
+    }
+
     void enter(const QString &folder)
     {
         struct stat st;
         if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
             return;
         const FileId id {st.st_dev, st.st_ino};
-        if (m_entered.contains(id))
+        if (m_entered.contains(id) || (m_leftOut && id == *m_leftOut))
             return;
         m_entered.insert(id);
         const bool inThumbs = QFileInfo(folder).fileName() == kThumbsFolder;
         for (const QString &name : namesIn(folder, !inThumbs)) {
+            if (!going())
+                return;
             const QString child = folder + QLatin1Char('/') + name;
             struct stat cst;
             if (::lstat(QFile::encodeName(child).constData(), &cst) != 0)
@@ -63,6 +94,7 @@ private:
                     enter(child);
                 continue;
             }
+            ++m_files;
             if (inThumbs)
                 continue;
             // A link to a folder is left alone: it is not followed, and it is no file that was not imported.
@@ -87,6 +119,8 @@ private:
         if (!dir)
             return names;
         while (const dirent *entry = ::readdir(dir)) {
+            if (!going())
+                break;
             const QByteArray raw(entry->d_name);
             if (raw == "." || raw == "..")
                 continue;
@@ -101,8 +135,13 @@ private:
         return names;
     }
 
+    std::function<bool(qint64)> m_going;
+    std::optional<FileId> m_leftOut;
     QSet<FileId> m_entered;
     DirectoryParser::Found m_found;
+    qint64 m_items = 0;
+    qint64 m_files = 0;
+    bool m_stopped = false;
 };
 
 } // namespace
@@ -154,15 +193,60 @@ DirectoryParser::Found DirectoryParser::scanPaths(const QStringList &paths)
     return found;
 }
 
-DirectoryParser::Found DirectoryParser::scanPath(const QString &path)
+DirectoryParser::Found DirectoryParser::scanPath(const QString &path, const Search &search)
 {
     if (QFileInfo(path).isDir()) {
         const QString root = path.endsWith(QLatin1Char('/')) && path.size() > 1 ? path.chopped(1) : path;
         if (root.endsWith(kLibrarySuffix))
             return {};
-        return TreeWalk().walk(root);
+        return TreeWalk(search).walk(root);
     }
+    if (!QFileInfo::exists(path) && namesFileNotUtf8(path))
+        return {{}, {}, {path}};
     if (hasPictureExtension(QFileInfo(path).fileName()))
         return {{path}, {}, {}};
     return {{}, {path}, {}};
+}
+
+bool DirectoryParser::namesFileNotUtf8(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (!name.contains(QChar(QChar::ReplacementCharacter)))
+        return false;
+    DIR *dir = ::opendir(QFile::encodeName(info.path()).constData());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        const QString decoded = QFile::decodeName(raw);
+        if (decoded == name && QFile::encodeName(decoded) != raw) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+bool DirectoryParser::isWithin(const QString &path, const QString &folder)
+{
+    const std::optional<FileId> target = idOf(folder);
+    if (!target)
+        return false;
+    // Up the path as it is written: a bind mount of the folder has the folder's device and inode.
+    QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (;;) {
+        if (idOf(current) == target)
+            return true;
+        const QString parent = QFileInfo(current).path();
+        if (parent == current || current == QLatin1String("/"))
+            break;
+        current = parent;
+    }
+    // And up the path the links lead to.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && canonical != QDir::cleanPath(QFileInfo(path).absoluteFilePath())
+        && isWithin(canonical, folder);
 }

@@ -112,8 +112,11 @@ QString KXAlertBarView::buttonTwoTitle() const
 void KXAlertBarView::setText(const QString &text)
 {
     m_textField->setAttributedStringValue(platform::AttributedString(text, messageAttributes()));
-    if (m_alertBar && m_alertBar->isOpen())
+    // An open bar whose text changes (a count that grows) keeps its text beside its buttons, never over them.
+    if (m_alertBar && m_alertBar->isOpen()) {
         sizeControls();
+        positionControls();
+    }
 }
 
 static void setButtonTitle(KXAlertBarButton *button, const QString &title)

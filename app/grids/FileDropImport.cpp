@@ -2,22 +2,26 @@
 
 #include <Pasteboard.h>
 
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
 
-bool isDroppedFile(const QVariant &entry)
+// Asked by the system's name of the file: one whose name is not UTF-8 is still there (the import names it), and a
+// path that is no file's is asked about once per drop, without warnings from the toolkit at each move of the pointer.
+bool isDroppedFile(const QByteArray &name)
 {
     // A file may be gone by the time it is dropped.
-    const QString path = entry.toString();
-    return entry.typeId() == QMetaType::QString && QFileInfo(path).isAbsolute() && QFileInfo::exists(path);
+    struct stat st;
+    return name.startsWith('/') && ::stat(name.constData(), &st) == 0;
 }
 
-QVariantList droppedEntries(const platform::Pasteboard &pasteboard)
+QList<QByteArray> droppedEntries(const platform::Pasteboard &pasteboard)
 {
-    return pasteboard.propertyListForType(platform::Pasteboard::filenamesType).toList();
+    return pasteboard.localFileNames();
 }
 
 } // namespace
@@ -31,17 +35,19 @@ FileDropImport::FileDropImport(ImportRunning importRunning, Import import)
 
 QStringList FileDropImport::droppedPaths(const platform::Pasteboard &pasteboard)
 {
+    // A name that is not UTF-8 comes as the file manager shows it (U+FFFD for each stray byte): the import names
+    // it with the reason, as it names such files in a folder.
     QStringList paths;
-    for (const QVariant &entry : droppedEntries(pasteboard))
+    for (const QByteArray &entry : droppedEntries(pasteboard))
         if (isDroppedFile(entry))
-            paths.append(entry.toString());
+            paths.append(QFile::decodeName(entry));
     return paths;
 }
 
 bool FileDropImport::accepts(const platform::DraggingInfo &info) const
 {
     // Asked at every move of the pointer: the first file found will do, however many the drag carries.
-    const QVariantList entries = droppedEntries(info.draggingPasteboard());
+    const QList<QByteArray> entries = droppedEntries(info.draggingPasteboard());
     return !m_importRunning() && std::any_of(entries.begin(), entries.end(), isDroppedFile);
 }
 

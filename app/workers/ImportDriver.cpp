@@ -7,6 +7,7 @@
 #include "WorkerActivity.h"
 #include "WorkerHost.h"
 
+#include <AliasFile.h>
 #include <DirectoryParser.h>
 #include <KXStringAdditions.h>
 #include <LibraryFolders.h>
@@ -17,8 +18,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QThread>
 
@@ -57,32 +60,76 @@ PreparedPhoto preparePhoto(const QString &path)
 // What tells a picture file apart from every other: the file itself (its device and inode), so that one file
 // reached through another path (a link, a second mount) is known again; its absolute path when it cannot be
 // looked at.
+QString fileKey(quint64 device, quint64 inode)
+{
+    return QStringLiteral("%1:%2").arg(device).arg(inode);
+}
+
 QString fileKey(const QString &path)
 {
     struct stat st;
     if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0)
-        return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+        return fileKey(quint64(st.st_dev), quint64(st.st_ino));
     return QFileInfo(path).absoluteFilePath();
 }
 
-// The picture files the library holds already, the trash's included: the aliases are read on the calling thread.
-QSet<QString> filesInLibrary()
+// The picture files the library holds already, the trash's included, and those this import has taken. A photo's
+// file is the one at the path its alias recorded, or one that moved away from there: a file with the recorded
+// device and inode whose size and modification time agree too (a file system hands a deleted file's inode to
+// later files). A missing picture is never searched for: it cannot be a file being imported.
+class KnownFiles
 {
-    const QStringList aliases = MainThread::performAndWait([] {
-        QStringList paths;
-        const ObjectManager &library = ObjectManager::sharedManager();
-        for (const PhotoPtr &photo : library.photos())
-            paths.append(photo->aliasImagePath());
-        for (const RecordPtr &record : library.trash())
-            if (const auto photo = std::dynamic_pointer_cast<Photo>(record))
+public:
+    // The aliases are read on the calling thread.
+    static KnownFiles ofLibrary()
+    {
+        const QStringList aliases = MainThread::performAndWait([] {
+            QStringList paths;
+            const ObjectManager &library = ObjectManager::sharedManager();
+            for (const PhotoPtr &photo : library.photos())
                 paths.append(photo->aliasImagePath());
-        return paths;
-    });
-    QSet<QString> keys;
-    for (const QString &alias : aliases)
-        keys.insert(fileKey(resolveAlias(alias)));
-    return keys;
-}
+            for (const RecordPtr &record : library.trash())
+                if (const auto photo = std::dynamic_pointer_cast<Photo>(record))
+                    paths.append(photo->aliasImagePath());
+            return paths;
+        });
+        KnownFiles known;
+        for (const QString &alias : aliases) {
+            if (const auto target = AliasFile::resolve(alias, AliasFile::Search::None))
+                known.m_keys.insert(fileKey(*target));
+            if (const auto record = AliasFile::read(alias); record && record->inode != 0)
+                known.m_recorded.insert(fileKey(record->device, record->inode), *record);
+        }
+        return known;
+    }
+
+    // Whether the file is known; a file that is not is known from now on.
+    bool checkAndAdd(const QString &path)
+    {
+        struct stat st;
+        if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return !addKey(QFileInfo(path).absoluteFilePath());
+        const QString key = fileKey(quint64(st.st_dev), quint64(st.st_ino));
+        const auto recorded = m_recorded.constFind(key);
+        if (recorded != m_recorded.cend()
+            && AliasFile::isRecordedFile(*recorded, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                                         qint64(st.st_mtim.tv_sec), QFileInfo(path).fileName()))
+            return true;
+        return !addKey(key);
+    }
+
+private:
+    // Answers whether the key was new.
+    bool addKey(const QString &key)
+    {
+        const qsizetype before = m_keys.size();
+        m_keys.insert(key);
+        return m_keys.size() != before;
+    }
+
+    QSet<QString> m_keys;
+    QHash<QString, AliasFile::Record> m_recorded;
+};
 
 std::shared_future<PreparedPhoto> alreadyPrepared(const PreparedPhoto &prepared)
 {
@@ -142,7 +189,7 @@ void ImportDriver::importPaths(const QStringList &paths)
     }
     m_activity.enter(WorkerActivity::Worker::Import);
     m_threads.start([this, paths, starts] {
-        addPathsToLoad(paths);
+        addPathsToLoad(paths, starts);
         if (starts)
             importClaimed();
         else
@@ -153,26 +200,63 @@ void ImportDriver::importPaths(const QStringList &paths)
 
 QString ImportDriver::refusal(const QString &path)
 {
-    // The package's own files are the library's copies and thumbnails of photos it holds already.
+    // The package's own files are the library's copies and thumbnails of photos it holds already: refused by the
+    // name of a package, and this library's by what it is, whatever path reaches it (a link, a bind mount).
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    for (const QString &part : absolute.split(u'/', Qt::SkipEmptyParts))
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const QString &part : (absolute + u'/' + canonical).split(u'/', Qt::SkipEmptyParts))
         if (part.endsWith(QLatin1String(".vrklib")))
-            return QCoreApplication::translate("ImportDriver", "the Corvane library itself");
+            return libraryItselfReason();
+    if (DirectoryParser::isWithin(path, LibraryFolders::libraryDir()))
+        return libraryItselfReason();
     return {};
 }
 
-void ImportDriver::addPathsToLoad(const QStringList &paths)
+QString ImportDriver::libraryItselfReason()
+{
+    return QCoreApplication::translate("ImportDriver", "the Corvane library itself");
+}
+
+void ImportDriver::addPathsToLoad(const QStringList &paths, bool showsBar)
 {
     if (m_willSearchPaths)
         m_willSearchPaths(paths);
+    // A large folder takes a while: the import's bar says which and how far, and its Cancel, or a quit, stops the
+    // search. What was found until then is not imported.
+    std::shared_ptr<WorkerHost::Progress> bar;
+    QElapsedTimer sinceShown;
+    DirectoryParser::Search search;
+    search.leftOut = LibraryFolders::libraryDir();
+    QString searched;
+    search.going = [&](qint64 files) {
+        if (m_threads.stopping() || (bar && bar->cancelled()))
+            return false;
+        if (bar && sinceShown.elapsed() >= SearchProgressMilliseconds) {
+            m_host.showSearchProgress(searched, files);
+            sinceShown.restart();
+        }
+        return true;
+    };
     DirectoryParser::Found found;
     QList<ImportReport::NotImported> others;
+    bool stopped = false;
     for (const QString &path : paths) {
         if (const QString refused = refusal(path); !refused.isEmpty()) {
             others.append({path, refused});
             continue;
         }
-        const DirectoryParser::Found one = DirectoryParser::scanPath(path);
+        searched = path;
+        if (showsBar && QFileInfo(path).isDir()) {
+            m_host.showSearchProgress(searched, 0);
+            if (!bar)
+                bar = m_host.progress(WorkerHost::Work::Import);
+            sinceShown.start();
+        }
+        const DirectoryParser::Found one = DirectoryParser::scanPath(path, search);
+        if (one.stopped) {
+            stopped = true;
+            break;
+        }
         if (one.pictures.isEmpty() && one.others.isEmpty() && one.badNames.isEmpty() && QFileInfo(path).isDir())
             others.append({path, QCoreApplication::translate("ImportDriver", "no files in it")});
         found.pictures += one.pictures;
@@ -180,7 +264,14 @@ void ImportDriver::addPathsToLoad(const QStringList &paths)
         for (const QString &file : one.badNames)
             others.append({file, DirectoryParser::badNameReason()});
     }
+    if (bar)
+        m_host.showSearchProgress({}, 0);
     QStringList files;
+    if (stopped) {
+        // Nothing of a search stopped halfway comes in, nor is anything of it named.
+        found = {};
+        others.clear();
+    }
     for (const QString &file : found.pictures) {
         const QString resolved = resolveAlias(file);
         // A link is named as the user sees it when what it points to can be no picture (a device, say).
@@ -190,8 +281,11 @@ void ImportDriver::addPathsToLoad(const QStringList &paths)
         else if (!resolved.isEmpty())
             files.append(resolved);
     }
-    for (const QString &file : found.others)
+    for (const QString &file : found.others) {
+        if (m_threads.stopping())
+            break;
         others.append({file, PictureFileCheck::problemOfOtherFile(file)});
+    }
     QMutexLocker locker(&m_queueLock);
     m_pathsToLoad.append(files);
     m_notImported.append(others);
@@ -299,7 +393,7 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added)
         ImportProgress::libraryHooks([this] { m_host.markLibraryDue(); }, [this] { m_host.photoCountChanged(); }));
 
     // A file the library holds already is not added again, nor one chosen twice in this import.
-    QSet<QString> present = filesInLibrary();
+    KnownFiles present = KnownFiles::ofLibrary();
     // Pictures are read ahead, in queue order, by the pool.
     const int window = 2 * std::max(1, m_pool.maxThreadCount());
     QList<Prepared> ahead;
@@ -319,13 +413,9 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added)
         for (; nextToPrepare < count && nextToPrepare < index + window; ++nextToPrepare) {
             int unused = 0;
             const QString file = pathAt(nextToPrepare, &unused);
-            if (!file.isEmpty()) {
-                const QString key = fileKey(file);
-                if (present.contains(key)) {
-                    ahead.append({alreadyPrepared({nullptr, ImportReport::alreadyInLibraryReason()})});
-                    continue;
-                }
-                present.insert(key);
+            if (!file.isEmpty() && present.checkAndAdd(file)) {
+                ahead.append({alreadyPrepared({nullptr, ImportReport::alreadyInLibraryReason()})});
+                continue;
             }
             auto task = std::make_shared<std::packaged_task<PreparedPhoto()>>([file] { return preparePhoto(file); });
             ahead.append({task->get_future().share()});

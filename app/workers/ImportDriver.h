@@ -67,9 +67,9 @@ public:
 
 private:
     struct Prepared;
-    // Expands the paths into picture files and queues them, with the reasons for what is not taken. Request's
-    // thread.
-    void addPathsToLoad(const QStringList &paths);
+    // Expands the paths into picture files and queues them, with the reasons for what is not taken. The request
+    // that starts the import raises its bar at once, which tells how the search goes. Request's thread.
+    void addPathsToLoad(const QStringList &paths, bool showsBar);
     // The worker's body, on the calling thread, which has claimed the import.
     void importClaimed();
     // Imports the queued paths; answers those whose photos came in, and gives their photos.
@@ -78,6 +78,9 @@ private:
     void importLeftPaths();
     // What is not searched for pictures, and why: the library package or anything inside one. Empty otherwise.
     static QString refusal(const QString &path);
+    static QString libraryItselfReason();
+    // How often the bar tells how far the search of a folder has come.
+    static constexpr int SearchProgressMilliseconds = 150;
     QString pathAt(int index, int *count) const;
     // As pathAt, but while requests are still searching their paths and the queue holds none at the index, waits
     // for them: what they find joins this run. Worker thread.

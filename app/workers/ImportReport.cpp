@@ -131,7 +131,10 @@ QString ImportReport::summaryLine() const
     if (all.isEmpty())
         return line;
     QStringList names;
-    for (const NotImported &file : all)
+    for (const NotImported &file : all.mid(0, NamedInLine))
         names.append(QStringLiteral("%1 (%2)").arg(quotedForLine(nameOf(file)), file.reason));
-    return line + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+    line += QStringLiteral(": ") + names.join(QStringLiteral(", "));
+    if (all.size() > NamedInLine)
+        line += QStringLiteral(" and %1 more").arg(all.size() - NamedInLine);
+    return line;
 }

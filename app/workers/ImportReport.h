@@ -30,9 +30,11 @@ public:
     // The alert bar's text: the first three files by name with their reasons (files of one reason in a row share
     // it), then how many more; the files that were in the library already are counted, not named.
     QString alertText() const;
-    // The line "--import" prints: "import: N photos imported; M files not imported: NAME (REASON), ...". A name
-    // holding a line break or another control character is quoted, its specials escaped, so the line stays one.
+    // The line "--import" prints: "import: N photos imported; M files not imported: NAME (REASON), ...", the first
+    // NamedInLine files named and the rest counted (" and K more"). A name holding a line break or another control
+    // character is quoted, its specials escaped, so the line stays one.
     QString summaryLine() const;
+    static constexpr int NamedInLine = 100;
 
     // The reason given for a file the library holds already (by this path or another): it is not added again.
     static QString alreadyInLibraryReason();

@@ -50,6 +50,13 @@ public:
         (void)work;
         return std::make_shared<Progress>();
     }
+    // The import's bar (raised when it is not there) says that the folder is being searched for pictures and how
+    // many files were seen in it so far; an empty folder gives the bar back its own text.
+    virtual void showSearchProgress(const QString &folder, qint64 files)
+    {
+        (void)folder;
+        (void)files;
+    }
     // Closes the work's bar: the detection's wherever it waits (a running detection stops at its next photo),
     // the import's and the synchronisation's when they are in front.
     virtual void closeProgress(Work work) { (void)work; }

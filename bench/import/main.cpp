@@ -5,16 +5,25 @@
 // CascadeClassifier::detectMultiScale (the cascade and settings of bench/facedetect) on 640-pixel working
 // images, one process per core. Each part runs in a process of its own, so that its peak memory is its own.
 //   import_bench [--files N] [--keep DIR]
+//   import_bench --missing [--photos N] [--tree T]
+// The second form imports one picture into a library of N photos (500) beside a folder tree of T files (20,000),
+// once with the photos' pictures there and once with them gone (a disk unplugged): the times of the two imports,
+// their ratio, and how many searches for a moved picture the second one ran.
 // The import's process writes its figures to a file of their own: the program prints what it likes on its
 // standard output. From that output only the start of the program's "import:" line is read, to see that every
 // file came in. A figure that cannot be read, a photo not imported or a peer that failed ends the run with a
 // message and exit status 1.
+#include <AliasFile.h>
 #include <AppController.h>
 #include <FaceDetector.h>
 #include <ImportOnLaunch.h>
+#include <LibraryArchive.h>
+#include <LibraryFolders.h>
 #include <MainWindow.h>
 #include <ObjectManager.h>
+#include <Photo.h>
 #include <ProgramServices.h>
+#include <UserDefaults.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -194,13 +203,14 @@ int ours(int argc, char **argv, const QString &folder, const QString &figuresPat
     look.start();
     untilDone.exec();
     const double detection = double(clock.nsecsElapsed()) / 1e9;
-    const QByteArray figures = QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+    const QByteArray figures = QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                                    .arg(ObjectManager::sharedManager().photos().count())
                                    .arg(thumbnails, 0, 'f', 3)
                                    .arg(detection, 0, 'f', 3)
                                    .arg(peakMegabytes(), 0, 'f', 1)
                                    .arg(qlonglong(detectedAtThumbnails))
                                    .arg(ObjectManager::sharedManager().boxes().count())
+                                   .arg(AliasFile::searchesRun())
                                    .toLatin1();
     QFile out(figuresPath);
     const bool written = out.open(QIODevice::WriteOnly) && out.write(figures) == figures.size() && out.flush();
@@ -218,6 +228,7 @@ struct Figures
     double peakMegabytes = 0;
     qlonglong detectedAtThumbnails = 0;
     int faces = 0;
+    int searches = 0;
 };
 
 // The figures file of ours(); nothing if it is not exactly six numbers.
@@ -227,16 +238,17 @@ std::optional<Figures> readFigures(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QStringList fields = QString::fromLatin1(file.readAll()).trimmed().split(QLatin1Char(' '));
-    if (fields.size() != 6)
+    if (fields.size() != 7)
         return std::nullopt;
     Figures f;
-    bool ok[6] = {};
+    bool ok[7] = {};
     f.photos = fields[0].toInt(&ok[0]);
     f.thumbnails = fields[1].toDouble(&ok[1]);
     f.detection = fields[2].toDouble(&ok[2]);
     f.peakMegabytes = fields[3].toDouble(&ok[3]);
     f.detectedAtThumbnails = fields[4].toLongLong(&ok[4]);
     f.faces = fields[5].toInt(&ok[5]);
+    f.searches = fields[6].toInt(&ok[6]);
     if (std::find(std::begin(ok), std::end(ok), false) != std::end(ok) || f.thumbnails < 0)
         return std::nullopt;
     return f;
@@ -314,6 +326,109 @@ QList<QStringList> shares(const QStringList &files, int parts)
     return result;
 }
 
+// A home folder of its own for the program, as the import's environment.
+QProcessEnvironment homeEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *sub : {"", "/config", "/data", "/state", "/cache", "/Pictures"})
+        QDir().mkpath(home + QLatin1String(sub));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    return env;
+}
+
+// The managed library of the pictures, their faces looked for already, as a program run left it.
+int makeLibrary(int argc, char **argv, const QString &home, const QStringList &pictures)
+{
+    QApplication app(argc, argv);
+    installProgramServices();
+    const QString package = home + QStringLiteral("/Pictures/Corvane Library.vrklib");
+    LibraryFolders::setLibraryDir(package);
+    QDir().mkpath(LibraryFolders::originalDir());
+    QDir().mkpath(LibraryFolders::thumbDir());
+    ObjectManager &library = ObjectManager::sharedManager();
+    for (const QString &path : pictures) {
+        const PhotoPtr photo = Photo::createWithPath(path);
+        photo->setFaceDetected(true);
+        library.addPhotoToLibrary(photo);
+    }
+    library.faceDetectQueue().clear();
+    platform::UserDefaults settings(home + QStringLiteral("/config/Corvane/Corvane.plist"));
+    settings.setBool(true, QStringLiteral("KXManaged"));
+    settings.setBool(false, QStringLiteral("EnableHandHolding"));
+    QString error;
+    if (!LibraryArchive::save(package, &error) || !settings.synchronize()) {
+        std::fprintf(stderr, "import_bench: cannot write the library: %s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+
+// One picture imported beside a library whose pictures are there, then gone.
+int missingPictures(const QString &self, int photos, int tree)
+{
+    QTemporaryDir scratch;
+    const QString home = scratch.path() + QStringLiteral("/home");
+    const QString disk = home + QStringLiteral("/Disk");
+    std::printf("load average at the start %s\n", qPrintable(loadAverage()));
+    std::printf("a library of %d photos beside a tree of %d files in %s ...\n", photos, tree, qPrintable(disk));
+    std::fflush(stdout);
+    for (int i = 0; i < tree; ++i) {
+        const QString folder = disk + QStringLiteral("/other/f%1").arg(i / 100);
+        if (i % 100 == 0)
+            QDir().mkpath(folder);
+        QFile(folder + QStringLiteral("/%1.txt").arg(i % 100)).open(QIODevice::WriteOnly);
+    }
+    const QString trip = disk + QStringLiteral("/2007/trip");
+    QDir().mkpath(trip);
+    QImage small(64, 48, QImage::Format_RGB32);
+    QStringList pictures;
+    for (int i = 0; i < photos; ++i) {
+        small.fill(QColor::fromHsv(i % 360, 120, 160));
+        pictures << trip + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        if (!small.save(pictures.last(), "jpeg")) {
+            std::fprintf(stderr, "import_bench: cannot write %s\n", qPrintable(pictures.last()));
+            return 1;
+        }
+    }
+    const QProcessEnvironment env = homeEnvironment(home);
+    if (!runAll({{self, QStringList {QStringLiteral("--make-library"), home} + pictures}}, env).ok)
+        return 1;
+
+    const auto importOne = [&](const QString &name) -> std::optional<std::pair<double, int>> {
+        const QString folder = home + QStringLiteral("/New/") + name;
+        QDir().mkpath(folder);
+        small.fill(Qt::darkCyan);
+        small.save(folder + QStringLiteral("/new.jpg"), "jpeg");
+        const QString figuresPath = scratch.path() + QStringLiteral("/figures-") + name;
+        const Run run = runAll({{self, {QStringLiteral("--ours"), folder, figuresPath}}}, env);
+        const std::optional<Figures> figures = readFigures(figuresPath);
+        const auto counts = importLineCounts(run.outputs.value(0));
+        if (!run.ok || !figures || !counts || counts->first != 1) {
+            std::fprintf(stderr, "import_bench: the import of one picture did not report it imported:\n%s\n",
+                         qPrintable(run.outputs.value(0)));
+            return std::nullopt;
+        }
+        return std::pair {figures->detection, figures->searches};
+    };
+    const auto present = importOne(QStringLiteral("present"));
+    for (const QString &picture : std::as_const(pictures))
+        QFile::remove(picture);
+    const auto missing = importOne(QStringLiteral("missing"));
+    if (!present || !missing)
+        return 1;
+    std::printf("load average at the end %s\n", qPrintable(loadAverage()));
+    std::printf("import of one picture, %d photos' pictures present: %.3f s (%d searches for moved pictures)\n", photos,
+                present->first, present->second);
+    std::printf("import of one picture, %d photos' pictures missing: %.3f s (%d searches for moved pictures)\n", photos,
+                missing->first, missing->second);
+    std::printf("missing / present: %.2f (goal at most 2.0)\n", missing->first / std::max(present->first, 1e-3));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -331,6 +446,20 @@ int main(int argc, char **argv)
     if (args.value(0) == QLatin1String("--ours")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return ours(argc, argv, args.value(1), args.value(2));
+    }
+    if (args.value(0) == QLatin1String("--make-library")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return makeLibrary(argc, argv, args.value(1), args.mid(2));
+    }
+    if (args.value(0) == QLatin1String("--missing")) {
+        int photos = 500, tree = 20000;
+        for (int i = 1; i < args.size(); ++i) {
+            if (args[i] == QLatin1String("--photos"))
+                photos = std::max(1, args.value(++i).toInt());
+            else if (args[i] == QLatin1String("--tree"))
+                tree = std::max(0, args.value(++i).toInt());
+        }
+        return missingPictures(QString::fromLocal8Bit(argv[0]), photos, tree);
     }
 
     int files = 200;
@@ -387,15 +516,7 @@ int main(int argc, char **argv)
     if (!openCvRun.ok)
         return 1;
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString home = scratch.path() + QStringLiteral("/home");
-    for (const char *sub : {"", "/config", "/data", "/state", "/cache"})
-        QDir().mkpath(home + QLatin1String(sub));
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    const QProcessEnvironment env = homeEnvironment(scratch.path() + QStringLiteral("/home"));
     const QString figuresPath = scratch.path() + QStringLiteral("/figures");
     const Run oursRun = runAll({{self, {QStringLiteral("--ours"), inputs, figuresPath}}}, env);
     const std::optional<Figures> figures = readFigures(figuresPath);

@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSysInfo>
@@ -77,17 +78,27 @@ bool isOnThisComputer(const QUrl &url)
         || host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
 }
 
-QVariant localFilePaths(const QMimeData &data)
+QList<QByteArray> localFileNamesIn(const QMimeData &data)
 {
-    QVariantList paths;
-    for (QUrl url : data.urls()) {
+    QList<QByteArray> names;
+    for (const QUrl &url : data.urls()) {
         // Only local files can be opened by name; anything else dropped on us is not a file name. A file of
         // another computer must not be taken for the local file of the same path.
         if (!url.isLocalFile() || !isOnThisComputer(url))
             continue;
-        url.setHost(QString());
-        paths.append(url.toLocalFile());
+        // The path's own bytes: decoding them as UTF-8 would turn a name that is not into another name.
+        const QByteArray name = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!name.isEmpty() && !name.contains('\0'))
+            names.append(name);
     }
+    return names;
+}
+
+QVariant localFilePaths(const QMimeData &data)
+{
+    QVariantList paths;
+    for (const QByteArray &name : localFileNamesIn(data))
+        paths.append(QFile::decodeName(name));
     return paths.isEmpty() ? QVariant() : QVariant(paths);
 }
 
@@ -211,6 +222,11 @@ QVariant Pasteboard::propertyListForType(const QString &type) const
     if (!value.isValid() || (isIdentifierType(type) && !isIdentifierArray(value)))
         return {};
     return value;
+}
+
+QList<QByteArray> Pasteboard::localFileNames() const
+{
+    return localFileNamesIn(contents());
 }
 
 QString Pasteboard::stringForType(const QString &type) const

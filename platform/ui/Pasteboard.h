@@ -58,6 +58,10 @@ public:
     QVariant propertyListForType(const QString &type) const;
     QString stringForType(const QString &type) const;
 
+    // The local files of the file names type as the system names them: the bytes of each path, which need not be
+    // UTF-8 (a file manager percent-encodes any byte). A path holding NUL names no file and is left out.
+    QList<QByteArray> localFileNames() const;
+
     // The MIME type a pasteboard type travels under.
     static QString mimeTypeForType(const QString &type);
 

@@ -30,6 +30,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,28 @@ inline void keepShot(const QImage &shot, const QString &name)
     const QString path = folder + u'/' + name + QStringLiteral(".png");
     if (shot.save(path, "PNG"))
         std::printf("screenshot kept: %s\n", qPrintable(path));
+}
+
+// Whether a row across most of the screen's top half has the failure bar's red: the bar spans the main window.
+inline bool showsFailureBar(const QImage &screen)
+{
+    for (int y = 0; y < screen.height() / 2; ++y) {
+        int red = 0;
+        for (int x = 0; x < screen.width(); ++x) {
+            const QColor c = QColor::fromRgb(screen.pixel(x, y));
+            red += std::abs(c.red() - 180) < 45 && c.green() < 70 && c.blue() < 70 ? 1 : 0;
+        }
+        if (red > screen.width() / 2)
+            return true;
+    }
+    return false;
+}
+
+// The load average of the last minute is above 8: bounds of time are doubled then.
+inline bool heavyLoad()
+{
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    return loadavg.open(QIODevice::ReadOnly) && loadavg.readAll().split(' ').value(0).toDouble() > 8.0;
 }
 
 // An X server of the test's own, so that keys typed into the program cannot reach, or be taken by, the

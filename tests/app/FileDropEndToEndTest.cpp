@@ -8,6 +8,10 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QSet>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace file_drop_e2e {
 
@@ -287,6 +291,158 @@ TEST_P(FileDropEndToEndTest, APictureDroppedOnTheWelcomeViewOfANewLibraryIsImpor
     EXPECT_EQ(namesInLibrary(), QSet<QString> {QStringLiteral("Red.jpg")});
     EXPECT_TRUE(platform::UserDefaults(root + QStringLiteral("/config/Corvane/Corvane.plist"))
                     .boolForKey(QStringLiteral("KXManaged")));
+}
+
+// The program started with its census of places (`--show commands:photos`), which then reports each bar that opens
+// with a button: what a person sees and where to click.
+class FileDropCensusTest : public FileDropEndToEndTest
+{
+protected:
+    // Starts the program and waits for its listing; the place on the screen where its main view lies.
+    QRect startListingProgram()
+    {
+        program.setProcessEnvironment(environment());
+        program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands:photos")});
+        if (!program.waitForStarted() || !waitForProgram(QStringLiteral("\nend\n")))
+            return {};
+        mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
+        if (mainWindow.isEmpty())
+            return {};
+        const QRect window = geometry(mainWindow);
+        return QRect(window.x() + 40, window.y() + window.height() / 4, window.width() / 2 - 60, window.height() / 2);
+    }
+
+    // Reads what the program wrote until the text is among it (from `from` on); answers whether it came.
+    bool waitForProgram(const QString &text, qsizetype from = 0)
+    {
+        return Keyboard::waitFor([&] {
+            program.waitForReadyRead(20);
+            programOutput += QString::fromUtf8(program.readAllStandardOutput());
+            programErrors += QString::fromLocal8Bit(program.readAllStandardError());
+            return programOutput.indexOf(text, from) >= 0;
+        });
+    }
+
+    // The fields of the first bar line the program wrote from `from` on, waiting for it; empty when none came.
+    QStringList barFrom(qsizetype from)
+    {
+        if (!waitForProgram(QStringLiteral("\nbar\t"), from))
+            return {};
+        const qsizetype start = programOutput.indexOf(QStringLiteral("\nbar\t"), from) + 1;
+        if (!waitForProgram(QStringLiteral("\n"), start))
+            return {};
+        return programOutput.mid(start, programOutput.indexOf(u'\n', start) - start).split(u'\t');
+    }
+
+    // The program has settled (no worker runs, no bar shows) after `from`.
+    bool settledFrom(qsizetype from) { return waitForProgram(QStringLiteral("settled\t1\n"), from); }
+
+    QString programOutput;
+    QString programErrors;
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktop, FileDropCensusTest, ::testing::Values("none"), e2e::WindowManagerTest::desktopName);
+
+// A drop of a huge folder (a slip onto a large share) says at once that the folder is being looked through, and how
+// far; its Cancel stops the search, and nothing of it comes in. A second drop's search ends with the program at a
+// logout's SIGTERM, within seconds.
+TEST_P(FileDropCensusTest, AHugeFoldersSearchShowsAtOnceAndStopsAtCancelOrALogout)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    const QString share = root + QStringLiteral("/home/Share");
+    // Files without a picture's extension, each opened by the search to see whether it is one.
+    for (int folder = 0; folder < 300; ++folder) {
+        const QByteArray path = QFile::encodeName(share + QStringLiteral("/f%1").arg(folder, 3, 10, QLatin1Char('0')));
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(path)));
+        for (int i = 0; i < 400; ++i) {
+            const int fd = ::open((path + "/scan" + QByteArray::number(i)).constData(), O_CREAT | O_WRONLY, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+    }
+    // Found last, if the search gets there.
+    writePicture(share + QStringLiteral("/zzz/Last.jpg"), Orange);
+    const int bound = e2e::heavyLoad() ? 2000 : 1000;
+
+    const QRect grid = startListingProgram();
+    ASSERT_FALSE(grid.isEmpty()) << "the main window did not show";
+    const QString source = startSource({share});
+    ASSERT_FALSE(source.isEmpty()) << "the drag source did not show";
+    qsizetype from = programOutput.size();
+    QStringList told = dragFrom(source, grid.center(), true);
+    QElapsedTimer sinceDrop;
+    sinceDrop.start();
+    ASSERT_EQ(told.value(told.size() - 1), QLatin1String("dropped copy")) << qPrintable(told.join(u'|'));
+    QStringList bar = barFrom(from);
+    EXPECT_LE(sinceDrop.elapsed(), bound) << "the search said nothing for so long";
+    ASSERT_EQ(bar.size(), 4) << qPrintable(programOutput.mid(from));
+    EXPECT_TRUE(bar[1].startsWith(QStringLiteral("Looking through Share\u2026 "))) << qPrintable(bar[1]);
+    EXPECT_EQ(bar[2], QStringLiteral("Cancel"));
+    const QStringList place = bar[3].split(u' ');
+    ASSERT_EQ(place.size(), 4);
+    from = programOutput.size();
+    keyboard->movePointer(place[0].toInt() + place[2].toInt() / 2, place[1].toInt() + place[3].toInt() / 2);
+    keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(settledFrom(from)) << "the search did not stop";
+    const QImage cancelled = grabScreen(root + QStringLiteral("/cancelled.png"));
+    e2e::keepShot(cancelled, QStringLiteral("huge-folder-cancelled"));
+
+    // Again, and a logout while it searches.
+    from = programOutput.size();
+    told = dragFrom(source, grid.center(), true);
+    ASSERT_EQ(told.value(told.size() - 1), QLatin1String("dropped copy")) << qPrintable(told.join(u'|'));
+    bar = barFrom(from);
+    ASSERT_FALSE(bar.isEmpty()) << "the second search said nothing";
+    e2e::keepShot(grabScreen(root + QStringLiteral("/searching.png")), QStringLiteral("huge-folder-searching"));
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_LE(sinceSignal.elapsed(), 5 * bound) << "the program ended long after the signal";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+
+    EXPECT_FALSE(namesInLibrary().contains(QStringLiteral("Last.jpg"))) << "a stopped search was imported";
+}
+
+// A file manager's drop of a file whose name is not UTF-8 ("%FF%FE"), beside a picture and a path holding NUL
+// ("%00"): the picture comes in, the bar names the file that could not, and the toolkit warns of no broken name as
+// the pointer moves.
+TEST_P(FileDropCensusTest, ADroppedNameThatIsNotUtf8IsNamedAndANulPathSaysNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    const QString folder = root + QStringLiteral("/home/Pictures/Drops");
+    const QString green = writePicture(folder + QStringLiteral("/Green.jpg"), Green);
+    // The raw name as a camera or an old file system wrote it.
+    QFile picture(green);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = picture.readAll();
+    const QByteArray badName = QFile::encodeName(folder) + "/bad\xFF\xFE.jpg";
+    const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+
+    const QRect grid = startListingProgram();
+    ASSERT_FALSE(grid.isEmpty()) << "the main window did not show";
+    const QString encodedFolder = QString::fromLatin1(QUrl::fromLocalFile(folder).toEncoded());
+    const QString source = startSource(
+        {encodedFolder + QStringLiteral("/bad%FF%FE.jpg"), green, encodedFolder + QStringLiteral("/nul%00.jpg")});
+    ASSERT_FALSE(source.isEmpty()) << "the drag source did not show";
+    const qsizetype from = programOutput.size();
+    const QStringList told = dragFrom(source, grid.center(), true);
+    EXPECT_EQ(told.value(told.size() - 1), QLatin1String("dropped copy")) << qPrintable(told.join(u'|'));
+    EXPECT_TRUE(screenShows(grid, {Green})) << "see " << qPrintable(root + QStringLiteral("/screen.png"));
+    const QString shot = root + QStringLiteral("/named.png");
+    EXPECT_TRUE(Keyboard::waitFor([&] { return e2e::showsFailureBar(grabScreen(shot)); }))
+        << "no bar named the file; see " << qPrintable(shot);
+    e2e::keepShot(QImage(shot), QStringLiteral("drop-name-not-utf8"));
+    EXPECT_TRUE(settledFrom(from));
+    quit();
+    programErrors += QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_FALSE(programErrors.contains(QLatin1String("Broken filename"))) << qPrintable(programErrors);
+    EXPECT_EQ(namesInLibrary().size(), 4);
+    EXPECT_TRUE(namesInLibrary().contains(QStringLiteral("Green.jpg")));
 }
 
 } // namespace file_drop_e2e

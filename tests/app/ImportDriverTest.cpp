@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 
+#include <AliasFile.h>
 #include <FaceDetectionAdapter.h>
 #include <FaceDetectionDriver.h>
 #include <FaceDetector.h>
@@ -15,6 +16,7 @@
 #include <PictureFixtures.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -300,6 +302,54 @@ TEST_F(ImportDriverTest, AFileAlreadyInTheLibraryIsNotAddedAgain)
     EXPECT_EQ(entriesIn(LibraryFolders::originalDir()), 3) << "a file was left behind for a photo not added";
 }
 
+// A library whose pictures are gone (deleted, or on a disk that is not plugged in), beside a large folder tree:
+// importing one new picture looks for none of them, and takes about as long as with the pictures there.
+TEST_F(ImportDriverTest, MissingPicturesAreNotSearchedForByTheImport)
+{
+    const QString disk = testsupport::makeTempDir(QStringLiteral("disk"));
+    for (int folder = 0; folder < 200; ++folder) {
+        const QString path = disk + QStringLiteral("/other/f%1").arg(folder);
+        ASSERT_TRUE(QDir().mkpath(path));
+        for (int i = 0; i < 100; ++i)
+            ASSERT_NO_FATAL_FAILURE(writeFile(path + QStringLiteral("/%1.txt").arg(i), QByteArray()));
+    }
+    const QString trip = disk + QStringLiteral("/2007/trip");
+    writePicture(trip + QStringLiteral("/p.jpg"), "2007:06:30 10:00:00");
+    QFile original(trip + QStringLiteral("/p.jpg"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    ObjectManager &library = ObjectManager::sharedManager();
+    QStringList kept;
+    for (int i = 0; i < 500; ++i) {
+        const QString path = trip + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        ASSERT_NO_FATAL_FAILURE(writeFile(path, bytes));
+        const PhotoPtr photo = Photo::createWithPath(path);
+        library.addPhotoToLibrary(photo);
+        // The alias as the program writes it, which looks for a picture that moved.
+        ASSERT_TRUE(AliasFile::write(photo->aliasImagePath(), path));
+        kept << path;
+    }
+    const auto timedImport = [&](const QString &name) {
+        const QString picture = pictures(name, 1) + QStringLiteral("/p000.jpg");
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(importAndWait({picture}));
+        EXPECT_EQ(report().imported, 1) << qPrintable(report().summaryLine());
+        return timer.elapsed();
+    };
+    const qint64 present = timedImport(QStringLiteral("present"));
+    for (const QString &path : std::as_const(kept))
+        ASSERT_TRUE(QFile::remove(path));
+    const int searchesBefore = AliasFile::searchesRun();
+    const qint64 missing = timedImport(QStringLiteral("missing"));
+    EXPECT_EQ(AliasFile::searchesRun() - searchesBefore, 0) << "missing pictures were searched for";
+    EXPECT_EQ(library.photos().count(), 502);
+    QFile load(QStringLiteral("/proc/loadavg"));
+    const bool busy = load.open(QIODevice::ReadOnly) && load.readAll().split(' ').value(0).toDouble() > 8.0;
+    EXPECT_LE(missing, (busy ? 4 : 2) * std::max<qint64>(present, 500))
+        << "with the pictures: " << present << " ms; without: " << missing << " ms";
+}
+
 // Names as the file system allows them stay on the line's one line, and one name reads as one: a name holding a
 // control character, or the line's own separators ", " and " (", or opening with a quote, is quoted, with the quote,
 // the backslash and the control characters escaped; other names stand as they are.
@@ -331,6 +381,17 @@ TEST(ImportReportLine, ANameWithALineBreakOrTheLinesSeparatorsIsQuotedSoItReadsA
     ImportReport one;
     one.imported = 1;
     EXPECT_EQ(one.summaryLine(), QStringLiteral("import: 1 photo imported; 0 files not imported"));
+    // A huge folder's files are named up to a point and counted after it.
+    ImportReport huge;
+    for (int i = 0; i < 100000; ++i)
+        huge.notImported.append({QStringLiteral("/share/f%1").arg(i), QStringLiteral("not a picture")});
+    const QString line = huge.summaryLine();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("import: 0 photos imported; 100000 files not imported: f0 (not a "
+                                               "picture), f1 (not a picture), ")));
+    EXPECT_TRUE(line.endsWith(QStringLiteral(", f%1 (not a picture) and %2 more")
+                                  .arg(ImportReport::NamedInLine - 1)
+                                  .arg(100000 - ImportReport::NamedInLine)))
+        << qPrintable(line.right(80));
 }
 
 TEST_F(ImportDriverTest, ARequestWhileImportingJoinsTheRunningImport)

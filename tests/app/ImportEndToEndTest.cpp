@@ -32,6 +32,7 @@ namespace importe2e {
 
 using e2e::EndToEndTest;
 using e2e::Keyboard;
+using e2e::showsFailureBar;
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -81,21 +82,6 @@ QString writeCameraFolder(const QString &folder)
     EXPECT_EQ(::symlink("/dev/zero", QFile::encodeName(folder + "/camera.jpg").constData()), 0);
     EXPECT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe.jpg").constData(), 0600), 0);
     return folder;
-}
-
-// Whether a row across most of the screen's top half has the failure bar's red: the bar spans the main window.
-bool showsFailureBar(const QImage &screen)
-{
-    for (int y = 0; y < screen.height() / 2; ++y) {
-        int red = 0;
-        for (int x = 0; x < screen.width(); ++x) {
-            const QColor c = QColor::fromRgb(screen.pixel(x, y));
-            red += std::abs(c.red() - 180) < 45 && c.green() < 70 && c.blue() < 70 ? 1 : 0;
-        }
-        if (red > screen.width() / 2)
-            return true;
-    }
-    return false;
 }
 
 // The Locate Photo... button of the missing-photo message on the screen; a null point when none shows.

@@ -3,6 +3,10 @@
 // the quit's failed-save panel waits ends it with the library as it was last saved.
 #include "EndToEndFixture.h"
 
+#include <AliasFile.h>
+#include <KXStringAdditions.h>
+#include <PropertyList.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -16,6 +20,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace librarydiske2e {
@@ -273,6 +278,106 @@ TEST_F(LibraryDiskTest, AReadOnlyLibraryOpenedAndQuitUnchangedEndsAtOnce)
     EXPECT_FALSE(outcome.signalled);
     EXPECT_FALSE(outcome.errors.contains(QLatin1String("could not save the library"))) << qPrintable(outcome.errors);
     EXPECT_EQ(contents(LibraryArchive::libraryFilePath(after())), library);
+}
+
+// Which file is the library's already, told by what it is rather than by its path: the package reached through a
+// link or a bind mount (at the root of the import or in a folder walked) is refused, and a new picture that took
+// a deleted photo's inode under the same name is imported; the old photo does not take its picture.
+TEST_F(LibraryDiskTest, FilesAreToldApartByWhatTheyAre)
+{
+    const QString home = root + QStringLiteral("/home");
+    const struct
+    {
+        const char *name;
+        QString prepare; // the package's folder in $PKG
+        QString imported; // below the home folder
+        QString line;
+        QStringList newPictures; // the photos the library holds after it, beside the three it had
+    } rows[] = {
+        {"the package through a link",
+         QStringLiteral("ln -s \"$PKG\" \"$HOME/mylib\""),
+         QStringLiteral("mylib"),
+         QStringLiteral("import: 0 photos imported; 1 file not imported: mylib (the Corvane library itself)\n"),
+         {}},
+        {"the package through a bind mount",
+         QStringLiteral("mkdir -p \"$HOME/bound\" && mount --bind \"$PKG\" \"$HOME/bound\""),
+         QStringLiteral("bound"),
+         QStringLiteral("import: 0 photos imported; 1 file not imported: bound (the Corvane library itself)\n"),
+         {}},
+        {"a folder holding a bind mount of the package",
+         QStringLiteral("mkdir -p \"$HOME/Trip/library\" && mount --bind \"$PKG\" \"$HOME/Trip/library\""),
+         QStringLiteral("Trip"),
+         QStringLiteral("import: 1 photo imported; 0 files not imported\n"),
+         {QStringLiteral("Trip/beach.jpg")}},
+        {"a new picture that took a deleted photo's inode, under its name",
+         QString(),
+         QStringLiteral("Camera"),
+         QStringLiteral("import: 1 photo imported; 0 files not imported\n"),
+         {QStringLiteral("Camera/Harbour.jpg")}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString &gone : {root + QStringLiteral("/saved"), after(), package, home + QStringLiteral("/Trip"),
+                                    home + QStringLiteral("/Camera"), home + QStringLiteral("/bound")})
+            QDir(gone).removeRecursively();
+        QFile::remove(home + QStringLiteral("/mylib"));
+        ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+        QImage picture(320, 240, QImage::Format_RGB32);
+        picture.fill(Qt::darkMagenta);
+        QDir().mkpath(home + QStringLiteral("/Trip"));
+        ASSERT_TRUE(picture.save(home + QStringLiteral("/Trip/beach.jpg"), "JPEG"));
+        // The camera's new Harbour.jpg: the file system gave it the inode of the deleted one (its alias says so).
+        const QString harbour = home + QStringLiteral("/Pictures/Harbour.jpg");
+        const QString camera = home + QStringLiteral("/Camera/Harbour.jpg");
+        QDir().mkpath(home + QStringLiteral("/Camera"));
+        ASSERT_TRUE(picture.save(camera, "JPEG"));
+        ASSERT_NO_FATAL_FAILURE(changeLibrary([&](ObjectManager &library) {
+            for (const PhotoPtr &photo : library.photos()) {
+                photo->setFaceDetected(true);
+                const QString picturePath = resolveAlias(photo->aliasImagePath());
+                ASSERT_TRUE(AliasFile::write(photo->aliasImagePath(), picturePath));
+                if (picturePath != harbour)
+                    continue;
+                QFile aliasFile(photo->aliasImagePath());
+                ASSERT_TRUE(aliasFile.open(QIODevice::ReadOnly));
+                QVariantMap record = platform::PropertyList::fromData(aliasFile.readAll()).toMap();
+                aliasFile.close();
+                struct stat st;
+                ASSERT_EQ(::stat(QFile::encodeName(camera).constData(), &st), 0);
+                record.insert(QStringLiteral("Device"), qint64(st.st_dev));
+                record.insert(QStringLiteral("Inode"), qint64(st.st_ino));
+                ASSERT_TRUE(aliasFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                aliasFile.write(platform::PropertyList::toXml(record));
+            }
+            library.faceDetectQueue().clear();
+        }));
+        ASSERT_TRUE(QFile::remove(harbour));
+        const QString shot = root + QStringLiteral("/identity.png");
+        QFile::remove(shot);
+
+        const Outcome outcome = runOnDisk(
+            row.prepare, {QStringLiteral("--import"), home + u'/' + row.imported, QStringLiteral("--screenshot"), shot},
+            shot, QStringLiteral("8m"), false);
+
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(outcome.output.contains(row.line)) << qPrintable(outcome.output);
+        LibraryFolders::setLibraryDir(after());
+        ObjectManager::resetSharedManager();
+        ASSERT_EQ(LibraryArchive::load(after()), LibraryArchive::LoadResult::Loaded);
+        QStringList pictures;
+        for (const PhotoPtr &photo : ObjectManager::sharedManager().photos())
+            pictures << QDir(home).relativeFilePath(resolveAlias(photo->aliasImagePath()));
+        ObjectManager::resetSharedManager();
+        LibraryFolders::setLibraryDir(QString());
+        // The deleted photo stays missing (its alias is all it resolves to); none takes the new picture.
+        pictures.sort();
+        QStringList expected
+            = QStringList {QStringLiteral("Pictures/Dunes.jpg"), QStringLiteral("Pictures/Lighthouse.jpg")}
+            + row.newPictures;
+        expected.sort();
+        pictures.removeIf([](const QString &path) { return path.contains(QLatin1String("Photo/Original")); });
+        EXPECT_EQ(pictures, expected);
+    }
 }
 
 class TinyDiskTest : public LibraryDiskTest

@@ -104,7 +104,10 @@ TEST(AliasFileTest, AFileThatTookTheInodeOfADeletedPictureIsTakenOnlyWhenItAgree
         {"a text file", root + "/pictures/notes.txt", "shopping list", false, false},
         {"a text file with the photo's name", root + "/pictures/IMG_0001.jpg", "shopping list", false, false},
         {"another picture", root + "/pictures/trip/IMG_0100.jpg", pictureBytes(Qt::red) + "more", false, false},
-        {"the photo, moved", root + "/pictures/sorted/IMG_0001.jpg", pictureBytes(), false, true},
+        // A camera names its pictures alike in every folder.
+        {"another picture with the photo's name", root + "/pictures/party/IMG_0001.jpg", pictureBytes(Qt::red) + "more",
+         false, false},
+        {"the photo, moved", root + "/pictures/sorted/IMG_0001.jpg", pictureBytes(), true, true},
         {"the photo, renamed", root + "/pictures/trip/Beach.jpg", pictureBytes(), true, true},
     };
     for (const auto &c : cases) {

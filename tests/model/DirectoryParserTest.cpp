@@ -110,4 +110,60 @@ TEST(DirectoryParserTest, NamesThatAreNotUtf8AreSetApartToBeNamed)
     EXPECT_EQ(bad,
               (QStringList {QStringLiteral("bad\uFFFD.jpg"), QStringLiteral("dir\uFFFD"),
                             QStringLiteral("notes\uFFFD.txt")}));
+
+    // Such a file given on its own (dropped, say), as its name reads: named as well, not taken for a picture.
+    const DirectoryParser::Found given = DirectoryParser::scanPath(root + QStringLiteral("/bad\uFFFD.jpg"));
+    EXPECT_TRUE(given.pictures.isEmpty());
+    EXPECT_EQ(relative(root, given.badNames), QStringList {QStringLiteral("bad\uFFFD.jpg")});
+    EXPECT_EQ(DirectoryParser::scanPath(root + QStringLiteral("/gone\uFFFD.jpg")).pictures.size(), 1);
+}
+
+// Whether a path is a folder or inside it, told by what the folders are, not by how the path spells them.
+TEST(DirectoryParserTest, APathIsWithinAFolderThroughLinksToIt)
+{
+    const QString root = testsupport::makeTempDir();
+    touch(root + "/package/Photo/Thumb/1.jpg");
+    touch(root + "/package2/a.jpg");
+    ASSERT_EQ(::symlink(qPrintable(root + "/package"), qPrintable(root + "/link")), 0);
+    ASSERT_EQ(::symlink(qPrintable(root + "/package/Photo"), qPrintable(root + "/photos")), 0);
+    const struct
+    {
+        const char *path;
+        bool within;
+    } rows[] = {
+        {"/package", true},
+        {"/package/", true},
+        {"/package/Photo/Thumb/1.jpg", true},
+        {"/link", true},
+        {"/link/Photo", true},
+        {"/photos/Thumb", true},
+        {"/package2", false},
+        {"/package2/a.jpg", false},
+        {"", false},
+        {"/package/../package2", false},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(DirectoryParser::isWithin(root + QLatin1String(row.path), root + "/package"), row.within) << row.path;
+}
+
+// A search asked to stop ends at once and says so; what it found until then is kept.
+TEST(DirectoryParserTest, ASearchStopsWhenAskedTo)
+{
+    const QString root = testsupport::makeTempDir();
+    for (int i = 0; i < 500; ++i)
+        touch(root + QStringLiteral("/f%1/p%2.jpg").arg(i / 50).arg(i % 50, 2, 10, QLatin1Char('0')));
+    qint64 asked = 0;
+    DirectoryParser::Search search;
+    search.going = [&](qint64 files) {
+        asked = files;
+        return files < 100;
+    };
+    const DirectoryParser::Found stopped = DirectoryParser::scanPath(root, search);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_GE(asked, 100);
+    EXPECT_LT(stopped.pictures.size(), 200);
+    search.going = [](qint64) { return true; };
+    const DirectoryParser::Found whole = DirectoryParser::scanPath(root, search);
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(whole.pictures.size(), 500);
 }
