@@ -439,6 +439,10 @@ private:
     // On the thread that read the library, while it is still that thread's own.
     void prepareOpenedLibrary(const std::vector<platform::SortDescriptor> &photoSort);
     bool recoverFromUnreadableLibrary(const QString &reason, bool backupExists);
+    // The library file is gone though the package holds its photos' files or a kept copy of the library: the user
+    // hears it and opens the newest kept copy, starts a new library or quits. Answers false for a quit, which
+    // writes nothing.
+    bool answerMissingLibrary(const QStringList &keptCopies, int photoFiles);
     void finishOpening();
     void tellRenumberedRecords();
     void scheduleAutosave();

@@ -23,6 +23,7 @@
 #include <KXSlideshowPlaylistTableView.h>
 #include <LibraryArchive.h>
 #include <LibraryFingerprint.h>
+#include <LibraryFolders.h>
 #include <MUPhotoView.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
@@ -38,6 +39,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QPointer>
 #include <QScopedValueRollback>
 
@@ -46,6 +48,18 @@ namespace {
 platform::UserDefaults &defaults()
 {
     return platform::UserDefaults::standardUserDefaults();
+}
+
+// The last word before a quit that leaves the library as it is.
+void tellQuitWithoutChanges(const QString &message, const QString &why)
+{
+    platform::AlertPanel failed;
+    failed.setAlertStyle(platform::AlertPanel::CriticalAlertStyle);
+    failed.setMessageText(message);
+    failed.setInformativeText(why + QLatin1Char('\n')
+                              + QCoreApplication::translate("AppController", "Corvane will quit without changing it."));
+    failed.addButtonWithTitle(QCoreApplication::translate("AppController", "Quit"));
+    failed.runModal();
 }
 
 } // namespace
@@ -57,6 +71,16 @@ void AppController::initLibrary()
     const QString backupFolder = QDir(dir).absoluteFilePath(QLatin1String(LibraryArchive::kBackupFolder));
     const bool libraryExists = QFileInfo::exists(libraryFile);
     const bool backupExists = QFileInfo::exists(LibraryArchive::libraryFilePath(backupFolder));
+    // What a package whose library file is gone may still hold: copies of the library kept beside it (newest first),
+    // and its photos' files.
+    QStringList keptCopies;
+    int photoFiles = 0;
+    if (!libraryExists && !backupExists) {
+        for (const QFileInfo &copy : QDir(dir).entryInfoList(
+                 {QLatin1String(LibraryArchive::kLibraryFilename) + QStringLiteral(".*")}, QDir::Files, QDir::Time))
+            keptCopies << copy.absoluteFilePath();
+        photoFiles = int(QDir(LibraryFolders::originalDir()).entryList(QDir::Files | QDir::System).size());
+    }
 
     // Without a library and without a copy left in Backup by an interrupted save, this is the first launch and
     // the library starts empty (the object manager is empty until something is read into it).
@@ -74,6 +98,8 @@ void AppController::initLibrary()
         opened = openLibraryFile(dir) || recoverFromUnreadableLibrary(m_libraryLoadError, backupExists);
     else if (backupExists)
         opened = openLibraryFile(backupFolder) || recoverFromUnreadableLibrary(m_libraryLoadError, false);
+    else if (!keptCopies.isEmpty() || photoFiles > 0)
+        opened = answerMissingLibrary(keptCopies, photoFiles);
     m_kvoRedrawEnabled = true;
     m_window->libraryProgress()->setFraction(-1.0);
     if (!opened) {
@@ -180,12 +206,51 @@ bool AppController::recoverFromUnreadableLibrary(const QString &reason, bool bac
     const QString backupFolder = QDir(dir).absoluteFilePath(QLatin1String(LibraryArchive::kBackupFolder));
     if (openLibraryFile(backupFolder))
         return true;
-    platform::AlertPanel failed;
-    failed.setAlertStyle(platform::AlertPanel::CriticalAlertStyle);
-    failed.setMessageText(tr("The backup could not be opened either."));
-    failed.setInformativeText(m_libraryLoadError + QLatin1Char('\n') + tr("Corvane will quit without changing it."));
-    failed.addButtonWithTitle(tr("Quit"));
-    failed.runModal();
+    tellQuitWithoutChanges(tr("The backup could not be opened either."), m_libraryLoadError);
+    return false;
+}
+
+bool AppController::answerMissingLibrary(const QStringList &keptCopies, int photoFiles)
+{
+    const QString dir = libraryDir();
+    const QString libraryFile = LibraryArchive::libraryFilePath(dir);
+    platform::AlertPanel alert;
+    alert.setAlertStyle(platform::AlertPanel::CriticalAlertStyle);
+    alert.setMessageText(tr("The library file is missing."));
+    QString detail = photoFiles > 0
+        ? tr("%1 is not there, though the library holds the files of %n photos.", nullptr, photoFiles).arg(libraryFile)
+        : tr("%1 is not there.").arg(libraryFile);
+    int openCopy = -1;
+    if (!keptCopies.isEmpty()) {
+        const QFileInfo copy(keptCopies.first());
+        detail += QLatin1Char('\n')
+            + tr("A copy of the library kept on %1 is in the library: %2. Open it? It stays as it is.")
+                  .arg(QLocale().toString(copy.lastModified(), QLocale::ShortFormat), copy.fileName());
+        openCopy = alert.addButtonWithTitle(tr("Open Kept Copy"));
+    } else {
+        detail += QLatin1Char('\n') + tr("A new library would start empty, without those photos.");
+    }
+    alert.setInformativeText(detail);
+    const int startNew = alert.addButtonWithTitle(tr("Start New Library"));
+    alert.addButtonWithTitle(tr("Quit"));
+    const int answer = alert.runModal();
+    if (answer == startNew)
+        return true; // the user chose it: as a first launch
+    if (answer != openCopy)
+        return false;
+
+    // The copy stays as it is: the library file is made from it.
+    if (!QFile::copy(keptCopies.first(), libraryFile)) {
+        m_libraryLoadError = tr("the kept copy could not be copied into the library");
+    } else {
+        m_isFirstAppLaunch = false;
+        if (openLibraryFile(dir)) {
+            m_window->makeKeyAndOrderFront();
+            return true;
+        }
+        QFile::remove(libraryFile);
+    }
+    tellQuitWithoutChanges(tr("The kept copy could not be opened."), m_libraryLoadError);
     return false;
 }
 

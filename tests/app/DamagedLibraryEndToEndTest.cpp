@@ -71,6 +71,47 @@ bool lightLoad()
     return loadavg.open(QIODevice::ReadOnly) && loadavg.readAll().split(' ').value(0).toDouble() <= 8.0;
 }
 
+// A library package whose library file is gone, though it holds its photos' files and a copy of the library kept
+// beside it: the program says so before anything else and offers the copy, which opens with the photos; the quit
+// saves the library again and leaves the copy as it was.
+TEST_F(EndToEndTest, AMissingLibraryFileIsSaidAndTheKeptCopyOpens)
+{
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and an X server of its own";
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    const QString library = LibraryArchive::libraryFilePath(package);
+    const QString kept = library + QStringLiteral(".unreadable");
+    ASSERT_TRUE(QFile::rename(library, kept));
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    const QByteArray keptBytes = keptFile.readAll();
+    keptFile.close();
+
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), QStringList());
+    ASSERT_TRUE(program.waitForStarted());
+    // The panel is the first window, before the main window comes up; its first button opens the copy.
+    const QString panel = keyboard->newWindowWithKeyboard(program.processId(), {});
+    ASSERT_FALSE(panel.isEmpty()) << "no panel said the library file is missing";
+    const QImage shot = grabScreen(root + QStringLiteral("/missing.png"));
+    e2e::keepShot(shot, QStringLiteral("missing-library-file"));
+    keyboard->send({QStringLiteral("key"), QStringLiteral("Return")});
+    const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    EXPECT_EQ(storedViewOnceItIs(QStringLiteral("Photo Grid")), QStringLiteral("Photo Grid"));
+    keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    readLibrary([](ObjectManager &opened) { EXPECT_EQ(opened.photos().count(), 3); });
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), keptBytes) << "the kept copy changed";
+}
+
 } // namespace
 
 // A library that another program wrote as a binary property list with NUL in a caption and in a person's

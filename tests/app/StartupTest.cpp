@@ -207,6 +207,50 @@ TEST_F(StartupTest, ADamagedLibraryOffersItsBackupAndKeepsTheDamagedFile)
     EXPECT_EQ(readPackageFile(QStringLiteral("Corvane.data")), damaged);
 }
 
+// A package whose library file is gone, though it holds its photos' files or a kept copy of the library, is no new
+// library: the user hears it and chooses. The kept copy opens and stays as it is; a quit writes nothing.
+TEST_F(StartupTest, AMissingLibraryFileIsSaidAndItsKeptCopyOffered)
+{
+    const struct
+    {
+        const char *name;
+        bool keptCopy;
+        QString answer;
+        Outcome outcome;
+        qsizetype photos;
+        bool libraryFileAfter;
+    } rows[] = {
+        {"kept copy opened", true, QStringLiteral("Open Kept Copy"), Outcome::RestoredView, 2, true},
+        {"kept copy, quit", true, QStringLiteral("Quit"), Outcome::QuitWithoutSaving, 0, false},
+        {"only the photos' files, new library", false, QStringLiteral("Start New Library"), Outcome::LibrarySetup, 0,
+         false},
+        {"only the photos' files, quit", false, QStringLiteral("Quit"), Outcome::QuitWithoutSaving, 0, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        writeLibrary(2);
+        setDefault(QStringLiteral("KXManaged"), true);
+        const QString library = packageFile(QStringLiteral("Corvane.data"));
+        const QString kept = library + QStringLiteral(".unreadable");
+        ASSERT_TRUE(row.keptCopy ? QFile::rename(library, kept) : QFile::remove(library));
+        const QByteArray keptBytes = readPackageFile(QStringLiteral("Corvane.data.unreadable"));
+        ASSERT_FALSE(QDir(packageFile(QStringLiteral("Photo/Original"))).isEmpty());
+        answerButton = row.answer;
+        start();
+        EXPECT_EQ(panelMessages, QStringList {QStringLiteral("The library file is missing.")});
+        EXPECT_EQ(controller->startOutcome(), row.outcome);
+        EXPECT_EQ(ObjectManager::sharedManager().photos().count(), row.photos);
+        EXPECT_EQ(readPackageFile(QStringLiteral("Corvane.data.unreadable")), keptBytes);
+        EXPECT_EQ(QFile::exists(library), row.libraryFileAfter);
+        if (row.outcome == Outcome::QuitWithoutSaving) {
+            controller->applicationShouldTerminate();
+            EXPECT_FALSE(QFile::exists(library)) << "a quit wrote a library";
+        }
+    }
+}
+
 TEST_F(StartupTest, SetupChoiceStoresTheModeAndStartsItsWork)
 {
     start();
