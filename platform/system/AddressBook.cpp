@@ -198,7 +198,7 @@ bool AddressBook::writeCard(Person &person, QString *error)
     person.m_filePath = path;
     m_stamps.insert(&person, stampOf(path));
     // Only what was written here counts as read; a change by another program is still noticed.
-    m_fingerprint.insert(QFileInfo(path).fileName(), stampOf(path));
+    m_fingerprint.insert(QDir(m_folder).relativeFilePath(path), stampOf(path));
     return true;
 }
 
@@ -221,12 +221,25 @@ void AddressBook::refresh()
 AddressBook::Fingerprint AddressBook::fingerprint() const
 {
     Fingerprint result;
-    const QDir dir(m_folder);
+    addCardsOf(QString(), 0, result);
+    return result;
+}
+
+// The cards of the folder at `relative` (empty: the contacts folder itself) and of its sub-folders, one for
+// each address book a synchroniser keeps, by their paths under the contacts folder. Symbolic links are not
+// followed, hidden folders (a synchroniser's own state) are left out, and the walk stops a few levels down.
+void AddressBook::addCardsOf(const QString &relative, int depth, Fingerprint &cards) const
+{
+    const QDir dir(relative.isEmpty() ? m_folder : m_folder + QLatin1Char('/') + relative);
+    const QString prefix = relative.isEmpty() ? QString() : relative + QLatin1Char('/');
     const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.vcf"), QStringLiteral("*.VCF")},
                                                   QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
     for (const QFileInfo &info : files)
-        result.insert(info.fileName(), {info.lastModified().toMSecsSinceEpoch(), info.size()});
-    return result;
+        cards.insert(prefix + info.fileName(), {info.lastModified().toMSecsSinceEpoch(), info.size()});
+    if (depth >= kMaximumFolderDepth)
+        return;
+    for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
+        addCardsOf(prefix + sub, depth + 1, cards);
 }
 
 AddressBook::Stamp AddressBook::stampOf(const QString &path)

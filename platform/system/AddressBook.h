@@ -14,9 +14,10 @@ namespace platform {
 // The user's address book: a folder of vCard files, one card per file (the layout other contact programs on
 // Linux share), by default $XDG_DATA_HOME/contacts, or the folder the setting "KXContactsFolder" names.
 //
-// People are read from the folder's *.vcf files (symbolic links and sub-folders are left alone); groups are
-// the names in the cards' CATEGORIES lines. The folder is read again when its files changed since it was
-// last read, unless changes are waiting to be saved.
+// People are read from the *.vcf files of the folder and of its sub-folders (synchronisers keep one sub-folder
+// for each address book; symbolic links and hidden folders are left alone), and new cards are written into the
+// folder itself; groups are the names in the cards' CATEGORIES lines. The folder is read again when its files
+// changed since it was last read, unless changes are waiting to be saved.
 //
 // Nothing is written before save(), and save() writes only the cards of people that were added or changed,
 // each through a temporary file renamed into place. A card that another program changed since it was read,
@@ -69,6 +70,9 @@ private:
     void refresh();
     void load();
     Fingerprint fingerprint() const;
+    void addCardsOf(const QString &relative, int depth, Fingerprint &cards) const;
+    // How many folder levels below the contacts folder are read.
+    static constexpr int kMaximumFolderDepth = 3;
     static Stamp stampOf(const QString &path);
     QString newCardPath(const Person &person) const;
     bool writeCard(Person &person, QString *error);

@@ -178,6 +178,53 @@ TEST_F(AddressBookTest, CardsAddedByOthersAreSeenAtTheNextSearch)
     EXPECT_EQ(book.problems().filter("huge.vcf").size(), 1);
 }
 
+// Synchronisers keep one folder per address book under the contacts folder: those cards are read, changed in
+// place and noticed when another program changes them. Hidden folders (a synchroniser's own state), linked
+// folders and folders too far down are not read.
+TEST_F(AddressBookTest, CardsInSubFoldersAreReadAndWrittenWhereTheyAre)
+{
+    const struct
+    {
+        const char *path;
+        const char *first;
+        bool read;
+    } cases[] = {
+        {"work/olle.vcf", "Olle", true},
+        {"family/sub/karin.vcf", "Karin", true},
+        {"a/b/c/deep.vcf", "Deep", true},
+        {"a/b/c/d/deeper.vcf", "Deeper", false},
+        {".status/hidden.vcf", "Hidden", false},
+        {"linked/inlink.vcf", "Inlink", false},
+    };
+    const QString outside = testsupport::makeTempDir("outside");
+    for (const auto &c : cases) {
+        QString path = folder + "/" + c.path;
+        if (QString(c.path).startsWith("linked/"))
+            path = outside + "/" + QFileInfo(path).fileName();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        writeFile(path, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ek;" + QByteArray(c.first)
+                            + ";;;\r\nCATEGORIES:Work\r\nEND:VCARD\r\n");
+    }
+    ASSERT_TRUE(QFile::link(outside, folder + "/linked"));
+    AddressBook book(folder);
+    for (const auto &c : cases)
+        EXPECT_EQ(personNamed(book, c.first) != nullptr, c.read) << c.path;
+    EXPECT_TRUE(book.problems().filter("broken.vcf").size() == 1) << "the top folder is still read";
+
+    const PersonPtr olle = personNamed(book, "Olle");
+    ASSERT_TRUE(olle);
+    olle->setValueForProperty(QStringLiteral("changed"), kABNoteProperty);
+    QString error;
+    ASSERT_TRUE(book.save(&error)) << qPrintable(error);
+    EXPECT_TRUE(readFile(folder + "/work/olle.vcf").contains("NOTE:changed"));
+    EXPECT_EQ(QDir(folder).entryList({"*.vcf"}, QDir::Files).size(), original.size()) << "no copy in the top folder";
+
+    // Another program changes the card in its sub-folder: the next search sees it.
+    writeFile(folder + "/family/sub/karin.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ek;Kajsa;;;\r\nEND:VCARD\r\n");
+    EXPECT_TRUE(personNamed(book, "Kajsa"));
+    EXPECT_FALSE(personNamed(book, "Karin"));
+}
+
 // One card that names tens of thousands of groups (each twice, and one already used by the folder's cards)
 // reads in about the time it takes to read the card, each group made once with the person in it once.
 TEST_F(AddressBookTest, ACardNamingManyGroupsReadsInLinearTime)
