@@ -2,6 +2,7 @@
 // its main window and the application controller.
 #include "AppController.h"
 #include "CommandLine.h"
+#include "PlaceCommand.h"
 #include "CrashHook.h"
 #include "FullScreenPresentationService.h"
 #include "ImportOnLaunch.h"
@@ -73,6 +74,8 @@ int main(int argc, char **argv)
 
     // Options that only print need no display: answered before the application object is made.
     if (const std::optional<int> exitCode = CommandLine::answerPrintingOptions(argc, argv))
+        return *exitCode;
+    if (const std::optional<int> exitCode = PlaceCommand::answer(argc, argv))
         return *exitCode;
 
     // Slideshow views share their textures with the hidden context that makes them before a view shows.

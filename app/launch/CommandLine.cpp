@@ -62,6 +62,15 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                     "quit."),
         QStringLiteral("INDEX:EMAIL[,EMAIL...]"));
     parser.addOption(share);
+    // Answered before the application object is made (PlaceCommand); listed here for --help.
+    const QCommandLineOption place(
+        QStringLiteral("place"),
+        QCoreApplication::translate("CommandLine",
+                                    "Print the place of the position LAT,LON (decimal degrees, south and west "
+                                    "negative, or followed by N, S, E or W) as the program names photos' places, "
+                                    "then quit. Needs no display."),
+        QStringLiteral("LAT,LON"));
+    parser.addOption(place);
 
     CommandLine result;
     if (!parser.parse(arguments)) {
