@@ -163,8 +163,9 @@ QList<PhotoInfo::Row> PhotoInfo::rowsForPhoto(Photo &photo)
     const std::shared_ptr<Metadata> metadata = photo.metadata();
     add(infoTr("Size"), metadata ? shownPixelSize(*metadata, photo.rotation()) : QString());
 
-    // The library's date came from the picture's EXIF data, a raw file's shooting date or iPhoto; for a picture
-    // without a date of its own the file's date is all there is to go by, and is said to be that.
+    // The library's date came from the picture's EXIF data, a raw file's shooting date or iPhoto. A picture without a
+    // date of its own has none here either: the file's times say when it was copied or saved, not when it was taken,
+    // and the sort and the date search treat such a photo as undated too.
     const QDateTime date = photo.date();
     const std::optional<QDateTime> pictureDate = metadata ? metadata->dateCreated() : std::nullopt;
     if (isKnownPhotoDate(date)) {
@@ -175,9 +176,8 @@ QList<PhotoInfo::Row> PhotoInfo::rowsForPhoto(Photo &photo)
             add(infoTr("Date from"), infoTr("iPhoto"));
         else
             add(infoTr("Date from"), infoTr("the picture file's shooting date"));
-    } else if (exists && file.lastModified().isValid()) {
-        add(infoTr("Date taken"), infoDateText(file.lastModified()));
-        add(infoTr("Date from"), infoTr("the file's date (the picture carries none of its own)"));
+    } else if (exists) {
+        add(infoTr("Date taken"), infoTr("Unknown (the picture carries no date of its own)"));
     } else {
         add(infoTr("Date taken"), infoTr("Unknown"));
     }

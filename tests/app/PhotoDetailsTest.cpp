@@ -304,7 +304,7 @@ TEST_F(PhotoDetailsTest, HostileExifShowsNoImpossibleExposureNoPlaceItDoesNotNam
     }
 }
 
-TEST_F(PhotoDetailsTest, APictureWithoutMetadataHasItsFilesDateAndAMissingFileIsSaid)
+TEST_F(PhotoDetailsTest, APictureWithoutADateOfItsOwnHasNoneAndAMissingFileIsSaid)
 {
     QImage plain(64, 48, QImage::Format_RGB32);
     plain.fill(Qt::darkGreen);
@@ -312,11 +312,9 @@ TEST_F(PhotoDetailsTest, APictureWithoutMetadataHasItsFilesDateAndAMissingFileIs
     photo->setRating(0);
     QHash<QString, QString> rows = rowsOf(*photo);
     EXPECT_EQ(rows.value(QStringLiteral("Size")), QStringLiteral("64 × 48 pixels"));
-    EXPECT_EQ(rows.value(QStringLiteral("Date from")),
-              QStringLiteral("the file's date (the picture carries none of its own)"));
-    EXPECT_TRUE(
-        rows.value(QStringLiteral("Date taken"))
-            .contains(QString::number(QFileInfo(folder + QStringLiteral("/scan.png")).lastModified().date().year())));
+    // The file's own time is no photo's date.
+    EXPECT_EQ(rows.value(QStringLiteral("Date taken")), QStringLiteral("Unknown (the picture carries no date of its own)"));
+    EXPECT_FALSE(rows.contains(QStringLiteral("Date from")));
     for (const char *absent : {"Camera", "Lens", "Exposure", "Place", "Tags"})
         EXPECT_FALSE(rows.contains(QLatin1String(absent))) << absent;
     EXPECT_EQ(rows.value(QStringLiteral("People")), QStringLiteral("Nobody named"));

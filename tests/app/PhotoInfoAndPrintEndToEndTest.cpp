@@ -174,7 +174,11 @@ TEST_P(PhotoInfoUnderWindowManagersTest, PhotoInfoShowsTheSelectedJpegsCameraDat
     ASSERT_FALSE(panel.isEmpty());
     QString text = panelTextOnceItHolds(panel, {QStringLiteral("Name:\tscan.png")});
     EXPECT_TRUE(text.contains(QStringLiteral("Size:\t64 × 48 pixels"))) << qPrintable(text);
-    EXPECT_TRUE(text.contains(QStringLiteral("Date from:\tthe file's date"))) << qPrintable(text);
+    // The file's time is no date of the photo's: the grid and the date search take it as undated too.
+    EXPECT_TRUE(text.contains(QStringLiteral("Date taken:\tUnknown (the picture carries no date of its own)\n")))
+        << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("Date from:"))) << qPrintable(text);
+    keepScreenshot(QStringLiteral("photo-info-undated-") + QLatin1String(GetParam()));
     EXPECT_FALSE(text.contains(QStringLiteral("Camera:"))) << qPrintable(text);
 
     // The next photo, chosen in the grid with a click and the arrow key while the panel stays open: the click gives
@@ -188,7 +192,7 @@ TEST_P(PhotoInfoUnderWindowManagersTest, PhotoInfoShowsTheSelectedJpegsCameraDat
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << " not in:\n" << qPrintable(text);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Date taken:\t[^\n]*2007")).match(text).hasMatch())
         << qPrintable(text);
-    keepScreenshot(QStringLiteral("photo-info"));
+    keepScreenshot(QStringLiteral("photo-info-") + QLatin1String(GetParam()));
     // Turned a quarter with the photo chosen in the grid: the panel gives the size it now shows at.
     focus(mainWindow);
     key(QStringLiteral("ctrl+r"));
