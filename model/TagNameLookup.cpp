@@ -61,13 +61,9 @@ bool TagNameLookup::personHasName(const TagContactsHooks::Person &person, const 
 
 void TagNameLookup::fillFromPerson(Tag &tag, const TagContactsHooks::Person &person, bool autoshare)
 {
-    QList<GroupPtr> groups;
-    ObjectManager &library = ObjectManager::sharedManager();
-    for (const QString &name : person.groups) {
-        GroupPtr group = library.groupForName(name, false);
-        groups.append(group ? group : Group::createWithName(name));
-    }
-    tag.setGroups(groups);
+    // A group of the card that the library lacks is made as a typed one is: kept among the temporary groups,
+    // so that the editor's OK adds it to the library with the tag, and its Cancel forgets it.
+    tag.setGroups(groupsForNames(person.groups));
     tag.setMobiles(person.mobiles);
     tag.setEmails(person.emails);
     tag.setStreet(person.hasHomeAddress ? person.street : QString());

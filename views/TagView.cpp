@@ -749,6 +749,14 @@ void TagView::hideEditInPlace()
 void TagView::saveTagData(Tag &tag, const QString &newName)
 {
     TagNameLookup::lookUp(tag, newName, TagNameLookup::gridRenameRule());
+    // Naming in place has no OK to wait for: a group of the card that the library lacks joins it at once,
+    // leaving the groups typed in an open editor or sheet among the temporary ones.
+    ObjectManager &library = ObjectManager::sharedManager();
+    for (const GroupPtr &group : tag.groups())
+        if (library.tempGroups().containsObject(group)) {
+            library.tempGroups().removeObject(group);
+            library.addGroupToLibrary(group);
+        }
 }
 
 void TagView::rightMouseDown(const platform::Event &event)
