@@ -16,6 +16,8 @@ inline const QString DetectingFaces = QStringLiteral("KXAlertSpecificTypeDetecti
 inline const QString FoundFaces = QStringLiteral("KXAlertSpecificTypeFoundFaces");
 inline const QString MergeTagsUndo = QStringLiteral("KXAlertSpecificTypeMergeTagsUndo");
 inline const QString UntagPhotosUndo = QStringLiteral("KXAlertSpecificTypeUntagPhotosUndo");
+// Tags sent to the Trash from the tag grid, with Undo; its text under AlertKey::Message.
+inline const QString TrashTagsUndo = QStringLiteral("KXAlertSpecificTypeTrashTagsUndo");
 inline const QString FinishedTagging = QStringLiteral("KXAlertSpecificTypeFinishedTagging");
 inline const QString SharingPhotos = QStringLiteral("KXAlertSpecificTypeSharingPhotos");
 inline const QString SharingPhotosSucceeded = QStringLiteral("KXAlertSpecificTypeSharingPhotosSucceeded");

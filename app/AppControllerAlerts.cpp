@@ -60,6 +60,9 @@ const AlertRow AlertRows[] = {
      false, 3.0, Ignore::WhenNonUndoBarShows, false, Placement::ReplaceWhenShowing},
     {AlertType::UntagPhotosUndo, KXAlertBarView::Undo, "Un-tag photos; you can undo this operation if you'd like.",
      "Undo", false, 3.0, Ignore::WhenNonUndoBarShows, false, Placement::ReplaceWhenShowing},
+    // Names the tags and how many faces lost their name with them: long enough to be read before it goes.
+    {AlertType::TrashTagsUndo, KXAlertBarView::Undo, nullptr, "Undo", false, 6.0, Ignore::Never, true,
+     Placement::InsertWhenShowing},
     {AlertType::FinishedTagging, KXAlertBarView::Success, "All faces have been tagged!", nullptr, false, 3.0,
      Ignore::WhenNonUndoBarShows, true, Placement::ReplaceWhenShowing},
     {AlertType::SharingPhotos, KXAlertBarView::Status, "Sharing photo %d of %d...", "Cancel", true, -1,
@@ -164,7 +167,7 @@ void AppController::showAlertWithType(const QString &type, std::shared_ptr<Alert
         view->setText(foundFacesText(detecting ? detecting->value(AlertKey::NumberOfDetectedFaces).toLongLong() : 0));
     } else if (type == AlertType::SharingNotice || type == AlertType::SaveFailed || type == AlertType::FilesNotImported
                || type == AlertType::LibraryRepaired || type == AlertType::LibraryNotWritable
-               || type == AlertType::LibraryNotLocked) {
+               || type == AlertType::LibraryNotLocked || type == AlertType::TrashTagsUndo) {
         view->setText(extraUserInfo ? extraUserInfo->value(AlertKey::Message).toString() : QString());
     } else if (type != AlertType::SharingPhotos) {
         view->setText(tr(row->text));
@@ -282,7 +285,8 @@ void AppController::buttonOneWasPressedForAlertBar(KXAlertBar *bar)
         // The bar stays; its worker sees the flag, stops and closes or replaces the bar itself.
         if (record.extraInfo)
             record.extraInfo->setValue(AlertKey::CancelAction, true);
-    } else if (record.type == AlertType::MergeTagsUndo || record.type == AlertType::UntagPhotosUndo) {
+    } else if (record.type == AlertType::MergeTagsUndo || record.type == AlertType::UntagPhotosUndo
+               || record.type == AlertType::TrashTagsUndo) {
         ObjectManager::sharedManager().undoManager().undo();
     } else if (record.type == AlertType::SharingPhotos) {
         if (const auto sharing = queuedAlertWithSpecificType(AlertType::SharingPhotos))

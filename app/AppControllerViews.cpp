@@ -62,6 +62,15 @@ int namedFaceCount()
     return count;
 }
 
+// Whether a face waits for a name: naming faces one photo at a time is suggested only then.
+bool facesWaitForName()
+{
+    for (const auto &box : ObjectManager::sharedManager().boxes())
+        if (!box->isTagged() && !box->trash())
+            return true;
+    return false;
+}
+
 } // namespace
 
 // --- Questions ------------------------------------------------------------------------------------------------
@@ -192,7 +201,7 @@ void AppController::showGuideFor(MainViewSwitch::View view)
         break;
     }
     case MainViewSwitch::View::FaceGrid:
-        if (library.tags().count() > 4 || namedFaceCount() > 19)
+        if ((library.tags().count() > 4 || namedFaceCount() > 19) && facesWaitForName())
             once("Hand_EncourageSIT", 5);
         break;
     case MainViewSwitch::View::PhotoSingle:

@@ -411,8 +411,11 @@ void HandHoldingController::faceCountsChanged(int allFaces, int untaggedFaces)
         showStep(1, false);
     }
     const int tagged = allFaces - untaggedFaces;
-    if (on && !defaults().boolForKey(QStringLiteral("Hand_EncourageSIT")) && tagged > 19 && m_faceGridShown
-        && m_faceGridShown()) {
+    // The step that sends the user to name faces one photo at a time waits for faces to name: right after the last
+    // one was named it would stand over an empty face grid, in front of the step that the naming brings, and the
+    // two would take the keys one after the other.
+    if (on && !defaults().boolForKey(QStringLiteral("Hand_EncourageSIT")) && tagged > 19 && untaggedFaces > 0
+        && m_faceGridShown && m_faceGridShown()) {
         defaults().setBool(true, QStringLiteral("Hand_EncourageSIT"));
         showStep(5, false);
     }

@@ -851,8 +851,10 @@ MenuValidation::State MenuCommands::snapshot() const
     s.tagsSelected = c.grids() && c.grids()->tagsAreSelected();
     if (MUPhotoView *photos = grid(PhotoGrid))
         s.arrangedPhotoCount = int(photos->photoCount());
-    if (MUPhotoView *trash = grid(TrashGrid))
+    if (MUPhotoView *trash = grid(TrashGrid)) {
         s.trashCount = int(trash->photoCount());
+        s.trashSelected = s.trashCount > 0 && !trash->selectedPhotos().isEmpty();
+    }
     s.showFaces = defaults().boolForKey(ShowFacesKey);
     s.showTagDetails = defaults().boolForKey(ShowTagDetailsKey);
     s.tagSize = defaults().stringForKey(TagSizeKey);

@@ -146,9 +146,12 @@ MenuValidation::Result MenuValidation::validate(const State &s, MenuCommand comm
     case C::RearrangeTagsByName:
     case C::RearrangeTagsByPopularity:
         return enabledIf(s.tagCount > 0);
-    case C::RemoveFromTrash:
+    // They act on what the trash holds: with nothing there, or nothing of it chosen, they would do nothing.
     case C::EmptyTrash:
-        return enabledIf(true);
+        return enabledIf(s.trashCount > 0);
+    case C::RemoveFromTrash:
+    case C::EmptyFromTrash:
+        return enabledIf(s.trashSelected && s.activeView == MainViewSwitch::View::Trash && visible);
     default:
         return enabledIf(visible);
     }

@@ -35,6 +35,7 @@ public:
         bool tagsSelected = false;
         int arrangedPhotoCount = 0; // photos the photo grid arranges
         int trashCount = 0;
+        bool trashSelected = false; // the trash grid has a selection
         // Defaults.
         bool showFaces = false; // "KXCurrentShowFaces"
         bool showTagDetails = false; // "KXCurrentShowTagDetails"

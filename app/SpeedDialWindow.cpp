@@ -10,6 +10,7 @@
 #include <Window.h>
 
 #include <QCoreApplication>
+#include <QShortcut>
 #include <QStringList>
 
 namespace {
@@ -32,6 +33,9 @@ SpeedDialWindow::SpeedDialWindow(platform::Window *mainWindow)
     , m_mainWindow(mainWindow)
 {
     m_window->setWindowTitle(tr("Speed Dial"));
+    // Escape puts the dial away, as Close Window does.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_window.get());
+    QObject::connect(escape, &QShortcut::activated, m_window.get(), [this] { m_window->performClose(); });
     // A panel of the main window's (see orderFront), which a window manager keeps above it.
     m_window->setWindowKind(platform::Window::PanelWindowKind);
     m_window->setBackgroundColor(QColor::fromRgbF(0.2, 0.2, 0.2));

@@ -116,7 +116,7 @@ void ToolbarSegments::ratingClicked(const KXSegmentedControl *control, const KXS
 {
     const PhotoPtr photo = view->photo();
     const int segment = control->selectedSegment();
-    if (!photo || (segment != LowerSegment && segment != RaiseSegment))
+    if (!photo || !photo->imageExists() || (segment != LowerSegment && segment != RaiseSegment))
         return;
     // The command rates the photo the single view shows, which is this control's.
     m_commands.menuItemSetRating(ratingAfter(segment, photo->rating()));
@@ -130,10 +130,12 @@ void ToolbarSegments::showRatings()
         const PhotoPtr photo = rating.view->photo();
         const int shown = photo ? std::clamp(photo->rating(), 0, MaximumRating) : 0;
         bool changed = false;
-        // With no photo shown (an empty tagger, a search that found nothing) there is nothing to rate.
+        // With no photo shown (an empty tagger, a search that found nothing) there is nothing to rate, and a photo
+        // whose file is missing is rated no more than it is tagged: the view offers to find or remove it instead.
+        const bool rateable = photo && photo->imageExists();
         for (const int segment : {LowerSegment, RaiseSegment})
-            if (rating.control->isEnabledForSegment(segment) != bool(photo)) {
-                rating.control->setEnabled(bool(photo), segment);
+            if (rating.control->isEnabledForSegment(segment) != rateable) {
+                rating.control->setEnabled(rateable, segment);
                 changed = true;
             }
         if (shown != rating.shown) {

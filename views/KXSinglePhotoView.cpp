@@ -885,9 +885,15 @@ void KXSinglePhotoView::endBoxCreation()
         platform::UserDefaults::standardUserDefaults().setBool(true, ShowFacesKey);
     m_hoverOverBoxStack.append(box);
     m_manualBBRect = QRectF();
-    display();
+    if (m_tagger)
+        m_pauseTagger = false;
     if (m_filmstrip)
         m_filmstrip->objectWasSelected(box);
+    // The box just drawn is the face the user means to name: it is selected, so that a name typed now goes to it,
+    // also where the filmstrip lists photos or does not list the new face yet.
+    if (!objectManager().containsSelectedBox(box))
+        selectBox(box);
+    display();
 }
 
 // --- Moving, resizing and deleting a box

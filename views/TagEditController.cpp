@@ -25,6 +25,7 @@
 #include <Utilities.h>
 
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -87,6 +88,9 @@ TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagG
     cancel->setAction([this](platform::Control *) { closeTagEditor(CancelTag); });
     // Close Window ends the editor as its own close button does.
     m_window->setCloseAction([this] { closeTagEditor(KXHUDWindow::CloseWidgetTag); });
+    // Escape too, wherever the keys are in it.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_window);
+    connect(escape, &QShortcut::activated, this, [this] { closeTagEditor(KXHUDWindow::CloseWidgetTag); });
     previous->setAction([this](platform::Control *) { selectPrevious(); });
     next->setAction([this](platform::Control *) { selectNext(); });
     connect(m_window, &platform::Window::didResize, this, [this] { updateIconGrid(); });

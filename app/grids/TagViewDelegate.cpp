@@ -8,6 +8,7 @@
 #include <TagContactsHooks.h>
 
 #include <AlertPanel.h>
+#include <Box.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <Pasteboard.h>
@@ -34,6 +35,11 @@ platform::UserDefaults &defaults()
 ObjectManager &library()
 {
     return ObjectManager::sharedManager();
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("TagViewDelegate", text);
 }
 
 // The record identifiers of a drop; anything that is not a number is skipped (a drop may come from another
@@ -197,7 +203,15 @@ void TagViewDelegate::showGuideTips()
         return;
     }
     const bool faceGridInFront = m_shell.isFaceGrid();
-    if (!defaults().boolForKey(QStringLiteral("Hand_EncourageSIT")) && library().tags().size() > 4 && faceGridInFront) {
+    // Naming faces one photo at a time is suggested while faces wait for a name, not over an empty face grid.
+    const auto facesWait = [] {
+        for (const BoxPtr &box : library().boxes())
+            if (box && !box->trash() && !box->isTagged())
+                return true;
+        return false;
+    };
+    if (!defaults().boolForKey(QStringLiteral("Hand_EncourageSIT")) && library().tags().size() > 4 && faceGridInFront
+        && facesWait()) {
         defaults().setBool(true, QStringLiteral("Hand_EncourageSIT"));
         if (m_guideStep)
             m_guideStep(5);
@@ -258,6 +272,17 @@ qsizetype TagViewDelegate::selectionAfterRemoval(const IndexSet &removed, qsizet
     return remaining > 0 ? 0 : -1;
 }
 
+QString TagViewDelegate::trashedTagsText(const QList<TagPtr> &tags, qsizetype namedFaces)
+{
+    const QString what
+        = tags.size() == 1 ? tr("\"%1\"").arg(tags.first()->name()) : tr("%1 tags").arg(QString::number(tags.size()));
+    if (namedFaces == 0)
+        return tr("%1 went to the Trash.").arg(what);
+    if (namedFaces == 1)
+        return tr("%1 and the name of 1 face went to the Trash.").arg(what);
+    return tr("%1 and the names of %2 faces went to the Trash.").arg(what, QString::number(namedFaces));
+}
+
 void TagViewDelegate::photoViewDidRemovePhotosAtIndexes(MUPhotoView *view, const IndexSet &indexes)
 {
     if (indexes.isEmpty())
@@ -266,7 +291,16 @@ void TagViewDelegate::photoViewDidRemovePhotosAtIndexes(MUPhotoView *view, const
     for (const RecordPtr &record : view->itemsAtIndexes(indexes))
         if (auto tag = std::dynamic_pointer_cast<Tag>(record))
             tags.append(tag);
+    // What goes with the tags: the faces named with them lose their name until the tags come back.
+    qsizetype namedFaces = 0;
+    for (const TagPtr &tag : std::as_const(tags))
+        for (const BoxPtr &box : tag->boxes())
+            namedFaces += box && !box->trash() ? 1 : 0;
     library().moveTagsToTrash(tags);
+    // Said whatever the undo-alert preference: the person and the faces' names leave the window at once.
+    if (!tags.isEmpty())
+        m_shell.showAlertWithType(QStringLiteral("KXAlertSpecificTypeTrashTagsUndo"),
+                                  {{QStringLiteral("KXAlertMessageKey"), trashedTagsText(tags, namedFaces)}});
     // The grid lists the library's tags again once the library announced the change; what it will show
     // is the list less the trashed tags.
     const qsizetype remaining = view->photoCount() - tags.size();

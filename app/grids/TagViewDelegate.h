@@ -64,6 +64,8 @@ public:
     void photoViewDidRemovePhotosAtIndexes(MUPhotoView *view, const IndexSet &indexes) override;
     // The cell selected once the cells of `removed` left a grid that now shows `remaining` cells; -1 for none.
     static qsizetype selectionAfterRemoval(const IndexSet &removed, qsizetype remaining);
+    // What the alert bar says when tags went to the Trash with the names of `namedFaces` faces.
+    static QString trashedTagsText(const QList<TagPtr> &tags, qsizetype namedFaces);
 
     // --- Drops on the tag grid
     unsigned draggingEntered(const platform::DraggingInfo &info) override;

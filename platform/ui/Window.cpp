@@ -23,6 +23,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -268,11 +269,24 @@ void Window::setFrame(const QRectF &frame, bool display, bool)
     setFrame(frame, display);
 }
 
+void Window::setMinSize(const QSizeF &size)
+{
+    m_minSize = size;
+    if (m_frame.width() < size.width() || m_frame.height() < size.height())
+        applyFrame(m_frame, false);
+    // Qt puts the least size into the window's size hints (WM_NORMAL_HINTS on X), which the window manager keeps to.
+    QWidget::setMinimumSize(QSize(int(std::ceil(std::max(size.width(), 0.0))),
+                                  int(std::ceil(std::max(size.height(), 0.0)))));
+}
+
 void Window::applyFrame(const QRectF &frame, bool display)
 {
     QRectF f = frame;
     f.setWidth(std::max(f.width(), m_minSize.width()));
-    f.setHeight(std::max(f.height(), m_minSize.height()));
+    // A window raised to its least height keeps its top edge where it was asked for, as a titled window grows and
+    // shrinks from its top-left corner: its title bar and menus stay in reach.
+    if (f.height() < m_minSize.height())
+        f = QRectF(f.x(), frame.y() + frame.height() - m_minSize.height(), f.width(), m_minSize.height());
     if (f == m_frame)
         return;
     const QRectF old = m_frame;

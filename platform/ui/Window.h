@@ -88,7 +88,9 @@ public:
     // Where the window is on the screen now (also after the window system moved it).
     QRectF liveFrame() const;
     QSizeF minSize() const { return m_minSize; }
-    virtual void setMinSize(const QSizeF &size) { m_minSize = size; }
+    // The least size a resize by the user or the program leaves the window at. The window manager is told too, so
+    // that a drag on the window's border stops there rather than fight the window.
+    virtual void setMinSize(const QSizeF &size);
     QPointF convertBaseToScreen(const QPointF &point) const;
     QPointF convertScreenToBase(const QPointF &point) const;
     QPointF mouseLocationOutsideOfEventStream() const;

@@ -175,3 +175,43 @@ TEST_F(BoxDrawingEndToEndTest, ABoxDrawnWithTheBoxesHiddenMovedAndUndoneStepBySt
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(near(boxes.first(), drawn));
 }
+
+// A face marked by hand is named at once, as the guide's "Mark a face" says: the box just drawn is selected, so
+// "Dan" typed and Return name it without a click on the box first.
+TEST_F(BoxDrawingEndToEndTest, ABoxJustDrawnIsNamedByTypingAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(importColourLibrary({PhotoColour}));
+    ASSERT_NO_FATAL_FAILURE(setShowFaces(false));
+
+    QProcess program;
+    CommandListing listing;
+    const QRect photo = startOnThePhoto(program, listing);
+    ASSERT_FALSE(photo.isEmpty()) << "the single view did not show";
+    const QRect drawn(photo.topLeft() + QPoint(photo.width() / 3, photo.height() / 3), QSize(100, 100));
+    keyboard->drag(drawn.topLeft(), drawn.bottomRight() + QPoint(1, 1));
+    ASSERT_TRUE(screenShows({drawn}, {}, QStringLiteral("box-to-name.png"))) << "no box drawn";
+    keyboard->send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("Dan")});
+    key(QStringLiteral("Return"));
+    // The name shows under the box once it has one: text drawn in light grey below the box's bottom edge.
+    const QRect label(drawn.left() - 20, drawn.bottom() + 2, drawn.width() + 40, 30);
+    QImage screen;
+    const bool named = Keyboard::waitFor([&] {
+        screen = grabScreen();
+        int light = 0;
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            for (int x = label.left(); x <= label.right(); ++x)
+                light += screen.rect().contains(x, y) && qGray(screen.pixel(x, y)) > 170 ? 1 : 0;
+        return light > 20;
+    });
+    keepShot(screen, QStringLiteral("box-drawn-then-named"));
+    EXPECT_TRUE(named) << "no name shows under the box just drawn";
+    ASSERT_NO_FATAL_FAILURE(quit(program));
+    readLibrary([](ObjectManager &library) {
+        const QList<PhotoPtr> photos = library.photos().allObjects();
+        ASSERT_EQ(photos.size(), 1);
+        const QList<BoxPtr> boxes = photos.first()->boxes().allObjects();
+        ASSERT_EQ(boxes.size(), 1);
+        ASSERT_TRUE(boxes.first()->tag()) << "the box drawn was not named";
+        EXPECT_EQ(boxes.first()->tag()->name(), QLatin1String("Dan"));
+    });
+}

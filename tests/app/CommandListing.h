@@ -4,6 +4,7 @@
 // it comes: the buttons and cells of the main window on the screen, and what it reports afterwards.
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -22,8 +23,16 @@ public:
     QHash<QString, QRect> cells; // "tag-grid", "search-tray", "share-tray", ...
     QRect window; // the main window's content on the screen
     QHash<QString, QString> menuKeys; // the menu bar's items by path ("View/Face Boxes"), each with its key
+    QHash<QString, bool> menuEnabled; // the same items, each with whether it is enabled
     QHash<QString, int> shown; // how many photos a grid shows ("photo-grid"), as last reported
     bool settled = true; // false while an alert bar or a worker may still move the places
+    // The alert bars that opened with a button, in order: each bar's text and its button's title and place.
+    struct Bar
+    {
+        QString text, button;
+        QRect place;
+    };
+    QList<Bar> bars;
     // Whether the share tray was open at its last report; none before the first.
     std::optional<bool> shareTrayOpen;
 
@@ -44,6 +53,9 @@ public:
             window = rect(f[1]);
         } else if (f.value(0) == QLatin1String("menu") && f.size() == 5) {
             menuKeys.insert(f[1], f[2]);
+            menuEnabled.insert(f[1], f[3] == QLatin1String("1"));
+        } else if (f.value(0) == QLatin1String("bar") && f.size() == 4) {
+            bars.append({f[1], f[2], rect(f[3])});
         } else if (f.value(0) == QLatin1String("settled") && f.size() == 2) {
             settled = f[1] == QLatin1String("1");
         } else if (f.value(0) == QLatin1String("shown") && f.size() == 3) {

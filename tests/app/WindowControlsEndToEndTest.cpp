@@ -228,6 +228,136 @@ TEST_F(WindowControlsEndToEndTest, TheRatingSegmentsAreOffOverAnEmptyTagger)
     EXPECT_EQ(ratings(), before);
 }
 
+// Over a photo whose file is missing the single view offers to find or remove it, and the rating segments rate
+// nothing: they are off, and a click on them changes neither the stars shown nor the photo.
+TEST_F(WindowControlsEndToEndTest, TheRatingSegmentsAreOffOverAPhotoWhoseFileIsMissing)
+{
+    ASSERT_NO_FATAL_FAILURE(writeLibrary());
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/home/Pictures/Colours/colour0.jpg")));
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("photo")));
+    const QString lower = QStringLiteral("photoToolbarRating.1"), raise = QStringLiteral("photoToolbarRating.3");
+    for (const QString &segment : {lower, raise}) {
+        ASSERT_TRUE(listing.buttons.contains(segment)) << qPrintable(segment) << " is not on the screen";
+        EXPECT_FALSE(listing.buttonEnabled.value(segment)) << qPrintable(segment) << " is on";
+    }
+    const QImage before = grabScreen(root + QStringLiteral("/rating-before.png"));
+    click(place(QStringLiteral("button"), raise).center());
+    click(place(QStringLiteral("button"), lower).center());
+    click(place(QStringLiteral("button"), raise).center());
+    const QRect stars = place(QStringLiteral("button"), QStringLiteral("photoToolbarRating.2"));
+    // The one star the photo has stays lit, no more.
+    const auto lit = [&](const QImage &screen) {
+        int count = 0;
+        for (int star = 0; star < 3; ++star)
+            count += isLitStar(screen.pixelColor(stars.left() + 12 + 18 * star, stars.center().y())) ? 1 : 0;
+        return count;
+    };
+    QThread::msleep(500);
+    const QImage after = grabScreen(root + QStringLiteral("/rating-after.png"));
+    keepShot(after, QStringLiteral("rating-off-over-missing-file"));
+    EXPECT_EQ(lit(before), 1);
+    EXPECT_EQ(lit(after), 1) << "the stars shown changed";
+    ASSERT_NO_FATAL_FAILURE(quit());
+    const PhotoPtr photo = savedPhoto();
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->rating(), 1);
+}
+
+// Escape closes the speed dial and the tag editor, as Close Window does.
+TEST_F(WindowControlsEndToEndTest, EscapeClosesTheSpeedDialAndTheTagEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(writeLibrary());
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("photos")));
+    const QRect anna = place(QStringLiteral("cell"), QStringLiteral("tag-grid"));
+    ASSERT_TRUE(anna.isValid()) << "the tag grid shows no tag";
+    for (const char *title : {"Speed Dial", "Tag Editor"}) {
+        SCOPED_TRACE(title);
+        focusMainWindow();
+        const QImage before = grabScreen(root + QStringLiteral("/before.png"));
+        const QStringList known = keyboard->visibleWindowsOf(program.processId());
+        if (title == QLatin1String("Tag Editor")) {
+            click(anna.center());
+            key(QStringLiteral("ctrl+i"));
+        } else {
+            key(QStringLiteral("ctrl+k"));
+        }
+        const QString window = keyboard->newWindowWithKeyboard(program.processId(), known);
+        ASSERT_FALSE(window.isEmpty()) << "the window did not come with the keys";
+        keepShot(grabScreen(root + QStringLiteral("/open.png")), QStringLiteral("escape-") + QLatin1String(title));
+        key(QStringLiteral("Escape"));
+        EXPECT_TRUE(
+            Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(window); }))
+            << "Escape did not close it";
+        // The main window shows again where the window was.
+        EXPECT_TRUE(Keyboard::waitFor([&] {
+            const QImage now = grabScreen();
+            int same = 0, all = 0;
+            for (int y = 0; y < now.height(); y += 7)
+                for (int x = 0; x < now.width(); x += 7, ++all)
+                    same += now.pixel(x, y) == before.pixel(x, y) ? 1 : 0;
+            return same * 10 >= all * 9;
+        })) << "the screen is not as it was before the window opened";
+    }
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
+// With nothing in the trash, the trash's commands in the menu bar are off: they would do nothing.
+TEST_F(WindowControlsEndToEndTest, TheTrashCommandsAreOffWithAnEmptyTrash)
+{
+    ASSERT_NO_FATAL_FAILURE(writeLibrary());
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("photos")));
+    for (const char *item : {"Photos/Put Back", "Photos/Delete from Trash", "Photos/Empty Trash"}) {
+        ASSERT_TRUE(listing.menuEnabled.contains(QLatin1String(item))) << item << " is not in the menu bar";
+        EXPECT_FALSE(listing.menuEnabled.value(QLatin1String(item))) << item << " is on with an empty trash";
+    }
+    // Empty Trash's key deletes nothing.
+    key(QStringLiteral("ctrl+shift+BackSpace"));
+    ASSERT_NO_FATAL_FAILURE(quit());
+    readLibrary([](ObjectManager &library) { EXPECT_EQ(library.photos().count(), 1); });
+}
+
+// Backspace on a person in the tag grid sends the person to the Trash and says so in the alert bar: which person and
+// how many faces lost their name with them, with an Undo button that brings both back.
+TEST_F(WindowControlsEndToEndTest, BackspaceOnAPersonSaysWhatWentToTheTrashAndUndoesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(writeLibrary());
+    ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("photos")));
+    const QRect anna = place(QStringLiteral("cell"), QStringLiteral("tag-grid"));
+    ASSERT_TRUE(anna.isValid()) << "the tag grid shows no tag";
+    click(anna.center());
+    const QImage before = grabScreen(root + QStringLiteral("/before.png"));
+    key(QStringLiteral("BackSpace"));
+    ASSERT_TRUE(listing.readUntil(program, [&] { return !listing.bars.isEmpty(); })) << "no alert bar came";
+    const CommandListing::Bar bar = listing.bars.last();
+    EXPECT_EQ(bar.text, QStringLiteral("\"Anna\" and the name of 1 face went to the Trash."));
+    EXPECT_EQ(bar.button, QStringLiteral("Undo"));
+    // The bar shows where the program says its button is: the screen there is not as it was.
+    const QImage during = grabScreen(root + QStringLiteral("/bar.png"));
+    keepShot(during, QStringLiteral("person-to-trash-bar"));
+    int changed = 0, all = 0;
+    for (int y = bar.place.top(); y <= bar.place.bottom(); y += 2)
+        for (int x = bar.place.left(); x <= bar.place.right(); x += 2, ++all)
+            changed += before.pixel(x, y) == during.pixel(x, y) ? 0 : 1;
+    EXPECT_GT(changed * 2, all) << "the bar's Undo button is not on the screen";
+    click(bar.place.center());
+    // Anna's picture is back in the tag grid.
+    EXPECT_TRUE(Keyboard::waitFor([&] {
+        const QImage now = grabScreen();
+        int same = 0, cells = 0;
+        for (int y = anna.top() + 4; y < anna.bottom() - 4; y += 2)
+            for (int x = anna.left() + 4; x < anna.right() - 4; x += 2, ++cells)
+                same += now.pixel(x, y) == before.pixel(x, y) ? 1 : 0;
+        return same * 10 > cells * 9;
+    })) << "Undo did not bring the person back into the tag grid";
+    ASSERT_NO_FATAL_FAILURE(quit());
+    readLibrary([](ObjectManager &library) {
+        const TagPtr tag = library.tagForName(QStringLiteral("Anna"));
+        ASSERT_TRUE(tag) << "Anna stayed in the Trash";
+        EXPECT_FALSE(library.trash().containsObject(tag));
+        EXPECT_EQ(tag->boxes().count(), 1);
+    });
+}
+
 // The tag grid's left segment shows its pictures alone, the right one their names under them.
 TEST_F(WindowControlsEndToEndTest, TheTagTextSegmentsShowTheTagGridWithAndWithoutNames)
 {

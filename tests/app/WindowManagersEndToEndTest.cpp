@@ -4,8 +4,11 @@
 #include "CommandListing.h"
 #include "EndToEndFixture.h"
 
+#include <Box.h>
+
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
 
@@ -179,6 +182,80 @@ TEST_P(WindowManagersEndToEndTest, TheTagTextSwitchsToolTipStaysInTheWorkArea)
                                         << workArea.y() << " " << workArea.width() << "x" << workArea.height();
     EXPECT_FALSE(tip.contains(QPoint(button.center().x(), button.top() + 3))) << "the tip covers the pointer";
     keyboard->movePointer(button.center().x(), button.top() - 200);
+    keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+    quit();
+}
+
+// Making the main window smaller as a person does under each window manager (a drag on the frame's corner under
+// icewm, Alt and a right-button drag under openbox and xfwm4; without a window manager nothing but a request to the
+// X server, as a tool or script makes it): the window stops at its least size, which the window manager is told,
+// with its top-left corner where it was, so its title bar and menu bar stay in reach.
+TEST_P(WindowManagersEndToEndTest, ShrinkingTheWindowStopsAtItsLeastSizeWithItsTopLeftKept)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    ASSERT_NO_FATAL_FAILURE(start());
+    const XWindowProperties display(ownDisplay->name());
+    const quint32 id = XWindowProperties::window(mainWindow);
+    const QSize least(1000, 625);
+    EXPECT_EQ(display.leastSize(id), least) << "the window manager is not told the window's least size";
+    // The window manager may still be placing the window.
+    QRect before;
+    Keyboard::waitFor([&] {
+        const QRect now = display.geometry(id);
+        const bool still = !now.isEmpty() && now == before;
+        before = now;
+        QThread::msleep(200);
+        return still;
+    });
+    ASSERT_GT(before.width(), least.width());
+    ASSERT_GT(before.height(), least.height());
+    const QString manager = QLatin1String(GetParam());
+    const QPoint by(-600, -400);
+    if (manager == QLatin1String("none")) {
+        keyboard->send({QStringLiteral("windowsize"), mainWindow, QString::number(before.width() + by.x()),
+                        QString::number(before.height() + by.y())});
+    } else {
+        const bool frameCorner = manager == QLatin1String("icewm");
+        const QRect frame = display.frameGeometry(id);
+        const QPoint from = frameCorner ? frame.bottomRight() - QPoint(1, 1) : before.bottomRight() - QPoint(30, 30);
+        const QString button = frameCorner ? QStringLiteral("1") : QStringLiteral("3");
+        keyboard->movePointer(from.x(), from.y());
+        if (!frameCorner)
+            keyboard->send({QStringLiteral("keydown"), QStringLiteral("Alt_L")});
+        keyboard->send({QStringLiteral("mousedown"), button});
+        for (int step = 1; step <= 12; ++step) {
+            const QPoint at = from + by * step / 12;
+            keyboard->movePointer(at.x(), at.y());
+            QThread::msleep(60);
+        }
+        keyboard->send({QStringLiteral("mouseup"), button});
+        if (!frameCorner)
+            keyboard->send({QStringLiteral("keyup"), QStringLiteral("Alt_L")});
+    }
+    // The menu bar's strip along the window's top is drawn on the screen.
+    const auto menuBarShows = [&](const QImage &shot, const QRect &place) {
+        int lit = 0;
+        for (int x = std::max(place.left(), 0); x < std::min(place.right(), shot.width()); ++x)
+            for (int y = std::max(place.top() + 2, 0); y < std::min(place.top() + 18, shot.height()); ++y)
+                lit += qGray(shot.pixel(x, y)) > 60 ? 1 : 0;
+        return lit > place.width() / 2;
+    };
+    QRect after;
+    QImage shot;
+    const bool settled = Keyboard::waitFor([&] {
+        after = display.geometry(id);
+        if (after.size() != least || (after.topLeft() - before.topLeft()).manhattanLength() > 2)
+            return false;
+        shot = grabScreen(root + QStringLiteral("/shrunk.png"));
+        return !shot.isNull() && menuBarShows(shot, after);
+    });
+    if (shot.isNull())
+        shot = grabScreen(root + QStringLiteral("/shrunk.png"));
+    keepShot(shot, shotName(QStringLiteral("shrunk-to-least-size")));
+    EXPECT_TRUE(settled) << "the window went from " << before.x() << "," << before.y() << " " << before.width() << "x"
+                         << before.height() << " to " << after.x() << "," << after.y() << " " << after.width() << "x"
+                         << after.height() << "; wanted its top-left kept at " << least.width() << "x"
+                         << least.height() << ", its menu bar on the screen";
     keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
     quit();
 }
@@ -372,6 +449,82 @@ TEST_P(WindowManagersEndToEndTest, SheetsAndPanelsAfterAGuideStepTakeTheKeys)
         for (const TagPtr &tag : library.tags())
             zed = zed || tag->name() == QLatin1String("Zed");
         EXPECT_FALSE(zed) << "the sheet closed with Close Window made the tag";
+    });
+}
+
+// Naming the last face that waits for a name, the twentieth named face, on the face grid: one guide step comes
+// ("Type to name", which the naming brings), and once Continue has ended it the main window has the keys again: Ctrl+T
+// leaves the faces. (The step that suggests naming faces one photo at a time waits for faces to name.)
+TEST_P(WindowManagersEndToEndTest, NamingTheLastFaceBringsOneGuideStepAndGivesTheKeysBack)
+{
+    ASSERT_NO_FATAL_FAILURE(importColourLibrary({Colours[2]}));
+    double photoId = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        readLibrary([&](ObjectManager &library) { photoId = library.photos().allObjects().first()->objectId(); }));
+    // Twenty faces in a grid over the photo: nineteen named Anna, the last one waiting for a name.
+    QStringList rectangles;
+    for (int i = 0; i < 20; ++i)
+        rectangles << QStringLiteral("%1,%2,0.1,0.1").arg(0.02 + (i % 7) * 0.14).arg(0.05 + (i / 7) * 0.3);
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(KXLIBRARY_PROGRAM),
+               QStringList {QStringLiteral("faces"), package, QString::number(photoId, 'f', 0)} + rectangles);
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(changeLibrary([](ObjectManager &library) {
+        const PhotoPtr photo = library.photos().allObjects().first();
+        photo->setFaceDetected(true);
+        const TagPtr anna = Tag::create();
+        anna->setName(QStringLiteral("Anna"));
+        library.addTagToLibrary(anna);
+        const QList<BoxPtr> boxes = photo->boxes().allObjects();
+        ASSERT_EQ(boxes.size(), 20);
+        for (const BoxPtr &box : boxes.mid(1))
+            library.addBoxToTag(box, anna);
+    }));
+    {
+        // The guide is on, with every step seen but the two that naming faces brings.
+        platform::UserDefaults settings(root + QStringLiteral("/config/Corvane/Corvane.plist"));
+        settings.removeObjectForKey(QStringLiteral("EnableHandHolding"));
+        for (const char *seen : {"SeenGettingStarted", "Hand_FD", "Hand_TagV", "Hand_NewT", "Hand_SIT", "Hand_PV",
+                                 "Hand_CTBoxes", "Hand_TP"})
+            settings.setBool(true, QLatin1String(seen));
+        settings.setBool(false, QStringLiteral("Hand_TagM"));
+        settings.setBool(false, QStringLiteral("Hand_EncourageSIT"));
+        // A library this version made: the guide stays on for it.
+        settings.setObject(QStringLiteral("KX"), QStringLiteral("updated_now"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+    ASSERT_NO_FATAL_FAILURE(start());
+    keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
+    keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+    key(QStringLiteral("ctrl+t"));
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QLatin1String("Box Grid"));
+    // The one face the grid lists, named "Zed" as a new person.
+    key(QStringLiteral("ctrl+a"));
+    type(QStringLiteral("Zed"));
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    const QString step = waitForGuideStepWithKeys();
+    keepShot(grabScreen(root + QStringLiteral("/step.png")), shotName(QStringLiteral("step-after-last-face")));
+    ASSERT_FALSE(step.isEmpty()) << "no guide step came with the keys";
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(step); }))
+        << "Continue did not end the step";
+    // The keys are the main window's: Ctrl+T leaves the faces for the photos.
+    key(QStringLiteral("ctrl+t"));
+    const QString view = storedViewOnceItIs(QStringLiteral("Photo Grid"));
+    keepShot(grabScreen(root + QStringLiteral("/after.png")), shotName(QStringLiteral("keys-back-after-step")));
+    EXPECT_EQ(view, QLatin1String("Photo Grid")) << "Ctrl+T after the step did not reach the main window";
+    for (const QString &window : keyboard->visibleWindowsOf(program.processId()))
+        EXPECT_FALSE(isGuideStep(window)) << "a second guide step came";
+    keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
+    quit();
+    readLibrary([](ObjectManager &library) {
+        const TagPtr zed = library.tagForName(QStringLiteral("Zed"));
+        ASSERT_TRUE(zed) << "the last face was not named";
+        EXPECT_EQ(zed->boxes().count(), 1);
     });
 }
 

@@ -71,6 +71,34 @@ public:
         return rect;
     }
 
+    // Where the window is on the screen with the window manager's frame around it (the window itself where none
+    // frames it); empty when the window has gone.
+    QRect frameGeometry(quint32 window) const
+    {
+        for (int depth = 0; depth < 8; ++depth) {
+            xcb_query_tree_reply_t *tree
+                = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+            if (!tree)
+                return {};
+            const quint32 parent = tree->parent;
+            std::free(tree);
+            if (parent == m_root || parent == XCB_WINDOW_NONE)
+                break;
+            window = parent;
+        }
+        return geometry(window);
+    }
+
+    // The least size the window asks the window manager for (its WM_NORMAL_HINTS); empty when it asks for none.
+    QSize leastSize(quint32 window) const
+    {
+        // The hints: flags, x, y, width, height, min width, min height, ...; flag 16 marks the least size.
+        const QList<quint32> hints = values(window, "WM_NORMAL_HINTS", atom("WM_SIZE_HINTS"));
+        if (hints.size() < 7 || !(hints[0] & 16))
+            return {};
+        return QSize(int(hints[5]), int(hints[6]));
+    }
+
     // Whether the window is left out of every window manager's hands (override-redirect): no task bar lists it.
     bool bypassesWindowManager(quint32 window) const
     {
