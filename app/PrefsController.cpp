@@ -377,7 +377,9 @@ void PrefsController::centreWindow(platform::Window *window)
     // together with the title bar a window manager puts over the window: one as high as the main window's. The
     // window is kept on the screen as far as that allows; a window taller than the room below the menu bar
     // (larger fonts make it so) reaches past the screen's bottom rather than over the menu bar.
-    const platform::Window *main = platform::Application::shared().mainWindow();
+    const platform::Window *main = m_appCtrl && m_appCtrl->mainWindow()
+        ? static_cast<const platform::Window *>(m_appCtrl->mainWindow())
+        : platform::Application::shared().mainWindow();
     if (main && main != window && main->isVisible()) {
         const QRectF m = main->frame();
         const double titleBar = std::max(0, main->geometry().top() - main->frameGeometry().top());

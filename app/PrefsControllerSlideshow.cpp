@@ -168,6 +168,14 @@ void PrefsController::buildSlideshowSheet()
     connect(button_slideshowCustomizeCancel, &QPushButton::clicked, this, [this] { closeSlideshowCustomSheet(false); });
     // Escape and the close button are Cancel.
     connect(slideshowCustomizationSheet, &QDialog::rejected, this, [this] { textField_slideshowNameError->hide(); });
+    // Once it has gone, Preferences is in front with the keys again, as it was before the sheet came (without a
+    // window manager nobody else gives them back; with one, the keys may go to the window below).
+    connect(slideshowCustomizationSheet, &QDialog::finished, this, [this] {
+        if (!m_window->isVisible())
+            return;
+        m_window->raise();
+        m_window->makeKeyAndOrderFront();
+    });
     slideshowTransitionChanged();
 }
 
@@ -290,8 +298,9 @@ void PrefsController::showSlideshowCustomSheet(bool newEntry)
 
 void PrefsController::showTransitionSettings()
 {
-    showWindow();
+    // The pane first: the window is centred at the size it shows with.
     setPrefViewByIdentifier(ToolbarSlideshow, false);
+    showWindow();
     if (slideshowCustomizationSheet->isVisible()) {
         slideshowCustomizationSheet->raise();
         slideshowCustomizationSheet->activateWindow();

@@ -79,6 +79,9 @@ void Application::setMainWindow(Window *window)
 {
     if (m_mainWindow == window)
         return;
+    m_formerMainWindows.removeIf([window](const QPointer<Window> &former) { return !former || former == window; });
+    if (m_mainWindow)
+        m_formerMainWindows.prepend(m_mainWindow);
     m_mainWindow = window;
     emit mainWindowChanged(window);
 }
@@ -91,8 +94,19 @@ void Application::windowGoesAway(Window *window)
         m_keyWindow = nullptr;
         emit keyWindowChanged(nullptr);
     }
-    if (m_mainWindow == window)
-        setMainWindow(nullptr);
+    m_formerMainWindows.removeIf([window](const QPointer<Window> &former) { return !former || former == window; });
+    if (m_mainWindow != window)
+        return;
+    // Main again is the window that was main before it and is still on the screen (the library's window after
+    // Preferences, About or a guide step), as it is again once they are gone.
+    Window *next = nullptr;
+    for (const QPointer<Window> &former : std::as_const(m_formerMainWindows))
+        if (former && former->canBecomeMainWindow()) {
+            next = former;
+            break;
+        }
+    m_mainWindow = next;
+    emit mainWindowChanged(next);
 }
 
 } // namespace platform

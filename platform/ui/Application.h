@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -54,6 +55,9 @@ private:
 
     QPointer<Window> m_keyWindow;
     QPointer<Window> m_mainWindow;
+    // The windows that were main before the present one, the latest first: when the main window goes, the latest of
+    // them still on the screen is main again.
+    QList<QPointer<Window>> m_formerMainWindows;
     std::optional<bool> m_activeOverride;
     std::function<QPointF()> m_mouseProvider;
     const Event *m_currentEvent = nullptr;

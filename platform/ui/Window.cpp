@@ -11,6 +11,7 @@
 #include "WindowDrag.h"
 #include "WindowShadow.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -179,6 +180,9 @@ void focusOnceShown(QPointer<Window> window, int attemptsLeft)
     xcb_connection_t *connection = x11Connection();
     if (!connection || !window || !window->isVisible() || window->isActiveWindow() || !QGuiApplication::focusWindow()
         || !window->takesKeysOf(Application::shared().keyWindow()) || attemptsLeft <= 0)
+        return;
+    // A dialog opened over the window meanwhile has the keys: they are not taken back from it.
+    if (const QWidget *modal = QApplication::activeModalWidget(); modal && modal != window && modal->isVisible())
         return;
     const QWindow *handle = window->windowHandle();
     if (handle && viewable(connection, xcb_window_t(handle->winId()))) {

@@ -4,6 +4,7 @@
 // reads it: the states it asks for (full screen, left out of the task bar) and whether a window manager runs.
 #include <QByteArray>
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -120,6 +121,16 @@ public:
         if (area.size() >= 4)
             return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
         return geometry(m_root);
+    }
+
+    // The window manager's frame around the window, as it says (its "_NET_FRAME_EXTENTS": left, right, top, bottom);
+    // no margins where none says.
+    QMargins frameExtents(quint32 window) const
+    {
+        const QList<quint32> extents = values(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+        if (extents.size() < 4)
+            return {};
+        return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
     }
 
     // The process that says it owns the window ("_NET_WM_PID"); 0 when it says nothing.
