@@ -62,6 +62,7 @@ std::shared_ptr<FaceDescriptorModel> FaceDescriptorModel::load(const QString &fo
         return refuse(QStringLiteral("%1 is damaged: its SHA-256 is not the one recorded").arg(graphFile.fileName()));
 
     std::shared_ptr<FaceDescriptorModel> model(new FaceDescriptorModel);
+    model->m_digest = recorded[0].toLower();
     try {
         model->m_network->net = cv::dnn::readNetFromONNX(graph.constData(), size_t(graph.size()));
         model->m_network->net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);

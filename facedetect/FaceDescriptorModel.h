@@ -4,6 +4,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -40,6 +41,9 @@ public:
     // the chip is of another shape. Any thread (one chip at a time goes through the network).
     std::optional<Descriptor> describe(const cv::Mat &chip) const;
 
+    // The graph's SHA-256 as recorded beside it (hexadecimal): which network made a descriptor.
+    QByteArray digest() const { return m_digest; }
+
     static constexpr const char *Folder = "Recognition";
     static constexpr const char *GraphName = "FaceDescriptor.onnx";
     static constexpr const char *DigestName = "FaceDescriptor.sha256";
@@ -49,5 +53,6 @@ private:
     FaceDescriptorModel();
 
     std::unique_ptr<Network> m_network;
+    QByteArray m_digest;
     mutable std::mutex m_lock;
 };

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "FaceAligner.h"
+#include "FaceDescriptorModel.h"
+
+#include <opencv2/core/mat.hpp>
+
+#include <QByteArray>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Describes the faces of one photo as the program does: the picture decoded upright at a size where its smallest
+// face is large enough for a chip, each face aligned (FaceAligner) and run through the network.
+class FaceDescriber
+{
+public:
+    FaceDescriber(const FaceDescriptorModel &model, const FaceAligner &aligner);
+
+    // What made the descriptors: the network's SHA-256 and the alignment's version. Descriptors of another
+    // name are not comparable with these.
+    QByteArray name() const;
+
+    // One descriptor per face rectangle (unit coordinates of the photo as shown); none for a face that could not
+    // be described, and none at all when the picture cannot be read. Any thread.
+    std::vector<std::optional<FaceDescriptor>> describe(const QString &imagePath, int rotation,
+                                                        const std::vector<QRectF> &faces) const;
+    // The same in a picture already decoded upright (blue-green-red).
+    std::vector<std::optional<FaceDescriptor>> describeIn(const cv::Mat &upright, const std::vector<QRectF> &faces,
+                                                          int *eyesFound = nullptr) const;
+
+    // The longer side the picture is decoded at for these faces: a face's rectangle gets at least about
+    // FaceSidePixels pixels, within the bounds below.
+    static int decodeSide(const std::vector<QRectF> &faces);
+    static constexpr int FaceSidePixels = 110;
+    static constexpr int LeastSide = 640;
+    static constexpr int MostSide = 4096;
+    // Changes whenever the alignment places chips differently.
+    static constexpr int AlignmentVersion = 1;
+
+private:
+    const FaceDescriptorModel &m_model;
+    const FaceAligner &m_aligner;
+};
