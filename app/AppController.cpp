@@ -29,6 +29,7 @@
 #include "WorkerActivity.h"
 #include "WorkerLaunchSteps.h"
 
+#include <LibraryJournal.h>
 #include <Application.h>
 #include <ContactsArchive.h>
 #include <ContactsManager.h>
@@ -102,6 +103,9 @@ AppController::~AppController()
         platform::MainThread::cancelDelayedPerform(m_autosaveTimer);
     if (m_preloadTimer)
         platform::MainThread::cancelDelayedPerform(m_preloadTimer);
+    if (m_journalTimer)
+        platform::MainThread::cancelDelayedPerform(m_journalTimer);
+    m_journal.reset(); // what it was handed is written first
     m_observations.clear();
     m_undoObservation.reset();
     m_previewPane.reset();

@@ -46,6 +46,7 @@ class LaunchSteps;
 class ShareTrayCloser;
 class KXAlertBarController;
 class LibraryCounts;
+class LibraryJournal;
 class MainGrids;
 class ShareTray;
 class ShellSharingHooks;
@@ -309,6 +310,8 @@ public:
     bool autosavingLibrary() const { return m_autosavingLibrary; }
     void blockUntilAutosavingHasFinished();
     bool autosaveScheduled() const { return m_autosaveTimer != 0; }
+    // The library's change journal, while a library that may be written is open.
+    LibraryJournal *libraryJournal() const { return m_journal.get(); }
     void setArchiveWriterForTesting(ArchiveWriter writer) { m_writer = std::move(writer); }
     // The last failed write, empty after a save that wrote everything.
     QString lastSaveError() const { return m_lastSaveError; }
@@ -446,6 +449,10 @@ private:
     void finishOpening();
     void tellRenumberedRecords();
     void scheduleAutosave();
+    // The journal (see LibraryJournal) begins once the library is open, and takes its changes every
+    // LibraryJournal::kIntervalMs.
+    void startJournal();
+    void recordJournal();
     // One pass of a save: snapshots of what is due taken here, encoded and written on a worker while the event
     // loop turns. Answers the bits written, and sets those whose archive failed.
     quint32 savePass(quint32 due, bool libraryMayHaveChanged, bool panel, QStringList *failures, quint32 *failed);
@@ -543,6 +550,9 @@ private:
     bool m_saving = false;
     std::atomic<bool> m_autosavingLibrary {false};
     platform::Clock::TimerId m_autosaveTimer = 0;
+    std::unique_ptr<LibraryJournal> m_journal;
+    platform::Clock::TimerId m_journalTimer = 0;
+    QString m_journalErrorTold;
     platform::Clock::TimerId m_preloadTimer = 0;
     ArchiveWriter m_writer;
     QString m_lastSaveError;

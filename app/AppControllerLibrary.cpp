@@ -24,6 +24,7 @@
 #include <LibraryArchive.h>
 #include <LibraryFingerprint.h>
 #include <LibraryFolders.h>
+#include <LibraryJournal.h>
 #include <MUPhotoView.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
@@ -84,7 +85,10 @@ void AppController::initLibrary()
 
     // Without a library and without a copy left in Backup by an interrupted save, this is the first launch and
     // the library starts empty (the object manager is empty until something is read into it).
-    m_isFirstAppLaunch = !libraryExists && !backupExists;
+    // A library whose file was never written may still have its journal: it opens from that.
+    const bool journalExists
+        = !QDir(LibraryJournal::folder(dir)).entryList({QStringLiteral("*.journal")}, QDir::Files).isEmpty();
+    m_isFirstAppLaunch = !libraryExists && !backupExists && !journalExists;
     if (!m_isFirstAppLaunch) {
         if (defaults().stringForKey(QStringLiteral("updated_now")) != QLatin1String("KX"))
             defaults().setBool(false, QStringLiteral("EnableHandHolding"));
@@ -98,6 +102,8 @@ void AppController::initLibrary()
         opened = openLibraryFile(dir) || recoverFromUnreadableLibrary(m_libraryLoadError, backupExists);
     else if (backupExists)
         opened = openLibraryFile(backupFolder) || recoverFromUnreadableLibrary(m_libraryLoadError, false);
+    else if (journalExists)
+        opened = openLibraryFile(dir) || recoverFromUnreadableLibrary(m_libraryLoadError, false);
     else if (!keptCopies.isEmpty() || photoFiles > 0)
         opened = answerMissingLibrary(keptCopies, photoFiles);
     m_kvoRedrawEnabled = true;
@@ -111,6 +117,7 @@ void AppController::initLibrary()
     }
     m_mayWriteLibrary = true;
     tellUnmadeFolder();
+    startJournal();
     if (!m_libraryUnlocked.isEmpty())
         showAlertWithType(AlertType::LibraryNotLocked,
                           std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, m_libraryUnlocked}}));

@@ -20,6 +20,7 @@
 #include <KeyedArchiver.h>
 #include <LibraryArchive.h>
 #include <LibraryFolders.h>
+#include <LibraryJournal.h>
 #include <LibrarySnapshot.h>
 #include <LibraryStorage.h>
 #include <MainThread.h>
@@ -197,6 +198,53 @@ void AppController::scheduleAutosave()
     });
 }
 
+void AppController::startJournal()
+{
+    m_journal = std::make_unique<LibraryJournal>(libraryDir(), ObjectManager::sharedManager());
+    // What was read with its journal is written into the library file by the next autosave, and the journal's
+    // files then go.
+    if (m_journal->begin())
+        setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
+    if (const QStringList damaged = LibraryJournal::takeDamagedFound(); !damaged.isEmpty()) {
+        QStringList names;
+        for (const QString &path : damaged)
+            names << QFileInfo(path).fileName();
+        const QString text = tr("Some of the latest changes to the library could not be read: its journal %1 is "
+                                "damaged. The changes before the damage are kept; the file as it was is kept as %2.")
+                                 .arg(names.join(QStringLiteral(", ")), names.first() + QStringLiteral(".damaged"));
+        qWarning("Corvane: %s", qPrintable(text));
+        showAlertWithType(AlertType::LibraryRepaired,
+                          std::make_shared<AlertExtraInfo>(QVariantMap {{AlertKey::Message, text}}));
+    }
+    recordJournal();
+}
+
+void AppController::recordJournal()
+{
+    if (m_journalTimer)
+        platform::MainThread::cancelDelayedPerform(m_journalTimer);
+    m_journalTimer = 0;
+    if (!m_journal)
+        return;
+    m_journal->recordChanges();
+    // Said once for each new cause, as a failed save is; nothing while the disk takes the changes.
+    const QString error = m_journal->writeError();
+    if (error != m_journalErrorTold) {
+        m_journalErrorTold = error;
+        if (!error.isEmpty() && !m_unwritableToldAtOpen)
+            showAlertWithType(AlertType::SaveFailed,
+                              std::make_shared<AlertExtraInfo>(QVariantMap {
+                                  {AlertKey::Message,
+                                   tr("Your latest changes could not be written (%1). They are kept until the "
+                                      "disk takes them.")
+                                       .arg(error)}}));
+    }
+    m_journalTimer = platform::MainThread::performAfterDelay(LibraryJournal::kIntervalMs / 1000.0, [this] {
+        m_journalTimer = 0;
+        recordJournal();
+    });
+}
+
 bool AppController::saveArchives(quint32 mask, bool showSavingHUD)
 {
     if (m_autosaveTimer) {
@@ -304,8 +352,12 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
     // changing the library while the worker encodes the snapshot.
     std::shared_ptr<LibrarySnapshot> snapshot;
     const bool withLibrary = (due & LibraryArchiveBit) || libraryMayHaveChanged;
+    // What the journal holds up to this moment is in the snapshot: its files go once the snapshot is written.
+    std::optional<quint64> journalGeneration;
     if (withLibrary) {
         snapshot = ObjectManager::sharedManager().archiveSnapshot(ObjectManager::SnapshotRecords::Copies);
+        if (m_journal)
+            journalGeneration = m_journal->rotate();
         encoded.push_back({LibraryArchiveBit, QLatin1String(LibraryArchive::kLibraryFilename), {}});
     }
     QString error;
@@ -359,6 +411,8 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
         }
     });
 
+    if (journalGeneration && (passWritten & LibraryArchiveBit) && m_journal)
+        m_journal->archiveWritten(*journalGeneration);
     for (auto it = digests.cbegin(); it != digests.cend(); ++it)
         if (passWritten & it.key())
             m_archiveDigests.insert(it.key(), it.value());

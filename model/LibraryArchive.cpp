@@ -7,6 +7,9 @@
 #include "KeptCopy.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
+#include "LibraryChangeSet.h"
+#include "LibraryJournal.h"
+#include "LibrarySnapshot.h"
 #include "LibraryFolders.h"
 #include "MappedFile.h"
 #include "ObjectManager.h"
@@ -98,6 +101,13 @@ void syncFolder(const QString &folder)
     }
 }
 
+QByteArray emptyLibrary()
+{
+    auto empty = std::make_shared<LibrarySnapshot>();
+    empty->version = ObjectManager::buildNumber();
+    return platform::KeyedArchiver::archivedDataWithRootObject(empty);
+}
+
 } // namespace
 
 QString LibraryArchive::libraryFilePath(const QString &libraryDir)
@@ -116,6 +126,7 @@ void LibraryArchive::registerClasses()
         Event::registerCodableClass();
         KXDataDictionary::registerCodingClasses();
         platform::registerCodableClass<ObjectManagerCoding>(QStringLiteral("ObjectManager"));
+        LibraryChangeSet::registerCodableClass();
     });
 }
 
@@ -148,6 +159,8 @@ bool LibraryArchive::save(const QString &libraryDir, QString *error)
         return false;
     }
     syncFolder(libraryDir);
+    // The library as it was read with its journal is in the file now.
+    LibraryJournal::removeFiles(libraryDir);
     return true;
 }
 
@@ -208,18 +221,26 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
         const std::lock_guard lock(keptCopiesLock());
         keptCopies().remove(path); // said of an earlier load
     }
-    if (!QFileInfo::exists(path))
+    // What changed since the file was written, laid over it as it is read.
+    const LibraryJournal::Found journal = LibraryJournal::read(libraryDir, mode == LoadMode::Open);
+    const bool fileExists = QFileInfo::exists(path);
+    if (!fileExists && !journal.overlay)
         return LoadResult::NoLibrary;
     platform::MappedFile file;
     QString reason;
-    if (!file.open(path, &reason)) {
+    if (fileExists && !file.open(path, &reason)) {
         if (error)
             *error = reason;
         return LoadResult::Failed;
     }
     reached(LoadProgress::Parsing);
-    platform::KeyedUnarchiver unarchiver(file);
+    // A library whose file was never written holds what its journal holds, on top of an empty library.
+    const std::unique_ptr<platform::KeyedUnarchiver> reader = fileExists
+        ? std::make_unique<platform::KeyedUnarchiver>(file)
+        : std::make_unique<platform::KeyedUnarchiver>(emptyLibrary());
+    platform::KeyedUnarchiver &unarchiver = *reader;
     file.close(); // the unarchiver keeps what it needs; the text need not stay while records are made
+    ObjectManager::sharedManager().setReadOverlay(journal.overlay);
     reached(LoadProgress::MakingRecords);
     if (progress)
         countRecordsMade(unarchiver, progress->m_recordsMade, progress->m_recordsExpected);

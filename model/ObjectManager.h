@@ -34,6 +34,7 @@
 class FacePictureCache;
 class IPhotoPhoto;
 class LibraryChangeJournal;
+class LibraryReadOverlay;
 class TagNameIndex;
 class IPhotoRoll;
 class KXDataDictionary;
@@ -237,6 +238,9 @@ public:
     // While set, reading a library changes none of its files: renumbered records leave their files under the
     // names they have, no face image is made and no thumbnail store rebuilt. For tools that only show a library.
     void setReadLeavesFilesAlone(bool alone) { m_readLeavesFilesAlone = alone; }
+    // The changes the next read lays over the archive it reads (the change journal's, see LibraryReadOverlay);
+    // the read lets go of them.
+    void setReadOverlay(std::shared_ptr<LibraryReadOverlay> overlay) { m_readOverlay = std::move(overlay); }
 
     // After an archive is read: enters every record in the id map, resolves the records' identifiers and
     // raises the identifier counter above every identifier in use. A record whose identifier is no identifier,
@@ -450,6 +454,7 @@ private:
     Renumbering m_renumbering;
     ReadRepairs m_readRepairs;
     bool m_readLeavesFilesAlone = false;
+    std::shared_ptr<LibraryReadOverlay> m_readOverlay;
     // The renumbered records by their former identifiers, for look-ups once the read has ended (archives read
     // after the library name records by identifier).
     QHash<double, RecordPtr> m_formerIdentifiers;

@@ -7,6 +7,7 @@
 #include "KXException.h"
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
+#include "LibraryReadOverlay.h"
 #include "LibraryShellHooks.h"
 #include "LibrarySnapshot.h"
 #include "MainThread.h"
@@ -239,15 +240,28 @@ void ObjectManager::initWithCoder(platform::KeyedUnarchiver &coder)
     m_silentMode = false;
     // A counter that is no identifier (negative, fractional, or too large to count on) is taken as absent: the
     // read then starts it above the largest identifier in use.
-    const double objectCount = coder.decodeDouble(kObjectCount);
-    setObjectCount(isRecordIdentifier(objectCount) ? objectCount : 0.0);
+    double objectCount = coder.decodeDouble(kObjectCount);
     m_eventColor = coder.decodeInt32(kEventColor);
+    // The journal's changes are read as records of this build, whatever build wrote the archive under them.
+    const std::shared_ptr<LibraryReadOverlay> overlay = std::exchange(m_readOverlay, nullptr);
+    if (overlay) {
+        const int version = std::exchange(m_archiveVersion, buildNumber());
+        overlay->decode();
+        m_archiveVersion = version;
+        if (overlay->objectCount() && isRecordIdentifier(objectCount))
+            objectCount = std::max(objectCount, *overlay->objectCount());
+        if (overlay->eventColor())
+            m_eventColor = *overlay->eventColor();
+        m_readOverlay = overlay;
+    }
+    setObjectCount(isRecordIdentifier(objectCount) ? objectCount : 0.0);
 
     if (m_archiveVersion < ARCHIVE_VERSION_2)
         decodeOldLayout(coder);
     else
         decodeCurrentLayout(coder);
 
+    m_readOverlay.reset();
     if (announce)
         for (const QString &key : keys)
             didChangeValueForKey(key);
@@ -269,11 +283,17 @@ ObjectManager::BoxesBeingAdded ObjectManager::decodeRecordCollections(platform::
     auto boxes = std::make_shared<BoxList>();
     // What is left out is counted: the file it came from is then kept as it was, and the user told.
     platform::KeyedUnarchiver::Unread unread;
+    const auto overlaid = [overlay = m_readOverlay.get()](LibraryReadOverlay::List list, auto records) {
+        if (overlay)
+            overlay->apply(list, records);
+        return records;
+    };
     {
-        WorkBeside photosAdded([this, photos = coder.decodeArrayOfObjects<Photo>(kPhotos, &unread)]() mutable {
-            addAllRead(m_photos, photos, PhotosCollection);
-        });
-        *boxes = coder.decodeArrayOfObjects<Box>(kBoxes, &unread);
+        WorkBeside photosAdded(
+            [this, photos = overlaid(LibraryReadOverlay::Photos, coder.decodeArrayOfObjects<Photo>(kPhotos, &unread))]() mutable {
+                addAllRead(m_photos, photos, PhotosCollection);
+            });
+        *boxes = overlaid(LibraryReadOverlay::Boxes, coder.decodeArrayOfObjects<Box>(kBoxes, &unread));
         photosAdded.wait();
     }
     PhotoSearchIndex::photosChanged();
@@ -281,17 +301,17 @@ ObjectManager::BoxesBeingAdded ObjectManager::decodeRecordCollections(platform::
         BoxList added = *boxes; // shares the members: the list itself stays
         addAllRead(m_boxes, added, BoxesCollection);
     });
-    for (TagPtr &tag : coder.decodeArrayOfObjects<Tag>(kTags, &unread)) {
+    for (TagPtr &tag : overlaid(LibraryReadOverlay::Tags, coder.decodeArrayOfObjects<Tag>(kTags, &unread))) {
         if (tag && !isRecordIdentifier(tag->objectId()))
             m_readAside[TagsCollection].append(std::move(tag));
         else
             m_tags.append(std::move(tag));
     }
-    auto groups = coder.decodeArrayOfObjects<Group>(kGroups, &unread);
+    auto groups = overlaid(LibraryReadOverlay::Groups, coder.decodeArrayOfObjects<Group>(kGroups, &unread));
     addAllRead(m_groups, groups, GroupsCollection);
-    auto events = coder.decodeArrayOfObjects<Event>(kEvents, &unread);
+    auto events = overlaid(LibraryReadOverlay::Events, coder.decodeArrayOfObjects<Event>(kEvents, &unread));
     addAllRead(m_events, events, EventsCollection);
-    auto trash = coder.decodeArrayOfObjects<Record>(kTrash, &unread);
+    auto trash = overlaid(LibraryReadOverlay::Trash, coder.decodeArrayOfObjects<Record>(kTrash, &unread));
     addAllRead(m_trash, trash, TrashCollection);
     m_readRepairs.unreadableLists += unread.lists;
     m_readRepairs.unreadableRecords += unread.members;

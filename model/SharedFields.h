@@ -37,15 +37,21 @@ public:
     {
         if (m_block.use_count() != 1) {
             const quint32 place = m_block->place.load(std::memory_order_relaxed);
+            const quint32 writes = m_block->writes;
             m_block = std::make_shared<Block>(std::as_const(m_block->fields));
+            m_block->writes = writes;
             if (place != kNoPlace)
                 DetachedPlaces::shared().note(place);
         } else {
             // Pairs with the release of a holder that let go on another thread: its last reads come first.
             std::atomic_thread_fence(std::memory_order_acquire);
         }
+        ++m_block->writes;
         return m_block->fields;
     }
+    // How often the fields were written (wrapping): a reader that remembers it knows whether they changed
+    // since, without holding the block. Read on the record's own thread.
+    quint32 writeCount() const { return m_block->writes; }
     // The block as it is now, for a holder.
     std::shared_ptr<const T> share() const { return std::shared_ptr<const T>(m_block, &m_block->fields); }
     // The same for a list that keeps the block at this place until the record lets go of it.
@@ -80,6 +86,7 @@ private:
         // Beside the counts, which a list that takes the block touches anyway. Not archived, and never read
         // on a holder's thread.
         mutable std::atomic<quint32> place {kNoPlace};
+        quint32 writes = 0;
         T fields;
     };
 

@@ -32,6 +32,8 @@ public:
     { }
 
     qsizetype count() const { return m_count; }
+    // The chunks themselves: a chunk that two snapshots share holds the same fields in both.
+    const std::vector<ChunkPtr> &chunks() const { return m_chunks; }
     qsizetype size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
 

@@ -44,3 +44,4 @@ void benchThumbnailReads(const QString &dir, int storeSize, int reads);
 int benchLibraryArchive(const QString &dir, int photos, int boxes, int tags);
 int benchSaveLibrary(const QString &dir, int photos, int boxes, int tags);
 int benchOpenLibrary(const QString &dir);
+int benchJournalEdits(const QString &dir, int edits);

@@ -5,6 +5,7 @@
 #include "LibraryArchive.h"
 #include "LibraryFingerprint.h"
 #include "LibraryFolders.h"
+#include "LibraryJournal.h"
 #include "ObjectManager.h"
 #include "PropertyList.h"
 
@@ -212,6 +213,59 @@ int benchOpenLibrary(const QString &dir)
     return 0;
 }
 
+// Child process: open the library, then make `edits` edits as a user makes them one by one (a face named, a photo
+// rated, a photo turned), each handed to the journal and waited for until it is on the disk, as the program
+// does within its interval. Reports the seconds per edit, the journal's bytes per edit, and the photos read.
+// The journal's files stay for the next open to replay.
+int benchJournalEdits(const QString &dir, int edits)
+{
+    LibraryFolders::setLibraryDir(dir);
+    QString error;
+    if (LibraryArchive::load(dir, &error) != LibraryArchive::LoadResult::Loaded) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.isEmpty() ? QStringLiteral("no library") : error));
+        return 1;
+    }
+    ObjectManager &manager = ObjectManager::sharedManager();
+    manager.prepareArchiveSnapshot();
+    const ObjectManager::PhotoList photos = manager.photos().allObjects();
+    const ObjectManager::BoxList boxes = manager.boxes().allObjects();
+    const ObjectManager::TagList tags = manager.tags();
+    if (photos.isEmpty() || boxes.isEmpty() || tags.isEmpty())
+        return 1;
+    LibraryJournal journal(dir, manager);
+    journal.begin();
+    const Timing timing = timeWork([&] {
+        for (int i = 0; i < edits; ++i) {
+            // Spread over the library, as a user's edits over a day are.
+            const qsizetype at = (qsizetype(i) * 7919) % boxes.size();
+            switch (i % 3) {
+            case 0:
+                manager.addBoxToTag(boxes[at], tags[(i / 3) % tags.size()]);
+                break;
+            case 1:
+                photos[at % photos.size()]->setRating(i % 6);
+                break;
+            default:
+                photos[at % photos.size()]->setRotation((i % 4) * 90);
+                break;
+            }
+            journal.recordChanges();
+            if (!journal.flush()) {
+                std::fprintf(stderr, "%s\n", qPrintable(journal.writeError()));
+                return;
+            }
+        }
+    });
+    if (!journal.writeError().isEmpty())
+        return 1;
+    std::printf("%f %f %lld %f %f\n", timing.wall / edits, peakMegabytes(), qlonglong(manager.photos().count()),
+                timing.cpu / edits, double(journal.bytesWritten()) / edits);
+    // Left to the process's exit, as the program leaves a million records (seconds of freeing otherwise).
+    ObjectManager::leaveSharedManagerToProcessExit();
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 // Every phase runs in a process of its own (the build and save, the open, libplist's parse and write), so that
 // each one's peak memory is its own and no two large libraries are in memory at once. A phase that fails makes
 // the benchmark fail.
@@ -246,6 +300,25 @@ int benchLibraryArchive(const QString &dir, int photoCount, int boxCount, int ta
     std::fflush(stdout);
     if (open.count != photoCount)
         return failed("open", QStringLiteral("%1 photos read of %2").arg(open.count).arg(photoCount));
+
+    // The journal: edits one by one on the disk, then an open that replays them.
+    constexpr int kJournalEdits = 10000;
+    const ChildReport edits = runChild({QStringLiteral("journal"), dir, QString::number(kJournalEdits)});
+    if (!edits.ok)
+        return failed("journal", edits.error);
+    std::printf("bytes per edit (%d photos): %.0f\n", photoCount, edits.extra);
+    std::printf("ms per edit on disk (%d photos): %.3f\n", photoCount, edits.timing.wall * 1000.0);
+    std::fflush(stdout);
+    readThrough(path);
+    const ChildReport replay = runChild({QStringLiteral("open"), dir});
+    if (!replay.ok)
+        return failed("open with the journal", replay.error);
+    std::printf("open with %d changes to replay (%d photos) s: %.2f\n", kJournalEdits, photoCount,
+                replay.timing.wall);
+    std::printf("  (%.2f s cpu, peak memory %.0f MB, %lld photos read)\n", replay.timing.cpu, replay.peak,
+                qlonglong(replay.count));
+    std::fflush(stdout);
+    LibraryJournal::removeFiles(dir);
 
     if (fileSize > kLargestForLibplist) {
         std::printf("  libplist left out: its tree of a %s file would not fit in memory (and it counts a "

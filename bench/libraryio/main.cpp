@@ -38,7 +38,8 @@ QString loadAverage()
 // libraryio_bench [thumbnails|library|all] [scale]
 // scale 1.0 is the full size: a store of 100,000 thumbnails, a library of 100,000 photos, 300,000 boxes and
 // 2,000 tags; scale 10 is a library of a million photos.
-// The children: "save DIR PHOTOS BOXES TAGS" builds a library and saves it, "open DIR" opens a saved one.
+// The children: "save DIR PHOTOS BOXES TAGS" builds a library and saves it, "open DIR" opens a saved one (with
+// whatever its journal holds), "journal DIR EDITS" makes edits one by one through the journal.
 // With LIBRARYIO_KEEP set the folder stays, so that "libraryio_bench open DIR" can run again alone, under a
 // profiler. The exit status is 1 when any phase failed.
 int main(int argc, char **argv)
@@ -48,6 +49,8 @@ int main(int argc, char **argv)
     const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("all");
     if (what == QLatin1String("open") && argc > 2)
         return benchOpenLibrary(QString::fromLocal8Bit(argv[2]));
+    if (what == QLatin1String("journal") && argc > 3)
+        return benchJournalEdits(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     if (what == QLatin1String("save") && argc > 5)
         return benchSaveLibrary(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                                 std::atoi(argv[5]));

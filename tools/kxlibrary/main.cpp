@@ -8,8 +8,10 @@
 //   kxlibrary iphoto DIR ALBUMDATA.xml
 //   kxlibrary dump DIR
 //   kxlibrary save DIR
+//   kxlibrary churn DIR PICTURE FROM SEED   (edits until killed; see LibraryChurn.h)
 #include "ToolUsage.h"
 
+#include "LibraryChurn.h"
 #include "LibraryDump.h"
 
 #include "DirectoryParser.h"
@@ -167,7 +169,7 @@ int iphoto(const QString &dir, const QString &albumData)
 
 int main(int argc, char **argv)
 {
-    if (const int answered = answerUsage(argc, argv, "kxlibrary create|import|faces|iphoto|dump|save DIR [...]");
+    if (const int answered = answerUsage(argc, argv, "kxlibrary create|import|faces|iphoto|dump|save|churn DIR [...]");
         answered >= 0)
         return answered;
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -175,7 +177,7 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
-        return fail(QStringLiteral("usage: kxlibrary create|import|faces|iphoto|dump|save DIR [...]"));
+        return fail(QStringLiteral("usage: kxlibrary create|import|faces|iphoto|dump|save|churn DIR [...]"));
     const QString command = args[0];
     // What each command needs besides the library, said before anything is read.
     static const QHash<QString, std::pair<int, const char *>> needs {
@@ -184,7 +186,8 @@ int main(int argc, char **argv)
         {QStringLiteral("faces"), {4, "PHOTO-ID x,y,w,h ..."}},
         {QStringLiteral("iphoto"), {3, "ALBUMDATA.xml"}},
         {QStringLiteral("dump"), {2, ""}},
-        {QStringLiteral("save"), {2, ""}}};
+        {QStringLiteral("save"), {2, ""}},
+        {QStringLiteral("churn"), {5, "PICTURE FROM SEED"}}};
     const auto need = needs.constFind(command);
     if (need == needs.cend())
         return fail(QStringLiteral("unknown command %1; the commands are create, import, faces, iphoto, dump and save")
@@ -207,6 +210,11 @@ int main(int argc, char **argv)
         if (!openLibrary(dir, false, &error))
             return fail(error);
         return save(dir);
+    }
+    if (command == QLatin1String("churn")) {
+        if (!openLibrary(dir, false, &error))
+            return fail(error);
+        return churnLibrary(dir, args[2], args[3].toLongLong(), args[4].toUInt());
     }
     const bool dump = command == QLatin1String("dump");
     if (!openLibrary(dir, true, &error, dump ? LibraryArchive::LoadMode::Inspect : LibraryArchive::LoadMode::Open))

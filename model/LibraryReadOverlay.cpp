@@ -1,0 +1,56 @@
+#include "LibraryReadOverlay.h"
+
+#include "LibraryChangeSet.h"
+
+#include <algorithm>
+
+qsizetype LibraryReadOverlay::decode()
+{
+    if (m_decoded)
+        return 0;
+    m_decoded = true;
+    qsizetype taken = 0;
+    for (const QByteArray &entry : std::as_const(m_entries)) {
+        const auto changes = LibraryChangeSet::fromArchived(entry);
+        if (!changes) {
+            qWarning("Corvane: a change of the library's journal could not be read; the changes after it are left out");
+            break;
+        }
+        fold(*changes);
+        ++taken;
+    }
+    m_entries.clear();
+    return taken;
+}
+
+void LibraryReadOverlay::fold(const LibraryChangeSet &changes)
+{
+    m_decoded = true;
+    for (const RecordPtr &record : changes.readRecords)
+        m_records.insert(record->objectId(), record);
+    const auto members = [this](List list, const QList<double> &joined, const QList<double> &left) {
+        for (double id : joined) {
+            m_removed[list].remove(id);
+            if (!m_members[list].contains(id)) {
+                m_members[list].insert(id);
+                m_added[list].append(id);
+            }
+        }
+        for (double id : left) {
+            m_members[list].remove(id);
+            m_removed[list].insert(id);
+        }
+    };
+    members(Photos, changes.photos, changes.photosRemoved);
+    members(Boxes, changes.boxes, changes.boxesRemoved);
+    if (changes.tagOrder)
+        m_order[Tags] = changes.tagOrder;
+    if (changes.groupOrder)
+        m_order[Groups] = changes.groupOrder;
+    if (changes.eventOrder)
+        m_order[Events] = changes.eventOrder;
+    if (changes.trashOrder)
+        m_order[Trash] = changes.trashOrder;
+    m_objectCount = std::max(m_objectCount.value_or(0.0), changes.objectCount);
+    m_eventColor = changes.eventColor;
+}

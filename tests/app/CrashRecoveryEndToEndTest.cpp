@@ -1,0 +1,178 @@
+// What a person does in the real program is on the disk a moment later: the program is crashed (SIGSEGV, as a
+// fault in it would) a few seconds after an e-mail typed in the tag editor, a name given in place, a box drawn or a
+// rating, and the next start has it. Keys and the pointer go through xdotool.
+#include "CommandListing.h"
+#include "EndToEndFixture.h"
+
+#include <Box.h>
+#include <KXSinglePhotoView.h>
+#include <LibraryJournal.h>
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+
+#include <csignal>
+
+using namespace e2e;
+
+class CrashRecoveryEndToEndTest : public OwnDisplayTest
+{
+protected:
+    void key(const QString &name) const { keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name}); }
+    void type(const QString &text) const
+    {
+        keyboard->send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+    }
+
+    // All the journal's files hold, one after the other.
+    QByteArray journal() const
+    {
+        QByteArray bytes;
+        QDirIterator files(LibraryJournal::folder(package), {QStringLiteral("*.journal")}, QDir::Files);
+        QStringList paths;
+        while (files.hasNext())
+            paths << files.next();
+        paths.sort();
+        for (const QString &path : paths) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                bytes += file.readAll();
+        }
+        return bytes;
+    }
+
+    // Crashes the program once its journal holds `marker` beyond what it held before the action, or five seconds
+    // after the action, whichever comes first. Answers how long the journal took; -1 when it did not take it.
+    qint64 crashAfter(QProcess &program, qsizetype before, const QByteArray &marker)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 took = -1;
+        while (clock.elapsed() < 5000) {
+            if (journal().mid(before).contains(marker)) {
+                took = clock.elapsed();
+                break;
+            }
+            QThread::msleep(20);
+        }
+        ::kill(pid_t(program.processId()), SIGSEGV);
+        program.waitForFinished(60000);
+        return took;
+    }
+
+    // The next start, and a quit: what it read is in the library file it saves.
+    void startAgainAndQuit()
+    {
+        QProcess again;
+        const QString window = startAndFocus(again, *keyboard);
+        ASSERT_FALSE(window.isEmpty()) << "the program did not start again after the crash";
+        // A quit as a logout asks for it (the crash reporter's window may have the keys).
+        ::kill(pid_t(again.processId()), SIGTERM);
+        ASSERT_TRUE(again.waitForFinished(60000));
+        ASSERT_EQ(again.exitCode(), 0);
+        EXPECT_TRUE(journal().isEmpty()) << "the quit's save left the journal's files";
+    }
+
+    QString startOn(QProcess &program, const QStringList &arguments)
+    {
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(CORVANE_PROGRAM), arguments);
+        if (!program.waitForStarted())
+            return {};
+        const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
+        if (!window.isEmpty())
+            keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        return window;
+    }
+};
+
+TEST_F(CrashRecoveryEndToEndTest, AnEMailTypedInTheTagEditorIsThereAfterACrash)
+{
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    ASSERT_NO_FATAL_FAILURE(changeLibrary([](ObjectManager &library) {
+        const TagPtr astrid = Tag::create();
+        astrid->setName(QStringLiteral("Astrid"));
+        library.addTagToLibrary(astrid);
+    }));
+    QProcess program;
+    ASSERT_FALSE(startOn(program, {QStringLiteral("--show"), QStringLiteral("tag-editor:Astrid")}).isEmpty());
+    const QString editor = keyboard->findWindow(QStringLiteral("^Tag Editor$"));
+    ASSERT_FALSE(editor.isEmpty()) << "the tag editor did not show";
+    keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), editor});
+    const qsizetype before = journal().size();
+    // From the name past the groups to the e-mail, then past the mobile to the person box, where Return is the
+    // editor's OK.
+    key(QStringLiteral("Tab"));
+    key(QStringLiteral("Tab"));
+    type(QStringLiteral("astrid@example.org"));
+    key(QStringLiteral("Tab"));
+    key(QStringLiteral("Tab"));
+    grabScreen(root + QStringLiteral("/tag-editor.png"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(editor); }))
+        << "the tag editor did not close";
+    const qint64 took = crashAfter(program, before, "astrid@example.org");
+    EXPECT_GE(took, 0) << "the e-mail was not in the journal five seconds after OK";
+    std::printf("the e-mail was in the journal %lld ms after OK\n", qlonglong(took));
+    ASSERT_NO_FATAL_FAILURE(startAgainAndQuit());
+    readLibrary([](ObjectManager &library) {
+        const TagPtr astrid = library.tagForName(QStringLiteral("Astrid"));
+        ASSERT_TRUE(astrid);
+        EXPECT_EQ(astrid->emails(), QStringList {QStringLiteral("astrid@example.org")});
+    });
+}
+
+TEST_F(CrashRecoveryEndToEndTest, ANameGivenInPlaceIsThereAfterACrash)
+{
+    ASSERT_NO_FATAL_FAILURE(importFaces());
+    QProcess program;
+    ASSERT_FALSE(startOn(program, {}).isEmpty()) << "the main window did not show";
+    key(QStringLiteral("ctrl+t"));
+    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Box Grid")), QStringLiteral("Box Grid"));
+    key(QStringLiteral("ctrl+a"));
+    const qsizetype before = journal().size();
+    type(QStringLiteral("Eileen Park"));
+    key(QStringLiteral("Return"));
+    EXPECT_GE(crashAfter(program, before, "Eileen Park"), 0) << "the name was not in the journal five seconds after";
+    ASSERT_NO_FATAL_FAILURE(startAgainAndQuit());
+    readLibrary([](ObjectManager &library) {
+        QStringList names;
+        for (const BoxPtr &box : library.boxes())
+            names << (box->tag() ? box->tag()->name() : QString());
+        EXPECT_EQ(names, QStringList {QStringLiteral("Eileen Park")});
+    });
+}
+
+TEST_F(CrashRecoveryEndToEndTest, ABoxDrawnAndARatingAreThereAfterACrash)
+{
+    ASSERT_NO_FATAL_FAILURE(importColourLibrary({QColor(40, 90, 200)}));
+    QProcess program;
+    CommandListing listing;
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands:photo")});
+    ASSERT_TRUE(program.waitForStarted() && listing.readToEnd(program));
+    const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
+    ASSERT_FALSE(window.isEmpty());
+    keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    const QRect view = listing.cells.value(QStringLiteral("photo"));
+    ASSERT_FALSE(view.isEmpty()) << "the single view did not show";
+    const QRect photo
+        = KXSinglePhotoView::photoRectForFrame(view.size(), 640.0 / 480.0, 0).toRect().translated(view.topLeft());
+    qsizetype before = journal().size();
+    const QRect drawn(photo.topLeft() + QPoint(photo.width() / 5, photo.height() / 4), QSize(100, 100));
+    keyboard->drag(drawn.topLeft(), drawn.bottomRight() + QPoint(1, 1));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return journal().mid(before).contains("<key>Boxes</key>"); }))
+        << "the box drawn did not reach the journal";
+    before = journal().size();
+    key(QStringLiteral("ctrl+2"));
+    EXPECT_GE(crashAfter(program, before, "<key>Rating</key>"), 0) << "the rating was not in the journal";
+    ASSERT_NO_FATAL_FAILURE(startAgainAndQuit());
+    readLibrary([](ObjectManager &library) {
+        ASSERT_EQ(library.photos().count(), 1);
+        const PhotoPtr only = *library.photos().begin();
+        EXPECT_EQ(only->rating(), 2);
+        EXPECT_EQ(only->boxes().count(), 1) << "the box drawn is not there";
+    });
+}

@@ -1,0 +1,203 @@
+// The library tool edits a library without a window, through the model, the journal and the save the program
+// uses, and is killed with SIGKILL at random moments, again and again: inside saves, right after edits, a
+// moment or seconds after its start. Every next start must find every edit made at least two seconds before the
+// kill, nothing twice, and read without repairs. CORVANE_CRASH_SEED repeats a run; CORVANE_CRASH_KILLS sets
+// how many kills (a release is checked with thousands).
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+struct Edit
+{
+    qint64 number;
+    QString slot;
+    QString value;
+    qint64 readAt; // on the test's clock: the edit was made before
+};
+
+// One run of the tool, from its start to its kill.
+struct ToolRun
+{
+    QHash<QString, QString> state;
+    QHash<QString, int> imports;
+    QStringList problems;
+    QList<Edit> edits;
+    qint64 killedAt = 0;
+    bool ready = false;
+};
+
+class Tool
+{
+public:
+    explicit Tool(const QStringList &arguments) { m_process.start(QStringLiteral(KXLIBRARY_PROGRAM), arguments); }
+    ~Tool()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    // The next line, waiting up to `ms`; empty when none came.
+    QString line(int ms)
+    {
+        if (!m_process.canReadLine())
+            m_process.waitForReadyRead(ms);
+        return m_process.canReadLine() ? QString::fromUtf8(m_process.readLine()).trimmed() : QString();
+    }
+    void kill()
+    {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(30000);
+    }
+    QStringList rest()
+    {
+        QStringList lines;
+        for (const QByteArray &line : m_process.readAllStandardOutput().split('\n'))
+            if (!line.trimmed().isEmpty())
+                lines << QString::fromUtf8(line).trimmed();
+        return lines;
+    }
+    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+};
+
+int fromEnvironment(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariable(name).toInt(&ok);
+    return ok ? value : fallback;
+}
+
+// What a start found, checked against the run before it: each slot holds the value of the last edit made two
+// seconds or more before the kill, or of an edit after it; a slot no such edit touched, what the run before
+// found or one of its edits.
+void check(const ToolRun &before, const ToolRun &now, int kill)
+{
+    SCOPED_TRACE(QStringLiteral("the start after kill %1").arg(kill).toStdString());
+    EXPECT_TRUE(now.problems.isEmpty()) << now.problems.join('\n').toStdString();
+    const qint64 old = before.killedAt - 2000;
+    QHash<QString, QSet<QString>> allowed;
+    QSet<QString> oldImports, imports;
+    for (const Edit &edit : before.edits) {
+        if (edit.slot == QLatin1String("import")) {
+            (edit.readAt <= old ? oldImports : imports).insert(edit.value);
+            continue;
+        }
+        if (edit.readAt <= old)
+            allowed[edit.slot] = {edit.value};
+        else
+            allowed[edit.slot].insert(edit.value);
+    }
+    for (auto it = now.state.cbegin(); it != now.state.cend(); ++it) {
+        QSet<QString> values = allowed.value(it.key());
+        bool oldEdit = false;
+        for (const Edit &edit : before.edits)
+            oldEdit = oldEdit || (edit.slot == it.key() && edit.readAt <= old);
+        if (!oldEdit)
+            values.insert(before.state.value(it.key()));
+        EXPECT_TRUE(values.contains(it.value()))
+            << it.key().toStdString() << " is " << it.value().toStdString() << ", expected one of "
+            << QStringList(values.cbegin(), values.cend()).join(' ').toStdString();
+    }
+    for (const QString &import : oldImports)
+        EXPECT_EQ(now.imports.value(import), 1) << import.toStdString() << " made before the kill is not there once";
+    for (auto it = now.imports.cbegin(); it != now.imports.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " is there " << it.value() << " times";
+}
+
+TEST(LibraryKillTest, EveryEditTwoSecondsBeforeAKillIsThereAtTheNextStartOnce)
+{
+    const int seed = fromEnvironment("CORVANE_CRASH_SEED", int(QDateTime::currentMSecsSinceEpoch() % 1000000));
+    const int kills = fromEnvironment("CORVANE_CRASH_KILLS", 200);
+    std::printf("library kill test: seed %d, %d kills (CORVANE_CRASH_SEED=%d repeats it)\n", seed, kills, seed);
+    std::fflush(stdout);
+    std::mt19937 rng {quint32(seed)};
+    const QString root = testsupport::makeTempDir(QStringLiteral("kills"));
+    const QString dir = root + QStringLiteral("/Corvane Library.vrklib");
+    const QString picture = root + QStringLiteral("/picture.jpg");
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture, "JPG"));
+
+    QElapsedTimer clock;
+    clock.start();
+    ToolRun before;
+    qint64 next = 0;
+    int insideSaves = 0, late = 0;
+    for (int kill = 0; kill <= kills; ++kill) {
+        Tool tool({QStringLiteral("churn"), dir, picture, QString::number(next), QString::number(rng())});
+        ToolRun run;
+        for (QString line; !run.ready && (!(line = tool.line(60000)).isEmpty() || tool.running());) {
+            if (line == QLatin1String("ready"))
+                run.ready = true;
+            else if (line.startsWith(QLatin1String("state ")))
+                run.state.insert(line.section(' ', 1, 1), line.section(' ', 2));
+            else if (line.startsWith(QLatin1String("import ")))
+                run.imports.insert(line.section(' ', 1, 1), line.section(' ', 2).toInt());
+            else if (line.startsWith(QLatin1String("problem ")))
+                run.problems << line;
+        }
+        ASSERT_TRUE(run.ready) << "the tool did not start after kill " << kill << ": "
+                               << tool.errors().toStdString();
+        if (kill > 0)
+            check(before, run, kill);
+        if (kill == kills)
+            break;
+
+        // Where this kill falls: inside a save, a moment after the start, or seconds into the edits.
+        const int how = int(rng() % 10);
+        const bool inSave = how < 2;
+        const qint64 wait = how < 7 ? qint64(30 + rng() % 900) : qint64(2100 + rng() % 1400);
+        const qint64 start = clock.elapsed();
+        qint64 saveSeen = -1;
+        const auto take = [&](const QString &line) {
+            if (line.startsWith(QLatin1String("edit ")))
+                run.edits.append({line.section(' ', 1, 1).toLongLong(), line.section(' ', 2, 2), line.section(' ', 3),
+                                  clock.elapsed()});
+            else if (line == QLatin1String("save begin") && saveSeen < 0 && run.edits.size() > 3)
+                saveSeen = clock.elapsed();
+        };
+        for (;;) {
+            const qint64 now = clock.elapsed();
+            if (inSave ? (saveSeen >= 0 && now >= saveSeen + qint64(rng() % 20)) || now - start > 6000
+                       : now - start >= wait)
+                break;
+            const QString line = tool.line(5);
+            if (!line.isEmpty())
+                take(line);
+            ASSERT_TRUE(tool.running()) << "the tool ended by itself: " << tool.errors().toStdString();
+        }
+        run.killedAt = clock.elapsed();
+        tool.kill();
+        // Lines it wrote before the kill but that were not read yet were made at the kill at the latest.
+        for (const QString &line : tool.rest())
+            take(line);
+        insideSaves += inSave && saveSeen >= 0 ? 1 : 0;
+        late += wait >= 2100 && !inSave ? 1 : 0;
+        if (!run.edits.isEmpty())
+            next = run.edits.last().number + 1;
+        before = run;
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    std::printf("library kill test: %d kills, %d inside a save, %d seconds into the edits, %lld edits\n", kills,
+                insideSaves, late, qlonglong(next));
+}
+
+} // namespace
