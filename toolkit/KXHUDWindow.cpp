@@ -220,7 +220,10 @@ platform::FieldEditor *KXHUDWindow::fieldEditor(bool create, platform::View *obj
     if (dynamic_cast<platform::TokenField *>(object)) {
         platform::FieldEditor *standard = platform::FieldEditor::forWindow(this);
         if (standard && standard->lineEdit())
-            standard->lineEdit()->setStyleSheet(QStringLiteral("QLineEdit { color: white; }"));
+            // Light text on the dark field the token field draws, whatever look the editor had before.
+            standard->lineEdit()->setStyleSheet(
+                QStringLiteral("QLineEdit { color: white; background: rgb(43, 43, 43); border: none;"
+                               " selection-color: white; selection-background-color: rgb(90, 90, 90); }"));
         return standard;
     }
     if (!create || m_fieldEditor) {

@@ -34,6 +34,7 @@ namespace {
 
 const QString ABImageUpdateKey = QStringLiteral("KXPrefABImageUpdateIndex");
 constexpr int IconAreaHeight = 160;
+constexpr int PanelHeight = 600;
 
 platform::UserDefaults &defaults()
 {
@@ -46,7 +47,7 @@ TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagG
     : m_mainWindow(mainWindow)
     , m_tagGrid(tagGrid)
     , m_links(links ? links : &m_noLinks)
-    , m_window(new TagSheetWindow(QSizeF(440, 600), tr("Tag Editor"), true))
+    , m_window(new TagSheetWindow(QSizeF(440, PanelHeight), tr("Tag Editor"), true))
     , m_form(new TagDetailsForm(TagDetailsForm::EditorFields))
     , m_scrollView(new platform::ScrollView(QRectF(0, 0, 420, IconAreaHeight)))
     , m_iconView(new KXFlippedView(QRectF(0, 0, 420, IconAreaHeight)))
@@ -55,6 +56,8 @@ TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagG
 {
     m_window->setDelegate(this);
     m_window->addCloseWidget();
+    // An automatic-sharing hint makes the panel taller rather than crush the address and the note.
+    m_window->setFitsBody(true, PanelHeight);
     auto *column = new QVBoxLayout(m_window->body());
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_form);

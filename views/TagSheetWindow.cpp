@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int Margin = 10;
@@ -73,9 +75,10 @@ void TagSheetWindow::layoutBody()
     }
 }
 
-void TagSheetWindow::setFitsBody(bool on)
+void TagSheetWindow::setFitsBody(bool on, double leastHeight)
 {
     m_fitsBody = on;
+    m_leastHeight = leastHeight;
     if (on)
         fitToBody();
 }
@@ -88,7 +91,7 @@ void TagSheetWindow::fitToBody()
     const int width = m_body->width();
     const int bodyHeight
         = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-    const double height = (displayTitle() ? TitlebarHeight : 0) + 2 * Margin + bodyHeight;
+    const double height = std::max(m_leastHeight, (displayTitle() ? TitlebarHeight : 0) + 2 * Margin + bodyHeight);
     const QRectF old = frame();
     if (qFuzzyCompare(old.height(), height))
         return;

@@ -32,8 +32,8 @@ public:
     // Clicks the enabled default button; false when there is none.
     bool pressDefaultButton();
     // With `on`, the panel's height follows what its body's layout asks for, now and whenever it changes (a
-    // hint shown or hidden), with its top edge kept.
-    void setFitsBody(bool on);
+    // hint shown or hidden), with its top edge kept, and never less than `leastHeight`.
+    void setFitsBody(bool on, double leastHeight = 0);
     void fitToBody();
     // A light line around the panel's edge, inside it.
     void setDrawsFrame(bool on);
@@ -61,5 +61,6 @@ private:
     QList<Placed> m_placed;
     QPointer<platform::Button> m_defaultButton;
     bool m_fitsBody = false;
+    double m_leastHeight = 0;
     std::function<void()> m_closeAction;
 };
