@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -480,7 +481,9 @@ bool LibraryJournal::writePending()
 {
     const QString dir = folder(m_libraryDir);
     if (m_fd < 0) {
-        QDir().mkpath(dir);
+        // A folder made here is on the disk only once the package's folder is synced too.
+        if (!QFileInfo::exists(dir) && QDir().mkpath(dir))
+            syncJournalFolder(m_libraryDir);
         const QString path = QDir(dir).absoluteFilePath(journalFileName(m_fdGeneration));
         m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (m_fd < 0) {

@@ -1,11 +1,13 @@
 // The library tool edits a library without a window, through the model, the journal and the save the program
 // uses, and is killed with SIGKILL at random moments, again and again: inside saves, right after edits, a
-// moment or seconds after its start. Every next start must find every edit made at least two seconds before the
-// kill, nothing twice, and read without repairs. CORVANE_CRASH_SEED repeats a run; CORVANE_CRASH_KILLS sets
-// how many kills (a release is checked with thousands).
+// moment or seconds after its start; in the power-cut test the package is then built again from what was synced
+// alone (see PowerCutLayer.c). Every next start must find every edit made at least two seconds before the kill,
+// nothing twice, and read without repairs. CORVANE_CRASH_SEED repeats a run; CORVANE_CRASH_KILLS and
+// CORVANE_POWER_CUTS set how many kills and cuts (a release is checked with thousands).
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
@@ -15,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,7 +46,17 @@ struct ToolRun
 class Tool
 {
 public:
-    explicit Tool(const QStringList &arguments) { m_process.start(QStringLiteral(KXLIBRARY_PROGRAM), arguments); }
+    // With a shadow folder, the tool runs over the power-cut layer, which keeps there what was synced.
+    Tool(const QStringList &arguments, const QString &shadow)
+    {
+        if (!shadow.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(POWERCUT_LAYER));
+            environment.insert(QStringLiteral("CORVANE_POWERCUT_SHADOW"), shadow);
+            m_process.setProcessEnvironment(environment);
+        }
+        m_process.start(QStringLiteral(KXLIBRARY_PROGRAM), arguments);
+    }
     ~Tool()
     {
         if (m_process.state() != QProcess::NotRunning) {
@@ -76,6 +90,75 @@ public:
 private:
     QProcess m_process;
 };
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+}
+
+// Before a run over the power-cut layer: everything in the package counts as synced.
+bool everythingSynced(const QString &dir, const QString &shadow)
+{
+    QDir(shadow).removeRecursively();
+    QDir().mkpath(shadow);
+    const std::function<bool(const QString &)> keep = [&](const QString &folder) {
+        QFile listing(QStringLiteral("%1/d-%2").arg(shadow).arg(inodeOf(folder)));
+        if (!listing.open(QIODevice::WriteOnly))
+            return false;
+        for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot
+                                                                 | QDir::Hidden | QDir::System)) {
+            if (entry.isSymLink())
+                continue;
+            listing.write(QStringLiteral("%1\t%2\t%3\n")
+                              .arg(entry.fileName())
+                              .arg(inodeOf(entry.absoluteFilePath()))
+                              .arg(entry.isDir() ? 'D' : 'F')
+                              .toUtf8());
+            if (entry.isDir() ? !keep(entry.absoluteFilePath())
+                              : !QFile::copy(entry.absoluteFilePath(),
+                                             QStringLiteral("%1/f-%2").arg(shadow).arg(inodeOf(entry.absoluteFilePath()))))
+                return false;
+        }
+        return true;
+    };
+    return keep(dir);
+}
+
+// After a cut: the package as the disk would have it, built from what was synced alone.
+bool onlyWhatWasSynced(const QString &dir, const QString &shadow)
+{
+    const QString rebuilt = dir + QStringLiteral(".rebuilt");
+    QDir(rebuilt).removeRecursively();
+    const std::function<bool(const QString &, const QString &)> build = [&](const QString &listingName,
+                                                                          const QString &into) {
+        if (!QDir().mkpath(into))
+            return false;
+        QFile listing(shadow + u'/' + listingName);
+        if (!listing.open(QIODevice::ReadOnly))
+            return true; // a folder made and never synced: it holds nothing that survives
+        for (const QByteArray &line : listing.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.split('\t');
+            if (parts.size() != 3)
+                continue;
+            const QString name = QString::fromUtf8(parts[0]), target = into + u'/' + name;
+            if (parts[2] == "D") {
+                if (!build("d-" + QString::fromUtf8(parts[1]), target))
+                    return false;
+                continue;
+            }
+            const QString contents = shadow + QStringLiteral("/f-") + QString::fromUtf8(parts[1]);
+            QFile file(target);
+            if (QFileInfo::exists(contents) ? !QFile::copy(contents, target) : !file.open(QIODevice::WriteOnly))
+                return false;
+        }
+        return true;
+    };
+    const QString root = QStringLiteral("d-%1").arg(inodeOf(dir));
+    if (!build(root, rebuilt))
+        return false;
+    return QDir(dir).removeRecursively() && QDir().rename(rebuilt, dir);
+}
 
 int fromEnvironment(const char *name, int fallback)
 {
@@ -121,11 +204,12 @@ void check(const ToolRun &before, const ToolRun &now, int kill)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " is there " << it.value() << " times";
 }
 
-TEST(LibraryKillTest, EveryEditTwoSecondsBeforeAKillIsThereAtTheNextStartOnce)
+// The tool killed again and again; with power cuts, the package is then built again from what was synced alone.
+void killAgainAndAgain(int kills, bool powerCuts)
 {
+    const char *what = powerCuts ? "power cut test" : "library kill test";
     const int seed = fromEnvironment("CORVANE_CRASH_SEED", int(QDateTime::currentMSecsSinceEpoch() % 1000000));
-    const int kills = fromEnvironment("CORVANE_CRASH_KILLS", 200);
-    std::printf("library kill test: seed %d, %d kills (CORVANE_CRASH_SEED=%d repeats it)\n", seed, kills, seed);
+    std::printf("%s: seed %d, %d kills (CORVANE_CRASH_SEED=%d repeats it)\n", what, seed, kills, seed);
     std::fflush(stdout);
     std::mt19937 rng {quint32(seed)};
     const QString root = testsupport::makeTempDir(QStringLiteral("kills"));
@@ -134,6 +218,8 @@ TEST(LibraryKillTest, EveryEditTwoSecondsBeforeAKillIsThereAtTheNextStartOnce)
     QImage image(32, 24, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     ASSERT_TRUE(image.save(picture, "JPG"));
+    const QString shadow = root + QStringLiteral("/synced");
+    QDir().mkpath(dir);
 
     QElapsedTimer clock;
     clock.start();
@@ -141,7 +227,11 @@ TEST(LibraryKillTest, EveryEditTwoSecondsBeforeAKillIsThereAtTheNextStartOnce)
     qint64 next = 0;
     int insideSaves = 0, late = 0;
     for (int kill = 0; kill <= kills; ++kill) {
-        Tool tool({QStringLiteral("churn"), dir, picture, QString::number(next), QString::number(rng())});
+        if (powerCuts) {
+            ASSERT_TRUE(everythingSynced(dir, shadow));
+        }
+        Tool tool({QStringLiteral("churn"), dir, picture, QString::number(next), QString::number(rng())},
+                  powerCuts ? shadow : QString());
         ToolRun run;
         for (QString line; !run.ready && (!(line = tool.line(60000)).isEmpty() || tool.running());) {
             if (line == QLatin1String("ready"))
@@ -185,6 +275,9 @@ TEST(LibraryKillTest, EveryEditTwoSecondsBeforeAKillIsThereAtTheNextStartOnce)
         }
         run.killedAt = clock.elapsed();
         tool.kill();
+        if (powerCuts) {
+            ASSERT_TRUE(onlyWhatWasSynced(dir, shadow));
+        }
         // Lines it wrote before the kill but that were not read yet were made at the kill at the latest.
         for (const QString &line : tool.rest())
             take(line);
@@ -196,8 +289,19 @@ TEST(LibraryKillTest, EveryEditTwoSecondsBeforeAKillIsThereAtTheNextStartOnce)
         if (::testing::Test::HasFailure())
             break;
     }
-    std::printf("library kill test: %d kills, %d inside a save, %d seconds into the edits, %lld edits\n", kills,
+    std::printf("%s: %d kills, %d inside a save, %d seconds into the edits, %lld edits\n", what, kills,
                 insideSaves, late, qlonglong(next));
+}
+
+TEST(LibraryKillTest, EveryEditTwoSecondsBeforeAKillIsThereAtTheNextStartOnce)
+{
+    killAgainAndAgain(fromEnvironment("CORVANE_CRASH_KILLS", 200), false);
+}
+
+// What was not synced is dropped at each cut: file contents since their last fsync, names since their folder's.
+TEST(LibraryKillTest, EveryEditTwoSecondsBeforeAPowerCutIsThereAtTheNextStartOnce)
+{
+    killAgainAndAgain(fromEnvironment("CORVANE_POWER_CUTS", 50), true);
 }
 
 } // namespace
