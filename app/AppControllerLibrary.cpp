@@ -3,6 +3,7 @@
 #include "AppController.h"
 #include "LaunchSteps.h"
 
+#include "IPhotoSynchronisationDriver.h"
 #include "LibraryCounts.h"
 
 #include "LibraryLoadingIndicator.h"
@@ -336,6 +337,12 @@ void AppController::finishOpening()
     else
         toggleTrashMode();
     makeMissingThumbnails(); // in the order of the grid, now filled
+    // Settings that were lost or refused leave the choice unset. With no iPhoto library to follow, the library is
+    // the program's own: it is kept as such rather than synchronised with nothing, which iPhoto's check refuses at
+    // every start.
+    if (!defaults().objectForKey(QStringLiteral("KXManaged")).isValid()
+        && !QFileInfo::exists(IPhotoSynchronisationDriver::iPhotoAlbumDataPath()))
+        defaults().setBool(true, QStringLiteral("KXManaged"));
     if (!defaults().boolForKey(QStringLiteral("KXManaged")))
         m_launchSteps->startIPhotoSynchronisation();
     else if (library.photos().isEmpty())
