@@ -27,6 +27,12 @@ inline const QString SharingUnableToConnect = QStringLiteral("KXAlertSpecificTyp
 inline const QString SharingNotice = QStringLiteral("KXAlertSpecificTypeSharingNotice");
 // The files an import did not take and why, its text under AlertKey::Message.
 inline const QString FilesNotImported = QStringLiteral("KXAlertSpecificTypeFilesNotImported");
+// Files of an import that the library held already, and nothing else left out: said, not as a failure. Its text
+// under AlertKey::Message.
+inline const QString FilesInLibrary = QStringLiteral("KXAlertSpecificTypeFilesInLibrary");
+// Files of an import whose photos are in the trash, with a button that puts them back; its text under
+// AlertKey::Message, the photos' identifiers under AlertKey::PhotoIds.
+inline const QString FilesInTrash = QStringLiteral("KXAlertSpecificTypeFilesInTrash");
 // A save that failed: which file and why, its text under AlertKey::Message.
 inline const QString SaveFailed = QStringLiteral("KXAlertSpecificTypeSaveFailed");
 // A library whose changes cannot be kept (its disk read-only or full), its text under AlertKey::Message.
@@ -45,6 +51,7 @@ inline const QString NumberOfDetectedFaces = QStringLiteral("KXAlertNumberOfDete
 inline const QString TotalNumberOfPhotosToShare = QStringLiteral("KXAlertTotalNumberOfPhotosToShareKey");
 inline const QString PhotosToBeShared = QStringLiteral("KXAlertPhotosToBeShared");
 inline const QString Message = QStringLiteral("KXAlertMessageKey");
+inline const QString PhotoIds = QStringLiteral("KXAlertPhotoIdsKey");
 } // namespace AlertKey
 
 // The caller's extra information of an alert. It is shared, not copied: a worker keeps it and reads the

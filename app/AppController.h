@@ -433,6 +433,8 @@ private:
     // Makes in the background the thumbnails that the opened library's photos lack.
     void makeMissingThumbnails();
     void userUndidLastAction();
+    // The import's "Put Back": the photos of these identifiers that are still in the trash go back to the library.
+    void putBackPhotos(const QVariantList &photoIds);
     void setupAnimation(KXAnimation *animation, KXAlertBar *bar, bool opening);
     bool openLibraryFile(const QString &folder);
     // The photos' order as the user chose it.

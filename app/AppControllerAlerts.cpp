@@ -6,6 +6,7 @@
 #include "MainTabView.h"
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
+#include "MenuCommands.h"
 
 #include <KXAlertBar.h>
 #include <KXAlertBarController.h>
@@ -17,6 +18,7 @@
 #include <MainThread.h>
 #include <NotificationCenter.h>
 #include <ObjectManager.h>
+#include <Photo.h>
 #include <UndoManager.h>
 
 #include <QCoreApplication>
@@ -80,6 +82,11 @@ const AlertRow AlertRows[] = {
     {AlertType::SaveFailed, KXAlertBarView::Failure, nullptr, nullptr, false, 10.0, Ignore::Never, true,
      Placement::InsertWhenShowing},
     {AlertType::FilesNotImported, KXAlertBarView::Failure, nullptr, nullptr, false, 10.0, Ignore::Never, true,
+     Placement::InsertWhenShowing},
+    {AlertType::FilesInLibrary, KXAlertBarView::Success, nullptr, nullptr, false, 10.0, Ignore::Never, true,
+     Placement::InsertWhenShowing},
+    // Long enough to be read and answered.
+    {AlertType::FilesInTrash, KXAlertBarView::Success, nullptr, "Put Back", false, 20.0, Ignore::Never, true,
      Placement::InsertWhenShowing},
     // Said once, when the library is opened: long enough to be read in full.
     {AlertType::LibraryRepaired, KXAlertBarView::Failure, nullptr, nullptr, false, 30.0, Ignore::Never, true,
@@ -166,6 +173,7 @@ void AppController::showAlertWithType(const QString &type, std::shared_ptr<Alert
         const auto detecting = recordOf(current).extraInfo;
         view->setText(foundFacesText(detecting ? detecting->value(AlertKey::NumberOfDetectedFaces).toLongLong() : 0));
     } else if (type == AlertType::SharingNotice || type == AlertType::SaveFailed || type == AlertType::FilesNotImported
+               || type == AlertType::FilesInLibrary || type == AlertType::FilesInTrash
                || type == AlertType::LibraryRepaired || type == AlertType::LibraryNotWritable
                || type == AlertType::LibraryNotLocked || type == AlertType::TrashTagsUndo) {
         view->setText(extraUserInfo ? extraUserInfo->value(AlertKey::Message).toString() : QString());
@@ -292,7 +300,27 @@ void AppController::buttonOneWasPressedForAlertBar(KXAlertBar *bar)
         if (const auto sharing = queuedAlertWithSpecificType(AlertType::SharingPhotos))
             m_alertBarController->removeAlertBarFromQueue(sharing);
         m_services.sharing->clearManualShareQueue();
+    } else if (record.type == AlertType::FilesInTrash) {
+        if (const auto shown = queuedAlertWithSpecificType(AlertType::FilesInTrash))
+            m_alertBarController->removeAlertBarFromQueue(shown);
+        putBackPhotos(record.extraInfo ? record.extraInfo->value(AlertKey::PhotoIds).toList() : QVariantList());
     }
+}
+
+void AppController::putBackPhotos(const QVariantList &photoIds)
+{
+    // Those still in the trash: one may have been put back or deleted meanwhile.
+    ObjectManager &library = ObjectManager::sharedManager();
+    ObjectManager::PhotoList photos;
+    for (const RecordPtr &record : library.trash())
+        if (const auto photo = std::dynamic_pointer_cast<Photo>(record);
+            photo && photoIds.contains(QVariant(photo->objectId())))
+            photos.append(photo);
+    if (photos.isEmpty())
+        return;
+    library.removePhotosFromTrash(photos);
+    if (library.trash().isEmpty() && viewSwitch().isTrash() && m_menuCommands)
+        m_menuCommands->menuItemTrash({});
 }
 
 void AppController::alertBarWillOpen(KXAlertBar *bar)

@@ -223,9 +223,23 @@ public:
         // The files that did not come in, and why, in a bar; the whole account to the steps that launched the
         // import (--import prints it).
         if (!report.complete() && !quitting) {
-            auto extra = std::make_shared<AlertExtraInfo>();
-            extra->setValue(AlertKey::Message, report.alertText());
-            c.showAlertWithType(AlertType::FilesNotImported, extra);
+            if (report.leftOutBesidesTrash()) {
+                auto extra = std::make_shared<AlertExtraInfo>();
+                extra->setValue(AlertKey::Message, report.alertText());
+                c.showAlertWithType(report.onlyAlreadyInLibrary() ? AlertType::FilesInLibrary
+                                                                  : AlertType::FilesNotImported,
+                                    extra);
+            }
+            // A file whose photo is in the trash: the photo can be put back.
+            if (const QList<double> trashed = report.photosInTrash(); !trashed.isEmpty()) {
+                auto extra = std::make_shared<AlertExtraInfo>();
+                extra->setValue(AlertKey::Message, report.trashText());
+                QVariantList ids;
+                for (const double id : trashed)
+                    ids.append(id);
+                extra->setValue(AlertKey::PhotoIds, ids);
+                c.showAlertWithType(AlertType::FilesInTrash, extra);
+            }
         }
         if (c.m_launchSteps)
             c.m_launchSteps->importEnded(report);

@@ -39,6 +39,8 @@ struct ImportDriver::PreparedPhoto
 {
     PhotoPtr photo;
     QString problem;
+    // The photo in the trash whose file this is (the reason is then ImportReport::inTrashReason()).
+    double trashedPhotoId = 0;
 };
 
 namespace {
@@ -80,55 +82,79 @@ QString fileKey(const QString &path)
 class KnownFiles
 {
 public:
+    // A file's photo: none (0) for a file new to the library, else the photo's identifier, and whether it is in
+    // the trash.
+    struct Known
+    {
+        double photoId = 0;
+        bool trashed = false;
+        bool known = false;
+    };
+
     // The aliases are read on the calling thread.
     static KnownFiles ofLibrary()
     {
-        const QStringList aliases = MainThread::performAndWait([] {
-            QStringList paths;
+        struct Alias
+        {
+            QString path;
+            double photoId;
+            bool trashed;
+        };
+        const QList<Alias> aliases = MainThread::performAndWait([] {
+            QList<Alias> paths;
             const ObjectManager &library = ObjectManager::sharedManager();
             for (const PhotoPtr &photo : library.photos())
-                paths.append(photo->aliasImagePath());
+                paths.append({photo->aliasImagePath(), photo->objectId(), false});
             for (const RecordPtr &record : library.trash())
                 if (const auto photo = std::dynamic_pointer_cast<Photo>(record))
-                    paths.append(photo->aliasImagePath());
+                    paths.append({photo->aliasImagePath(), photo->objectId(), true});
             return paths;
         });
         KnownFiles known;
-        for (const QString &alias : aliases) {
-            if (const auto target = AliasFile::resolve(alias, AliasFile::Search::None))
-                known.m_keys.insert(fileKey(*target));
-            if (const auto record = AliasFile::read(alias); record && record->inode != 0)
-                known.m_recorded.insert(fileKey(record->device, record->inode), *record);
+        for (const Alias &alias : aliases) {
+            const Known photo {alias.photoId, alias.trashed, true};
+            if (const auto target = AliasFile::resolve(alias.path, AliasFile::Search::None))
+                known.m_keys.insert(fileKey(*target), photo);
+            if (const auto record = AliasFile::read(alias.path); record && record->inode != 0)
+                known.m_recorded.insert(fileKey(record->device, record->inode), {*record, photo});
         }
         return known;
     }
 
-    // Whether the file is known; a file that is not is known from now on.
-    bool checkAndAdd(const QString &path)
+    // Whether the file is known, and as which photo; a file that is not is known from now on (as a file of this
+    // import, of no photo yet).
+    Known checkAndAdd(const QString &path)
     {
         struct stat st;
         if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
-            return !addKey(QFileInfo(path).absoluteFilePath());
+            return add(QFileInfo(path).absoluteFilePath());
         const QString key = fileKey(quint64(st.st_dev), quint64(st.st_ino));
         const auto recorded = m_recorded.constFind(key);
         if (recorded != m_recorded.cend()
-            && AliasFile::isRecordedFile(*recorded, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-                                         qint64(st.st_mtim.tv_sec), QFileInfo(path).fileName()))
-            return true;
-        return !addKey(key);
+            && AliasFile::isRecordedFile(recorded->record, quint64(st.st_dev), quint64(st.st_ino),
+                                         qint64(st.st_size), qint64(st.st_mtim.tv_sec), QFileInfo(path).fileName()))
+            return recorded->photo;
+        return add(key);
     }
 
 private:
-    // Answers whether the key was new.
-    bool addKey(const QString &key)
+    // What the key was known as before, or that it was not.
+    Known add(const QString &key)
     {
-        const qsizetype before = m_keys.size();
-        m_keys.insert(key);
-        return m_keys.size() != before;
+        const auto found = m_keys.constFind(key);
+        if (found != m_keys.cend())
+            return *found;
+        m_keys.insert(key, {0, false, true});
+        return {};
     }
 
-    QSet<QString> m_keys;
-    QHash<QString, AliasFile::Record> m_recorded;
+    struct Recorded
+    {
+        AliasFile::Record record;
+        Known photo;
+    };
+    QHash<QString, Known> m_keys;
+    QHash<QString, Recorded> m_recorded;
 };
 
 std::shared_future<PreparedPhoto> alreadyPrepared(const PreparedPhoto &prepared)
@@ -413,8 +439,11 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added)
         for (; nextToPrepare < count && nextToPrepare < index + window; ++nextToPrepare) {
             int unused = 0;
             const QString file = pathAt(nextToPrepare, &unused);
-            if (!file.isEmpty() && present.checkAndAdd(file)) {
-                ahead.append({alreadyPrepared({nullptr, ImportReport::alreadyInLibraryReason()})});
+            if (const KnownFiles::Known known = file.isEmpty() ? KnownFiles::Known() : present.checkAndAdd(file);
+                known.known) {
+                ahead.append({alreadyPrepared(
+                    known.trashed ? PreparedPhoto {nullptr, ImportReport::inTrashReason(), known.photoId}
+                                  : PreparedPhoto {nullptr, ImportReport::alreadyInLibraryReason()})});
                 continue;
             }
             auto task = std::make_shared<std::packaged_task<PreparedPhoto()>>([file] { return preparePhoto(file); });
@@ -443,7 +472,7 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added)
         });
         if (!problem.isEmpty()) {
             QMutexLocker locker(&m_queueLock);
-            m_notImported.append({path, problem});
+            m_notImported.append({path, problem, prepared.trashedPhotoId});
         }
         progress.itemFinished();
         cancelled = bar->cancelled() || m_threads.stopping();

@@ -82,6 +82,49 @@ int ImportReport::alreadyInLibrary() const
                              [&](const NotImported &file) { return file.reason == reason; }));
 }
 
+QString ImportReport::inTrashReason()
+{
+    return QCoreApplication::translate("ImportReport", "in the Trash");
+}
+
+QList<double> ImportReport::photosInTrash() const
+{
+    QList<double> photos;
+    for (const NotImported &file : notImported)
+        if (file.trashedPhotoId != 0 && !photos.contains(file.trashedPhotoId))
+            photos.append(file.trashedPhotoId);
+    return photos;
+}
+
+QString ImportReport::trashText() const
+{
+    QList<NotImported> files;
+    for (const NotImported &file : notImported)
+        if (file.trashedPhotoId != 0)
+            files.append(file);
+    if (files.size() == 1)
+        return QCoreApplication::translate("ImportReport", "%1 is a photo in the Trash.")
+            .arg(shortened(nameOf(files.first()), LongestNameInAlert));
+    return QCoreApplication::translate("ImportReport", "%1 files are photos in the Trash.")
+        .arg(files.size());
+}
+
+bool ImportReport::leftOutBesidesTrash() const
+{
+    return !notKept.isEmpty()
+        || std::any_of(notImported.begin(), notImported.end(),
+                       [](const NotImported &file) { return file.trashedPhotoId == 0; });
+}
+
+bool ImportReport::onlyAlreadyInLibrary() const
+{
+    const QString reason = alreadyInLibraryReason();
+    return notKept.isEmpty() && alreadyInLibrary() > 0
+        && std::all_of(notImported.begin(), notImported.end(), [&](const NotImported &file) {
+               return file.reason == reason || file.trashedPhotoId != 0;
+           });
+}
+
 QString ImportReport::alertText() const
 {
     // The files that were in the library already are only counted.
@@ -91,8 +134,9 @@ QString ImportReport::alertText() const
         : QCoreApplication::translate("ImportReport", "%1 files were already in the library and are not added again.")
               .arg(already);
     QList<NotImported> others;
+    // Files whose photos are in the trash have a bar of their own.
     for (const NotImported &file : notImported + notKept)
-        if (file.reason != alreadyInLibraryReason())
+        if (file.reason != alreadyInLibraryReason() && file.trashedPhotoId == 0)
             others.append(file);
     if (others.isEmpty())
         return alreadyText;

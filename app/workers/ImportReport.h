@@ -12,6 +12,8 @@ public:
     {
         QString path;
         QString reason;
+        // The photo in the trash that has this file (the reason is then inTrashReason()), else 0.
+        double trashedPhotoId = 0;
     };
 
     int imported = 0;
@@ -40,6 +42,16 @@ public:
     static QString alreadyInLibraryReason();
     // How many of the files not imported were in the library already.
     int alreadyInLibrary() const;
+    // The reason given for a file whose photo is in the trash: it is not added again, and can be put back.
+    static QString inTrashReason();
+    // The photos in the trash that files of the import belong to, in the files' order.
+    QList<double> photosInTrash() const;
+    // The bar that offers to put them back: the file by name when there is one, else how many.
+    QString trashText() const;
+    // Whether files were left out for another reason than that their photos are in the trash.
+    bool leftOutBesidesTrash() const;
+    // Whether every file left out was in the library already: nothing went wrong.
+    bool onlyAlreadyInLibrary() const;
 
     static constexpr int NamedInAlert = 3;
     static QString alertTextNaming(const QList<NotImported> &files);

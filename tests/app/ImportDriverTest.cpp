@@ -275,7 +275,8 @@ TEST_F(ImportDriverTest, AnImportWhoseSaveFailsSaysSoAndLeavesNoImportBarBehind)
 }
 
 // A file the library holds already, by the same path or through another (a link to its folder), is not added
-// again, nor one chosen twice; the bar counts them and the line names them.
+// again, nor one chosen twice; the bar counts them and the line names them. One whose photo is in the trash is said to
+// be there.
 TEST_F(ImportDriverTest, AFileAlreadyInTheLibraryIsNotAddedAgain)
 {
     const QString folder = pictures(QStringLiteral("new"), 3);
@@ -291,8 +292,9 @@ TEST_F(ImportDriverTest, AFileAlreadyInTheLibraryIsNotAddedAgain)
     EXPECT_EQ(report().imported, 2);
     EXPECT_TRUE(report().summaryLine().endsWith(QStringLiteral(" not imported: p001.jpg (already in the library)")))
         << qPrintable(report().summaryLine());
+    // Said, not as a failure: nothing went wrong.
     EXPECT_EQ(currentAlert(),
-              std::pair(AlertType::FilesNotImported,
+              std::pair(AlertType::FilesInLibrary,
                         QStringLiteral("1 file was already in the library and is not added again.")));
 
     ASSERT_TRUE(importAndWait({link, folder + QStringLiteral("/p002.jpg")}));
@@ -300,6 +302,20 @@ TEST_F(ImportDriverTest, AFileAlreadyInTheLibraryIsNotAddedAgain)
     EXPECT_EQ(report().imported, 0);
     EXPECT_EQ(report().alreadyInLibrary(), 4);
     EXPECT_EQ(entriesIn(LibraryFolders::originalDir()), 3) << "a file was left behind for a photo not added";
+
+    PhotoPtr trashed;
+    for (const PhotoPtr &photo : library.photos().allObjects())
+        if (photo->lastKnownImageFileName() == QLatin1String("p000.jpg"))
+            trashed = photo;
+    ASSERT_TRUE(trashed);
+    ObjectManager::sharedManager().movePhotoToTrash(trashed);
+    ASSERT_TRUE(importAndWait({link}));
+    EXPECT_EQ(report().photosInTrash(), QList<double> {trashed->objectId()});
+    EXPECT_EQ(report().alreadyInLibrary(), 2);
+    EXPECT_TRUE(report().summaryLine().contains(QStringLiteral("p000.jpg (in the Trash)")))
+        << qPrintable(report().summaryLine());
+    EXPECT_EQ(currentAlert(), std::pair(AlertType::FilesInTrash, QStringLiteral("p000.jpg is a photo in the Trash.")));
+    EXPECT_EQ(library.photos().count(), 2);
 }
 
 // A library whose pictures are gone (deleted, or on a disk that is not plugged in), beside a large folder tree:

@@ -336,4 +336,83 @@ TEST_F(EndToEndTest, AFileImportedThenItsFolderIsOnePhoto)
     });
 }
 
+// A folder imported again while one of its photos is in the Trash, from File > Import to Library... by its keys: a
+// bar, no failure, says which file is a photo in the Trash, and its Put Back brings the photo back into the library;
+// the files in the library already are said to be there, not as a failure either.
+TEST_F(EndToEndTest, AFileWhosePhotoIsInTheTrashIsSaidAndItsPhotoPutBack)
+{
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+    const QString folder = root + QStringLiteral("/home/Pictures/Again");
+    const QColor colours[] = {Qt::darkYellow, Qt::darkBlue, Qt::darkRed};
+    const char *names[] = {"beach.jpg", "dune.jpg", "moto.jpg"};
+    for (int i = 0; i < 3; ++i)
+        writeFile(folder + u'/' + QLatin1String(names[i]), encoded(filled(colours[i]), "JPEG"));
+    ASSERT_NO_FATAL_FAILURE(importFolderLibrary(folder));
+    changeLibrary([](ObjectManager &library) {
+        for (const PhotoPtr &photo : library.photos().allObjects())
+            if (photo->lastKnownImageFileName() == QLatin1String("moto.jpg"))
+                library.movePhotoToTrash(photo);
+        ASSERT_EQ(library.photos().count(), 2);
+    });
+
+    // The program lists its places, then each bar that opens with a button, with its text and the button's place.
+    QProcess program;
+    ASSERT_FALSE(startListingPlaces(program).isEmpty()) << "the program listed no places";
+    const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
+    ASSERT_FALSE(window.isEmpty());
+    keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    auto key = [&](const QString &name) { keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name}); };
+    const QStringList before = keyboard->visibleWindowsOf(program.processId());
+    key(QStringLiteral("ctrl+shift+i"));
+    ASSERT_FALSE(keyboard->newWindowWithKeyboard(program.processId(), before).isEmpty()) << "no import panel came";
+    keyboard->send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), folder});
+    key(QStringLiteral("Return"));
+
+    QByteArray output;
+    QStringList bar;
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        program.waitForReadyRead(100);
+        output += program.readAllStandardOutput();
+        for (const QByteArray &line : output.split('\n'))
+            if (const QStringList f = QString::fromUtf8(line).split(u'\t'); f.value(0) == QLatin1String("bar")
+                && f.value(2) == QLatin1String("Put Back") && f.size() == 4)
+                bar = f;
+        return !bar.isEmpty();
+    })) << "no bar offered to put the photo back:\n" << output.constData();
+    EXPECT_EQ(bar.value(1), QStringLiteral("moto.jpg is a photo in the Trash."));
+    const QImage shot = grabScreen(root + QStringLiteral("/in-trash.png"));
+    e2e::keepShot(shot, QStringLiteral("import-photo-in-trash"));
+    EXPECT_FALSE(showsFailureBar(shot)) << "a photo in the Trash is said as a failure";
+
+    const QStringList n = bar.value(3).split(u' ');
+    ASSERT_EQ(n.size(), 4);
+    const QRect button(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt());
+    keyboard->movePointer(button.center().x(), button.center().y());
+    keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+    // The photo is back in the grid: its dark red shows.
+    const auto showsMoto = [](const QImage &screen) {
+        int red = 0;
+        for (int y = 0; y < screen.height(); y += 2)
+            for (int x = 0; x < screen.width(); x += 2) {
+                const QColor c = QColor::fromRgb(screen.pixel(x, y));
+                red += std::abs(c.red() - 128) < 16 && c.green() < 16 && c.blue() < 16 ? 1 : 0;
+            }
+        return red > 200;
+    };
+    EXPECT_FALSE(showsMoto(shot));
+    QImage back;
+    EXPECT_TRUE(Keyboard::waitFor([&] { return showsMoto(back = grabScreen()); })) << "Put Back showed no photo";
+    e2e::keepShot(back, QStringLiteral("import-photo-put-back"));
+    key(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    readLibrary([](ObjectManager &library) {
+        EXPECT_EQ(library.photos().count(), 3);
+        EXPECT_TRUE(library.trash().isEmpty());
+    });
+}
+
 } // namespace importe2e
