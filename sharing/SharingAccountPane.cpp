@@ -46,6 +46,7 @@ SharingAccountPane::SharingAccountPane(SharingAccountService &service, QWidget *
     buildSignedInView();
     layout->addWidget(vrk_enableSharingContainerView);
     layout->addWidget(vrk_enableSharingSuccessContainerView);
+    layout->addStretch(1);
     vrk_enableSharingSuccessContainerView->hide();
     showServiceState();
 
@@ -116,14 +117,21 @@ void SharingAccountPane::buildForm()
     vrk_enablingSharingStatusTextField = plainLabel(QString(), vrk_enableSharingContainerView);
     vrk_enablingSharingStatusTextField->hide();
     vrk_submitAndEnableSharingButton = new QPushButton(tr("Enable Sharing"), vrk_enableSharingContainerView);
-    status->addWidget(vrk_errorIconImageView);
-    status->addWidget(vrk_enablingSharingStatusProgressIndicator);
+    // The button keeps its place under the form, at its right, whatever the line under it says (progress, a
+    // failure of several lines, nothing): a person goes back to where it was.
+    auto *submit = new QHBoxLayout;
+    submit->addStretch(1);
+    submit->addWidget(vrk_submitAndEnableSharingButton);
+    layout->addLayout(submit);
+    status->addWidget(vrk_errorIconImageView, 0, Qt::AlignTop);
+    status->addWidget(vrk_enablingSharingStatusProgressIndicator, 0, Qt::AlignTop);
     status->addWidget(vrk_enablingSharingStatusTextField, 1);
-    status->addWidget(vrk_submitAndEnableSharingButton);
     layout->addLayout(status);
     m_keyringNote = plainLabel(QString(), vrk_enableSharingContainerView);
     m_keyringNote->hide();
     layout->addWidget(m_keyringNote);
+    // Room the pane is given beyond what it needs goes under the form, which keeps its size.
+    layout->addStretch(1);
 
     for (QLineEdit *field : {vrk_signupFullNameTextField, vrk_signupEmailTextField, vrk_signupPasswordTextField,
                              vrk_loginEmailTextField, vrk_loginPasswordTextField})
@@ -138,6 +146,13 @@ void SharingAccountPane::buildForm()
         controlTextDidChange();
     });
     connect(vrk_submitAndEnableSharingButton, &QPushButton::clicked, this, [this] { enableSharing(); });
+    // Return in a field of the form presses the button, once the tab's fields are filled.
+    for (QLineEdit *field : {vrk_signupFullNameTextField, vrk_signupEmailTextField, vrk_signupPasswordTextField,
+                             vrk_loginEmailTextField, vrk_loginPasswordTextField})
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            if (vrk_submitAndEnableSharingButton->isEnabled() && vrk_submitAndEnableSharingButton->isVisible())
+                vrk_submitAndEnableSharingButton->animateClick();
+        });
 }
 
 void SharingAccountPane::buildSignedInView()

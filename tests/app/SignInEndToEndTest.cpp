@@ -173,6 +173,49 @@ TEST_F(SignInEndToEndTest, SignInAgainstABrokenServiceEndsWithAMessage)
         << qPrintable(output);
 }
 
+namespace {
+
+// The rows of `area` where `after` differs from `before`, in runs (rows a few apart count as one run); for each run
+// the rectangle of the pixels that differ.
+QList<QRect> changedRuns(const QImage &before, const QImage &after, const QRect &area)
+{
+    QList<QRect> runs;
+    int lastChangedRow = -100;
+    const QRect inside = area & before.rect() & after.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        int left = -1, right = -1;
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        if (left < 0)
+            continue;
+        const QRect row(left, y, right - left + 1, 1);
+        if (y - lastChangedRow <= 3 && !runs.isEmpty())
+            runs.last() |= row;
+        else
+            runs.append(row);
+        lastChangedRow = y;
+    }
+    return runs;
+}
+
+// How many pixels of `area` differ between the two pictures.
+int differingPixels(const QImage &a, const QImage &b, const QRect &area)
+{
+    int differing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return differing;
+}
+
+} // namespace
+
+// The Sharing pane as a person fills it in: Return in the password field presses Enable Sharing; a wrong password
+// brings its message under the button, which stays where it was, so that a click where it was, with the right
+// password, signs in.
 TEST_F(SignInEndToEndTest, SignInFromTheSharingPaneByKeysAndClicks)
 {
     ASSERT_NO_FATAL_FAILURE(writeSettings(standin->endpoint()));
@@ -184,23 +227,58 @@ TEST_F(SignInEndToEndTest, SignInFromTheSharingPaneByKeysAndClicks)
     const QString pane = keyboard->findWindow(QStringLiteral("^Sharing$"));
     ASSERT_FALSE(pane.isEmpty()) << "the Sharing pane did not show";
     xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), pane});
-    // The form opens on its New Account tab with the tab bar focused: Right shows Existing Account, Tab goes
-    // to its fields; then a click on Enable Sharing, the button across the bottom of the pane.
+    // The form opens on its New Account tab with the tab bar focused: Right shows Existing Account, Tab goes to its
+    // fields. The pointer stays off the pane, so that no button is drawn under it.
     xdo({QStringLiteral("key"), QStringLiteral("Right"), QStringLiteral("Tab")});
     xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), Email});
     xdo({QStringLiteral("key"), QStringLiteral("Tab")});
+    keyboard->movePointer(0, 0);
+    const QRect area = keyboard->windowGeometry(pane);
+    ASSERT_TRUE(area.isValid());
+
+    // The button's place: the lowest part of the pane that the password's first letter changes, when the form is
+    // filled and the button can be pressed.
+    const QImage empty = grabScreen(root + QStringLiteral("/empty.png"));
+    xdo({QStringLiteral("type"), QStringLiteral("w")});
+    QImage filled;
+    QRect button;
+    // Read twice alike, so that no half-drawn pane is taken.
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        const QRect before = button;
+        filled = grabScreen(root + QStringLiteral("/filled.png"));
+        const QList<QRect> runs = changedRuns(empty, filled, area);
+        button = runs.size() >= 2 ? runs.last() : QRect();
+        return button.isValid() && button == before;
+    })) << "the button did not change when the form was filled";
+    e2e::keepShot(filled, QStringLiteral("sharing-pane-filled"));
+
+    // A wrong password, sent with Return: the service is asked, says no, and the pane says why under the button,
+    // which is where it was and can be pressed again.
+    xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("rong")});
+    xdo({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        return standin->requests().contains(QStringLiteral("auth.authenticate_user ") + Email);
+    })) << "Return in the password field sent nothing: " << qPrintable(standin->requests().join(u'\n'));
+    QImage failed;
+    const bool backInPlace = Keyboard::waitFor([&] {
+        failed = grabScreen(root + QStringLiteral("/failed.png"));
+        return differingPixels(filled, failed, button) == 0;
+    });
+    e2e::keepShot(failed, QStringLiteral("sharing-pane-failed"));
+    ASSERT_TRUE(backInPlace) << "after the failure the button is not where it was (" << button.x() << ","
+                             << button.y() << " " << button.width() << "x" << button.height() << ")";
+    EXPECT_FALSE(standin->requests().contains(QStringLiteral("auth.redeem_ticket ") + Email));
+
+    // The right password (the keys are back in the e-mail field: Tab to the password), then a click where the
+    // button was.
+    xdo({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("ctrl+a")});
     xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), Password});
-    QMap<QString, int> geometry;
-    for (const QString &line : xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), pane}).split(u'\n'))
-        geometry.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
-    xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), pane, QString::number(geometry.value("WIDTH") / 2),
-         QString::number(geometry.value("HEIGHT") - 30), QStringLiteral("click"), QStringLiteral("1")});
+    keyboard->movePointer(button.center().x(), button.center().y());
+    xdo({QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(Keyboard::waitFor([&] {
         return standin->requests().contains(QStringLiteral("auth.redeem_ticket ") + Email);
     })) << qPrintable(standin->requests().join(u'\n'));
-    EXPECT_EQ(standin->requests(),
-              (QStringList {QStringLiteral("auth.request_ticket -"), QStringLiteral("auth.authenticate_user ") + Email,
-                            QStringLiteral("auth.redeem_ticket ") + Email}));
+    e2e::keepShot(grabScreen(), QStringLiteral("sharing-pane-signed-in"));
 
     // Escape closes the preferences; Ctrl+Q in the main window quits as usual.
     xdo({QStringLiteral("key"), QStringLiteral("Escape")});
