@@ -111,9 +111,12 @@ public:
     bool closeSlideshowCustomSheet(bool ok);
     void slideshowTypeChanged();
     void slideshowTransitionChanged();
-    // The Transitions command: the Slideshow pane with the settings sheet open on the transition of the default
-    // setting, or of a new setting when the default is the built-in one, which cannot be edited.
+    // The Transitions command: the Slideshow pane with the settings sheet open on the transition of the setting in
+    // use, or, when that is the built-in one, which cannot be edited, of its copy under a name of its own, which
+    // OK makes the setting in use.
     void showTransitionSettings();
+    // "My Slideshow", numbered when a saved setting has that name.
+    static QString unusedSlideshowName();
     bool addingNewSlideshowEntry() const { return m_addingNewSlideshowEntry; }
     // Up to PreviewPhotoLimit distinct photos of the library, in its order, trashed ones left out.
     static QList<PhotoPtr> previewPhotos();

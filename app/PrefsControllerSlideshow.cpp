@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
@@ -38,6 +39,7 @@ const QString ShowMoviePreviewKey = QStringLiteral("KXShowQuickTimePreview");
 const QString NamePlaceholder = QStringLiteral("Slideshow name");
 constexpr float PreviewClock = 0.25f;
 constexpr int PreviewWidth = 240, PreviewHeight = 160;
+constexpr int MinimumSheetWidth = 360, TitleButtonsWidth = 120;
 
 platform::UserDefaults &defaults()
 {
@@ -118,8 +120,8 @@ void PrefsController::buildSlideshowSheet()
     textField_slideshowNameError->setStyleSheet(QStringLiteral("color: #b00000"));
     textField_slideshowNameError->hide();
     form->addRow(QString(), textField_slideshowNameError);
+    // The sheet's boxes offer their lists and nothing else: a typed text would save a setting no show can play.
     comboBox_slideshowType = new QComboBox(slideshowCustomizationSheet);
-    comboBox_slideshowType->setEditable(true);
     comboBox_slideshowType->addItems(SlideshowSheetMapping::displayTypeItems());
     form->addRow(tr("Display:"), comboBox_slideshowType);
     layout->addLayout(form);
@@ -128,12 +130,10 @@ void PrefsController::buildSlideshowSheet()
     auto *single = new QWidget;
     auto *singleForm = new QFormLayout(single);
     comboBox_singleImageTransition = new QComboBox(single);
-    comboBox_singleImageTransition->setEditable(true);
     comboBox_singleImageTransition->addItems(SlideshowSheetMapping::transitionItems());
     singleForm->addRow(tr("Transition:"), comboBox_singleImageTransition);
     textField_slideshowSingleImageAxis = new QLabel(tr("Axis:"), single);
     comboBox_singleImageAxis = new QComboBox(single);
-    comboBox_singleImageAxis->setEditable(true);
     singleForm->addRow(textField_slideshowSingleImageAxis, comboBox_singleImageAxis);
     button_singleImagePanAndScan = new QCheckBox(tr("Pan and scan"), single);
     singleForm->addRow(QString(), button_singleImagePanAndScan);
@@ -160,6 +160,11 @@ void PrefsController::buildSlideshowSheet()
     buttons->addWidget(button_slideshowCustomizeCancel);
     buttons->addWidget(button_slideshowCustomizeOK);
     layout->addLayout(buttons);
+
+    // Wide enough for its title in the window manager's frame.
+    slideshowCustomizationSheet->setMinimumWidth(
+        std::max(MinimumSheetWidth, QFontMetrics(slideshowCustomizationSheet->font()).horizontalAdvance(
+                                        slideshowCustomizationSheet->windowTitle()) * 2 + TitleButtonsWidth));
 
     connect(comboBox_slideshowType, &QComboBox::currentTextChanged, this, [this] { slideshowTypeChanged(); });
     connect(comboBox_singleImageTransition, &QComboBox::currentTextChanged, this,
@@ -306,15 +311,36 @@ void PrefsController::showTransitionSettings()
         slideshowCustomizationSheet->activateWindow();
         return;
     }
-    const bool editable = tableView_slideshowFormat->currentRow() > 0;
-    if (!editable) {
+    // The setting in use is the list's selected row.
+    const int inUse = std::max(0, tableView_slideshowFormat->currentRow());
+    if (inUse > 0) {
+        showSlideshowCustomSheet(false);
+    } else {
+        // The built-in setting cannot be edited: its copy, under a name of its own, becomes the setting in use.
+        showSlideshowCustomSheet(true);
+        if (const auto builtIn = savedSettings().slideshowForIndex(0))
+            applySheetState(SlideshowSheetMapping::stateForEntry(*builtIn));
+        textField_slideshowName->setText(unusedSlideshowName());
         // The transitions belong to the single-image display.
-        comboBox_slideshowType->setCurrentIndex(0);
-        slideshowTypeChanged();
+        if (comboBox_slideshowType->currentIndex() != 0) {
+            comboBox_slideshowType->setCurrentIndex(0);
+            slideshowTypeChanged();
+        }
     }
-    showSlideshowCustomSheet(!editable);
-    if (editable)
-        comboBox_singleImageTransition->setFocus();
+    comboBox_singleImageTransition->setFocus();
+}
+
+QString PrefsController::unusedSlideshowName()
+{
+    QStringList taken;
+    for (int row = 0; row < savedSettings().count(); ++row)
+        if (const auto entry = savedSettings().slideshowForIndex(row))
+            taken.append(entry->slideshowName());
+    const QString name = tr("My Slideshow");
+    QString candidate = name;
+    for (int number = 2; taken.contains(candidate); ++number)
+        candidate = QStringLiteral("%1 %2").arg(name).arg(number);
+    return candidate;
 }
 
 void PrefsController::applySheetState(const SlideshowSheetMapping::SheetState &state)
@@ -323,7 +349,8 @@ void PrefsController::applySheetState(const SlideshowSheetMapping::SheetState &s
     if (state.displayTypeIndex >= 0)
         comboBox_slideshowType->setCurrentIndex(state.displayTypeIndex);
     if (state.modeTab == 0) {
-        comboBox_singleImageTransition->setCurrentText(state.transition);
+        // A transition the sheet has no item for shows none.
+        comboBox_singleImageTransition->setCurrentIndex(comboBox_singleImageTransition->findText(state.transition));
         slideshowTransitionChanged();
         if (state.axisShown)
             comboBox_singleImageAxis->setCurrentIndex(state.axisIndex);

@@ -55,10 +55,11 @@ QStringList SlideshowSheetMapping::transitionItems()
 
 QStringList SlideshowSheetMapping::axisItemsForTransition(const QString &transition)
 {
+    // A random axis is offered as well: the boxes take no typed text.
     if (transition == Slide)
-        return {Horizontal, Vertical, Depth};
+        return {Horizontal, Vertical, Depth, Random};
     if (transition == Rotate)
-        return {Horizontal, Vertical};
+        return {Horizontal, Vertical, Random};
     return {};
 }
 
@@ -134,7 +135,6 @@ SlideshowSheetMapping::SheetState SlideshowSheetMapping::stateForEntry(const Sli
         state.axisItems = axisItemsForTransition(state.transition);
         state.axisShown = !state.axisItems.isEmpty();
         if (state.axisShown) {
-            // The random axes (5 and 8) have no item in the lists: nothing is selected for them.
             const int first = state.transition == Slide ? 2 : 6;
             const int index = code - first;
             state.axisIndex = index >= 0 && index < state.axisItems.size() ? index : -1;

@@ -10,10 +10,11 @@ class Slideshow;
 class SlideshowSheetMapping
 {
 public:
-    // Texts of the sheet's combo boxes (also what an editable box may hold).
+    // Texts of the sheet's combo boxes.
     static QStringList displayTypeItems();
     static QStringList transitionItems();
-    // The axis items offered for a transition text: three for "Slide", two for "Rotate", none otherwise.
+    // The axis items offered for a transition text: four for "Slide", three for "Rotate" (the last of each "Random"),
+    // none otherwise.
     static QStringList axisItemsForTransition(const QString &transition);
 
     // What the user chose in the sheet.

@@ -977,8 +977,8 @@ void Window::handKeysToSheet()
         sheet->makeKeyWindow();
         return;
     }
-    if (!Sheet::blocksInput(this))
-        return;
+    // A dialog running modally on the window (a settings sheet) takes them too: the window itself takes no input
+    // meanwhile, and the window manager may activate it after the dialog it has just shown.
     for (QWidget *panel : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (panel->isWindow() && panel->isVisible() && panel->windowModality() != Qt::NonModal) {
             panel->activateWindow();

@@ -287,9 +287,9 @@ TEST_F(PreferencesTest, SavedSettingsShowInTheSheet)
         int axisItems, axisIndex, directionRow;
     } rows[] = {
         {0, 0, false, false, 0, 0, "None", false, 0, -1, 0},  {0, 1, true, true, 0, 0, "Random", false, 0, -1, 0},
-        {0, 1, false, true, 0, 0, "Fade", true, 0, -1, 0},    {0, 3, false, false, 0, 0, "Slide", false, 3, 1, 0},
-        {0, 4, false, false, 0, 0, "Slide", false, 3, 2, 0},  {0, 5, false, false, 0, 0, "Slide", false, 3, -1, 0},
-        {0, 6, false, false, 0, 0, "Rotate", false, 2, 0, 0}, {0, 8, false, false, 0, 0, "Rotate", false, 2, -1, 0},
+        {0, 1, false, true, 0, 0, "Fade", true, 0, -1, 0},    {0, 3, false, false, 0, 0, "Slide", false, 4, 1, 0},
+        {0, 4, false, false, 0, 0, "Slide", false, 4, 2, 0},  {0, 5, false, false, 0, 0, "Slide", false, 4, 3, 0},
+        {0, 6, false, false, 0, 0, "Rotate", false, 3, 0, 0}, {0, 8, false, false, 0, 0, "Rotate", false, 3, 2, 0},
         {0, -1, false, false, 0, 0, "", false, 0, -1, 0},     {1, -1, false, false, 2, 1, "", false, 0, -1, 2},
         {1, -1, false, false, -1, 1, "", false, 0, -1, 3},    {2, -1, false, false, -1, -1, "", false, 0, -1, 0},
     };
@@ -367,9 +367,9 @@ TEST_F(PreferencesTest, SettingsSheetAddsAndEditsEntriesAndRefusesAMissingName)
     EXPECT_EQ(defaults().integerForKey(QStringLiteral("KXDefaultSlideshow")), 0);
 }
 
-// The Transitions command: the settings sheet on the default setting's transition, or on a new setting while the
-// default is the built-in one, which cannot be edited.
-TEST_F(PreferencesTest, TransitionsOpenTheSettingsSheetOnTheDefaultOrANewSetting)
+// The Transitions command: the settings sheet on the default setting's transition, or, while the default is the
+// built-in one, which cannot be edited, on its copy under a name of its own, which OK saves and makes the default.
+TEST_F(PreferencesTest, TransitionsOpenTheSettingsSheetOnTheDefaultOrACopyOfTheBuiltInOne)
 {
     auto &library = ObjectManager::sharedManager();
     library.appendSlideshow(std::make_shared<Slideshow>());
@@ -382,9 +382,13 @@ TEST_F(PreferencesTest, TransitionsOpenTheSettingsSheetOnTheDefaultOrANewSetting
     EXPECT_EQ(prefs->shownPaneIdentifier(), PrefsController::ToolbarSlideshow);
     EXPECT_TRUE(prefs->slideshowCustomizationSheet->isVisible());
     EXPECT_TRUE(prefs->addingNewSlideshowEntry());
-    EXPECT_EQ(prefs->textField_slideshowName->text(), QStringLiteral("Slideshow name"));
+    EXPECT_EQ(prefs->textField_slideshowName->text(), QStringLiteral("My Slideshow"));
+    EXPECT_EQ(prefs->comboBox_singleImageTransition->currentText(), QStringLiteral("Fade"));
     EXPECT_FALSE(prefs->comboBox_singleImageTransition->isHidden());
-    EXPECT_TRUE(prefs->closeSlideshowCustomSheet(false));
+    EXPECT_TRUE(prefs->closeSlideshowCustomSheet(true));
+    ASSERT_EQ(library.slideshows().size(), 3);
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("KXDefaultSlideshow")), 2);
+    library.setSlideshows(library.slideshows().mid(0, 2));
 
     defaults().setInteger(1, QStringLiteral("KXDefaultSlideshow"));
     prefs->setPrefViewByIdentifier(PrefsController::ToolbarGeneral, false);

@@ -3,6 +3,7 @@
 #include "EndToEndFixture.h"
 
 #include <KXStringAdditions.h>
+#include <Slideshow.h>
 #include <SlideshowManager.h>
 
 #include <QSet>
@@ -34,7 +35,7 @@ class SmartSlideshowEndToEndTest : public e2e::OwnDisplayTest
 protected:
     void TearDown() override
     {
-        stopAll({&program});
+        stopAll({&program, &windowManager});
         OwnDisplayTest::TearDown();
     }
 
@@ -203,6 +204,7 @@ protected:
     }
 
     QProcess program;
+    QProcess windowManager;
     QString mainWindow;
     QRect slideshowTitle, tagGrid;
 };
@@ -294,6 +296,102 @@ TEST_F(SmartSlideshowEndToEndTest, TheSmartSlideshowCommandsOpenTheirWindowsAndA
             made += t->dynamicName() == QLatin1String("Anna and Friends") ? 1 : 0;
         EXPECT_EQ(made, 1);
         SlideshowManager::resetSharedManager();
+    });
+}
+
+// Slideshow > Transitions... under a window manager, with the built-in setting in use and with a saved one: the
+// settings sheet, wide enough for its title, opens on the setting in use with the keys in its Transition box, a box of
+// choices where End picks the last one; Return saves it on that setting, or, for the built-in setting, which cannot be
+// edited, on its copy under a name of its own, which becomes the setting in use.
+struct TransitionsCase
+{
+    const char *name;
+    bool savedSettingInUse;
+    const char *settingInUse; // after Return
+};
+
+void PrintTo(const TransitionsCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class TransitionsEndToEndTest : public SmartSlideshowEndToEndTest, public ::testing::WithParamInterface<TransitionsCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(SmartSlideshowEndToEndTest, TransitionsEndToEndTest,
+                         ::testing::Values(TransitionsCase {"BuiltInSettingInUse", false, "My Slideshow"},
+                                           TransitionsCase {"SavedSettingInUse", true, "Summer"}),
+                         [](const ::testing::TestParamInfo<TransitionsCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_P(TransitionsEndToEndTest, TransitionsChangeTheTransitionOfTheSlideshowInUse)
+{
+    const TransitionsCase &c = GetParam();
+    Slideshow::registerCodableClass();
+    makeLibrary();
+    const QString settingsFile = root + QStringLiteral("/config/Corvane/Corvane.plist");
+    if (c.savedSettingInUse) {
+        changeLibrary([](ObjectManager &library) {
+            library.appendSlideshow(std::make_shared<Slideshow>());
+            auto summer = std::make_shared<Slideshow>();
+            summer->setSlideshowName(QStringLiteral("Summer"));
+            library.appendSlideshow(summer);
+        });
+        platform::UserDefaults settings(settingsFile);
+        settings.setInteger(1, QStringLiteral("KXDefaultSlideshow"));
+        ASSERT_TRUE(settings.synchronize());
+    }
+    if (!startWindowManager(windowManager, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}))
+        GTEST_SKIP() << "openbox is not installed (scripts/setup installs it)";
+    ASSERT_NO_FATAL_FAILURE(start());
+
+    ASSERT_FALSE(choose(Transitions).isEmpty()) << "Transitions... opened nothing";
+    const QString settings = keyboard->findWindow(QStringLiteral("^Slideshow Settings$"));
+    ASSERT_FALSE(settings.isEmpty()) << "Transitions... opened no settings sheet";
+    EXPECT_TRUE(Keyboard::waitFor([&] { return keyboard->send({QStringLiteral("getwindowfocus")}) == settings; }))
+        << "the settings sheet does not have the keys";
+    // The frame's title, "Slideshow Settings", and its buttons need about 300 pixels.
+    EXPECT_GE(keyboard->windowGeometry(settings).width(), 300);
+    const QImage opened = restingScreen();
+    e2e::keepShot(opened, QStringLiteral("transitions-%1-opened").arg(QLatin1String(c.name)));
+    // On a busy machine the window system may hand the sheet the keys before the program has seen it come to the
+    // front: a key that changed nothing on the screen is pressed again, as a person presses it again.
+    const auto pressUntil = [&](const QString &name, const std::function<bool()> &done) {
+        for (int tries = 0; tries < 5; ++tries) {
+            key(name);
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 8000)
+                if (done())
+                    return true;
+                else
+                    QThread::msleep(200);
+        }
+        return false;
+    };
+    // The sheet alone: the preview plays on beside it.
+    const QRect sheet = keyboard->windowGeometry(settings).adjusted(4, 4, -4, -4);
+    ASSERT_TRUE(pressUntil(QStringLiteral("End"), [&] { return grabScreen().copy(sheet) != opened.copy(sheet); }))
+        << "End changed nothing in the sheet";
+    e2e::keepShot(restingScreen(), QStringLiteral("transitions-%1-rotate").arg(QLatin1String(c.name)));
+    ASSERT_TRUE(pressUntil(QStringLiteral("Return"),
+                           [&] { return !keyboard->visibleWindowsOf(program.processId()).contains(settings); }))
+        << "Return left the settings sheet open";
+    quit();
+
+    // "Rotate" about the first axis offered, "Horizontal", on the setting in use; the built-in one as it was.
+    const int inUse = int(platform::UserDefaults(settingsFile).integerForKey(QStringLiteral("KXDefaultSlideshow")));
+    readLibrary([&](ObjectManager &library) {
+        ASSERT_EQ(library.slideshows().size(), 2);
+        const auto builtIn = std::dynamic_pointer_cast<Slideshow>(library.slideshowForIndex(0));
+        const auto used = std::dynamic_pointer_cast<Slideshow>(library.slideshowForIndex(inUse));
+        ASSERT_TRUE(builtIn && used);
+        EXPECT_EQ(inUse, 1);
+        EXPECT_EQ(used->slideshowName(), QLatin1String(c.settingInUse));
+        EXPECT_EQ(used->transitionType(), 6);
+        EXPECT_EQ(builtIn->transitionType(), 1);
     });
 }
 
