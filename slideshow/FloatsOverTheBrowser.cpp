@@ -50,6 +50,14 @@ bool FloatsOverTheBrowser::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+void FloatsOverTheBrowser::showInFront()
+{
+    if (m_window->isVisible() && floatingWindow() != m_floating)
+        m_window->hide();
+    m_window->show();
+    m_window->raise();
+}
+
 void FloatsOverTheBrowser::placeForWindowManager()
 {
     platform::Window *floating = floatingWindow();

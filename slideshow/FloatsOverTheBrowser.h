@@ -20,6 +20,10 @@ public:
     // Follows `window`, which it belongs to.
     explicit FloatsOverTheBrowser(QWidget *window);
 
+    // Shows the window in front, placed for the windows there are now: one already shown since before the browser
+    // came (or went) is mapped anew, since a window manager reads where a window belongs only as it maps it.
+    void showInFront();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

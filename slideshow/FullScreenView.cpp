@@ -105,6 +105,7 @@ FullScreenView::FullScreenView(const QRectF &displayBounds)
         m_controlsBackdrop
             = new ControlsBackdrop(m_fullScreenWindow, {m_browserMenu, m_filmstripWindow}, m_fullScreenWindow);
     }
+    hideLayersOfTheMainWindow();
     windowToForeground();
     showWindows();
     // Another program the user goes to shows in front of the browser; back in the program, the browser comes to
@@ -140,13 +141,18 @@ void FullScreenView::otherProgramActive()
         return;
     m_leftForAnotherProgram = true;
     // All come down to the normal level first: a window manager may lift a window it moves to another level to the
-    // top of that level (xfwm4 does, with the photo window the control windows belong to). Then they go to the back,
-    // the photo window first, its control windows after it.
+    // top of that level (xfwm4 does, with the photo window the control windows belong to). The bar and the strip go
+    // out of sight (a window manager keeps them above the windows of the program, the main window too); the photo
+    // goes to the back with the main window behind it, so that the other program shows in front of the photo.
     const QList<platform::Window *> browser = windows();
     for (platform::Window *window : browser)
         window->setLevel(platform::Window::NormalWindowLevel);
     for (platform::Window *window : browser)
-        window->lower();
+        if (window != m_fullScreenWindow)
+            window->orderOut();
+    m_fullScreenWindow->lower();
+    if (m_coveredWindow && m_coveredWindow->isVisible())
+        m_coveredWindow->lower();
 }
 
 void FullScreenView::programActiveAgain()
@@ -165,6 +171,30 @@ void FullScreenView::keysWentTo(platform::Window *window)
         || m_fullScreenWindow->alphaValue() == 0.0 || !window || window != platform::Application::shared().mainWindow())
         return;
     m_fullScreenWindow->makeKeyWindow();
+}
+
+void FullScreenView::hideLayersOfTheMainWindow()
+{
+    // Windows that bypass the window manager are stacked by nobody: some window managers (xfwm4) put the browser
+    // under them, where a shadow of the main window's crosses the photo as a dark line.
+    m_coveredWindow = platform::Application::shared().mainWindow();
+    if (!m_coveredWindow)
+        return;
+    for (platform::Window *layer : m_coveredWindow->childWindows())
+        if (layer->isVisible() && (layer->windowFlags() & Qt::BypassWindowManagerHint)) {
+            layer->QWidget::hide();
+            m_coveredLayers.append(layer);
+        }
+}
+
+void FullScreenView::showLayersOfTheMainWindow()
+{
+    // Those its window still carries (a layer taken off meanwhile stays hidden), above the window again.
+    if (m_coveredWindow && m_coveredWindow->isVisible())
+        for (const QPointer<platform::Window> &layer : std::as_const(m_coveredLayers))
+            if (layer && layer->parentWindow() == m_coveredWindow)
+                layer->QWidget::show();
+    m_coveredLayers.clear();
 }
 
 QList<platform::Window *> FullScreenView::windows() const
@@ -313,6 +343,7 @@ void FullScreenView::closeFullScreenView()
     stopFollowingActivation();
     windowToBackground();
     m_observers.clear();
+    showLayersOfTheMainWindow();
     // The windows may be in the middle of handling the event that closes them: they go on the next turn.
     for (platform::Window *window : windows()) {
         window->closeWindow();

@@ -82,6 +82,8 @@ private:
     void keysWentTo(platform::Window *window);
     void stopFollowingActivation();
     QList<platform::Window *> windows() const;
+    void hideLayersOfTheMainWindow();
+    void showLayersOfTheMainWindow();
 
     FullScreenShell *m_shell = nullptr;
     QPointer<FSWindow> m_fullScreenWindow;
@@ -99,4 +101,7 @@ private:
     // The windows were let down for another program that the user went to.
     bool m_leftForAnotherProgram = false;
     std::vector<QMetaObject::Connection> m_activation;
+    // The main window's own layers (shadows under its views), out of sight while the browser covers the window.
+    QPointer<platform::Window> m_coveredWindow;
+    QList<QPointer<platform::Window>> m_coveredLayers;
 };

@@ -101,7 +101,7 @@ void QuickTimeHelper::buildWindow()
     m_qtProgWindow->setWindowTitle(tr("Exporting Movie"));
     // Brought to the front without the keyboard, which stays with the window the user works in (the browser).
     m_qtProgWindow->setAttribute(Qt::WA_ShowWithoutActivating);
-    new FloatsOverTheBrowser(m_qtProgWindow);
+    m_floats = new FloatsOverTheBrowser(m_qtProgWindow);
     m_saveFilename = plainLabel();
     m_savePath = plainLabel();
     m_numPhotos = plainLabel();
@@ -151,8 +151,7 @@ void QuickTimeHelper::showAndReset()
     // Without a window manager nobody else places the window: it comes up in the middle of the screen.
     if (!m_qtProgWindow->isVisible())
         centreOnScreen();
-    m_qtProgWindow->show();
-    m_qtProgWindow->raise();
+    m_floats->showInFront();
 }
 
 void QuickTimeHelper::resetFields()

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class FloatsOverTheBrowser;
 class QLabel;
 class QProcess;
 class QProgressBar;
@@ -125,6 +126,7 @@ private:
     QString m_rendererPath;
 
     QWidget *m_qtProgWindow = nullptr;
+    FloatsOverTheBrowser *m_floats = nullptr;
     QLabel *m_saveFilename = nullptr;
     QLabel *m_savePath = nullptr;
     QLabel *m_numPhotos = nullptr;

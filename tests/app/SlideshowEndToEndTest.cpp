@@ -549,6 +549,26 @@ TEST_P(BrowserUnderWindowManagersTest, AnotherProgramShowsInFrontAndBackInTheBro
     e2e::keepShot(seen.isNull() ? grab() : seen,
                   QStringLiteral("%1-browser-and-another-program").arg(QLatin1String(GetParam())));
     EXPECT_FALSE(seen.isNull()) << "the other program is hidden behind the browser";
+    // Behind it the browser's black shows where its strip (along the top) and its bar (at the foot) were: neither
+    // they nor the main window are drawn there while the other program is active.
+    const QRect otherPlace = placeOf(elsewhere).adjusted(-40, -40, 40, 40);
+    // Within the part of the screen the desktop leaves to windows (icewm's task bar lies along the foot).
+    const QRect workArea = e2e::XWindowProperties(ownDisplay->name()).workArea();
+    const auto browserBlackAround = [&](const QImage &shot) {
+        for (const QRect &band : {QRect(0, 0, kScreenWidth, 130) & workArea,
+                                  QRect(0, kScreenHeight - 110, kScreenWidth, 110) & workArea})
+            for (int y = band.top(); y <= band.bottom(); y += 2)
+                for (int x = band.left(); x <= band.right(); x += 2) {
+                    const QRgb pixel = shot.pixel(x, y);
+                    if (!otherPlace.contains(x, y) && qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel))) > 12)
+                        return false;
+                }
+        return true;
+    };
+    const QImage black = waitForScreen(browserBlackAround, 20);
+    e2e::keepShot(black.isNull() ? grab() : black,
+                  QStringLiteral("%1-browser-behind-another-program").arg(QLatin1String(GetParam())));
+    EXPECT_FALSE(black.isNull()) << "the browser's strip or bar, or the main window, shows around the other program";
     // The user stays there a moment: long enough for the program to count itself left (a quick hop away and
     // back is not a change of program to it). This is the user's pace, not a wait for the program.
     QThread::msleep(2000);
@@ -626,6 +646,95 @@ TEST_P(BrowserUnderWindowManagersTest, AMovieFromTheBrowserShowsItsProgressInFro
     })) << "the end message did not close";
     quit();
     EXPECT_EQ(crashLogs(), QStringList());
+}
+
+// The rows of the browser's photo that stand out from the photo's colour (a line of a window across it), by their y;
+// none when the photo fills the screen as it is. Only between the strip (along the top) and the bar and the photo's
+// caption (at the foot).
+QList<int> linesAcrossThePhoto(const QImage &shot, const QColor &photo)
+{
+    QList<int> lines;
+    for (int y = 130; y < shot.height() - 110; ++y) {
+        int off = 0;
+        for (int x = 12; x < shot.width() - 12; x += 4)
+            off += near(shot.pixel(x, y), photo, 24) ? 0 : 1;
+        if (off > (shot.width() - 24) / 4 / 3)
+            lines << y;
+    }
+    return lines;
+}
+
+// A second movie saved from the browser opened again while the first movie's end message is still up: its progress
+// shows in front of the browser, and in front of the main window once Escape has left the browser. The browser's
+// photo, which fills the screen, has no line of another window across it.
+TEST_P(BrowserUnderWindowManagersTest, ASecondMovieShowsItsProgressInFrontOfTheBrowserOpenedAgain)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        GTEST_SKIP() << "needs ffmpeg (scripts/setup installs it)";
+    QList<QImage> pictures;
+    for (const QColor &colour : Colours) {
+        QImage picture(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
+        picture.fill(colour);
+        pictures << picture;
+    }
+    importPictureLibrary(pictures);
+    QDir().mkpath(moviesFolder());
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto openBrowser = [&](const QString &name) {
+        // The pointer rests in the middle, away from the bar and the strip, which then fade.
+        keyboard->movePointer(kScreenWidth / 2, kScreenHeight / 2);
+        focusMainWindow();
+        key(QStringLiteral("ctrl+f"));
+        const QImage browser = waitForBrowser();
+        ASSERT_FALSE(browser.isNull()) << "the browser did not open";
+        const QColor photo = Colours[centreColour(browser)];
+        QImage whole = waitForScreen([&](const QImage &shot) { return linesAcrossThePhoto(shot, photo).isEmpty(); }, 20);
+        const QImage last = whole.isNull() ? grab() : whole;
+        e2e::keepShot(last, QStringLiteral("%1-browser-%2").arg(QLatin1String(GetParam()), name));
+        const QList<int> lines = linesAcrossThePhoto(last, photo);
+        EXPECT_FALSE(whole.isNull()) << "rows across the photo: " << lines.size() << ", the first at y = "
+                                              << lines.value(0) << ", the last at y = " << lines.value(lines.size() - 1);
+    };
+    // Where the window is is asked anew each time: a window manager on a busy machine may place it late.
+    const auto progressSeen = [&](bool overTheBrowser) {
+        QString progress;
+        return waitForScreen(
+            [&](const QImage &shot) {
+                progress = keyboard->findWindow(QStringLiteral("^Exporting Movie$"));
+                const QRect place = progress.isEmpty() ? QRect() : placeOf(progress);
+                return browserShows() == overTheBrowser && !place.isEmpty() && seenAt(shot, place.center());
+            },
+            60);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openBrowser(QStringLiteral("first")));
+    ASSERT_TRUE(pointAtTheBrowsersSaveButton()) << "the browser's bar did not show under the pointer";
+    keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_FALSE(saveMovieWithReturn(QStringLiteral("First")).isEmpty()) << "the browser's save button opened no panel";
+    ASSERT_TRUE(movieMade(moviesFolder() + QStringLiteral("/First.m4v"))) << "the first movie was not written";
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return !browserShows(); })) << "Escape did not leave the browser";
+    ASSERT_FALSE(keyboard->findWindow(QStringLiteral("^Exporting Movie$")).isEmpty())
+        << "the first movie's end message did not stay";
+
+    // The browser again, and a second movie from it while the first one's end message is up.
+    ASSERT_NO_FATAL_FAILURE(openBrowser(QStringLiteral("again")));
+    ASSERT_TRUE(pointAtTheBrowsersSaveButton()) << "the browser's bar did not show under the pointer";
+    keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_FALSE(saveMovieWithReturn(QStringLiteral("Second")).isEmpty())
+        << "the browser's save button opened no panel";
+    const QImage overBrowser = progressSeen(true);
+    e2e::keepShot(overBrowser.isNull() ? grab() : overBrowser,
+                  QStringLiteral("%1-second-movie-over-the-browser").arg(QLatin1String(GetParam())));
+    EXPECT_FALSE(overBrowser.isNull()) << "the second movie's progress is not seen in front of the browser";
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(Keyboard::waitFor([&] { return !browserShows(); })) << "Escape did not leave the browser";
+    const QImage overMain = progressSeen(false);
+    e2e::keepShot(overMain.isNull() ? grab() : overMain,
+                  QStringLiteral("%1-second-movie-after-the-browser").arg(QLatin1String(GetParam())));
+    EXPECT_FALSE(overMain.isNull()) << "the second movie's progress is not seen once the browser has gone";
+    EXPECT_TRUE(movieMade(moviesFolder() + QStringLiteral("/Second.m4v"))) << "the second movie was not written";
+    quit();
 }
 
 // A library of one photo plays it, from the grid and from the single view, until Escape ends the show.
