@@ -138,6 +138,9 @@ public:
     // drop names no tag of the library, no template is selected, or every tag was there already.
     bool tableViewAcceptDrop(const platform::Pasteboard &board);
     platform::ArrayController *templateCtrl() const { return m_templateCtrl.get(); }
+    // The template list's rows: each template's name, and for templates of one name who made each (the program,
+    // for a new name, or the user, with New Smart Slideshow) and, when that is alike too, their number.
+    static QStringList templateRowNames(const QList<std::shared_ptr<SlideshowTemplate>> &templates);
 
     // --- Window delegate
     void windowDidBecomeKey(platform::Window *window) override;

@@ -123,18 +123,52 @@ void PrefsController::reloadTemplates()
     const QSignalBlocker quiet(templateTableView);
     templateTableView->clear();
     const auto &arranged = m_templateCtrl->arrangedObjects();
-    for (qsizetype row = 0; row < arranged.size(); ++row) {
-        const auto slideshowTemplate = std::static_pointer_cast<SlideshowTemplate>(arranged.at(row));
-        QString name = slideshowTemplate->name();
-        if (name.isEmpty())
-            name = slideshowTemplate->dynamicName();
-        if (name.isEmpty())
-            name = tr("Template %1").arg(row + 1);
-        templateTableView->addItem(name);
-    }
+    QList<std::shared_ptr<SlideshowTemplate>> shown;
+    for (const auto &object : arranged)
+        shown.append(std::static_pointer_cast<SlideshowTemplate>(object));
+    templateTableView->addItems(templateRowNames(shown));
+    // The list opens on its first row, and shows what that row holds.
+    if (m_templateCtrl->selectionIndexes().isEmpty() && !arranged.isEmpty())
+        m_templateCtrl->setSelectionIndexes({0});
     for (qsizetype row : m_templateCtrl->selectionIndexes())
         templateTableView->item(int(row))->setSelected(true);
+    if (!m_templateCtrl->selectionIndexes().isEmpty())
+        templateTableView->setCurrentRow(int(m_templateCtrl->selectionIndexes().first()),
+                                         QItemSelectionModel::NoUpdate);
     templateSelectionChanged();
+}
+
+QStringList PrefsController::templateRowNames(const QList<std::shared_ptr<SlideshowTemplate>> &templates)
+{
+    // A template the program made for a new name carries that name; one the user made with New Smart Slideshow is
+    // named by the people it shows.
+    QStringList names;
+    QList<bool> madeForTag;
+    for (qsizetype row = 0; row < templates.size(); ++row) {
+        QString name = templates[row]->name();
+        madeForTag.append(!name.isEmpty());
+        if (name.isEmpty())
+            name = templates[row]->dynamicName();
+        if (name.isEmpty())
+            name = tr("Template %1").arg(row + 1);
+        names.append(name);
+    }
+    // Rows of one name say which is which: how each was made, then, for rows still alike, their place.
+    QStringList told = names;
+    for (qsizetype row = 0; row < names.size(); ++row)
+        if (names.count(names[row]) > 1)
+            told[row] = madeForTag[row] ? tr("%1 (made by Corvane)").arg(names[row])
+                                        : tr("%1 (made by you)").arg(names[row]);
+    QStringList result = told;
+    for (qsizetype row = 0; row < told.size(); ++row) {
+        if (told.count(told[row]) < 2)
+            continue;
+        int number = 0;
+        for (qsizetype earlier = 0; earlier <= row; ++earlier)
+            number += told[earlier] == told[row] ? 1 : 0;
+        result[row] = QStringLiteral("%1 %2").arg(told[row]).arg(number);
+    }
+    return result;
 }
 
 std::shared_ptr<SlideshowTemplate> PrefsController::firstSelectedTemplate() const

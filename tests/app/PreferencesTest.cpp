@@ -619,6 +619,37 @@ TEST_F(PreferencesTest, SmartSlideshowSheetOpensOnThePreferencesOrAsAWindowOfIts
     EXPECT_EQ(platform::Sheet::sheetParent(sheet), prefs->window());
 }
 
+// Rows of one name in the template list say who made each (the program for a new name, the user with New Smart
+// Slideshow), and are numbered when that is alike too; other rows keep their names.
+TEST_F(PreferencesTest, TemplateRowsOfOneNameAreToldApart)
+{
+    const auto person = [](const char *name) {
+        TagPtr tag = Tag::createWithBoxes({});
+        tag->setName(QLatin1String(name));
+        return tag;
+    };
+    const TagPtr eileen = person("Eileen"), anna = person("Anna"), anna2 = person("Anna"), ben = person("Ben");
+    const auto byProgram = [](const TagPtr &tag) { return SlideshowTemplate::createWithName(tag->name(), {tag}, {}); };
+    const auto byUser = [](const QList<TagPtr> &tags) { return SlideshowTemplate::createWithName(QString(), tags, {}); };
+    struct Case
+    {
+        const char *name;
+        QList<std::shared_ptr<SlideshowTemplate>> templates;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"names alike by the program and by the user", {byProgram(eileen), byProgram(ben), byUser({eileen})},
+         {"Eileen (made by Corvane)", "Ben", "Eileen (made by you)"}},
+        {"two people of one name", {byProgram(anna), byProgram(anna2), byUser({ben, eileen})},
+         {"Anna (made by Corvane) 1", "Anna (made by Corvane) 2", "Ben and Friends"}},
+        {"no name alike", {byProgram(anna), byUser({ben})}, {"Anna", "Ben"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PrefsController::templateRowNames(c.templates), c.rows);
+    }
+}
+
 TEST_F(PreferencesTest, ResetShowsTheGettingStartedGuideFromTheStartAgain)
 {
     const QStringList flags {"SeenGettingStarted", "Hand_FD",  "Hand_TagV",    "Hand_NewT", "Hand_TagM",

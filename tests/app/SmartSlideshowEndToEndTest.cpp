@@ -6,6 +6,7 @@
 #include <Slideshow.h>
 #include <SlideshowManager.h>
 
+#include <QMap>
 #include <QSet>
 
 #ifdef KXLIBRARY_PROGRAM
@@ -297,6 +298,76 @@ TEST_F(SmartSlideshowEndToEndTest, TheSmartSlideshowCommandsOpenTheirWindowsAndA
         EXPECT_EQ(made, 1);
         SlideshowManager::resetSharedManager();
     });
+}
+
+// Smart Slideshows... as a person opens it: the window opens on its first row, showing that row's people at once
+// (a click on the row changes nothing), and two rows of one name, one the program made when the name was given and one
+// the user made with New Smart Slideshow, read differently.
+TEST_F(SmartSlideshowEndToEndTest, TheSmartSlideshowsWindowShowsItsFirstRowsPeopleAndTellsRowsOfOneNameApart)
+{
+    makeLibrary();
+    // Ben's template first, then Anna's, made for her name, and the one made of Anna alone.
+    changeLibrary([&](ObjectManager &library) {
+        SlideshowManager::registerCodableClasses();
+        SlideshowManager::resetSharedManager();
+        SlideshowManager &smart = SlideshowManager::sharedManager();
+        QMap<QString, TagPtr> tags;
+        for (const TagPtr &tag : library.tags())
+            tags.insert(tag->name(), tag);
+        smart.tagCreated(tags.value(QStringLiteral("Ben")));
+        smart.tagCreated(tags.value(QStringLiteral("Anna")));
+        ASSERT_TRUE(smart.newSmartSlideshow({tags.value(QStringLiteral("Anna"))}, {}));
+        QString error;
+        ASSERT_TRUE(smart.saveToFile(package + u'/' + SlideshowManager::ArchiveFileName, &error)) << qPrintable(error);
+        SlideshowManager::resetSharedManager();
+    });
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QString window = choose(SmartSlideshows);
+    ASSERT_FALSE(window.isEmpty()) << "Smart Slideshows... opened nothing";
+    const QRect area = keyboard->windowGeometry(window);
+    const QImage opened = restingScreen().copy(area);
+    e2e::keepShot(opened, QStringLiteral("smart-slideshows-opened"));
+
+    // The template list's rows: the lines inside its frame, in the left column, that are not its background.
+    const QColor background = QColor::fromRgb(opened.pixel(area.width() / 8, area.height() / 2));
+    QList<QRect> rows;
+    const int left = 20, right = area.width() * 3 / 7 - 10;
+    // Its frame's top line: the first line under the window's background at the column's right.
+    const QRgb windowBackground = opened.pixel(right - 5, 5);
+    int top = 6;
+    while (top < area.height() / 2 && opened.pixel(right - 5, top) == windowBackground)
+        ++top;
+    top += 2;
+    for (int y = top, start = -1; y < area.height() * 3 / 4; ++y) {
+        bool text = false;
+        for (int x = left + 4; x < right && !text; ++x)
+            text = opened.pixel(x, y) != background.rgb();
+        if (text && start < 0)
+            start = y;
+        if (!text && start >= 0) {
+            rows.append(QRect(left, start, right - left, y - start));
+            start = -1;
+        }
+    }
+    ASSERT_GE(rows.size(), 3) << "the template list shows fewer than three rows";
+    // The two rows of Anna's name (the second and third) read differently.
+    const QRect second = rows[1], third = rows[2];
+    EXPECT_NE(opened.copy(second.adjusted(0, 0, 0, std::max(0, third.height() - second.height()))),
+              opened.copy(third.adjusted(0, 0, 0, std::max(0, second.height() - third.height()))))
+        << "two rows read alike";
+
+    // A click on the first row, which shows selected, changes nothing: its people showed from the start.
+    const QPoint first = area.topLeft() + rows[0].center();
+    keyboard->movePointer(first.x(), first.y());
+    keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+    QThread::msleep(300);
+    const QImage clicked = restingScreen().copy(area);
+    e2e::keepShot(clicked, QStringLiteral("smart-slideshows-first-row-clicked"));
+    const QRect lists(right, 0, area.width() - right, area.height() * 3 / 4);
+    EXPECT_EQ(opened.copy(lists), clicked.copy(lists)) << "the first row's people showed only once it was clicked";
+    key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(closes(window));
+    quit();
 }
 
 // Slideshow > Transitions... under a window manager, with the built-in setting in use and with a saved one: the
