@@ -45,7 +45,8 @@ public:
     {
         std::printf("%s\n", qPrintable(report.summaryLine()));
         // And what the window shows of the library now: the photos the photo grid holds.
-        std::printf("shown: %lld photos in the photo grid\n", static_cast<long long>(controller().photoGridCount()));
+        const long long shown = controller().photoGridCount();
+        std::printf("shown: %lld %s in the photo grid\n", shown, shown == 1 ? "photo" : "photos");
         std::fflush(stdout);
     }
 

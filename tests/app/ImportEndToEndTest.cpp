@@ -319,6 +319,7 @@ TEST_F(EndToEndTest, AFileImportedThenItsFolderIsOnePhoto)
                    root + QStringLiteral("/file.png")}),
               0);
     EXPECT_TRUE(output.startsWith(QStringLiteral("import: 1 photo"))) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("\nshown: 1 photo in the photo grid\n"))) << qPrintable(output);
     ASSERT_EQ(
         run({QStringLiteral("--import"), folder, QStringLiteral("--screenshot"), root + QStringLiteral("/folder.png")}),
         0);

@@ -404,7 +404,7 @@ TEST_F(TinyDiskTest, TheGridShowsOnlyThePhotosKept)
     const QRegularExpressionMatch imported
         = QRegularExpression(QStringLiteral("import: (\\d+) photo")).match(outcome.output);
     const QRegularExpressionMatch shown
-        = QRegularExpression(QStringLiteral("shown: (\\d+) photos in the photo grid")).match(outcome.output);
+        = QRegularExpression(QStringLiteral("shown: (\\d+) photos? in the photo grid")).match(outcome.output);
     ASSERT_TRUE(imported.hasMatch() && shown.hasMatch()) << qPrintable(outcome.output);
     std::printf("%s", qPrintable(outcome.output));
     int kept = 0;
