@@ -317,9 +317,15 @@ void PreviewController::showNextPhoto()
         finished->setViewed(true);
         finished->setCurrentIndex(SlideshowPhotoSet::kBeforeFirst);
         manager.removePhotoSetFromQueue(finished);
-        setCurrentPhotoSet(manager.nextPhotoSetFromQueue());
-        if (m_currentPhotoSet)
-            m_playlistTableView->selectRow(int(manager.playedList().indexOf(m_currentPhotoSet)));
+        const SlideshowPhotoSetPtr next = manager.nextPhotoSetFromQueue();
+        if (!next) {
+            // The last set has ended: the preview stays on its last photo, its buttons where the user's next click
+            // goes (the movie and full-screen buttons still act on the set; Play shows it again from its start).
+            stopPreview();
+            return;
+        }
+        setCurrentPhotoSet(next);
+        m_playlistTableView->selectRow(int(manager.playedList().indexOf(m_currentPhotoSet)));
     }
     if (m_currentPhotoSet && m_running) {
         showPhoto(m_currentPhotoSet->nextPhoto());

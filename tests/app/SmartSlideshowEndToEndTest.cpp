@@ -15,6 +15,7 @@
 namespace smartshowe2e {
 
 using e2e::Keyboard;
+using e2e::keepShot;
 
 // One colour a photo: Anna and Ben together on red and green, Anna alone on blue, Ben alone on yellow, Cleo on
 // magenta.
@@ -259,24 +260,49 @@ TEST_F(SmartSlideshowEndToEndTest, TheSmartSlideshowCommandsOpenTheirWindowsAndA
     key(QStringLiteral("Return"));
     ASSERT_TRUE(closes(sheet)) << "Play left the sheet open";
 
-    // The pane steps through the title card and the two photos, a photo every 1.7 s on a quiet machine, and at the
-    // end of the set goes back to its playlist: every colour it shows on the way is one of Anna and Ben's photos. A
-    // busy machine draws fewer of the show's frames, so the set is waited for up to a minute.
+    // The pane steps through the title card and the two photos, a photo every 1.7 s on a quiet machine: every colour
+    // it shows on the way is one of Anna and Ben's photos. A busy machine draws fewer of the show's frames, so the set
+    // is waited for up to a minute.
     QSet<int> shown;
     QElapsedTimer elapsed;
     elapsed.start();
-    bool ended = false;
-    while (elapsed.elapsed() < 60000 && !ended) {
+    while (elapsed.elapsed() < 60000 && shown.size() < 2) {
         const QImage shot = grabScreen();
         const QSet<int> now = paneColours(shot);
         if (!now.isEmpty() && !shown.contains(now))
             keep(shot, QStringLiteral("pane-%1.png").arg(elapsed.elapsed()));
         shown |= now;
-        ended = shown.size() >= 2 && now.isEmpty();
         QThread::msleep(100);
     }
-    EXPECT_TRUE(ended) << "the pane did not end the set";
     EXPECT_EQ(shown, QSet<int>({Red, Green})) << "the pane showed other photos than Anna and Ben's together";
+    // At the end of the set the pane rests on its last photo, with its row of buttons under it where they were: three
+    // seconds on (past the next step of a playing preview), the same photo shows, and the movie button (the sixth of
+    // seven buttons of 30 points, 32 apart, centred under the photo) opens the Save Movie panel.
+    const auto pictureOf = [&](const QImage &shot, int colour) {
+        QRect picture;
+        for (int y = shot.height() / 2; y < shot.height(); y += 2)
+            for (int x = tagGrid.left(); x < shot.width(); x += 2)
+                if (near(shot.pixel(x, y), Colours[colour]))
+                    picture |= QRect(x, y, 1, 1);
+        return picture;
+    };
+    QImage last = grabScreen();
+    const QList<int> lastColours = paneColours(last).values();
+    ASSERT_EQ(lastColours.size(), 1) << "the pane shows no one photo at the end of the set";
+    QThread::msleep(3000);
+    const QImage rested = grabScreen();
+    keepShot(rested, QStringLiteral("preview-pane-after-its-set"));
+    EXPECT_EQ(paneColours(rested), QSet<int>({lastColours.first()})) << "the pane did not rest on the set's last photo";
+    const QRect picture = pictureOf(rested, lastColours.first());
+    ASSERT_GT(picture.width(), 100) << "the pane's photo is not on the screen";
+    const QStringList before = keyboard->visibleWindowsOf(program.processId());
+    keyboard->movePointer(picture.center().x() - 7 * 32 / 2 + 5 * 32 + 15, picture.bottom() + 12 + 15);
+    keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+    const QString panel = keyboard->newWindowWithKeyboard(program.processId(), before);
+    ASSERT_FALSE(panel.isEmpty()) << "the click under the pane's photo opened no Save Movie panel";
+    EXPECT_EQ(windowName(panel), QStringLiteral("Save Movie"));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(closes(panel));
     quit();
 
     // What was made is kept: one set, of the two photos and its title card, made by a template of Anna and Ben. The

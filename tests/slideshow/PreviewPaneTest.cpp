@@ -117,11 +117,18 @@ TEST_F(PreviewPaneTest, APlayedSetStepsOnItsOwnAndMovesOnToTheNextSet)
     EXPECT_FALSE(smart().photoSetQueue().contains(first));
     EXPECT_EQ(pane->playlistTableView()->selectedRow(), int(smart().playedList().indexOf(second)));
 
-    clock.advance(1.7 * 3 + 0.1); // the second set ends and nothing waits: back to the playlist
+    // The second set ends and nothing waits: the preview stops on it, its buttons in place; Play shows it again.
+    clock.advance(1.7 * 3 + 0.1);
     EXPECT_FALSE(pane->isRunning());
-    EXPECT_EQ(pane->mode(), 0);
+    EXPECT_EQ(pane->mode(), 1);
+    EXPECT_EQ(pane->currentPhotoSet(), second);
+    EXPECT_TRUE(second->viewed());
     EXPECT_EQ(pane->playButton()->state(), 1);
     EXPECT_EQ(clock.pendingTimers(), 0);
+    pane->playPauseSlideshowButton();
+    clock.advance(1.0);
+    EXPECT_TRUE(pane->isRunning());
+    EXPECT_EQ(second->currentIndex(), 0u);
 }
 
 // Each of the preview's buttons says what it does; play and the heart say what a click on them does now.
