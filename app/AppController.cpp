@@ -18,6 +18,7 @@
 #include "ManagerArchiveAdapter.h"
 #include "MenuCommands.h"
 #include "MissingThumbnails.h"
+#include "PlaceDriver.h"
 #include "PreferencesGuideService.h"
 #include "PreviewPaneShell.h"
 #include "ProgramFade.h"
@@ -87,6 +88,7 @@ AppController::AppController()
     m_services.import = std::make_unique<ImportDriverService>(*m_importDriver);
     m_iPhotoDriver
         = std::make_unique<IPhotoSynchronisationDriver>(workerHost(), *m_workerActivity, *m_faceDetectionDriver);
+    m_placeDriver = std::make_unique<PlaceDriver>(workerHost());
     m_missingThumbnails
         = std::make_unique<MissingThumbnails>([this](const PhotoPtr &photo) { setNeedsDisplayForPhoto(photo); });
     m_launchSteps = std::make_unique<WorkerLaunchSteps>(*this);

@@ -40,6 +40,7 @@ class HintWindows;
 class KXViewShadow;
 class IPhotoSynchronisationDriver;
 class MissingThumbnails;
+class PlaceDriver;
 class ImportDriver;
 class KXAlertBar;
 class LaunchSteps;
@@ -175,6 +176,7 @@ public:
     ImportDriver &importDriver() const { return *m_importDriver; }
     IPhotoSynchronisationDriver &iPhotoSynchronisationDriver() const { return *m_iPhotoDriver; }
     FaceDetectionDriver &faceDetectionDriver() const { return *m_faceDetectionDriver; }
+    PlaceDriver &placeDriver() const { return *m_placeDriver; }
 
     // --- Main views
     // Which view is in front, and the switch between them (made with the window).
@@ -192,6 +194,8 @@ public:
     void deleteBackward() override;
     void filmstripWindowDidResize() override;
     void showPhotoGridView() override;
+    // The photo grid in front with these photos selected (those it lists); the map's pins choose them.
+    void selectPhotosInPhotoGrid(const QList<std::shared_ptr<Photo>> &photos);
     void showBoxGridView() override;
     void showPhotoSingleImageView();
     void showBoxSingleImageView();
@@ -480,6 +484,7 @@ private:
     std::unique_ptr<FaceDetectionDriver> m_faceDetectionDriver;
     std::unique_ptr<ImportDriver> m_importDriver;
     std::unique_ptr<IPhotoSynchronisationDriver> m_iPhotoDriver;
+    std::unique_ptr<PlaceDriver> m_placeDriver;
     std::unique_ptr<LaunchSteps> m_launchSteps;
     ShareTrayCloser *m_shareTrayCloser = nullptr;
     std::unique_ptr<MissingThumbnails> m_missingThumbnails;

@@ -8,6 +8,7 @@
 #include "MainGrids.h"
 #include "MainWindow.h"
 #include "MissingThumbnails.h"
+#include "PlaceDriver.h"
 #include "SinglePhotoViews.h"
 
 #include <Application.h>
@@ -67,10 +68,12 @@ void AppController::stopWorkers()
     m_importDriver->stop();
     m_iPhotoDriver->stop();
     m_faceDetectionDriver->stop();
+    m_placeDriver->stop();
     m_missingThumbnails->stop();
     m_importDriver->join();
     m_iPhotoDriver->join();
     m_faceDetectionDriver->join();
+    m_placeDriver->join();
     m_missingThumbnails->join();
 }
 

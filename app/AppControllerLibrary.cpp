@@ -1,6 +1,7 @@
 // Opening the library at start-up, and the first-launch choice between a library of our own and an
 // iPhoto library.
 #include "AppController.h"
+#include "PlaceDriver.h"
 #include "LaunchSteps.h"
 
 #include "IPhotoSynchronisationDriver.h"
@@ -343,6 +344,8 @@ void AppController::finishOpening()
     if (!defaults().objectForKey(QStringLiteral("KXManaged")).isValid()
         && !QFileInfo::exists(IPhotoSynchronisationDriver::iPhotoAlbumDataPath()))
         defaults().setBool(true, QStringLiteral("KXManaged"));
+    // A library from before places were named gets its photos' places once, in the background.
+    m_placeDriver->placeExistingPhotosInBackground();
     if (!defaults().boolForKey(QStringLiteral("KXManaged")))
         m_launchSteps->startIPhotoSynchronisation();
     else if (library.photos().isEmpty())

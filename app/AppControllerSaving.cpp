@@ -25,6 +25,7 @@
 #include <LibraryStorage.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
+#include <PlaceTags.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -354,11 +355,15 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
     const bool withLibrary = (due & LibraryArchiveBit) || libraryMayHaveChanged;
     // What the journal holds up to this moment is in the snapshot: its files go once the snapshot is written.
     std::optional<quint64> journalGeneration;
+    // The record of the place tags the program made goes with the library it names, written after it.
+    QByteArray placeRecord;
+    const QString placeFolder = libraryDir();
     if (withLibrary) {
         snapshot = ObjectManager::sharedManager().archiveSnapshot(ObjectManager::SnapshotRecords::Copies);
         if (m_journal)
             journalGeneration = m_journal->rotate();
         encoded.push_back({LibraryArchiveBit, QLatin1String(LibraryArchive::kLibraryFilename), {}});
+        placeRecord = PlaceTags::shared().archivedData();
     }
     QString error;
     QHash<quint32, QByteArray> digests;
@@ -409,6 +414,13 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
             // Its memory (gigabytes in a large library) is given back here too.
             entry.archive = platform::EncodedArchive();
         }
+        // Once the library it names is on the disk: written now, or unchanged since it was. A record that could not
+        // be written is no failure of the save (the library holds every tag): the next save tries again.
+        QString placeError;
+        const bool libraryOnDisk = (passWritten & LibraryArchiveBit) || (snapshotTaken && libraryUnchanged);
+        if (libraryOnDisk && !placeRecord.isEmpty()
+            && !PlaceTags::writeArchivedData(placeFolder, placeRecord, &placeError))
+            qWarning("Corvane: %s could not be written: %s", PlaceTags::fileName, qPrintable(placeError));
     });
 
     if (journalGeneration && (passWritten & LibraryArchiveBit) && m_journal)

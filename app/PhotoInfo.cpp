@@ -5,6 +5,7 @@
 #include <IntegerValue.h>
 #include <ImageSource.h>
 #include <Metadata.h>
+#include <PlaceTable.h>
 #include <Tag.h>
 
 #include <QCoreApplication>
@@ -138,8 +139,11 @@ QString PhotoInfo::place(const Metadata &metadata)
     const auto coordinate = [](double degrees, const QString &positive, const QString &negative) {
         return QString::number(std::abs(degrees), 'f', 5) + QStringLiteral("° ") + (degrees < 0 ? negative : positive);
     };
-    return coordinate(position->latitude, QStringLiteral("N"), QStringLiteral("S")) + QStringLiteral(", ")
-        + coordinate(position->longitude, QStringLiteral("E"), QStringLiteral("W"));
+    const QString where = coordinate(position->latitude, QStringLiteral("N"), QStringLiteral("S"))
+        + QStringLiteral(", ") + coordinate(position->longitude, QStringLiteral("E"), QStringLiteral("W"));
+    // The place's name beside it, as the place table names it (no network is asked).
+    const PlaceName name = PlaceTable::shared().placeAt(position->latitude, position->longitude);
+    return name.isEmpty() ? where : where + QStringLiteral(" (") + name.text() + QLatin1Char(')');
 }
 
 QList<PhotoInfo::Row> PhotoInfo::rowsForPhoto(Photo &photo)

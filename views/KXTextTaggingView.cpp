@@ -9,6 +9,7 @@
 #include <KXImageAdditions.h>
 #include <ObjectManager.h>
 #include <Photo.h>
+#include <PlaceTags.h>
 #include <platform/ui/Event.h>
 
 #include <QCoreApplication>
@@ -63,7 +64,11 @@ bool KXTextTaggingView::setTypingText(const QString &text)
     QList<Entry> entries;
     bool namesATag = false;
     if (!text.isEmpty() && text.size() <= MaxTypedLength) {
+        const PlaceTags &places = PlaceTags::shared();
         for (const TagPtr &tag : ObjectManager::sharedManager().tagsWhoseNameStartWith(text)) {
+            // The popup names people: the places the program named from photos' positions stay out of it.
+            if (places.isPlaceTag(tag->objectId()))
+                continue;
             entries.append({tag, {}});
             namesATag = namesATag || tag->name().compare(text, Qt::CaseInsensitive) == 0;
         }

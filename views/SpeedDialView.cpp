@@ -6,6 +6,7 @@
 #include <KXImageAdditions.h>
 #include <ObjectManager.h>
 #include <Pasteboard.h>
+#include <PlaceTags.h>
 
 #include <QFontDatabase>
 #include <QPainter>
@@ -46,6 +47,9 @@ std::optional<qint64> SpeedDialView::draggedTagId(const platform::DraggingInfo &
     if (!std::isfinite(value) || value != std::floor(value) || value < 0 || value > 9.0e15)
         return std::nullopt;
     if (!std::dynamic_pointer_cast<Tag>(ObjectManager::sharedManager().tagForId(value)))
+        return std::nullopt;
+    // The digit keys name people: a place the program named from photos' positions takes no slot.
+    if (PlaceTags::shared().isPlaceTag(value))
         return std::nullopt;
     return qint64(value);
 }

@@ -15,6 +15,7 @@
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <PictureFileCheck.h>
+#include <PlaceTags.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -494,6 +495,10 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added)
 
     ImportProgress::leaveBulkMode();
     if (!newPhotoIds.isEmpty()) {
+        // Each new photo with a position gets its place: named here, tagged on the main thread.
+        const auto places = PlaceTags::placesOf(added->mid(added->size() - newPhotoIds.size()));
+        if (!places.isEmpty())
+            MainThread::performAndWait([&places] { PlaceTags::shared().tagPhotos(places); });
         MainThread::performAndWait([&] { library.detectEventsForPhotos(newPhotoIds); });
         // Also an import of a single picture is saved with the next autosave.
         m_host.markLibraryDue();

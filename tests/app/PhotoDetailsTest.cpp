@@ -129,7 +129,7 @@ TEST_F(PhotoDetailsTest, ACameraJpegShowsItsFileCameraExposurePlacePeopleAndRati
     EXPECT_EQ(rows.value(QStringLiteral("Camera")), QStringLiteral("Corvane X100"));
     EXPECT_EQ(rows.value(QStringLiteral("Lens")), QStringLiteral("Wide 23mm"));
     EXPECT_EQ(rows.value(QStringLiteral("Exposure")), QStringLiteral("1/250 s, f/2.8, ISO 200, 23 mm"));
-    EXPECT_EQ(rows.value(QStringLiteral("Place")), QStringLiteral("48.85000° N, 2.35000° W"));
+    EXPECT_EQ(rows.value(QStringLiteral("Place")), QStringLiteral("48.85000° N, 2.35000° W (Fréhel, Brittany, France)"));
     EXPECT_EQ(rows.value(QStringLiteral("People")), QStringLiteral("Anna"));
     EXPECT_EQ(rows.value(QStringLiteral("Tags")), QStringLiteral("Holiday"));
     EXPECT_EQ(rows.value(QStringLiteral("Rating")), QStringLiteral("2 stars"));
@@ -253,7 +253,7 @@ TEST_F(PhotoDetailsTest, HostileExifShowsNoImpossibleExposureNoPlaceItDoesNotNam
          [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
              position(exif, rationals("48/1 5124/100"), "n", rationals("2/1 2112/100"), "w");
          },
-         std::nullopt, QStringLiteral("48.85400° N, 2.35200° W"), std::nullopt},
+         std::nullopt, QStringLiteral("48.85400° N, 2.35200° W (Fréhel, Brittany, France)"), std::nullopt},
         {"GPS with a time and no position", "jpeg",
          [&](Exiv2::ExifData &exif, Exiv2::IptcData &) {
              const Exiv2::URationalValue time = rationals("4294967295/1 61/1 0/0");

@@ -1,0 +1,62 @@
+#include "WorkerHostFixture.h"
+
+#include <Metadata.h>
+#include <PlaceDriver.h>
+#include <PlaceTags.h>
+#include <Tag.h>
+
+namespace place_driver_test {
+
+class PlaceDriverHostTest : public WorkerHostFixture
+{
+protected:
+    PhotoPtr photoAt(const QString &name, double latitude, double longitude)
+    {
+        const PhotoPtr photo = addPhoto(name);
+        auto metadata = std::make_shared<Metadata>();
+        metadata->setMaster(QVariantMap {
+            {QStringLiteral("{GPS}"),
+             QVariantMap {{QStringLiteral("Latitude"), std::abs(latitude)},
+                          {QStringLiteral("LatitudeRef"), latitude < 0 ? QStringLiteral("S") : QStringLiteral("N")},
+                          {QStringLiteral("Longitude"), std::abs(longitude)},
+                          {QStringLiteral("LongitudeRef"), longitude < 0 ? QStringLiteral("W") : QStringLiteral("E")}}}});
+        photo->setMetadata(metadata);
+        return photo;
+    }
+    bool runToEnd(PlaceDriver &driver)
+    {
+        driver.placeExistingPhotosInBackground();
+        QElapsedTimer waited;
+        waited.start();
+        while (driver.busy() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return !driver.busy();
+    }
+};
+
+} // namespace place_driver_test
+
+using namespace place_driver_test;
+
+// A library from before places were named: its photos get their places in batches on the driver's thread, the
+// library is marked due, and the run is not made again once it has ended (the record says so).
+TEST_F(PlaceDriverHostTest, PlacesTheLibrarysPhotosOnceInTheBackground)
+{
+    QList<PhotoPtr> photos;
+    for (int i = 0; i < PlaceDriver::PhotosPerBatch + 3; ++i)
+        photos << photoAt(QStringLiteral("p%1").arg(i), i % 2 ? 43.6 : -33.87, i % 2 ? 1.44 : 151.21);
+    PlaceDriver driver(host);
+    ASSERT_TRUE(runToEnd(driver));
+    EXPECT_TRUE(PlaceTags::shared().existingPhotosPlaced());
+    EXPECT_GT(host.dueMarks.load(), 0);
+    const TagPtr toulouse = manager().tagForName(QStringLiteral("Toulouse"));
+    const TagPtr sydney = manager().tagForName(QStringLiteral("Sydney"));
+    ASSERT_TRUE(toulouse && sydney);
+    EXPECT_EQ(toulouse->photos().count() + sydney->photos().count(), photos.size());
+    EXPECT_TRUE(PlaceTags::shared().isPlaceTag(toulouse->objectId()));
+
+    // Once done, a photo that comes later is the import's to place, not a second run's.
+    const PhotoPtr later = photoAt(QStringLiteral("later"), 43.6, 1.44);
+    ASSERT_TRUE(runToEnd(driver));
+    EXPECT_TRUE(later->tags().allObjects().isEmpty());
+}
