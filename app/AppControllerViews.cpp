@@ -33,6 +33,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QSet>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
@@ -231,6 +232,23 @@ void AppController::showGuideStepOnce(const char *flag, int step)
 void AppController::showPhotoGridView()
 {
     m_viewSwitch->enter(MainViewSwitch::View::PhotoGrid);
+}
+
+void AppController::selectPhotosInPhotoGrid(const QList<std::shared_ptr<Photo>> &photos)
+{
+    if (!m_grids)
+        return;
+    if (m_viewSwitch->storedView() != MainViewSwitch::View::PhotoGrid)
+        showPhotoGridView();
+    QSet<const Record *> wanted;
+    for (const PhotoPtr &photo : photos)
+        wanted.insert(photo.get());
+    IndexSet indexes;
+    const MUPhotoView::Items items = m_grids->photoGridItems();
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (wanted.contains(items.at(i).get()))
+            indexes.append(i);
+    m_grids->setPhotoGridSelection(indexes);
 }
 
 void AppController::showBoxGridView()

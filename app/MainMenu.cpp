@@ -145,6 +145,7 @@ void MainMenu::build()
     view->addItem(platform::MenuItem::separatorItem());
     add(*view, tr("Full Screen"), C::FullScreen, QStringLiteral("f"), Command);
     add(*view, tr("Preview"), C::Preview, QStringLiteral("p"), Command | Shift);
+    add(*view, tr("Map"), C::Map);
 
     auto photos = submenu(bar, tr("Photos"));
     add(*photos, tr("Photo Info"), C::PhotoInfo);

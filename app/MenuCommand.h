@@ -48,4 +48,5 @@ enum class MenuCommand {
     VideoTutorials,
     KeyboardShortcuts,
     ServiceAndSupport,
+    Map,
 };

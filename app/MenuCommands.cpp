@@ -15,6 +15,7 @@
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "NewSmartSlideshowSheet.h"
+#include "MapWindow.h"
 #include "PhotoInfoPanel.h"
 #include "PhotoPrinter.h"
 #include "ShareTray.h"
@@ -216,6 +217,8 @@ void MenuCommands::perform(MenuCommand command, const MenuSender &sender)
         return PhotoPrinter::printWithDialog(m_controller->photosSelected(), m_controller->mainWindow());
     case C::PhotoInfo:
         return photoInfoPanel()->orderFront();
+    case C::Map:
+        return mapWindow()->orderFront();
     }
 }
 
@@ -232,6 +235,15 @@ PhotoInfoPanel *MenuCommands::photoInfoPanel()
         m_photoInfo = std::make_unique<PhotoInfoPanel>(m_controller->mainWindow(),
                                                        [this] { return m_controller->photosSelected(); });
     return m_photoInfo.get();
+}
+
+MapWindow *MenuCommands::mapWindow()
+{
+    if (!m_map)
+        m_map = std::make_unique<MapWindow>(m_controller->mainWindow(), [this](const QList<PhotoPtr> &photos) {
+            m_controller->selectPhotosInPhotoGrid(photos);
+        });
+    return m_map.get();
 }
 
 void MenuCommands::menuItemPreferences()

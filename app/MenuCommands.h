@@ -22,6 +22,7 @@ class AppController;
 class MainMenu;
 class MainWindow;
 class NewSmartSlideshowSheet;
+class MapWindow;
 class PhotoInfoPanel;
 namespace platform {
 class Button;
@@ -121,6 +122,8 @@ public:
     void menuItemTransitions();
     // The Photo Info panel, made the first time it is asked for.
     PhotoInfoPanel *photoInfoPanel();
+    // View > Map's window, made the first time it is asked for.
+    MapWindow *mapWindow();
 
     bool importSheetIsOpen() const { return m_importSheetIsOpen; }
 
@@ -176,4 +179,5 @@ private:
     std::function<void(const QUrl &)> m_openUrl;
     std::function<void(const QUrl &)> m_showHelpPage;
     std::unique_ptr<PhotoInfoPanel> m_photoInfo;
+    std::unique_ptr<MapWindow> m_map;
 };

@@ -96,6 +96,7 @@ MenuValidation::Result MenuValidation::validate(const State &s, MenuCommand comm
     case C::Redo:
         return Result {s.canRedo, std::nullopt, s.redoTitle};
     case C::PhotoInfo:
+    case C::Map:
         return enabledIf(true);
     case C::RotateClockwise:
     case C::RotateCounterClockwise:

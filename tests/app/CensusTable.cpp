@@ -164,6 +164,8 @@ const QList<Entry> &entries()
         {"photos", K::Menu, "View/Search In/All", P::MenuClick, "", E::Default, "KXCurrentSearchType", "All", ""},
         {"photos", K::Menu, "Photos/Photo Info", P::MenuClick, "", E::Window, "^Photo Info$", "Escape",
          "the photo info panel, saying that no photo is selected; Escape puts it away"},
+        {"photos", K::Menu, "View/Map", P::MenuClick, "", E::Window, "^Map$", "Escape",
+         "the map of the photos' places (these photos name none); Escape puts it away"},
         {"photos", K::Menu, "Tags/Arrange by Name", P::MenuClick, "", E::Library, "order:Anna,Bea,Cleo", "",
          "the library's tags in the order of their names; Cleo, named after, comes last"},
         {"photos", K::Menu, "Help/Video Tutorials", P::MenuClick, "", E::Window, "Help", "Escape",

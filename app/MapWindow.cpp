@@ -1,0 +1,78 @@
+#include "MapWindow.h"
+
+#include "PhotoMapView.h"
+#include "ScreenCentre.h"
+
+#include <Metadata.h>
+#include <ObjectManager.h>
+#include <PlaceTable.h>
+#include <Window.h>
+
+#include <QLabel>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+MapWindow::MapWindow(platform::Window *mainWindow, Select select)
+    : m_window(std::make_unique<platform::Window>(QRectF(0, 0, Width, Height),
+                                                  platform::Window::TitledWindowMask
+                                                      | platform::Window::ClosableWindowMask
+                                                      | platform::Window::ResizableWindowMask))
+    , m_mainWindow(mainWindow)
+    , m_select(std::move(select))
+{
+    m_window->setWindowTitle(tr("Map"));
+    m_map = new PhotoMapView(PlaceTable::shared().outlines());
+    m_status = new QLabel;
+    m_status->setContentsMargins(8, 2, 8, 4);
+    auto *layout = new QVBoxLayout(m_window->contentView());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_map, 1);
+    layout->addWidget(m_status);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_window.get());
+    connect(escape, &QShortcut::activated, this, [this] { orderOut(); });
+    connect(m_map, &PhotoMapView::pinClicked, this, [this](const QList<double> &ids) {
+        if (m_select)
+            m_select(ObjectManager::sharedManager().photosForIds(ids));
+    });
+}
+
+MapWindow::~MapWindow() = default;
+
+void MapWindow::readPins()
+{
+    QList<PhotoMapView::Pin> pins;
+    for (const PhotoPtr &photo : ObjectManager::sharedManager().photos()) {
+        const std::shared_ptr<Metadata> metadata = photo->metadata();
+        if (const auto position = metadata ? metadata->position() : std::nullopt)
+            pins.append({position->latitude, position->longitude, photo->objectId()});
+    }
+    const qsizetype count = pins.size();
+    m_map->setPins(std::move(pins));
+    m_status->setText(count == 0   ? tr("No photo names the place where it was taken.")
+                          : count == 1 ? tr("1 photo with a position. Click a pin to select its photos.")
+                                       : tr("%1 photos with a position. Click a pin to select its photos.")
+                                             .arg(count));
+}
+
+void MapWindow::orderFront()
+{
+    centreOnScreenOnce(*m_window, QSizeF(Width, Height), m_placed);
+    readPins();
+    // Above the main window, so that a click on a pin shows its photos selected in the grid behind it.
+    if (m_mainWindow && m_window->parentWindow() != m_mainWindow)
+        m_mainWindow->addChildWindow(m_window.get(), platform::Window::Above);
+    m_window->orderFront();
+    m_window->activateWindow();
+    m_map->setFocus();
+}
+
+void MapWindow::orderOut()
+{
+    m_window->orderOut();
+}
+
+bool MapWindow::isVisible() const
+{
+    return m_window->isVisible();
+}

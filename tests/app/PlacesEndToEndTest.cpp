@@ -1,0 +1,368 @@
+// Photos' places as a person meets them on the real program: pictures with GPS positions imported into a new
+// library, Photo Info on one of them, the search field typed into, View > Map opened from its menu, zoomed with the
+// wheel on the pins and a pin clicked; a place renamed before the next import. Once with the machine's network and
+// once in a network namespace of its own (`unshare -rn`) where there is no network at all: the same comes out.
+#include "EndToEndFixture.h"
+#include "PictureFixtures.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QLineF>
+#include <QRect>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+namespace places_e2e {
+
+using e2e::Keyboard;
+
+// A JPEG of one colour taken at the position (decimal degrees; written as the camera writes it: unsigned
+// degrees, minutes and seconds with the reference letters) on the day.
+QByteArray pictureAt(const QColor &colour, double latitude, double longitude, const char *date)
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(colour);
+    return graphicstest::withMetadata(
+        graphicstest::encode(image, "jpeg"), [=](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+            const auto dms = [](double degrees) {
+                degrees = std::abs(degrees);
+                const int d = int(degrees);
+                const int m = int((degrees - d) * 60);
+                const long s = std::lround(((degrees - d) * 60 - m) * 60 * 10000);
+                Exiv2::URationalValue value;
+                value.read(QStringLiteral("%1/1 %2/1 %3/10000").arg(d).arg(m).arg(s).toStdString());
+                return value;
+            };
+            exif["Exif.Photo.DateTimeOriginal"] = date;
+            exif["Exif.GPSInfo.GPSLatitudeRef"] = latitude < 0 ? "S" : "N";
+            const Exiv2::URationalValue lat = dms(latitude);
+            exif["Exif.GPSInfo.GPSLatitude"].setValue(&lat);
+            exif["Exif.GPSInfo.GPSLongitudeRef"] = longitude < 0 ? "W" : "E";
+            const Exiv2::URationalValue lon = dms(longitude);
+            exif["Exif.GPSInfo.GPSLongitude"].setValue(&lon);
+        });
+}
+
+// The red pins of the map as they show on the screen, largest first: the centres of the red patches inside the
+// rectangle (a count is a larger patch than a single photo's pin).
+QList<std::pair<QPoint, int>> redPatches(const QImage &screen, const QRect &within)
+{
+    const QRect area = within.intersected(screen.rect());
+    QList<std::pair<QPoint, int>> patches;
+    QVector<bool> seen(qsizetype(screen.width()) * screen.height());
+    const auto red = [&](int x, int y) {
+        const QColor c = screen.pixelColor(x, y);
+        return c.red() > 170 && c.green() < 90 && c.blue() < 90;
+    };
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (seen[qsizetype(y) * screen.width() + x] || !red(x, y))
+                continue;
+            QList<QPoint> stack {{x, y}};
+            seen[qsizetype(y) * screen.width() + x] = true;
+            qint64 sx = 0, sy = 0;
+            int count = 0;
+            while (!stack.isEmpty()) {
+                const QPoint p = stack.takeLast();
+                sx += p.x();
+                sy += p.y();
+                ++count;
+                for (const QPoint &d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint q = p + d;
+                    if (!area.contains(q) || seen[qsizetype(q.y()) * screen.width() + q.x()] || !red(q.x(), q.y()))
+                        continue;
+                    seen[qsizetype(q.y()) * screen.width() + q.x()] = true;
+                    stack.append(q);
+                }
+            }
+            if (count >= 20)
+                patches.append({QPoint(int(sx / count), int(sy / count)), count});
+        }
+    std::sort(patches.begin(), patches.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    return patches;
+}
+
+class PlacesEndToEndTest : public e2e::OwnDisplayTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        OwnDisplayTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (GetParam()) {
+            // No network at all: a network namespace of the program's own, as an unprivileged user gets one.
+            const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+            QProcess probe;
+            if (!unshare.isEmpty())
+                probe.start(unshare, {QStringLiteral("-rn"), QStringLiteral("true")});
+            if (unshare.isEmpty() || !probe.waitForFinished(30000) || probe.exitCode() != 0)
+                FAIL() << "needs a network namespace of its own: \"unshare -rn\" could not make one ("
+                       << qPrintable(QString::fromLocal8Bit(probe.readAllStandardError()).trimmed()) << ")";
+            prefix = {unshare, QStringLiteral("-rn")};
+        }
+    }
+    void TearDown() override
+    {
+        stopAll({&program});
+        OwnDisplayTest::TearDown();
+    }
+
+    // The program with its arguments, in the test's network namespace when it has one.
+    void startProgram(QProcess &process, const QStringList &arguments) const
+    {
+        process.setProcessEnvironment(environment());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QStringList command = prefix + QStringList {QStringLiteral(CORVANE_PROGRAM)} + arguments;
+        process.start(command.first(), command.mid(1));
+    }
+    int runToEnd(const QStringList &arguments)
+    {
+        QProcess process;
+        startProgram(process, arguments);
+        if (!process.waitForFinished(180000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        output = QString::fromLocal8Bit(process.readAllStandardOutput());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // The program on the photo grid, listing where its controls are.
+    void startListing()
+    {
+        startProgram(program, {QStringLiteral("--show"), QStringLiteral("commands:photos")});
+        ASSERT_TRUE(program.waitForStarted());
+        QByteArray listing;
+        ASSERT_TRUE(Keyboard::waitFor([&] {
+            program.waitForReadyRead(100);
+            listing += program.readAllStandardOutput();
+            return listing.contains("\nend\n");
+        })) << "the program listed no commands";
+        for (const QByteArray &line : listing.split('\n')) {
+            const QList<QByteArray> f = line.split('\t');
+            const QList<QByteArray> n = f.value(2).split(' ');
+            if (f.size() >= 3 && n.size() == 4)
+                places.insert(QString::fromUtf8(f[0] + ' ' + f[1]),
+                              QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()));
+        }
+        mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
+        ASSERT_FALSE(mainWindow.isEmpty());
+    }
+
+    void key(const QString &keys) const { keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys}); }
+    void focus(const QString &window) const
+    {
+        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    }
+    void clickAt(const QPoint &at, const char *button = "1") const
+    {
+        keyboard->movePointer(at.x(), at.y());
+        keyboard->send({QStringLiteral("click"), QLatin1String(button)});
+    }
+    QString windowTitled(const QString &title) const
+    {
+        for (const QString &window : keyboard->visibleWindowsOf(program.processId()))
+            if (keyboard->send({QStringLiteral("getwindowname"), window}).contains(QRegularExpression(title)))
+                return window;
+        return {};
+    }
+    // A menu of the menu bar opened with a click, its item chosen with the arrow keys and Return.
+    QString chooseFromMenu(const QString &title, const QString &keys, const QString &windowTitle)
+    {
+        focus(mainWindow);
+        clickAt(places.value(QStringLiteral("title ") + title).center());
+        QThread::msleep(300);
+        for (const QString &k : keys.split(u' '))
+            key(k);
+        key(QStringLiteral("Return"));
+        QString window;
+        EXPECT_TRUE(Keyboard::waitFor([&] { return !(window = windowTitled(windowTitle)).isEmpty(); }))
+            << qPrintable(title) << " menu opened no window " << qPrintable(windowTitle);
+        return window;
+    }
+    // Photo Info's text, copied out of the panel as a person copies it, once it holds `wanted`.
+    QString photoInfoOnceItHolds(const QString &panel, const QString &wanted)
+    {
+        QString text;
+        const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+        Keyboard::waitFor([&] {
+            const QRect frame = keyboard->windowGeometry(panel);
+            clickAt(frame.center());
+            focus(panel);
+            key(QStringLiteral("ctrl+a"));
+            key(QStringLiteral("ctrl+c"));
+            QProcess paste;
+            paste.setProcessEnvironment(environment());
+            paste.start(xclip, {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+            paste.waitForFinished(10000);
+            text = QString::fromUtf8(paste.readAllStandardOutput());
+            return text.contains(wanted);
+        });
+        return text;
+    }
+    QImage keepScreenshot(const QString &name) const
+    {
+        const QString shots = QDir::current().absoluteFilePath(QStringLiteral("places-shots"));
+        QDir().mkpath(shots);
+        const QString path = shots + u'/' + name + (GetParam() ? QStringLiteral("-no-network") : QString())
+            + QStringLiteral(".png");
+        const QImage screen = grabScreen(path);
+        if (!screen.isNull())
+            std::printf("screenshot kept: %s\n", qPrintable(path));
+        return screen;
+    }
+    void quit()
+    {
+        focus(mainWindow);
+        key(QStringLiteral("ctrl+q"));
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    QStringList prefix;
+    QProcess program;
+    QString mainWindow;
+    QHash<QString, QRect> places;
+};
+
+INSTANTIATE_TEST_SUITE_P(PlacesEndToEndTest, PlacesEndToEndTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "NoNetwork" : "Network");
+                         });
+
+} // namespace places_e2e
+
+using namespace places_e2e;
+
+TEST_P(PlacesEndToEndTest, ImportedPhotosGetTheirTownFoundBySearchShownOnTheMapAndARenamedPlaceStays)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        GTEST_SKIP() << "needs xclip (scripts/setup installs it)";
+    // The printed place needs no display.
+    ASSERT_EQ(runToEnd({QStringLiteral("--place"), QStringLiteral("33.8688S,151.2093E")}), 0);
+    EXPECT_EQ(output, QStringLiteral("place: Sydney, New South Wales, Australia\n"));
+    ASSERT_EQ(runToEnd({QStringLiteral("--place"), QStringLiteral("43.6E,1.44N")}), 2);
+    EXPECT_TRUE(output.isEmpty());
+
+    // Two photos in Toulouse, one in Berlin, one that names no place; imported into a new library.
+    const QString folder = root + QStringLiteral("/home/Pictures/Trip");
+    QDir().mkpath(folder);
+    graphicstest::writeFile(folder, QStringLiteral("capitole.jpg"),
+                            pictureAt(QColor(200, 120, 40), 43.59979, 1.4490111, "2020:05:01 10:00:00"));
+    graphicstest::writeFile(folder, QStringLiteral("garonne.jpg"),
+                            pictureAt(QColor(40, 120, 200), 43.604378, 1.4436444, "2020:05:02 10:00:00"));
+    graphicstest::writeFile(folder, QStringLiteral("mitte.jpg"),
+                            pictureAt(QColor(60, 160, 60), 52.5108869, 13.398947, "2020:05:03 10:00:00"));
+    QImage plain(160, 120, QImage::Format_RGB32);
+    plain.fill(QColor(90, 90, 90));
+    graphicstest::writeFile(folder, QStringLiteral("plain.jpg"),
+                            graphicstest::withMetadata(graphicstest::encode(plain, "jpeg"),
+                                                       [](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+                                                           exif["Exif.Photo.DateTimeOriginal"] = "2020:05:04 10:00:00";
+                                                       }));
+    ASSERT_EQ(runToEnd({QStringLiteral("--import"), folder, QStringLiteral("--screenshot"),
+                        root + QStringLiteral("/imported.png")}),
+              0);
+
+    // The search field, typed into key by key: the town's name and the country's find their photos.
+    ASSERT_EQ(runToEnd({QStringLiteral("--type-search"), QStringLiteral("Toulouse"), QStringLiteral("--screenshot"),
+                        root + QStringLiteral("/search-toulouse.png")}), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("search \"Toulouse\": 2 of 4 photos"))) << qPrintable(output);
+    ASSERT_EQ(runToEnd({QStringLiteral("--type-search"), QStringLiteral("Germany"), QStringLiteral("--screenshot"),
+                        root + QStringLiteral("/search-germany.png")}), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("search \"Germany\": 1 of 4 photos"))) << qPrintable(output);
+
+    ASSERT_NO_FATAL_FAILURE(startListing());
+    // Photo Info on the first photo of the grid (the oldest): its place beside its position.
+    focus(mainWindow);
+    clickAt(places.value(QStringLiteral("cell photo-grid")).center());
+    const QString info = chooseFromMenu(QStringLiteral("Photos"), QStringLiteral("Down"), QStringLiteral("^Photo Info$"));
+    ASSERT_FALSE(info.isEmpty());
+    QString text = photoInfoOnceItHolds(info, QStringLiteral("Name:\tcapitole.jpg"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Place:\t43.59979° N, 1.44901° E (Toulouse, Occitanie, France)")))
+        << qPrintable(text);
+    keepScreenshot(QStringLiteral("photo-info"));
+    focus(info);
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return windowTitled(QStringLiteral("^Photo Info$")).isEmpty(); }));
+
+    // View > Map (its last item): a pin for Berlin, a count of two for Toulouse.
+    const QString map = chooseFromMenu(QStringLiteral("View"), QStringLiteral("Up"), QStringLiteral("^Map$"));
+    ASSERT_FALSE(map.isEmpty());
+    const QRect frame = keyboard->windowGeometry(map);
+    QList<std::pair<QPoint, int>> pins;
+    ASSERT_TRUE(Keyboard::waitFor([&] { return (pins = redPatches(grabScreen(), frame)).size() == 2; }))
+        << "the map does not show two pins: " << pins.size();
+    keepScreenshot(QStringLiteral("map-world"));
+    const auto apart = [](const QList<std::pair<QPoint, int>> &p) {
+        return QLineF(p.first().first, p.last().first).length();
+    };
+    // Three turns of the wheel over Toulouse zoom in around it: the pins stand further apart.
+    const double before = apart(pins);
+    const QPoint toulouse = pins.first().first;
+    for (int turn = 0; turn < 3; ++turn)
+        clickAt(toulouse, "4");
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        pins = redPatches(grabScreen(), frame);
+        return pins.size() == 2 && apart(pins) > before * 1.8;
+    })) << "the wheel did not zoom in: " << before << " px apart before, " << (pins.size() == 2 ? apart(pins) : 0);
+    EXPECT_LT(QLineF(pins.first().first, toulouse).length(), 8) << "the zoom did not keep Toulouse under the pointer";
+    // A drag moves the map with the pointer.
+    const QPoint dragged = pins.first().first;
+    keyboard->drag(dragged + QPoint(0, 40), dragged + QPoint(-60, 70));
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        pins = redPatches(grabScreen(), frame);
+        return pins.size() == 2 && QLineF(pins.first().first, dragged + QPoint(-60, 30)).length() < 8;
+    })) << "the drag did not move the map";
+    keepScreenshot(QStringLiteral("map-zoomed"));
+
+    // A click on the count selects Toulouse's two photos in the grid, one on Berlin's pin its one photo.
+    clickAt(pins.first().first);
+    QString selected = chooseFromMenu(QStringLiteral("Photos"), QStringLiteral("Down"), QStringLiteral("^Photo Info$"));
+    ASSERT_FALSE(selected.isEmpty());
+    text = photoInfoOnceItHolds(selected, QStringLiteral("2 photos are selected"));
+    EXPECT_TRUE(text.contains(QStringLiteral("2 photos are selected"))) << qPrintable(text);
+    focus(selected);
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return windowTitled(QStringLiteral("^Photo Info$")).isEmpty(); }));
+    clickAt(pins.last().first);
+    selected = chooseFromMenu(QStringLiteral("Photos"), QStringLiteral("Down"), QStringLiteral("^Photo Info$"));
+    ASSERT_FALSE(selected.isEmpty());
+    text = photoInfoOnceItHolds(selected, QStringLiteral("Name:\tmitte.jpg"));
+    EXPECT_TRUE(text.contains(QStringLiteral("(Mitte, State of Berlin, Germany)"))) << qPrintable(text);
+    keepScreenshot(QStringLiteral("map-pin-selected"));
+    ASSERT_NO_FATAL_FAILURE(quit());
+
+    // The user renames Toulouse "Home" and removes Germany; the next import of a photo from Toulouse and one from
+    // Berlin brings neither back.
+    changeLibrary([](ObjectManager &library) {
+        ASSERT_TRUE(library.tagForName(QStringLiteral("Toulouse")));
+        ASSERT_TRUE(library.tagForName(QStringLiteral("Germany")));
+        library.tagForName(QStringLiteral("Toulouse"))->setName(QStringLiteral("Home"));
+        library.deleteTagFromLibrary(library.tagForName(QStringLiteral("Germany")));
+    });
+    const QString more = root + QStringLiteral("/home/Pictures/More");
+    QDir().mkpath(more);
+    graphicstest::writeFile(more, QStringLiteral("pont-neuf.jpg"),
+                            pictureAt(QColor(220, 200, 40), 43.5995, 1.4365, "2021:06:01 10:00:00"));
+    graphicstest::writeFile(more, QStringLiteral("spree.jpg"),
+                            pictureAt(QColor(120, 40, 160), 52.5186, 13.4081, "2021:06:02 10:00:00"));
+    ASSERT_EQ(runToEnd({QStringLiteral("--import"), more, QStringLiteral("--screenshot"),
+                        root + QStringLiteral("/imported-again.png")}),
+              0);
+    readLibrary([](ObjectManager &library) {
+        EXPECT_FALSE(library.tagForName(QStringLiteral("Toulouse")));
+        EXPECT_FALSE(library.tagForName(QStringLiteral("Germany")));
+        const TagPtr home = library.tagForName(QStringLiteral("Home"));
+        ASSERT_TRUE(home);
+        EXPECT_EQ(home->photos().count(), 3);
+        EXPECT_FALSE(home->person());
+        const TagPtr mitte = library.tagForName(QStringLiteral("Mitte"));
+        ASSERT_TRUE(mitte);
+        EXPECT_EQ(mitte->photos().count(), 2);
+    });
+}
