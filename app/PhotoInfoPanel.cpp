@@ -1,5 +1,6 @@
 #include "PhotoInfoPanel.h"
 
+#include "MainWindow.h"
 #include "PhotoInfo.h"
 #include "ScreenCentre.h"
 
@@ -10,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 PhotoInfoPanel::PhotoInfoPanel(platform::Window *mainWindow, Selection selection)
     : m_window(std::make_unique<platform::Window>(
@@ -62,9 +65,28 @@ void PhotoInfoPanel::refresh()
     m_text->setPlainText(text);
 }
 
+void PhotoInfoPanel::placeOnce()
+{
+    if (m_placed || !m_mainWindow) {
+        centreOnScreenOnce(*m_window, QSizeF(Width, Height), m_placed);
+        return;
+    }
+    // Over the main window's right-hand column, under its header: the photos whose details it gives stay in view
+    // beside it. Later it opens where the user left it.
+    constexpr double Margin = 20;
+    const QRectF main = m_mainWindow->frame();
+    const QRectF screen = platform::Screen::mainScreen().visibleFrame();
+    const double top = main.y() + main.height() - MainWindow::KXHeaderSize - Margin;
+    QPointF origin(main.x() + main.width() - Width - Margin, top - Height);
+    origin.setX(std::clamp(origin.x(), screen.x(), std::max(screen.x(), screen.x() + screen.width() - Width)));
+    origin.setY(std::clamp(origin.y(), screen.y(), std::max(screen.y(), screen.y() + screen.height() - Height)));
+    m_window->setFrameOrigin(origin);
+    m_placed = true;
+}
+
 void PhotoInfoPanel::orderFront()
 {
-    centreOnScreenOnce(*m_window, QSizeF(Width, Height), m_placed);
+    placeOnce();
     refresh();
     if (m_mainWindow && m_window->parentWindow() != m_mainWindow)
         m_mainWindow->addChildWindow(m_window.get(), platform::Window::Above);

@@ -47,4 +47,5 @@ private:
     QString m_shown;
     QTimer m_follow;
     bool m_placed = false;
+    void placeOnce();
 };

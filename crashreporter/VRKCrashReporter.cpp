@@ -264,18 +264,30 @@ void VRKCrashReporter::offerLog()
 
 void VRKCrashReporter::toggleDetails()
 {
+    // The window grows and shrinks around its middle, so that it stays where it opened: in the middle of the screen.
+    const QPoint middle = m_window->geometry().center();
+    const auto keepMiddle = [this, middle](const QSize &size) {
+        // No smaller than what the window holds now needs (a message may have come since it opened): its wrapped
+        // lines at that width.
+        QSize needed = size.expandedTo(m_window->minimumSizeHint());
+        needed.setHeight(std::max(needed.height(), m_window->heightForWidth(needed.width())));
+        QRect place(QPoint(), needed);
+        place.moveCenter(middle);
+        m_window->setGeometry(place);
+    };
     if (m_detailsView->isVisible()) {
         m_detailsView->hide();
         m_detailsButton->setText(tr("Show Details"));
-        m_window->adjustSize();
+        keepMiddle(m_sizeWithoutDetails.isValid() ? m_sizeWithoutDetails : m_window->sizeHint());
         return;
     }
     QString error;
     const QByteArray log = readCrashLog(m_crashReportFilePath, &error);
     m_detailsView->setPlainText(error.isEmpty() ? QString::fromUtf8(log) : error);
+    m_sizeWithoutDetails = m_window->size();
     m_detailsView->show();
     m_detailsButton->setText(tr("Hide Details"));
-    m_window->resize(std::max(m_window->width(), 640), std::max(m_window->height(), 420));
+    keepMiddle(QSize(std::max(m_window->width(), 640), std::max(m_window->height(), 420)));
 }
 
 void VRKCrashReporter::openLogFolder()

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -132,6 +133,8 @@ private:
     QPushButton *m_sendButton = nullptr;
     QPushButton *m_quitButton = nullptr;
     QPushButton *m_detailsButton = nullptr;
+    // The window's size before Show Details made it larger, which Hide Details gives back.
+    QSize m_sizeWithoutDetails;
     QPushButton *m_openFolderButton = nullptr;
     QLabel *m_message = nullptr;
     QLabel *m_savedLabel = nullptr;

@@ -159,8 +159,8 @@ void QuickTimeHelper::resetFields()
     m_saveFilename->clear();
     m_savePath->clear();
     m_numPhotos->setText(QStringLiteral("0"));
-    m_playLength->setText(QStringLiteral("00:00:00"));
-    m_encodeTimeRemaining->setText(QStringLiteral("00:00:00"));
+    m_playLength->setText(lengthText(0));
+    m_encodeTimeRemaining->setText(lengthText(0));
     m_messageField->clear();
     m_locationField->clear();
     m_showButton->hide();
@@ -255,7 +255,7 @@ void QuickTimeHelper::encodeSlideshowToFile(const QString &path, const Slideshow
     m_saveFilename->setText(movie.fileName());
     m_savePath->setText(movie.path());
     m_numPhotos->setText(QString::number(photos.size()));
-    m_playLength->setText(timeStringWithSeconds(0));
+    m_playLength->setText(lengthText(0));
     if (photos.isEmpty()) {
         showFailure(tr("There are no photos to make a movie of."));
         return;
@@ -265,6 +265,34 @@ void QuickTimeHelper::encodeSlideshowToFile(const QString &path, const Slideshow
         return;
     }
     sendAliveNotification();
+}
+
+QString QuickTimeHelper::lengthText(quint64 seconds)
+{
+    const quint64 hours = seconds / 3600, minutes = seconds % 3600 / 60;
+    if (hours > 0)
+        return QStringLiteral("%1:%2:%3")
+            .arg(hours)
+            .arg(minutes, 2, 10, QLatin1Char('0'))
+            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(minutes).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString QuickTimeHelper::lengthText(const QString &durationText)
+{
+    const QStringList fields = durationText.split(u':');
+    if (fields.size() != 4)
+        return durationText;
+    quint64 seconds = 0;
+    const quint64 factors[] = {86400, 3600, 60, 1};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        const quint64 value = fields[i].toULongLong(&ok);
+        if (!ok || value > 1000000000)
+            return durationText;
+        seconds += value * factors[i];
+    }
+    return lengthText(seconds);
 }
 
 QString QuickTimeHelper::movieFileProblem(const QString &path)
@@ -529,8 +557,8 @@ void QuickTimeHelper::showStatus(const QVariantMap &userInfo)
     m_numPhotos->setText(QString::number(status->numberOfPhotos));
     // The length of the movie made so far, and in the end its real length: the renderer's estimate of the whole
     // overstates short movies.
-    m_playLength->setText(timeStringWithSeconds(status->framesEncoded / kFramesPerSecond));
-    m_encodeTimeRemaining->setText(status->estimatedEncodeTime);
+    m_playLength->setText(lengthText(status->framesEncoded / kFramesPerSecond));
+    m_encodeTimeRemaining->setText(lengthText(status->estimatedEncodeTime));
     switch (status->encodeStatus) {
     case Rendering: {
         // No estimate yet: an empty bar rather than a quotient that is no number.
@@ -542,18 +570,18 @@ void QuickTimeHelper::showStatus(const QVariantMap &userInfo)
         break;
     }
     case Finishing:
-        m_encodeTimeRemaining->setText(QStringLiteral("00:00:00:00"));
+        m_encodeTimeRemaining->setText(lengthText(0));
         setIndeterminate(true);
         break;
     case Exporting:
         if (!m_indeterminate) {
-            m_encodeTimeRemaining->setText(QStringLiteral("00:00:00:00"));
+            m_encodeTimeRemaining->setText(lengthText(0));
             setIndeterminate(true);
         }
         break;
     case Done:
         // A finished movie shows a full bar, whatever the last report of its rendering said.
-        m_encodeTimeRemaining->setText(QStringLiteral("00:00:00:00"));
+        m_encodeTimeRemaining->setText(lengthText(0));
         setIndeterminate(false);
         m_qtProgress->setValue(kProgressSteps);
         if (m_movieWritten && status->filename == m_moviePath)

@@ -85,6 +85,11 @@ public:
     // Why no movie can be written at the path (empty when one can): a name too long for a file name, a folder
     // that does not exist or cannot be written to.
     static QString movieFileProblem(const QString &path);
+    // A length as a person reads it: minutes and seconds, hours before them from an hour on ("0:05", "12:40",
+    // "1:02:03").
+    static QString lengthText(quint64 seconds);
+    // The same for a duration text the renderer sends ("DD:HH:MM:SS"); anything else is shown as it came.
+    static QString lengthText(const QString &durationText);
 
     bool progressIsIndeterminate() const { return m_indeterminate; }
     int launchCount() const { return m_launches; }

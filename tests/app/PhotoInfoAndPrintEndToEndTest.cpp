@@ -172,6 +172,21 @@ TEST_P(PhotoInfoUnderWindowManagersTest, PhotoInfoShowsTheSelectedJpegsCameraDat
     clickAt(places.value(QStringLiteral("cell photo-grid")).center());
     const QString panel = openPhotoInfo();
     ASSERT_FALSE(panel.isEmpty());
+    // It opens over the main window's right-hand column, under the header: the photo grid stays in view beside it.
+    {
+        const e2e::XWindowProperties display(ownDisplay->name());
+        const QRect main = display.geometry(e2e::XWindowProperties::window(mainWindow));
+        QRect place;
+        const bool beside = Keyboard::waitFor([&] {
+            place = display.geometry(e2e::XWindowProperties::window(panel));
+            return !place.isEmpty() && place.left() > main.center().x() && place.top() > main.top()
+                && main.contains(place);
+        });
+        keepScreenshot(QStringLiteral("photo-info-placed"));
+        EXPECT_TRUE(beside) << "the panel is at " << place.x() << "," << place.y() << " " << place.width() << "x"
+                            << place.height() << ", over the photo grid or off the main window at " << main.x()
+                            << "," << main.y() << " " << main.width() << "x" << main.height();
+    }
     QString text = panelTextOnceItHolds(panel, {QStringLiteral("Name:\tscan.png")});
     EXPECT_TRUE(text.contains(QStringLiteral("Size:\t64 × 48 pixels"))) << qPrintable(text);
     // The file's time is no date of the photo's: the grid and the date search take it as undated too.

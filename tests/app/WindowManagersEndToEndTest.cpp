@@ -539,8 +539,9 @@ class CrashReporterWindowTest : public WindowManagersEndToEndTest
 INSTANTIATE_TEST_SUITE_P(Desktops, CrashReporterWindowTest, ::testing::Values("none", "openbox"),
                          e2e::WindowManagerTest::desktopName);
 
-// The crash reporter's window opens in the middle of the screen, with a window manager and without one.
-TEST_P(CrashReporterWindowTest, ItsWindowOpensCentred)
+// The crash reporter's window opens in the middle of the screen, with a window manager and without one, and stays
+// there as Show Details makes it larger.
+TEST_P(CrashReporterWindowTest, ItsWindowOpensCentredAndStaysSoWithItsDetails)
 {
     // A crash log of a process that has ended, as the crash hook leaves it. The process number is one no process
     // can have (the system's limit), so that no other process of a busy machine takes it over meanwhile.
@@ -579,6 +580,18 @@ TEST_P(CrashReporterWindowTest, ItsWindowOpensCentred)
         << "the window is at " << place.x() << "," << place.y();
     EXPECT_LE(std::abs(place.center().y() - screenCentre.y()), 2)
         << "the window is at " << place.x() << "," << place.y();
+
+    // Show Details, the first button of the row along the window's foot: the window grows around its middle.
+    const QRect before = place;
+    keyboard->movePointer(before.left() + 45, before.bottom() - 20);
+    keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+    const bool resized = Keyboard::waitFor([&] {
+        place = display.geometry(XWindowProperties::window(window));
+        return place.width() >= 640 && (place.center() - screenCentre).manhattanLength() <= 4;
+    });
+    keepShot(grabScreen(root + QStringLiteral("/reporter.png")), shotName(QStringLiteral("crash-reporter-details")));
+    EXPECT_TRUE(resized) << "the window went to " << place.x() << "," << place.y() << " " << place.width() << "x"
+                         << place.height() << ", not in the middle of the screen at its new size";
 }
 
 #endif

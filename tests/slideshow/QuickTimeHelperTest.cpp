@@ -287,6 +287,21 @@ TEST_F(MovieExport, CancelsWhileWaitingAndAfterTheJobWasSent)
     ASSERT_TRUE(settle([&] { return !helper.qtProgWindow()->isVisible(); }));
 }
 
+// The window gives lengths as a person reads them, from the seconds it counts and from the renderer's duration texts.
+TEST(MovieExportLength, IsWrittenAsMinutesAndSecondsWithHoursFromAnHourOn)
+{
+    const std::pair<quint64, const char *> seconds[] = {
+        {0, "0:00"}, {5, "0:05"}, {59, "0:59"}, {90, "1:30"}, {3599, "59:59"}, {3661, "1:01:01"}, {90061, "25:01:01"},
+    };
+    for (const auto &[value, text] : seconds)
+        EXPECT_EQ(QuickTimeHelper::lengthText(value), QLatin1String(text)) << value;
+    const std::pair<const char *, const char *> texts[] = {
+        {"00:00:01:30", "1:30"}, {"01:01:01:01", "25:01:01"}, {"soon", "soon"}, {"00:00:x:01", "00:00:x:01"},
+    };
+    for (const auto &[duration, text] : texts)
+        EXPECT_EQ(QuickTimeHelper::lengthText(QLatin1String(duration)), QLatin1String(text)) << duration;
+}
+
 // The status drives the fields and the bar; a status with wrong types is refused; a new export resets.
 TEST_F(MovieExport, ShowsTheRenderersStatus)
 {
@@ -303,10 +318,10 @@ TEST_F(MovieExport, ShowsTheRenderersStatus)
         const char *timeLeft;
     };
     const Step steps[] = {
-        {status(150, 600, Rendering), false, 250, "00:00:00:42"}, {status(0, 0, Rendering), false, 0, "00:00:00:42"},
-        {status(600, 600, Finishing), true, 0, "00:00:00:00"},    {status(600, 600, Exporting), true, 0, "00:00:00:42"},
-        {status(600, 600, Done), false, 1000, "00:00:00:00"},     {status(600, 600, Done), false, 1000, "00:00:00:00"},
-        {status(600, 600, 7), false, 1000, "00:00:00:42"},
+        {status(150, 600, Rendering), false, 250, "0:42"}, {status(0, 0, Rendering), false, 0, "0:42"},
+        {status(600, 600, Finishing), true, 0, "0:00"},    {status(600, 600, Exporting), true, 0, "0:42"},
+        {status(600, 600, Done), false, 1000, "0:00"},     {status(600, 600, Done), false, 1000, "0:00"},
+        {status(600, 600, 7), false, 1000, "0:42"},
     };
     int index = 0;
     for (const Step &step : steps) {
@@ -325,7 +340,7 @@ TEST_F(MovieExport, ShowsTheRenderersStatus)
     EXPECT_EQ(helper.saveFilename()->text(), QStringLiteral("holiday.m4v"));
     EXPECT_EQ(helper.savePath()->text(), moviesFolder());
     EXPECT_EQ(helper.numPhotos()->text(), QStringLiteral("12"));
-    EXPECT_EQ(helper.playLength()->text(), QStringLiteral("00:00:00:20"));
+    EXPECT_EQ(helper.playLength()->text(), QStringLiteral("0:20"));
 
     QVariantMap wrong = status(300, 600, Rendering);
     wrong.insert(FramesEncodedKey, QStringLiteral("300"));
@@ -336,8 +351,8 @@ TEST_F(MovieExport, ShowsTheRenderersStatus)
     helper.showAndReset();
     EXPECT_EQ(helper.saveFilename()->text(), QString());
     EXPECT_EQ(helper.numPhotos()->text(), QStringLiteral("0"));
-    EXPECT_EQ(helper.playLength()->text(), QStringLiteral("00:00:00"));
-    EXPECT_EQ(helper.encodeTimeRemaining()->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(helper.playLength()->text(), QStringLiteral("0:00"));
+    EXPECT_EQ(helper.encodeTimeRemaining()->text(), QStringLiteral("0:00"));
     EXPECT_EQ(bar->value(), 0);
     EXPECT_FALSE(helper.progressIsIndeterminate());
 }
@@ -432,7 +447,7 @@ TEST_F(MovieExport, TheWindowShowsTheMovieAtOnceAndWhereItWentAtTheEnd)
     };
     EXPECT_EQ(shown(),
               (QStringList {QStringLiteral("Holiday.m4v"), moviesFolder(), QStringLiteral("2"),
-                            QStringLiteral("00:00:00:00")}));
+                            QStringLiteral("0:00")}));
     ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
     renderer.post(Available);
     ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
@@ -443,11 +458,11 @@ TEST_F(MovieExport, TheWindowShowsTheMovieAtOnceAndWhereItWentAtTheEnd)
     ASSERT_TRUE(settle([&] { return helper.qtProgress()->value() == 250; }));
     EXPECT_EQ(shown(),
               (QStringList {QStringLiteral("Holiday.m4v"), moviesFolder(), QStringLiteral("12"),
-                            QStringLiteral("00:00:00:05")}));
+                            QStringLiteral("0:05")}));
     renderer.post(QuickTimeDone);
     renderer.post(StatusReport, status(150, 600, Done, movie));
     ASSERT_TRUE(settle([&] { return !helper.locationField()->text().isEmpty(); }));
-    EXPECT_EQ(helper.playLength()->text(), QStringLiteral("00:00:00:05"));
+    EXPECT_EQ(helper.playLength()->text(), QStringLiteral("0:05"));
     EXPECT_TRUE(helper.locationField()->text().contains(QStringLiteral("Holiday.m4v")));
     EXPECT_TRUE(helper.locationField()->text().contains(moviesFolder()));
     EXPECT_TRUE(helper.showButton()->isVisible());
