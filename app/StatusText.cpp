@@ -28,7 +28,8 @@ QString shownPart(int shown, int total, const char *one, const char *all, const 
 QString StatusText::text(const Counts &counts)
 {
     QStringList parts;
-    if (counts.shownPhotos > 0) {
+    // A search that finds none still says how many photos it looked through.
+    if (counts.shownPhotos > 0 || (counts.libraryPhotos > 0 && !counts.importing)) {
         if (counts.importing)
             parts << QStringLiteral("%1 %2")
                          .arg(counts.libraryPhotos)

@@ -82,14 +82,21 @@ TEST_F(EndToEndTest, ASecondStartOpensTheLibraryOfTheFirst)
     EXPECT_TRUE(backupFiles().isEmpty());
 }
 
-// The user's typing, key by key, filters the photo grid: the program prints the status line it leaves.
+// The user's typing, key by key, filters the photo grid: the program prints the status line it leaves, which counts
+// the photos also when the search finds none.
 TEST_F(EndToEndTest, TypingInTheSearchFieldFiltersThePhotoGrid)
 {
     ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
-    ASSERT_EQ(run({QStringLiteral("--type-search"), QStringLiteral("ann"), QStringLiteral("--screenshot"),
-                   root + QStringLiteral("/search.png")}),
-              0);
-    EXPECT_TRUE(output.contains(QStringLiteral("search \"ann\": 2 of 3 photos, 1 tag\n"))) << qPrintable(output);
+    const struct
+    {
+        const char *typed, *line;
+    } searches[] = {{"ann", "search \"ann\": 2 of 3 photos, 1 tag\n"}, {"zzz", "search \"zzz\": 0 of 3 photos\n"}};
+    for (const auto &search : searches) {
+        ASSERT_EQ(run({QStringLiteral("--type-search"), QLatin1String(search.typed), QStringLiteral("--screenshot"),
+                       root + QStringLiteral("/search-%1.png").arg(QLatin1String(search.typed))}),
+                  0);
+        EXPECT_TRUE(output.contains(QLatin1String(search.line))) << qPrintable(output);
+    }
 }
 
 TEST_F(EndToEndTest, ImportingTheFaceFixturesFindsTheAstronautsFace)

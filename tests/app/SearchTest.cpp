@@ -614,7 +614,9 @@ TEST(StatusTextTest, Lines)
         {{1, 3, false, 0, 0, 3}, "1 of 3 photos"},
         // While photos arrive the line counts the library's.
         {{2, 1, true, 0, 0, 0}, "1 photo"},
-        {{0, 7, false, 0, 0, 2}, ""},
+        // A search that finds nothing still counts the library's photos.
+        {{0, 7, false, 0, 0, 2}, "0 of 7 photos"},
+        {{0, 0, false, 0, 0, 0}, ""},
     };
     for (const Row &row : rows)
         EXPECT_EQ(StatusText::text(row.counts), QString::fromLatin1(row.line)) << row.line;
