@@ -33,6 +33,9 @@ inline const QString FilesInLibrary = QStringLiteral("KXAlertSpecificTypeFilesIn
 // Files of an import whose photos are in the trash, with a button that puts them back; its text under
 // AlertKey::Message, the photos' identifiers under AlertKey::PhotoIds.
 inline const QString FilesInTrash = QStringLiteral("KXAlertSpecificTypeFilesInTrash");
+// What reading names from files or writing them to sidecars did, and what it left out, under AlertKey::Message.
+inline const QString NamesFromFiles = QStringLiteral("KXAlertSpecificTypeNamesFromFiles");
+inline const QString NamesFromFilesNotes = QStringLiteral("KXAlertSpecificTypeNamesFromFilesNotes");
 // A save that failed: which file and why, its text under AlertKey::Message.
 inline const QString SaveFailed = QStringLiteral("KXAlertSpecificTypeSaveFailed");
 // A library whose changes cannot be kept (its disk read-only or full), its text under AlertKey::Message.

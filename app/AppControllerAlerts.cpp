@@ -83,6 +83,10 @@ const AlertRow AlertRows[] = {
      Placement::InsertWhenShowing},
     {AlertType::FilesNotImported, KXAlertBarView::Failure, nullptr, nullptr, false, 10.0, Ignore::Never, true,
      Placement::InsertWhenShowing},
+    {AlertType::NamesFromFiles, KXAlertBarView::Success, nullptr, nullptr, false, 5.0, Ignore::Never, true,
+     Placement::InsertWhenShowing},
+    {AlertType::NamesFromFilesNotes, KXAlertBarView::Failure, nullptr, nullptr, false, 10.0, Ignore::Never, true,
+     Placement::InsertWhenShowing},
     {AlertType::FilesInLibrary, KXAlertBarView::Success, nullptr, nullptr, false, 10.0, Ignore::Never, true,
      Placement::InsertWhenShowing},
     // Long enough to be read and answered.

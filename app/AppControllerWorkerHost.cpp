@@ -241,6 +241,11 @@ public:
                 c.showAlertWithType(AlertType::FilesInTrash, extra);
             }
         }
+        if (!report.nameNotes.isEmpty() && !quitting) {
+            auto extra = std::make_shared<AlertExtraInfo>();
+            extra->setValue(AlertKey::Message, report.namesAlertText());
+            c.showAlertWithType(AlertType::NamesFromFilesNotes, extra);
+        }
         if (c.m_launchSteps)
             c.m_launchSteps->importEnded(report);
     }

@@ -103,6 +103,8 @@ void MainMenu::build()
     auto file = submenu(bar, tr("File"));
     add(*file, tr("Import to Library..."), C::ImportToLibrary, QStringLiteral("i"), Command | Shift);
     add(*file, tr("Export Metadata to iPhoto..."), C::ExportMetadataToiPhoto);
+    add(*file, tr("Read Names from Files"), C::ReadNamesFromFiles);
+    add(*file, tr("Export Names to Sidecar Files..."), C::ExportNamesToSidecarFiles);
     file->addItem(platform::MenuItem::separatorItem());
     add(*file, tr("Share Selected Photos..."), C::ShareSelectedPhotos, QStringLiteral("s"), Command | Shift);
     file->addItem(platform::MenuItem::separatorItem());

@@ -7,6 +7,8 @@ enum class MenuCommand {
     Preferences,
     ImportToLibrary,
     ExportMetadataToiPhoto,
+    ReadNamesFromFiles,
+    ExportNamesToSidecarFiles,
     Undo,
     Redo,
     Cut,

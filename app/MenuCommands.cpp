@@ -14,6 +14,7 @@
 #include "MainTabView.h"
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
+#include "NamesFromFilesCommands.h"
 #include "NewSmartSlideshowSheet.h"
 #include "MapWindow.h"
 #include "PhotoInfoPanel.h"
@@ -139,6 +140,10 @@ void MenuCommands::perform(MenuCommand command, const MenuSender &sender)
         return menuItemImportToLibrary();
     case C::ExportMetadataToiPhoto:
         return menuItemExportMetadataToiPhoto();
+    case C::ReadNamesFromFiles:
+        return NamesFromFilesCommands::readNames(*m_controller, selectedPhotos());
+    case C::ExportNamesToSidecarFiles:
+        return NamesFromFilesCommands::exportNames(*m_controller, selectedPhotos());
     case C::Undo:
         return menuItemUndo();
     case C::Redo:

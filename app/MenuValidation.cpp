@@ -90,7 +90,11 @@ MenuValidation::Result MenuValidation::validate(const State &s, MenuCommand comm
         // A synchronisation also counts as an import; only an import of its own keeps the export away.
         return enabledIf(!(s.importing && !s.synchronising) && !s.detecting && s.iPhotoPhotosExist && s.tagCount > 0);
     case C::Print:
+    case C::ExportNamesToSidecarFiles:
         return enabledIf(photosSelected);
+    case C::ReadNamesFromFiles:
+        // An import reads names itself; its photos are not read twice at once.
+        return enabledIf(photosSelected && !s.importing);
     case C::Undo:
         return Result {s.canUndo, std::nullopt, s.undoTitle};
     case C::Redo:

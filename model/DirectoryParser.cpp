@@ -104,7 +104,9 @@ private:
                 continue;
             if (DirectoryParser::hasPictureExtension(name) || PictureFileCheck::looksLikePicture(child))
                 m_found.pictures.append(child);
-            else if (!name.startsWith(QLatin1Char('.'))) // hidden files are the system's and other programs'
+            else if (!name.startsWith(QLatin1Char('.')) // hidden files are the system's and other programs'
+                                                        // an XMP sidecar is read with its picture
+                     && !name.endsWith(QLatin1String(".xmp"), Qt::CaseInsensitive))
                 m_found.others.append(child);
         }
     }

@@ -47,6 +47,9 @@ public:
         // And what the window shows of the library now: the photos the photo grid holds.
         const long long shown = controller().photoGridCount();
         std::printf("shown: %lld %s in the photo grid\n", shown, shown == 1 ? "photo" : "photos");
+        // What came along from other organisers' names, when anything did.
+        if (const QString names = report.namesLine(); !names.isEmpty())
+            std::printf("%s\n", qPrintable(names));
         std::fflush(stdout);
     }
 

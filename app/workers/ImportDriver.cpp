@@ -13,9 +13,11 @@
 #include <LibraryFolders.h>
 #include <LibraryStorage.h>
 #include <MainThread.h>
+#include <NamesFromFiles.h>
 #include <ObjectManager.h>
 #include <PictureFileCheck.h>
 #include <PlaceTags.h>
+#include <XmpNames.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +44,8 @@ struct ImportDriver::PreparedPhoto
     QString problem;
     // The photo in the trash whose file this is (the reason is then ImportReport::inTrashReason()).
     double trashedPhotoId = 0;
+    // The names, rating and place other organisers wrote in the picture and its sidecars.
+    platform::XmpPeople people;
 };
 
 namespace {
@@ -53,11 +57,13 @@ PreparedPhoto preparePhoto(const QString &path)
     if (path.isEmpty())
         return {};
     if (QString problem = PictureFileCheck::problem(path); !problem.isEmpty())
-        return {nullptr, problem};
+        return {nullptr, problem, 0, {}};
     PhotoPtr photo = Photo::createWithPath(path);
+    platform::XmpPeople people = XmpNames::read(path, *photo->metadata());
+    XmpNames::addPosition(*photo->metadata(), people);
     if (ImportThumbnails *thumbnails = ImportThumbnails::installed())
         thumbnails->prepare(photo);
-    return {photo, {}};
+    return {photo, {}, 0, std::move(people)};
 }
 
 // What tells a picture file apart from every other: the file itself (its device and inode), so that one file
@@ -359,7 +365,7 @@ void ImportDriver::importClaimed()
             = MainThread::performAndWait([] { return ObjectManager::sharedManager().photos().isEmpty(); });
         if (libraryWasEmpty)
             MainThread::performAndWait([this] { m_host.showFirstGuideStep(); });
-        imported = importQueue(&added);
+        imported = importQueue(&added, report);
         report.imported = int(imported.size());
     }
     MainThread::performAndWait([this, queued, &kept, &added] {
@@ -406,7 +412,7 @@ void ImportDriver::importLeftPaths()
         importClaimed();
 }
 
-QStringList ImportDriver::importQueue(QList<PhotoPtr> *added)
+QStringList ImportDriver::importQueue(QList<PhotoPtr> *added, ImportReport &report)
 {
     ObjectManager &library = ObjectManager::sharedManager();
     // The bar may be gone already; the import then runs without progress and cannot be cancelled.
@@ -443,8 +449,8 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added)
             if (const KnownFiles::Known known = file.isEmpty() ? KnownFiles::Known() : present.checkAndAdd(file);
                 known.known) {
                 ahead.append({alreadyPrepared(
-                    known.trashed ? PreparedPhoto {nullptr, ImportReport::inTrashReason(), known.photoId}
-                                  : PreparedPhoto {nullptr, ImportReport::alreadyInLibraryReason()})});
+                    known.trashed ? PreparedPhoto {nullptr, ImportReport::inTrashReason(), known.photoId, {}}
+                                  : PreparedPhoto {nullptr, ImportReport::alreadyInLibraryReason(), 0, {}})});
                 continue;
             }
             auto task = std::make_shared<std::packaged_task<PreparedPhoto()>>([file] { return preparePhoto(file); });
@@ -461,6 +467,8 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added)
                     newPhotoIds.append(photo->objectId());
                     imported.append(path);
                     added->append(photo);
+                    report.addNames(path, prepared.people.problems,
+                                    NamesFromFiles::apply(photo, prepared.people, true));
                 } else {
                     // Not taken: its picture went away meanwhile, or the library has no room for its files.
                     discardPhoto(photo);

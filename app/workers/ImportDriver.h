@@ -73,7 +73,7 @@ private:
     // The worker's body, on the calling thread, which has claimed the import.
     void importClaimed();
     // Imports the queued paths; answers those whose photos came in, and gives their photos.
-    QStringList importQueue(QList<PhotoPtr> *added);
+    QStringList importQueue(QList<PhotoPtr> *added, ImportReport &report);
     // Paths queued after the worker had read its queue to the end are imported by a new run. Worker thread.
     void importLeftPaths();
     // What is not searched for pictures, and why: the library package or anything inside one. Empty otherwise.

@@ -182,3 +182,50 @@ QString ImportReport::summaryLine() const
         line += QStringLiteral(" and %1 more").arg(all.size() - NamedInLine);
     return line;
 }
+
+void ImportReport::addNames(const QString &path, const QStringList &problems, const NamesFromFiles::Result &names)
+{
+    facesNamed += names.facesNamed;
+    tagsMade += names.tagsMade;
+    ratingsTaken += names.rated ? 1 : 0;
+    const QStringList notes = problems + names.notes;
+    if (!notes.isEmpty())
+        nameNotes.append({path, notes.join(QStringLiteral("; "))});
+}
+
+QString ImportReport::namesLine() const
+{
+    if (facesNamed == 0 && ratingsTaken == 0 && nameNotes.isEmpty())
+        return {};
+    QString line = QStringLiteral("names: %1 %2 named (%3 new %4), %5 %6")
+                       .arg(facesNamed)
+                       .arg(facesNamed == 1 ? QLatin1String("face") : QLatin1String("faces"))
+                       .arg(tagsMade)
+                       .arg(tagsMade == 1 ? QLatin1String("tag") : QLatin1String("tags"))
+                       .arg(ratingsTaken)
+                       .arg(ratingsTaken == 1 ? QLatin1String("rating") : QLatin1String("ratings"));
+    if (nameNotes.isEmpty())
+        return line;
+    QStringList named;
+    for (const NotImported &note : nameNotes.mid(0, NamedInLine))
+        named.append(QStringLiteral("%1 (%2)").arg(quotedForLine(nameOf(note)), note.reason));
+    line += QStringLiteral("; notes: ") + named.join(QStringLiteral(", "));
+    if (nameNotes.size() > NamedInLine)
+        line += QStringLiteral(" and %1 more").arg(nameNotes.size() - NamedInLine);
+    return line;
+}
+
+QString ImportReport::namesAlertText() const
+{
+    if (nameNotes.isEmpty())
+        return {};
+    QStringList parts;
+    for (const NotImported &note : nameNotes.mid(0, NamedInAlert))
+        parts.append(QStringLiteral("%1 (%2)").arg(shortened(nameOf(note), LongestNameInAlert),
+                                                   note.reason.section(QStringLiteral("; "), 0, 0).left(120)));
+    const qsizetype more = nameNotes.size() - NamedInAlert;
+    if (more > 0)
+        return QCoreApplication::translate("ImportReport", "Names in the files: %1 and %n more.", nullptr, int(more))
+            .arg(parts.join(QStringLiteral(", ")));
+    return QCoreApplication::translate("ImportReport", "Names in the files: %1.").arg(parts.join(QStringLiteral(", ")));
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <NamesFromFiles.h>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,19 @@ public:
     // Photos that came into the running library but could not be saved with it: named in the line, not counted
     // as imported. The window shows them, and the failed save's bar says why they are not kept.
     QList<NotImported> notKept;
+
+    // What came along from the names, ratings and places other organisers wrote: counts, and a note for each
+    // picture whose files held something that was left out or could not be followed ({picture, note}).
+    int facesNamed = 0;
+    int tagsMade = 0;
+    int ratingsTaken = 0;
+    QList<NotImported> nameNotes;
+    void addNames(const QString &path, const QStringList &problems, const NamesFromFiles::Result &names);
+    // "names: F faces named (T new tags), R ratings; notes: NAME (NOTE; NOTE), ..." (the first NamedInLine
+    // pictures named); empty when the files brought nothing and said nothing.
+    QString namesLine() const;
+    // The bar's text for the notes: the first NamedInAlert pictures with their first note, then how many more.
+    QString namesAlertText() const;
 
     // Whether every file chosen came in and was kept.
     bool complete() const { return notImported.isEmpty() && notKept.isEmpty(); }

@@ -1,8 +1,8 @@
-// Importing 200 photos of 4000 x 3000 pixels (JPEGs with EXIF dates) into a fresh library through the program's
-// own import driver: the time until the last thumbnail is in the grid, the time until face detection has ended,
-// and the peak memory. In the same run, on the same files, the two peers decode their own input:
-// vipsthumbnail --size 256, one process per core over its share of the files, and OpenCV's
-// CascadeClassifier::detectMultiScale (the cascade and settings of bench/facedetect) on 640-pixel working
+// Importing 200 photos of 4000 x 3000 pixels (JPEGs with EXIF dates, two named XMP face regions and a rating
+// each) into a fresh library through the program's own import driver: the time until the last thumbnail is in
+// the grid, the time until face detection has ended, and the peak memory. In the same run, on the same files, the two
+// peers decode their own input: vipsthumbnail --size 256, one process per core over its share of the files, and
+// OpenCV's CascadeClassifier::detectMultiScale (the cascade and settings of bench/facedetect) on 640-pixel working
 // images, one process per core. Each part runs in a process of its own, so that its peak memory is its own.
 //   import_bench [--files N] [--keep DIR]
 //   import_bench --missing [--photos N] [--tree T]
@@ -115,6 +115,31 @@ void writePicture(const QString &path, int index)
                                               .arg(index % 50, 2, 10, QLatin1Char('0'))
                                               .toStdString();
     image->setExifData(exif);
+    // Every photo carries the names and rating another organiser wrote: two named face regions and a rating.
+    try {
+        Exiv2::XmpProperties::registerNs("http://ns.adobe.com/xmp/sType/Area#", "stArea");
+    } catch (const Exiv2::AnyError &) { }
+    Exiv2::XmpData xmp = image->xmpData();
+    Exiv2::XmpTextValue container("");
+    container.setXmpStruct();
+    xmp.add(Exiv2::XmpKey("Xmp.mwg-rs.Regions"), &container);
+    container.setXmpArrayType(Exiv2::XmpValue::xaBag);
+    xmp.add(Exiv2::XmpKey("Xmp.mwg-rs.Regions/mwg-rs:RegionList"), &container);
+    for (int face = 1; face <= 2; ++face) {
+        const std::string item = "Xmp.mwg-rs.Regions/mwg-rs:RegionList[" + std::to_string(face) + "]";
+        Exiv2::XmpTextValue area("");
+        area.setXmpStruct();
+        xmp.add(Exiv2::XmpKey(item + "/mwg-rs:Area"), &area);
+        xmp[item + "/mwg-rs:Area/stArea:x"] = face == 1 ? "0.3" : "0.7";
+        xmp[item + "/mwg-rs:Area/stArea:y"] = "0.4";
+        xmp[item + "/mwg-rs:Area/stArea:w"] = "0.1";
+        xmp[item + "/mwg-rs:Area/stArea:h"] = "0.15";
+        xmp[item + "/mwg-rs:Area/stArea:unit"] = "normalized";
+        xmp[item + "/mwg-rs:Name"] = "Person " + std::to_string((index + face) % 12);
+        xmp[item + "/mwg-rs:Type"] = "Face";
+    }
+    xmp["Xmp.xmp.Rating"] = std::to_string(1 + index % 5);
+    image->setXmpData(xmp);
     image->writeMetadata();
 }
 

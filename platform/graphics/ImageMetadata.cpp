@@ -1,6 +1,8 @@
 #include "ImageMetadata.h"
 
+#include "GpsPosition.h"
 #include "ImageSource.h"
+#include "XmpPeople.h"
 
 #include <QHash>
 #include <QVariantList>
@@ -10,6 +12,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include <cmath>
+#include <mutex>
 #include <numeric>
 #include <optional>
 
@@ -491,7 +494,17 @@ void writeIptc(Exiv2::IptcData &iptc, const QVariantMap &dict)
 
 void initializeMetadataLibrary()
 {
-    Exiv2::XmpParser::initialize();
+    // The XMP toolkit is not safe on several threads at once: pictures are read on a pool. Exiv2 takes this lock
+    // around every use of it.
+    static std::recursive_mutex xmpToolkit;
+    Exiv2::XmpParser::initialize(
+        [](void *mutex, bool lock) {
+            if (lock)
+                static_cast<std::recursive_mutex *>(mutex)->lock();
+            else
+                static_cast<std::recursive_mutex *>(mutex)->unlock();
+        },
+        &xmpToolkit);
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
 }
 
@@ -507,6 +520,17 @@ QVariantMap readMetadataProperties(const QByteArray &data)
         image->readMetadata();
         readExif(image->exifData(), properties);
         readIptc(image->iptcData(), properties);
+        // A position written only to XMP (as some organisers do) stands where EXIF names none.
+        const QVariantMap exifGps = properties.value(ImageProperty::GPSDictionary).toMap();
+        if (!GpsPosition::mentionsPosition(exifGps) && !image->xmpData().empty()) {
+            const QVariantMap xmpGps = XmpPeople::gpsOfXmpData(image->xmpData());
+            if (!xmpGps.isEmpty()) {
+                QVariantMap gps = exifGps;
+                for (auto it = xmpGps.cbegin(); it != xmpGps.cend(); ++it)
+                    gps.insert(it.key(), it.value());
+                properties.insert(ImageProperty::GPSDictionary, gps);
+            }
+        }
     } catch (const Exiv2::AnyError &) {
         // Malformed metadata: the picture keeps whatever was read before the fault.
     } catch (const std::exception &) { }

@@ -152,7 +152,7 @@ TEST_P(SheetsUnderWindowManagersTest, SheetsHangBelowTheMenuBarAndCloseWindowOrE
 {
     if (std::string(GetParam()) != "none" && !startWindowManager(QLatin1String(GetParam())))
         GTEST_SKIP() << GetParam() << " is not installed (scripts/setup installs it)";
-    importColourLibrary(Colours);
+    importColourLibrary(sheets_e2e::Colours);
     ASSERT_NO_FATAL_FAILURE(startListing());
     ASSERT_NO_FATAL_FAILURE(windowLeavesTheMenuBarAndTheGridTakesClicks(
         QStringLiteral("ctrl+g"), QStringLiteral("^Tag Groups$"), QStringLiteral("ctrl+w")));
@@ -167,7 +167,7 @@ TEST_P(SheetsUnderWindowManagersTest, SheetsHangBelowTheMenuBarAndCloseWindowOrE
 // the click (a busy program, or a quick hand).
 TEST_F(SheetsEndToEndTest, TheModeSwitchAnswersTheHalfThatWasClicked)
 {
-    importColourLibrary(Colours);
+    importColourLibrary(sheets_e2e::Colours);
     // A face waiting for a name, so that the switch is enabled.
     double firstPhoto = 0;
     ASSERT_NO_FATAL_FAILURE(changeLibrary([&](ObjectManager &library) {

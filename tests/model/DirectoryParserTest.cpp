@@ -54,8 +54,8 @@ TEST(DirectoryParserTest, FindsPicturesInTreesInNameOrder)
               (QStringList {"IMG_0002.Jpg", "IMG_0003.jPEG", "a.jpg", "album.jpg/inner.png", "b.jpg", "c.dng",
                             "scan0042", "sub/B.JPG", "sub/link.jpg", "sub/raw.NEF", "sub/z.png",
                             "x/Thumbs/deeper/d.jpg", "x/thumbs/kept.jpg"}));
-    EXPECT_EQ(relative(root, found.others),
-              (QStringList {"noext", "notes.txt", "pipe", "sub/raw.xmp", "two.jpg.txt", "zero"}));
+    // An XMP sidecar (sub/raw.xmp) is read with its picture: no other file.
+    EXPECT_EQ(relative(root, found.others), (QStringList {"noext", "notes.txt", "pipe", "two.jpg.txt", "zero"}));
     EXPECT_EQ(DirectoryParser::parsePath(root), found.pictures);
 }
 
