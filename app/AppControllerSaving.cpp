@@ -225,7 +225,8 @@ void AppController::recordJournal()
     if (m_journalTimer)
         platform::MainThread::cancelDelayedPerform(m_journalTimer);
     m_journalTimer = 0;
-    if (!m_journal)
+    // From the quit on, the quit's save holds what the user did; what the windows do as they close is not kept.
+    if (!m_journal || m_quitting)
         return;
     m_journal->recordChanges();
     // Said once for each new cause, as a failed save is; nothing while the disk takes the changes.
