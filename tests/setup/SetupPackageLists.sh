@@ -21,6 +21,7 @@ declare -A exempt=(
     [python3]="Qt's development packages bring it to make run as well (test: python3)"
     [convert]="only the fallback name: the colour test looks for imagemagick's convert-im6.q16 first"
     [photos]="not a program: the name of the view an end-to-end test starts the program on"
+    [photo]="not a program: the name of the view an end-to-end test starts the program on"
 )
 # Files the test build looks for, besides programs: each must come with a test package.
 test_files=(
