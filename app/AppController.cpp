@@ -84,6 +84,7 @@ AppController::AppController()
     SharingShellHooks::install(m_sharingHooks.get());
     m_workerActivity = std::make_unique<WorkerActivity>();
     m_faceDetectionDriver = std::make_unique<FaceDetectionDriver>(workerHost(), *m_workerActivity);
+    m_faceDetectionDriver->setDescribing(true);
     m_importDriver = std::make_unique<ImportDriver>(workerHost(), *m_workerActivity, *m_faceDetectionDriver);
     m_services.import = std::make_unique<ImportDriverService>(*m_importDriver);
     m_iPhotoDriver
@@ -108,6 +109,8 @@ AppController::~AppController()
     if (m_journalTimer)
         platform::MainThread::cancelDelayedPerform(m_journalTimer);
     m_journal.reset(); // what it was handed is written first
+    if (m_describeTimer)
+        platform::MainThread::cancelDelayedPerform(m_describeTimer);
     m_observations.clear();
     m_undoObservation.reset();
     m_previewPane.reset();

@@ -111,6 +111,8 @@ public:
         AllArchives = 0xffffffffu,
     };
     static constexpr double AutosaveInterval = 310.0;
+    // Seconds after a face was drawn or cut again before it is described.
+    static constexpr double DescribeDelay = 2.0;
     static constexpr double PreloadInterval = 300.0;
     static constexpr int DriftThreshold = 100;
     static constexpr int SavingPanelPhotoThreshold = 2000;
@@ -380,6 +382,7 @@ public:
     // The scroller of the photo or face grid in front shows itself, as while the user scrolls.
     void temporarilyScrollVisibleGrid() override;
     void incompatibleLibrary() override;
+    void facesToDescribe() override;
     // The view that shows the photo is redrawn; the "Detecting faces" alert counts the faces and shows how
     // much of the queue is done.
     void detectedFacesAdded(const std::shared_ptr<Photo> &photo, qint64 added, qint64 queued) override;
@@ -561,6 +564,7 @@ private:
     platform::Clock::TimerId m_journalTimer = 0;
     QString m_journalErrorTold;
     platform::Clock::TimerId m_preloadTimer = 0;
+    platform::Clock::TimerId m_describeTimer = 0; // faces drawn or cut again are described once it fires
     ArchiveWriter m_writer;
     QString m_lastSaveError;
     QString m_lastSaveCause;

@@ -448,3 +448,23 @@ qsizetype AppController::photoGridCount() const
     const auto *grid = m_window ? qobject_cast<MUPhotoView *>(m_window->gridPlaces().photoView) : nullptr;
     return grid ? grid->photoCount() : 0;
 }
+
+void AppController::facesToDescribe()
+{
+    // A face drawn, moved or turned is described a little later, once the user has let go of it; a detection's
+    // faces are described when its run ends.
+    if (!platform::MainThread::isMainThread()) {
+        platform::MainThread::performAsync([self = QPointer<AppController>(this)] {
+            if (self)
+                self->facesToDescribe();
+        });
+        return;
+    }
+    if (m_describeTimer)
+        platform::MainThread::cancelDelayedPerform(m_describeTimer);
+    m_describeTimer = platform::MainThread::performAfterDelay(DescribeDelay, [this] {
+        m_describeTimer = 0;
+        if (m_faceDetectionDriver)
+            m_faceDetectionDriver->describeFacesInBackground();
+    });
+}

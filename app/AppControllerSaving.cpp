@@ -13,6 +13,7 @@
 #include <Codable.h>
 #include <DesktopNotices.h>
 #include <EncodedArchive.h>
+#include <FaceDescriptorStore.h>
 #include <KXAlertBar.h>
 #include <KXAlertBarController.h>
 #include <KXAlertBarView.h>
@@ -390,6 +391,8 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
     quint32 passWritten = 0;
     const quint64 lastFingerprint = m_libraryFingerprint;
     bool snapshotTaken = false;
+    const bool descriptorsWritable = m_mayWriteLibrary && !(m_unreadableArchives & LibraryArchiveBit);
+    const QString folder = libraryDir();
     runOffTheMainThread([&] {
         if (snapshot) {
             snapshotTaken = true;
@@ -422,6 +425,13 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
         if (libraryOnDisk && !placeRecord.isEmpty()
             && !PlaceTags::writeArchivedData(placeFolder, placeRecord, &placeError))
             qWarning("Corvane: %s could not be written: %s", PlaceTags::fileName, qPrintable(placeError));
+        // The faces' descriptors, in a file of their own, with the library whenever it may be written. What
+        // cannot be written stays due and is made again if lost: no failure to ask the user about.
+        if (descriptorsWritable) {
+            QString descriptorError;
+            if (!FaceDescriptorStore::shared().saveIfChanged(folder, &descriptorError))
+                qWarning("Corvane: the faces' descriptors could not be saved: %s", qPrintable(descriptorError));
+        }
     });
 
     if (journalGeneration && (passWritten & LibraryArchiveBit) && m_journal)

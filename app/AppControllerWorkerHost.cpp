@@ -167,6 +167,12 @@ public:
             [this] { c.setNeedsSavingMask(c.needsSavingMask() | AppController::LibraryArchiveBit); });
     }
 
+    void facesDescribed(int) override
+    {
+        // Written now rather than at the next autosave: describing a large library takes minutes.
+        c.saveArchives(0, false);
+    }
+
     void batchWillStart() override { c.sortPhotosByObjectId(); }
     void addWithoutRedraw(const std::function<void()> &add) override
     {

@@ -26,6 +26,10 @@ public:
     // detection's worker.
     virtual void detectedFacesAdded(const std::shared_ptr<Photo> &photo, qint64 added, qint64 queued) = 0;
 
+    // Face pictures are to be cut for boxes (a face found, drawn, moved or turned with its photo): the shell
+    // describes the faces afterwards. Main thread.
+    virtual void facesToDescribe() { }
+
     // A library written by a newer version: the critical alert "Incompatible Library" with its one button
     // "Quit", then the process ends with status 1.
     virtual void incompatibleLibrary() = 0;

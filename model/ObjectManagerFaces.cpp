@@ -126,6 +126,8 @@ ObjectManager::BoxList ObjectManager::boxesToCreate() const
 
 void ObjectManager::createImagesForBoxes(const BoxList &boxes)
 {
+    if (!boxes.isEmpty())
+        LibraryShellHooks::current().facesToDescribe();
     for (const BoxPtr &box : boxes)
         if (box)
             box->setImageBeingCreated(true);

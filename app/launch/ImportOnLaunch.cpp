@@ -1,6 +1,7 @@
 #include "ImportOnLaunch.h"
 
 #include "AppController.h"
+#include "FaceDetectionDriver.h"
 #include "ImportReport.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
@@ -92,7 +93,8 @@ bool ImportOnLaunch::finished(AppController *controller)
 {
     if (controller->startOutcome() == AppController::StartOutcome::QuitWithoutSaving)
         return true;
-    if (!importRequested || !controller->workerActivity().settled())
+    // Its faces described too: what an import brings is complete once they are.
+    if (!importRequested || !controller->workerActivity().settled() || controller->faceDetectionDriver().describing())
         return false;
     for (const BoxPtr &box : ObjectManager::sharedManager().boxes())
         if (box->imageBeingCreated())

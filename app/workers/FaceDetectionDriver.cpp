@@ -3,11 +3,16 @@
 #include "WorkerActivity.h"
 #include "WorkerHost.h"
 
+#include <FaceDescriber.h>
+#include <FaceDescriptorStore.h>
 #include <FaceDetectionAdapter.h>
 #include <FaceDetector.h>
+#include <LibraryFolders.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 
+#include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -51,6 +56,11 @@ bool FaceDetectionDriver::busy() const
 
 FaceDetectionDriver::~FaceDetectionDriver()
 {
+    // A describing still going ends after its batch (it needs the main thread to turn meanwhile).
+    if (m_describing.load() && MainThread::isMainThread()) {
+        m_threads.stop();
+        m_threads.join();
+    }
     m_pool.waitForDone();
 }
 
@@ -90,6 +100,123 @@ void FaceDetectionDriver::detectFaces()
     }
     finishRun();
     m_activity.leave(WorkerActivity::Worker::Detection);
+    // The faces it found, and any drawn meanwhile, are described once it has ended.
+    if (m_describingOn && !m_threads.stopping()) {
+        ++m_describingAsked;
+        MainThread::performAsync([this] {
+            describeFacesInBackground();
+            --m_describingAsked;
+        });
+    }
+}
+
+void FaceDetectionDriver::describeFacesInBackground()
+{
+    if (!m_describingOn || m_threads.stopping() || m_activity.detecting())
+        return;
+    bool idle = false;
+    if (!m_describing.compare_exchange_strong(idle, true))
+        return;
+    m_threads.start([this] {
+        describeWhileFlagged();
+        m_describing = false;
+    });
+}
+
+int FaceDetectionDriver::describeFaces()
+{
+    Q_ASSERT(!MainThread::isMainThread());
+    bool idle = false;
+    if (!m_describing.compare_exchange_strong(idle, true))
+        return 0;
+    const auto ended = qScopeGuard([this] { m_describing = false; });
+    return describeWhileFlagged();
+}
+
+int FaceDetectionDriver::describeWhileFlagged()
+{
+    if (!m_description) {
+        const std::shared_ptr<FaceDescriptorModel> model = FaceDescriptorModel::shared();
+        if (!model)
+            return 0; // the reason is in the log, once
+        const auto describer = std::make_shared<FaceDescriber>(*model, FaceAligner::shared());
+        m_descriptionName = describer->name();
+        m_description = [model, describer](const QString &path, int rotation, const std::vector<QRectF> &faces) {
+            return describer->describe(path, rotation, faces);
+        };
+    }
+    FaceDescriptorStore &store = FaceDescriptorStore::shared();
+    const QString libraryDir = MainThread::performAndWait([] { return LibraryFolders::libraryDir(); });
+    store.open(libraryDir, m_descriptionName);
+
+    using Face = FaceDescriptorStore::Face;
+    ObjectManager &library = ObjectManager::sharedManager();
+    const auto stopped = [this] { return m_threads.stopping() || m_activity.detecting(); };
+    QSet<double> undescribable; // faces whose picture could not be read, not tried again by this describing
+    int described = 0;
+    for (bool more = true; more && !stopped();) {
+        std::vector<Face> faces;
+        MainThread::performAndWait([&] {
+            for (const Face &face : store.refresh(library))
+                if (!undescribable.contains(face.boxId))
+                    faces.push_back(face);
+        });
+        const int before = described + int(undescribable.size());
+        for (size_t first = 0; first < faces.size() && !stopped(); first += FacesPerBatch) {
+            // The batch's faces by photo, each photo's picture and turn read as they are now; a face whose photo
+            // turned since it was listed waits for the next round.
+            struct PhotoFaces
+            {
+                QString path;
+                int rotation = 0;
+                std::vector<Face> faces;
+                std::shared_future<std::vector<std::optional<FaceDescriptor>>> descriptors;
+            };
+            std::vector<PhotoFaces> photos;
+            const size_t last = std::min(faces.size(), first + FacesPerBatch);
+            MainThread::performAndWait([&] {
+                QHash<double, size_t> index;
+                for (size_t i = first; i < last; ++i) {
+                    const auto photo = std::dynamic_pointer_cast<Photo>(library.objectForId(faces[i].photoId));
+                    if (!photo || photo->rotation() != faces[i].rotation)
+                        continue;
+                    auto at = index.constFind(faces[i].photoId);
+                    if (at == index.cend()) {
+                        at = index.insert(faces[i].photoId, photos.size());
+                        photos.push_back({photo->imagePath(), photo->rotation(), {}, {}});
+                    }
+                    photos[*at].faces.push_back(faces[i]);
+                }
+            });
+            for (PhotoFaces &photo : photos) {
+                std::vector<QRectF> rects;
+                for (const Face &face : photo.faces)
+                    rects.push_back(face.rect);
+                auto task = std::make_shared<std::packaged_task<std::vector<std::optional<FaceDescriptor>>()>>(
+                    [description = m_description, path = photo.path, rotation = photo.rotation, rects] {
+                        return description(path, rotation, rects);
+                    });
+                photo.descriptors = task->get_future().share();
+                m_pool.start([task] { (*task)(); });
+            }
+            for (PhotoFaces &photo : photos) {
+                const auto &descriptors = photo.descriptors.get();
+                for (size_t i = 0; i < photo.faces.size(); ++i) {
+                    if (i < descriptors.size() && descriptors[i]) {
+                        store.insert(photo.faces[i], *descriptors[i]);
+                        ++described;
+                    } else {
+                        undescribable.insert(photo.faces[i].boxId);
+                    }
+                }
+            }
+        }
+        // Another round for the faces added or changed meanwhile, as long as a round comes further.
+        more = described + int(undescribable.size()) > before;
+    }
+    if (described > 0)
+        MainThread::performAsync([this, described] { m_host.facesDescribed(described); });
+    return described;
 }
 
 // Raises the alert and the flag in one step on the main thread, so that of two runs started at the same

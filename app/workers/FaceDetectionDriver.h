@@ -2,16 +2,22 @@
 
 #include "WorkerThreads.h"
 
+#include <FaceDescriptor.h>
 #include <FaceDetectionHost.h>
 #include <Photo.h>
+
+#include <QRectF>
 
 #include <QList>
 #include <QThreadPool>
 #include <QVariantList>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 class WorkerActivity;
 class WorkerHost;
@@ -24,11 +30,19 @@ class WorkerHost;
 // photo at the head of the queue is handed to the library on the main thread, the next photos are already
 // being looked at. Results still reach the library one by one and in queue order, exactly as if the photos
 // were detected one at a time; those a cancelled run never reaches are dropped.
+//
+// After each run, and when faces were drawn or cut again, the faces that are not described as they are now are
+// described in the background (FaceDescriptorStore), on the same pool, with no bar: the store keeps them for the
+// next save. A detection that starts meanwhile goes first: the describing stops and starts again after it.
 class FaceDetectionDriver
 {
 public:
     // Finds the faces of one photo; called on the pool's threads. The program's uses FaceDetector.
     using FaceFinder = std::function<QVariantList(const FaceDetectionPhoto &photo)>;
+    // Describes the faces of one photo (its picture, its turn, the faces' rectangles); called on the pool's
+    // threads. The program's uses FaceDescriber with the shipped model.
+    using FaceDescription = std::function<std::vector<std::optional<FaceDescriptor>>(
+        const QString &imagePath, int rotation, const std::vector<QRectF> &faces)>;
 
     FaceDetectionDriver(WorkerHost &host, WorkerActivity &activity);
     ~FaceDetectionDriver();
@@ -49,6 +63,26 @@ public:
     // Whether a thread is inside detectFaces (its own, or an import's or synchronisation's).
     bool busy() const;
 
+    // Whether runs describe the faces when they end (the program's driver does; off until set).
+    void setDescribing(bool on) { m_describingOn = on; }
+    // Main thread: describes the faces not yet described on a thread of its own, unless describing is off, a
+    // describing or a detection runs (that detection describes when it ends) or the program is quitting.
+    void describeFacesInBackground();
+    // The describing itself, on the calling thread (never the main thread): until every face of the library is
+    // described as it is now, or cannot be (its picture is unreadable), or a detection or the quit stops it. The
+    // number of faces described. Nothing without a descriptor model.
+    int describeFaces();
+    // Whether faces are being described, or will be as soon as the main thread turns (a run just ended).
+    bool describing() const { return m_describing.load() || m_describingAsked.load() > 0; }
+    // Another describer, and the name its descriptors are kept under (tests).
+    void setFaceDescription(FaceDescription description, const QByteArray &name)
+    {
+        m_description = std::move(description);
+        m_descriptionName = name;
+    }
+    // Faces handed to the pool at once while describing.
+    static constexpr int FacesPerBatch = 64;
+
     void setFaceFinder(FaceFinder finder) { m_finder = std::move(finder); }
     int poolSize() const { return m_pool.maxThreadCount(); }
     void setPoolSize(int threads) { m_pool.setMaxThreadCount(threads); }
@@ -67,10 +101,16 @@ private:
     void waitForPool(QList<Ahead> &ahead);
     // Marks the library archive due, and tells the test that counts the marks.
     void markLibraryDue();
+    int describeWhileFlagged();
 
     WorkerHost &m_host;
     WorkerActivity &m_activity;
     FaceFinder m_finder;
+    FaceDescription m_description;
+    QByteArray m_descriptionName;
+    std::atomic<bool> m_describingOn {false};
+    std::atomic<bool> m_describing {false};
+    std::atomic<int> m_describingAsked {0};
     std::function<void()> m_libraryMarkedDue;
     QThreadPool m_pool;
     WorkerThreads m_threads;

@@ -66,6 +66,8 @@ public:
     // --- Saving. Any thread.
     // The library archive is due for the next save.
     virtual void markLibraryDue() { }
+    // Faces were described (FaceDescriptorStore): their descriptors are due for a save. Main thread.
+    virtual void facesDescribed(int count) { (void)count; }
 
     // --- The grids and the window. Main thread.
     // Before a batch of photos enters the library: the photos are listed in the order they entered it.

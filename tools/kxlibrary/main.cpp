@@ -9,12 +9,22 @@
 //   kxlibrary dump DIR
 //   kxlibrary save DIR
 //   kxlibrary churn DIR PICTURE FROM SEED   (edits until killed; see LibraryChurn.h)
+//   kxlibrary recognise DIR
+//
+// recognise describes the faces not yet described, as the program does, and saves their descriptors (the library
+// file is left as it is); then it prints "described N of M faces" (N faces of the library's M have a descriptor),
+// "suggest NAME K" for each person with named faces (K unnamed faces lie within the threshold of one of them) and
+// "group G SIZE" for each group of more than one unnamed face that lie within the threshold of each other.
 #include "ToolUsage.h"
 
 #include "LibraryChurn.h"
 #include "LibraryDump.h"
 
 #include "DirectoryParser.h"
+#include "FaceDescriber.h"
+#include "FaceDescriptorStore.h"
+#include "FaceMatcher.h"
+#include "Tag.h"
 #include "FaceDetectionAdapter.h"
 #include "FaceDetector.h"
 #include "IPhotoLibrary.h"
@@ -35,8 +45,10 @@
 #include <QHash>
 #include <QSet>
 #include <QTextStream>
+#include <QThread>
 
 #include <clocale>
+#include <future>
 #include <cstdio>
 #include <thread>
 
@@ -165,11 +177,89 @@ int iphoto(const QString &dir, const QString &albumData)
     return save(dir);
 }
 
+// Describes what is not described yet, photo by photo on every core, as the program's background describing does.
+int recognise(const QString &dir)
+{
+    const std::shared_ptr<FaceDescriptorModel> model = FaceDescriptorModel::shared();
+    if (!model)
+        return fail(QStringLiteral("faces are not recognised: %1").arg(FaceDescriptorModel::loadError()));
+    const FaceDescriber describer(*model, FaceAligner::shared());
+    FaceDescriptorStore &store = FaceDescriptorStore::shared();
+    store.load(dir, describer.name());
+    ObjectManager &manager = ObjectManager::sharedManager();
+    using Face = FaceDescriptorStore::Face;
+    std::map<double, std::vector<Face>> byPhoto;
+    for (const Face &face : store.refresh(manager))
+        byPhoto[face.photoId].push_back(face);
+    std::vector<std::future<void>> running;
+    for (auto &[photoId, faces] : byPhoto) {
+        const auto photo = std::dynamic_pointer_cast<Photo>(manager.objectForId(photoId));
+        if (!photo)
+            continue;
+        if (running.size() >= size_t(std::max(1, QThread::idealThreadCount()))) {
+            running.front().get();
+            running.erase(running.begin());
+        }
+        running.push_back(std::async(std::launch::async, [&, path = photo->imagePath(), rotation = photo->rotation(),
+                                                          list = faces] {
+            std::vector<QRectF> rects;
+            for (const Face &face : list)
+                rects.push_back(face.rect);
+            const auto descriptors = describer.describe(path, rotation, rects);
+            for (size_t i = 0; i < list.size(); ++i)
+                if (i < descriptors.size() && descriptors[i])
+                    store.insert(list[i], *descriptors[i]);
+        }));
+    }
+    for (auto &task : running)
+        task.get();
+    QString error;
+    if (!store.saveIfChanged(dir, &error))
+        return fail(QStringLiteral("the faces' descriptors could not be saved: %1").arg(error));
+
+    std::vector<FaceMatcher::Face> named, unnamed;
+    int total = 0;
+    for (const BoxPtr &box : manager.boxes()) {
+        const auto face = FaceDescriptorStore::faceOf(box);
+        if (!face)
+            continue;
+        ++total;
+        const auto descriptor = store.descriptor(*face);
+        if (!descriptor)
+            continue;
+        const TagPtr tag = box->tag();
+        (tag ? named : unnamed).push_back({box->boxId(), tag ? tag->objectId() : 0.0, *descriptor});
+    }
+    QTextStream out(stdout);
+    out << "described " << (named.size() + unnamed.size()) << " of " << total << " faces\n";
+    std::vector<FaceDescriptor> unnamedDescriptors;
+    for (const auto &face : unnamed)
+        unnamedDescriptors.push_back(face.descriptor);
+    const std::map<double, int> near = FaceMatcher(named).facesNearEachPerson(unnamedDescriptors);
+    for (const TagPtr &tag : manager.tags()) {
+        bool hasFaces = false;
+        for (const BoxPtr &box : manager.boxes())
+            if (box->tag() == tag && FaceDescriptorStore::faceOf(box)) {
+                hasFaces = true;
+                break;
+            }
+        if (hasFaces) {
+            const auto it = near.find(tag->objectId());
+            out << "suggest " << tag->name() << ' ' << (it == near.end() ? 0 : it->second) << '\n';
+        }
+    }
+    int number = 0;
+    for (const auto &group : FaceMatcher::groups(unnamed))
+        if (group.size() > 1)
+            out << "group " << ++number << ' ' << group.size() << '\n';
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (const int answered = answerUsage(argc, argv, "kxlibrary create|import|faces|iphoto|dump|save|churn DIR [...]");
+    if (const int answered = answerUsage(argc, argv, "kxlibrary create|import|faces|iphoto|dump|save|churn|recognise DIR [...]");
         answered >= 0)
         return answered;
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -177,7 +267,7 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
-        return fail(QStringLiteral("usage: kxlibrary create|import|faces|iphoto|dump|save|churn DIR [...]"));
+        return fail(QStringLiteral("usage: kxlibrary create|import|faces|iphoto|dump|save|churn|recognise DIR [...]"));
     const QString command = args[0];
     // What each command needs besides the library, said before anything is read.
     static const QHash<QString, std::pair<int, const char *>> needs {
@@ -187,10 +277,11 @@ int main(int argc, char **argv)
         {QStringLiteral("iphoto"), {3, "ALBUMDATA.xml"}},
         {QStringLiteral("dump"), {2, ""}},
         {QStringLiteral("save"), {2, ""}},
-        {QStringLiteral("churn"), {5, "PICTURE FROM SEED"}}};
+        {QStringLiteral("churn"), {5, "PICTURE FROM SEED"}},
+        {QStringLiteral("recognise"), {2, ""}}};
     const auto need = needs.constFind(command);
     if (need == needs.cend())
-        return fail(QStringLiteral("unknown command %1; the commands are create, import, faces, iphoto, dump and save")
+        return fail(QStringLiteral("unknown command %1; the commands are create, import, faces, iphoto, dump, save, churn and recognise")
                         .arg(command));
     const bool exact = command != QLatin1String("import") && command != QLatin1String("faces");
     if (args.size() < need->first || (exact && args.size() != need->first))
@@ -225,6 +316,8 @@ int main(int argc, char **argv)
         return faces(dir, args[2].toDouble(), args.mid(3));
     if (command == QLatin1String("iphoto"))
         return iphoto(dir, args[2]);
+    if (command == QLatin1String("recognise"))
+        return recognise(dir);
     if (dump) {
         QTextStream(stdout) << libraryDump(ObjectManager::sharedManager());
         return 0;

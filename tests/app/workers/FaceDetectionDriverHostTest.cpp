@@ -1,6 +1,13 @@
 // Face detection on a host without a window: what the run asks of the shell for each queue and cancel point.
 #include "WorkerHostFixture.h"
 
+#include <FaceDescriptorStore.h>
+
+#include <QHash>
+#include <QScopeGuard>
+
+#include <mutex>
+
 namespace {
 
 using Work = WorkerHost::Work;
@@ -68,6 +75,71 @@ TEST_F(FaceDetectionDriverHostTest, AnImportsRunLeavesItsBarsToTheImport)
     clock.advance(5.0);
     EXPECT_EQ(scheduled, 0);
     EXPECT_EQ(manager().faceDetectQueue().size(), 1);
+}
+
+
+// After each run the faces not yet described are described in the background: each face once, a later import's
+// run only its new faces, a face drawn by hand when asked, and a picture that cannot be read neither stops the
+// others nor is tried over and over.
+TEST_F(FaceDetectionDriverHostTest, DescribesEachFaceOnceAndAfterAnImportOnlyItsNewFaces)
+{
+    const auto store = qScopeGuard([] { FaceDescriptorStore::shared().clear(); });
+    QStringList describedPictures;
+    QHash<QString, QString> names; // the photos' pictures by name
+    const auto add = [&](const char *name) { names.insert(addPhoto(QLatin1String(name))->imagePath(), name); };
+    std::mutex lock;
+    faces.setDescribing(true);
+    faces.setFaceDescription(
+        [&](const QString &path, int, const std::vector<QRectF> &rects) {
+            std::lock_guard hold(lock);
+            describedPictures << names.value(path);
+            std::vector<std::optional<FaceDescriptor>> out(rects.size());
+            if (names.value(path) != QLatin1String("unreadable"))
+                for (auto &descriptor : out)
+                    descriptor = FaceDescriptor {float(rects.size())};
+            return out;
+        },
+        "test model");
+    const auto runAndDescribe = [&] {
+        describedPictures.clear();
+        host.calls.clear();
+        EXPECT_TRUE(runWorker([this] { faces.detectFaces(); }));
+        QElapsedTimer waited;
+        waited.start();
+        while (faces.describing() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        describedPictures.sort();
+        return describedPictures;
+    };
+
+    for (const char *name : {"p1", "p2", "unreadable"})
+        add(name);
+    EXPECT_EQ(runAndDescribe(), (QStringList {"p1", "p2", "unreadable"}));
+    EXPECT_TRUE(host.calls.contains("described 2")) << qPrintable(host.calls.join(", "));
+    EXPECT_EQ(FaceDescriptorStore::shared().count(), 2);
+    EXPECT_EQ(FaceDescriptorStore::shared().undescribedFaces(manager()).size(), 1u) << "the unreadable one";
+
+    // An import of two more photos: only their faces (and the one that could not be read) are described.
+    for (const char *name : {"p3", "p4"})
+        add(name);
+    EXPECT_EQ(runAndDescribe(), (QStringList {"p3", "p4", "unreadable"}));
+    EXPECT_EQ(FaceDescriptorStore::shared().count(), 4);
+
+    // A face drawn on p1 by hand: p1's new face alone.
+    const PhotoPtr p1 = manager().photos().allObjects().first();
+    manager().addBoxToPhoto(Box::createWithFaceScaleRect(QRectF(0.5, 0.5, 0.2, 0.2), p1), p1);
+    describedPictures.clear();
+    faces.describeFacesInBackground();
+    QElapsedTimer waited;
+    waited.start();
+    while (faces.describing() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    describedPictures.sort();
+    EXPECT_EQ(describedPictures, (QStringList {"p1", "unreadable"}));
+    EXPECT_EQ(FaceDescriptorStore::shared().count(), 5);
+    EXPECT_EQ(FaceDescriptorStore::shared().descriptor(*FaceDescriptorStore::faceOf(p1->boxes().allObjects().last())),
+              (FaceDescriptor {1.0f}))
+        << "described alone, not again with p1's first face";
 }
 
 } // namespace

@@ -60,6 +60,7 @@ struct RecordingHost : WorkerHost
     void closeProgress(Work work) override { note(calls, QStringLiteral("close ") + nameOf(work)); }
     void tellFacesFound() override { note(calls, QStringLiteral("faces found")); }
     void markLibraryDue() override { ++dueMarks; }
+    void facesDescribed(int count) override { note(calls, QStringLiteral("described %1").arg(count)); }
     void addWithoutRedraw(const std::function<void()> &add) override
     {
         ++added;
