@@ -123,8 +123,9 @@ void writePicture(const QString &path, int index)
     Exiv2::XmpTextValue container("");
     container.setXmpStruct();
     xmp.add(Exiv2::XmpKey("Xmp.mwg-rs.Regions"), &container);
-    container.setXmpArrayType(Exiv2::XmpValue::xaBag);
-    xmp.add(Exiv2::XmpKey("Xmp.mwg-rs.Regions/mwg-rs:RegionList"), &container);
+    Exiv2::XmpTextValue list("");
+    list.setXmpArrayType(Exiv2::XmpValue::xaBag);
+    xmp.add(Exiv2::XmpKey("Xmp.mwg-rs.Regions/mwg-rs:RegionList"), &list);
     for (int face = 1; face <= 2; ++face) {
         const std::string item = "Xmp.mwg-rs.Regions/mwg-rs:RegionList[" + std::to_string(face) + "]";
         Exiv2::XmpTextValue area("");
