@@ -56,7 +56,7 @@ for wanted in /usr/share/corvane/UserDefaults.plist /usr/share/corvane/Help/desk
     grep -qxF "$wanted" <<<"$paths" || fail "not in the package: $wanted"
 done
 [ "$(grep -c '^/usr/share/corvane/Help/.*\.html$' <<<"$paths")" -gt 1 ] || fail "the help pages are not in the package"
-[ "$(grep -c '^/usr/share/corvane/Classifiers/.*\.xml$' <<<"$paths")" -eq 4 ] || fail "the face cascades are not in the package"
+[ "$(grep -c '^/usr/share/corvane/Classifiers/.*\.xml$' <<<"$paths")" -eq 5 ] || fail "the face and eye cascades are not in the package"
 
 # 3. Depends: the libraries the programs link, as dpkg-shlibdeps names them, the packages loaded at run time,
 #    and nothing that only the tests, benchmarks or a build need.
