@@ -184,6 +184,13 @@ TEST_F(SinglePhoto, PlacedBoxFollowsThePointerAndTheWheelWithinThePhoto)
     });
     EXPECT_EQ(photo->boxes().count(), 2);
 
+    // The box just drawn is selected: a first click beside it lets it go, as after any selection.
+    step([&] {
+        view->mouseDownAt(QPointF(100, 100), 0);
+        view->mouseUpAt(QPointF(100, 100));
+    });
+    EXPECT_TRUE(ObjectManager::sharedManager().selectedBoxes().isEmpty());
+
     // Drawing with Option on a photo with boxes; letting go of Option turns growing into moving.
     step([&] {
         view->mouseDownAt(QPointF(100, 100), platform::AlternateKeyMask);
