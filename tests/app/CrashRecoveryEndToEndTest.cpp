@@ -66,6 +66,10 @@ protected:
         QProcess again;
         const QString window = startAndFocus(again, *keyboard);
         ASSERT_FALSE(window.isEmpty()) << "the program did not start again after the crash";
+        // The window found by its name may be the crash reporter's or the crashed program's: the signal waits for a
+        // window of this program, which has its handlers by then.
+        ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(again.processId()).isEmpty(); }))
+            << "the program started again shows no window";
         // A quit as a logout asks for it (the crash reporter's window may have the keys).
         ::kill(pid_t(again.processId()), SIGTERM);
         ASSERT_TRUE(again.waitForFinished(60000));
