@@ -1,5 +1,7 @@
 #include "CountryOutlines.h"
 
+#include "TableFile.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -17,69 +19,36 @@ struct Header
     uint32_t stringBytes;
 };
 
-QString damaged(const QString &path, const char *why)
-{
-    return QCoreApplication::translate("CountryOutlines", "The country outlines \"%1\" are damaged (%2).")
-        .arg(path, QString::fromLatin1(why));
-}
-
 } // namespace
 
 bool CountryOutlines::load(const QString &path, QString *error)
 {
     *this = CountryOutlines();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QCoreApplication::translate("CountryOutlines", "The country outlines \"%1\" cannot be read: %2")
-                     .arg(path, file.errorString());
-        return false;
-    }
-    QByteArray data = file.readAll();
+    TableFile table(QCoreApplication::translate("CountryOutlines", "The country outlines"), path);
     Header header;
-    if (data.size() < qsizetype(sizeof header)) {
-        *error = damaged(path, "too short");
+    if (!table.read(error)
+        || !table.readHeader(&header, "CVCO", 1, "not a table of outlines of this version", error))
         return false;
-    }
-    std::memcpy(&header, data.constData(), sizeof header);
-    if (std::memcmp(header.magic, "CVCO", 4) != 0 || header.version != 1) {
-        *error = damaged(path, "not a table of outlines of this version");
-        return false;
-    }
     const quint64 expected = sizeof header + quint64(header.countries) * sizeof(Country)
         + quint64(header.rings) * sizeof(Ring) + quint64(header.points) * sizeof(Point) + header.stringBytes;
-    if (expected != quint64(data.size()) || header.stringBytes == 0) {
-        *error = damaged(path, "its size does not match its header");
+    if (!table.checkSize<uint32_t>(expected, header.stringBytes != 0, error))
         return false;
-    }
-    // Every field is 4-byte and lies at a multiple of 4 from the start, which QByteArray's storage aligns.
-    if (reinterpret_cast<quintptr>(data.constData()) % alignof(uint32_t) != 0) {
-        *error = damaged(path, "read into unaligned memory");
+    const std::span<const Country> countries = table.take<Country>(header.countries);
+    const std::span<const Ring> rings = table.take<Ring>(header.rings);
+    const std::span<const Point> points = table.take<Point>(header.points);
+    std::span<const char> strings;
+    if (!table.takeStrings(header.stringBytes, &strings, error))
         return false;
-    }
-    const char *at = data.constData() + sizeof header;
-    const std::span<const Country> countries(reinterpret_cast<const Country *>(at), header.countries);
-    at += header.countries * sizeof(Country);
-    const std::span<const Ring> rings(reinterpret_cast<const Ring *>(at), header.rings);
-    at += header.rings * sizeof(Ring);
-    const std::span<const Point> points(reinterpret_cast<const Point *>(at), header.points);
-    at += header.points * sizeof(Point);
-    const std::span<const char> strings(at, header.stringBytes);
-    if (strings.back() != '\0') {
-        *error = damaged(path, "its names are cut short");
-        return false;
-    }
     for (const Country &country : countries)
         if (country.nameOffset >= header.stringBytes || country.firstRing > header.rings
             || country.ringCount > header.rings - country.firstRing) {
-            *error = damaged(path, "a country points outside the table");
-            return false;
+            return table.fail("a country points outside the table", error);
         }
     for (const Ring &ring : rings)
         if (ring.firstPoint > header.points || ring.pointCount > header.points - ring.firstPoint) {
-            *error = damaged(path, "an outline points outside the table");
-            return false;
+            return table.fail("an outline points outside the table", error);
         }
-    m_data = std::move(data);
+    m_data = table.takeData();
     m_countries = countries;
     m_rings = rings;
     m_points = points;

@@ -1,6 +1,7 @@
 #include "PlaceTable.h"
 
 #include "Bundle.h"
+#include "TableFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,12 +30,6 @@ struct Header
 constexpr uint16_t noRegion = 0xFFFF;
 constexpr double earthRadiusKilometres = 6371.0088;
 
-QString damaged(const QString &path, const char *why)
-{
-    return QCoreApplication::translate("PlaceTable", "The place table \"%1\" is damaged (%2).")
-        .arg(path, QString::fromLatin1(why));
-}
-
 // The square of the straight-line distance through the unit sphere between two points a great-circle distance
 // of `kilometres` apart.
 double chordSquaredFor(double kilometres)
@@ -61,68 +56,39 @@ const PlaceTable &PlaceTable::shared()
 bool PlaceTable::load(const QString &folder, QString *error)
 {
     *this = PlaceTable();
-    const QString path = QDir(folder).filePath(QStringLiteral("Places.bin"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QCoreApplication::translate("PlaceTable", "The place table \"%1\" cannot be read: %2")
-                     .arg(path, file.errorString());
-        return false;
-    }
-    QByteArray data = file.readAll();
+    TableFile table(QCoreApplication::translate("PlaceTable", "The place table"),
+                    QDir(folder).filePath(QStringLiteral("Places.bin")));
     Header header;
-    if (data.size() < qsizetype(sizeof header)) {
-        *error = damaged(path, "too short");
+    if (!table.read(error) || !table.readHeader(&header, "CVPL", 1, "not a place table of this version", error))
         return false;
-    }
-    std::memcpy(&header, data.constData(), sizeof header);
-    if (std::memcmp(header.magic, "CVPL", 4) != 0 || header.version != 1) {
-        *error = damaged(path, "not a place table of this version");
-        return false;
-    }
     const quint64 expected = sizeof header + quint64(header.towns) * sizeof(Town)
         + quint64(header.regions) * sizeof(uint32_t) + quint64(header.countries) * sizeof(CountryEntry)
         + header.stringBytes;
-    if (expected != quint64(data.size()) || header.towns == 0 || header.stringBytes == 0) {
-        *error = damaged(path, "its size does not match its header");
+    if (!table.checkSize<float>(expected, header.towns != 0 && header.stringBytes != 0, error))
         return false;
-    }
-    // Every field lies at a multiple of its size from the start, which QByteArray's storage aligns.
-    if (reinterpret_cast<quintptr>(data.constData()) % alignof(float) != 0) {
-        *error = damaged(path, "read into unaligned memory");
+    const std::span<const Town> towns = table.take<Town>(header.towns);
+    const std::span<const uint32_t> regions = table.take<uint32_t>(header.regions);
+    const std::span<const CountryEntry> countries = table.take<CountryEntry>(header.countries);
+    std::span<const char> strings;
+    if (!table.takeStrings(header.stringBytes, &strings, error))
         return false;
-    }
-    const char *at = data.constData() + sizeof header;
-    const std::span<const Town> towns(reinterpret_cast<const Town *>(at), header.towns);
-    at += header.towns * sizeof(Town);
-    const std::span<const uint32_t> regions(reinterpret_cast<const uint32_t *>(at), header.regions);
-    at += header.regions * sizeof(uint32_t);
-    const std::span<const CountryEntry> countries(reinterpret_cast<const CountryEntry *>(at), header.countries);
-    at += header.countries * sizeof(CountryEntry);
-    const std::span<const char> strings(at, header.stringBytes);
-    if (strings.back() != '\0') {
-        *error = damaged(path, "its names are cut short");
-        return false;
-    }
     for (const Town &town : towns)
         if (town.nameOffset >= header.stringBytes || (town.region != noRegion && town.region >= header.regions)
             || town.country >= header.countries || town.axis > 2 || !std::isfinite(town.x)
             || !std::isfinite(town.y) || !std::isfinite(town.z)) {
-            *error = damaged(path, "a town points outside the table");
-            return false;
+            return table.fail("a town points outside the table", error);
         }
     for (const uint32_t region : regions)
         if (region >= header.stringBytes) {
-            *error = damaged(path, "a region points outside the table");
-            return false;
+            return table.fail("a region points outside the table", error);
         }
     for (const CountryEntry &country : countries)
         if (country.nameOffset >= header.stringBytes) {
-            *error = damaged(path, "a country points outside the table");
-            return false;
+            return table.fail("a country points outside the table", error);
         }
     if (!m_outlines.load(QDir(folder).filePath(QStringLiteral("Countries.bin")), error))
         return false;
-    m_data = std::move(data);
+    m_data = table.takeData();
     m_towns = towns;
     m_regions = regions;
     m_countries = countries;
