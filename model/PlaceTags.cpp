@@ -55,12 +55,17 @@ void PlaceTags::loadFromLibrary(const QString &libraryDir)
     m_made.clear();
     m_madeIds.clear();
     m_existingPhotosPlaced = false;
+    m_existingThrough.reset();
+    m_existingPlacedThrough = -1;
     QFile file(QDir(libraryDir).filePath(QLatin1String(fileName)));
     if (!file.open(QIODevice::ReadOnly))
         return;
     // A damaged record is read as far as it goes: at worst a place the user removed comes back once.
     const QJsonObject root = QJsonDocument::fromJson(file.read(64 << 20)).object();
     m_existingPhotosPlaced = root.value(QLatin1String("existingPhotosPlaced")).toBool();
+    if (const QJsonValue through = root.value(QLatin1String("existingPhotosThrough")); through.isDouble())
+        m_existingThrough = through.toDouble();
+    m_existingPlacedThrough = root.value(QLatin1String("existingPhotosPlacedThrough")).toDouble(-1);
     const QJsonObject made = root.value(QLatin1String("made")).toObject();
     for (auto it = made.begin(); it != made.end(); ++it) {
         const double id = it.value().toDouble(-1);
@@ -79,6 +84,10 @@ QByteArray PlaceTags::archivedData() const
     QJsonObject root;
     root.insert(QLatin1String("version"), 1);
     root.insert(QLatin1String("existingPhotosPlaced"), m_existingPhotosPlaced);
+    if (m_existingThrough && !m_existingPhotosPlaced) {
+        root.insert(QLatin1String("existingPhotosThrough"), *m_existingThrough);
+        root.insert(QLatin1String("existingPhotosPlacedThrough"), m_existingPlacedThrough);
+    }
     root.insert(QLatin1String("made"), made);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
@@ -125,8 +134,7 @@ QList<std::pair<std::shared_ptr<Photo>, PlaceName>> PlaceTags::placesOf(const QL
     return places;
 }
 
-std::shared_ptr<Tag> PlaceTags::tagForPlace(const QString &key, const QString &name, const PlaceName &place,
-                                            int level)
+std::shared_ptr<Tag> PlaceTags::tagForPlace(const QString &key, const QString &name, const PlaceName &place, int level)
 {
     ObjectManager &library = ObjectManager::sharedManager();
     if (const auto made = m_made.constFind(key); made != m_made.cend()) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 class Photo;
@@ -39,6 +40,14 @@ public:
     bool isPlaceTag(double tagId) const;
     bool existingPhotosPlaced() const { return m_existingPhotosPlaced; }
     void setExistingPhotosPlaced();
+    // How far the placing of the library's photos from before has gone, kept so that a run stopped by a quit
+    // goes on where it stopped rather than placing again photos the user may have taken a place from: the
+    // photos it covers (identifiers up to `existingPhotosThrough`, the highest when it first started; photos
+    // after it are the import's) and those it has placed (up to `existingPhotosPlacedThrough`).
+    std::optional<double> existingPhotosThrough() const { return m_existingThrough; }
+    void setExistingPhotosThrough(double photoId) { m_existingThrough = photoId; }
+    double existingPhotosPlacedThrough() const { return m_existingPlacedThrough; }
+    void setExistingPhotosPlacedThrough(double photoId) { m_existingPlacedThrough = photoId; }
 
     // What the file holds now, and writing it into a library folder (atomically).
     QByteArray archivedData() const;
@@ -56,4 +65,6 @@ private:
     QHash<QString, double> m_made;
     QSet<double> m_madeIds;
     bool m_existingPhotosPlaced = false;
+    std::optional<double> m_existingThrough;
+    double m_existingPlacedThrough = -1;
 };

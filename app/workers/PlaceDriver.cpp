@@ -6,6 +6,9 @@
 #include <ObjectManager.h>
 #include <PlaceTags.h>
 
+#include <algorithm>
+#include <cmath>
+
 using platform::MainThread;
 
 PlaceDriver::PlaceDriver(WorkerHost &host)
@@ -21,24 +24,39 @@ void PlaceDriver::placeExistingPhotosInBackground()
 
 void PlaceDriver::placeExistingPhotos()
 {
+    // The photos still to place: those the run covers that an earlier run, stopped by a quit, did not reach.
     QList<double> ids;
     MainThread::performAndWait([&ids] {
+        PlaceTags &tags = PlaceTags::shared();
+        QList<double> held;
         for (const PhotoPtr &photo : ObjectManager::sharedManager().photos())
-            ids.append(photo->objectId());
+            if (const double id = photo->objectId(); !std::isnan(id))
+                held.append(id);
+        std::sort(held.begin(), held.end());
+        if (!tags.existingPhotosThrough())
+            tags.setExistingPhotosThrough(held.isEmpty() ? -1 : held.last());
+        const double through = *tags.existingPhotosThrough();
+        const double placedThrough = tags.existingPhotosPlacedThrough();
+        for (const double id : std::as_const(held))
+            if (id > placedThrough && id <= through)
+                ids.append(id);
     });
     for (qsizetype first = 0; first < ids.size(); first += PhotosPerBatch) {
         if (m_threads.stopping())
             return;
+        const QList<double> batchIds = ids.mid(first, PhotosPerBatch);
         // The photos are looked up again on the main thread: one may have left the library meanwhile.
         QList<PhotoPtr> batch;
-        MainThread::performAndWait([&] {
-            batch = ObjectManager::sharedManager().photosForIds(ids.mid(first, PhotosPerBatch));
-        });
+        MainThread::performAndWait([&] { batch = ObjectManager::sharedManager().photosForIds(batchIds); });
         const auto places = PlaceTags::placesOf(batch);
-        if (places.isEmpty())
-            continue;
         int placed = 0;
-        MainThread::performAndWait([&] { placed = PlaceTags::shared().tagPhotos(places); });
+        // The batch's tags and the mark of how far the run has gone change together: a save holds both or
+        // neither.
+        MainThread::performAndWait([&] {
+            PlaceTags &tags = PlaceTags::shared();
+            placed = tags.tagPhotos(places);
+            tags.setExistingPhotosPlacedThrough(batchIds.last());
+        });
         if (placed > 0)
             m_host.markLibraryDue();
     }

@@ -6,7 +6,7 @@ class WorkerHost;
 
 // Gives the photos a library held before it named places their place tags (PlaceTags), once for each library,
 // on a thread of its own: the pictures' positions are read and named there, a batch at a time, and each batch is
-// handed to the library on the main thread. A run stopped by a quit starts again at the next opening.
+// handed to the library on the main thread. A run stopped by a quit goes on where it stopped at the next opening.
 class PlaceDriver
 {
 public:

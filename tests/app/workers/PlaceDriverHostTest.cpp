@@ -16,10 +16,11 @@ protected:
         auto metadata = std::make_shared<Metadata>();
         metadata->setMaster(QVariantMap {
             {QStringLiteral("{GPS}"),
-             QVariantMap {{QStringLiteral("Latitude"), std::abs(latitude)},
-                          {QStringLiteral("LatitudeRef"), latitude < 0 ? QStringLiteral("S") : QStringLiteral("N")},
-                          {QStringLiteral("Longitude"), std::abs(longitude)},
-                          {QStringLiteral("LongitudeRef"), longitude < 0 ? QStringLiteral("W") : QStringLiteral("E")}}}});
+             QVariantMap {
+                 {QStringLiteral("Latitude"), std::abs(latitude)},
+                 {QStringLiteral("LatitudeRef"), latitude < 0 ? QStringLiteral("S") : QStringLiteral("N")},
+                 {QStringLiteral("Longitude"), std::abs(longitude)},
+                 {QStringLiteral("LongitudeRef"), longitude < 0 ? QStringLiteral("W") : QStringLiteral("E")}}}});
         photo->setMetadata(metadata);
         return photo;
     }
@@ -59,4 +60,42 @@ TEST_F(PlaceDriverHostTest, PlacesTheLibrarysPhotosOnceInTheBackground)
     const PhotoPtr later = photoAt(QStringLiteral("later"), 43.6, 1.44);
     ASSERT_TRUE(runToEnd(driver));
     EXPECT_TRUE(later->tags().allObjects().isEmpty());
+}
+
+// A run stopped by a quit after its first batch goes on at the next opening with the photos it did not reach: a
+// place the user took from a photo of the first batch in between stays taken.
+TEST_F(PlaceDriverHostTest, ARunStoppedByAQuitGoesOnWhereItStopped)
+{
+    QList<PhotoPtr> photos;
+    for (int i = 0; i < PlaceDriver::PhotosPerBatch + 3; ++i)
+        photos << photoAt(QStringLiteral("p%1").arg(i), 43.6, 1.44);
+    // The quit comes as the first batch has been handed over.
+    struct StoppingHost : RecordingHost
+    {
+        PlaceDriver *driver = nullptr;
+        void markLibraryDue() override { driver->stop(); }
+    } stopping;
+    PlaceDriver first(stopping);
+    stopping.driver = &first;
+    ASSERT_TRUE(runToEnd(first));
+    const TagPtr toulouse = manager().tagForName(QStringLiteral("Toulouse"));
+    ASSERT_TRUE(toulouse);
+    ASSERT_EQ(toulouse->photos().count(), PlaceDriver::PhotosPerBatch);
+    EXPECT_FALSE(PlaceTags::shared().existingPhotosPlaced());
+
+    // The user takes Toulouse from a photo; the record is saved, the program quits and opens the library again.
+    manager().removeTagFromPhoto(toulouse, photos.first());
+    // A photo imported later was the import's to place, and the user took its place away too.
+    const PhotoPtr later = photoAt(QStringLiteral("later"), 43.6, 1.44);
+    QString error;
+    ASSERT_TRUE(PlaceTags::writeArchivedData(libraryDir, PlaceTags::shared().archivedData(), &error))
+        << qPrintable(error);
+    PlaceTags::shared().loadFromLibrary(libraryDir);
+    PlaceDriver second(host);
+    ASSERT_TRUE(runToEnd(second));
+    EXPECT_TRUE(PlaceTags::shared().existingPhotosPlaced());
+    EXPECT_EQ(toulouse->photos().count(), photos.size() - 1);
+    EXPECT_FALSE(photos.first()->tags().containsObject(toulouse));
+    EXPECT_TRUE(photos.last()->tags().containsObject(toulouse));
+    EXPECT_FALSE(later->tags().containsObject(toulouse));
 }
