@@ -7,6 +7,7 @@
 #include <AddressBookConstants.h>
 #include <DiacriticFolding.h>
 #include <Group.h>
+#include <NameOrder.h>
 #include <Tag.h>
 
 #include <QtDebug>
@@ -138,9 +139,11 @@ QList<PersonPtr> ContactsManager::addressBookPeopleStartingWith(const QString &t
         if (person && !firstName(*person).isEmpty()
             && platform::beginsWithIgnoringCaseAndDiacritics(fullName(*person), text))
             people.append(person);
-    std::stable_sort(people.begin(), people.end(), [](const PersonPtr &a, const PersonPtr &b) {
-        return fullName(*a).compare(fullName(*b), Qt::CaseInsensitive) < 0;
-    });
+    // In the order of the names as the user's language sorts them ("Émile" with the E's), whatever the cards'
+    // file names.
+    const platform::NameOrder byName;
+    std::stable_sort(people.begin(), people.end(),
+                     [&byName](const PersonPtr &a, const PersonPtr &b) { return byName(fullName(*a), fullName(*b)); });
     return people;
 }
 

@@ -1074,7 +1074,11 @@ bool KXSinglePhotoView::handleTypedKey(const platform::Event &event)
     popup->setSlot(0);
     const bool accepted = popup->setTypingText(popup->typingText() + characters.left(1));
     if (m_displayingTextTagging) {
-        display();
+        // The popup may have grown with a longer name: placed again, it stays beside the face and in the view.
+        if (accepted)
+            placeTextTagging();
+        else
+            display();
         return true;
     }
     if (!accepted)

@@ -39,6 +39,46 @@ platform::Image uprightImageNamed(const QString &name)
 
 } // namespace
 
+double KXTextTaggingScrollViewContent::textWidth(const Name &name)
+{
+    return QFontMetricsF(rowFont(true)).horizontalAdvance(name.typed)
+        + QFontMetricsF(rowFont(false)).horizontalAdvance(name.rest);
+}
+
+KXTextTaggingScrollViewContent::Name KXTextTaggingScrollViewContent::fittedName(const Name &name, double room)
+{
+    if (textWidth(name) <= room)
+        return name;
+    const QFontMetricsF bold(rowFont(true)), plain(rowFont(false));
+    // The part not typed keeps at least a few letters' room; the typed part gives way only when that is short.
+    const double restRoom = std::min(plain.horizontalAdvance(name.rest), std::max(room / 3.0, 40.0));
+    const double typedWidth = bold.horizontalAdvance(name.typed);
+    if (typedWidth + restRoom <= room)
+        return {name.typed, plain.elidedText(name.rest, Qt::ElideMiddle, room - typedWidth)};
+    const QString typed = bold.elidedText(name.typed, Qt::ElideMiddle, room - restRoom);
+    return {typed, plain.elidedText(name.rest, Qt::ElideMiddle, room - bold.horizontalAdvance(typed))};
+}
+
+void KXTextTaggingScrollViewContent::drawStretched(const platform::Image &image, const QRectF &destination,
+                                                   double capWidth)
+{
+    if (!image)
+        return;
+    const QSizeF size = image.size();
+    const double cap = std::min({capWidth, size.width() / 2.0, destination.width() / 2.0});
+    const double h = size.height();
+    const auto op = platform::CompositingOperation::SourceOver;
+    image.drawInRect(QRectF(destination.left() + cap, destination.top(), destination.width() - 2 * cap,
+                            destination.height()),
+                     QRectF(cap, 0, size.width() - 2 * cap, h), op, 1.0);
+    if (cap <= 0.0)
+        return;
+    image.drawInRect(QRectF(destination.left(), destination.top(), cap, destination.height()), QRectF(0, 0, cap, h),
+                     op, 1.0);
+    image.drawInRect(QRectF(destination.right() - cap, destination.top(), cap, destination.height()),
+                     QRectF(size.width() - cap, 0, cap, h), op, 1.0);
+}
+
 KXTextTaggingScrollViewContent::KXTextTaggingScrollViewContent(const QRectF &frame)
     : View(frame)
 { }
@@ -99,8 +139,7 @@ void KXTextTaggingScrollViewContent::drawRect(const QRectF &)
     if (highlight) {
         // Lower-left corner at the given point: in these top-down coordinates the image rises above it.
         const double bottom = 72.0 + RowHeight * m_slot + m_timerOffset;
-        highlight.drawInRect(QRectF(0, bottom - 74.0, 292, 74), QRectF(0, 0, 292, 74),
-                             platform::CompositingOperation::SourceOver, 1.0);
+        drawStretched(highlight, QRectF(0, bottom - 74.0, frame().width() - 28.0, 74), 32.0);
     }
     if (m_selection >= first && m_selection < count)
         drawRow(m_selection, m_slot, count);
@@ -110,17 +149,17 @@ void KXTextTaggingScrollViewContent::drawRow(int index, int row, int count)
 {
     QPainter &p = *currentPainter();
     const double y = RowHeight * row;
-    const Name &name = m_tagNames.at(index);
+    const Name name = fittedName(m_tagNames.at(index), frame().width() - TextLeft - TextRightMargin);
     // Two plain runs: the tag's name is never read as markup.
     const QFont bold = rowFont(true), plain = rowFont(false);
     const double ascent = QFontMetricsF(bold).ascent();
     p.setFont(bold);
     p.setPen(Qt::yellow);
-    p.drawText(QPointF(73, y + 17 + ascent), name.typed);
+    p.drawText(QPointF(TextLeft, y + 17 + ascent), name.typed);
     const double typedWidth = QFontMetricsF(bold).horizontalAdvance(name.typed);
     p.setFont(plain);
     p.setPen(Qt::white);
-    p.drawText(QPointF(73 + typedWidth, y + 17 + ascent), name.rest);
+    p.drawText(QPointF(TextLeft + typedWidth, y + 17 + ascent), name.rest);
 
     const bool large = index == m_selection && m_timerOffset == 0.0;
     const QRectF iconRect = large ? QRectF(28, y + 10, 40, 40) : QRectF(33, y + 16, 30, 30);
@@ -128,5 +167,5 @@ void KXTextTaggingScrollViewContent::drawRow(int index, int row, int count)
         p.drawImage(iconRect, renderedIcon(m_tagImages.at(index), int(iconRect.width())));
     if (index != count - 1 && row != 2)
         if (platform::Image divider = uprightImageNamed(QStringLiteral("quicksilver_persondivider")))
-            divider.drawAtPoint(QPointF(28, y + 50));
+            drawStretched(divider, QRectF(28, y + 50, frame().width() - 84.0, divider.size().height()), 0.0);
 }

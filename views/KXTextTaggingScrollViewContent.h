@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Clock.h>
+#include <Image.h>
 #include <View.h>
 
 #include <QImage>
@@ -18,6 +19,9 @@ class KXTextTaggingScrollViewContent : public platform::View
 public:
     static constexpr double RowHeight = 40.0;
     static constexpr double HighlightTick = 0.025;
+    // Where a row's text starts, and how far from the list's right edge it must end to stay on the highlight.
+    static constexpr double TextLeft = 73.0;
+    static constexpr double TextRightMargin = 56.0;
 
     // One suggestion's text: the typed part (drawn bold and yellow) and the rest (plain and white).
     struct Name
@@ -26,6 +30,14 @@ public:
         QString rest;
         QString plain() const { return typed + rest; }
     };
+
+    // The width a row's text takes in the rows' fonts.
+    static double textWidth(const Name &name);
+    // The row's text shortened to `room` points: the middle of the name gives way to "…", first of the part
+    // not typed, so that its beginning and end (a closing quote) always show.
+    static Name fittedName(const Name &name, double room);
+    // Draws a panel piece at any width: its ends as they are, its middle stretched.
+    static void drawStretched(const platform::Image &image, const QRectF &destination, double capWidth);
 
     explicit KXTextTaggingScrollViewContent(const QRectF &frame = QRectF());
     ~KXTextTaggingScrollViewContent() override;

@@ -7,15 +7,18 @@
 
 #include <BitmapContext.h>
 #include <KXImageAdditions.h>
+#include <NameOrder.h>
 #include <ObjectManager.h>
 #include <Photo.h>
 #include <PlaceTags.h>
 #include <platform/ui/Event.h>
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -54,6 +57,16 @@ void KXTextTaggingView::layoutList()
     m_alternateTagsContent->setFrame(QRectF(0, BottomBand - 10, frame().width(), h - TextBand - BottomBand + 10));
 }
 
+double KXTextTaggingView::widthForNames(const QList<KXTextTaggingScrollViewContent::Name> &names)
+{
+    double widest = 0.0;
+    for (const KXTextTaggingScrollViewContent::Name &name : names)
+        widest = std::max(widest, KXTextTaggingScrollViewContent::textWidth(name));
+    const double needed = std::ceil(KXTextTaggingScrollViewContent::TextLeft + widest
+                                    + KXTextTaggingScrollViewContent::TextRightMargin);
+    return std::clamp(needed, Width, MaxWidth);
+}
+
 QString KXTextTaggingView::newTagNamedLabel(const QString &name)
 {
     return QCoreApplication::translate("KXTextTaggingView", "New Tag \"%1\"").arg(name);
@@ -65,7 +78,16 @@ bool KXTextTaggingView::setTypingText(const QString &text)
     bool namesATag = false;
     if (!text.isEmpty() && text.size() <= MaxTypedLength) {
         const PlaceTags &places = PlaceTags::shared();
-        for (const TagPtr &tag : ObjectManager::sharedManager().tagsWhoseNameStartWith(text)) {
+        // The library answers with the most faces first; tags with as many faces as each other come in the
+        // order of their names as the user's language sorts them, not in the order they came in.
+        ObjectManager::TagList found = ObjectManager::sharedManager().tagsWhoseNameStartWith(text);
+        const platform::NameOrder byName;
+        std::stable_sort(found.begin(), found.end(), [&byName](const TagPtr &a, const TagPtr &b) {
+            if (a->boxCount() != b->boxCount())
+                return a->boxCount() > b->boxCount();
+            return byName(a->name(), b->name());
+        });
+        for (const TagPtr &tag : found) {
             // The popup names people: the places the program named from photos' positions stay out of it.
             if (places.isPlaceTag(tag->objectId()))
                 continue;
@@ -87,8 +109,6 @@ bool KXTextTaggingView::setTypingText(const QString &text)
     KXTextTaggingScrollViewContent *list = m_alternateTagsContent;
     list->clearNames();
     const int n = int(entries.size());
-    setFrameSize(QSizeF(frame().width(), heightForCount(n)));
-    layoutList();
     // The typed text takes the capitalisation of the first tag listed; with none, it stays as typed.
     const bool tagsListed = !entries.first().isNewTag();
     m_searchVal = text;
@@ -107,6 +127,9 @@ bool KXTextTaggingView::setTypingText(const QString &text)
         const bool shown = i >= firstShown && i < firstShown + 3;
         list->addImage(shown ? iconForEntry(i) : QImage());
     }
+    // As wide as the longest row needs (the rows shorten what is wider than the widest panel).
+    setFrameSize(QSizeF(widthForNames(list->tagNames()), heightForCount(n)));
+    layoutList();
     const int below = n - (list->selection() - list->slot()) - 3;
     m_downArrowsShown = below > 0;
     m_moreSuggestionsLabel = below > 0 ? QCoreApplication::translate("KXTextTaggingView", "%i MORE SUGGESTIONS")
@@ -228,9 +251,10 @@ std::optional<KXTextTaggingView::Entry> KXTextTaggingView::selectedEntry() const
 void KXTextTaggingView::drawRect(const QRectF &)
 {
     const double w = frame().width(), h = frame().height();
+    // The pieces keep their rounded ends at any width.
     auto piece = [](const char *name, const QRectF &rect) {
-        if (platform::Image image = platform::Image::imageNamed(QString::fromLatin1(name)))
-            image.drawInRect(rect, QRectF(), platform::CompositingOperation::SourceOver, 1.0);
+        KXTextTaggingScrollViewContent::drawStretched(platform::Image::imageNamed(QString::fromLatin1(name)), rect,
+                                                      16.0);
     };
     piece("quicksilver_top", QRectF(14, h - 46, w - 20, 46));
     piece("quicksilver_bottom", QRectF(14, 0, w - 20, 36));
@@ -247,7 +271,8 @@ void KXTextTaggingView::drawRect(const QRectF &)
     font.setBold(true);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(QRectF(30, 8, w - 50, TextBand - 12), Qt::AlignLeft | Qt::AlignVCenter, m_typingTextCell);
+    p.drawText(QRectF(30, 8, w - 50, TextBand - 12), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(font).elidedText(m_typingTextCell, Qt::ElideMiddle, w - 50));
     if (m_downArrowsShown) {
         QFont small(QStringLiteral("Helvetica Neue"));
         small.setPixelSize(10);

@@ -22,7 +22,9 @@ class KXTextTaggingView : public platform::View
     Q_OBJECT
 
 public:
+    // The panel is this wide, or wider up to MaxWidth so that its longest row shows whole.
     static constexpr double Width = 320.0;
+    static constexpr double MaxWidth = 560.0;
 
     // Typed text longer than this is refused: no name is that long.
     static constexpr int MaxTypedLength = 1024;
@@ -70,6 +72,8 @@ public:
 
     // The panel's height for a number of suggestions.
     static double heightForCount(int count);
+    // The panel's width for its rows' texts.
+    static double widthForNames(const QList<KXTextTaggingScrollViewContent::Name> &names);
     // What the entry of a new tag of that name shows.
     static QString newTagNamedLabel(const QString &name);
 

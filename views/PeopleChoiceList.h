@@ -2,6 +2,7 @@
 
 #include <TagContactsHooks.h>
 
+#include <QLabel>
 #include <QList>
 #include <QListWidget>
 
@@ -10,7 +11,8 @@
 // The people a name field offers while the user types a name: every address-book person whose name begins
 // with the text, those who share a name told apart by their e-mail addresses and groups. It floats under the
 // field without taking the keyboard: the field passes Up and Down to it, and Return or Tab takes the person
-// chosen; a click takes one too. Its window title lists the rows as they read, for assistive tools.
+// chosen; a click takes one too. Its window title lists the rows as they read, for assistive tools. When
+// more people begin with the text than it has rows for, a line under the rows says how many more lie below.
 class PeopleChoiceList : public QListWidget
 {
     Q_OBJECT
@@ -30,10 +32,20 @@ public:
     void moveUp();
     // The row chosen, -1 for none.
     int chosen() const { return currentRow(); }
+    // The line under the rows: "and 12 more", empty while every person below has been shown.
+    QString moreText() const;
+
+    static constexpr int RowsShown = 6;
 
     // Called with the person taken by a click.
     std::function<void(const TagContactsHooks::Person &)> onTaken;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void updateMore();
+
     QList<TagContactsHooks::Person> m_people;
+    QLabel *m_more = nullptr;
 };

@@ -264,6 +264,23 @@ TEST_F(ContactsAddressBookTest, ALastNameOfSeveralWordsIsNotCut)
     EXPECT_TRUE(this->card("jan.vcf").contains("PHOTO"));
 }
 
+// What a name field offers comes in the order of the names, accented or not, whatever the cards' file names.
+TEST_F(ContactsAddressBookTest, PeopleOfferedForATextComeInTheOrderOfTheirNames)
+{
+    const char *cards[][2] = {{"a.vcf", "Eva;Zeller"}, {"b.vcf", "Emil;Brun"}, {"c.vcf", "\xC3\x89mile;Adam"}};
+    for (const auto &[file, name] : cards) {
+        const QStringList parts = QString::fromUtf8(name).split(u';');
+        QFile card(folder + u'/' + QLatin1String(file));
+        ASSERT_TRUE(card.open(QIODevice::WriteOnly));
+        card.write(("BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + parts[1] + ";" + parts[0] + ";;;\r\nFN:" + parts[0] + " "
+                    + parts[1] + "\r\nEND:VCARD\r\n")
+                       .toUtf8());
+    }
+    manager().importFromAddressBook();
+    EXPECT_EQ(namesOf(manager().addressBookPeopleStartingWith("e")),
+              (QStringList {"Emil Brun", QString::fromUtf8("\xC3\x89mile Adam"), "Eva Zeller"}));
+}
+
 TEST_F(ContactsAddressBookTest, AnAddressBookThatCannotBeWrittenLosesNothing)
 {
     const QString blocked = folder + "/not-a-folder";

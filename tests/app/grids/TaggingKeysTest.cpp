@@ -300,6 +300,59 @@ TEST_F(Popup, ATextThatNamesNoTagOffersANewTagOfThatName)
     }
 }
 
+// The panel grows with its longest row; a row longer than the widest panel gives up the middle of the name,
+// never its beginning or the closing quote of a new tag's name.
+TEST_F(Popup, TheLongestRowSetsTheWidthAndAnOverlongNameKeepsItsEnds)
+{
+    using Content = KXTextTaggingScrollViewContent;
+    addTag(QStringLiteral("Al") + QString(150, u'x') + QStringLiteral("end"), {});
+    const struct
+    {
+        QString typed;
+        double minWidth, maxWidth;
+        bool shortened;
+    } cases[] = {
+        {QStringLiteral("Ann"), KXTextTaggingView::Width, KXTextTaggingView::Width, false},
+        {QStringLiteral("Maximiliana Alexa"), KXTextTaggingView::Width + 1, KXTextTaggingView::MaxWidth - 1,
+         false},
+        {QString(200, u'e'), KXTextTaggingView::MaxWidth, KXTextTaggingView::MaxWidth, true},
+        {QStringLiteral("Al"), KXTextTaggingView::MaxWidth, KXTextTaggingView::MaxWidth, true},
+    };
+    for (const auto &c : cases) {
+        KXTextTaggingView popup;
+        ASSERT_TRUE(popup.setTypingText(c.typed)) << qPrintable(c.typed);
+        const double width = popup.frame().width();
+        EXPECT_GE(width, c.minWidth) << qPrintable(c.typed);
+        EXPECT_LE(width, c.maxWidth) << qPrintable(c.typed);
+        EXPECT_EQ(popup.alternateTagsContent()->frame().width(), width);
+        const double room = width - Content::TextLeft - Content::TextRightMargin;
+        const Content::Name row = popup.alternateTagsContent()->tagNames().at(0);
+        const Content::Name shown = Content::fittedName(row, room);
+        EXPECT_LE(Content::textWidth(shown), room) << qPrintable(c.typed);
+        EXPECT_EQ(shown.plain() != row.plain(), c.shortened) << qPrintable(shown.plain());
+        EXPECT_EQ(shown.plain().left(4), row.plain().left(4)) << qPrintable(shown.plain());
+        EXPECT_EQ(shown.plain().right(3), row.plain().right(3)) << qPrintable(shown.plain());
+        EXPECT_EQ(shown.typed, row.typed) << "the typed letters stay whole while the rest can give way";
+    }
+}
+
+// The most faces first, as the library answers; tags with as many faces as each other by their names as the
+// language sorts them (accents with their letters, numbers as numbers), not in the order they came in.
+TEST_F(Popup, TagsWithAsManyFacesComeInTheOrderOfTheirNames)
+{
+    const BoxPtr box = addBox(addPicture("faces"), 0.1);
+    for (const char *name : {"Eva 10", "Zoe", "Émile", "Eva 9", "eli"})
+        addTag(QString::fromUtf8(name), {});
+    addTag(QStringLiteral("Ezra"), {box});
+    KXTextTaggingView popup;
+    ASSERT_TRUE(popup.setTypingText(QStringLiteral("e")));
+    QStringList listed;
+    for (const auto &name : popup.alternateTagsContent()->tagNames())
+        listed << name.plain();
+    EXPECT_EQ(listed, (QStringList {"Ezra", "eli", QString::fromUtf8("Émile"), "Eva 9", "Eva 10", "New Tag \"e\"",
+                                    "New Tag..."}));
+}
+
 TEST_F(Popup, RefusalBeepsOnlyWithSoundsOn)
 {
     KXTextTaggingView popup;
