@@ -5,6 +5,10 @@
 #include "View.h"
 #include "Window.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
@@ -99,10 +103,28 @@ void MGViewAnimation::placeLayerOverMainWindow(bool redraw)
     m_animationLayer->makeKeyAndOrderFront();
 }
 
+void MGViewAnimation::showLayer()
+{
+    // Where nothing blends the clear layer with what lies below, it would show black: it shows the main window as
+    // that draws itself now (without a menu just closed over it, which the held event loop could not wipe off).
+    platform::Window *main = platform::Application::shared().mainWindow();
+    if (main && !platform::Window::windowSystemBlends())
+        m_animationLayer->setBackdrop(main->grab().toImage());
+    placeLayerOverMainWindow(true);
+    // The run holds the event loop, and a frame drawn before the window system shows the layer is lost: the run waits
+    // until it does (the user's input waits meanwhile), for a second at most.
+    QElapsedTimer waited;
+    waited.start();
+    const QWindow *handle = m_animationLayer->windowHandle();
+    while (handle && !handle->isExposed() && waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    m_animationLayer->display();
+}
+
 void MGViewAnimation::startAnimation()
 {
     if (m_animationLayer)
-        placeLayerOverMainWindow(true);
+        showLayer();
     Animation::startAnimation();
     // The layer stays in front with its last picture, but once the run is over it must not swallow
     // the clicks meant for the main window beneath it.
@@ -158,6 +180,7 @@ void MGViewAnimation::setCurrentProgress(float progress)
         else if (auto *view = qobject_cast<platform::View *>(target))
             view->display();
     }
+    platform::Window::sendToWindowSystem();
 }
 
 float MGViewAnimation::currentValue() const

@@ -66,6 +66,7 @@ private:
     QRectF frameForBezier(const QObject *target, float progress, bool reversed) const;
     QRectF frameFor(const MGViewAnimationDictionary &entry, float progress) const;
     void placeLayerOverMainWindow(bool redraw);
+    void showLayer();
 
     std::unique_ptr<platform::Window> m_animationLayer;
     bool m_useLayer;

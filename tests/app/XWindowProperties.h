@@ -3,6 +3,7 @@
 // What the program told the window manager about its windows, read from the X server as the window manager
 // reads it: the states it asks for (full screen, left out of the task bar) and whether a window manager runs.
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QMargins>
 #include <QRect>
@@ -136,10 +137,47 @@ public:
     // The process that says it owns the window ("_NET_WM_PID"); 0 when it says nothing.
     quint32 processOf(quint32 window) const { return values(window, "_NET_WM_PID", XCB_ATOM_CARDINAL).value(0); }
 
+    // Whether a compositor blends the screen's windows (it owns the screen's "_NET_WM_CM_S0" selection).
+    bool compositorRuns() const
+    {
+        const xcb_atom_t selection = atom("_NET_WM_CM_S" + QByteArray::number(m_screenNumber));
+        xcb_get_selection_owner_reply_t *owner = selection == XCB_ATOM_NONE
+            ? nullptr
+            : xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr);
+        const bool runs = owner && owner->owner != XCB_WINDOW_NONE;
+        std::free(owner);
+        return runs;
+    }
+
+    // What the whole screen shows now, read straight from the server: fast enough to catch a picture that stays a
+    // few hundredths of a second. A null image when it could not be read (a depth other than 24 or 32 bits).
+    QImage screen() const
+    {
+        const QRect area = geometry(m_root);
+        if (area.isEmpty())
+            return {};
+        xcb_get_image_reply_t *reply
+            = xcb_get_image_reply(m_connection,
+                                  xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, 0, 0,
+                                                uint16_t(area.width()), uint16_t(area.height()), ~0u),
+                                  nullptr);
+        if (!reply)
+            return {};
+        QImage picture;
+        const int length = xcb_get_image_data_length(reply);
+        if ((reply->depth == 24 || reply->depth == 32) && length >= area.width() * area.height() * 4)
+            picture = QImage(xcb_get_image_data(reply), area.width(), area.height(), length / area.height(),
+                             QImage::Format_RGB32)
+                          .copy();
+        std::free(reply);
+        return picture;
+    }
+
     // A window given as xdotool prints it (a decimal number).
     static quint32 window(const QString &id) { return id.toUInt(); }
 
 private:
+    xcb_atom_t atom(const QByteArray &name) const { return atom(name.constData()); }
     xcb_atom_t atom(const char *name) const
     {
         xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
