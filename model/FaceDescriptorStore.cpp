@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -325,6 +326,19 @@ std::optional<FaceDescriptorStore::Face> FaceDescriptorStore::faceOf(const BoxPt
     return FaceDescriptorStore::Face {box->boxId(), photo->objectId(), box->faceScaleRect(), photo->rotation()};
 }
 
+void FaceDescriptorStore::readFaces(const ObjectManager &library, const QList<BoxPtr> &boxes, qsizetype from,
+                                    qsizetype to, LibraryFaces &into)
+{
+    for (qsizetype i = std::max<qsizetype>(0, from); i < std::min(to, boxes.size()); ++i) {
+        const BoxPtr &box = boxes[i];
+        if (!box || !library.boxes().containsObject(box))
+            continue; // removed since the list was taken
+        into.boxIds.insert(box->boxId());
+        if (const std::optional<Face> face = faceOf(box))
+            into.faces.push_back(*face);
+    }
+}
+
 std::vector<FaceDescriptorStore::Face> FaceDescriptorStore::undescribedFaces(const ObjectManager &library) const
 {
     std::vector<Face> faces;
@@ -342,11 +356,21 @@ std::vector<FaceDescriptorStore::Face> FaceDescriptorStore::undescribedFaces(con
 
 std::vector<FaceDescriptorStore::Face> FaceDescriptorStore::refresh(const ObjectManager &library)
 {
-    QSet<double> boxIds;
-    boxIds.reserve(library.boxes().count());
-    for (const BoxPtr &box : library.boxes())
-        boxIds.insert(box->boxId());
-    keepOnly(boxIds);
-    return undescribedFaces(library);
+    LibraryFaces read;
+    const QList<BoxPtr> boxes = library.boxes().allObjects();
+    readFaces(library, boxes, 0, boxes.size(), read);
+    return refresh(read);
 }
 
+std::vector<FaceDescriptorStore::Face> FaceDescriptorStore::refresh(const LibraryFaces &library)
+{
+    keepOnly(library.boxIds);
+    std::vector<Face> faces;
+    std::lock_guard hold(m_lock);
+    for (const Face &face : library.faces) {
+        const auto it = m_entries.constFind(face.boxId);
+        if (it == m_entries.cend() || !(it->face == face))
+            faces.push_back(face);
+    }
+    return faces;
+}

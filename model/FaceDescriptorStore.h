@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QRectF>
 #include <QSet>
 #include <QString>
@@ -92,11 +93,24 @@ public:
     qsizetype count() const;
     bool changed() const;
 
+    // What the library's boxes were when they were read: every box's identifier, and the faces among them in the
+    // library's order. Read on the main thread, a slice of boxes at a time, and compared with the store on any.
+    struct LibraryFaces
+    {
+        QSet<double> boxIds;
+        std::vector<Face> faces;
+    };
+    // Reads boxes[from, to) into `into`, those the library still holds. Main thread.
+    static void readFaces(const ObjectManager &library, const QList<std::shared_ptr<Box>> &boxes, qsizetype from,
+                          qsizetype to, LibraryFaces &into);
+
     // The faces of the library's photos that are not described as they are now (the boxes on photos, trashed
     // ones aside, whose picture is there), in the library's order. Main thread.
     std::vector<Face> undescribedFaces(const ObjectManager &library) const;
     // Drops the faces of boxes the library no longer has, then answers undescribedFaces. Main thread.
     std::vector<Face> refresh(const ObjectManager &library);
+    // The same for the library as it was read (all of it): any thread.
+    std::vector<Face> refresh(const LibraryFaces &library);
     // The face as the library has it now; none for a box that is trashed, on no photo or on a trashed one.
     static std::optional<Face> faceOf(const std::shared_ptr<Box> &box);
 

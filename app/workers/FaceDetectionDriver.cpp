@@ -10,6 +10,7 @@
 #include <LibraryFolders.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
+#include <ThreadPriority.h>
 
 #include <QScopeGuard>
 #include <QSet>
@@ -36,6 +37,7 @@ FaceDetectionDriver::FaceDetectionDriver(WorkerHost &host, WorkerActivity &activ
     , m_activity(activity)
 {
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    m_describingPool.setMaxThreadCount(m_pool.maxThreadCount());
     m_finder = [](const FaceDetectionPhoto &photo) {
         FaceDetectionHost *host = FaceDetector::objectManager();
         return host ? FaceDetector::facesInPhoto(photo, *host) : QVariantList();
@@ -62,6 +64,7 @@ FaceDetectionDriver::~FaceDetectionDriver()
         m_threads.join();
     }
     m_pool.waitForDone();
+    m_describingPool.waitForDone();
 }
 
 void FaceDetectionDriver::detectFacesInBackground()
@@ -155,12 +158,21 @@ int FaceDetectionDriver::describeWhileFlagged()
     QSet<double> undescribable; // faces whose picture could not be read, not tried again by this describing
     int described = 0;
     for (bool more = true; more && !stopped();) {
+        // The library's faces, read on the main thread a slice at a time and compared with the store here: a
+        // library of a hundred thousand photos never holds the main thread for long.
+        FaceDescriptorStore::LibraryFaces now;
+        QList<BoxPtr> boxes = MainThread::performAndWait([&] { return library.boxes().allObjects(); });
+        for (qsizetype from = 0; from < boxes.size() && !stopped(); from += BoxesPerSlice)
+            MainThread::performAndWait(
+                [&] { FaceDescriptorStore::readFaces(library, boxes, from, from + BoxesPerSlice, now); });
+        // Let go on the main thread: a box removed meanwhile ends there, as it would have without this list.
+        MainThread::performAndWait([&] { boxes.clear(); });
+        if (stopped())
+            break; // read in part: nothing may be dropped for it
         std::vector<Face> faces;
-        MainThread::performAndWait([&] {
-            for (const Face &face : store.refresh(library))
-                if (!undescribable.contains(face.boxId))
-                    faces.push_back(face);
-        });
+        for (const Face &face : store.refresh(now))
+            if (!undescribable.contains(face.boxId))
+                faces.push_back(face);
         const int before = described + int(undescribable.size());
         for (size_t first = 0; first < faces.size() && !stopped(); first += FacesPerBatch) {
             // The batch's faces by photo, each photo's picture and turn read as they are now; a face whose photo
@@ -197,7 +209,10 @@ int FaceDetectionDriver::describeWhileFlagged()
                         return description(path, rotation, rects);
                     });
                 photo.descriptors = task->get_future().share();
-                m_pool.start([task] { (*task)(); });
+                m_describingPool.start([task] {
+                    platform::ThreadPriority::setForCurrentThread(DescribingPriority);
+                    (*task)();
+                });
             }
             for (PhotoFaces &photo : photos) {
                 const auto &descriptors = photo.descriptors.get();

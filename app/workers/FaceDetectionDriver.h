@@ -32,7 +32,7 @@ class WorkerHost;
 // were detected one at a time; those a cancelled run never reaches are dropped.
 //
 // After each run, and when faces were drawn or cut again, the faces that are not described as they are now are
-// described in the background (FaceDescriptorStore), on the same pool, with no bar: the store keeps them for the
+// described in the background (FaceDescriptorStore), on a pool of their own at a lowered priority, with no bar: the store keeps them for the
 // next save. A detection that starts meanwhile goes first: the describing stops and starts again after it.
 class FaceDetectionDriver
 {
@@ -82,10 +82,19 @@ public:
     }
     // Faces handed to the pool at once while describing.
     static constexpr int FacesPerBatch = 64;
+    // Boxes read on the main thread in one step while the library's faces are listed.
+    static constexpr int BoxesPerSlice = 4096;
 
     void setFaceFinder(FaceFinder finder) { m_finder = std::move(finder); }
     int poolSize() const { return m_pool.maxThreadCount(); }
-    void setPoolSize(int threads) { m_pool.setMaxThreadCount(threads); }
+    void setPoolSize(int threads)
+    {
+        m_pool.setMaxThreadCount(threads);
+        m_describingPool.setMaxThreadCount(threads);
+    }
+    // The describing's threads run below the window's (and the detection's) priority: the window answers at
+    // once however many faces are being described.
+    static constexpr double DescribingPriority = 0.25;
 
     // Told each time the run has marked the library archive due, so that a test can count the marks.
     void setLibraryMarkedDueForTesting(std::function<void()> hook) { m_libraryMarkedDue = std::move(hook); }
@@ -113,5 +122,6 @@ private:
     std::atomic<int> m_describingAsked {0};
     std::function<void()> m_libraryMarkedDue;
     QThreadPool m_pool;
+    QThreadPool m_describingPool; // its threads' priority lowered
     WorkerThreads m_threads;
 };

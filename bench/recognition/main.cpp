@@ -257,21 +257,28 @@ void longestMainThreadStall(QApplication &app, const std::vector<MadePhoto> &mad
     WorkerActivity activity;
     FaceDetectionDriver driver(host, activity);
     driver.setDescribing(true);
+    // A second of ticks with nothing running first: how late they come on this machine anyway.
+    constexpr int QuietMs = 1000;
     QElapsedTimer clock;
     clock.start();
-    double lastTick = 0, longest = 0;
+    double lastTick = 0, longest = 0, quietLongest = 0;
+    bool started = false;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const double now = msSince(clock);
-        longest = std::max(longest, now - lastTick);
+        double &gap = started ? longest : quietLongest;
+        gap = std::max(gap, now - lastTick);
         lastTick = now;
     });
     ticker.start(2);
-    QTimer::singleShot(50, [&] { driver.describeFacesInBackground(); });
+    QTimer::singleShot(QuietMs, [&] {
+        started = true;
+        driver.describeFacesInBackground();
+    });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if ((clock.elapsed() > 200 && !driver.describing()) || clock.elapsed() > 30 * 60 * 1000)
+        if ((started && !driver.describing()) || clock.elapsed() > 30 * 60 * 1000)
             app.quit();
     });
     poll.start(20);
@@ -280,8 +287,9 @@ void longestMainThreadStall(QApplication &app, const std::vector<MadePhoto> &mad
     driver.stop();
     driver.join();
     std::printf("background describing: %lld faces described in %.1f s on %d threads\n",
-                qlonglong(FaceDescriptorStore::shared().count() - before), clock.elapsed() / 1000.0,
+                qlonglong(FaceDescriptorStore::shared().count() - before), (clock.elapsed() - QuietMs) / 1000.0,
                 driver.poolSize());
+    std::printf("longest main-thread tick gap with nothing running ms: %.1f\n", quietLongest);
     std::printf("longest main-thread stall ms: %.1f\n", longest);
 }
 
