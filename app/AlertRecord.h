@@ -45,6 +45,8 @@ inline const QString LibraryNotWritable = QStringLiteral("KXAlertSpecificTypeLib
 inline const QString LibraryNotLocked = QStringLiteral("KXAlertSpecificTypeLibraryNotLocked");
 // Records of the library that were read under new identifiers, its text under AlertKey::Message.
 inline const QString LibraryRepaired = QStringLiteral("KXAlertSpecificTypeLibraryRepaired");
+// The face descriptor model is missing or damaged: faces are found but nobody is recognised. Said once a run.
+inline const QString FaceModelUnavailable = QStringLiteral("KXAlertSpecificTypeFaceModelUnavailable");
 } // namespace AlertType
 
 namespace AlertKey {

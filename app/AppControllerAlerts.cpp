@@ -99,6 +99,10 @@ const AlertRow AlertRows[] = {
      Placement::InsertWhenShowing},
     {AlertType::LibraryNotLocked, KXAlertBarView::Failure, nullptr, nullptr, false, 30.0, Ignore::Never, true,
      Placement::InsertWhenShowing},
+    // Said once a run, when faces are first to be described: long enough to be read in full.
+    {AlertType::FaceModelUnavailable, KXAlertBarView::Failure,
+     "Faces can't be recognised: the face model is missing or damaged.", nullptr, false, 15.0, Ignore::Never, true,
+     Placement::InsertWhenShowing},
 };
 
 const AlertRow *rowForType(const QString &type)

@@ -173,6 +173,8 @@ public:
         c.saveArchives(0, false);
     }
 
+    void recognitionUnavailable() override { c.showAlertWithType(AlertType::FaceModelUnavailable, nullptr); }
+
     void batchWillStart() override { c.sortPhotosByObjectId(); }
     void addWithoutRedraw(const std::function<void()> &add) override
     {

@@ -140,8 +140,12 @@ int FaceDetectionDriver::describeWhileFlagged()
 {
     if (!m_description) {
         const std::shared_ptr<FaceDescriptorModel> model = FaceDescriptorModel::shared();
-        if (!model)
-            return 0; // the reason is in the log, once
+        if (!model) {
+            // The reason is in the log; the window says it once.
+            if (!m_toldUnavailable.exchange(true))
+                MainThread::performAndWait([this] { m_host.recognitionUnavailable(); });
+            return 0;
+        }
         const auto describer = std::make_shared<FaceDescriber>(*model, FaceAligner::shared());
         m_descriptionName = describer->name();
         m_description = [model, describer](const QString &path, int rotation, const std::vector<QRectF> &faces) {

@@ -120,6 +120,7 @@ private:
     std::atomic<bool> m_describingOn {false};
     std::atomic<bool> m_describing {false};
     std::atomic<int> m_describingAsked {0};
+    std::atomic<bool> m_toldUnavailable {false};
     std::function<void()> m_libraryMarkedDue;
     QThreadPool m_pool;
     QThreadPool m_describingPool; // its threads' priority lowered

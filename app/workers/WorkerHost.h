@@ -68,6 +68,9 @@ public:
     virtual void markLibraryDue() { }
     // Faces were described (FaceDescriptorStore): their descriptors are due for a save. Main thread.
     virtual void facesDescribed(int count) { (void)count; }
+    // Faces were to be described but the descriptor model is missing or damaged (the reason is in the log). Told
+    // once a run of the program; the detection goes on. Main thread.
+    virtual void recognitionUnavailable() { }
 
     // --- The grids and the window. Main thread.
     // Before a batch of photos enters the library: the photos are listed in the order they entered it.

@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QImage>
 #include <QPainter>
 
@@ -95,6 +97,65 @@ TEST_F(EndToEndTest, AnImportDescribesEveryFaceItFindsAndTheToolSuggestsWhoTheyA
                   + (faces > 2 ? QStringLiteral("group 1 %1\n").arg(unnamed) : QString()));
     EXPECT_EQ(readAll(descriptors), before) << "faces described were described again";
 #endif
+}
+
+// The program's resources with a damaged descriptor model: every resource but the model's folder is the built one.
+QString resourcesWithDamagedModel(const QString &root)
+{
+    const QDir built(platform::Bundle::mainBundle().resourcePath());
+    const QString copy = root + QStringLiteral("/resources");
+    QDir().mkpath(copy + QLatin1Char('/') + QLatin1String(FaceDescriptorModel::Folder));
+    for (const QString &entry : built.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != QLatin1String(FaceDescriptorModel::Folder))
+            QFile::link(built.filePath(entry), copy + QLatin1Char('/') + entry);
+    const QString model = QLatin1String(FaceDescriptorModel::Folder) + QLatin1Char('/');
+    QFile::copy(built.filePath(model + FaceDescriptorModel::DigestName), copy + '/' + model + FaceDescriptorModel::DigestName);
+    QByteArray graph = readAll(built.filePath(model + FaceDescriptorModel::GraphName));
+    if (!graph.isEmpty())
+        graph[graph.size() / 2] = char(graph[graph.size() / 2] ^ 0x5a);
+    QFile damaged(copy + '/' + model + FaceDescriptorModel::GraphName);
+    if (damaged.open(QIODevice::WriteOnly))
+        damaged.write(graph);
+    return copy;
+}
+
+// The alert bar's red band (drawn with a gradient), in pixels.
+int redPixels(const QImage &screen)
+{
+    int red = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QColor colour = screen.pixelColor(x, y);
+            red += colour.red() > 150 && colour.green() < 40 && colour.blue() < 40;
+        }
+    return red;
+}
+
+// A damaged model: the import still finds the faces, the window says that nobody can be recognised, and no
+// descriptor is written.
+TEST_F(EndToEndTest, ADamagedFaceModelIsSaidInTheWindowAndTheFacesAreStillFound)
+{
+    const QString folder = root + QStringLiteral("/DCIM");
+    ASSERT_NO_FATAL_FAILURE(writePortraits(folder));
+    const QByteArray resources = QFile::encodeName(resourcesWithDamagedModel(root));
+    const QByteArray before = qgetenv("CORVANE_RESOURCES");
+    qputenv("CORVANE_RESOURCES", resources);
+    const auto restore = qScopeGuard([&] {
+        if (before.isEmpty())
+            qunsetenv("CORVANE_RESOURCES");
+        else
+            qputenv("CORVANE_RESOURCES", before);
+    });
+    const QString shot = root + QStringLiteral("/imported.png");
+    ASSERT_EQ(run({QStringLiteral("--import"), folder, QStringLiteral("--screenshot"), shot}), 0) << qPrintable(errors);
+
+    EXPECT_EQ(errors.count(QStringLiteral("faces are not recognised")), 1) << qPrintable(errors);
+    EXPECT_TRUE(errors.contains(QStringLiteral("is damaged"))) << qPrintable(errors);
+    EXPECT_GT(redPixels(QImage(shot)), 2000) << "the alert bar says so";
+    readLibrary([&](ObjectManager &library) {
+        EXPECT_GE(library.boxes().count(), 3) << "the faces are found all the same";
+    });
+    EXPECT_FALSE(QFileInfo::exists(FaceDescriptorStore::filePath(package)));
 }
 
 } // namespace recognitione2e

@@ -1,6 +1,7 @@
 // Face detection on a host without a window: what the run asks of the shell for each queue and cancel point.
 #include "WorkerHostFixture.h"
 
+#include <FaceDescriptorModel.h>
 #include <FaceDescriptorStore.h>
 
 #include <QHash>
@@ -140,6 +141,25 @@ TEST_F(FaceDetectionDriverHostTest, DescribesEachFaceOnceAndAfterAnImportOnlyIts
     EXPECT_EQ(FaceDescriptorStore::shared().descriptor(*FaceDescriptorStore::faceOf(p1->boxes().allObjects().last())),
               (FaceDescriptor {1.0f}))
         << "described alone, not again with p1's first face";
+}
+
+// Without a descriptor model the faces are still found; the host is told once, however many runs want to describe.
+TEST_F(FaceDetectionDriverHostTest, WithoutAModelFacesAreFoundAndTheHostIsToldOnce)
+{
+    FaceDescriptorModel::setShared(nullptr);
+    faces.setDescribing(true);
+    for (int run = 0; run < 2; ++run) {
+        addPhoto(QStringLiteral("p%1").arg(run));
+        ASSERT_TRUE(runWorker([this] { faces.detectFaces(); }));
+        QElapsedTimer waited;
+        waited.start();
+        while (faces.describing() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(manager().boxes().count(), 2) << "detection goes on";
+    EXPECT_EQ(host.calls.count(QStringLiteral("faces found")), 2);
+    EXPECT_EQ(host.calls.count(QStringLiteral("recognition unavailable")), 1) << qPrintable(host.calls.join(", "));
+    EXPECT_EQ(FaceDescriptorStore::shared().count(), 0);
 }
 
 } // namespace

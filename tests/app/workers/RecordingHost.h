@@ -61,6 +61,7 @@ struct RecordingHost : WorkerHost
     void tellFacesFound() override { note(calls, QStringLiteral("faces found")); }
     void markLibraryDue() override { ++dueMarks; }
     void facesDescribed(int count) override { note(calls, QStringLiteral("described %1").arg(count)); }
+    void recognitionUnavailable() override { note(calls, QStringLiteral("recognition unavailable")); }
     void addWithoutRedraw(const std::function<void()> &add) override
     {
         ++added;
