@@ -7,9 +7,13 @@
 #include <AddressBookConstants.h>
 #include <DiacriticFolding.h>
 #include <Group.h>
+#include <MainThread.h>
 #include <NameOrder.h>
+#include <SharingShellHooks.h>
 #include <Tag.h>
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QtDebug>
 
 #include <algorithm>
@@ -121,10 +125,17 @@ PersonPtr ContactsManager::addressBookPersonForTag(const TagPtr &tag)
     if (!tag)
         return nullptr;
     if (!tag->contactCard().isEmpty()) {
-        for (const PersonPtr &person : addressBook().people())
-            if (person && person->filePath() == tag->contactCard())
+        // A file may hold several cards: the one of the tag's name is the one taken, else the file's first.
+        PersonPtr first;
+        for (const PersonPtr &person : addressBook().people()) {
+            if (!person || person->filePath() != tag->contactCard())
+                continue;
+            if (platform::foldCaseAndDiacritics(fullName(*person)) == platform::foldCaseAndDiacritics(tag->name()))
                 return person;
-        return nullptr;
+            if (!first)
+                first = person;
+        }
+        return first;
     }
     const QList<PersonPtr> people = findContactInAddressBookUsingTag(tag);
     return people.size() == 1 ? people.first() : nullptr;
@@ -149,9 +160,36 @@ QList<PersonPtr> ContactsManager::addressBookPeopleStartingWith(const QString &t
 
 void ContactsManager::saveAddressBook()
 {
+    // Cards the program reads but never writes (another vCard version, several cards in one file) keep what they
+    // hold: the user hears which card was taken and why it stayed as it was, rather than of a failed save.
+    QStringList told;
+    QStringList keptFiles;
+    for (const PersonPtr &person : addressBook().people()) {
+        if (!person || !person->hasUnsavedChanges() || person->readOnlyReason().isEmpty())
+            continue;
+        const QString file = QFileInfo(person->filePath()).fileName();
+        keptFiles.append(file + u' ');
+        told.append(QCoreApplication::translate("ContactsManager", "%1's card in %2 is left as it is: %3.")
+                        .arg(fullName(*person), file, person->readOnlyReason()));
+    }
     QString error;
-    if (!addressBook().save(&error))
-        qWarning().noquote() << "Contacts: the address book could not be saved:" << error;
+    if (!addressBook().save(&error)) {
+        // The others that could not be written, each named with its reason.
+        for (const QString &failure : error.split(u'\n', Qt::SkipEmptyParts))
+            if (std::none_of(keptFiles.begin(), keptFiles.end(),
+                             [&](const QString &file) { return failure.startsWith(file); }))
+                told.append(QCoreApplication::translate("ContactsManager", "A contact card could not be changed: %1.")
+                                .arg(failure));
+    }
+    if (told.isEmpty())
+        return;
+    for (const QString &text : told)
+        qWarning("Contacts: %s", qPrintable(text));
+    const QString text = told.join(u' ');
+    platform::MainThread::performOnNextTurn([text] {
+        SharingShellHooks::current().showAlertWithType(SharingShellHooks::SharingNotice,
+                                                       {{SharingShellHooks::MessageKey, text}});
+    });
 }
 
 void ContactsManager::addToAddressBookGroup(const PersonPtr &person, const QString &groupName, bool saveAfter)

@@ -390,6 +390,24 @@ QByteArray VCard::binary(const Property &property, bool *ok)
         || property.types().contains(QStringLiteral("BASE64"));
     QByteArray compact = property.value;
     compact.replace(' ', QByteArray()).replace('\t', QByteArray());
+    // vCard 4.0 carries a picture as a data URI: "data:image/jpeg;base64,...". Another URI names a picture
+    // elsewhere, which is never fetched.
+    if (!base64 && compact.left(5).toLower() == "data:") {
+        const qsizetype comma = compact.indexOf(',');
+        const QByteArray header = comma < 0 ? QByteArray() : compact.mid(5, comma - 5).toLower();
+        if (comma >= 0 && header.endsWith(";base64")) {
+            const auto fromUri
+                = QByteArray::fromBase64Encoding(compact.mid(comma + 1), QByteArray::AbortOnBase64DecodingErrors);
+            if (ok)
+                *ok = bool(fromUri);
+            return fromUri ? fromUri.decoded : QByteArray();
+        }
+        if (comma >= 0) {
+            if (ok)
+                *ok = true;
+            return QByteArray::fromPercentEncoding(compact.mid(comma + 1));
+        }
+    }
     const auto decoded = base64
         ? QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors)
         : QByteArray::FromBase64Result {QByteArray(), QByteArray::Base64DecodingStatus::IllegalInputLength};

@@ -71,7 +71,8 @@ public:
     // The value as text, decoded from quoted-printable and from its CHARSET; still escaped. ok is false when
     // the bytes are not valid in the encoding the value declares (UTF-8 when none).
     static QString text(const Property &property, bool *ok = nullptr);
-    // The value as binary data when it is base64-encoded (ENCODING=b or BASE64); ok is false otherwise.
+    // The value as binary data when it is base64-encoded (ENCODING=b or BASE64) or a data URI (vCard 4.0); ok is
+    // false otherwise.
     static QByteArray binary(const Property &property, bool *ok = nullptr);
 
     // Text escaping of vCard 3.0: backslash, comma, semicolon and line breaks. Control characters other

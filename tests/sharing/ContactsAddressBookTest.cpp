@@ -4,6 +4,11 @@
 
 #include <AddressBookConstants.h>
 #include <Group.h>
+#include <SharingShellHooks.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
 
 #include <QDir>
 #include <QFile>
@@ -281,6 +286,84 @@ TEST_F(ContactsAddressBookTest, PeopleOfferedForATextComeInTheOrderOfTheirNames)
               (QStringList {"Emil Brun", QString::fromUtf8("\xC3\x89mile Adam"), "Eva Zeller"}));
 }
 
+// Cards the program reads but does not write: their pictures are read (so that "only when the person has none"
+// leaves them be), a picture for the person taken leaves the file as it is, and the window and the terminal say
+// which card was taken and why it stayed as it was.
+TEST_F(ContactsAddressBookTest, APictureForACardOfAnotherVersionOrOfAFileOfSeveralCardsIsToldAndLeavesItAsItIs)
+{
+    struct Shell : SharingShellHooks
+    {
+        void showAlertWithType(const QString &, const QVariantMap &info) override
+        {
+            messages << info.value(MessageKey).toString();
+        }
+        QStringList messages;
+    } shell;
+    SharingShellHooks::install(&shell);
+    QImage red(2, 2, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    red.save(&buffer, "PNG");
+    const QByteArray base64 = png.toBase64();
+    // vCard 2.1 folds its base64 lines with a leading blank and ends the value with an empty line.
+    QByteArray folded;
+    for (qsizetype i = 0; i < base64.size(); i += 40)
+        folded += "  " + base64.mid(i, 40) + "\r\n";
+    const struct
+    {
+        const char *file;
+        QByteArray card;
+        const char *taken;
+        bool hasPicture;
+        const char *told;
+    } cases[] = {
+        {"old.vcf",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Olsen;Ola\r\nFN:Ola Olsen\r\nPHOTO;ENCODING=BASE64;TYPE=PNG:\r\n" + folded
+             + "\r\nEND:VCARD\r\n",
+         "Ola Olsen", true, "Ola Olsen's card in old.vcf is left as it is: the card is a vCard 2.1 card."},
+        {"new.vcf",
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Nyberg;Nina;;;\r\nFN:Nina Nyberg\r\nPHOTO:data:image/png;base64," + base64
+             + "\r\nEND:VCARD\r\n",
+         "Nina Nyberg", true, "Nina Nyberg's card in new.vcf is left as it is: the card is a vCard 4.0 card."},
+        {"two.vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lind;Ada;;;\r\nFN:Ada Lind\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lind;Bo;;;\r\nFN:Bo Lind\r\nEND:VCARD\r\n",
+         "Bo Lind", false, "Bo Lind's card in two.vcf is left as it is: the file holds several cards."},
+    };
+    for (const auto &c : cases) {
+        QFile file(folder + u'/' + QLatin1String(c.file));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.card);
+    }
+    const QHash<QString, QByteArray> before = snapshot();
+    manager().importFromAddressBook();
+    for (const auto &c : cases) {
+        shell.messages.clear();
+        const TagPtr tag = makeTag({c.taken, {}, {}, {}, "", {}});
+        tag->setContactCard(folder + u'/' + QLatin1String(c.file));
+        const PersonPtr person = manager().addressBookPersonForTag(tag);
+        ASSERT_TRUE(person) << c.file;
+        EXPECT_EQ(fullName(*person), QLatin1String(c.taken)) << c.file;
+        EXPECT_EQ(QImage::fromData(person->imageData()).size() == QSize(2, 2), c.hasPicture) << c.file;
+        QImage blue(4, 4, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        tag->setDefaultImage(blue);
+        testing::internal::CaptureStderr();
+        manager().setAddressBookImageWithTag(tag);
+        const std::string said = testing::internal::GetCapturedStderr();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shell.messages, QStringList {QLatin1String(c.told)}) << c.file;
+        EXPECT_NE(said.find(c.told), std::string::npos) << said;
+        EXPECT_EQ(said.find("could not be saved"), std::string::npos) << said;
+        EXPECT_EQ(QImage::fromData(manager().addressBookPersonForTag(tag)->imageData()).size() == QSize(2, 2),
+                  c.hasPicture)
+            << "the picture in memory is the card's as well";
+    }
+    SharingShellHooks::install(nullptr);
+    EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(ContactsAddressBookTest, AnAddressBookThatCannotBeWrittenLosesNothing)
 {
     const QString blocked = folder + "/not-a-folder";
@@ -289,9 +372,26 @@ TEST_F(ContactsAddressBookTest, AnAddressBookThatCannotBeWrittenLosesNothing)
     file.close();
     AddressBook unwritable(blocked + "/contacts");
     manager().setAddressBook(&unwritable);
+    struct Shell : SharingShellHooks
+    {
+        void showAlertWithType(const QString &, const QVariantMap &info) override
+        {
+            messages << info.value(MessageKey).toString();
+        }
+        QStringList messages;
+    } shell;
+    SharingShellHooks::install(&shell);
     testing::internal::CaptureStderr();
     manager().exportToAddressBook(makeTag({"Nils Holm", {}, {}, {}, "", {}}));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be saved"), std::string::npos);
+    QCoreApplication::processEvents();
+    SharingShellHooks::install(nullptr);
+    ASSERT_EQ(shell.messages.size(), 1);
+    EXPECT_TRUE(shell.messages.first().startsWith("A contact card could not be changed: cannot create the contacts "
+                                                  "folder"))
+        << qPrintable(shell.messages.first());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("A contact card could not be changed: cannot create the "
+                                                          "contacts folder"),
+              std::string::npos);
     EXPECT_TRUE(unwritable.people().isEmpty());
     EXPECT_FALSE(unwritable.hasUnsavedChanges());
 }
