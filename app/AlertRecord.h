@@ -18,6 +18,8 @@ inline const QString MergeTagsUndo = QStringLiteral("KXAlertSpecificTypeMergeTag
 inline const QString UntagPhotosUndo = QStringLiteral("KXAlertSpecificTypeUntagPhotosUndo");
 // Tags sent to the Trash from the tag grid, with Undo; its text under AlertKey::Message.
 inline const QString TrashTagsUndo = QStringLiteral("KXAlertSpecificTypeTrashTagsUndo");
+// Suggested names confirmed or rejected in the face grid, with Undo; its text under AlertKey::Message.
+inline const QString SuggestionsUndo = QStringLiteral("KXAlertSpecificTypeSuggestionsUndo");
 inline const QString FinishedTagging = QStringLiteral("KXAlertSpecificTypeFinishedTagging");
 inline const QString SharingPhotos = QStringLiteral("KXAlertSpecificTypeSharingPhotos");
 inline const QString SharingPhotosSucceeded = QStringLiteral("KXAlertSpecificTypeSharingPhotosSucceeded");

@@ -65,6 +65,8 @@ const AlertRow AlertRows[] = {
     // Names the tags and how many faces lost their name with them: long enough to be read before it goes.
     {AlertType::TrashTagsUndo, KXAlertBarView::Undo, nullptr, "Undo", false, 6.0, Ignore::Never, true,
      Placement::InsertWhenShowing},
+    {AlertType::SuggestionsUndo, KXAlertBarView::Undo, nullptr, "Undo", false, 4.0, Ignore::WhenNonUndoBarShows,
+     false, Placement::ReplaceWhenShowing},
     {AlertType::FinishedTagging, KXAlertBarView::Success, "All faces have been tagged!", nullptr, false, 3.0,
      Ignore::WhenNonUndoBarShows, true, Placement::ReplaceWhenShowing},
     {AlertType::SharingPhotos, KXAlertBarView::Status, "Sharing photo %d of %d...", "Cancel", true, -1,
@@ -183,7 +185,8 @@ void AppController::showAlertWithType(const QString &type, std::shared_ptr<Alert
     } else if (type == AlertType::SharingNotice || type == AlertType::SaveFailed || type == AlertType::FilesNotImported
                || type == AlertType::FilesInLibrary || type == AlertType::FilesInTrash
                || type == AlertType::LibraryRepaired || type == AlertType::LibraryNotWritable
-               || type == AlertType::LibraryNotLocked || type == AlertType::TrashTagsUndo) {
+               || type == AlertType::LibraryNotLocked || type == AlertType::TrashTagsUndo
+               || type == AlertType::SuggestionsUndo) {
         view->setText(extraUserInfo ? extraUserInfo->value(AlertKey::Message).toString() : QString());
     } else if (type != AlertType::SharingPhotos) {
         view->setText(tr(row->text));
@@ -302,7 +305,7 @@ void AppController::buttonOneWasPressedForAlertBar(KXAlertBar *bar)
         if (record.extraInfo)
             record.extraInfo->setValue(AlertKey::CancelAction, true);
     } else if (record.type == AlertType::MergeTagsUndo || record.type == AlertType::UntagPhotosUndo
-               || record.type == AlertType::TrashTagsUndo) {
+               || record.type == AlertType::TrashTagsUndo || record.type == AlertType::SuggestionsUndo) {
         ObjectManager::sharedManager().undoManager().undo();
     } else if (record.type == AlertType::SharingPhotos) {
         if (const auto sharing = queuedAlertWithSpecificType(AlertType::SharingPhotos))

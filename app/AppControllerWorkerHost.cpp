@@ -2,6 +2,7 @@
 
 #include "AlertRecord.h"
 #include "LaunchSteps.h"
+#include "FaceSuggestionController.h"
 #include "MainGrids.h"
 #include "MainViewSwitch.h"
 #include "WorkerHost.h"
@@ -171,6 +172,15 @@ public:
     {
         // Written now rather than at the next autosave: describing a large library takes minutes.
         c.saveArchives(0, false);
+        // The faces described are offered the people they look like.
+        if (MainGrids *grids = c.grids(); grids && grids->faceSuggestions())
+            grids->faceSuggestions()->reloadSoon();
+    }
+
+    void descriptorsOpened() override
+    {
+        if (MainGrids *grids = c.grids(); grids && grids->faceSuggestions())
+            grids->faceSuggestions()->reload();
     }
 
     void recognitionUnavailable() override { c.showAlertWithType(AlertType::FaceModelUnavailable, nullptr); }

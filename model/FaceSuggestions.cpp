@@ -24,6 +24,11 @@ bool bornAfter(const std::map<double, double> &born, double personId, double tak
 
 std::vector<FaceSuggestions::Suggestion> FaceSuggestions::suggest(const FaceMatcher &matcher, const Input &input)
 {
+    return suggest([&](size_t index) { return matcher.nearestPeople(input.unnamed[index].descriptor); }, input);
+}
+
+std::vector<FaceSuggestions::Suggestion> FaceSuggestions::suggest(const NearestPeople &nearest, const Input &input)
+{
     const auto &faces = input.unnamed;
     std::map<double, std::set<double>> namedIn;
     for (const NamedFace &named : input.named)
@@ -47,7 +52,7 @@ std::vector<FaceSuggestions::Suggestion> FaceSuggestions::suggest(const FaceMatc
         std::vector<Candidate> candidates;
         for (size_t k = first; k < end; ++k) {
             const UnnamedFace &face = faces[order[k]];
-            for (const FaceMatcher::Match &match : matcher.nearestPeople(face.descriptor)) {
+            for (const FaceMatcher::Match &match : nearest(order[k])) {
                 if (input.rejected.count({face.faceId, match.personId})
                     || bornAfter(input.born, match.personId, face.taken)
                     || (namedHere != namedIn.end() && namedHere->second.count(match.personId)))

@@ -3,6 +3,7 @@
 #include "FaceMatcher.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -57,4 +58,8 @@ public:
     // A suggestion for each unnamed face that has one, best first (by the distance of its best person, then by
     // face identifier).
     static std::vector<Suggestion> suggest(const FaceMatcher &matcher, const Input &input);
+    // The same with the people near each face given by the caller (by the face's index in input.unnamed): those
+    // the face lies closer to than the threshold, nearest first, as FaceMatcher::nearestPeople answers.
+    using NearestPeople = std::function<std::vector<FaceMatcher::Match>(size_t unnamedIndex)>;
+    static std::vector<Suggestion> suggest(const NearestPeople &nearest, const Input &input);
 };

@@ -176,6 +176,9 @@ void BoxView::drawBoxAtIndex(qsizetype index, bool fullQuality)
             platform::GraphicsContext::currentContext()->drawImage(overlay.toQImage(), true, cell, QRectF(),
                                                                    platform::CompositingOperation::SourceOver, 1.0);
     });
+    // The suggestions change without the picture: drawn over the cell as it is copied.
+    if (m_marks.isActive() && exists)
+        context->drawCustom(cell, [&](QPainter &p) { m_marks.draw(p, cell, box->boxId()); });
 }
 
 void BoxView::drawRoundedFace(const QImage &picture, const QRectF &cell, bool exists)
@@ -237,6 +240,11 @@ void BoxView::mouseDownAt(const QPointF &point, unsigned flags, int clickCount)
 {
     const bool command = flags & platform::CommandKeyMask;
     const bool shift = flags & platform::ShiftKeyMask;
+    if (answerSuggestionAt(point)) {
+        m_lastClickCount = 1;
+        m_mouseDown = false;
+        return;
+    }
     m_lastClickCount = clickCount;
     m_mouseDown = true;
     m_mouseDownPoint = m_mouseCurrentPoint = point;
@@ -281,6 +289,51 @@ void BoxView::mouseDownAt(const QPointF &point, unsigned flags, int clickCount)
         selectBox(box, cell);
     }
     setSelectionIndexes(selection);
+}
+
+// A click on a mark's button answers for the face, or for every selected face when the face is among them.
+bool BoxView::answerSuggestionAt(const QPointF &point)
+{
+    const qsizetype i = gridIndexForPoint(point);
+    const BoxPtr box = i >= 0 && i < photoCount() ? boxAt(i) : nullptr;
+    if (!box || !m_marks.isActive() || !box->photo() || !box->photo()->cachedImageExists())
+        return false;
+    const auto hit = m_marks.hitTest(photoRectForIndex(i), box->boxId(), point);
+    if (!hit)
+        return false;
+    QList<double> faces;
+    if (selectionIndexes().contains(i)) {
+        for (qsizetype index : selectionIndexes())
+            if (const BoxPtr selected = boxAt(index))
+                faces.append(selected->boxId());
+    } else {
+        faces.append(box->boxId());
+    }
+    m_marks.answer(faces, hit->answer, hit->personId);
+    return true;
+}
+
+bool BoxView::selectionHasSuggestions() const
+{
+    if (!m_marks.isActive())
+        return false;
+    const IndexSet selection = selectionIndexes();
+    return std::any_of(selection.begin(), selection.end(), [&](qsizetype index) {
+        const BoxPtr box = boxAt(index);
+        return box && !m_marks.offersFor(box->boxId()).empty();
+    });
+}
+
+bool BoxView::answerSelectedSuggestions(FaceSuggestionMarks::Answer answer)
+{
+    if (!selectionHasSuggestions())
+        return false;
+    QList<double> faces;
+    for (qsizetype index : selectionIndexes())
+        if (const BoxPtr box = boxAt(index))
+            faces.append(box->boxId());
+    m_marks.answer(faces, answer, std::nullopt);
+    return true;
 }
 
 void BoxView::selectBoxesOfCells(const IndexSet &cells)
@@ -335,6 +388,18 @@ void BoxView::keyDown(const platform::Event &event)
     if (objectManager().selectedBoxesOfExistingPhotos().isEmpty()
         || !objectManager().allSelectedBoxesHavePhotosThatEitherExistOrDontExist())
         return;
+    // Alt with Return confirms what is offered on the selected faces, Alt with Backspace rejects it: Return and
+    // Backspace alone keep their work (the popup's first match, removing the faces).
+    constexpr unsigned modifiers = platform::ShiftKeyMask | platform::ControlKeyMask | platform::AlternateKeyMask
+        | platform::CommandKeyMask;
+    const unsigned short code = event.keyCode();
+    if ((event.modifierFlags() & modifiers) == platform::AlternateKeyMask && !displayingTextTagging()
+        && (code == platform::keycode::Return || code == platform::keycode::KeypadEnter
+            || code == platform::keycode::Delete)) {
+        answerSelectedSuggestions(code == platform::keycode::Delete ? FaceSuggestionMarks::Answer::Reject
+                                                                    : FaceSuggestionMarks::Answer::Confirm);
+        return;
+    }
     KXPhotoView::keyDown(event);
 }
 

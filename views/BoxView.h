@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FacePictureRequests.h"
+#include "FaceSuggestionMarks.h"
 #include "KXPhotoView.h"
 
 #include <CachedDrawing.h>
@@ -51,6 +52,13 @@ public:
     // The text shown over a selected face whose photo exists.
     static QString readyToTagText() { return QStringLiteral("Ready\nto\nTag"); }
 
+    // The suggestions drawn over the faces: the controller gives them their source and answers.
+    FaceSuggestionMarks &suggestionMarks() { return m_marks; }
+    // Confirms or rejects what is offered on the selected faces (Alt+Return and Alt+Backspace, and the menu);
+    // answers whether any selected face had an offer.
+    bool answerSelectedSuggestions(FaceSuggestionMarks::Answer answer);
+    bool selectionHasSuggestions() const;
+
     int lastPassFastCount() const { return m_fastCount; }
     bool picturesOnTheirWay() const override { return m_pictures.waiting(); }
 
@@ -69,6 +77,7 @@ private:
     void drawSelectedBoxTextForRect(const QRectF &rect);
     BoxPtr boxAt(qsizetype index) const;
     void selectBoxesOfCells(const IndexSet &cells);
+    bool answerSuggestionAt(const QPointF &point);
 
     FullQualityThumbCache m_cache;
     // The cells as drawn, per picture, state and cell size.
@@ -79,4 +88,5 @@ private:
     double m_resizedBoxOverlayImageSize = 0;
     int m_fastCount = 0;
     std::shared_ptr<platform::Menu> m_menu;
+    FaceSuggestionMarks m_marks;
 };

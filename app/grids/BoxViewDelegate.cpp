@@ -45,6 +45,8 @@ void BoxViewDelegate::buildMenu()
         {"Name These Faces...", QStringLiteral("menuItemAddNewTag:")},
         {"Show Photo Full Size", QStringLiteral("menuItemShowPhotoFullSize:")},
         {"Delete Faces", QStringLiteral("menuItemDeleteBox:")},
+        {"Confirm Suggestion", QStringLiteral("menuItemConfirmSuggestion:")},
+        {"Reject Suggestion", QStringLiteral("menuItemRejectSuggestion:")},
     };
     for (const auto &[title, action] : entries) {
         auto item
@@ -62,6 +64,12 @@ void BoxViewDelegate::perform(const QString &action)
     if (action == QLatin1String("menuItemAddNewTag:")) {
         if (m_tagViewDelegate)
             m_tagViewDelegate->processSelectedBoxes();
+    } else if (action == QLatin1String("menuItemConfirmSuggestion:")) {
+        if (m_boxGrid)
+            m_boxGrid->answerSelectedSuggestions(FaceSuggestionMarks::Answer::Confirm);
+    } else if (action == QLatin1String("menuItemRejectSuggestion:")) {
+        if (m_boxGrid)
+            m_boxGrid->answerSelectedSuggestions(FaceSuggestionMarks::Answer::Reject);
     } else if (action == QLatin1String("menuItemShowPhotoFullSize:")) {
         m_commands.showBoxSingleImageView();
     } else if (action == QLatin1String("menuItemDeleteBox:")) {
@@ -75,6 +83,8 @@ bool BoxViewDelegate::validate(const QString &action) const
     const MUPhotoView::Items selected = m_boxGrid ? m_boxGrid->selectedPhotos() : MUPhotoView::Items();
     if (action == QLatin1String("menuItemAddNewTag:") || action == QLatin1String("menuItemDeleteBox:"))
         return !selected.isEmpty();
+    if (action == QLatin1String("menuItemConfirmSuggestion:") || action == QLatin1String("menuItemRejectSuggestion:"))
+        return m_boxGrid && m_boxGrid->selectionHasSuggestions();
     if (action == QLatin1String("menuItemShowPhotoFullSize:")) {
         if (selected.isEmpty())
             return false;

@@ -11,7 +11,8 @@ class GridCommands;
 class SelectionState;
 
 // The face grid's controller: a double click opens the face in the single-photo view, Delete removes the
-// selected faces from their photos (one undoable step), and the grid's menu names, shows or deletes them.
+// selected faces from their photos (one undoable step), and the grid's menu names, shows or deletes them, and
+// confirms or rejects the names offered on them.
 class BoxViewDelegate : public GridController
 {
 public:

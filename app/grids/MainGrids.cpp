@@ -3,6 +3,7 @@
 #include "AlertRecord.h"
 #include "AppController.h"
 #include "ContextMenus.h"
+#include "FaceSuggestionController.h"
 #include "FaceDetectionDriver.h"
 #include "FileDropImport.h"
 #include "FileManagerReveal.h"
@@ -93,6 +94,7 @@ MainGrids::MainGrids(AppController *controller, const GridPlaces &places)
         m_boxController = std::make_unique<BoxViewDelegate>(m_boxGrid, m_tagController.get(), *this, *this);
         m_boxController->buildMenu();
         m_boxGrid->setDelegate(m_boxController.get());
+        m_suggestionController = std::make_unique<FaceSuggestionController>(m_boxGrid, *this);
     }
     if (places.window) {
         m_singleViews = std::make_unique<SinglePhotoViews>(controller->viewSwitch(), places, *this);
@@ -307,6 +309,8 @@ void MainGrids::reloadEverything(std::unique_ptr<Prepared> prepared)
             grid->setPhotosArray(*items);
     if (m_singleViews)
         m_singleViews->reload(m_photos, m_stripFaces);
+    if (m_suggestionController)
+        m_suggestionController->followLibrary();
     updateBreadCrumb();
     m_everythingLoaded = true;
 }

@@ -19,6 +19,7 @@
 class AppController;
 class BoxView;
 class BoxViewDelegate;
+class FaceSuggestionController;
 class FileDropImport;
 class LibrarySetupView;
 class GenericTagDelegate;
@@ -96,6 +97,8 @@ public:
     void redrawPhotoGrid();
 
     SinglePhotoViews *singlePhotoViews() const { return m_singleViews.get(); }
+    // The names offered on the face grid's unnamed faces.
+    FaceSuggestionController *faceSuggestions() const { return m_suggestionController.get(); }
     // The views the presenter works on.
     const GridPlaces &places() const { return m_places; }
     // Tags are selected in the tag grid.
@@ -162,6 +165,7 @@ private:
     std::unique_ptr<FileDropImport> m_welcomeDrop;
     QPointer<LibrarySetupView> m_welcomeView;
     std::unique_ptr<BoxViewDelegate> m_boxController;
+    std::unique_ptr<FaceSuggestionController> m_suggestionController;
     QPointer<TagView> m_tagGrid;
     std::unique_ptr<TagContactsService> m_contacts;
     std::unique_ptr<TagViewDelegate> m_tagController;

@@ -154,7 +154,10 @@ int FaceDetectionDriver::describeWhileFlagged()
     }
     FaceDescriptorStore &store = FaceDescriptorStore::shared();
     const QString libraryDir = MainThread::performAndWait([] { return LibraryFolders::libraryDir(); });
+    const bool opening = store.libraryDir() != libraryDir || store.model() != m_descriptionName;
     store.open(libraryDir, m_descriptionName);
+    if (opening)
+        MainThread::performAsync([this] { m_host.descriptorsOpened(); });
 
     using Face = FaceDescriptorStore::Face;
     ObjectManager &library = ObjectManager::sharedManager();

@@ -71,6 +71,8 @@ public:
     // Faces were to be described but the descriptor model is missing or damaged (the reason is in the log). Told
     // once a run of the program; the detection goes on. Main thread.
     virtual void recognitionUnavailable() { }
+    // The library's descriptors were read (FaceDescriptorStore): what is known of its faces changed. Main thread.
+    virtual void descriptorsOpened() { }
 
     // --- The grids and the window. Main thread.
     // Before a batch of photos enters the library: the photos are listed in the order they entered it.

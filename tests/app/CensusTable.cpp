@@ -329,6 +329,12 @@ const QList<Entry> &entries()
         {"faces", K::Context, "face-grid|Name These Faces...", P::None, "", E::Disabled, "", "", tagGridNotShown},
         {"faces", K::Context, "face-grid|Show Photo Full Size", P::None, "", E::Disabled, "", "", tagGridNotShown},
         {"faces", K::Context, "face-grid|Delete Faces", P::None, "", E::Disabled, "", "", tagGridNotShown},
+        {"faces", K::Context, "face-grid|Confirm Suggestion", P::None, "", E::Disabled, "", "",
+         "no face is selected (SuggestionsEndToEndTest confirms and rejects through the marks, Alt+Return and "
+         "Alt+Backspace)"},
+        {"faces", K::Context, "face-grid|Reject Suggestion", P::None, "", E::Disabled, "", "",
+         "no face is selected (SuggestionsEndToEndTest confirms and rejects through the marks, Alt+Return and "
+         "Alt+Backspace)"},
         // First, so that the import and its face detection are over long before the run quits.
         {"faces", K::Menu, "File/Import to Library...", P::Keys, "ctrl+shift+i", E::Panel, "photos:5", "Imported",
          "the folder's two pictures come in (they have no faces: the face grid stays as it is)"},

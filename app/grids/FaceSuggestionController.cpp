@@ -1,0 +1,207 @@
+#include "FaceSuggestionController.h"
+
+#include "AlertRecord.h"
+#include "GridCommands.h"
+
+#include <Box.h>
+#include <BoxView.h>
+#include <FaceDescriptorStore.h>
+#include <LibraryChangeJournal.h>
+#include <LibraryFaceSuggestions.h>
+#include <MainThread.h>
+#include <ObjectManager.h>
+#include <PeopleRecord.h>
+#include <Tag.h>
+#include <UndoManager.h>
+
+#include <QCoreApplication>
+
+#include <map>
+
+namespace {
+
+QString tr(const char *text, int n = -1)
+{
+    return QCoreApplication::translate("FaceSuggestionController", text, nullptr, n);
+}
+
+} // namespace
+
+FaceSuggestionController::FaceSuggestionController(BoxView *grid, GridCommands &commands)
+    : m_grid(grid)
+    , m_commands(commands)
+{
+    ObjectManager &library = ObjectManager::sharedManager();
+    m_suggestions = std::make_unique<LibraryFaceSuggestions>(library, FaceDescriptorStore::shared(),
+                                                             PeopleRecord::shared());
+    m_journal = std::make_unique<LibraryChangeJournal>(library);
+    for (const QString &key :
+         {ObjectManager::PhotosKey, ObjectManager::BoxesKey, ObjectManager::TagsKey, ObjectManager::TrashKey})
+        m_observations.push_back(library.observe(key, [this](const platform::KeyValueChange &) { scheduleFollow(); }));
+    m_reloadTimer.setSingleShot(true);
+    m_reloadTimer.setInterval(400);
+    QObject::connect(&m_reloadTimer, &QTimer::timeout, [this] { reload(); });
+    if (m_grid) {
+        FaceSuggestionMarks &marks = m_grid->suggestionMarks();
+        marks.setSource([this](double boxId) { return offersFor(boxId); });
+        marks.setAnswered([this](const QList<double> &boxIds, FaceSuggestionMarks::Answer answer,
+                                 std::optional<double> personId) { this->answer(boxIds, answer, personId); });
+    }
+}
+
+FaceSuggestionController::~FaceSuggestionController()
+{
+    *m_alive = false;
+    m_observations.clear();
+    ObjectManager::sharedManager().undoManager().removeAllActionsWithTarget(this);
+    if (m_grid) {
+        m_grid->suggestionMarks().setSource({});
+        m_grid->suggestionMarks().setAnswered({});
+    }
+}
+
+std::vector<FaceSuggestionMarks::Offer> FaceSuggestionController::offersFor(double boxId) const
+{
+    std::vector<FaceSuggestionMarks::Offer> offers;
+    const FaceSuggestions::Suggestion *suggestion = m_suggestions->suggestionFor(boxId);
+    if (!suggestion)
+        return offers;
+    const ObjectManager &library = ObjectManager::sharedManager();
+    for (const FaceMatcher::Match &match : suggestion->people)
+        if (const auto tag = std::dynamic_pointer_cast<Tag>(library.tagForId(match.personId)))
+            offers.push_back({match.personId, tag->name()});
+    return offers;
+}
+
+void FaceSuggestionController::scheduleFollow()
+{
+    if (m_followQueued.exchange(true))
+        return;
+    platform::MainThread::performAsync([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (const auto living = alive.lock(); living && *living && m_followQueued.exchange(false))
+            followLibrary();
+    });
+}
+
+void FaceSuggestionController::reload()
+{
+    PeopleRecord::shared(); // the open library's record
+    m_journal->clear();
+    m_suggestions->reload();
+    redraw();
+}
+
+void FaceSuggestionController::reloadSoon()
+{
+    if (!m_reloadTimer.isActive())
+        m_reloadTimer.start();
+}
+
+void FaceSuggestionController::followLibrary()
+{
+    m_followQueued = false;
+    if (m_journal->everything()) {
+        reload();
+        return;
+    }
+    const QList<BoxPtr> renamed = m_journal->renamedBoxes();
+    m_journal->clear();
+    if (renamed.isEmpty())
+        return;
+    const uint64_t before = m_suggestions->generation();
+    m_suggestions->facesChanged(renamed);
+    if (m_suggestions->generation() != before)
+        redraw();
+}
+
+void FaceSuggestionController::redraw()
+{
+    if (m_grid)
+        m_grid->setNeedsDisplay(true);
+}
+
+void FaceSuggestionController::answer(const QList<double> &boxIds, FaceSuggestionMarks::Answer answer,
+                                      std::optional<double> personId)
+{
+    // What the library changed since is followed first: the answer is for the marks as drawn.
+    if (m_followQueued)
+        followLibrary();
+    if (answer == FaceSuggestionMarks::Answer::Confirm)
+        confirm(boxIds, personId);
+    else
+        reject(boxIds, personId);
+}
+
+void FaceSuggestionController::confirm(const QList<double> &boxIds, std::optional<double> personId)
+{
+    ObjectManager &library = ObjectManager::sharedManager();
+    std::map<double, ObjectManager::BoxList> byPerson;
+    for (double boxId : boxIds) {
+        const FaceSuggestions::Suggestion *suggestion = m_suggestions->suggestionFor(boxId);
+        if (!suggestion)
+            continue;
+        std::optional<double> person;
+        if (personId) {
+            for (const FaceMatcher::Match &match : suggestion->people)
+                if (match.personId == *personId)
+                    person = *personId;
+        } else if (!suggestion->isQuestionBetweenTwo()) {
+            person = suggestion->people.front().personId;
+        }
+        const auto box = std::dynamic_pointer_cast<Box>(library.objectForId(boxId));
+        if (person && box && !box->isTagged())
+            byPerson[*person].append(box);
+    }
+    if (byPerson.empty())
+        return;
+    qsizetype named = 0;
+    QString name;
+    platform::UndoManager &undo = library.undoManager();
+    undo.beginUndoGrouping();
+    for (const auto &[person, boxes] : byPerson)
+        if (const auto tag = std::dynamic_pointer_cast<Tag>(library.tagForId(person))) {
+            library.addBoxesToTag(boxes, tag);
+            named += boxes.size();
+            name = tag->name();
+        }
+    undo.endUndoGrouping();
+    if (named == 0)
+        return;
+    // At once rather than on the change notice: the next faces' marks are drawn with the naming.
+    followLibrary();
+    const QString text = byPerson.size() == 1 ? tr("Named %n faces %1; you can undo this if you'd like.", int(named))
+                                                    .arg(name)
+                                              : tr("Named %n faces; you can undo this if you'd like.", int(named));
+    m_commands.showAlertWithType(AlertType::SuggestionsUndo, {{AlertKey::Message, text}});
+}
+
+void FaceSuggestionController::reject(const QList<double> &boxIds, std::optional<double> personId)
+{
+    std::vector<std::pair<double, double>> pairs;
+    for (double boxId : boxIds) {
+        const FaceSuggestions::Suggestion *suggestion = m_suggestions->suggestionFor(boxId);
+        if (!suggestion)
+            continue;
+        for (const FaceMatcher::Match &match : suggestion->people)
+            if (!personId || match.personId == *personId)
+                pairs.emplace_back(boxId, match.personId);
+    }
+    if (pairs.empty())
+        return;
+    setRejected(pairs, true);
+    const QString text = tr("Rejected %n suggestions; you can undo this if you'd like.", int(pairs.size()));
+    m_commands.showAlertWithType(AlertType::SuggestionsUndo, {{AlertKey::Message, text}});
+}
+
+void FaceSuggestionController::setRejected(const std::vector<std::pair<double, double>> &pairs, bool rejected)
+{
+    QString error;
+    bool written = true;
+    for (const auto &[face, person] : pairs)
+        written = m_suggestions->setRejected(face, person, rejected, &error) && written;
+    if (!written)
+        qWarning("Corvane: %s could not be written: %s", PeopleRecord::FileName, qPrintable(error));
+    ObjectManager::sharedManager().undoManager().registerUndo(
+        this, [this, pairs, rejected] { setRejected(pairs, !rejected); });
+    redraw();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "FaceSuggestionIndex.h"
+
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+class Box;
+class FaceDescriptorStore;
+class ObjectManager;
+class PeopleRecord;
+
+// Who the library's unnamed faces may be, as the face grid offers it: the faces waiting for a name and the named
+// ones, with their descriptors (FaceDescriptorStore), the rejections and dates of birth (PeopleRecord), kept in a
+// FaceSuggestionIndex. A face named or a name taken back costs one pass over the unnamed faces' descriptors: what
+// the grid draws after a naming is ready within a frame. Main thread.
+class LibraryFaceSuggestions
+{
+public:
+    LibraryFaceSuggestions(const ObjectManager &library, const FaceDescriptorStore &descriptors,
+                           PeopleRecord &people);
+
+    // Everything anew from the library (a library opened, faces described).
+    void reload();
+    // These faces changed: named, their name taken back, removed, trashed, moved.
+    void facesChanged(const QList<std::shared_ptr<Box>> &boxes);
+    // The user's answer to a suggestion, kept in the record (and written) and followed at once. False (with the
+    // reason) when the record could not be written; the answer holds all the same.
+    bool setRejected(double faceId, double personId, bool rejected, QString *error = nullptr);
+    // A date of birth set in the tag editor (none: taken away).
+    bool setBornOn(double personId, const std::optional<QDate> &date, QString *error = nullptr);
+
+    const FaceSuggestions::Suggestion *suggestionFor(double faceId) const { return m_index.suggestionFor(faceId); }
+    std::vector<FaceSuggestions::Suggestion> suggestions() const { return m_index.suggestions(); }
+    const FaceSuggestionIndex &index() const { return m_index; }
+    uint64_t generation() const { return m_index.generation(); }
+
+    // The face as the suggestions take it: described as it is now, and named or waiting for a name.
+    std::optional<FaceSuggestionIndex::Face> faceOf(const std::shared_ptr<Box> &box) const;
+
+private:
+    const ObjectManager &m_library;
+    const FaceDescriptorStore &m_descriptors;
+    PeopleRecord &m_people;
+    FaceSuggestionIndex m_index;
+};
