@@ -340,7 +340,7 @@ void AppController::finishOpening()
     makeMissingThumbnails(); // in the order of the grid, now filled
     // The faces' descriptors are read (and what is left described) off the main thread: the face grid then
     // offers the people its faces look like.
-    if (m_faceDetectionDriver)
+    if (m_faceDetectionDriver && !library.boxes().isEmpty())
         m_faceDetectionDriver->describeFacesInBackground();
     // Settings that were lost or refused leave the choice unset. With no iPhoto library to follow, the library is
     // the program's own: it is kept as such rather than synchronised with nothing, which iPhoto's check refuses at
