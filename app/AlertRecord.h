@@ -49,6 +49,8 @@ inline const QString LibraryNotLocked = QStringLiteral("KXAlertSpecificTypeLibra
 inline const QString LibraryRepaired = QStringLiteral("KXAlertSpecificTypeLibraryRepaired");
 // The face descriptor model is missing or damaged: faces are found but nobody is recognised. Said once a run.
 inline const QString FaceModelUnavailable = QStringLiteral("KXAlertSpecificTypeFaceModelUnavailable");
+// The table that names the places of positions could not be read, its text under AlertKey::Message.
+inline const QString PlacesNotNamed = QStringLiteral("KXAlertSpecificTypePlacesNotNamed");
 } // namespace AlertType
 
 namespace AlertKey {

@@ -516,6 +516,8 @@ private:
     std::unique_ptr<TagSheets> m_tagSheets;
     std::unique_ptr<GroupSheet> m_groupSheet;
     bool m_breadCrumbPlacementDue = false;
+    // The bar saying that places cannot be named showed (once a run).
+    bool m_placesNotNamedSaid = false;
     std::unique_ptr<SpeedDialWindow> m_speedDialWindow;
     std::unique_ptr<FacesIconBadge> m_facesIconBadge;
     std::unique_ptr<HintWindows> m_hintWindows;

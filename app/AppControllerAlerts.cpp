@@ -65,8 +65,8 @@ const AlertRow AlertRows[] = {
     // Names the tags and how many faces lost their name with them: long enough to be read before it goes.
     {AlertType::TrashTagsUndo, KXAlertBarView::Undo, nullptr, "Undo", false, 6.0, Ignore::Never, true,
      Placement::InsertWhenShowing},
-    {AlertType::SuggestionsUndo, KXAlertBarView::Undo, nullptr, "Undo", false, 4.0, Ignore::WhenNonUndoBarShows,
-     false, Placement::ReplaceWhenShowing},
+    {AlertType::SuggestionsUndo, KXAlertBarView::Undo, nullptr, "Undo", false, 4.0, Ignore::WhenNonUndoBarShows, false,
+     Placement::ReplaceWhenShowing},
     {AlertType::FinishedTagging, KXAlertBarView::Success, "All faces have been tagged!", nullptr, false, 3.0,
      Ignore::WhenNonUndoBarShows, true, Placement::ReplaceWhenShowing},
     {AlertType::SharingPhotos, KXAlertBarView::Status, "Sharing photo %d of %d...", "Cancel", true, -1,
@@ -104,6 +104,8 @@ const AlertRow AlertRows[] = {
     // Said once a run, when faces are first to be described: long enough to be read in full.
     {AlertType::FaceModelUnavailable, KXAlertBarView::Failure,
      "Faces can't be recognised: the face model is missing or damaged.", nullptr, false, 15.0, Ignore::Never, true,
+     Placement::InsertWhenShowing},
+    {AlertType::PlacesNotNamed, KXAlertBarView::Failure, nullptr, nullptr, false, 30.0, Ignore::Never, true,
      Placement::InsertWhenShowing},
 };
 
@@ -186,7 +188,7 @@ void AppController::showAlertWithType(const QString &type, std::shared_ptr<Alert
                || type == AlertType::FilesInLibrary || type == AlertType::FilesInTrash
                || type == AlertType::LibraryRepaired || type == AlertType::LibraryNotWritable
                || type == AlertType::LibraryNotLocked || type == AlertType::TrashTagsUndo
-               || type == AlertType::SuggestionsUndo) {
+               || type == AlertType::SuggestionsUndo || type == AlertType::PlacesNotNamed) {
         view->setText(extraUserInfo ? extraUserInfo->value(AlertKey::Message).toString() : QString());
     } else if (type != AlertType::SharingPhotos) {
         view->setText(tr(row->text));

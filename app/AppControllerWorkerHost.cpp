@@ -12,6 +12,7 @@
 #include <KXAlertBarController.h>
 #include <KXAlertBarView.h>
 #include <MainThread.h>
+#include <PlaceTable.h>
 #include <SlideshowManager.h>
 #include <UserDefaults.h>
 #include <View.h>
@@ -19,6 +20,9 @@
 #include <QFileInfo>
 #include <QList>
 #include <QLocale>
+#include <QRegularExpression>
+
+#include <utility>
 
 using Work = WorkerHost::Work;
 
@@ -244,9 +248,8 @@ public:
             if (report.leftOutBesidesTrash()) {
                 auto extra = std::make_shared<AlertExtraInfo>();
                 extra->setValue(AlertKey::Message, report.alertText());
-                c.showAlertWithType(report.onlyAlreadyInLibrary() ? AlertType::FilesInLibrary
-                                                                  : AlertType::FilesNotImported,
-                                    extra);
+                c.showAlertWithType(
+                    report.onlyAlreadyInLibrary() ? AlertType::FilesInLibrary : AlertType::FilesNotImported, extra);
             }
             // A file whose photo is in the trash: the photo can be put back.
             if (const QList<double> trashed = report.photosInTrash(); !trashed.isEmpty()) {
@@ -275,6 +278,23 @@ public:
         panel.setInformativeText(AppController::tr("Corvane can only synchronize with iPhoto version 6 or greater."));
         panel.addButtonWithTitle(AppController::tr("OK"));
         panel.runModal();
+    }
+
+    void placesNotNamed() override
+    {
+        if (std::exchange(c.m_placesNotNamedSaid, true))
+            return;
+        // The log names the file; the bar says what it means, short enough to be read whole.
+        const QString why = PlaceTable::shared().loadError();
+        qWarning("Corvane: places are not named: %s", qPrintable(why));
+        QString said = why;
+        said.remove(QRegularExpression(QStringLiteral(" \"[^\"]*\"")));
+        if (said.endsWith(u'.'))
+            said.chop(1);
+        auto extra = std::make_shared<AlertExtraInfo>();
+        extra->setValue(AlertKey::Message,
+                        AppController::tr("Places are not named: %1. The photos keep their positions.").arg(said));
+        c.showAlertWithType(AlertType::PlacesNotNamed, extra);
     }
 
 private:

@@ -49,10 +49,13 @@ void MapWindow::readPins()
     }
     const qsizetype count = pins.size();
     m_map->setPins(std::move(pins));
-    m_status->setText(count == 0   ? tr("No photo names the place where it was taken.")
-                          : count == 1 ? tr("1 photo with a position. Click a pin to select its photos.")
-                                       : tr("%1 photos with a position. Click a pin to select its photos.")
-                                             .arg(count));
+    QString status = count == 0 ? tr("No photo names the place where it was taken.")
+        : count == 1            ? tr("1 photo with a position. Click a pin to select its photos.")
+                                : tr("%1 photos with a position. Click a pin to select its photos.").arg(count);
+    // Without its table the map has no outlines: the pins still show where the photos were taken.
+    if (const PlaceTable &table = PlaceTable::shared(); !table.isLoaded())
+        status = tr("The world's outlines could not be read: %1.").arg(table.loadError()) + u' ' + status;
+    m_status->setText(status);
 }
 
 void MapWindow::orderFront()

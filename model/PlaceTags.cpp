@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 enum Level { Town, Region, Country };
@@ -84,10 +86,10 @@ QByteArray PlaceTags::archivedData() const
     QJsonObject root;
     root.insert(QLatin1String("version"), 1);
     root.insert(QLatin1String("existingPhotosPlaced"), m_existingPhotosPlaced);
-    if (m_existingThrough && !m_existingPhotosPlaced) {
+    if (m_existingThrough && !m_existingPhotosPlaced)
         root.insert(QLatin1String("existingPhotosThrough"), *m_existingThrough);
+    if (m_existingPlacedThrough >= 0)
         root.insert(QLatin1String("existingPhotosPlacedThrough"), m_existingPlacedThrough);
-    }
     root.insert(QLatin1String("made"), made);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
@@ -114,12 +116,23 @@ bool PlaceTags::isPlaceTag(double tagId) const
 void PlaceTags::setExistingPhotosPlaced()
 {
     m_existingPhotosPlaced = true;
+    if (m_existingThrough)
+        m_existingPlacedThrough = std::max(m_existingPlacedThrough, *m_existingThrough);
 }
 
-QList<std::pair<std::shared_ptr<Photo>, PlaceName>> PlaceTags::placesOf(const QList<std::shared_ptr<Photo>> &photos)
+void PlaceTags::placeNewPhotosLater()
+{
+    m_existingPhotosPlaced = false;
+    m_existingThrough.reset();
+}
+
+QList<std::pair<std::shared_ptr<Photo>, PlaceName>> PlaceTags::placesOf(const QList<std::shared_ptr<Photo>> &photos,
+                                                                        bool *tableUnreadable)
 {
     QList<std::pair<std::shared_ptr<Photo>, PlaceName>> places;
     const PlaceTable &table = PlaceTable::shared();
+    if (tableUnreadable)
+        *tableUnreadable = false;
     for (const std::shared_ptr<Photo> &photo : photos) {
         if (!photo)
             continue;
@@ -127,6 +140,11 @@ QList<std::pair<std::shared_ptr<Photo>, PlaceName>> PlaceTags::placesOf(const QL
         const std::optional<platform::GpsPosition> position = metadata ? metadata->position() : std::nullopt;
         if (!position)
             continue;
+        if (!table.isLoaded()) {
+            if (tableUnreadable)
+                *tableUnreadable = true;
+            break;
+        }
         PlaceName place = table.placeAt(position->latitude, position->longitude);
         if (!place.isEmpty())
             places.append({photo, std::move(place)});

@@ -31,7 +31,10 @@ public:
 
     // The places of the photos' positions, read from their pictures' metadata: safe on any thread. Photos
     // without a position are left out.
-    static QList<std::pair<std::shared_ptr<Photo>, PlaceName>> placesOf(const QList<std::shared_ptr<Photo>> &photos);
+    // `tableUnreadable` (when given) says whether a photo had a position that went unnamed because the place
+    // table could not be read.
+    static QList<std::pair<std::shared_ptr<Photo>, PlaceName>> placesOf(const QList<std::shared_ptr<Photo>> &photos,
+                                                                        bool *tableUnreadable = nullptr);
     // Tags the photos with their places, making the place tags that are missing; main thread. Not undoable (it
     // is the import's, or the library's own). Answers how many photos got a place.
     int tagPhotos(const QList<std::pair<std::shared_ptr<Photo>, PlaceName>> &places);
@@ -48,6 +51,8 @@ public:
     void setExistingPhotosThrough(double photoId) { m_existingThrough = photoId; }
     double existingPhotosPlacedThrough() const { return m_existingPlacedThrough; }
     void setExistingPhotosPlacedThrough(double photoId) { m_existingPlacedThrough = photoId; }
+    // New photos could not be placed (the place table could not be read): the next run covers them too.
+    void placeNewPhotosLater();
 
     // What the file holds now, and writing it into a library folder (atomically).
     QByteArray archivedData() const;

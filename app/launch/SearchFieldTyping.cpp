@@ -2,6 +2,7 @@
 
 #include "AppController.h"
 #include "MainWindow.h"
+#include "PlaceDriver.h"
 
 #include <FieldEditor.h>
 #include <TextField.h>
@@ -41,7 +42,9 @@ void SearchFieldTyping::typeWhenOpen(AppController *controller, const QString &t
     poll->setInterval(PollMilliseconds);
     QObject::connect(poll, &QTimer::timeout, qApp, [poll, controller, text, done] {
         MainWindow *window = controller->mainWindow();
-        if (controller->startOutcome() == AppController::StartOutcome::Pending || !window || !window->isVisible())
+        // Typed once the library's photos that had no place yet have theirs, so that their places are found.
+        if (controller->startOutcome() == AppController::StartOutcome::Pending || !window || !window->isVisible()
+            || controller->placeDriver().busy())
             return;
         poll->stop();
         poll->deleteLater();

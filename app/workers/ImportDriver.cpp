@@ -138,8 +138,8 @@ public:
         const QString key = fileKey(quint64(st.st_dev), quint64(st.st_ino));
         const auto recorded = m_recorded.constFind(key);
         if (recorded != m_recorded.cend()
-            && AliasFile::isRecordedFile(recorded->record, quint64(st.st_dev), quint64(st.st_ino),
-                                         qint64(st.st_size), qint64(st.st_mtim.tv_sec), QFileInfo(path).fileName()))
+            && AliasFile::isRecordedFile(recorded->record, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                                         qint64(st.st_mtim.tv_sec), QFileInfo(path).fileName()))
             return recorded->photo;
         return add(key);
     }
@@ -504,9 +504,15 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added, ImportReport &repo
     ImportProgress::leaveBulkMode();
     if (!newPhotoIds.isEmpty()) {
         // Each new photo with a position gets its place: named here, tagged on the main thread.
-        const auto places = PlaceTags::placesOf(added->mid(added->size() - newPhotoIds.size()));
+        bool tableUnreadable = false;
+        const auto places = PlaceTags::placesOf(added->mid(added->size() - newPhotoIds.size()), &tableUnreadable);
         if (!places.isEmpty())
             MainThread::performAndWait([&places] { PlaceTags::shared().tagPhotos(places); });
+        if (tableUnreadable)
+            MainThread::performAndWait([this] {
+                PlaceTags::shared().placeNewPhotosLater();
+                m_host.placesNotNamed();
+            });
         MainThread::performAndWait([&] { library.detectEventsForPhotos(newPhotoIds); });
         // Also an import of a single picture is saved with the next autosave.
         m_host.markLibraryDue();

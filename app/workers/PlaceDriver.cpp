@@ -48,7 +48,13 @@ void PlaceDriver::placeExistingPhotos()
         // The photos are looked up again on the main thread: one may have left the library meanwhile.
         QList<PhotoPtr> batch;
         MainThread::performAndWait([&] { batch = ObjectManager::sharedManager().photosForIds(batchIds); });
-        const auto places = PlaceTags::placesOf(batch);
+        bool tableUnreadable = false;
+        const auto places = PlaceTags::placesOf(batch, &tableUnreadable);
+        if (tableUnreadable) {
+            // Nothing is marked done: once the table can be read again, a later run places these photos.
+            MainThread::performAndWait([this] { m_host.placesNotNamed(); });
+            return;
+        }
         int placed = 0;
         // The batch's tags and the mark of how far the run has gone change together: a save holds both or
         // neither.

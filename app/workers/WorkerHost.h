@@ -116,4 +116,6 @@ public:
     // iPhoto's library is of a version older than the synchronisation reads (its version text given): the user
     // hears that it is not synchronised.
     virtual void refuseSynchronisation(const QString &iPhotoVersion) { (void)iPhotoVersion; }
+    // Photos have positions but the table that names places could not be read: the user hears it, once a run.
+    virtual void placesNotNamed() { }
 };

@@ -84,26 +84,9 @@ QList<std::pair<QPoint, int>> redPatches(const QImage &screen, const QRect &with
     return patches;
 }
 
-class PlacesEndToEndTest : public e2e::OwnDisplayTest, public ::testing::WithParamInterface<bool>
+class PlacesFixture : public e2e::OwnDisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        OwnDisplayTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (GetParam()) {
-            // No network at all: a network namespace of the program's own, as an unprivileged user gets one.
-            const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-            QProcess probe;
-            if (!unshare.isEmpty())
-                probe.start(unshare, {QStringLiteral("-rn"), QStringLiteral("true")});
-            if (unshare.isEmpty() || !probe.waitForFinished(30000) || probe.exitCode() != 0)
-                FAIL() << "needs a network namespace of its own: \"unshare -rn\" could not make one ("
-                       << qPrintable(QString::fromLocal8Bit(probe.readAllStandardError()).trimmed()) << ")";
-            prefix = {unshare, QStringLiteral("-rn")};
-        }
-    }
     void TearDown() override
     {
         stopAll({&program});
@@ -113,8 +96,11 @@ protected:
     // The program with its arguments, in the test's network namespace when it has one.
     void startProgram(QProcess &process, const QStringList &arguments) const
     {
-        process.setProcessEnvironment(environment());
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = environment();
+        if (!resources.isEmpty())
+            env.insert(QStringLiteral("CORVANE_RESOURCES"), resources);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(channels);
         const QStringList command = prefix + QStringList {QStringLiteral(CORVANE_PROGRAM)} + arguments;
         process.start(command.first(), command.mid(1));
     }
@@ -153,7 +139,10 @@ protected:
         ASSERT_FALSE(mainWindow.isEmpty());
     }
 
-    void key(const QString &keys) const { keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys}); }
+    void key(const QString &keys) const
+    {
+        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    }
     void focus(const QString &window) const
     {
         keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
@@ -208,7 +197,7 @@ protected:
     {
         const QString shots = QDir::current().absoluteFilePath(QStringLiteral("places-shots"));
         QDir().mkpath(shots);
-        const QString path = shots + u'/' + name + (GetParam() ? QStringLiteral("-no-network") : QString())
+        const QString path = shots + u'/' + name + (prefix.isEmpty() ? QString() : QStringLiteral("-no-network"))
             + QStringLiteral(".png");
         const QImage screen = grabScreen(path);
         if (!screen.isNull())
@@ -223,10 +212,36 @@ protected:
         EXPECT_EQ(program.exitCode(), 0);
     }
 
+    // The program's command goes after these (a network namespace of its own); its resources are taken from this
+    // folder when one is named.
     QStringList prefix;
+    QString resources;
+    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel;
     QProcess program;
     QString mainWindow;
     QHash<QString, QRect> places;
+};
+
+class PlacesEndToEndTest : public PlacesFixture, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        PlacesFixture::SetUp();
+        if (IsSkipped())
+            return;
+        if (GetParam()) {
+            // No network at all: a network namespace of the program's own, as an unprivileged user gets one.
+            const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+            QProcess probe;
+            if (!unshare.isEmpty())
+                probe.start(unshare, {QStringLiteral("-rn"), QStringLiteral("true")});
+            if (unshare.isEmpty() || !probe.waitForFinished(30000) || probe.exitCode() != 0)
+                FAIL() << "needs a network namespace of its own: \"unshare -rn\" could not make one ("
+                       << qPrintable(QString::fromLocal8Bit(probe.readAllStandardError()).trimmed()) << ")";
+            prefix = {unshare, QStringLiteral("-rn")};
+        }
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(PlacesEndToEndTest, PlacesEndToEndTest, ::testing::Values(false, true),
@@ -259,28 +274,31 @@ TEST_P(PlacesEndToEndTest, ImportedPhotosGetTheirTownFoundBySearchShownOnTheMapA
                             pictureAt(QColor(60, 160, 60), 52.5108869, 13.398947, "2020:05:03 10:00:00"));
     QImage plain(160, 120, QImage::Format_RGB32);
     plain.fill(QColor(90, 90, 90));
-    graphicstest::writeFile(folder, QStringLiteral("plain.jpg"),
-                            graphicstest::withMetadata(graphicstest::encode(plain, "jpeg"),
-                                                       [](Exiv2::ExifData &exif, Exiv2::IptcData &) {
-                                                           exif["Exif.Photo.DateTimeOriginal"] = "2020:05:04 10:00:00";
-                                                       }));
+    graphicstest::writeFile(
+        folder, QStringLiteral("plain.jpg"),
+        graphicstest::withMetadata(graphicstest::encode(plain, "jpeg"), [](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+            exif["Exif.Photo.DateTimeOriginal"] = "2020:05:04 10:00:00";
+        }));
     ASSERT_EQ(runToEnd({QStringLiteral("--import"), folder, QStringLiteral("--screenshot"),
                         root + QStringLiteral("/imported.png")}),
               0);
 
     // The search field, typed into key by key: the town's name and the country's find their photos.
     ASSERT_EQ(runToEnd({QStringLiteral("--type-search"), QStringLiteral("Toulouse"), QStringLiteral("--screenshot"),
-                        root + QStringLiteral("/search-toulouse.png")}), 0);
+                        root + QStringLiteral("/search-toulouse.png")}),
+              0);
     EXPECT_TRUE(output.contains(QStringLiteral("search \"Toulouse\": 2 of 4 photos"))) << qPrintable(output);
     ASSERT_EQ(runToEnd({QStringLiteral("--type-search"), QStringLiteral("Germany"), QStringLiteral("--screenshot"),
-                        root + QStringLiteral("/search-germany.png")}), 0);
+                        root + QStringLiteral("/search-germany.png")}),
+              0);
     EXPECT_TRUE(output.contains(QStringLiteral("search \"Germany\": 1 of 4 photos"))) << qPrintable(output);
 
     ASSERT_NO_FATAL_FAILURE(startListing());
     // Photo Info on the first photo of the grid (the oldest): its place beside its position.
     focus(mainWindow);
     clickAt(places.value(QStringLiteral("cell photo-grid")).center());
-    const QString info = chooseFromMenu(QStringLiteral("Photos"), QStringLiteral("Down"), QStringLiteral("^Photo Info$"));
+    const QString info
+        = chooseFromMenu(QStringLiteral("Photos"), QStringLiteral("Down"), QStringLiteral("^Photo Info$"));
     ASSERT_FALSE(info.isEmpty());
     QString text = photoInfoOnceItHolds(info, QStringLiteral("Name:\tcapitole.jpg"));
     EXPECT_TRUE(text.contains(QStringLiteral("Place:\t43.59979° N, 1.44901° E (Toulouse, Occitanie, France)")))
@@ -298,9 +316,8 @@ TEST_P(PlacesEndToEndTest, ImportedPhotosGetTheirTownFoundBySearchShownOnTheMapA
     ASSERT_TRUE(Keyboard::waitFor([&] { return (pins = redPatches(grabScreen(), frame)).size() == 2; }))
         << "the map does not show two pins: " << pins.size();
     keepScreenshot(QStringLiteral("map-world"));
-    const auto apart = [](const QList<std::pair<QPoint, int>> &p) {
-        return QLineF(p.first().first, p.last().first).length();
-    };
+    const auto apart
+        = [](const QList<std::pair<QPoint, int>> &p) { return QLineF(p.first().first, p.last().first).length(); };
     // Three turns of the wheel over Toulouse zoom in around it: the pins stand further apart.
     const double before = apart(pins);
     const QPoint toulouse = pins.first().first;
@@ -309,7 +326,8 @@ TEST_P(PlacesEndToEndTest, ImportedPhotosGetTheirTownFoundBySearchShownOnTheMapA
     ASSERT_TRUE(Keyboard::waitFor([&] {
         pins = redPatches(grabScreen(), frame);
         return pins.size() == 2 && apart(pins) > before * 1.8;
-    })) << "the wheel did not zoom in: " << before << " px apart before, " << (pins.size() == 2 ? apart(pins) : 0);
+    })) << "the wheel did not zoom in: "
+        << before << " px apart before, " << (pins.size() == 2 ? apart(pins) : 0);
     EXPECT_LT(QLineF(pins.first().first, toulouse).length(), 8) << "the zoom did not keep Toulouse under the pointer";
     // A drag moves the map with the pointer.
     const QPoint dragged = pins.first().first;
@@ -364,5 +382,65 @@ TEST_P(PlacesEndToEndTest, ImportedPhotosGetTheirTownFoundBySearchShownOnTheMapA
         const TagPtr mitte = library.tagForName(QStringLiteral("Mitte"));
         ASSERT_TRUE(mitte);
         EXPECT_EQ(mitte->photos().count(), 2);
+    });
+}
+
+using PlaceTableEndToEndTest = PlacesFixture;
+
+// A place table that was damaged on the disk: the window says so once, in a bar, and the program goes on; the
+// photos keep their positions and no place is named. With the table whole again, the next start names them.
+TEST_F(PlaceTableEndToEndTest, ADamagedPlaceTableIsSaidOnceAndNamesNothing)
+{
+    // The program's resources, with its place table cut short.
+    const QDir installed(QFileInfo(QStringLiteral(CORVANE_PROGRAM)).absolutePath()
+                         + QStringLiteral("/../share/corvane"));
+    resources = root + QStringLiteral("/resources");
+    QDir().mkpath(resources + QStringLiteral("/Places"));
+    for (const QString &entry : installed.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != QLatin1String("Places")) {
+            ASSERT_TRUE(QFile::link(installed.filePath(entry), resources + u'/' + entry));
+        }
+    QFile whole(installed.filePath(QStringLiteral("Places/Places.bin")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    graphicstest::writeFile(resources + QStringLiteral("/Places"), QStringLiteral("Places.bin"), whole.read(4096));
+    ASSERT_TRUE(QFile::link(installed.filePath(QStringLiteral("Places/Countries.bin")),
+                            resources + QStringLiteral("/Places/Countries.bin")));
+
+    ASSERT_EQ(runToEnd({QStringLiteral("--place"), QStringLiteral("43.6,1.44")}), 1);
+    const QString folder = root + QStringLiteral("/home/Pictures/Trip");
+    QDir().mkpath(folder);
+    graphicstest::writeFile(folder, QStringLiteral("capitole.jpg"),
+                            pictureAt(QColor(200, 120, 40), 43.59979, 1.4490111, "2020:05:01 10:00:00"));
+    ASSERT_EQ(runToEnd({QStringLiteral("--import"), folder, QStringLiteral("--screenshot"),
+                        root + QStringLiteral("/imported.png")}),
+              0);
+
+    // Opened again: the library's photos are to be placed, and the window says, in a bar, why they are not.
+    channels = QProcess::SeparateChannels;
+    startProgram(program, {});
+    ASSERT_TRUE(program.waitForStarted());
+    QImage shot;
+    ASSERT_TRUE(Keyboard::waitFor([&] { return showsFailureBar(shot = grabScreen()); })) << "no bar said it";
+    keepScreenshot(QStringLiteral("damaged-table"));
+    ASSERT_TRUE(
+        Keyboard::waitFor([&] { return !(mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"))).isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(quit());
+    const QString log = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(log.count(QStringLiteral("places are not named: The place table")), 1) << qPrintable(log);
+    readLibrary([](ObjectManager &library) {
+        ASSERT_EQ(library.photos().count(), 1);
+        EXPECT_TRUE(library.tags().isEmpty());
+    });
+
+    // The table whole again: the photo gets its place at the next start, in the background.
+    resources.clear();
+    ASSERT_EQ(runToEnd({QStringLiteral("--type-search"), QStringLiteral("Toulouse"), QStringLiteral("--screenshot"),
+                        root + QStringLiteral("/placed.png")}),
+              0);
+    EXPECT_TRUE(output.contains(QStringLiteral("search \"Toulouse\": 1 photo, 1 of 3 tags"))) << qPrintable(output);
+    readLibrary([](ObjectManager &library) {
+        const TagPtr town = library.tagForName(QStringLiteral("Toulouse"));
+        ASSERT_TRUE(town);
+        EXPECT_EQ(town->photos().count(), 1);
     });
 }
