@@ -7,7 +7,22 @@
 
 KXAlertBarTextField::KXAlertBarTextField(const QRectF &frame)
     : View(frame)
-{ }
+{
+    // A text too long for the bar shows whole under the pointer.
+    addToolTipRect(QRectF(-1e6, -1e6, 2e6, 2e6), [this] { return isShortened() ? m_value.string() : QString(); });
+}
+
+bool KXAlertBarTextField::isShortened() const
+{
+    return shownValue().string() != m_value.string();
+}
+
+platform::AttributedString KXAlertBarTextField::shownValue() const
+{
+    // The room the shadow takes right of the glyphs stays free of them. The middle gives way, so that what the
+    // text ends with (how many more, what is kept) still shows.
+    return truncateInTheMiddleToWidth(m_value, float(bounds().width() - 4.0));
+}
 
 void KXAlertBarTextField::setAttributedStringValue(const platform::AttributedString &value)
 {
@@ -27,7 +42,6 @@ void KXAlertBarTextField::sizeToFit()
 
 void KXAlertBarTextField::drawRect(const QRectF &)
 {
-    // The room the shadow takes right of the glyphs stays free of them.
-    const platform::AttributedString shown = truncateWithEllipsisToWidth(m_value, float(bounds().width() - 4.0));
+    const platform::AttributedString shown = shownValue();
     shown.drawInRect(QRectF(2.0, 0.0, bounds().width() - 2.0, bounds().height()));
 }

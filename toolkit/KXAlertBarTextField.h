@@ -4,7 +4,8 @@
 #include "View.h"
 
 // The one-line message of an alert bar: an attributed string drawn from the view's top-left corner. A text wider
-// than the maximum width is cut at its end with "…".
+// than the maximum width gives up its middle for "…", keeping its beginning and its end, and shows whole as the
+// field's tool tip.
 class KXAlertBarTextField : public platform::View
 {
     Q_OBJECT
@@ -20,6 +21,9 @@ public:
     void sizeToFit();
     // The widest the field may be; 0 (the default) sets no limit.
     void setMaximumWidth(qreal width) { m_maximumWidth = width; }
+    // What the field shows at its width, and whether that is shorter than its text.
+    platform::AttributedString shownValue() const;
+    bool isShortened() const;
 
 protected:
     void drawRect(const QRectF &dirtyRect) override;

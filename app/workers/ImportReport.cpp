@@ -129,10 +129,10 @@ QString ImportReport::alertText() const
 {
     // The files that were in the library already are only counted.
     const int already = alreadyInLibrary();
+    // Short: the bar has one line, and it shares it with the names of the others.
     const QString alreadyText = already == 1
-        ? QCoreApplication::translate("ImportReport", "1 file was already in the library and is not added again.")
-        : QCoreApplication::translate("ImportReport", "%1 files were already in the library and are not added again.")
-              .arg(already);
+        ? QCoreApplication::translate("ImportReport", "1 file was already in the library.")
+        : QCoreApplication::translate("ImportReport", "%1 files were already in the library.").arg(already);
     QList<NotImported> others;
     // Files whose photos are in the trash have a bar of their own.
     for (const NotImported &file : notImported + notKept)

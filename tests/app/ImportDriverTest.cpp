@@ -295,7 +295,7 @@ TEST_F(ImportDriverTest, AFileAlreadyInTheLibraryIsNotAddedAgain)
     // Said, not as a failure: nothing went wrong.
     EXPECT_EQ(currentAlert(),
               std::pair(AlertType::FilesInLibrary,
-                        QStringLiteral("1 file was already in the library and is not added again.")));
+                        QStringLiteral("1 file was already in the library.")));
 
     ASSERT_TRUE(importAndWait({link, folder + QStringLiteral("/p002.jpg")}));
     EXPECT_EQ(library.photos().count(), 3);

@@ -112,6 +112,34 @@ TEST(KXImageAdditions, TruncationKeepsWholeCharactersAndTheEllipsis)
     }
 }
 
+// An alert bar's line gives up its middle: how it begins and how it ends ("and 3 more.") stay.
+TEST(KXImageAdditions, TruncationInTheMiddleKeepsBothEnds)
+{
+    TextAttributes attributes;
+    attributes.font = Font::fontWithName("DejaVu Sans Mono", 10);
+    const auto width = [&](const QString &s) { return float(AttributedString(s, attributes).size().width()); };
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+    struct Case
+    {
+        QString text;
+        float width;
+        QString expected;
+    } cases[] = {
+        {"Anna", width("Anna"), "Anna"},
+        {"Annabelle", width("Ann\u2026lle") + 0.1f, "Ann\u2026lle"},
+        {"Not imported: a (x) and 3 more.", width("Not imp\u20263 more.") + 0.1f, "Not imp\u20263 more."},
+        // A blank next to the cut goes with it.
+        {"one two three", width("one\u2026three") + 0.1f, "one\u2026three"},
+        {"Annabelle", width("\u2026") - 0.5f, ""},
+        {emoji, width(emoji.left(2) + "\u2026" + emoji.right(2)) + 0.1f, emoji.left(2) + "\u2026" + emoji.right(2)},
+    };
+    for (const Case &c : cases) {
+        const AttributedString out = truncateInTheMiddleToWidth(AttributedString(c.text, attributes), c.width);
+        EXPECT_EQ(out.string(), c.expected) << c.text.toStdString() << " " << c.width;
+        EXPECT_LE(out.size().width(), std::max(c.width, 0.0f));
+    }
+}
+
 TEST(KXArrayAdditions, MapsElementsAndRemovesObjects)
 {
     struct Record

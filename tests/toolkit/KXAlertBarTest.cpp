@@ -184,8 +184,8 @@ TEST(KXAlertBarViewLayout, ControlsAreCentredAsAGroup)
     }
 }
 
-// A message longer than the bar is wide stays inside it, beside its buttons, cut at its end; a wider bar shows
-// more of it, and a short message keeps its own width.
+// A message longer than the bar is wide stays inside it, beside its buttons, cut in its middle so that its end
+// shows, and whole under the pointer; a wider bar shows more of it, and a short message keeps its own width.
 TEST(KXAlertBarViewLayout, ALongMessageIsCutToTheBarsWidth)
 {
     const QString longText = QStringLiteral("Not imported: ") + QString(40, u'W') + QStringLiteral(" and 2 more.");
@@ -196,6 +196,11 @@ TEST(KXAlertBarViewLayout, ALongMessageIsCutToTheBarsWidth)
         view->willOpen();
         const QRectF text = view->textField()->frame();
         EXPECT_GE(text.left(), 15) << qPrintable(button);
+        const QString shown = view->textField()->shownValue().string();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Not imported:")) && shown.endsWith(QStringLiteral("W and 2 more.")))
+            << qPrintable(shown);
+        EXPECT_TRUE(view->textField()->isShortened());
+        EXPECT_EQ(view->textField()->toolTipAtPoint(QPointF(5, 5)), longText);
         const qreal right = button.isNull() ? text.right() : view->buttonOne()->frame().right();
         EXPECT_LE(right, 440 - 15) << qPrintable(button);
         // No white glyph in the margins at the ends.
@@ -214,6 +219,7 @@ TEST(KXAlertBarViewLayout, ALongMessageIsCutToTheBarsWidth)
     bar->alertBarView()->setFrameSize(QSizeF(440, 30));
     bar->alertBarView()->willOpen();
     EXPECT_LT(bar->alertBarView()->textField()->frame().width(), 100);
+    EXPECT_EQ(bar->alertBarView()->textField()->toolTipAtPoint(QPointF(5, 5)), QString()) << "nothing more to show";
 }
 
 TEST(KXAlertBarViewDrawing, ProgressDarkensTheRestOfTheBar)
