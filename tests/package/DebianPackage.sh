@@ -52,7 +52,8 @@ for wanted in /usr/share/corvane/UserDefaults.plist /usr/share/corvane/Help/desk
     /usr/share/corvane/Handholding /usr/share/corvane/Classifiers/LICENCE.txt /usr/share/corvane/icon.png \
     /usr/share/applications/corvane.desktop /usr/share/icons/hicolor/16x16/apps/corvane.png \
     /usr/share/icons/hicolor/512x512/apps/corvane.png /usr/share/man/man1/corvane.1.gz \
-    /usr/share/doc/corvane/copyright; do
+    /usr/share/doc/corvane/copyright /usr/share/corvane/Recognition/FaceDescriptor.onnx \
+    /usr/share/corvane/Recognition/FaceDescriptor.sha256 /usr/share/corvane/Recognition/LICENCE.txt; do
     grep -qxF "$wanted" <<<"$paths" || fail "not in the package: $wanted"
 done
 [ "$(grep -c '^/usr/share/corvane/Help/.*\.html$' <<<"$paths")" -gt 1 ] || fail "the help pages are not in the package"
@@ -63,7 +64,7 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 mapfile -t depended < <(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ *//; s/ .*//' | grep .)
 for library in libc6 'libstdc\+\+6' libqt6core6 libqt6widgets6 libqt6dbus6 'libavcodec[0-9]+' 'libswscale[0-9]+' \
-    'libopencv-imgproc[0-9]+' 'libexiv2-[0-9]+' 'libplist[0-9]+' 'libraw[0-9]+' 'libmbedcrypto[0-9]+' libcanberra0 \
+    'libopencv-imgproc[0-9]+' 'libopencv-dnn[0-9]+' 'libexiv2-[0-9]+' 'libplist[0-9]+' 'libraw[0-9]+' 'libmbedcrypto[0-9]+' libcanberra0 \
     'libqt6keychain[0-9]+' libegl1; do
     printf '%s\n' "${depended[@]}" | grep -qxE "$library" || fail "Depends names no $library: $depends"
 done
