@@ -748,6 +748,10 @@ void TagView::hideEditInPlace()
 
 void TagView::saveTagData(Tag &tag, const QString &newName)
 {
+    // A place renamed stays the place it was, with its address and position: only a person's new name is a new
+    // contact to look up.
+    if (!tag.person())
+        return;
     TagNameLookup::lookUp(tag, newName, TagNameLookup::gridRenameRule());
     // Naming in place has no OK to wait for: a group of the card that the library lacks joins it at once,
     // leaving the groups typed in an open editor or sheet among the temporary ones.

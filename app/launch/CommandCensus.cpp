@@ -27,6 +27,7 @@
 #include <MUPhotoView.h>
 #include <Photo.h>
 #include <PhotoView.h>
+#include <TextField.h>
 #include <TrashView.h>
 
 #include <Button.h>
@@ -236,6 +237,10 @@ void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
             lines.append({QStringLiteral("cell"), QStringLiteral("tag-grid-2"),
                           onScreen(grid, grid->rectToQt(grid->photoRectForIndex(1)).toRect())});
     }
+    // The search field, typed into.
+    if (platform::View *field = controller->mainWindow() ? controller->mainWindow()->searchField() : nullptr;
+        field && !field->isHiddenOrHasHiddenAncestor() && field->isVisible())
+        lines.append({QStringLiteral("cell"), QStringLiteral("search-field"), onScreen(field, field->rect())});
     // The search tray, where tags are dropped.
     if (platform::View *tray = views.vSearchView; tray && !tray->isHiddenOrHasHiddenAncestor() && tray->isVisible())
         lines.append({QStringLiteral("cell"), QStringLiteral("search-tray"), onScreen(tray, tray->rect())});

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineF>
 #include <QRect>
 #include <QRegularExpression>
@@ -353,16 +355,52 @@ TEST_P(PlacesEndToEndTest, ImportedPhotosGetTheirTownFoundBySearchShownOnTheMapA
     text = photoInfoOnceItHolds(selected, QStringLiteral("Name:\tmitte.jpg"));
     EXPECT_TRUE(text.contains(QStringLiteral("(Mitte, State of Berlin, Germany)"))) << qPrintable(text);
     keepScreenshot(QStringLiteral("map-pin-selected"));
+    focus(map);
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return windowTitled(QStringLiteral("^Map$")).isEmpty(); }));
+
+    // In the tag list, with the tags' names shown under them (View > Tag Details): the user finds Toulouse by
+    // typing it in the search field and names it "Home" in place, then finds Germany and deletes it.
+    focus(mainWindow);
+    key(QStringLiteral("ctrl+d"));
+    const QRect firstTag = places.value(QStringLiteral("cell tag-grid"));
+    ASSERT_FALSE(firstTag.isEmpty()) << "no tag in the tag list";
+    const auto search = [&](const QString &text) {
+        clickAt(places.value(QStringLiteral("cell search-field")).center());
+        key(QStringLiteral("ctrl+a"));
+        keyboard->send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+    };
+    // What shows of the first tag and its name, once it has settled after a step (two grabs alike), unlike what
+    // showed before it. The library read after the quit says whether each step took.
+    const QRect tagAndName = firstTag.adjusted(-30, -4, 30, 30);
+    QImage shown;
+    const auto changes = [&](const QImage &from) {
+        return Keyboard::waitFor([&] {
+            const QImage now = grabScreen().copy(tagAndName);
+            const bool settled = now == shown && (from.isNull() || now != from);
+            shown = now;
+            return settled;
+        });
+    };
+    search(QStringLiteral("Toulouse"));
+    ASSERT_TRUE(changes(QImage())) << "the search did not show Toulouse first";
+    clickAt(QPoint(firstTag.center().x(), firstTag.bottom() + 10));
+    key(QStringLiteral("ctrl+a"));
+    keyboard->send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Home")});
+    const QImage typed = grabScreen().copy(tagAndName);
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(changes(typed)) << "the name was not taken";
+    keepScreenshot(QStringLiteral("tag-renamed"));
+    search(QStringLiteral("Germany"));
+    clickAt(firstTag.center());
+    const QImage selectedGermany = grabScreen().copy(tagAndName);
+    key(QStringLiteral("Delete"));
+    EXPECT_TRUE(changes(selectedGermany)) << "Germany was not deleted";
+    keepScreenshot(QStringLiteral("tag-deleted"));
+    search(QString());
     ASSERT_NO_FATAL_FAILURE(quit());
 
-    // The user renames Toulouse "Home" and removes Germany; the next import of a photo from Toulouse and one from
-    // Berlin brings neither back.
-    changeLibrary([](ObjectManager &library) {
-        ASSERT_TRUE(library.tagForName(QStringLiteral("Toulouse")));
-        ASSERT_TRUE(library.tagForName(QStringLiteral("Germany")));
-        library.tagForName(QStringLiteral("Toulouse"))->setName(QStringLiteral("Home"));
-        library.deleteTagFromLibrary(library.tagForName(QStringLiteral("Germany")));
-    });
+    // The next import of a photo from Toulouse and one from Berlin brings neither back.
     const QString more = root + QStringLiteral("/home/Pictures/More");
     QDir().mkpath(more);
     graphicstest::writeFile(more, QStringLiteral("pont-neuf.jpg"),
@@ -372,17 +410,38 @@ TEST_P(PlacesEndToEndTest, ImportedPhotosGetTheirTownFoundBySearchShownOnTheMapA
     ASSERT_EQ(runToEnd({QStringLiteral("--import"), more, QStringLiteral("--screenshot"),
                         root + QStringLiteral("/imported-again.png")}),
               0);
-    readLibrary([](ObjectManager &library) {
+    const auto neitherComesBack = [](ObjectManager &library) {
         EXPECT_FALSE(library.tagForName(QStringLiteral("Toulouse")));
         EXPECT_FALSE(library.tagForName(QStringLiteral("Germany")));
         const TagPtr home = library.tagForName(QStringLiteral("Home"));
         ASSERT_TRUE(home);
         EXPECT_EQ(home->photos().count(), 3);
+        // Still a place, where it was.
         EXPECT_FALSE(home->person());
+        EXPECT_EQ(home->city(), QStringLiteral("Toulouse"));
+        EXPECT_EQ(home->latitude().left(5), QStringLiteral("43.60"));
         const TagPtr mitte = library.tagForName(QStringLiteral("Mitte"));
         ASSERT_TRUE(mitte);
         EXPECT_EQ(mitte->photos().count(), 2);
-    });
+    };
+    readLibrary(neitherComesBack);
+
+    // Nor does a placing of the library's photos in the background at the next start, as a library from before
+    // places were named gets (its record says that nothing is placed yet).
+    QFile record(package + QStringLiteral("/Places.json"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    QJsonObject made = QJsonDocument::fromJson(record.readAll()).object();
+    record.close();
+    made.remove(QStringLiteral("existingPhotosPlaced"));
+    made.remove(QStringLiteral("existingPhotosPlacedThrough"));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    record.write(QJsonDocument(made).toJson());
+    record.close();
+    ASSERT_EQ(runToEnd({QStringLiteral("--type-search"), QStringLiteral("Home"), QStringLiteral("--screenshot"),
+                        root + QStringLiteral("/placed-again.png")}),
+              0);
+    EXPECT_TRUE(output.contains(QStringLiteral("search \"Home\": 3 of 6 photos"))) << qPrintable(output);
+    readLibrary(neitherComesBack);
 }
 
 using PlaceTableEndToEndTest = PlacesFixture;
