@@ -65,8 +65,8 @@ bool LibraryFaceSuggestions::setRejected(double faceId, double personId, bool re
     return m_people.setRejected(faceId, personId, rejected, error);
 }
 
-bool LibraryFaceSuggestions::setBornOn(double personId, const std::optional<QDate> &date, QString *error)
+void LibraryFaceSuggestions::bornChanged(double personId)
 {
+    const std::optional<QDate> date = m_people.bornOn(personId);
     m_index.setBorn(personId, date ? PeopleRecord::numberForBirth(*date) : NAN);
-    return m_people.setBornOn(personId, date, error);
 }

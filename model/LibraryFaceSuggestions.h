@@ -29,8 +29,8 @@ public:
     // The user's answer to a suggestion, kept in the record (and written) and followed at once. False (with the
     // reason) when the record could not be written; the answer holds all the same.
     bool setRejected(double faceId, double personId, bool rejected, QString *error = nullptr);
-    // A date of birth set in the tag editor (none: taken away).
-    bool setBornOn(double personId, const std::optional<QDate> &date, QString *error = nullptr);
+    // The person's date of birth changed in the record of people.
+    void bornChanged(double personId);
 
     const FaceSuggestions::Suggestion *suggestionFor(double faceId) const { return m_index.suggestionFor(faceId); }
     std::vector<FaceSuggestions::Suggestion> suggestions() const { return m_index.suggestions(); }

@@ -105,7 +105,10 @@ bool PeopleRecord::setBornOn(double personId, const std::optional<QDate> &date, 
     else
         m_born.erase(personId);
     m_changed = true;
-    return write(error);
+    const bool written = write(error);
+    if (bornChanged)
+        bornChanged(personId);
+    return written;
 }
 
 double PeopleRecord::numberForBirth(const QDate &date)

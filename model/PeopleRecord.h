@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -50,6 +51,9 @@ public:
     // start of that day, local time).
     std::map<double, double> bornNumbers() const;
     static double numberForBirth(const QDate &date);
+
+    // Told of each date of birth set or taken away (who follows the dates: the suggestions).
+    std::function<void(double personId)> bornChanged;
 
     // Writes the file when a change could not be written before.
     bool saveIfChanged(QString *error = nullptr);

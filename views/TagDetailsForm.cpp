@@ -6,6 +6,7 @@
 #include "KXTagImageView.h"
 #include "TagTokenField.h"
 #include <KXStringArrayTransformer.h>
+#include <PeopleRecord.h>
 #include <TagNameLookup.h>
 
 #include <HUDButton.h>
@@ -19,6 +20,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -40,7 +43,8 @@ constexpr int List = TagTokenField::ListOfValues;
 constexpr int One = TagTokenField::OneValue;
 
 const char *const FormStyle = "QLabel { color: #e6e6e6; }"
-                              "QPlainTextEdit { background: #2b2b2b; color: white; border: 1px solid #5a5a5a;"
+                              "QPlainTextEdit, QLineEdit { background: #2b2b2b; color: white;"
+                              " border: 1px solid #5a5a5a;"
                               " border-radius: 3px; padding: 1px 3px; }";
 const QString TransformerName = QStringLiteral("KXStringArrayTransformer");
 
@@ -164,6 +168,11 @@ TagDetailsForm::TagDetailsForm(Layout layout, QWidget *parent)
         note = new QPlainTextEdit;
         note->setFixedHeight(48);
         address->addRow(plainLabel(tr("Note:")), note);
+        born = new QLineEdit;
+        born->setPlaceholderText(tr("YYYY-MM-DD"));
+        born->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}(-\\d{0,2}(-\\d{0,2})?)?")), born));
+        born->setToolTip(tr("No one is suggested for this person on a photo taken before this date."));
+        address->addRow(plainLabel(tr("Born:")), born);
         column->addLayout(address);
         updateAddressBook = addButton(ButtonPlace::checkBox(tr("Update the address book")));
         column->addWidget(placeOf(updateAddressBook));
@@ -375,6 +384,8 @@ void TagDetailsForm::showTag(const Tag &tag)
     zip->setText(tag.zip());
     country->setText(tag.country());
     note->setPlainText(tag.note());
+    const std::optional<QDate> date = PeopleRecord::shared().bornOn(tag.tagId());
+    born->setText(date ? date->toString(Qt::ISODate) : QString());
 }
 
 void TagDetailsForm::storeInto(Tag &tag, bool includingName) const
@@ -395,6 +406,15 @@ void TagDetailsForm::storeInto(Tag &tag, bool includingName) const
     tag.setZip(zip->text().trimmed());
     tag.setCountry(country->text().trimmed());
     tag.setNote(note->toPlainText().left(MaxNoteLength));
+    // A date that is no whole date leaves the one known as it was.
+    const QString typed = born->text().trimmed();
+    const QDate date = QDate::fromString(typed, Qt::ISODate);
+    if (typed.isEmpty() || date.isValid()) {
+        QString error;
+        if (!PeopleRecord::shared().setBornOn(tag.tagId(), typed.isEmpty() ? std::nullopt : std::optional<QDate>(date),
+                                              &error))
+            qWarning("Corvane: %s could not be written: %s", PeopleRecord::FileName, qPrintable(error));
+    }
 }
 
 void TagDetailsForm::showConsent(const QString &text)

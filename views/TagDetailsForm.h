@@ -20,6 +20,7 @@ class KXTagImageView;
 class PeopleChoiceList;
 class TagTokenField;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 namespace platform {
 class TokenFieldDelegate;
@@ -114,6 +115,9 @@ public:
     KXBackgroundView *zipBackground = nullptr;
     KXBackgroundView *countryBackground = nullptr;
     QPlainTextEdit *note = nullptr;
+    // The person's date of birth (YYYY-MM-DD, or empty): no one is offered on a photo taken before it. Kept in the
+    // library's record of people, not in the tag.
+    QLineEdit *born = nullptr;
     HUDButton *person = nullptr;
     HUDButton *autoshare = nullptr;
     HUDButton *updateAddressBook = nullptr;

@@ -38,6 +38,10 @@ FaceSuggestionController::FaceSuggestionController(BoxView *grid, GridCommands &
     for (const QString &key :
          {ObjectManager::PhotosKey, ObjectManager::BoxesKey, ObjectManager::TagsKey, ObjectManager::TrashKey})
         m_observations.push_back(library.observe(key, [this](const platform::KeyValueChange &) { scheduleFollow(); }));
+    PeopleRecord::shared().bornChanged = [this](double personId) {
+        m_suggestions->bornChanged(personId);
+        redraw();
+    };
     m_reloadTimer.setSingleShot(true);
     m_reloadTimer.setInterval(400);
     QObject::connect(&m_reloadTimer, &QTimer::timeout, [this] { reload(); });
@@ -53,6 +57,7 @@ FaceSuggestionController::~FaceSuggestionController()
 {
     *m_alive = false;
     m_observations.clear();
+    PeopleRecord::shared().bornChanged = nullptr;
     ObjectManager::sharedManager().undoManager().removeAllActionsWithTarget(this);
     if (m_grid) {
         m_grid->suggestionMarks().setSource({});

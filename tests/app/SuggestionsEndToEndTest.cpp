@@ -217,7 +217,10 @@ TEST_P(SuggestionsEndToEndTest, NamingOneFaceOffersThePersonOnTheOthersToConfirm
     ASSERT_GE(countOf(found, "anna"), 4) << "the detector found too few of Anna's faces";
     ASSERT_GE(countOf(found, "bea"), 2) << "the detector found too few of Bea's faces";
     const qsizetype annas = countOf(found, "anna"), beas = countOf(found, "bea");
+    // The photos were taken in June 2020 (the pictures carry no date of their own).
     ASSERT_NO_FATAL_FAILURE(changeLibrary([&](ObjectManager &library) {
+        for (const PhotoPtr &photo : library.photos())
+            photo->setDate(QDateTime(QDate(2020, 6, 1), QTime(12, 0)));
         const TagPtr anna = Tag::create();
         anna->setName(QStringLiteral("Anna"));
         library.addTagToLibrary(anna);
@@ -298,6 +301,28 @@ TEST_P(SuggestionsEndToEndTest, NamingOneFaceOffersThePersonOnTheOthersToConfirm
     marksOnceThereAre(annas + beas - 4, QStringLiteral("7-restarted"));
     keys(QStringLiteral("ctrl+q"));
     ASSERT_TRUE(again.waitForFinished(60000));
+
+    // Anna born after every photo was taken: she is offered on none of them, Bea still is. The tag editor shows
+    // the date.
+    double annaId = 0;
+    qsizetype beaOffers = 0;
+    readLibrary([&](ObjectManager &library) {
+        annaId = library.tagForName(QStringLiteral("Anna"))->tagId();
+        for (const BoxPtr &box : library.boxes())
+            beaOffers += !box->tag() && !isAnnas(box->photo()) && box->boxId() != rejected.boxId;
+    });
+    PeopleRecord people;
+    people.load(package);
+    ASSERT_TRUE(people.setBornOn(annaId, QDate(2020, 6, 2)));
+    const QString editor = root + QStringLiteral("/editor.png");
+    ASSERT_EQ(run({QStringLiteral("--show"), QStringLiteral("tag-editor:Anna"), QStringLiteral("--screenshot"), editor}),
+              0);
+    e2e::keepShot(QImage(editor), QStringLiteral("suggestions-%1-8-born").arg(QLatin1String(GetParam())));
+    QProcess third;
+    startOnFaces(third);
+    marksOnceThereAre(beaOffers, QStringLiteral("9-anna-born-later"), false);
+    keys(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(third.waitForFinished(60000));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SuggestionsEndToEndTest, ::testing::Values("openbox", "none"),
