@@ -129,7 +129,8 @@ TEST_P(TagFlightEndToEndTest, ViewPhotosShowsTheTagFlyingIntoTheSearchTray)
     for (const char *key : {"Down", "Down", "Return"})
         keyboard->send({QStringLiteral("key"), QLatin1String(key)});
 
-    // The screen in a loop until the tray shows the tag; the picture with most of the face on its way is kept.
+    // The screen in a loop until the tray shows the tag and the flight has ended; the picture with most of the face
+    // on its way is kept.
     QImage flying, landed;
     int most = alreadyOnTheWay;
     int looks = 0;
@@ -144,7 +145,8 @@ TEST_P(TagFlightEndToEndTest, ViewPhotosShowsTheTagFlyingIntoTheSearchTray)
             flying = screen;
         }
         landed = screen;
-        return facePixels(screen, tray) > 100;
+        // At rest in the tray: its picture there, and nothing of it left on the way.
+        return facePixels(screen, tray) > 100 && onTheWay <= alreadyOnTheWay + 50;
     });
     keepShot(landed, QStringLiteral("tag-flight-%1-landed").arg(QLatin1String(GetParam())));
     if (!flying.isNull())
@@ -152,6 +154,24 @@ TEST_P(TagFlightEndToEndTest, ViewPhotosShowsTheTagFlyingIntoTheSearchTray)
     EXPECT_TRUE(inTray) << "the tray does not show the tag";
     // A picture of the tag is 60 points or more across; a quarter of it is seen, at least, away from both ends.
     EXPECT_GT(most - alreadyOnTheWay, 600) << "no picture of " << looks << " showed the tag on its way to the tray";
+
+    // The search is the tag's: the photo without her leaves the grid.
+    const auto otherPhotoPixels = [](const QImage &screen) {
+        int count = 0;
+        for (int y = 0; y < screen.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+            for (int x = 0; x < screen.width(); ++x)
+                count += qAbs(qRed(line[x]) - 90) < 6 && qAbs(qGreen(line[x]) - 90) < 6 && qAbs(qBlue(line[x]) - 120) < 6;
+        }
+        return count;
+    };
+    QImage searched;
+    const bool onlyHers = Keyboard::waitFor([&] {
+        searched = display.screen();
+        return !searched.isNull() && otherPhotoPixels(searched) < 100;
+    });
+    keepShot(searched, QStringLiteral("tag-flight-%1-searched").arg(QLatin1String(GetParam())));
+    EXPECT_TRUE(onlyHers) << "the photo without her is still shown";
 
     keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")});
