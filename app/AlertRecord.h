@@ -20,6 +20,8 @@ inline const QString UntagPhotosUndo = QStringLiteral("KXAlertSpecificTypeUntagP
 inline const QString TrashTagsUndo = QStringLiteral("KXAlertSpecificTypeTrashTagsUndo");
 // Suggested names confirmed or rejected in the face grid, with Undo; its text under AlertKey::Message.
 inline const QString SuggestionsUndo = QStringLiteral("KXAlertSpecificTypeSuggestionsUndo");
+// Faces named, merged, split off or taken out of a person in one step, with Undo; its text under AlertKey::Message.
+inline const QString FacesUndo = QStringLiteral("KXAlertSpecificTypeFacesUndo");
 inline const QString FinishedTagging = QStringLiteral("KXAlertSpecificTypeFinishedTagging");
 inline const QString SharingPhotos = QStringLiteral("KXAlertSpecificTypeSharingPhotos");
 inline const QString SharingPhotosSucceeded = QStringLiteral("KXAlertSpecificTypeSharingPhotosSucceeded");

@@ -67,6 +67,8 @@ const AlertRow AlertRows[] = {
      Placement::InsertWhenShowing},
     {AlertType::SuggestionsUndo, KXAlertBarView::Undo, nullptr, "Undo", false, 4.0, Ignore::WhenNonUndoBarShows, false,
      Placement::ReplaceWhenShowing},
+    {AlertType::FacesUndo, KXAlertBarView::Undo, nullptr, "Undo", false, 6.0, Ignore::Never, true,
+     Placement::InsertWhenShowing},
     {AlertType::FinishedTagging, KXAlertBarView::Success, "All faces have been tagged!", nullptr, false, 3.0,
      Ignore::WhenNonUndoBarShows, true, Placement::ReplaceWhenShowing},
     {AlertType::SharingPhotos, KXAlertBarView::Status, "Sharing photo %d of %d...", "Cancel", true, -1,
@@ -188,7 +190,8 @@ void AppController::showAlertWithType(const QString &type, std::shared_ptr<Alert
                || type == AlertType::FilesInLibrary || type == AlertType::FilesInTrash
                || type == AlertType::LibraryRepaired || type == AlertType::LibraryNotWritable
                || type == AlertType::LibraryNotLocked || type == AlertType::TrashTagsUndo
-               || type == AlertType::SuggestionsUndo || type == AlertType::PlacesNotNamed) {
+               || type == AlertType::SuggestionsUndo || type == AlertType::PlacesNotNamed
+               || type == AlertType::FacesUndo) {
         view->setText(extraUserInfo ? extraUserInfo->value(AlertKey::Message).toString() : QString());
     } else if (type != AlertType::SharingPhotos) {
         view->setText(tr(row->text));
@@ -307,7 +310,8 @@ void AppController::buttonOneWasPressedForAlertBar(KXAlertBar *bar)
         if (record.extraInfo)
             record.extraInfo->setValue(AlertKey::CancelAction, true);
     } else if (record.type == AlertType::MergeTagsUndo || record.type == AlertType::UntagPhotosUndo
-               || record.type == AlertType::TrashTagsUndo || record.type == AlertType::SuggestionsUndo) {
+               || record.type == AlertType::TrashTagsUndo || record.type == AlertType::SuggestionsUndo
+               || record.type == AlertType::FacesUndo) {
         ObjectManager::sharedManager().undoManager().undo();
     } else if (record.type == AlertType::SharingPhotos) {
         if (const auto sharing = queuedAlertWithSpecificType(AlertType::SharingPhotos))

@@ -127,6 +127,7 @@ void MainMenu::build()
     add(*view, tr("Trash"), C::Trash, QStringLiteral("t"), Command | Shift);
     view->addItem(platform::MenuItem::separatorItem());
     add(*view, tr("Face Boxes"), C::FaceBoxes, QStringLiteral("b"), Command);
+    add(*view, tr("Group Unnamed Faces"), C::GroupUnnamedFaces, QStringLiteral("g"), Command | Shift);
     add(*view, tr("Tag Details"), C::TagDetails, QStringLiteral("d"), Command);
     auto sizes = submenu(*view, tr("Tag Size"));
     add(*sizes, tr("Small"), C::TagSize, {}, 0, 0);

@@ -8,6 +8,7 @@
 #include "SolidBackgroundView.h"
 
 #include <BoxView.h>
+#include <FaceGroupView.h>
 #include <EzView.h>
 #include <KXFilmstrip.h>
 #include <KXSinglePhotoView.h>
@@ -619,7 +620,7 @@ View *MainWindow::makePhotoView(const QRectF &frame)
 
 View *MainWindow::makeBoxView(const QRectF &frame)
 {
-    return makeGrid<BoxView>(frame);
+    return makeGrid<FaceGroupView>(frame);
 }
 
 View *MainWindow::makeTagView(const QRectF &frame)

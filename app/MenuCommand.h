@@ -51,4 +51,5 @@ enum class MenuCommand {
     KeyboardShortcuts,
     ServiceAndSupport,
     Map,
+    GroupUnnamedFaces,
 };

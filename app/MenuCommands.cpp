@@ -29,6 +29,7 @@
 #include <Button.h>
 #include <DirectoryParser.h>
 #include <DisplayFade.h>
+#include <FaceGroupView.h>
 #include <KXBreadCrumbView.h>
 #include <MainThread.h>
 #include <MenuItem.h>
@@ -174,6 +175,8 @@ void MenuCommands::perform(MenuCommand command, const MenuSender &sender)
         return menuItemTagSize(tag);
     case C::TagDetails:
         return menuItemTagDetails();
+    case C::GroupUnnamedFaces:
+        return menuItemGroupUnnamedFaces();
     case C::SortPhotos:
         return menuItemSortPhotos(tag);
     case C::SortOrder:
@@ -377,6 +380,14 @@ void MenuCommands::close()
 void MenuCommands::menuItemFaceBoxes()
 {
     defaults().setBool(!defaults().boolForKey(ShowFacesKey), ShowFacesKey);
+}
+
+// The faces waiting for a name, gathered by person or one by one; the Faces view comes to the front to show them.
+void MenuCommands::menuItemGroupUnnamedFaces()
+{
+    defaults().setBool(!defaults().boolForKey(FaceGroupView::GroupedKey), FaceGroupView::GroupedKey);
+    if (!m_controller->viewSwitch().isFaceGrid())
+        m_controller->viewSwitch().switchTo(MainViewSwitch::View::FaceGrid);
 }
 
 void MenuCommands::menuItemTrash(const MenuSender &sender)
@@ -874,6 +885,7 @@ MenuValidation::State MenuCommands::snapshot() const
     }
     s.showFaces = defaults().boolForKey(ShowFacesKey);
     s.showTagDetails = defaults().boolForKey(ShowTagDetailsKey);
+    s.groupUnnamedFaces = defaults().boolForKey(FaceGroupView::GroupedKey);
     s.tagSize = defaults().stringForKey(TagSizeKey);
     s.photoSort = defaults().stringForKey(PhotoSortKey);
     s.photoSortOrder = defaults().stringForKey(PhotoSortOrderKey);

@@ -99,6 +99,7 @@ public:
     void menuItemSingleImage();
     void menuItemTagSize(int tag);
     void menuItemTagDetails();
+    void menuItemGroupUnnamedFaces();
     void menuItemSortPhotos(int tag);
     void menuItemSortOrder(int tag);
     void menuItemTaggingMode();

@@ -135,6 +135,8 @@ MenuValidation::Result MenuValidation::validate(const State &s, MenuCommand comm
         return checked(s.tagSize == tagSizeForTag(tag), visible);
     case C::TagDetails:
         return checked(s.showTagDetails, visible);
+    case C::GroupUnnamedFaces:
+        return checked(s.groupUnnamedFaces, visible);
     case C::SortPhotos:
     case C::SortOrder: {
         // Disabled before the mark is touched when no photo view is active.

@@ -39,6 +39,7 @@ public:
         // Defaults.
         bool showFaces = false; // "KXCurrentShowFaces"
         bool showTagDetails = false; // "KXCurrentShowTagDetails"
+        bool groupUnnamedFaces = false; // "KXGroupUnnamedFaces"
         QString tagSize, photoSort, photoSortOrder, searchType;
     };
 

@@ -866,6 +866,10 @@ void ObjectManager::addTagToLibrary(const TagPtr &tag, qsizetype index)
             // A box that already names this tag is counted on its photo already (an undo that gave it back).
             if (box->tag() == tag)
                 continue;
+            // A face of another person leaves that person first (a new person split off an old one): it is
+            // never counted for two people at once.
+            if (const TagPtr old = box->tag(); old && old->boxes().containsObject(box))
+                removeBoxFromTag(box, old, nullptr);
             noteBoxTagChanged(box, box->tag(), tag);
             box->setTag(tag);
             tagPhoto(tag, box->photo());
@@ -1069,6 +1073,39 @@ void ObjectManager::removeBoxFromTag(const BoxPtr &box, const TagPtr &tag, const
         }
     }
     announceDid(TagsKey);
+}
+
+void ObjectManager::untagBoxes(const BoxList &boxes)
+{
+    announceWill(TagsKey);
+    {
+        SilentScope silent(*this);
+        UndoGroup group(*this);
+        for (const auto &box : boxes)
+            if (const TagPtr tag = box ? box->tag() : nullptr)
+                removeBoxFromTag(box, tag, nullptr);
+    }
+    announceDid(TagsKey);
+}
+
+TagPtr ObjectManager::splitTag(const BoxList &boxes, const QString &name)
+{
+    BoxList faces;
+    for (const auto &box : boxes)
+        if (box && !faces.contains(box))
+            faces.append(box);
+    if (faces.isEmpty())
+        return nullptr;
+    const TagPtr old = faces.first()->tag();
+    TagPtr made = Tag::createWithBoxes(faces);
+    made->setName(name);
+    // The new person comes right after the one it was split from, or in its place when it takes all its faces.
+    qsizetype index = old ? indexOfTag(old) : -1;
+    if (index >= 0 && std::any_of(old->boxes().begin(), old->boxes().end(),
+                                  [&](const BoxPtr &box) { return !faces.contains(box); }))
+        ++index;
+    addTagToLibrary(made, index);
+    return made;
 }
 
 bool ObjectManager::mergeTags(const TagList &tags, const TagPtr &target)

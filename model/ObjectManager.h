@@ -179,6 +179,11 @@ public:
     void addBoxesToTag(const BoxList &boxes, const TagPtr &tag);
     void removeBoxFromTag(const BoxPtr &box, const TagPtr &tag, const TagPtr &previousTag);
     bool mergeTags(const TagList &tags, const TagPtr &target);
+    // The faces leave the people they name, in one undo step; a person whose last face leaves goes with it.
+    void untagBoxes(const BoxList &boxes);
+    // A new person of these faces, taken out of the people they named (a person split in two), placed after the
+    // first face's person, in one undo step. Null when no face is given.
+    TagPtr splitTag(const BoxList &boxes, const QString &name);
     bool moveTag(const TagPtr &tag, qsizetype index);
     bool moveTags(const TagList &tags, qsizetype index);
     void moveTagToTrash(const TagPtr &tag);

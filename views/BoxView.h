@@ -27,7 +27,7 @@ public:
     static bool isWaitingForName(const BoxPtr &box);
     // Moves these faces, whose tag changed, in or out of the list (which holds the waiting faces in the
     // library's order). Answers false, changing nothing, when the list must be made anew instead.
-    bool followRenamedBoxes(const QList<BoxPtr> &boxes);
+    virtual bool followRenamedBoxes(const QList<BoxPtr> &boxes);
     QRectF photoRectForIndex(qsizetype index) const override;
     QRectF adjustScroll(const QRectF &proposedVisibleRect) const override;
     platform::Image cachedFullQualityThumbForBoxId(qint64 boxId) const { return m_cache.imageForId(boxId); }

@@ -20,6 +20,7 @@
 #include <BoxView.h>
 #include <BoxViewDelegate.h>
 #include <EzView.h>
+#include <FaceGroupView.h>
 #include <GenericTagDelegate.h>
 #include <KXBreadCrumbView.h>
 #include <KXProgressView.h>
@@ -323,7 +324,9 @@ void MainGrids::updateBreadCrumb()
     // The tagging progress: the faces still waiting for a name among all the face strip lists.
     auto *progress = qobject_cast<KXProgressView *>(bar->controls().taggingProgressBar);
     if (auto *faceGrid = qobject_cast<MUPhotoView *>(m_places.boxView); progress && faceGrid) {
-        progress->setCurrentCount(faceGrid->photosArray().size());
+        // The faces waiting, also while the grid shows them gathered by person.
+        const auto *groups = qobject_cast<FaceGroupView *>(faceGrid);
+        progress->setCurrentCount(groups ? groups->waitingFaces().size() : faceGrid->photosArray().size());
         progress->setMaxCount(m_stripFaces.size());
         progress->setNeedsDisplay(true);
     }

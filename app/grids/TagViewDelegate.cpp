@@ -1,6 +1,7 @@
 #include "TagViewDelegate.h"
 
 #include "BoxView.h"
+#include "FaceGroupView.h"
 #include "ContextMenus.h"
 #include "GridsShell.h"
 #include "TagView.h"
@@ -26,6 +27,7 @@ const QString KXTagLandSound = QStringLiteral("tag_land");
 const QString NewTagPromptKey = QStringLiteral("KXPrefNewTagPromptCheckBox");
 const QString UndoAlertsKey = QStringLiteral("KXPrefUndoAlertsCheckBox");
 const QString MergeTagsUndoAlert = QStringLiteral("KXAlertSpecificTypeMergeTagsUndo");
+const QString FacesUndoAlert = QStringLiteral("KXAlertSpecificTypeFacesUndo");
 
 platform::UserDefaults &defaults()
 {
@@ -65,8 +67,10 @@ TagViewDelegate::TagViewDelegate(TagView *tagView, GridsShell &shell)
     if (tagView) {
         tagView->setDelegate(this);
         tagView->setTagViewDelegate(this);
-        // Photos dropped on a tag take it; a tag dragged onto another merges them, or moves between two.
-        tagView->registerForDraggedTypes({platform::Pasteboard::photoType, platform::Pasteboard::tagType});
+        // Photos dropped on a tag take it; a tag dragged onto another merges them, or moves between two; faces
+        // (a group of unnamed faces) dropped on a person are named after that person.
+        tagView->registerForDraggedTypes(
+            {platform::Pasteboard::photoType, platform::Pasteboard::tagType, platform::Pasteboard::boxType});
     }
 }
 
@@ -100,9 +104,13 @@ void TagViewDelegate::processSelectedBoxes()
     m_lastTagCreated = nullptr;
     ViewsShellHooks::playSoundIfEnabled(KXTagLandSound);
     m_tagWasJustCreated = true;
-    if (m_lastTagSelected)
+    // A group of unnamed faces named at once is said in the alert bar, with its Undo.
+    const auto *groups = qobject_cast<FaceGroupView *>(m_shell.frontView());
+    m_groupBeingNamed = groups && groups->grouped() && boxes.size() > 1 ? boxes.size() : 0;
+    if (m_lastTagSelected) {
         library().addBoxesToTag(boxes, m_lastTagSelected);
-    else {
+        sayGroupNamed(m_lastTagSelected);
+    } else {
         m_lastTagCreated = Tag::createWithBoxes(boxes);
         if (!m_nameForNewTag.isEmpty())
             m_lastTagCreated->setName(m_nameForNewTag);
@@ -183,6 +191,7 @@ void TagViewDelegate::newTagSheetDidEnd(int returnCode)
             library().addTagToLibrary(m_lastTagCreated, libraryIndexForGap(-2 - m_insertBetween));
         else
             library().addTagToLibrary(m_lastTagCreated);
+        sayGroupNamed(m_lastTagCreated);
     }
     if (add || returnCode == Merged)
         refreshCurrentView();
@@ -190,6 +199,20 @@ void TagViewDelegate::newTagSheetDidEnd(int returnCode)
         showGuideTips();
     if (returnCode != SimilarNamesFound)
         m_insertBetween = -1;
+}
+
+QString TagViewDelegate::groupNamedText(qsizetype faces, const QString &name)
+{
+    return tr("%1 faces named %2.").arg(QString::number(faces), name.isEmpty() ? tr("a new person") : name);
+}
+
+void TagViewDelegate::sayGroupNamed(const TagPtr &tag)
+{
+    const qsizetype faces = std::exchange(m_groupBeingNamed, 0);
+    if (faces < 2 || !tag)
+        return;
+    m_shell.showAlertWithType(FacesUndoAlert,
+                              {{QStringLiteral("KXAlertMessageKey"), groupNamedText(faces, tag->name())}});
 }
 
 void TagViewDelegate::showGuideTips()
@@ -340,7 +363,8 @@ unsigned TagViewDelegate::draggingUpdated(const platform::DraggingInfo &info)
     if (m_tagView) {
         const bool photos = info.draggingPasteboard().types().contains(platform::Pasteboard::photoType);
         const QPointF point = m_tagView->convertPointFromView(info.draggingLocation(), nullptr);
-        m_tagView->setAllowInBetweenDrops(!photos);
+        const bool boxes = info.draggingPasteboard().types().contains(platform::Pasteboard::boxType);
+        m_tagView->setAllowInBetweenDrops(!photos && !boxes);
         m_tagView->updateHover(point, true);
         m_tagView->displayIfNeeded();
         m_tagView->setAllowInBetweenDrops(true);
@@ -351,6 +375,9 @@ unsigned TagViewDelegate::draggingUpdated(const platform::DraggingInfo &info)
 bool TagViewDelegate::prepareForDragOperation(const platform::DraggingInfo &info)
 {
     const platform::Pasteboard &board = info.draggingPasteboard();
+    if (board.types().contains(platform::Pasteboard::boxType))
+        return !identifiersOf(board.propertyListForType(platform::Pasteboard::boxType)).isEmpty() && dropTarget(info)
+            && m_tagView && m_tagView->hoveredIndex() >= 0;
     if (!board.types().contains(platform::Pasteboard::photoType))
         return true;
     return !identifiersOf(board.propertyListForType(platform::Pasteboard::photoType)).isEmpty() && dropTarget(info)
@@ -362,6 +389,11 @@ bool TagViewDelegate::performDragOperation(const platform::DraggingInfo &info)
     const platform::Pasteboard &board = info.draggingPasteboard();
     const TagPtr target = dropTarget(info);
     const int hovered = m_tagView ? m_tagView->hoveredIndex() : -1;
+    if (board.types().contains(platform::Pasteboard::boxType)) {
+        if (target && hovered >= 0)
+            nameDroppedFaces(identifiersOf(board.propertyListForType(platform::Pasteboard::boxType)), target);
+        return true;
+    }
     if (board.types().contains(platform::Pasteboard::photoType)) {
         const QList<double> ids = identifiersOf(board.propertyListForType(platform::Pasteboard::photoType));
         if (!ids.isEmpty() && target && hovered >= 0)
@@ -392,6 +424,20 @@ bool TagViewDelegate::performDragOperation(const platform::DraggingInfo &info)
             });
     }
     return true;
+}
+
+void TagViewDelegate::nameDroppedFaces(const QList<double> &ids, const TagPtr &tag)
+{
+    QList<BoxPtr> faces;
+    for (double id : ids)
+        if (const auto box = std::dynamic_pointer_cast<Box>(library().objectForId(id)); box && !box->trash())
+            faces.append(box);
+    if (faces.isEmpty())
+        return;
+    // The dropped faces are the ones named, as if selected and the person clicked.
+    library().clearSelectedBoxes();
+    library().selectBoxes(faces);
+    processSelectedBoxesForTag(tag);
 }
 
 // --- Context menu

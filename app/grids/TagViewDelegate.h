@@ -51,6 +51,9 @@ public:
     int insertBetween() const { return m_insertBetween; }
     void newTagSheetDidEnd(int returnCode);
 
+    // What the alert bar says when a group of unnamed faces was named ("12 faces named Anna.").
+    static QString groupNamedText(qsizetype faces, const QString &name);
+
     // "All", then the names of the library's groups in ascending order.
     static QStringList groupNames();
 
@@ -94,6 +97,9 @@ private:
     void showGuideTips();
     TagPtr dropTarget(const platform::DraggingInfo &info) const;
     unsigned dragOperationFor(const platform::DraggingInfo &info) const;
+    void sayGroupNamed(const TagPtr &tag);
+    // Faces dropped on a person (a group from the face grid): named after it, as a click on it names selected faces.
+    void nameDroppedFaces(const QList<double> &ids, const TagPtr &tag);
 
     QPointer<TagView> m_tagView;
     GridsShell &m_shell;
@@ -103,6 +109,7 @@ private:
     QString m_nameForNewTag;
     int m_insertBetween = -1;
     bool m_tagWasJustCreated = false;
+    qsizetype m_groupBeingNamed = 0; // faces of a group being named, until the person they take is known
     NewTagSheet m_newTagSheet;
     GuideStep m_guideStep;
 };

@@ -253,6 +253,9 @@ void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
     // How many photos the photo grid shows: a search narrows them.
     if (auto *grid = qobject_cast<MUPhotoView *>(views.photoView))
         lines.append({QStringLiteral("shown"), QStringLiteral("photo-grid"), QString::number(grid->photoCount())});
+    // How many cells the face grid shows: faces, or groups of faces while they are gathered by person.
+    if (auto *grid = qobject_cast<MUPhotoView *>(views.boxView))
+        lines.append({QStringLiteral("shown"), QStringLiteral("face-grid"), QString::number(grid->photoCount())});
     // The single views: the whole view, whose middle is the shown photo's.
     const struct
     {

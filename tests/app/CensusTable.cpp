@@ -362,6 +362,10 @@ const QList<Entry> &entries()
         {"faces", K::Button, "viewModeButton", P::Click, "left", E::View, "Photo Grid", "",
          "the mode switch's photos half"},
         {"faces", K::Menu, "View/Photos / Faces", P::Keys, "ctrl+t", E::View, "Box Grid", "", "back to the faces"},
+        {"faces", K::Menu, "View/Group Unnamed Faces", P::Keys, "ctrl+shift+g", E::Default, "KXGroupUnnamedFaces",
+         "true",
+         "the faces waiting for a name gathered by person, last in the run (every face is named by now); "
+         "FaceGroupsEndToEndTest names the groups"},
 
         // ---- The single photo: the first photo (three faces, three stars)
         // The face boxes' menus first, on the faces of the shown photo.
