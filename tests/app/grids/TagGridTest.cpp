@@ -201,6 +201,8 @@ TEST_F(TagGridTest, GuideTipsShowOnceEach)
     controller->setNewTagSheet([](const TagPtr &, TagViewDelegate *) {});
     alerts.faceGridInFront = true;
     for (int round = 0; round < 3; ++round) {
+        // Each round names the one face, as the grid lets the named faces go after naming them.
+        manager().clearSelectedBoxes();
         manager().selectBoxes({faces[round]});
         controller->processSelectedBoxesForTag(nullptr);
         controller->newTagSheetDidEnd(TagViewDelegate::Accepted);
