@@ -19,6 +19,7 @@
 namespace places_e2e {
 
 using e2e::Keyboard;
+using e2e::showsFailureBar;
 
 // A JPEG of one colour taken at the position (decimal degrees; written as the camera writes it: unsigned
 // degrees, minutes and seconds with the reference letters) on the day.
