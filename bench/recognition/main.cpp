@@ -3,12 +3,19 @@
 // the main thread is held while the program's background describing runs over a large library.
 //
 //   recognition_bench [--photos N] [--faces-per-photo K] [--chips N] [--side PIXELS] [--library-photos N]
+//                     [--people-only 1]
 //
 // The photos are made from the astronaut's portrait of tests/fixtures/faces, pasted K times (turned a little, at
 // several sizes) into JPEG photos of PIXELS on their longer side, as a camera writes them. The 15,000-face figure
 // is the time per face of describing the photos on one core, times 15,000. The stall is measured on a library of
 // --library-photos photos (100,000 unless told) with one and a half faces each, described already but for the
 // faces of the made photos, which the program describes in the background on every core meanwhile.
+//
+// People edited on a library of --library-photos photos (100,000) with three faces for ten photos, whose descriptors
+// are made up, clustered by person (a person for 75 faces: 400 people, a few with thousands of faces, most with few; 60 % of the faces named): the two largest people merged,
+// half of the largest split off as a new person, faces taken out of it, each one undo step, timed with its undo;
+// the unnamed faces gathered by person (the Faces view's groups, computed off the main thread); and a face named by a
+// click until the face grid has drawn the suggestions that follow (with --people-only 1 only these).
 //
 // Each figure is one function below; a new figure is a function of its own called from main. Every line is
 // printed with the load average at the start and the end.
@@ -20,6 +27,13 @@
 #include "WorkingImage.h"
 
 #include <Bundle.h>
+#include <FaceGroupView.h>
+#include <KXClipView.h>
+#include <KXScrollView.h>
+#include <LibraryFaceSuggestions.h>
+#include <PeopleRecord.h>
+#include <UnnamedFaceGroups.h>
+#include <Window.h>
 #include <FaceDescriptorStore.h>
 #include <LibraryFolders.h>
 #include <MainThread.h>
@@ -42,6 +56,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <cmath>
+#include <functional>
 #include <random>
 
 namespace {
@@ -116,6 +132,7 @@ struct Options
     int chips = 100;
     int side = 3000;
     int libraryPhotos = 100000;
+    bool peopleOnly = false;
 };
 
 double msSince(const QElapsedTimer &timer)
@@ -293,6 +310,175 @@ void longestMainThreadStall(QApplication &app, const std::vector<MadePhoto> &mad
     std::printf("longest main-thread stall ms: %.1f\n", longest);
 }
 
+
+// A library of `photos` photos and `faces` faces of `people` people (descriptors around a centre of each person's own),
+// 60 % of them named; answers the people, largest first.
+QList<TagPtr> makePeopleLibrary(int photos, int faces, int people, const QByteArray &model, const QString &package)
+{
+    ObjectManager::resetSharedManager();
+    LibraryFolders::setLibraryDir(package);
+    QDir().mkpath(LibraryFolders::originalDir());
+    static BenchPictures pictures;
+    PictureServices::install(&pictures);
+    FaceDescriptorStore &store = FaceDescriptorStore::shared();
+    store.clear();
+    store.setModel(model);
+    ObjectManager &library = ObjectManager::sharedManager();
+    library.undoManager().disableUndoRegistration();
+    library.setSilentMode(true);
+    std::mt19937 random(11);
+    std::normal_distribution<float> centreValue(0.0f, 0.1f), noise(0.0f, 0.015f);
+    std::vector<FaceDescriptor> centres(static_cast<std::size_t>(people));
+    for (FaceDescriptor &centre : centres)
+        for (float &value : centre)
+            value = centreValue(random);
+    std::vector<double> weights;
+    for (int k = 0; k < people; ++k)
+        weights.push_back(std::pow(k + 1.0, -0.8));
+    std::discrete_distribution<int> whose(weights.begin(), weights.end());
+    QList<PhotoPtr> made;
+    for (int i = 0; i < photos; ++i) {
+        PhotoPtr photo = Photo::create();
+        photo->setPhotoId(library.nextObjectId());
+        photo->setAspectRatio(1.5f);
+        photo->imageExists();
+        library.addPhotoToLibrary(photo);
+        made.append(photo);
+    }
+    std::uniform_int_distribution<int> anyPhoto(0, photos - 1);
+    std::uniform_real_distribution<double> chance(0, 1);
+    QList<QList<BoxPtr>> named(people);
+    for (int f = 0; f < faces; ++f) {
+        const PhotoPtr &photo = made[anyPhoto(random)];
+        const double x = 0.05 + 0.2 * double(photo->boxes().count() % 4);
+        BoxPtr box = Box::createWithFaceScaleRect(QRectF(x, 0.2, 0.15, 0.2), photo);
+        library.addBoxToPhoto(box, photo);
+        const int person = whose(random);
+        FaceDescriptor descriptor = centres[std::size_t(person)];
+        for (float &value : descriptor)
+            value += noise(random);
+        store.insert(*FaceDescriptorStore::faceOf(box), descriptor);
+        if (chance(random) < 0.6)
+            named[person].append(box);
+    }
+    QList<TagPtr> tags;
+    for (int k = 0; k < people; ++k) {
+        if (named[k].isEmpty())
+            continue;
+        TagPtr tag = Tag::createWithBoxes(named[k]);
+        tag->setName(QStringLiteral("Person %1").arg(k + 1));
+        library.addTagToLibrary(tag);
+        tags.append(tag);
+    }
+    library.setSilentMode(false);
+    library.undoManager().enableUndoRegistration();
+    library.faceDetectQueue().clear();
+    std::sort(tags.begin(), tags.end(), [](const TagPtr &a, const TagPtr &b) { return a->boxCount() > b->boxCount(); });
+    return tags;
+}
+
+// One undo step around the change, timed; then its undo, timed.
+std::pair<double, double> timedStep(const std::function<void()> &change)
+{
+    platform::UndoManager &undo = ObjectManager::sharedManager().undoManager();
+    QElapsedTimer timer;
+    timer.start();
+    undo.beginUndoGrouping();
+    change();
+    undo.endUndoGrouping();
+    const double done = msSince(timer);
+    timer.restart();
+    undo.undo();
+    return {done, msSince(timer)};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void peopleEditing(const QByteArray &model, const QString &folder, int photos)
+{
+    const int Photos = std::max(100, photos), Faces = Photos * 3 / 10, People = std::max(10, Faces / 75);
+    QElapsedTimer building;
+    building.start();
+    const QList<TagPtr> people
+        = makePeopleLibrary(Photos, Faces, People, model, QDir(folder).filePath(QStringLiteral("People.vrklib")));
+    ObjectManager &library = ObjectManager::sharedManager();
+    library.undoManager().setGroupsByEvent(false);
+    std::printf("people library: %d photos, %d faces, %lld people (largest %d and %d faces) made in %.1f s\n",
+                library.photos().count(), library.boxes().count(), qlonglong(people.size()), people[0]->boxCount(),
+                people[1]->boxCount(), building.elapsed() / 1000.0);
+
+    const TagPtr largest = people[0], second = people[1];
+    const auto [merge, mergeUndo] = timedStep([&] { library.mergeTags({second}, largest); });
+    std::printf("merge ms: %.1f (%d and %d faces; undo %.1f ms)\n", merge, largest->boxCount(), second->boxCount(),
+                mergeUndo);
+    const QList<BoxPtr> faces = largest->boxList();
+    const QList<BoxPtr> half = faces.mid(0, faces.size() / 2);
+    const auto [split, splitUndo] = timedStep([&] { library.splitTag(half, QStringLiteral("Split")); });
+    std::printf("split ms: %.1f (%lld of %lld faces; undo %.1f ms)\n", split, qlonglong(half.size()),
+                qlonglong(faces.size()), splitUndo);
+    const auto [takeOut, takeOutUndo] = timedStep([&] { library.untagBoxes({faces.last()}); });
+    std::printf("take out ms: %.2f (one face; undo %.2f ms)\n", takeOut, takeOutUndo);
+    const QList<BoxPtr> many = faces.mid(0, 500);
+    const auto [takeOutMany, takeOutManyUndo] = timedStep([&] { library.untagBoxes(many); });
+    std::printf("take out 500 faces ms: %.1f (undo %.1f ms)\n", takeOutMany, takeOutManyUndo);
+
+    // The Faces view's groups, computed off the main thread.
+    MUPhotoView::Items waiting;
+    std::vector<FaceDescriptorStore::Face> unnamed;
+    for (const BoxPtr &box : library.boxes())
+        if (BoxView::isWaitingForName(box)) {
+            waiting.append(box);
+            unnamed.push_back(*FaceDescriptorStore::faceOf(box));
+        }
+    QElapsedTimer timer;
+    timer.start();
+    const UnnamedFaceGroups::Result groups = UnnamedFaceGroups::compute(unnamed, FaceDescriptorStore::shared());
+    std::printf("unnamed groups ms: %.0f (%lld faces in %lld groups, off the main thread)\n", msSince(timer),
+                qlonglong(unnamed.size()), qlonglong(groups.groups.size()));
+
+    // A face named by a click until the face grid drew the suggestions that follow it.
+    PeopleRecord::shared().load(QDir(folder).filePath(QStringLiteral("People.vrklib")));
+    LibraryFaceSuggestions suggestions(library, FaceDescriptorStore::shared(), PeopleRecord::shared());
+    suggestions.reload();
+    platform::Window window(QRectF(0, 0, 1000, 800));
+    auto *scroll = new KXScrollView(QRectF(0, 0, 1000, 800));
+    scroll->setContentView(new KXClipView(scroll->contentView()->frame()));
+    window.contentView()->addSubview(scroll);
+    auto *grid = new FaceGroupView(QRectF(0, 0, 985, 800));
+    grid->placeInScrollView(scroll);
+    grid->setPhotoSize(120);
+    grid->suggestionMarks().setSource([&](double boxId) {
+        std::vector<FaceSuggestionMarks::Offer> offers;
+        if (const FaceSuggestions::Suggestion *s = suggestions.suggestionFor(boxId))
+            for (const FaceMatcher::Match &match : s->people)
+                if (const auto tag = std::dynamic_pointer_cast<Tag>(library.objectForId(match.personId)))
+                    offers.push_back({match.personId, tag->name()});
+        return offers;
+    });
+    grid->setPhotosArray(waiting);
+    window.orderFront();
+    QCoreApplication::processEvents();
+    std::vector<double> times;
+    for (int round = 0; round < 20 && round < waiting.size(); ++round) {
+        const BoxPtr box = std::static_pointer_cast<Box>(waiting.at(round));
+        timer.restart();
+        library.undoManager().beginUndoGrouping();
+        library.addBoxesToTag({box}, people[2 + round % 10]);
+        library.undoManager().endUndoGrouping();
+        grid->followRenamedBoxes({box});
+        suggestions.facesChanged({box});
+        grid->setNeedsDisplay(true);
+        QCoreApplication::processEvents();
+        times.push_back(msSince(timer));
+    }
+    std::printf("name to suggestions drawn ms: %.1f (median of %zu namings; %lld faces offered someone)\n",
+                median(times), times.size(), qlonglong(suggestions.suggestions().size()));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -314,6 +500,8 @@ int main(int argc, char **argv)
             options.side = std::max(640, value);
         else if (!std::strcmp(argv[i], "--library-photos"))
             options.libraryPhotos = std::max(0, value);
+        else if (!std::strcmp(argv[i], "--people-only"))
+            options.peopleOnly = value != 0;
     }
     ModelServices::installProductionServices();
     QString error;
@@ -334,10 +522,15 @@ int main(int argc, char **argv)
     std::printf("load average at the start: %s\n", qPrintable(loadAverage()));
     std::printf("OpenCV threads for the one-core figures: 1 (of %d)\n", cv::getNumberOfCPUs());
 
+    QTemporaryDir work;
+    if (options.peopleOnly) {
+        peopleEditing(describer.name(), work.path(), options.libraryPhotos);
+        std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
+        return 0;
+    }
     cv::setNumThreads(1);
     descriptorMsPerFace(*model, portrait, options.chips);
 
-    QTemporaryDir work;
     const std::vector<MadePhoto> made = makePhotos(portrait, options, work.path());
     if (faceCount(made) == 0) {
         std::fprintf(stderr, "recognition_bench: the detector found no face in the photos\n");
@@ -346,6 +539,7 @@ int main(int argc, char **argv)
     alignedDescriptorMsPerFace(describer, made, options.chips);
     describe15000FacesSeconds(describer, made, options);
     longestMainThreadStall(app, made, options.libraryPhotos, describer.name(), work.path());
+    peopleEditing(describer.name(), work.path(), options.libraryPhotos);
     std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
     return 0;
 }
