@@ -3,7 +3,6 @@
 #include "PhotoMapView.h"
 #include "ScreenCentre.h"
 
-#include <Metadata.h>
 #include <ObjectManager.h>
 #include <PlaceTable.h>
 #include <Window.h>
@@ -41,14 +40,34 @@ MapWindow::~MapWindow() = default;
 
 void MapWindow::readPins()
 {
-    QList<PhotoMapView::Pin> pins;
-    for (const PhotoPtr &photo : ObjectManager::sharedManager().photos()) {
-        const std::shared_ptr<Metadata> metadata = photo->metadata();
-        if (const auto position = metadata ? metadata->position() : std::nullopt)
-            pins.append({position->latitude, position->longitude, photo->objectId()});
+    QList<PhotoPtr> photos;
+    const auto &library = ObjectManager::sharedManager().photos();
+    photos.reserve(library.count());
+    for (const PhotoPtr &photo : library)
+        photos.append(photo);
+    m_map->setPins({});
+    m_count = 0;
+    m_gathering = true;
+    showStatus();
+    m_gatherer.gather(std::move(photos), [this](const QList<MapPinGatherer::Position> &slice, bool last) {
+        QList<PhotoMapView::Pin> pins;
+        pins.reserve(slice.size());
+        for (const MapPinGatherer::Position &position : slice)
+            pins.append({position.latitude, position.longitude, position.photoId});
+        m_count += pins.size();
+        m_map->addPins(pins);
+        m_gathering = !last;
+        showStatus();
+    });
+}
+
+void MapWindow::showStatus()
+{
+    const qsizetype count = m_count;
+    if (m_gathering) {
+        m_status->setText(tr("Reading the photos' positions... %n so far.", nullptr, int(count)));
+        return;
     }
-    const qsizetype count = pins.size();
-    m_map->setPins(std::move(pins));
     QString status = count == 0 ? tr("No photo names the place where it was taken.")
         : count == 1            ? tr("1 photo with a position. Click a pin to select its photos.")
                                 : tr("%1 photos with a position. Click a pin to select its photos.").arg(count);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <MapPinGatherer.h>
 #include <Photo.h>
 
 #include <QObject>
@@ -36,8 +37,12 @@ public:
     void orderOut();
     bool isVisible() const;
 
+    // Whether the photos' positions are still being read.
+    bool gathering() const { return m_gatherer.busy() || m_gathering; }
+
 private:
     void readPins();
+    void showStatus();
 
     std::unique_ptr<platform::Window> m_window;
     QPointer<platform::Window> m_mainWindow;
@@ -45,4 +50,8 @@ private:
     PhotoMapView *m_map = nullptr;
     QLabel *m_status = nullptr;
     bool m_placed = false;
+    // The positions are read on a thread of their own and the pins drawn as they come.
+    MapPinGatherer m_gatherer;
+    bool m_gathering = false;
+    qsizetype m_count = 0;
 };

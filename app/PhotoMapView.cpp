@@ -45,6 +45,15 @@ void PhotoMapView::setPins(QList<Pin> pins)
     update();
 }
 
+void PhotoMapView::addPins(const QList<Pin> &pins)
+{
+    if (pins.isEmpty())
+        return;
+    m_pins.append(pins);
+    gatherPins();
+    update();
+}
+
 double PhotoMapView::worldScale() const
 {
     return std::max(0.5, std::min(width() / 360.0, height() / 180.0));
@@ -99,6 +108,20 @@ void PhotoMapView::panBy(const QPointF &pixels)
 
 void PhotoMapView::gatherPins()
 {
+    // Gathered when next drawn or asked for: pins that come in slices are gathered once a frame, not once a slice.
+    m_clustersDue = true;
+}
+
+const QList<PhotoMapView::Cluster> &PhotoMapView::clusters() const
+{
+    if (m_clustersDue)
+        gatherNow();
+    return m_clusters;
+}
+
+void PhotoMapView::gatherNow() const
+{
+    m_clustersDue = false;
     m_clusters.clear();
     if (m_scale <= 0)
         return;
@@ -129,32 +152,44 @@ void PhotoMapView::paintEvent(QPaintEvent *)
 {
     if (m_scale <= 0)
         showWorld();
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    const QPointF topLeft = pointFor(90, -180);
-    const QRectF world(topLeft, QSizeF(360 * m_scale, 180 * m_scale));
-    painter.fillRect(world, seaColour);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(world);
-    // Outlines that run past the date line show again on the map's other side.
-    for (const double turn : {-360.0, 0.0, 360.0}) {
-        QTransform transform;
-        transform.translate(width() / 2.0 + (turn - m_centreLongitude) * m_scale,
-                            height() / 2.0 + m_centreLatitude * m_scale);
-        transform.scale(m_scale, m_scale);
-        painter.setTransform(transform);
-        painter.setPen(QPen(borderColour, 0));
-        painter.setBrush(landColour);
-        painter.drawPath(m_land);
+    // The land as last drawn is kept: pins that come in, or a click, draw over it again without the outlines.
+    const qreal ratio = devicePixelRatioF();
+    const LandView view {m_centreLatitude, m_centreLongitude, m_scale, size(), ratio};
+    if (m_landImage.isNull() || !(view == m_landView)) {
+        m_landView = view;
+        m_landImage = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_landImage.setDevicePixelRatio(ratio);
+        QPainter land(&m_landImage);
+        land.fillRect(rect(), palette().window());
+        const QPointF topLeft = pointFor(90, -180);
+        const QRectF world(topLeft, QSizeF(360 * m_scale, 180 * m_scale));
+        land.fillRect(world, seaColour);
+        land.setRenderHint(QPainter::Antialiasing);
+        land.setClipRect(world.intersected(QRectF(rect())));
+        // Outlines that run past the date line show again on the map's other side; a copy wholly off the view is
+        // not drawn.
+        for (const double turn : {-360.0, 0.0, 360.0}) {
+            QTransform transform;
+            transform.translate(width() / 2.0 + (turn - m_centreLongitude) * m_scale,
+                                height() / 2.0 + m_centreLatitude * m_scale);
+            transform.scale(m_scale, m_scale);
+            if (!transform.mapRect(m_land.boundingRect()).intersects(QRectF(rect())))
+                continue;
+            land.setTransform(transform);
+            land.setPen(QPen(borderColour, 0));
+            land.setBrush(landColour);
+            land.drawPath(m_land);
+        }
     }
-    painter.resetTransform();
-    painter.setClipping(false);
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), m_landImage);
+    painter.setRenderHint(QPainter::Antialiasing);
 
     QFont font = painter.font();
     font.setPixelSize(11);
     font.setBold(true);
     painter.setFont(font);
-    for (const Cluster &cluster : m_clusters) {
+    for (const Cluster &cluster : clusters()) {
         const qsizetype count = cluster.photoIds.size();
         painter.setPen(QPen(Qt::white, 1.5));
         painter.setBrush(pinColour);
@@ -219,8 +254,10 @@ void PhotoMapView::mouseReleaseEvent(QMouseEvent *event)
     // The nearest pin within its drawn size.
     const Cluster *hit = nullptr;
     double best = 0;
-    for (const Cluster &cluster : m_clusters) {
-        const double reach = cluster.photoIds.size() == 1 ? 9 : std::max(12.0, 6.0 + 3.5 * QString::number(cluster.photoIds.size()).size());
+    for (const Cluster &cluster : clusters()) {
+        const double reach = cluster.photoIds.size() == 1
+            ? 9
+            : std::max(12.0, 6.0 + 3.5 * QString::number(cluster.photoIds.size()).size());
         const QPointF d = cluster.at - event->position();
         const double distance = std::hypot(d.x(), d.y());
         if (distance <= reach && (!hit || distance < best)) {

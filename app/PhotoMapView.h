@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
@@ -26,6 +27,8 @@ public:
     explicit PhotoMapView(const CountryOutlines &outlines, QWidget *parent = nullptr);
 
     void setPins(QList<Pin> pins);
+    // More pins, as their positions come in.
+    void addPins(const QList<Pin> &pins);
     // Pins closer than this on the screen gather into one.
     static constexpr double CrowdDistance = 28;
     static constexpr double MaxScale = 20000; // pixels per degree
@@ -36,7 +39,7 @@ public:
         QPointF at;
         QList<double> photoIds;
     };
-    const QList<Cluster> &clusters() const { return m_clusters; }
+    const QList<Cluster> &clusters() const;
     // Shows the whole world again.
     void showWorld();
     // The screen point of a position, and back.
@@ -61,10 +64,22 @@ private:
     void keepInWorld();
     double worldScale() const;
     void gatherPins();
+    void gatherNow() const;
 
     QPainterPath m_land;
     QList<Pin> m_pins;
-    QList<Cluster> m_clusters;
+    mutable QList<Cluster> m_clusters;
+    // The land drawn for a view: where the middle is, the scale, the size and the screen's pixel ratio.
+    struct LandView
+    {
+        double latitude = 0, longitude = 0, scale = 0;
+        QSize size;
+        qreal ratio = 0;
+        bool operator==(const LandView &) const = default;
+    };
+    LandView m_landView;
+    QImage m_landImage;
+    mutable bool m_clustersDue = false;
     // The position at the middle of the view (degrees) and the pixels per degree.
     double m_centreLatitude = 0;
     double m_centreLongitude = 0;

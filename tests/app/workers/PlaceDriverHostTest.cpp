@@ -1,5 +1,6 @@
 #include "WorkerHostFixture.h"
 
+#include <MapPinGatherer.h>
 #include <Metadata.h>
 #include <PlaceDriver.h>
 #include <PlaceTags.h>
@@ -98,4 +99,37 @@ TEST_F(PlaceDriverHostTest, ARunStoppedByAQuitGoesOnWhereItStopped)
     EXPECT_FALSE(photos.first()->tags().containsObject(toulouse));
     EXPECT_TRUE(photos.last()->tags().containsObject(toulouse));
     EXPECT_FALSE(later->tags().containsObject(toulouse));
+}
+
+// The map's positions are read off the main thread and come in slices, the last one said; a second gathering
+// drops the first, none of whose slices comes after it.
+TEST_F(PlaceDriverHostTest, TheMapsPositionsComeInSlicesAndANewGatheringDropsTheOld)
+{
+    QList<PhotoPtr> photos;
+    for (int i = 0; i < MapPinGatherer::PhotosPerSlice + 5; ++i)
+        photos << (i % 5 == 4 ? addPhoto(QStringLiteral("n%1").arg(i))
+                              : photoAt(QStringLiteral("p%1").arg(i), -33.87, 151.21));
+    for (const PhotoPtr &photo : photos)
+        if (!photo->metadata())
+            photo->setMetadata(std::make_shared<Metadata>());
+    MapPinGatherer gatherer;
+    int firstSlices = 0, slices = 0, lasts = 0;
+    QSet<double> seen;
+    gatherer.gather(photos, [&](const QList<MapPinGatherer::Position> &, bool) { ++firstSlices; });
+    gatherer.gather(photos, [&](const QList<MapPinGatherer::Position> &slice, bool last) {
+        ++slices;
+        lasts += last ? 1 : 0;
+        for (const MapPinGatherer::Position &position : slice) {
+            EXPECT_NEAR(position.latitude, -33.87, 1e-6);
+            seen.insert(position.photoId);
+        }
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while ((gatherer.busy() || lasts == 0) && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(lasts, 1);
+    EXPECT_EQ(slices, 2);
+    EXPECT_EQ(seen.size(), photos.size() - photos.size() / 5);
+    EXPECT_EQ(firstSlices, 0);
 }
