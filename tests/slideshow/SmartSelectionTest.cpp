@@ -2,6 +2,8 @@
 #include "SmartLibraryFixture.h"
 
 #include <LibraryFolders.h>
+#include <Metadata.h>
+#include <PlaceTags.h>
 #include <SFMT.h>
 #include <SlideshowTitlePhoto.h>
 
@@ -158,4 +160,41 @@ TEST_F(TemplateTest, RunsWhenDueAndOnlyWithEnoughPhotos)
     EXPECT_EQ(set->photos().size(), 16);
     EXPECT_EQ(smart().nextPhotoSetFromQueue(), set);
     EXPECT_EQ(t->algorithm()->seenPhotos().count(), 15);
+}
+
+// Places named from the photos' positions are rules like any tag: a smart slideshow of "France" takes the photos
+// taken there and no other.
+TEST_F(TemplateTest, APlaceNamedFromPositionsChoosesItsPhotos)
+{
+    const auto at = [](const PhotoPtr &photo, double latitude, double longitude) {
+        auto metadata = std::make_shared<Metadata>();
+        metadata->setMaster(QVariantMap {
+            {QStringLiteral("{GPS}"),
+             QVariantMap {
+                 {QStringLiteral("Latitude"), std::abs(latitude)},
+                 {QStringLiteral("LatitudeRef"), latitude < 0 ? QStringLiteral("S") : QStringLiteral("N")},
+                 {QStringLiteral("Longitude"), std::abs(longitude)},
+                 {QStringLiteral("LongitudeRef"), longitude < 0 ? QStringLiteral("W") : QStringLiteral("E")}}}});
+        photo->setMetadata(metadata);
+        return photo;
+    };
+    QList<PhotoPtr> photos;
+    for (int i = 0; i < 20; ++i)
+        photos << (i % 4 ? at(addPhoto(QStringLiteral("t%1").arg(i), i), 43.6, 1.44)
+                         : at(addPhoto(QStringLiteral("s%1").arg(i), i), -33.87, 151.21));
+    PlaceTags places;
+    places.loadFromLibrary(libraryDir);
+    ASSERT_EQ(places.tagPhotos(PlaceTags::placesOf(photos)), 20);
+    const TagPtr france = ObjectManager::sharedManager().tagForName(QStringLiteral("France"));
+    ASSERT_TRUE(france);
+
+    auto t = SlideshowTemplate::createWithName(QStringLiteral("France"), {france}, {});
+    const QList<PhotoPtr> chosen = t->candidates();
+    EXPECT_EQ(chosen.size(), 15);
+    for (const PhotoPtr &photo : chosen)
+        EXPECT_TRUE(photo->caption().startsWith(u't')) << qPrintable(photo->caption());
+    t->setPhotosetSize(15);
+    const SlideshowPhotoSetPtr set = t->runNow();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->photosWithoutTitleCards().size(), 15);
 }
