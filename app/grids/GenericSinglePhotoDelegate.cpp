@@ -148,13 +148,26 @@ void GenericSinglePhotoDelegate::menuItemDeletePhoto()
         library().movePhotoToTrash(m_singlePhotoView->photo());
 }
 
+// Every selected named face leaves its person in one undo step, which the alert bar offers to take back.
 void GenericSinglePhotoDelegate::menuItemUntagBox()
 {
-    const QList<BoxPtr> &boxes = library().selectedBoxes();
-    if (boxes.isEmpty() || !boxes.first()->isTagged())
+    const QList<BoxPtr> &selected = library().selectedBoxes();
+    if (selected.isEmpty() || !selected.first()->isTagged())
         return;
-    const BoxPtr box = boxes.first();
-    library().removeBoxFromTag(box, box->tag(), nullptr);
+    QList<BoxPtr> boxes;
+    QStringList names;
+    for (const BoxPtr &box : selected)
+        if (const TagPtr tag = box->tag()) {
+            boxes.append(box);
+            if (!names.contains(tag->name()))
+                names.append(tag->name());
+        }
+    library().untagBoxes(boxes);
+    const QString text = boxes.size() == 1
+        ? QCoreApplication::translate("GenericSinglePhotoDelegate", "1 face taken out of %1.").arg(names.join(u", "))
+        : QCoreApplication::translate("GenericSinglePhotoDelegate", "%1 faces taken out of %2.")
+              .arg(QString::number(boxes.size()), names.join(u", "));
+    m_shell.showAlertWithType(QStringLiteral("KXAlertSpecificTypeFacesUndo"), {{QStringLiteral("KXAlertMessageKey"), text}});
 }
 
 void GenericSinglePhotoDelegate::menuItemShowRelated()

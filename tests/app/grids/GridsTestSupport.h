@@ -12,6 +12,7 @@ struct RecordingGridsShell : RecordingShell, GridsShell
     platform::View *frontView() const override { return current; }
     bool allSelectedPhotosEitherExistOrDontExist() const override { return !mixedSelection; }
     void showPhotoSingleImageView() override { calls << QStringLiteral("showPhotoSingle"); }
+    void showAlertWithType(const QString &type, const QVariantMap &) override { calls << "alert " + type; }
     void showBoxSingleImageView() override { calls << QStringLiteral("showBoxSingle"); }
     void switchMainView(platform::View *) override { calls << QStringLiteral("leave single view"); }
     void importPaths(const QStringList &paths) override { calls << "import " + paths.join(u','); }

@@ -499,6 +499,9 @@ TEST_F(SinglePhoto, ContextMenusFollowTheSelectionAndCopyGivesTheOriginal)
     step([&] { delegate.perform(QStringLiteral("menuItemUntagBox:")); });
     EXPECT_FALSE(named->isTagged());
     EXPECT_EQ(manager().tagForName(QStringLiteral("Anna")), nullptr);
+    EXPECT_TRUE(shell.calls.contains(QStringLiteral("alert KXAlertSpecificTypeFacesUndo"))) << "no Undo offered";
+    undo().undo();
+    EXPECT_TRUE(named->isTagged()) << "the alert bar's Undo gives the face its name back";
 }
 
 // Tags the selected faces for real, then tells the view, as the tag grid's controller does.
