@@ -1,6 +1,7 @@
 #include "FaceSuggestionIndex.h"
 
 #include <algorithm>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -62,10 +63,25 @@ void FaceSuggestionIndex::reset(const std::vector<Face> &faces, std::set<std::pa
     for (auto &[person, list] : m_namedOfPerson)
         std::sort(list.begin(), list.end());
     const FaceMatcher matcher(std::move(named), m_threshold);
-    for (const Face &face : faces) {
-        if (face.personId)
-            continue;
-        m_unnamed[face.faceId] = {face.photoId, face.taken, face.descriptor, matcher.nearestPeople(face.descriptor)};
+    std::vector<const Face *> unnamed;
+    for (const Face &face : faces)
+        if (!face.personId)
+            unnamed.push_back(&face);
+    // The unnamed faces' people, measured on a few threads at once: each face on its own.
+    std::vector<std::vector<FaceMatcher::Match>> near(unnamed.size());
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const size_t share = (unnamed.size() + threads - 1) / threads;
+    std::vector<std::thread> running;
+    for (size_t t = 0; t < threads && t * share < unnamed.size(); ++t)
+        running.emplace_back([&, t] {
+            for (size_t i = t * share; i < std::min(unnamed.size(), (t + 1) * share); ++i)
+                near[i] = matcher.nearestPeople(unnamed[i]->descriptor);
+        });
+    for (std::thread &thread : running)
+        thread.join();
+    for (size_t i = 0; i < unnamed.size(); ++i) {
+        const Face &face = *unnamed[i];
+        m_unnamed[face.faceId] = {face.photoId, face.taken, face.descriptor, std::move(near[i])};
         m_unnamedInPhoto[face.photoId].push_back(face.faceId);
         m_touchedPhotos.insert(face.photoId);
     }
@@ -144,6 +160,30 @@ void FaceSuggestionIndex::setBorn(double personId, double born)
                         [&](const FaceMatcher::Match &m) { return m.personId == personId; }))
             m_touchedPhotos.insert(unnamed.photoId);
     settle();
+}
+
+bool FaceSuggestionIndex::holds(const Face &face) const
+{
+    if (face.personId) {
+        const auto it = m_named.find(face.faceId);
+        return it != m_named.end() && it->second.personId == *face.personId && it->second.photoId == face.photoId
+            && it->second.descriptor == face.descriptor;
+    }
+    const auto it = m_unnamed.find(face.faceId);
+    return it != m_unnamed.end() && it->second.photoId == face.photoId
+        && (it->second.taken == face.taken || (std::isnan(it->second.taken) && std::isnan(face.taken)))
+        && it->second.descriptor == face.descriptor;
+}
+
+std::vector<double> FaceSuggestionIndex::faceIds() const
+{
+    std::vector<double> ids;
+    ids.reserve(m_named.size() + m_unnamed.size());
+    for (const auto &[id, named] : m_named)
+        ids.push_back(id);
+    for (const auto &[id, unnamed] : m_unnamed)
+        ids.push_back(id);
+    return ids;
 }
 
 const FaceSuggestions::Suggestion *FaceSuggestionIndex::suggestionFor(double faceId) const

@@ -45,6 +45,11 @@ public:
     // NaN: no date of birth.
     void setBorn(double personId, double born);
 
+    // Whether the index holds the face in this very state.
+    bool holds(const Face &face) const;
+    // Every face the index holds.
+    std::vector<double> faceIds() const;
+
     // The suggestion for the face, when it has one.
     const FaceSuggestions::Suggestion *suggestionFor(double faceId) const;
     // Every suggestion, best first (as FaceSuggestions::suggest orders them).

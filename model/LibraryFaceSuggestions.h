@@ -22,8 +22,25 @@ public:
     LibraryFaceSuggestions(const ObjectManager &library, const FaceDescriptorStore &descriptors,
                            PeopleRecord &people);
 
-    // Everything anew from the library (a library opened, faces described).
+    // Everything anew from the library (a library opened, faces described), on the calling thread.
     void reload();
+
+    // The same in two steps, for a large library: what the library holds now (main thread), the index built from it
+    // (any thread; seconds for tens of thousands of faces), and that index taken in place of this one (main thread;
+    // what changed meanwhile is followed by sync()).
+    struct Snapshot
+    {
+        std::vector<FaceSuggestionIndex::Face> faces;
+        std::set<std::pair<double, double>> rejected;
+        std::map<double, double> born;
+    };
+    Snapshot snapshot() const;
+    static std::unique_ptr<FaceSuggestionIndex> build(const Snapshot &snapshot);
+    void adopt(std::unique_ptr<FaceSuggestionIndex> index);
+
+    // Follows whatever changed in the library by comparing each face with what the index holds: answers false,
+    // changing nothing, when so many changed that building anew is quicker. A few milliseconds for 30,000 faces.
+    bool sync();
     // These faces changed: named, their name taken back, removed, trashed, moved.
     void facesChanged(const QList<std::shared_ptr<Box>> &boxes);
     // The user's answer to a suggestion, kept in the record (and written) and followed at once. False (with the
@@ -32,10 +49,11 @@ public:
     // The person's date of birth changed in the record of people.
     void bornChanged(double personId);
 
-    const FaceSuggestions::Suggestion *suggestionFor(double faceId) const { return m_index.suggestionFor(faceId); }
-    std::vector<FaceSuggestions::Suggestion> suggestions() const { return m_index.suggestions(); }
-    const FaceSuggestionIndex &index() const { return m_index; }
-    uint64_t generation() const { return m_index.generation(); }
+    const FaceSuggestions::Suggestion *suggestionFor(double faceId) const { return m_index->suggestionFor(faceId); }
+    std::vector<FaceSuggestions::Suggestion> suggestions() const { return m_index->suggestions(); }
+    const FaceSuggestionIndex &index() const { return *m_index; }
+    // Grows with every change of what is suggested.
+    uint64_t generation() const { return m_generationBase + m_index->generation(); }
 
     // The face as the suggestions take it: described as it is now, and named or waiting for a name.
     std::optional<FaceSuggestionIndex::Face> faceOf(const std::shared_ptr<Box> &box) const;
@@ -44,5 +62,6 @@ private:
     const ObjectManager &m_library;
     const FaceDescriptorStore &m_descriptors;
     PeopleRecord &m_people;
-    FaceSuggestionIndex m_index;
+    std::unique_ptr<FaceSuggestionIndex> m_index = std::make_unique<FaceSuggestionIndex>();
+    uint64_t m_generationBase = 0;
 };

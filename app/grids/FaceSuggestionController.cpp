@@ -17,8 +17,12 @@
 #include <QCoreApplication>
 
 #include <map>
+#include <thread>
 
 namespace {
+
+// Up to this many faces the suggestions are built on the main thread at once (well under a frame's time).
+constexpr size_t MostFacesBuiltAtOnce = 2000;
 
 QString tr(const char *text, int n = -1)
 {
@@ -92,8 +96,30 @@ void FaceSuggestionController::reload()
 {
     PeopleRecord::shared(); // the open library's record
     m_journal->clear();
-    m_suggestions->reload();
-    redraw();
+    auto snapshot = std::make_shared<LibraryFaceSuggestions::Snapshot>(m_suggestions->snapshot());
+    const uint64_t ticket = ++m_buildTicket;
+    if (snapshot->faces.size() <= MostFacesBuiltAtOnce) {
+        m_suggestions->adopt(LibraryFaceSuggestions::build(*snapshot));
+        redraw();
+        return;
+    }
+    // Seconds for a large library: built aside while the old suggestions stay, then taken and caught up with what
+    // changed meanwhile.
+    std::thread([this, snapshot, ticket, alive = std::weak_ptr<bool>(m_alive)] {
+        std::shared_ptr<FaceSuggestionIndex> index = LibraryFaceSuggestions::build(*snapshot);
+        platform::MainThread::performAsync([this, index, ticket, alive] {
+            const auto living = alive.lock();
+            if (!living || !*living || ticket != m_buildTicket)
+                return;
+            m_suggestions->adopt(std::make_unique<FaceSuggestionIndex>(std::move(*index)));
+            m_journal->clear();
+            if (!m_suggestions->sync()) {
+                reload();
+                return;
+            }
+            redraw();
+        });
+    }).detach();
 }
 
 void FaceSuggestionController::reloadSoon()
@@ -106,7 +132,14 @@ void FaceSuggestionController::followLibrary()
 {
     m_followQueued = false;
     if (m_journal->everything()) {
-        reload();
+        m_journal->clear();
+        // Each face compared with what the suggestions hold: a rating or an import of photos without faces
+        // changes nothing of them. When much changed, everything is built again.
+        const uint64_t before = m_suggestions->generation();
+        if (!m_suggestions->sync())
+            reload();
+        else if (m_suggestions->generation() != before)
+            redraw();
         return;
     }
     const QList<BoxPtr> renamed = m_journal->renamedBoxes();

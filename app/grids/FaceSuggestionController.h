@@ -58,5 +58,6 @@ private:
     std::vector<platform::ObserverToken> m_observations;
     std::atomic<bool> m_followQueued {false};
     QTimer m_reloadTimer;
+    uint64_t m_buildTicket = 0; // the newest building of the suggestions; older ones are dropped
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

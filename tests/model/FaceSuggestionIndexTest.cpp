@@ -143,6 +143,17 @@ TEST(FaceSuggestionIndexTest, EachChangeAnswersAsASuggestionMadeFromScratch)
     ASSERT_GT(changed.size(), 256u);
     index.update(changed);
     EXPECT_EQ(rowsOf(index.suggestions()), fromScratch(library.faces, rejected, born));
+
+    // What a comparison with the library goes by: the index holds each face as it is, and no other state of it.
+    EXPECT_EQ(index.faceIds().size(), library.faces.size());
+    for (const auto &[id, face] : library.faces) {
+        ASSERT_TRUE(index.holds(face)) << "face " << id;
+        Face renamed = face, moved = face, redescribed = face;
+        renamed.personId = face.personId ? std::optional<double>() : std::optional<double>(1);
+        moved.photoId += 1000;
+        redescribed.descriptor[3] += 0.01f;
+        EXPECT_FALSE(index.holds(renamed) || index.holds(moved) || index.holds(redescribed)) << "face " << id;
+    }
 }
 
 } // namespace
