@@ -21,6 +21,10 @@ namespace {
 // by up to 45 degrees.
 constexpr double Margin = 1.0;
 
+// The tilt of the eyes the descriptor network reads through unharmed (radians): it tells labelled faces turned
+// by up to 8 degrees besides their own tilt apart without any turning.
+constexpr double TiltTolerated = 10.0 * CV_PI / 180.0;
+
 } // namespace
 
 FaceAligner::FaceAligner(std::shared_ptr<const HaarCascade> eyeCascade)
@@ -121,27 +125,26 @@ cv::Mat FaceAligner::chip(const cv::Mat &picture, const cv::Rect2d &face, bool *
     const cv::Point2d boxCorner((centre.x - side / 2 - want.x) * realScale, (centre.y - side / 2 - want.y) * realScale);
     const cv::Point2d offset = boxCorner - cv::Point2d(Chip.boxX, Chip.boxY);
 
-    cv::Mat toChip;
     cv::Mat shifted;
     // The eyes are looked for where the chip would show them.
     const cv::Mat shiftToChip = (cv::Mat_<double>(2, 3) << 1, 0, -offset.x, 0, 1, -offset.y);
     cv::warpAffine(normalised, shifted, shiftToChip, cv::Size(ChipSide, ChipSide), cv::INTER_LINEAR,
                    cv::BORDER_REPLICATE);
     const std::optional<Eyes> eyes = findEyes(shifted);
-    if (!eyes)
-        return shifted;
     if (eyesFound)
-        *eyesFound = true;
-    // The turn and scale that take the eyes found to the chip's, applied to the scaled region.
-    const cv::Point2d from = eyes->right - eyes->left;
-    const cv::Point2d to(Chip.rightEyeX - Chip.leftEyeX, 0);
-    const double s = std::hypot(to.x, to.y) / std::hypot(from.x, from.y);
-    const double turn = std::atan2(to.y, to.x) - std::atan2(from.y, from.x);
-    const double c = s * std::cos(turn), n = s * std::sin(turn);
-    // Chip = R * (p - leftEye) + chipLeftEye, with p in the shifted chip's pixels (region pixels - offset).
-    const cv::Point2d leftInRegion = eyes->left + offset;
-    const cv::Mat m = (cv::Mat_<double>(2, 3) << c, -n, Chip.leftEyeX - (c * leftInRegion.x - n * leftInRegion.y), n, c,
-                       Chip.eyeY - (n * leftInRegion.x + c * leftInRegion.y));
+        *eyesFound = bool(eyes);
+    const double tilt = eyes ? std::atan2(eyes->right.y - eyes->left.y, eyes->right.x - eyes->left.x) : 0.0;
+    // The eye cascade's boxes move by a few pixels with the scale the picture was read at, so the eyes only level
+    // a face tilted more than the network tolerates, and only by what lies beyond that: the chip of a face changes
+    // smoothly with the eyes found, and the rectangle alone places and scales it.
+    const double turn = std::copysign(std::max(0.0, std::abs(tilt) - TiltTolerated), tilt);
+    if (turn == 0.0)
+        return shifted;
+    cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(float(Chip.boxX + Chip.boxSide / 2), float(Chip.boxY + Chip.boxSide / 2)),
+                                        turn * 180.0 / CV_PI, 1.0);
+    // The turn applied to the shifted chip's pixels (the scaled region's less the offset).
+    m.at<double>(0, 2) -= m.at<double>(0, 0) * offset.x + m.at<double>(0, 1) * offset.y;
+    m.at<double>(1, 2) -= m.at<double>(1, 0) * offset.x + m.at<double>(1, 1) * offset.y;
     cv::Mat chip;
     cv::warpAffine(normalised, chip, m, cv::Size(ChipSide, ChipSide), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     return chip;

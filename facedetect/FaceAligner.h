@@ -10,11 +10,11 @@
 #include <memory>
 #include <optional>
 
-// Cuts the chip the face descriptor network reads out of a picture: 150 x 150 pixels, the face upright, its eyes
-// level and where the network expects them. The eyes are found by the same Haar machinery the detector uses, with
-// the stock eye cascade (of the same origin and licence as the face cascades), in the upper part of the detected
-// face; when both are not found plausibly, the chip is placed from the face's rectangle alone, as the detector's
-// rectangles sit on faces.
+// Cuts the chip the face descriptor network reads out of a picture: 150 x 150 pixels, the face where the network
+// expects it. The face's rectangle places and scales the chip, so a face gives the same chip whatever scale the
+// picture was read at. The eyes, found by the same Haar machinery the detector uses with the stock eye cascade
+// (of the same origin and licence as the face cascades) in the upper part of the face, turn a face tilted more
+// than the network reads through.
 class FaceAligner
 {
 public:
@@ -42,7 +42,7 @@ public:
     static QString eyeCascadeName();
 
     // The chip of the face whose rectangle (pixels of the picture, blue-green-red) is given; *eyesFound tells
-    // whether the eyes placed it. Empty for an empty picture or rectangle.
+    // whether the eyes were found. Empty for an empty picture or rectangle.
     cv::Mat chip(const cv::Mat &picture, const cv::Rect2d &face, bool *eyesFound = nullptr) const;
 
     // The eyes in a picture whose face rectangle is the chip's (Chip.box...), in its pixels; none when either

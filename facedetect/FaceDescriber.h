@@ -38,7 +38,7 @@ public:
     static constexpr int LeastSide = 640;
     static constexpr int MostSide = 4096;
     // Changes whenever the alignment places chips differently.
-    static constexpr int AlignmentVersion = 1;
+    static constexpr int AlignmentVersion = 2;
 
 private:
     const FaceDescriptorModel &m_model;

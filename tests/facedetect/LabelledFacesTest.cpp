@@ -121,7 +121,7 @@ TEST(LabelledFaces, EveryPairIsToldRightAndTheGroupsAreThePeople)
         faces.push_back({double(i), 0, *descriptors[0]});
         personOf.push_back(chips[i].person);
     }
-    std::printf("labelled faces: %zu chips, %lld missed by the detector, %d aligned by their eyes\n", chips.size(),
+    std::printf("labelled faces: %zu chips, %lld missed by the detector, %d with their eyes found\n", chips.size(),
                 qlonglong(missed.size()), eyesFound);
     for (const QString &path : missed)
         std::printf("  missed: %s\n", qPrintable(path));
@@ -152,4 +152,73 @@ TEST(LabelledFaces, EveryPairIsToldRightAndTheGroupsAreThePeople)
         return a.size() != b.size() ? a.size() > b.size() : a.front() < b.front();
     });
     EXPECT_EQ(FaceMatcher::groups(faces), expected);
+}
+
+// One face read at any scale, or only the part of the picture around it, is described alike: the chip is cut from
+// the face's rectangle at one size whatever the decode, and the eyes only turn a face tilted beyond what the
+// network reads through (the second row is turned by 14 degrees).
+TEST(LabelledFaces, AFaceReadAtAnotherScaleOrInPartIsDescribedAlike)
+{
+    const std::vector<Chip> chips = labelledChips();
+    ASSERT_EQ(chips.size(), 55u) << "the labelled face chips are missing: scripts/setup test installs them";
+    QString error;
+    const auto model = FaceDescriptorModel::load(
+        QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(FaceDescriptorModel::Folder)),
+        &error);
+    ASSERT_TRUE(model) << qPrintable(error);
+    const FaceDescriber describer(*model, FaceAligner::shared());
+    CountingHost host;
+    const QString folder = testsupport::makeTempDir(QStringLiteral("scales"));
+
+    struct Case
+    {
+        int chip;
+        double turn;
+    };
+    for (const Case &c : {Case {36, 0.0}, Case {13, 14.0}}) {
+        SCOPED_TRACE(QStringLiteral("chip %1 turned %2").arg(c.chip).arg(c.turn).toStdString());
+        const cv::Mat chip = WorkingImage::toBgr(QImage(chips[size_t(c.chip)].path));
+        cv::Mat photo(1200, 1600, CV_8UC3, cv::Scalar(110, 140, 120));
+        const cv::Point2d centre(700, 520);
+        cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(75, 75), c.turn, 2.4);
+        m.at<double>(0, 2) += centre.x - 75;
+        m.at<double>(1, 2) += centre.y - 75;
+        cv::Mat mask(chip.rows, chip.cols, CV_8UC1, cv::Scalar(255)), placedMask, placed;
+        cv::warpAffine(chip, placed, m, photo.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+        cv::warpAffine(mask, placedMask, m, photo.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT);
+        placed.copyTo(photo, placedMask);
+        const QString photoPath = QDir(folder).filePath(QStringLiteral("%1.jpg").arg(c.chip));
+        ASSERT_TRUE(QImage(photo.data, photo.cols, photo.rows, int(photo.step), QImage::Format_BGR888)
+                        .save(photoPath, "JPEG", 92));
+        // The face's rectangle as the detector gives it on the whole picture.
+        std::optional<QRectF> face;
+        for (const QVariant &entry : FaceDetector::facesInPhoto({1, photoPath, 0}, host)) {
+            const QVariantMap box = entry.toMap();
+            const QRectF rect(box[FaceDetector::XScaleKey].toDouble(), box[FaceDetector::YScaleKey].toDouble(),
+                              box[FaceDetector::WScaleKey].toDouble(), box[FaceDetector::HScaleKey].toDouble());
+            if (rect.contains(centre.x / photo.cols, centre.y / photo.rows))
+                face = rect;
+        }
+        ASSERT_TRUE(face) << "the detector did not find the pasted face";
+
+        std::vector<std::pair<QString, FaceDescriptor>> read;
+        for (int side : {1600, 1100, 700}) {
+            const auto d = describer.describeIn(WorkingImage::toBgr(WorkingImage::uprightImage(photoPath, 0, side)),
+                                                {*face});
+            ASSERT_TRUE(d[0]);
+            read.emplace_back(QStringLiteral("read at %1 px").arg(side), *d[0]);
+        }
+        // Only the part around the face, from the whole picture, the face placed in it.
+        const cv::Mat whole = WorkingImage::toBgr(QImage(photoPath));
+        const cv::Rect part(int(face->x() * whole.cols) - 150, int(face->y() * whole.rows) - 120,
+                            int(face->width() * whole.cols) + 330, int(face->height() * whole.rows) + 290);
+        const QRectF inPart((face->x() * whole.cols - part.x) / part.width, (face->y() * whole.rows - part.y) / part.height,
+                            face->width() * whole.cols / part.width, face->height() * whole.rows / part.height);
+        const auto d = describer.describeIn(whole(part).clone(), {inPart});
+        ASSERT_TRUE(d[0]);
+        read.emplace_back(QStringLiteral("part"), *d[0]);
+
+        for (size_t i = 1; i < read.size(); ++i)
+            EXPECT_LT(faceDistance(read[0].second, read[i].second), 0.1) << qPrintable(read[i].first);
+    }
 }
