@@ -100,8 +100,11 @@ QRectF KXPhotoView::textTaggingFrame(const QSizeF &size, const QRectF &box, cons
                                      const QPointF &mouseDownPoint)
 {
     const double w = size.width(), h = size.height();
-    if (box.isNull())
-        return QRectF((bounds.width() - w) / 2.0, mouseDownPoint.y() - h - 15.0, w, h);
+    if (box.isNull()) {
+        // Faces chosen without a click (Select All) leave no mouse-down to place it by: it shows in the middle.
+        const QRectF placed((bounds.width() - w) / 2.0, mouseDownPoint.y() - h - 15.0, w, h);
+        return visible.contains(placed) ? placed : GridGeometry::centeredRect(visible, size);
+    }
     double x = std::max(0.0, box.center().x() - w / 2.0);
     double y = std::max(KXGridViewPadding, box.y() + box.height());
     if (x + w > bounds.right())
@@ -490,6 +493,13 @@ void KXPhotoView::keyDown(const platform::Event &event)
         interpretKeyEvent(event);
         return;
     }
+    placeTextTagging();
+}
+
+void KXPhotoView::placeTextTagging()
+{
+    // No wider than the part of the grid that shows: a longer row gives up the middle of its name.
+    m_textTaggingView->fitWithin(visibleRect().width());
     const QRectF placed = textTaggingFrame(m_textTaggingView->frame().size(), m_clickedBoxRect, bounds(), visibleRect(),
                                            mouseDownPoint());
     if (m_textTaggingView->superview() != this)
@@ -537,6 +547,9 @@ bool KXPhotoView::handlePopupKey(const platform::Event &event)
         hideTextTagging();
         return true;
     case KXTextTaggingView::KeyResult::Handled:
+        // The popup takes the width of its rows: placed again, it stays by the face and inside the grid.
+        placeTextTagging();
+        display();
         return true;
     case KXTextTaggingView::KeyResult::NotHandled:
         break;

@@ -104,6 +104,8 @@ public:
     // --- Keys
     void keyDown(const platform::Event &event) override;
     void hideTextTagging();
+    // Places the shown type-to-name popup by the clicked face, as wide as its rows and the visible grid allow.
+    void placeTextTagging();
     bool shouldDrawTagAssignBox() const { return m_shouldDrawTagAssignBox; }
     TagPtr tagThatWasJustTagged() const { return m_tagThatWasJustTagged.lock(); }
     void closeTagAssignBox();

@@ -1012,7 +1012,7 @@ void KXSinglePhotoView::keyDown(const platform::Event &event)
             hideTextTagging();
             return;
         case KXTextTaggingView::KeyResult::Handled:
-            display();
+            placeTextTagging();
             return;
         case KXTextTaggingView::KeyResult::NotHandled:
             break;
@@ -1091,9 +1091,12 @@ void KXSinglePhotoView::placeTextTagging()
 {
     KXTextTaggingView *popup = m_textTaggingView;
     const QList<BoxPtr> &selected = objectManager().selectedBoxes();
-    if (!popup || selected.isEmpty())
+    if (!popup || selected.isEmpty()) {
+        display();
         return;
+    }
     const QRectF f = faceRect(selected.first()->faceScaleRect(), photoRect());
+    popup->fitWithin(frame().width());
     const QRectF placed = textTaggingFrame(popup->frame().size(), f, frame().size());
     if (popup->superview() != this)
         addSubview(popup);

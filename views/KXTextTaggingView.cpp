@@ -67,6 +67,17 @@ double KXTextTaggingView::widthForNames(const QList<KXTextTaggingScrollViewConte
     return std::clamp(needed, Width, MaxWidth);
 }
 
+void KXTextTaggingView::fitWithin(double width)
+{
+    const double fitted = std::max(std::floor(width), Width);
+    if (frame().width() <= fitted)
+        return;
+    setFrameSize(QSizeF(fitted, frame().height()));
+    layoutList();
+    setNeedsDisplay(true);
+    m_alternateTagsContent->setNeedsDisplay(true);
+}
+
 QString KXTextTaggingView::newTagNamedLabel(const QString &name)
 {
     return QCoreApplication::translate("KXTextTaggingView", "New Tag \"%1\"").arg(name);

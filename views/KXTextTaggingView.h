@@ -72,6 +72,8 @@ public:
 
     // The panel's height for a number of suggestions.
     static double heightForCount(int count);
+    // Narrows the panel to the width (when it is wider), no narrower than it is made; its rows shorten to fit.
+    void fitWithin(double width);
     // The panel's width for its rows' texts.
     static double widthForNames(const QList<KXTextTaggingScrollViewContent::Name> &names);
     // What the entry of a new tag of that name shows.

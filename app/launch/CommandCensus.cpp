@@ -17,6 +17,7 @@
 #include <KXAlertBar.h>
 #include <KXAlertBarButton.h>
 #include <KXAlertBarController.h>
+#include <KXAlertBarTextField.h>
 #include <KXAlertBarView.h>
 #include <KXBackgroundView.h>
 #include <KXBreadCrumbView.h>
@@ -24,6 +25,7 @@
 #include <KXPopUpButton.h>
 #include <KXSegmentedControl.h>
 #include <KXSinglePhotoView.h>
+#include <KXTextTaggingView.h>
 #include <MUPhotoView.h>
 #include <Photo.h>
 #include <PhotoView.h>
@@ -313,6 +315,10 @@ void printAll(AppController *controller)
 
 // What the census must know after the listing, reported as it changes:
 //   bar      TEXT  BUTTON  x y w h        a bar that opened with a button, once, with where its first button is
+//   message  SHOWN  TEXT  x y w h         the alert bar's text as it shows, its whole text and its place, each time
+//                                         either changes (any bar, with a button or not)
+//   popup    SHOWN  x y w h               the type-to-name popup's first row as it shows and the popup's place, each
+//                                         time either changes while the popup shows
 //   settled  0|1                          0 while the places may still move by themselves (see settling)
 //   button, cell                          a place of the listing again, each time it has moved (a bar that
 //                                         opened or closed, a grid laid out anew)
@@ -323,6 +329,8 @@ void reportChanges(AppController *controller)
     struct Reported
     {
         QPointer<KXAlertBarView> bar;
+        QString message; // the last "message" and "popup" lines, to print them again only when they change
+        QString popup;
         bool settled = true; // the listing is printed once the program has settled
         QHash<QString, QString> places; // "cell photo-grid" -> its place as last printed
     };
@@ -361,6 +369,35 @@ void reportChanges(AppController *controller)
             reported->bar = view;
             line({QStringLiteral("bar"), view->text(), view->buttonOneTitle(), onScreen(button, button->rect())});
             printed = true;
+        }
+        if (KXAlertBarTextField *field = view ? view->textField() : nullptr; field && !view->isHiddenOrHasHiddenAncestor()) {
+            const QStringList fields {QStringLiteral("message"), field->shownValue().string(), view->text(),
+                                      onScreen(field, field->rect())};
+            if (const QString joined = fields.join(u'\t'); joined != reported->message) {
+                reported->message = joined;
+                line(fields);
+                printed = true;
+            }
+        }
+        if (MainWindow *window = controller->mainWindow()) {
+            const GridPlaces views = window->gridPlaces();
+            for (QWidget *grid : {views.boxView, views.photoView}) {
+                auto *faces = qobject_cast<KXPhotoView *>(grid);
+                KXTextTaggingView *popup = faces ? faces->textTaggingView() : nullptr;
+                if (!popup || !faces->displayingTextTagging() || popup->isHiddenOrHasHiddenAncestor()
+                    || popup->alternateTagsContent()->tagCount() == 0)
+                    continue;
+                using Content = KXTextTaggingScrollViewContent;
+                const Content::Name shown = Content::fittedName(
+                    popup->alternateTagsContent()->tagNames().first(),
+                    popup->frame().width() - Content::TextLeft - Content::TextRightMargin);
+                const QStringList fields {QStringLiteral("popup"), shown.plain(), onScreen(popup, popup->rect())};
+                if (const QString joined = fields.join(u'\t'); joined != reported->popup) {
+                    reported->popup = joined;
+                    line(fields);
+                    printed = true;
+                }
+            }
         }
         if (printed)
             std::fflush(stdout);

@@ -33,6 +33,20 @@ public:
         QRect place;
     };
     QList<Bar> bars;
+    // Every alert bar's text as it showed and as it was, with the text's place, in order.
+    struct Message
+    {
+        QString shown, text;
+        QRect place;
+    };
+    QList<Message> messages;
+    // The type-to-name popup's first row as it showed, with the popup's place, in order.
+    struct Popup
+    {
+        QString shown;
+        QRect place;
+    };
+    QList<Popup> popups;
     // Whether the share tray was open at its last report; none before the first.
     std::optional<bool> shareTrayOpen;
 
@@ -56,6 +70,10 @@ public:
             menuEnabled.insert(f[1], f[3] == QLatin1String("1"));
         } else if (f.value(0) == QLatin1String("bar") && f.size() == 4) {
             bars.append({f[1], f[2], rect(f[3])});
+        } else if (f.value(0) == QLatin1String("message") && f.size() == 4) {
+            messages.append({f[1], f[2], rect(f[3])});
+        } else if (f.value(0) == QLatin1String("popup") && f.size() == 3) {
+            popups.append({f[1], rect(f[2])});
         } else if (f.value(0) == QLatin1String("settled") && f.size() == 2) {
             settled = f[1] == QLatin1String("1");
         } else if (f.value(0) == QLatin1String("shown") && f.size() == 3) {

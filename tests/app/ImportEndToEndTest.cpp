@@ -1,5 +1,6 @@
 // Folders as phones and cameras write them, imported by the real program: every file comes in or is named with
 // the reason, and a camera's RAW photo gets its faces as a JPEG does.
+#include "CommandListing.h"
 #include "DngFixtures.h"
 #include "EndToEndFixture.h"
 
@@ -414,6 +415,107 @@ TEST_F(EndToEndTest, AFileWhosePhotoIsInTheTrashIsSaidAndItsPhotoPutBack)
         EXPECT_EQ(library.photos().count(), 3);
         EXPECT_TRUE(library.trash().isEmpty());
     });
+}
+
+// Texts a new user meets, on the real program: a folder imported again whose bar is wider than the window gives up
+// the middle of its text and shows its end (how many more, what was in the library already), and a long new name
+// typed on a face shows whole in the type-to-name popup, its closing quote inside the popup. What shows is read
+// from the program's census and looked at on the screen; the screenshots are kept.
+TEST_F(EndToEndTest, AnOverlongImportBarAndALongTypedNameShowTheirEnds)
+{
+    const auto keyboard = keyboardOfOwnDisplay();
+    if (!keyboard)
+        GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
+    const QString folder = root + QStringLiteral("/home/Pictures/Again");
+    writeFile(folder + QStringLiteral("/beach.jpg"), encoded(filled(Qt::darkYellow), "JPEG"));
+    ASSERT_NO_FATAL_FAILURE(importFolderLibrary(folder));
+    for (int i = 1; i <= 6; ++i)
+        writeFile(folder + QStringLiteral("/notes-from-the-summer-holiday-%1.txt").arg(i), "not a picture");
+    // The photo gets a face waiting for a name.
+    double photoId = 0;
+    readLibrary([&](ObjectManager &library) { photoId = library.photos().allObjects().first()->objectId(); });
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(KXLIBRARY_PROGRAM), {QStringLiteral("faces"), package, QString::number(photoId, 'f', 0),
+                                                   QStringLiteral("0.3,0.3,0.3,0.4")});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0);
+    changeLibrary([](ObjectManager &library) { library.photos().allObjects().first()->setFaceDetected(true); });
+
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands:photos")});
+    ASSERT_TRUE(program.waitForStarted());
+    e2e::CommandListing listing;
+    ASSERT_TRUE(listing.readToEnd(program)) << "the program listed nothing";
+    const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
+    ASSERT_FALSE(window.isEmpty());
+    keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    auto key = [&](const QString &name) {
+        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
+    };
+    // The share of the place's pixels that differ between two screens.
+    const auto changedShare = [](const QImage &a, const QImage &b, const QRect &place) {
+        int changed = 0, all = 0;
+        for (int y = place.top(); y <= place.bottom(); y += 2)
+            for (int x = place.left(); x <= place.right(); x += 2, ++all)
+                changed += a.pixel(x, y) == b.pixel(x, y) ? 0 : 1;
+        return all == 0 ? 0.0 : double(changed) / all;
+    };
+
+    // The folder again, from File > Import to Library... by its keys.
+    const QImage beforeImport = grabScreen();
+    const QStringList before = keyboard->visibleWindowsOf(program.processId());
+    key(QStringLiteral("ctrl+shift+i"));
+    ASSERT_FALSE(keyboard->newWindowWithKeyboard(program.processId(), before).isEmpty()) << "no import panel came";
+    keyboard->send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), folder});
+    key(QStringLiteral("Return"));
+    const auto importBar = [&] {
+        for (const e2e::CommandListing::Message &message : listing.messages)
+            if (message.text.startsWith(QStringLiteral("Not imported: ")))
+                return message;
+        return e2e::CommandListing::Message();
+    };
+    ASSERT_TRUE(listing.readUntil(program, [&] { return !importBar().text.isEmpty(); }))
+        << "no bar named the files not imported";
+    const e2e::CommandListing::Message bar = importBar();
+    EXPECT_TRUE(bar.text.endsWith(QStringLiteral("-3.txt (not a picture) and 3 more. 1 file was already in the "
+                                                 "library.")))
+        << qPrintable(bar.text);
+    EXPECT_NE(bar.shown, bar.text) << "the text fits the window: the test shows nothing";
+    EXPECT_TRUE(bar.shown.startsWith(QStringLiteral("Not imported: "))) << qPrintable(bar.shown);
+    EXPECT_TRUE(bar.shown.endsWith(QStringLiteral("and 3 more. 1 file was already in the library.")))
+        << qPrintable(bar.shown);
+    const QImage barShot = grabScreen(root + QStringLiteral("/reimport-bar.png"));
+    e2e::keepShot(barShot, QStringLiteral("reimport-bar"));
+    EXPECT_GT(changedShare(beforeImport, barShot, bar.place), 0.05) << "the bar's text is not on the screen";
+
+    // A long new name typed on the face.
+    key(QStringLiteral("ctrl+t"));
+    ASSERT_TRUE(listing.readUntil(program, [&] { return listing.cells.contains(QStringLiteral("face-grid")); }))
+        << "the face grid did not show";
+    key(QStringLiteral("ctrl+a"));
+    const QImage beforeTyping = grabScreen();
+    const QString name = QStringLiteral("Maximiliana Castellanos");
+    keyboard->send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), name});
+    const QString row = QStringLiteral("New Tag \"%1\"").arg(name);
+    ASSERT_TRUE(listing.readUntil(program, [&] { return !listing.popups.isEmpty() && listing.popups.last().shown == row; }))
+        << "the popup did not offer the whole name: "
+        << qPrintable(listing.popups.isEmpty() ? QString() : listing.popups.last().shown);
+    const QRect popup = listing.popups.last().place;
+    EXPECT_GT(popup.width(), 320) << "the popup did not grow for the name";
+    // Inside the face grid, which shows it whole: the grid's first cell is in the same column.
+    const QRect grid = listing.cells.value(QStringLiteral("face-grid"));
+    EXPECT_LE(popup.right(), grid.left() + 560) << "the popup reaches past the grid";
+    const QImage popupShot = grabScreen(root + QStringLiteral("/long-name-popup.png"));
+    e2e::keepShot(popupShot, QStringLiteral("long-name-popup"));
+    EXPECT_GT(changedShare(beforeTyping, popupShot, popup), 0.3) << "the popup is not on the screen";
+    key(QStringLiteral("Escape"));
+    key(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 } // namespace importe2e

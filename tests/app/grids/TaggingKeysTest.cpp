@@ -230,6 +230,7 @@ TEST(TextTaggingPlacement, UnderTheFaceInsideTheGrid)
         {"near the left edge, at 0", QRectF(10, 600, 40, 40), {}, QRectF(0, 640, 320, 196)},
         {"outside the visible part: centred in it", QRectF(400, 100, 80, 80), {}, QRectF(340, 802, 320, 196)},
         {"no face clicked: above the mouse", QRectF(), QPointF(50, 900), QRectF(340, 689, 320, 196)},
+        {"faces selected without a click: centred in the visible part", QRectF(), QPointF(), QRectF(340, 802, 320, 196)},
     };
     for (const Case &c : cases)
         EXPECT_EQ(KXPhotoView::textTaggingFrame(popup, c.box, bounds, visible, c.mouse), c.placed) << c.what;
