@@ -17,10 +17,6 @@ const FaceAligner::Geometry FaceAligner::Chip {4.8, -7.8, 135.8, 45.4, 99.2, 45.
 
 namespace {
 
-// How much of the picture around the face is taken before it is scaled: enough for a chip whose face is turned
-// by up to 45 degrees.
-constexpr double Margin = 1.0;
-
 // The tilt of the eyes the descriptor network reads through unharmed (radians): it tells labelled faces turned
 // by up to 8 degrees besides their own tilt apart without any turning.
 constexpr double TiltTolerated = 10.0 * CV_PI / 180.0;

@@ -19,6 +19,9 @@ class FaceAligner
 {
 public:
     static constexpr int ChipSide = 150;
+    // How much of the picture around the face a chip is cut from, in the face's sides on every side: enough for
+    // a chip whose face is turned by up to 45 degrees. Nothing beyond it is read.
+    static constexpr double Margin = 1.0;
 
     // Where things sit in a chip, in chip pixels: the rectangle the detector finds on a face so placed, and the
     // centres of the eyes (as the eye cascade finds them) when the eyes are level.

@@ -28,12 +28,20 @@ int FaceDescriber::decodeSide(const std::vector<QRectF> &faces)
 }
 
 std::vector<std::optional<FaceDescriptor>> FaceDescriber::describe(const QString &imagePath, int rotation,
-                                                                   const std::vector<QRectF> &faces) const
+                                                                   const std::vector<QRectF> &faces,
+                                                                   int *eyesFound) const
 {
-    const cv::Mat upright = WorkingImage::toBgr(WorkingImage::uprightImage(imagePath, rotation, decodeSide(faces)));
-    if (upright.empty())
+    // Only the part of the picture around the faces that their chips are cut from.
+    const WorkingImage::Part part
+        = WorkingImage::uprightPart(imagePath, rotation, faces, FaceAligner::Margin + 0.05, decodeSide(faces));
+    const cv::Mat picture = WorkingImage::toBgr(part.image);
+    if (picture.empty() || part.rect.isEmpty())
         return std::vector<std::optional<FaceDescriptor>>(faces.size());
-    return describeIn(upright, faces);
+    std::vector<QRectF> inPart;
+    for (const QRectF &face : faces)
+        inPart.emplace_back((face.x() - part.rect.x()) / part.rect.width(), (face.y() - part.rect.y()) / part.rect.height(),
+                            face.width() / part.rect.width(), face.height() / part.rect.height());
+    return describeIn(picture, inPart, eyesFound);
 }
 
 std::vector<std::optional<FaceDescriptor>> FaceDescriber::describeIn(const cv::Mat &upright,

@@ -24,9 +24,11 @@ public:
     QByteArray name() const;
 
     // One descriptor per face rectangle (unit coordinates of the photo as shown); none for a face that could not
-    // be described, and none at all when the picture cannot be read. Any thread.
+    // be described, and none at all when the picture cannot be read. Only the part of the picture around the
+    // faces is read where the format allows it. *eyesFound counts the chips the eyes placed. Any thread.
     std::vector<std::optional<FaceDescriptor>> describe(const QString &imagePath, int rotation,
-                                                        const std::vector<QRectF> &faces) const;
+                                                        const std::vector<QRectF> &faces,
+                                                        int *eyesFound = nullptr) const;
     // The same in a picture already decoded upright (blue-green-red).
     std::vector<std::optional<FaceDescriptor>> describeIn(const cv::Mat &upright, const std::vector<QRectF> &faces,
                                                           int *eyesFound = nullptr) const;

@@ -299,6 +299,49 @@ TEST_F(FaceDetectorTest, facesAreFoundInThePictureAsShown)
     EXPECT_NEAR(a.width(), b.width(), 0.03);
 }
 
+// The part of a picture around its faces, read alone from an upright JPEG or cut from the whole picture otherwise,
+// holds the whole picture's pixels there at the scale asked for or up to twice it, whatever the photo's turn.
+TEST_F(FaceDetectorTest, thePartAroundFacesHoldsTheWholePicturesPixels)
+{
+    // Not square, so that a turn mistaken shows.
+    const QImage upright = QImage(fixture("astronaut.png")).scaled(900, 600, Qt::IgnoreAspectRatio,
+                                                                    Qt::SmoothTransformation);
+    const QString dir = testsupport::makeTempDir();
+    const std::vector<QRectF> faces {QRectF(0.30, 0.10, 0.12, 0.18), QRectF(0.55, 0.50, 0.08, 0.12)};
+    const struct
+    {
+        int code;
+        const char *format;
+        int side; // at or below half the picture's: a JPEG is read at a half or a quarter of its size
+    } rows[] = {{0, "JPEG", 900}, {1, "JPEG", 900}, {2, "JPEG", 600}, {3, "JPEG", 750},
+                {1, "PNG", 900}, {0, "JPEG", 300}, {3, "JPEG", 300}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(row.code).arg(QLatin1String(row.format)).arg(row.side).toStdString());
+        const QString path = QDir(dir).filePath(QStringLiteral("turned%1-%2.%3").arg(row.code).arg(row.side).arg(QLatin1String(row.format)));
+        ASSERT_TRUE(upright.transformed(QTransform().rotate(-90.0 * row.code)).save(path, row.format, 95));
+        const WorkingImage::Part part = WorkingImage::uprightPart(path, row.code, faces, 1.0, row.side);
+        ASSERT_FALSE(part.image.isNull());
+        const QImage whole = WorkingImage::uprightImage(path, row.code, 100000).convertToFormat(QImage::Format_RGB888);
+        for (const QRectF &face : faces)
+            EXPECT_TRUE(part.rect.contains(face.adjusted(-0.05, -0.05, 0.05, 0.05) & QRectF(0, 0, 1, 1)));
+        EXPECT_LT(part.rect.width() * part.rect.height(), 0.8) << "the part, not the whole picture";
+        // Never read smaller than asked for, and never more than twice that.
+        const double scale = double(part.image.width()) / (part.rect.width() * whole.width());
+        EXPECT_GE(scale * std::max(whole.width(), whole.height()), row.side * 0.98);
+        EXPECT_LE(scale * std::max(whole.width(), whole.height()), std::max(row.side * 2.02, 900.0 * 1.02));
+        const QRect inWhole(qRound(part.rect.x() * whole.width()), qRound(part.rect.y() * whole.height()),
+                            qRound(part.rect.width() * whole.width()), qRound(part.rect.height() * whole.height()));
+        const QImage expected = whole.copy(inWhole).scaled(part.image.size(), Qt::IgnoreAspectRatio,
+                                                           Qt::SmoothTransformation);
+        const QImage got = part.image.convertToFormat(QImage::Format_RGB888);
+        double difference = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width() * 3; ++x)
+                difference += std::abs(int(got.constScanLine(y)[x]) - int(expected.constScanLine(y)[x]));
+        EXPECT_LT(difference / (got.width() * got.height() * 3), 3.0);
+    }
+}
+
 // A camera's RAW photo is read as thumbnails and shows read it, its orientation applied: its face is found
 // where the same scene's PNG has it.
 TEST_F(FaceDetectorTest, facesAreFoundInCameraRawPhotos)

@@ -114,10 +114,8 @@ TEST(LabelledFaces, EveryPairIsToldRightAndTheGroupsAreThePeople)
             missed << chips[i].path;
             continue;
         }
-        const cv::Mat upright = WorkingImage::toBgr(WorkingImage::uprightImage(photoPath, 0, FaceDescriber::decodeSide({*face})));
-        const auto descriptors = describer.describeIn(upright, {*face}, &eyesFound);
+        const auto descriptors = describer.describe(photoPath, 0, {*face}, &eyesFound);
         ASSERT_TRUE(descriptors[0]) << qPrintable(chips[i].path);
-        EXPECT_EQ(descriptors[0], describer.describe(photoPath, 0, {*face})[0]) << "the program's path differs";
         faces.push_back({double(i), 0, *descriptors[0]});
         personOf.push_back(chips[i].person);
     }
@@ -217,6 +215,9 @@ TEST(LabelledFaces, AFaceReadAtAnotherScaleOrInPartIsDescribedAlike)
         const auto d = describer.describeIn(whole(part).clone(), {inPart});
         ASSERT_TRUE(d[0]);
         read.emplace_back(QStringLiteral("part"), *d[0]);
+        const auto program = describer.describe(photoPath, 0, {*face});
+        ASSERT_TRUE(program[0]);
+        read.emplace_back(QStringLiteral("the program's part decode"), *program[0]);
 
         for (size_t i = 1; i < read.size(); ++i)
             EXPECT_LT(faceDistance(read[0].second, read[i].second), 0.1) << qPrintable(read[i].first);
