@@ -14,8 +14,6 @@
 namespace {
 
 const QColor seaColour(170, 200, 225);
-const QColor landColour(235, 230, 215);
-const QColor borderColour(150, 140, 120);
 const QColor pinColour(200, 40, 40);
 
 } // namespace
@@ -25,17 +23,20 @@ PhotoMapView::PhotoMapView(const CountryOutlines &outlines, QWidget *parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(320, 200);
-    m_land.setFillRule(Qt::OddEvenFill);
+    QPainterPath land;
+    land.setFillRule(Qt::OddEvenFill);
     for (const CountryOutlines::Ring &ring : outlines.rings()) {
         const auto points = outlines.pointsOf(ring);
         if (points.empty())
             continue;
         // In degrees, north up: y is the negated latitude.
-        m_land.moveTo(points[0].longitude, -points[0].latitude);
+        land.moveTo(points[0].longitude, -points[0].latitude);
         for (size_t i = 1; i < points.size(); ++i)
-            m_land.lineTo(points[i].longitude, -points[i].latitude);
-        m_land.closeSubpath();
+            land.lineTo(points[i].longitude, -points[i].latitude);
+        land.closeSubpath();
     }
+    m_landPainter = new LandPainter(
+        std::move(land), [this](const LandView &view, const QImage &image) { landDrawnFor(view, image); }, this);
 }
 
 void PhotoMapView::setPins(QList<Pin> pins)
@@ -148,41 +149,59 @@ void PhotoMapView::gatherNow() const
         m_clusters[i].at = sums[i] / double(m_clusters[i].photoIds.size());
 }
 
+LandView PhotoMapView::currentView() const
+{
+    return {m_centreLatitude, m_centreLongitude, m_scale, size(), devicePixelRatioF()};
+}
+
+bool PhotoMapView::landDrawn() const
+{
+    return !m_landImage.isNull() && m_landView == currentView();
+}
+
+void PhotoMapView::landDrawnFor(const LandView &view, const QImage &image)
+{
+    // A drawing for a view already left is kept all the same: it is nearer than the one shown, and is moved into
+    // place until the land for this view comes.
+    m_landView = view;
+    m_landImage = image;
+    update();
+}
+
 void PhotoMapView::paintEvent(QPaintEvent *)
 {
     if (m_scale <= 0)
         showWorld();
-    // The land as last drawn is kept: pins that come in, or a click, draw over it again without the outlines.
-    const qreal ratio = devicePixelRatioF();
-    const LandView view {m_centreLatitude, m_centreLongitude, m_scale, size(), ratio};
-    if (m_landImage.isNull() || !(view == m_landView)) {
-        m_landView = view;
-        m_landImage = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        m_landImage.setDevicePixelRatio(ratio);
-        QPainter land(&m_landImage);
-        land.fillRect(rect(), palette().window());
-        const QPointF topLeft = pointFor(90, -180);
-        const QRectF world(topLeft, QSizeF(360 * m_scale, 180 * m_scale));
-        land.fillRect(world, seaColour);
-        land.setRenderHint(QPainter::Antialiasing);
-        land.setClipRect(world.intersected(QRectF(rect())));
-        // Outlines that run past the date line show again on the map's other side; a copy wholly off the view is
-        // not drawn.
-        for (const double turn : {-360.0, 0.0, 360.0}) {
-            QTransform transform;
-            transform.translate(width() / 2.0 + (turn - m_centreLongitude) * m_scale,
-                                height() / 2.0 + m_centreLatitude * m_scale);
-            transform.scale(m_scale, m_scale);
-            if (!transform.mapRect(m_land.boundingRect()).intersects(QRectF(rect())))
-                continue;
-            land.setTransform(transform);
-            land.setPen(QPen(borderColour, 0));
-            land.setBrush(landColour);
-            land.drawPath(m_land);
-        }
+    // The land is drawn on a thread and kept: pins that come in, or a click, draw over it without the outlines.
+    // Until the land for this view comes, the last land drawn is moved and scaled into place (or the sea shown).
+    const LandView view = currentView();
+    if (!(view == m_requestedView) && !(view == m_landView && !m_landImage.isNull())) {
+        m_requestedView = view;
+        m_landPainter->request(view);
     }
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), m_landImage);
+    painter.fillRect(rect(), palette().window());
+    if (m_landImage.isNull() || m_landView.scale <= 0) {
+        const QPointF topLeft = pointFor(90, -180);
+        painter.fillRect(QRectF(topLeft, QSizeF(360 * m_scale, 180 * m_scale)), seaColour);
+    } else if (view == m_landView) {
+        painter.drawImage(QPointF(0, 0), m_landImage);
+    } else {
+        // The old view's screen point of a position goes to this view's point of the same position.
+        const double factor = m_scale / m_landView.scale;
+        QTransform transform;
+        transform.translate(width() / 2.0 + (m_landView.longitude - m_centreLongitude) * m_scale,
+                            height() / 2.0 - (m_landView.latitude - m_centreLatitude) * m_scale);
+        transform.scale(factor, factor);
+        transform.translate(-m_landView.size.width() / 2.0, -m_landView.size.height() / 2.0);
+        const QPointF topLeft = pointFor(90, -180);
+        painter.fillRect(QRectF(topLeft, QSizeF(360 * m_scale, 180 * m_scale)), seaColour);
+        painter.save();
+        painter.setTransform(transform);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QPointF(0, 0), m_landImage);
+        painter.restore();
+    }
     painter.setRenderHint(QPainter::Antialiasing);
 
     QFont font = painter.font();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LandPainter.h"
+
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
@@ -44,6 +46,8 @@ public:
     void showWorld();
     // The screen point of a position, and back.
     QPointF pointFor(double latitude, double longitude) const;
+    // Whether the land shown is the one drawn for the view as it is now (it is drawn on a thread of its own).
+    bool landDrawn() const;
 
 signals:
     // A pin (or a count) was clicked.
@@ -66,18 +70,15 @@ private:
     void gatherPins();
     void gatherNow() const;
 
-    QPainterPath m_land;
     QList<Pin> m_pins;
     mutable QList<Cluster> m_clusters;
-    // The land drawn for a view: where the middle is, the scale, the size and the screen's pixel ratio.
-    struct LandView
-    {
-        double latitude = 0, longitude = 0, scale = 0;
-        QSize size;
-        qreal ratio = 0;
-        bool operator==(const LandView &) const = default;
-    };
+    LandView currentView() const;
+    void landDrawnFor(const LandView &view, const QImage &image);
+
+    LandPainter *m_landPainter = nullptr;
+    // The last land drawn and the view it was drawn for; the view asked for last.
     LandView m_landView;
+    LandView m_requestedView;
     QImage m_landImage;
     mutable bool m_clustersDue = false;
     // The position at the middle of the view (degrees) and the pixels per degree.

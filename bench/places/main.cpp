@@ -108,7 +108,7 @@ void makeLibrary(const std::vector<std::pair<double, double>> &positions, const 
 }
 
 // View > Map opened on the library while a main-thread timer measures how late its ticks come; answers the
-// longest gap (ms) from the opening until every pin is drawn.
+// longest gap (ms) from the opening until every pin and the land are drawn.
 double mapOpenStall(QApplication &app, qsizetype *pins)
 {
     MapWindow map(nullptr, nullptr);
@@ -132,7 +132,7 @@ double mapOpenStall(QApplication &app, qsizetype *pins)
     });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if ((opened && !map.gathering()) || clock.elapsed() > 10 * 60 * 1000)
+        if ((opened && !map.gathering() && map.mapView()->landDrawn()) || clock.elapsed() > 10 * 60 * 1000)
             app.quit();
     });
     poll.start(20);
