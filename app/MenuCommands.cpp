@@ -29,7 +29,6 @@
 #include <Button.h>
 #include <DirectoryParser.h>
 #include <DisplayFade.h>
-#include <FaceGroupView.h>
 #include <KXBreadCrumbView.h>
 #include <MainThread.h>
 #include <MenuItem.h>
@@ -52,6 +51,8 @@ namespace {
 
 const QString ShowFacesKey = QStringLiteral("KXCurrentShowFaces");
 const QString ShowTagDetailsKey = QStringLiteral("KXCurrentShowTagDetails");
+// The face grid's grouping of the unnamed faces by person (FaceGroupView).
+const QString GroupUnnamedFacesKey = QStringLiteral("KXGroupUnnamedFaces");
 const QString TagSizeKey = QStringLiteral("KXCurrentTagSize");
 const QString PhotoSortKey = QStringLiteral("KXCurrentPhotoSort");
 const QString PhotoSortOrderKey = QStringLiteral("KXCurrentPhotoSortOrder");
@@ -385,7 +386,7 @@ void MenuCommands::menuItemFaceBoxes()
 // The faces waiting for a name, gathered by person or one by one; the Faces view comes to the front to show them.
 void MenuCommands::menuItemGroupUnnamedFaces()
 {
-    defaults().setBool(!defaults().boolForKey(FaceGroupView::GroupedKey), FaceGroupView::GroupedKey);
+    defaults().setBool(!defaults().boolForKey(GroupUnnamedFacesKey), GroupUnnamedFacesKey);
     if (!m_controller->viewSwitch().isFaceGrid())
         m_controller->viewSwitch().switchTo(MainViewSwitch::View::FaceGrid);
 }
@@ -885,7 +886,7 @@ MenuValidation::State MenuCommands::snapshot() const
     }
     s.showFaces = defaults().boolForKey(ShowFacesKey);
     s.showTagDetails = defaults().boolForKey(ShowTagDetailsKey);
-    s.groupUnnamedFaces = defaults().boolForKey(FaceGroupView::GroupedKey);
+    s.groupUnnamedFaces = defaults().boolForKey(GroupUnnamedFacesKey);
     s.tagSize = defaults().stringForKey(TagSizeKey);
     s.photoSort = defaults().stringForKey(PhotoSortKey);
     s.photoSortOrder = defaults().stringForKey(PhotoSortOrderKey);
