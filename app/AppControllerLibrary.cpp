@@ -1,8 +1,8 @@
 // Opening the library at start-up, and the first-launch choice between a library of our own and an
 // iPhoto library.
 #include "AppController.h"
-#include "PlaceDriver.h"
 #include "LaunchSteps.h"
+#include "PlaceDriver.h"
 
 #include "IPhotoSynchronisationDriver.h"
 #include "LibraryCounts.h"
@@ -402,6 +402,10 @@ void AppController::tellRenumberedRecords()
                                .arg(lists.mid(0, lists.size() - 1).join(QStringLiteral(", ")), lists.last()));
         if (repairs.unreadableRecords > 0)
             said << tr("%1 of the library could not be read.").arg(records);
+        if (repairs.facesLeftOut > 0)
+            said << (repairs.facesLeftOut == 1
+                         ? tr("1 face of those photos was left out with them.")
+                         : tr("%1 faces of those photos were left out with them.").arg(repairs.facesLeftOut));
     }
     if (kept)
         said << tr("Old file: %1").arg(QFileInfo(LibraryArchive::unreadableCopyPath(libraryDir())).fileName());

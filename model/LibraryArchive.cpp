@@ -8,9 +8,9 @@
 #include "KeyedArchiver.h"
 #include "KeyedUnarchiver.h"
 #include "LibraryChangeSet.h"
+#include "LibraryFolders.h"
 #include "LibraryJournal.h"
 #include "LibrarySnapshot.h"
-#include "LibraryFolders.h"
 #include "MappedFile.h"
 #include "ObjectManager.h"
 #include "Photo.h"
@@ -276,6 +276,9 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
             said << QStringLiteral("%1 record lists and %2 records could not be read at all")
                         .arg(repairs.unreadableLists)
                         .arg(repairs.unreadableRecords);
+        if (repairs.facesLeftOut > 0)
+            said << QStringLiteral("%1 faces of the photos that could not be read were left out")
+                        .arg(repairs.facesLeftOut);
         said << (kept ? QStringLiteral("the file as it was is kept as ") + copy
                       : QStringLiteral("the file as it was could not be kept"));
         qWarning("Corvane: %s: %s", qPrintable(path), qPrintable(said.join(QStringLiteral("; "))));

@@ -1456,6 +1456,31 @@ void ObjectManager::addTempGroupsToLibrary(const QList<GroupPtr> &groups)
 
 // --- After decoding -----------------------------------------------------------------------------------------
 
+// A read that could not take some photos (their list, or members of it) leaves their faces with nothing to show:
+// they would stay in the tagger as pictures not found and be saved with no photo. They leave the library here,
+// with their tags' references to them (a tag itself stays, with its person's details); the file as it was, kept
+// beside the library, still holds them.
+void ObjectManager::leaveOutFacesOfLostPhotos()
+{
+    if (m_readRepairs.unreadableLists == 0 && m_readRepairs.unreadableRecords == 0)
+        return;
+    BoxList lost;
+    for (const BoxPtr &box : m_boxes)
+        if (box && !box->photo())
+            lost.append(box);
+    for (const BoxPtr &box : std::as_const(lost)) {
+        if (const TagPtr tag = box->tag()) {
+            if (tag->keyBox() == box)
+                tag->setKeyBox(nullptr);
+            tag->removeBox(box);
+            box->setTag(nullptr);
+        }
+        m_boxes.removeObject(box);
+        m_objectMap.remove(box->objectId());
+    }
+    m_readRepairs.facesLeftOut += lost.size();
+}
+
 void ObjectManager::rebuildAfterDecoding(const BoxList *boxesBeingAdded, const std::function<void()> &boxesAdded)
 {
     // The boxes' set may still be being filled: the boxes are entered and linked from their list meanwhile,
@@ -1627,6 +1652,7 @@ void ObjectManager::rebuildAfterDecoding(const BoxList *boxesBeingAdded, const s
     boxesInSet();
     m_readRepairs.droppedReferences += table->ambiguousLookups() + table->missedLookups() + linkFacesBothWays();
     m_objectMap.swap(filledMap);
+    leaveOutFacesOfLostPhotos();
     m_formerIdentifiers = m_renumbering.formerIdentifiers;
     const double largest = m_objectMap.largestIdentifier();
     // A counter at or below an identifier in use would hand that identifier out again and delete the

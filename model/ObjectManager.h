@@ -235,6 +235,8 @@ public:
         qsizetype unreadableLists = 0;
         qsizetype unreadableRecords = 0;
         QStringList unreadableListKeys; // "Photos", "Boxes", ... as the archive names them
+        // Faces whose photo could not be read: left out of the library with their tags' references to them.
+        qsizetype facesLeftOut = 0;
         // The file as it was must be kept before any save writes over it.
         bool keepFileAsItWas() const { return renumbered > 0 || unreadableLists > 0 || unreadableRecords > 0; }
     };
@@ -443,6 +445,7 @@ private:
     // identifier in use, moves their photos' files along, and puts them back in their collections.
     void renumberRecords(const std::vector<double> &shared);
     qint64 linkFacesBothWays();
+    void leaveOutFacesOfLostPhotos();
     QHash<const Record *, double> numbersNamedBack(const std::array<QList<RecordPtr>, CollectionCount> &renumbered,
                                                    const QSet<double> &ambiguous) const;
     // Once the records are linked: the face images, the thumbnail stores and the tag graph follow.

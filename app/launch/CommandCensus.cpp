@@ -446,10 +446,39 @@ void reportShareTray(AppController *controller)
 
 } // namespace
 
+// From the start: "said" and the text of each alert bar, once, as it comes into the queue (whether or not it has
+// its turn yet), so a bar that a bar in front of it keeps waiting is reported too.
+void reportBarsSaid(AppController *controller)
+{
+    auto *poll = new QTimer(controller);
+    auto *said = new QList<QPointer<KXAlertBarView>>;
+    QObject::connect(poll, &QObject::destroyed, [said] { delete said; });
+    const auto report = [controller, said] {
+        const KXAlertBarController *bars = controller->alertBarController();
+        if (!bars)
+            return;
+        bool printed = false;
+        for (const std::shared_ptr<KXAlertBar> &bar : bars->alertBarQueue()) {
+            KXAlertBarView *view = bar ? bar->alertBarView() : nullptr;
+            if (!view || said->contains(view))
+                continue;
+            said->append(view);
+            line({QStringLiteral("said"), view->text()});
+            printed = true;
+        }
+        if (printed)
+            std::fflush(stdout);
+    };
+    QObject::connect(poll, &QTimer::timeout, controller, report);
+    poll->start(PollMilliseconds);
+    report();
+}
+
 bool CommandCensus::print(AppController *controller, const QString &view)
 {
     if (!controller || (!view.isEmpty() && !ShowCommand::show(controller, QStringLiteral("view:") + view)))
         return false;
+    reportBarsSaid(controller);
     // Alert bars push the views down while they show: the places are taken once the workers are done and the
     // bars gone, or after a minute in any case.
     auto *poll = new QTimer(controller);

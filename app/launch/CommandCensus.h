@@ -15,7 +15,8 @@ class AppController;
 //                                           face on its photo
 //   shown    photo-grid  N                  how many photos the photo grid shows
 //   window   x y w h                        the main window's content on the screen
-// and "end" last. The program stays open and goes on reporting what the census needs to click: the alert bars
+// and "end" last. From the start, and before, among and after those lines, "said" and the text of each alert
+// bar that comes into the queue, once. The program stays open and goes on reporting what the census needs to click: the alert bars
 // that open, whether the places may still move by themselves, the places again when they have moved, and each
 // time the share tray has opened or closed ("share-tray" with 1 or 0, then the places again, and "end"). The
 // census of the end-to-end tests reads it.

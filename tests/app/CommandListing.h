@@ -47,6 +47,8 @@ public:
         QRect place;
     };
     QList<Popup> popups;
+    // The texts of every alert bar that came into the queue, in order, with a button or not.
+    QStringList said;
     // Whether the share tray was open at its last report; none before the first.
     std::optional<bool> shareTrayOpen;
 
@@ -74,6 +76,8 @@ public:
             messages.append({f[1], f[2], rect(f[3])});
         } else if (f.value(0) == QLatin1String("popup") && f.size() == 3) {
             popups.append({f[1], rect(f[2])});
+        } else if (f.value(0) == QLatin1String("said") && f.size() == 2) {
+            said.append(f[1]);
         } else if (f.value(0) == QLatin1String("settled") && f.size() == 2) {
             settled = f[1] == QLatin1String("1");
         } else if (f.value(0) == QLatin1String("shown") && f.size() == 3) {

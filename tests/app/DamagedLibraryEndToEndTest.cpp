@@ -4,6 +4,7 @@
 // here or in the copy of the file that the window named.
 #include "EndToEndFixture.h"
 
+#include <Box.h>
 #include <LibraryArchive.h>
 #include <LibraryFolders.h>
 #include <LibraryLock.h>
@@ -116,7 +117,8 @@ TEST_F(EndToEndTest, AMissingLibraryFileIsSaidAndTheKeptCopyOpens)
 
 // A library that another program wrote as a binary property list with NUL in a caption and in a person's
 // name, and one whose "Photos" is a dictionary: opened, quit, opened again. The texts stay as they were through
-// the quit's save; the photos the second kind could not read are in the copy that the bar names.
+// the quit's save; the photos the second kind could not read are in the copy that the bar names, and their faces
+// leave the library with them (the bar says how many): Anna stays, with no face on a photo that is gone.
 TEST_F(EndToEndTest, ALibraryWithNulInItsTextsOrPhotosOfTheWrongKindOpensAgainAfterAQuit)
 {
     if (!hasOwnDisplay())
@@ -157,17 +159,33 @@ TEST_F(EndToEndTest, ALibraryWithNulInItsTextsOrPhotosOfTheWrongKindOpensAgainAf
         SCOPED_TRACE(c.name);
         QDir(package).removeRecursively();
         ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
+        // Anna's faces on her two photos.
+        ASSERT_NO_FATAL_FAILURE(changeLibrary([](ObjectManager &library) {
+            const TagPtr anna = library.tags().first();
+            for (const PhotoPtr &photo : library.photos().allObjects()) {
+                if (!photo->hasTags())
+                    continue;
+                const BoxPtr box
+                    = Box::createWithFaceScaleRect(QRectF(0.3, 0.3, 0.4, 0.4), photo, library.nextObjectId());
+                library.addBoxToPhoto(box, photo);
+                library.addBoxToTag(box, anna);
+            }
+        }));
         const QString libraryFile = LibraryArchive::libraryFilePath(package);
         if (!rewriteWithPython(libraryFile, QLatin1String(c.script)))
             GTEST_SKIP() << "needs python3 to write the library as another program would";
         const QByteArray damaged = readAll(libraryFile);
 
+        // The alert bars' texts are listed as they come.
         const QString shot = root + QStringLiteral("/first.png");
-        ASSERT_EQ(run({QStringLiteral("--screenshot"), shot}), 0) << qPrintable(errors);
+        ASSERT_EQ(run({QStringLiteral("--show"), QStringLiteral("commands"), QStringLiteral("--screenshot"), shot}), 0)
+            << qPrintable(errors);
         const QString kept = libraryFile + QStringLiteral(".unreadable");
         if (c.keptAside) {
             EXPECT_TRUE(errors.contains(QStringLiteral("the file as it was is kept as ") + kept)) << qPrintable(errors);
             EXPECT_GT(redPixels(QImage(shot)), 2000) << "the alert bar says so";
+            EXPECT_TRUE(output.contains(QStringLiteral("2 faces of those photos were left out with them.")))
+                << qPrintable(output);
             EXPECT_EQ(readAll(kept), damaged) << "the copy holds the photos as the file had them";
         } else {
             EXPECT_FALSE(QFileInfo::exists(kept));
@@ -179,6 +197,9 @@ TEST_F(EndToEndTest, ALibraryWithNulInItsTextsOrPhotosOfTheWrongKindOpensAgainAf
             EXPECT_FALSE(library.readRepairs().keepFileAsItWas());
             if (c.keptAside) {
                 EXPECT_TRUE(library.photos().isEmpty());
+                EXPECT_TRUE(library.boxes().isEmpty()) << "faces of photos that are gone were saved";
+                ASSERT_EQ(library.tags().size(), 1);
+                EXPECT_EQ(library.tags().first()->boxCount(), 0);
                 return;
             }
             QStringList captions;

@@ -907,7 +907,8 @@ TEST_F(LibraryLoading, TextsHoldingControlCharactersAreReadBackAsTheyWereSaved)
 
 // A record list that is no list, or a member that is no record of its kind, cannot be read: each is counted,
 // and the file is kept as it was before any save, under a name of its own (a second damage takes the next
-// number). The records that could be read are all there, after the open and after a save and a second open.
+// number). The records that could be read are all there, after the open and after a save and a second open;
+// the faces of photos that could not be read are left out (counted), and no tag keeps a reference to them.
 TEST_F(LibraryLoading, ARecordListOfTheWrongKindOrAWrongMemberIsCountedAndTheFileKept)
 {
     const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
@@ -928,18 +929,32 @@ TEST_F(LibraryLoading, ARecordListOfTheWrongKindOrAWrongMemberIsCountedAndTheFil
         QByteArray from, to;
         qsizetype lists, records;
         int photos, boxes, tags, events;
+        qsizetype facesLeftOut;
     } cases[] = {
-        // Entry 10 is a text, entry 2 a photo, entry 5 a tag.
-        {"Photos a text", list("Photos", 29), list("Photos", 10), 1, 0, 0, 1, 1, 1},
-        {"Boxes a photo", list("Boxes", 30), list("Boxes", 2), 1, 0, 2, 0, 1, 1},
-        {"Tags a text", list("Tags", 31), list("Tags", 10), 1, 0, 2, 1, 0, 1},
-        {"Events a text", list("Events", 32), list("Events", 10), 1, 0, 2, 1, 1, 0},
-        {"Groups a photo", trash, trash + list("Groups", 2), 1, 0, 2, 1, 1, 1},
-        {"Trash a tag", trash, trash + list("Trash", 5), 1, 0, 2, 1, 1, 1},
-        {"a tag among the photos", members({2, 3}), members({2, 5}), 0, 1, 1, 1, 1, 1},
-        {"a text among the boxes", members({4}), members({10}), 0, 1, 2, 0, 1, 1},
-        {"a photo among the tags", members({5}), members({2}), 0, 1, 2, 1, 0, 1},
-        {"a text among the events", members({6}), members({10}), 0, 1, 2, 1, 1, 0},
+        // Entry 10 is a text, entry 2 a photo (the one with the face), entry 3 the other photo, entry 5 a tag.
+        {"Photos a text", list("Photos", 29), list("Photos", 10), 1, 0, 0, 0, 1, 1, 1},
+        {"Boxes a photo", list("Boxes", 30), list("Boxes", 2), 1, 0, 2, 0, 1, 1, 0},
+        {"Tags a text", list("Tags", 31), list("Tags", 10), 1, 0, 2, 1, 0, 1, 0},
+        {"Events a text", list("Events", 32), list("Events", 10), 1, 0, 2, 1, 1, 0, 0},
+        {"Groups a photo", trash, trash + list("Groups", 2), 1, 0, 2, 1, 1, 1, 0},
+        {"Trash a tag", trash, trash + list("Trash", 5), 1, 0, 2, 1, 1, 1, 0},
+        {"a tag among the photos", members({2, 3}), members({2, 5}), 0, 1, 1, 1, 1, 1, 0},
+        {"a text for the face's photo", members({2, 3}), members({10, 3}), 0, 1, 1, 0, 1, 1, 1},
+        {"a text among the boxes", members({4}), members({10}), 0, 1, 2, 0, 1, 1, 0},
+        {"a photo among the tags", members({5}), members({2}), 0, 1, 2, 1, 0, 1, 0},
+        {"a text among the events", members({6}), members({10}), 0, 1, 2, 1, 1, 0, 0},
+    };
+    // Every face a tag names is in the library, on a photo of it; so is its key face.
+    const auto tagsNameOnlyFacesOfTheLibrary = [this] {
+        for (const TagPtr &tag : manager().tags()) {
+            for (const BoxPtr &box : tag->boxes()) {
+                EXPECT_TRUE(manager().boxes().containsObject(box)) << tag->name().toStdString();
+                EXPECT_TRUE(box->photo()) << tag->name().toStdString();
+            }
+            if (const BoxPtr key = tag->keyBox()) {
+                EXPECT_TRUE(manager().boxes().containsObject(key)) << tag->name().toStdString();
+            }
+        }
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -956,6 +971,9 @@ TEST_F(LibraryLoading, ARecordListOfTheWrongKindOrAWrongMemberIsCountedAndTheFil
                 << error.toStdString();
             EXPECT_EQ(manager().readRepairs().unreadableLists, c.lists);
             EXPECT_EQ(manager().readRepairs().unreadableRecords, c.records);
+            EXPECT_EQ(manager().readRepairs().facesLeftOut, c.facesLeftOut);
+            EXPECT_EQ(manager().boxes().count(), c.boxes);
+            tagsNameOnlyFacesOfTheLibrary();
             EXPECT_TRUE(LibraryArchive::fileAsItWasKept(libraryDir));
             EXPECT_EQ(LibraryArchive::unreadableCopyPath(libraryDir), kept);
             EXPECT_EQ(readFile(kept), bytes);
@@ -966,6 +984,8 @@ TEST_F(LibraryLoading, ARecordListOfTheWrongKindOrAWrongMemberIsCountedAndTheFil
             EXPECT_EQ(manager().boxes().count(), c.boxes);
             EXPECT_EQ(manager().tags().size(), c.tags);
             EXPECT_EQ(manager().events().count(), c.events);
+            EXPECT_EQ(manager().readRepairs().facesLeftOut, 0);
+            tagsNameOnlyFacesOfTheLibrary();
             manager().blockUntilThreadRecreateThumbnailCachesExits();
         }
         EXPECT_FALSE(QFileInfo::exists(first + ".3"));
