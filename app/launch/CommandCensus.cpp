@@ -447,11 +447,17 @@ void reportShareTray(AppController *controller)
 } // namespace
 
 // From the start: "said" and the text of each alert bar, once, as it comes into the queue (whether or not it has
-// its turn yet), so a bar that a bar in front of it keeps waiting is reported too.
+// its turn yet), so a bar that a bar in front of it keeps waiting is reported too; and "showing" with the text of
+// the bar in front each time another bar has its turn.
 void reportBarsSaid(AppController *controller)
 {
+    struct Said
+    {
+        QList<QPointer<KXAlertBarView>> queued;
+        QPointer<KXAlertBarView> showing;
+    };
     auto *poll = new QTimer(controller);
-    auto *said = new QList<QPointer<KXAlertBarView>>;
+    auto *said = new Said;
     QObject::connect(poll, &QObject::destroyed, [said] { delete said; });
     const auto report = [controller, said] {
         const KXAlertBarController *bars = controller->alertBarController();
@@ -460,10 +466,17 @@ void reportBarsSaid(AppController *controller)
         bool printed = false;
         for (const std::shared_ptr<KXAlertBar> &bar : bars->alertBarQueue()) {
             KXAlertBarView *view = bar ? bar->alertBarView() : nullptr;
-            if (!view || said->contains(view))
+            if (!view || said->queued.contains(view))
                 continue;
-            said->append(view);
+            said->queued.append(view);
             line({QStringLiteral("said"), view->text()});
+            printed = true;
+        }
+        const KXAlertBar *current = bars->currentAlertBar();
+        KXAlertBarView *shown = current ? current->alertBarView() : nullptr;
+        if (shown && shown != said->showing.data()) {
+            said->showing = shown;
+            line({QStringLiteral("showing"), shown->text()});
             printed = true;
         }
         if (printed)

@@ -16,7 +16,8 @@ class AppController;
 //   shown    photo-grid  N                  how many photos the photo grid shows
 //   window   x y w h                        the main window's content on the screen
 // and "end" last. From the start, and before, among and after those lines, "said" and the text of each alert
-// bar that comes into the queue, once. The program stays open and goes on reporting what the census needs to click: the alert bars
+// bar that comes into the queue, once, and "showing" and the text of the bar in front each time another bar has
+// its turn. The program stays open and goes on reporting what the census needs to click: the alert bars
 // that open, whether the places may still move by themselves, the places again when they have moved, and each
 // time the share tray has opened or closed ("share-tray" with 1 or 0, then the places again, and "end"). The
 // census of the end-to-end tests reads it.

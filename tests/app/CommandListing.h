@@ -49,6 +49,8 @@ public:
     QList<Popup> popups;
     // The texts of every alert bar that came into the queue, in order, with a button or not.
     QStringList said;
+    // The texts of the alert bars in front, in the order they had their turns.
+    QStringList showing;
     // Whether the share tray was open at its last report; none before the first.
     std::optional<bool> shareTrayOpen;
 
@@ -78,6 +80,8 @@ public:
             popups.append({f[1], rect(f[2])});
         } else if (f.value(0) == QLatin1String("said") && f.size() == 2) {
             said.append(f[1]);
+        } else if (f.value(0) == QLatin1String("showing") && f.size() == 2) {
+            showing.append(f[1]);
         } else if (f.value(0) == QLatin1String("settled") && f.size() == 2) {
             settled = f[1] == QLatin1String("1");
         } else if (f.value(0) == QLatin1String("shown") && f.size() == 3) {

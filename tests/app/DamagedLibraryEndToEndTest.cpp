@@ -2,6 +2,7 @@
 // photos of the wrong kind, FIFOs in place of the files it reads at the start, a lock file it cannot use. Each
 // start opens (or ends) at once, and a second start after the quit's save opens again with the user's photos,
 // here or in the copy of the file that the window named.
+#include "CommandListing.h"
 #include "EndToEndFixture.h"
 
 #include <Box.h>
@@ -19,8 +20,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <functional>
 
 #include <fcntl.h>
@@ -301,4 +304,54 @@ TEST_F(EndToEndTest, ALockFileThatCannotBeUsedIsSaidInTheWindow)
         EXPECT_GT(redPixels(QImage(shot)), 2000) << "the alert bar says so";
         EXPECT_EQ(readAll(elsewhere), QByteArray()) << "the file the link names is left as it is";
     }
+}
+
+// A library whose "Photos" list has a member it cannot read, and a lock file the program refuses (a FIFO), with
+// every other bar of a start left to come as it comes (the look for faces in the photos that were read): the
+// repair's bar has its turn, and after it the lock's warning, each drawn in the window in its turn.
+TEST_F(EndToEndTest, TheLockWarningHasItsTurnAfterTheRepairsBar)
+{
+    if (!hasOwnDisplay())
+        GTEST_SKIP() << "needs an X server of its own";
+    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary(true));
+    if (!rewriteWithPython(LibraryArchive::libraryFilePath(package),
+                           QStringLiteral("root = objects[p['$top']['root']['CF$UID']]\n"
+                                          "entry = root['Photos']['CF$UID']\n"
+                                          "objects.append('no photo')\n"
+                                          "objects[entry]['NS.objects'][0] = {'CF$UID': len(objects) - 1}\n"
+                                          "plistlib.dump(p, open(sys.argv[1], 'wb'))\n")))
+        GTEST_SKIP() << "needs python3 to write the library as another program would";
+    const QString lock = package + u'/' + LibraryLock::FileName;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands")});
+    ASSERT_TRUE(program.waitForStarted());
+    e2e::CommandListing listing;
+    const auto shows = [&](const QString &words) {
+        return std::any_of(listing.showing.cbegin(), listing.showing.cend(),
+                           [&](const QString &text) { return text.contains(words); });
+    };
+    const QString repaired = QStringLiteral("could not be read");
+    const QString unlocked = QStringLiteral("\"Corvane.lock\" is not a plain file");
+    // The lock's warning comes once the repair's bar (30 seconds) is over, whatever else came between.
+    const auto waitForTurn = [&](const QString &words, const QString &name) {
+        const bool came = listing.readUntil(
+            program, [&] { return shows(words); }, 150000);
+        const QImage screen = grabScreen();
+        e2e::keepShot(screen, name);
+        EXPECT_TRUE(came) << "no turn for the bar saying " << qPrintable(words)
+                          << "; bars in front: " << qPrintable(listing.showing.join(QStringLiteral(" | ")));
+        EXPECT_TRUE(e2e::showsFailureBar(screen)) << "no failure bar is drawn";
+        return screen;
+    };
+    const QImage first = waitForTurn(repaired, QStringLiteral("repair-bar-first"));
+    const QImage then = waitForTurn(unlocked, QStringLiteral("lock-warning-then"));
+    EXPECT_LT(listing.showing.indexOf(QRegularExpression(QStringLiteral(".*could not be read.*"))),
+              listing.showing.indexOf(QRegularExpression(QStringLiteral(".*Corvane.lock.*"))));
+    EXPECT_NE(first, then) << "the window still shows the repair's bar";
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(60000));
 }
