@@ -8,15 +8,19 @@
 
 namespace {
 
-constexpr std::array<quint32, 256> kJournalCrcTable = [] {
-    std::array<quint32, 256> table {};
+// CRC-32 (the polynomial of zip and PNG) eight bytes at a time: table k gives a byte's share k bytes further on.
+constexpr std::array<std::array<quint32, 256>, 8> kJournalCrcTables = [] {
+    std::array<std::array<quint32, 256>, 8> tables {};
     for (quint32 i = 0; i < 256; ++i) {
         quint32 c = i;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
+        tables[0][i] = c;
     }
-    return table;
+    for (quint32 i = 0; i < 256; ++i)
+        for (size_t k = 1; k < tables.size(); ++k)
+            tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF];
+    return tables;
 }();
 
 bool allZeroBytes(const char *data, qsizetype size)
@@ -28,9 +32,16 @@ bool allZeroBytes(const char *data, qsizetype size)
 
 quint32 JournalFile::crc32(const char *data, qsizetype size, quint32 crc)
 {
+    const auto &t = kJournalCrcTables;
     crc = ~crc;
-    for (qsizetype i = 0; i < size; ++i)
-        crc = kJournalCrcTable[(crc ^ quint8(data[i])) & 0xFF] ^ (crc >> 8);
+    for (; size >= 8; data += 8, size -= 8) {
+        const quint32 low = qFromLittleEndian<quint32>(data) ^ crc;
+        const quint32 high = qFromLittleEndian<quint32>(data + 4);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24]
+            ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    }
+    for (; size > 0; ++data, --size)
+        crc = t[0][(crc ^ quint8(*data)) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 

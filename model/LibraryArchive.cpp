@@ -10,6 +10,7 @@
 #include "LibraryChangeSet.h"
 #include "LibraryFolders.h"
 #include "LibraryJournal.h"
+#include "LibraryReadOverlay.h"
 #include "LibrarySnapshot.h"
 #include "MappedFile.h"
 #include "ObjectManager.h"
@@ -29,6 +30,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
+#include <optional>
 #include <mutex>
 #include <unistd.h>
 
@@ -221,11 +224,24 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
         const std::lock_guard lock(keptCopiesLock());
         keptCopies().remove(path); // said of an earlier load
     }
-    // What changed since the file was written, laid over it as it is read.
-    const LibraryJournal::Found journal = LibraryJournal::read(libraryDir, mode == LoadMode::Open);
+    const LibraryFolders::Held folders; // each photo not yet linked to its picture looks for it
+    // What changed since the file was written, laid over it as it is read: its entries are read and decoded
+    // beside the parse of the file, as records of this build (whatever build wrote the file under them).
+    std::future<LibraryJournal::Found> journalRead = std::async(std::launch::async, [&libraryDir, mode] {
+        LibraryJournal::Found found = LibraryJournal::read(libraryDir, mode == LoadMode::Open);
+        if (found.overlay) {
+            ObjectManager::sharedManager().setArchiveVersion(ObjectManager::buildNumber());
+            found.overlay->decode();
+        }
+        return found;
+    });
     const bool fileExists = QFileInfo::exists(path);
-    if (!fileExists && !journal.overlay)
-        return LoadResult::NoLibrary;
+    std::optional<LibraryJournal::Found> journal;
+    if (!fileExists) {
+        journal = journalRead.get();
+        if (!journal->overlay)
+            return LoadResult::NoLibrary;
+    }
     platform::MappedFile file;
     QString reason;
     if (fileExists && !file.open(path, &reason)) {
@@ -240,14 +256,15 @@ LibraryArchive::LoadResult LibraryArchive::load(const QString &libraryDir, QStri
         : std::make_unique<platform::KeyedUnarchiver>(emptyLibrary());
     platform::KeyedUnarchiver &unarchiver = *reader;
     file.close(); // the unarchiver keeps what it needs; the text need not stay while records are made
-    ObjectManager::sharedManager().setReadOverlay(journal.overlay);
+    if (!journal)
+        journal = journalRead.get();
+    ObjectManager::sharedManager().setReadOverlay(journal->overlay);
     reached(LoadProgress::MakingRecords);
     if (progress)
         countRecordsMade(unarchiver, progress->m_recordsMade, progress->m_recordsExpected);
     // Photos and boxes read only their own fields and name other records by identifier: the long lists of
     // them are made on several threads.
     unarchiver.setClassesDecodedInParallel({QStringLiteral("Photo"), QStringLiteral("Box")});
-    const LibraryFolders::Held folders; // each photo not yet linked to its picture looks for it
     ObjectManager::sharedManager().setReadLeavesFilesAlone(mode == LoadMode::Inspect);
     const QVariant root = unarchiver.decodeObject(QLatin1String(platform::KeyedArchiver::kRootKey));
     ObjectManager::sharedManager().setReadLeavesFilesAlone(false);

@@ -1,23 +1,36 @@
 #include "LibraryReadOverlay.h"
 
 #include "LibraryChangeSet.h"
+#include "Parallel.h"
 
 #include <algorithm>
+#include <vector>
 
 qsizetype LibraryReadOverlay::decode()
 {
     if (m_decoded)
         return 0;
     m_decoded = true;
+    // Entries are read on several threads, a batch at a time, and folded in their order; a batch bounds what
+    // is held decoded at once.
+    constexpr qsizetype kBatch = 256;
     qsizetype taken = 0;
-    for (const QByteArray &entry : std::as_const(m_entries)) {
-        const auto changes = LibraryChangeSet::fromArchived(entry);
-        if (!changes) {
-            qWarning("Corvane: a change of the library's journal could not be read; the changes after it are left out");
-            break;
+    std::vector<std::shared_ptr<LibraryChangeSet>> decoded;
+    for (qsizetype first = 0; first < m_entries.size(); first += kBatch) {
+        const qsizetype count = std::min(kBatch, m_entries.size() - first);
+        decoded.assign(size_t(count), nullptr);
+        platform::runPieces(size_t(count), [&](size_t piece, size_t) {
+            decoded[piece] = LibraryChangeSet::fromArchived(m_entries[first + qsizetype(piece)]);
+        });
+        for (const auto &changes : decoded) {
+            if (!changes) {
+                qWarning("Corvane: a change of the library's journal could not be read; the changes after it are left out");
+                m_entries.clear();
+                return taken;
+            }
+            fold(*changes);
+            ++taken;
         }
-        fold(*changes);
-        ++taken;
     }
     m_entries.clear();
     return taken;

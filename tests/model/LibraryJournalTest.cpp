@@ -152,6 +152,20 @@ TEST_F(LibraryJournalTest, ANewLibraryThatWasNeverSavedOpensFromItsJournal)
 }
 
 // Three entries, each renaming the tag; any damage leaves the name of the last whole entry before it.
+// Journals written before stay readable: the checksum is the standard CRC-32, however the bytes are handed in.
+TEST(JournalFileTest, TheChecksumIsTheStandardCrc32InAnyPieces)
+{
+    EXPECT_EQ(JournalFile::crc32("123456789", 9), 0xCBF43926u);
+    const QByteArray text("The quick brown fox jumps over the lazy dog, twice over.");
+    const quint32 whole = JournalFile::crc32(text.constData(), text.size());
+    EXPECT_EQ(whole, 0x75D02603u);
+    for (qsizetype split = 0; split <= text.size(); ++split)
+        ASSERT_EQ(JournalFile::crc32(text.constData() + split, text.size() - split,
+                                     JournalFile::crc32(text.constData(), split)),
+                  whole)
+            << "split at " << split;
+}
+
 TEST_F(LibraryJournalTest, ADamagedJournalIsReadUpToItsLastWholeEntryAndKeptAside)
 {
     const TagPtr anna = addTag("Anna", {addBox(addPhoto("lake"))});
