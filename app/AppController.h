@@ -111,6 +111,9 @@ public:
         AllArchives = 0xffffffffu,
     };
     static constexpr double AutosaveInterval = 310.0;
+    // The contacts', smart slideshows' and sharing archives are looked at this often and written when they
+    // changed (less often when encoding them takes long).
+    static constexpr double ManagerArchivesCheckInterval = 1.0;
     // Seconds after a face was drawn or cut again before it is described.
     static constexpr double DescribeDelay = 2.0;
     static constexpr double PreloadInterval = 300.0;
@@ -462,6 +465,11 @@ private:
     // LibraryJournal::kIntervalMs.
     void startJournal();
     void recordJournal();
+    // Writes the contacts', smart slideshows' and sharing archives that changed since they were last written
+    // or read, when their time to be looked at has come.
+    void saveChangedManagerArchives();
+    void rememberManagerArchivesSeen();
+    QHash<quint32, QByteArray> managerArchiveDigests(quint32 bits) const;
     // One pass of a save: snapshots of what is due taken here, encoded and written on a worker while the event
     // loop turns. Answers the bits written, and sets those whose archive failed.
     quint32 savePass(quint32 due, bool libraryMayHaveChanged, bool panel, QStringList *failures, quint32 *failed);
@@ -565,6 +573,11 @@ private:
     std::unique_ptr<LibraryJournal> m_journal;
     platform::Clock::TimerId m_journalTimer = 0;
     QString m_journalErrorTold;
+    double m_nextManagerArchivesCheck = 0;
+    // The manager archives' digests as last looked at (from the end of the opening on).
+    QHash<quint32, QByteArray> m_managerArchivesSeen;
+    // Manager archives whose write failed: left to the autosave, which tries again and says why.
+    quint32 m_managerArchivesLeftToAutosave = 0;
     platform::Clock::TimerId m_preloadTimer = 0;
     platform::Clock::TimerId m_describeTimer = 0; // faces drawn or cut again are described once it fires
     ArchiveWriter m_writer;
@@ -575,6 +588,7 @@ private:
     bool m_quitting = false;
     bool m_terminated = false;
     bool m_askingAfterFailedSave = false;
+    bool m_failedSavePanelClosedBySignal = false;
     bool m_quitWhenOpened = false;
     bool m_quitWhenSaved = false;
 };

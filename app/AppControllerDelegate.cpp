@@ -16,6 +16,7 @@
 #include <EventSounds.h>
 #include <Group.h>
 #include <KXSinglePhotoView.h>
+#include <LibraryJournal.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <UndoManager.h>
@@ -56,8 +57,16 @@ bool AppController::applicationShouldTerminate()
     // stay as they were last saved either way.
     m_quitting = true;
     bool saved = saveArchives(AllArchives, false);
-    while (!saved && askToTryAgainAfterFailedSave())
+    bool tryAgain = false;
+    while (!saved && (tryAgain = askToTryAgainAfterFailedSave()))
         saved = saveArchives(0, false);
+    // "Quit Without Saving": the changes since the last save go, as the panel said, journal and all, and the
+    // next start opens the library as it was last saved. A panel a signal closed was never answered: what the
+    // journal holds stays for the next start.
+    if (!saved && !tryAgain && !m_failedSavePanelClosedBySignal) {
+        m_journal.reset();
+        LibraryJournal::removeFiles(libraryDir());
+    }
     return true;
 }
 
@@ -81,8 +90,10 @@ void AppController::terminate()
 {
     // A signal (a logout) while the quit waits on its failed-save panel ends the program there: the panel closes as
     // "Quit Without Saving", and the files saved last stay as they are.
-    if (m_terminated && m_askingAfterFailedSave)
+    if (m_terminated && m_askingAfterFailedSave) {
+        m_failedSavePanelClosedBySignal = true;
         QApplication::closeAllWindows();
+    }
     if (m_terminated || deferQuitWhileOpening() || deferQuitWhileSaving())
         return;
     m_terminated = true;

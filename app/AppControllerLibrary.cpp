@@ -315,6 +315,9 @@ void AppController::finishOpening()
         filterTags();
         sortPhotos();
     }
+    // What the opening itself did to the managers (the first search is counted) waits for the quit as before;
+    // changes from here on are written soon after they are made.
+    rememberManagerArchivesSeen();
     m_statusTextDue = false;
     const ObjectManager &library = ObjectManager::sharedManager();
     const bool setUp = m_isFirstAppLaunch || (library.photos().isEmpty() && library.trash().isEmpty());

@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -221,6 +222,59 @@ void AppController::startJournal()
     recordJournal();
 }
 
+QHash<quint32, QByteArray> AppController::managerArchiveDigests(quint32 bits) const
+{
+    QHash<quint32, QByteArray> digests;
+    for (const auto &[bit, archive] : {std::pair {ContactsArchiveBit, m_services.contactsArchive.get()},
+                                       std::pair {SlideshowArchiveBit, m_services.slideshowArchive.get()},
+                                       std::pair {SharingArchiveBit, m_services.sharingArchive.get()}}) {
+        if (!archive || !(bits & bit))
+            continue;
+        QString error;
+        const QByteArray bytes = archive->archivedData(&error);
+        if (!bytes.isEmpty())
+            digests.insert(bit, digestOf(bytes));
+    }
+    return digests;
+}
+
+void AppController::rememberManagerArchivesSeen()
+{
+    m_managerArchivesSeen = managerArchiveDigests(AllArchives);
+}
+
+void AppController::saveChangedManagerArchives()
+{
+    if (m_saving || m_quitting || !m_mayWriteLibrary || m_managerArchivesSeen.isEmpty())
+        return;
+    const double now = platform::Clock::current().monotonicSeconds();
+    if (now < m_nextManagerArchivesCheck)
+        return;
+    QElapsedTimer took;
+    took.start();
+    const QHash<quint32, QByteArray> seen = managerArchiveDigests(~(m_unreadableArchives | m_managerArchivesLeftToAutosave));
+    quint32 changed = 0;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        if (it.value() != m_managerArchivesSeen.value(it.key()))
+            changed |= it.key();
+    // Looking costs the main thread the archives' encoding: a fiftieth of its time at most.
+    m_nextManagerArchivesCheck = now + std::max(ManagerArchivesCheckInterval, 50.0 * double(took.elapsed()) / 1000.0);
+    if (!changed)
+        return;
+    m_managerArchivesSeen.insert(seen);
+    m_saving = true;
+    QStringList failures;
+    quint32 failed = 0;
+    savePass(changed, false, false, &failures, &failed);
+    m_saving = false;
+    m_managerArchivesLeftToAutosave |= failed;
+    if (std::exchange(m_quitWhenSaved, false))
+        platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
+            if (self)
+                self->terminate();
+        });
+}
+
 void AppController::recordJournal()
 {
     if (m_journalTimer)
@@ -230,6 +284,7 @@ void AppController::recordJournal()
     if (!m_journal || m_quitting)
         return;
     m_journal->recordChanges();
+    saveChangedManagerArchives();
     // Said once for each new cause, as a failed save is; nothing while the disk takes the changes.
     const QString error = m_journal->writeError();
     if (error != m_journalErrorTold) {
@@ -310,6 +365,7 @@ bool AppController::saveArchives(quint32 mask, bool showSavingHUD)
     if (m_autosavingLibrary)
         setAutosavingLibrary(false);
     m_saving = false;
+    m_managerArchivesLeftToAutosave &= failedBits;
     if (std::exchange(m_quitWhenSaved, false))
         platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
             if (self)

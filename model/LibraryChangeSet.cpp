@@ -20,6 +20,7 @@ const QString kChangesTagOrder = QStringLiteral("TagOrder");
 const QString kChangesGroupOrder = QStringLiteral("GroupOrder");
 const QString kChangesEventOrder = QStringLiteral("EventOrder");
 const QString kChangesTrashOrder = QStringLiteral("TrashOrder");
+const QString kChangesSlideshows = QStringLiteral("Slideshows");
 
 QVariantList idVariants(const QList<double> &ids)
 {
@@ -77,7 +78,7 @@ bool LibraryChangeSet::isEmpty() const
 {
     return records.isEmpty() && readRecords.isEmpty() && photos.isEmpty() && boxes.isEmpty()
         && photosRemoved.isEmpty() && boxesRemoved.isEmpty() && !tagOrder && !groupOrder && !eventOrder
-        && !trashOrder;
+        && !trashOrder && !slideshows;
 }
 
 void LibraryChangeSet::encodeWithCoder(platform::KeyedArchiver &coder) const
@@ -100,6 +101,8 @@ void LibraryChangeSet::encodeWithCoder(platform::KeyedArchiver &coder) const
     encodeChangedOrder(coder, groupOrder, kChangesGroupOrder);
     encodeChangedOrder(coder, eventOrder, kChangesEventOrder);
     encodeChangedOrder(coder, trashOrder, kChangesTrashOrder);
+    if (slideshows)
+        coder.encodeObject(QVariant(*slideshows), kChangesSlideshows);
 }
 
 void LibraryChangeSet::initWithCoder(platform::KeyedUnarchiver &coder)
@@ -118,6 +121,10 @@ void LibraryChangeSet::initWithCoder(platform::KeyedUnarchiver &coder)
     groupOrder = decodeChangedOrder(coder, kChangesGroupOrder);
     eventOrder = decodeChangedOrder(coder, kChangesEventOrder);
     trashOrder = decodeChangedOrder(coder, kChangesTrashOrder);
+    bool present = false;
+    const QVariantList shows = coder.decodeArray(kChangesSlideshows, &present);
+    if (present)
+        slideshows = shows;
 }
 
 QByteArray LibraryChangeSet::archived(QString *error) const

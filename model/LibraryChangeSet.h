@@ -4,6 +4,7 @@
 #include "Record.h"
 
 #include <QList>
+#include <QVariantList>
 #include <QString>
 
 #include <memory>
@@ -41,6 +42,8 @@ public:
     QList<double> photos, boxes;
     QList<double> photosRemoved, boxesRemoved;
     std::optional<QList<double>> tagOrder, groupOrder, eventOrder, trashOrder;
+    // The saved slideshow settings, all of them, when they changed.
+    std::optional<QVariantList> slideshows;
     // Kept alive until the entry is written: the records that the written fields name weakly.
     std::vector<std::shared_ptr<const void>> keepAlive;
 };

@@ -414,6 +414,14 @@ std::shared_ptr<LibraryChangeSet> LibraryJournal::takeChanges()
         m_seen.trashOrder = std::move(trashOrder);
     }
 
+    QList<const void *> slideshows;
+    for (const QVariant &slideshow : m_library.slideshows())
+        slideshows.append(platform::objectFromVariant(slideshow).get());
+    if (slideshows != m_seen.slideshows) {
+        changes->slideshows = m_library.slideshowCopies();
+        m_seen.slideshows = std::move(slideshows);
+    }
+
     const bool countsChanged
         = changes->objectCount != m_seen.objectCount || changes->eventColor != m_seen.eventColor;
     m_seen.objectCount = changes->objectCount;

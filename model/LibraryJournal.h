@@ -116,6 +116,8 @@ private:
         QList<double> eventOrder;
         QList<double> trashOrder;
         QHash<double, quint32> trashWrites;
+        // The saved slideshows, by identity: a changed one is put in the place of the old as a new object.
+        QList<const void *> slideshows;
         double objectCount = 0;
         int eventColor = 0;
     };

@@ -66,4 +66,6 @@ void LibraryReadOverlay::fold(const LibraryChangeSet &changes)
         m_order[Trash] = changes.trashOrder;
     m_objectCount = std::max(m_objectCount.value_or(0.0), changes.objectCount);
     m_eventColor = changes.eventColor;
+    if (changes.slideshows)
+        m_slideshows = changes.slideshows;
 }

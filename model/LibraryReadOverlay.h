@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QVariantList>
 
 #include <array>
 #include <memory>
@@ -34,6 +35,8 @@ public:
 
     std::optional<double> objectCount() const { return m_objectCount; }
     std::optional<int> eventColor() const { return m_eventColor; }
+    // The saved slideshow settings as the last entry that changed them left them.
+    const std::optional<QVariantList> &slideshows() const { return m_slideshows; }
 
     // The list as the library file holds it, changed as the entries say.
     template<class T> void apply(List list, QList<std::shared_ptr<T>> &records) const
@@ -104,4 +107,5 @@ private:
     std::array<std::optional<QList<double>>, ListCount> m_order;
     std::optional<double> m_objectCount;
     std::optional<int> m_eventColor;
+    std::optional<QVariantList> m_slideshows;
 };

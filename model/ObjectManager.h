@@ -279,6 +279,8 @@ public:
     // placeholders, which are written back unchanged.
     const QVariantList &slideshows() const { return m_slideshows; }
     void setSlideshows(const QVariantList &slideshows) { m_slideshows = slideshows; }
+    // The slideshows as values of their own, which may be archived on any thread.
+    QVariantList slideshowCopies() const;
     // The slideshow at the index; null when the index is negative or not below the count.
     platform::CodablePtr slideshowForIndex(int index) const;
     void appendSlideshow(const platform::CodablePtr &slideshow);

@@ -333,6 +333,8 @@ void ObjectManager::decodeOldLayout(platform::KeyedUnarchiver &coder)
     adoptDecodedStore(coder.decodeObjectOfClass<KXDataDictionary>(kFastBoxGrid), false);
     finishRenumbering();
     m_slideshows += coder.decodeArray(kSlideshows);
+    if (m_readOverlay && m_readOverlay->slideshows())
+        m_slideshows = *m_readOverlay->slideshows();
 }
 
 void ObjectManager::decodeCurrentLayout(platform::KeyedUnarchiver &coder)
@@ -394,6 +396,8 @@ void ObjectManager::decodeCurrentLayout(platform::KeyedUnarchiver &coder)
             m_boxesHeldByRead = waiting;
     }
     m_slideshows += slideshows;
+    if (m_readOverlay && m_readOverlay->slideshows())
+        m_slideshows = *m_readOverlay->slideshows();
 }
 
 void ObjectManager::startFaceImagesHeldByRead()

@@ -138,7 +138,7 @@ std::shared_ptr<LibrarySnapshot> ObjectManager::archiveSnapshot(SnapshotRecords 
     snapshot->tagGraph = m_tagGraph;
     snapshot->fastPhotoGridThumbnails = fastPhotoGridThumbnails();
     snapshot->fastBoxGridThumbnails = fastBoxGridThumbnails();
-    snapshot->slideshows = apart ? slideshowValues(m_slideshows) : m_slideshows;
+    snapshot->slideshows = apart ? slideshowCopies() : m_slideshows;
     ShellHooks &shell = ShellHooks::current();
     for (const auto &bookmark : kSnapshotBookmarks) {
         shell.bookmarkCurrent(bookmark.grid);
@@ -146,6 +146,11 @@ std::shared_ptr<LibrarySnapshot> ObjectManager::archiveSnapshot(SnapshotRecords 
             snapshot->bookmarks.push_back({bookmark.key, record->objectId()});
     }
     return snapshot;
+}
+
+QVariantList ObjectManager::slideshowCopies() const
+{
+    return slideshowValues(m_slideshows);
 }
 
 void ObjectManager::prepareArchiveSnapshot() const

@@ -180,3 +180,40 @@ TEST_F(CrashRecoveryEndToEndTest, ABoxDrawnAndARatingAreThereAfterACrash)
         EXPECT_EQ(only->boxes().count(), 1) << "the box drawn is not there";
     });
 }
+
+// The quit's save fails and the user answers "Quit Without Saving" (the panel's Escape): the rating given just
+// before, already in the journal, is gone at the next start, which opens the library as it was last saved.
+TEST_F(CrashRecoveryEndToEndTest, QuitWithoutSavingLosesTheChangesTheJournalHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(importColourLibrary({QColor(200, 90, 40)}));
+    int saved = -1;
+    readLibrary([&](ObjectManager &library) { saved = (*library.photos().begin())->rating(); });
+    const int given = saved == 3 ? 2 : 3;
+    // The library file is staged in the Backup folder: a folder in the staged file's place fails every save of it.
+    const QString blocker = QDir(package).absoluteFilePath(QStringLiteral("Backup/Corvane.data"));
+    QFile::remove(blocker);
+    ASSERT_TRUE(QDir().mkpath(blocker + QStringLiteral("/in-the-way")));
+    QProcess program;
+    ASSERT_FALSE(startOn(program, {}).isEmpty()) << "the main window did not show";
+    key(QStringLiteral("ctrl+a"));
+    const qsizetype before = journal().size();
+    key(QStringLiteral("ctrl+%1").arg(given));
+    ASSERT_TRUE(Keyboard::waitFor([&] { return journal().mid(before).contains("<key>Rating</key>"); }))
+        << "the rating did not reach the journal";
+    const QStringList shown = keyboard->visibleWindowsOf(program.processId());
+    key(QStringLiteral("ctrl+q"));
+    const QString panel = keyboard->newWindowWithKeyboard(program.processId(), shown);
+    ASSERT_FALSE(panel.isEmpty()) << "no panel on the failed save";
+    grabScreen(root + QStringLiteral("/failed-save-panel.png"));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end after Quit Without Saving";
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(journal().isEmpty()) << "the journal kept the changes the user chose to lose";
+
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    ASSERT_NO_FATAL_FAILURE(startAgainAndQuit());
+    readLibrary([&](ObjectManager &library) {
+        ASSERT_EQ(library.photos().count(), 1);
+        EXPECT_EQ((*library.photos().begin())->rating(), saved) << "the rating the user chose to lose came back";
+    });
+}

@@ -17,6 +17,7 @@
 #include <PreviewController.h>
 #include <PrivateArchiveFile.h>
 #include <ReplaceFile.h>
+#include <SharingAccount.h>
 #include <SlideshowManager.h>
 
 #include <QCoreApplication>
@@ -239,6 +240,59 @@ TEST_F(SavingTest, TheManagersArchivesSurviveARestart)
     EXPECT_TRUE(ContactsManager::sharedManager().contactForKey(QStringLiteral("Anna")));
     EXPECT_FALSE(SlideshowManager::sharedManager().searchTimeSeries().dataPoints().isEmpty());
     EXPECT_TRUE(CorvaneManager::existingInstance());
+}
+
+// A change to the contacts, the smart slideshows or the sharing queue is on the disk within two seconds, without a
+// quit or an autosave: a process started after a kill finds each.
+TEST_F(SavingTest, TheManagersArchivesAreWrittenSoonAfterAChangeAndSurviveAKill)
+{
+    setDefault(SharingAccount::AutomaticSharingDefaultsKey, true);
+    startRecording();
+    const TagPtr anna = ObjectManager::sharedManager().tags().first();
+    ASSERT_TRUE(CorvaneManager::existingInstance()) << "made once the library is open";
+    const struct
+    {
+        const char *name;
+        QString file;
+        std::function<void()> change;
+        std::function<bool()> found;
+    } rows[] = {
+        {"a contact", QStringLiteral("Contacts.data"),
+         [&] { ContactsManager::sharedManager().addContactFromTag(anna); },
+         [] { return ContactsManager::sharedManager().contactForKey(QStringLiteral("Anna")) != nullptr; }},
+        {"a search the smart slideshows learn from", QStringLiteral("SlideshowManager.data"),
+         [&] { SlideshowManager::sharedManager().searchPerformed({anna}); },
+         [] { return !SlideshowManager::sharedManager().searchTimeSeries().dataPoints().isEmpty(); }},
+        {"an auto-share embargo", QStringLiteral("CorvaneManager.data"),
+         [&] { CorvaneManager::existingInstance()->autoshareTag(anna, true); },
+         [] {
+             const auto sharing = CorvaneManager::existingInstance();
+             return sharing && sharing->autoShareEmbargos().count() == 1;
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        writes.clear();
+        row.change();
+        for (int tick = 0; tick < 4 && writes.isEmpty(); ++tick)
+            clock.advance(0.5);
+        EXPECT_EQ(writtenNames(), QStringList {row.file});
+        // Looked at again: nothing new, nothing written.
+        writes.clear();
+        clock.advance(2.0);
+        EXPECT_TRUE(writes.isEmpty()) << qPrintable(writes.join(u' '));
+    }
+
+    // Killed: no quit, no save. A new process reads what is on the disk.
+    controller.reset();
+    window.reset();
+    ContactsManager::sharedManager().resetForTesting();
+    SlideshowManager::resetSharedManager();
+    CorvaneManager::resetSharedManagerForTesting();
+    ObjectManager::resetSharedManager();
+    start();
+    for (const auto &row : rows)
+        EXPECT_TRUE(row.found()) << row.name;
 }
 
 TEST_F(SavingTest, DamagedManagerArchivesAreToldKeptAsideAndLaterEditsAreSaved)

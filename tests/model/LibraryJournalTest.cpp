@@ -24,6 +24,18 @@ void writeJournalBytes(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// Stands for the slideshow engine's settings record.
+struct SavedSlideshow : platform::Codable
+{
+    explicit SavedSlideshow(QString n = {})
+        : name(std::move(n))
+    { }
+    QString className() const override { return QStringLiteral("CorvaneJournalTestSlideshow"); }
+    void encodeWithCoder(platform::KeyedArchiver &coder) const override { coder.encodeObject(name, "Name"); }
+    void initWithCoder(platform::KeyedUnarchiver &coder) override { name = coder.decodeString("Name"); }
+    QString name;
+};
+
 class LibraryJournalTest : public LibraryFixture
 {
 protected:
@@ -50,6 +62,9 @@ protected:
                          .arg(tag->boxCount());
         for (const auto &record : manager().trash())
             lines << QStringLiteral("trash %1").arg(record->objectId());
+        for (const QVariant &value : manager().slideshows())
+            if (const auto slideshow = platform::objectFromVariant<SavedSlideshow>(value))
+                lines << QStringLiteral("slideshow %1").arg(slideshow->name);
         lines << QStringLiteral("next %1").arg(manager().objectCount());
         return lines.join('\n');
     }
@@ -84,9 +99,11 @@ TEST_F(LibraryJournalTest, EveryKindOfChangeAfterTheLastSaveComesBackOnce)
     const TagPtr anna = addTag("Anna", {face});
     saveLibrary();
 
+    platform::registerCodableClass<SavedSlideshow>(QStringLiteral("CorvaneJournalTestSlideshow"));
     auto journal = std::make_unique<LibraryJournal>(libraryDir, manager());
     EXPECT_FALSE(journal->begin());
     EXPECT_FALSE(journal->recordChanges());
+    manager().appendSlideshow(std::make_shared<SavedSlideshow>("Summer"));
     anna->setEmails({"anna@example.org"});
     lake->setRating(4);
     hill->setRotation(90);
@@ -97,6 +114,9 @@ TEST_F(LibraryJournalTest, EveryKindOfChangeAfterTheLastSaveComesBackOnce)
     const TagPtr bob = addTag("Bob", {drawn, other});
     manager().removeBoxFromPhoto(face);
     manager().movePhotoToTrash(hill);
+    manager().appendSlideshow(std::make_shared<SavedSlideshow>("Spring"));
+    EXPECT_TRUE(journal->recordChanges());
+    ASSERT_TRUE(manager().replaceSlideshowAtIndex(0, std::make_shared<SavedSlideshow>("Winter")));
     EXPECT_TRUE(journal->recordChanges());
     // A save that failed to write leaves the files where they are: the next read takes both.
     journal->rotate();
@@ -104,6 +124,7 @@ TEST_F(LibraryJournalTest, EveryKindOfChangeAfterTheLastSaveComesBackOnce)
     EXPECT_TRUE(journal->recordChanges());
     ASSERT_TRUE(journal->flush());
     const QString before = summary();
+    ASSERT_TRUE(before.contains("slideshow Winter\nslideshow Spring")) << before.toStdString();
     const quint64 fingerprint = LibraryFingerprint::compute(manager());
     journal.reset();
 
