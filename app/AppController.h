@@ -114,6 +114,9 @@ public:
     // The contacts', smart slideshows' and sharing archives are looked at this often and written when they
     // changed (less often when encoding them takes long).
     static constexpr double ManagerArchivesCheckInterval = 1.0;
+    // A journal that has grown past this many bytes no save holds yet is ended by a save of the whole library,
+    // so that a start never has much to replay.
+    static constexpr quint64 JournalBytesBeforeFullSave = quint64(64) << 20;
     // Seconds after a face was drawn or cut again before it is described.
     static constexpr double DescribeDelay = 2.0;
     static constexpr double PreloadInterval = 300.0;
@@ -322,6 +325,7 @@ public:
     // The library's change journal, while a library that may be written is open.
     LibraryJournal *libraryJournal() const { return m_journal.get(); }
     void setArchiveWriterForTesting(ArchiveWriter writer) { m_writer = std::move(writer); }
+    void setJournalBytesBeforeFullSaveForTesting(quint64 bytes) { m_journalBytesBeforeFullSave = bytes; }
     // The last failed write, empty after a save that wrote everything.
     QString lastSaveError() const { return m_lastSaveError; }
     // Why the last save's first file failed ("the library's disk is full"); empty after a save that succeeded.
@@ -574,6 +578,8 @@ private:
     platform::Clock::TimerId m_journalTimer = 0;
     QString m_journalErrorTold;
     double m_nextManagerArchivesCheck = 0;
+    quint64 m_journalBytesBeforeFullSave = JournalBytesBeforeFullSave;
+    double m_nextFullSaveForJournal = 0;
     // The manager archives' digests as last looked at (from the end of the opening on).
     QHash<quint32, QByteArray> m_managerArchivesSeen;
     // Manager archives whose write failed: left to the autosave, which tries again and says why.

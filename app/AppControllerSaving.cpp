@@ -285,6 +285,18 @@ void AppController::recordJournal()
         return;
     m_journal->recordChanges();
     saveChangedManagerArchives();
+    // A save that keeps failing is told and tried again by the autosave, not here. Once asked, the save's
+    // removal of the files it holds is given time to be counted.
+    const double now = platform::Clock::current().monotonicSeconds();
+    if (m_journal->unsavedBytes() > m_journalBytesBeforeFullSave && !m_saving && m_lastSaveError.isEmpty()
+        && now >= m_nextFullSaveForJournal) {
+        m_nextFullSaveForJournal = now + 60.0;
+        setNeedsSavingMask(needsSavingMask() | LibraryArchiveBit);
+        platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
+            if (self && !self->m_quitting)
+                self->saveArchives(0, true);
+        });
+    }
     // Said once for each new cause, as a failed save is; nothing while the disk takes the changes.
     const QString error = m_journal->writeError();
     if (error != m_journalErrorTold) {

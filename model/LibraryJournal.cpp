@@ -242,19 +242,28 @@ quint64 LibraryJournal::rotate()
 {
     recordChanges();
     const quint64 last = m_generation++;
-    post([this] {
+    post([this, last] {
         // Whatever could not be written goes no further: the save that rotates holds it, and written after
         // what the next file holds it would undo later changes.
         if (!m_pending.isEmpty() && !writePending())
             m_pending.clear();
         closeFile();
+        const std::lock_guard lock(m_lock);
+        m_bytesAtRotation[last] = m_bytes;
     });
     return last;
 }
 
 void LibraryJournal::archiveWritten(quint64 generation)
 {
-    post([this, generation] { removeUpTo(generation); });
+    post([this, generation] {
+        removeUpTo(generation);
+        const std::lock_guard lock(m_lock);
+        const auto held = m_bytesAtRotation.find(generation);
+        if (held != m_bytesAtRotation.end())
+            m_savedBytes = std::max(m_savedBytes, held->second);
+        m_bytesAtRotation.erase(m_bytesAtRotation.begin(), m_bytesAtRotation.upper_bound(generation));
+    });
 }
 
 bool LibraryJournal::flush()
@@ -274,6 +283,12 @@ QString LibraryJournal::writeError() const
 {
     const std::lock_guard lock(m_lock);
     return m_error;
+}
+
+quint64 LibraryJournal::unsavedBytes() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_bytes - m_savedBytes;
 }
 
 quint64 LibraryJournal::bytesWritten() const

@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -82,6 +83,8 @@ public:
     QString writeError() const;
     // Bytes written to the disk since the journal began, entries handed to the writer.
     quint64 bytesWritten() const;
+    // Bytes written to files that no save holds yet: what the next start would replay.
+    quint64 unsavedBytes() const;
     quint64 entriesRecorded() const { return m_entries; }
     // The entries go to the disk at once, or are only kept in memory until flush() (a benchmark's choice).
     void setSyncEachEntry(bool sync) { m_syncEach = sync; }
@@ -148,6 +151,9 @@ private:
     bool m_stopping = false;
     QString m_error;
     quint64 m_bytes = 0;
+    // m_bytes as each rotation found it, by the generation it closed, until a save holds it.
+    std::map<quint64, quint64> m_bytesAtRotation;
+    quint64 m_savedBytes = 0;
 
     quint64 m_generation = 1; // the file entries go to
 

@@ -25,6 +25,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -161,6 +163,23 @@ TEST_F(SavingTest, TheProgramsSaveWritesTheSameLibraryFileAsTheLibrarysOwnSave)
     QFile file(LibraryArchive::libraryFilePath(other.path()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(programs.toStdString(), file.readAll().toStdString());
+}
+
+// A journal grown past its size is ended by a save of the whole library at once, not at the next autosave.
+TEST_F(SavingTest, AJournalGrownPastItsSizeIsEndedByASaveOfTheLibrary)
+{
+    startRecording();
+    controller->setJournalBytesBeforeFullSaveForTesting(1);
+    ObjectManager::sharedManager().tags().first()->setName(QStringLiteral("Bertha"));
+    QElapsedTimer waited;
+    waited.start();
+    while (writes.isEmpty() && waited.elapsed() < 20000) {
+        clock.advance(0.5); // the journal takes the change; at a later turn it finds it written
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(writtenNames(), QStringList {QStringLiteral("Corvane.data")});
+    EXPECT_TRUE(readPackageFile(QStringLiteral("Corvane.data")).contains("Bertha"));
 }
 
 TEST_F(SavingTest, MaskDecidesWhatIsWrittenAndEachSaveRestartsTheCountdown)

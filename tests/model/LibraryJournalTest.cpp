@@ -157,6 +157,8 @@ TEST_F(LibraryJournalTest, ASaveInPlaceRemovesOnlyTheFilesItHolds)
     ASSERT_TRUE(journal.flush());
     EXPECT_FALSE(QFileInfo::exists(journalPath(1)));
     EXPECT_TRUE(QFileInfo::exists(journalPath(2)));
+    // What a start would replay is what is left.
+    EXPECT_EQ(journal.unsavedBytes(), quint64(QFileInfo(journalPath(2)).size()));
 }
 
 TEST_F(LibraryJournalTest, ANewLibraryThatWasNeverSavedOpensFromItsJournal)
