@@ -77,6 +77,12 @@ void LibraryChangeJournal::libraryGone()
     forget();
 }
 
+bool LibraryChangeJournal::attached() const
+{
+    std::lock_guard lock(m_lock);
+    return m_library != nullptr;
+}
+
 void LibraryChangeJournal::forget()
 {
     m_renamed.clear();

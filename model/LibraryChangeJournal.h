@@ -36,6 +36,8 @@ public:
     void noteEverything();
     // The library goes away: from now on the journal knows nothing and answers everything().
     void libraryGone();
+    // False once the library it was attached to went away.
+    bool attached() const;
 
 private:
     void forget();

@@ -35,13 +35,7 @@ FaceSuggestionController::FaceSuggestionController(BoxView *grid, GridCommands &
     : m_grid(grid)
     , m_commands(commands)
 {
-    ObjectManager &library = ObjectManager::sharedManager();
-    m_suggestions = std::make_unique<LibraryFaceSuggestions>(library, FaceDescriptorStore::shared(),
-                                                             PeopleRecord::shared());
-    m_journal = std::make_unique<LibraryChangeJournal>(library);
-    for (const QString &key :
-         {ObjectManager::PhotosKey, ObjectManager::BoxesKey, ObjectManager::TagsKey, ObjectManager::TrashKey})
-        m_observations.push_back(library.observe(key, [this](const platform::KeyValueChange &) { scheduleFollow(); }));
+    attachToLibrary();
     PeopleRecord::shared().bornChanged = [this](double personId) {
         m_suggestions->bornChanged(personId);
         redraw();
@@ -67,6 +61,33 @@ FaceSuggestionController::~FaceSuggestionController()
         m_grid->suggestionMarks().setSource({});
         m_grid->suggestionMarks().setAnswered({});
     }
+}
+
+void FaceSuggestionController::attachToLibrary()
+{
+    ObjectManager &library = ObjectManager::sharedManager();
+    m_library = &library;
+    ++m_buildTicket; // a building for the library before is dropped
+    m_observations.clear();
+    m_journal = std::make_unique<LibraryChangeJournal>(library);
+    m_suggestions = std::make_unique<LibraryFaceSuggestions>(library, FaceDescriptorStore::shared(),
+                                                             PeopleRecord::shared());
+    for (const QString &key :
+         {ObjectManager::PhotosKey, ObjectManager::BoxesKey, ObjectManager::TagsKey, ObjectManager::TrashKey})
+        m_observations.push_back(library.observe(key, [this](const platform::KeyValueChange &) { scheduleFollow(); }));
+}
+
+void FaceSuggestionController::followTheOpenLibrary()
+{
+    // A library that could not be read is dropped and another (its backup, a new one) opened in its place.
+    if (!m_journal->attached() || m_library != &ObjectManager::sharedManager())
+        attachToLibrary();
+}
+
+LibraryFaceSuggestions &FaceSuggestionController::suggestions()
+{
+    followTheOpenLibrary();
+    return *m_suggestions;
 }
 
 std::vector<FaceSuggestionMarks::Offer> FaceSuggestionController::offersFor(double boxId) const
@@ -95,6 +116,7 @@ void FaceSuggestionController::scheduleFollow()
 void FaceSuggestionController::reload()
 {
     PeopleRecord::shared(); // the open library's record
+    followTheOpenLibrary();
     m_journal->clear();
     auto snapshot = std::make_shared<LibraryFaceSuggestions::Snapshot>(m_suggestions->snapshot());
     const uint64_t ticket = ++m_buildTicket;
@@ -131,6 +153,7 @@ void FaceSuggestionController::reloadSoon()
 void FaceSuggestionController::followLibrary()
 {
     m_followQueued = false;
+    followTheOpenLibrary();
     if (m_journal->everything()) {
         m_journal->clear();
         // Each face compared with what the suggestions hold: a rating or an import of photos without faces
@@ -162,6 +185,7 @@ void FaceSuggestionController::answer(const QList<double> &boxIds, FaceSuggestio
                                       std::optional<double> personId)
 {
     // What the library changed since is followed first: the answer is for the marks as drawn.
+    followTheOpenLibrary();
     if (m_followQueued)
         followLibrary();
     if (answer == FaceSuggestionMarks::Answer::Confirm)

@@ -17,6 +17,7 @@ class BoxView;
 class GridCommands;
 class LibraryChangeJournal;
 class LibraryFaceSuggestions;
+class ObjectManager;
 
 // Offers named people on the face grid's unnamed faces, without a command: after a face is named, and when the
 // library opens or its faces are described, the suggestions follow and the grid draws them (FaceSuggestionMarks).
@@ -29,7 +30,7 @@ public:
     ~FaceSuggestionController();
 
     // The suggestions for the library as it is now; the grid's controller and the benchmarks ask them.
-    LibraryFaceSuggestions &suggestions() { return *m_suggestions; }
+    LibraryFaceSuggestions &suggestions();
     // Everything again from the library and the descriptors (faces were described).
     void reload();
     // The same a little later, once for many calls (faces are described in batches).
@@ -45,6 +46,8 @@ public:
     void reject(const QList<double> &boxIds, std::optional<double> personId);
 
 private:
+    void attachToLibrary();
+    void followTheOpenLibrary();
     void scheduleFollow();
     void redraw();
     // Records the rejections (or takes them back) as one undoable step.
@@ -53,6 +56,7 @@ private:
 
     QPointer<BoxView> m_grid;
     GridCommands &m_commands;
+    const ObjectManager *m_library = nullptr; // the library the suggestions and the journal follow
     std::unique_ptr<LibraryFaceSuggestions> m_suggestions;
     std::unique_ptr<LibraryChangeJournal> m_journal;
     std::vector<platform::ObserverToken> m_observations;
