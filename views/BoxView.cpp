@@ -67,16 +67,21 @@ bool BoxView::isWaitingForName(const BoxPtr &box)
     return box && !box->isTagged() && !box->trash() && !box->imageBeingCreated();
 }
 
-bool BoxView::followRenamedBoxes(const QList<BoxPtr> &boxes)
+std::optional<GridItemsChange> BoxView::waitingFacesChange(const Items &items, const QList<BoxPtr> &boxes)
 {
     const ObjectManager::BoxSet &library = ObjectManager::sharedManager().boxes();
-    const auto change = GridItemsChange::forMembership(
-        photosArray(), {boxes.cbegin(), boxes.cend()},
+    return GridItemsChange::forMembership(
+        items, {boxes.cbegin(), boxes.cend()},
         [&](const RecordPtr &item) {
             const BoxPtr box = std::dynamic_pointer_cast<Box>(item);
             return box ? library.orderKey(box) : -1;
         },
         [](const RecordPtr &item) { return isWaitingForName(std::static_pointer_cast<Box>(item)); });
+}
+
+bool BoxView::followRenamedBoxes(const QList<BoxPtr> &boxes)
+{
+    const auto change = waitingFacesChange(photosArray(), boxes);
     if (!change)
         return false;
     changePhotosArray(*change);

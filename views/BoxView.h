@@ -63,6 +63,9 @@ public:
     bool picturesOnTheirWay() const override { return m_pictures.waiting(); }
 
 protected:
+    // The change that brings a list of waiting faces, in the library's order, up to date when these faces' tags
+    // changed; nothing when the list must be made anew.
+    static std::optional<GridItemsChange> waitingFacesChange(const Items &items, const QList<BoxPtr> &boxes);
     void drawRect(const QRectF &dirtyRect) override;
     platform::Image itemImage(const Item &item) const override;
     double bookmarkScrollY(qsizetype index) const override;

@@ -117,14 +117,7 @@ bool FaceGroupView::followRenamedBoxes(const QList<BoxPtr> &boxes)
         m_waiting = photosArray();
         return true;
     }
-    const ObjectManager::BoxSet &library = objectManager().boxes();
-    const auto change = GridItemsChange::forMembership(
-        m_waiting, {boxes.cbegin(), boxes.cend()},
-        [&](const RecordPtr &item) {
-            const BoxPtr box = std::dynamic_pointer_cast<Box>(item);
-            return box ? library.orderKey(box) : -1;
-        },
-        [](const RecordPtr &item) { return isWaitingForName(std::static_pointer_cast<Box>(item)); });
+    const auto change = waitingFacesChange(m_waiting, boxes);
     if (!change)
         return false;
     GridItemsChange::Items waiting(m_waiting.begin(), m_waiting.end());
