@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -275,6 +276,10 @@ TEST_F(SavingEndToEndTest, ASecondCopyOnTheLibrarySaysWhichCorvaneHasItAndQuitsU
                 {QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces"))});
     ASSERT_TRUE(first.waitForStarted());
     ASSERT_TRUE(Keyboard::waitFor([&] { return savedPhotoCount() == 6; }));
+    // The first copy goes on detecting and describing faces and saves what it finds: it is held still while
+    // the others try, so that any change to the file could only be theirs.
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+    const auto goOn = qScopeGuard([&] { ::kill(pid_t(first.processId()), SIGCONT); });
     const QByteArray saved = packageFile(QStringLiteral("Corvane.data"));
 
     QProcess second;
@@ -299,6 +304,7 @@ TEST_F(SavingEndToEndTest, ASecondCopyOnTheLibrarySaysWhichCorvaneHasItAndQuitsU
         EXPECT_EQ(packageFile(QStringLiteral("Corvane.data")), saved);
     }
 
+    ::kill(pid_t(first.processId()), SIGCONT);
     ::kill(pid_t(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(60000));
     EXPECT_EQ(first.exitCode(), 0);
