@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -168,17 +169,42 @@ platform::Image Box::flippedImageByReferencingFile() const
 
 void Box::createImage() const
 {
-    const auto owner = photo();
-    const QRectF rect = faceScaleRectOnAnyThread();
-    if (m_imageOutdated.exchange(false))
-        QFile::remove(imagePath());
-    if (owner && rect.x() != UnsetX && !imageExists() && owner->imageExists()) {
-        const Utilities::PhotoImageInfo info = owner->imageInfo();
-        const KXImage face = Utilities::subImageFromPhoto(info, rect);
-        if (face)
-            Utilities::saveIconImage(face, info, m_boxId);
+    createImages({std::const_pointer_cast<Box>(shared_from_this())});
+}
+
+void Box::createImages(const QList<BoxPtr> &boxes)
+{
+    // The boxes to cut, by photo, each photo's in one decode of its picture.
+    QList<std::pair<std::shared_ptr<Photo>, QList<BoxPtr>>> byPhoto;
+    for (const BoxPtr &box : boxes) {
+        if (!box)
+            continue;
+        if (box->m_imageOutdated.exchange(false))
+            QFile::remove(box->imagePath());
+        const auto owner = box->photo();
+        if (!owner || box->faceScaleRectOnAnyThread().x() == UnsetX || box->imageExists())
+            continue;
+        const auto same = std::find_if(byPhoto.begin(), byPhoto.end(), [&](const auto &p) { return p.first == owner; });
+        if (same == byPhoto.end())
+            byPhoto.append({owner, {box}});
+        else if (!same->second.contains(box))
+            same->second.append(box);
     }
-    ObjectManager::sharedManager().prepareFastBoxGridThumbnailForBox(std::const_pointer_cast<Box>(shared_from_this()));
+    for (const auto &[owner, cut] : std::as_const(byPhoto)) {
+        if (!owner->imageExists())
+            continue;
+        const Utilities::PhotoImageInfo info = owner->imageInfo();
+        std::vector<QRectF> rects;
+        for (const BoxPtr &box : cut)
+            rects.push_back(box->faceScaleRectOnAnyThread());
+        const std::vector<KXImage> faces = Utilities::subImagesFromPhoto(info, rects);
+        for (qsizetype i = 0; i < cut.size(); ++i)
+            if (faces[size_t(i)])
+                Utilities::saveIconImage(faces[size_t(i)], info, cut[i]->m_boxId);
+    }
+    for (const BoxPtr &box : boxes)
+        if (box)
+            ObjectManager::sharedManager().prepareFastBoxGridThumbnailForBox(box);
 }
 
 void Box::recreateImage() const

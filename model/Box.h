@@ -6,6 +6,7 @@
 #include "SharedFields.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
@@ -81,6 +82,8 @@ public:
     // Cuts the face image out of the photo's picture and writes it, unless the file exists or the picture
     // is missing; then stores the box's fast grid thumbnail. Runs on the face-image thread.
     void createImage() const;
+    // The same for several boxes: the faces of one photo are cut from one decode of its picture.
+    static void createImages(const QList<BoxPtr> &boxes);
     // Makes the face image again after the rectangle changed.
     void recreateImage() const;
     // The next createImage makes the face image again even though a file exists (the rectangle or the photo's

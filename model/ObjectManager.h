@@ -474,6 +474,9 @@ private:
     void adoptDecodedStore(std::shared_ptr<KXDataDictionary> store, bool photoGrid);
     EventPtr needDatesEvent() const;
     void faceImageThread();
+    std::vector<BoxList> frontPhotosToCut() const;
+    // Photos whose face images are cut side by side.
+    static constexpr unsigned kMostFaceImageThreads = 8;
     void announceFacesReady();
     bool m_facesReadyAnnouncementQueued = false;
     // Ends the face-image thread and any thumbnail rebuild before the manager goes away.

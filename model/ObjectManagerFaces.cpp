@@ -152,22 +152,59 @@ void ObjectManager::createImagesForBoxes(const BoxList &boxes)
     }
 }
 
+// The boxes at the front of the queue by photo (the lock held): a photo's boxes together, at most as many photos as
+// the computer has cores, looking a little way into the queue only, so that a long queue costs no more per step.
+std::vector<ObjectManager::BoxList> ObjectManager::frontPhotosToCut() const
+{
+    const size_t most = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostFaceImageThreads);
+    const qsizetype lookAhead = std::min<qsizetype>(m_boxesToCreate.size(), 64 * qsizetype(most));
+    std::vector<BoxList> photos;
+    std::vector<std::shared_ptr<Photo>> owners;
+    for (qsizetype i = 0; i < lookAhead; ++i) {
+        const BoxPtr &box = m_boxesToCreate[i];
+        const auto owner = box->photo();
+        const auto same = owner ? std::find(owners.begin(), owners.end(), owner) : owners.end();
+        if (same != owners.end()) {
+            BoxList &boxes = photos[size_t(same - owners.begin())];
+            if (!boxes.contains(box))
+                boxes.append(box);
+        } else if (photos.size() < most) {
+            photos.push_back({box});
+            owners.push_back(owner);
+        }
+    }
+    return photos;
+}
+
 // Works the queue from the front; when it runs empty, waits a while for more boxes before it ends.
 void ObjectManager::faceImageThread()
 {
     std::unique_lock<std::mutex> lock(m_boxesToCreateLock);
     const auto waiting = [this] { return m_stopFaceImages || !m_boxesToCreate.isEmpty(); };
     while ((waiting() || waitForBoxes(lock, m_boxesQueued, waiting)) && !m_stopFaceImages) {
-        const BoxPtr box = m_boxesToCreate.first(); // stays queued while its image is made, so a save keeps it
+        // The photos at the front of the queue, each with all its boxes waiting there, are cut side by side, each
+        // photo's faces from one decode of its picture. The boxes stay queued while their images are made, so that a
+        // save keeps them.
+        const std::vector<BoxList> photos = frontPhotosToCut();
         lock.unlock();
-        box->createImage();
+        std::vector<std::thread> helpers;
+        for (size_t i = 1; i < photos.size(); ++i)
+            helpers.emplace_back([&boxes = photos[i]] { Box::createImages(boxes); });
+        Box::createImages(photos.front());
+        for (std::thread &helper : helpers)
+            helper.join();
         lock.lock();
-        if (!m_boxesToCreate.isEmpty() && m_boxesToCreate.first() == box)
-            m_boxesToCreate.removeFirst();
-        platform::MainThread::performAsync([this, box, alive = std::weak_ptr<int>(m_lifeToken)] {
-            box->setImageBeingCreated(false);
+        BoxList batch;
+        for (const BoxList &boxes : photos)
+            batch += boxes;
+        for (const BoxPtr &box : std::as_const(batch))
+            m_boxesToCreate.removeOne(box);
+        platform::MainThread::performAsync([this, batch, alive = std::weak_ptr<int>(m_lifeToken)] {
+            for (const BoxPtr &box : batch)
+                box->setImageBeingCreated(false);
             if (!alive.expired()) {
-                facePictures().forget(box->boxId());
+                for (const BoxPtr &box : batch)
+                    facePictures().forget(box->boxId());
                 announceFacesReady();
             }
         });

@@ -63,6 +63,14 @@ public:
     // The face image of a rectangle in unit coordinates of the photo as shown (origin top-left): cut
     // from a decode of at most 1280 pixels, turned as the photo is shown, at most 360 pixels.
     static KXImage subImageFromPhoto(const PhotoImageInfo &photo, const QRectF &scaleRect);
+    // The face images of several rectangles of one photo, cut from one decode of its picture, made at the
+    // size the smallest of them needs for a whole face image (faceDecodeSide). One image per rectangle, null
+    // where none could be cut; all null when the picture cannot be decoded.
+    static std::vector<KXImage> subImagesFromPhoto(const PhotoImageInfo &photo, const std::vector<QRectF> &scaleRects);
+    // The longer side a picture of the stored size is decoded at for face images of these crop rectangles (unit
+    // coordinates of the photo as shown): each crop gets KXIconMaxSize pixels on its longer side whichever way the
+    // photo is shown, within KXIconMaxSize and KXUploadMaxSize.
+    static int faceDecodeSide(QSize storedSize, const std::vector<QRectF> &cropRects);
     // Writes the face image as JPEG (quality 0.75, the photo's EXIF) to the box's image path,
     // atomically; nothing for images below one point.
     static void saveIconImage(const platform::Image &image, const PhotoImageInfo &photo, double boxId);

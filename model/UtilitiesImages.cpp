@@ -11,6 +11,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 using namespace platform;
@@ -116,32 +118,65 @@ Image Utilities::scalePhoto(Image image)
 
 KXImage Utilities::subImageFromPhoto(const PhotoImageInfo &photo, const QRectF &scaleRect)
 {
+    return subImagesFromPhoto(photo, {scaleRect}).front();
+}
+
+int Utilities::faceDecodeSide(QSize storedSize, const std::vector<QRectF> &cropRects)
+{
+    const int longer = std::max(storedSize.width(), storedSize.height());
+    if (longer <= 0 || cropRects.empty())
+        return int(KXUploadMaxSize);
+    const double a = double(storedSize.width()) / longer, b = double(storedSize.height()) / longer;
+    double side = KXIconMaxSize;
+    for (const QRectF &r : cropRects) {
+        // The crop's longer side on a picture whose longer side is 1, the photo shown either way up.
+        const double fraction
+            = std::min(std::max(r.width() * a, r.height() * b), std::max(r.width() * b, r.height() * a));
+        if (!(fraction > 0))
+            return int(KXUploadMaxSize);
+        side = std::max(side, KXIconMaxSize / fraction);
+    }
+    // A pixel or two over, as the crop's edges fall on whole pixels.
+    return int(std::min(std::ceil(side) + 2, double(KXUploadMaxSize)));
+}
+
+std::vector<KXImage> Utilities::subImagesFromPhoto(const PhotoImageInfo &photo, const std::vector<QRectF> &scaleRects)
+{
+    std::vector<KXImage> faces(scaleRects.size(), KXImage {std::optional<double>()});
+    if (scaleRects.empty())
+        return faces;
     const ImageSource source = ImageSource::createWithPath(photo.imagePath);
     if (!source)
-        return KXImage {std::optional<double>()};
-    const QImage decoded = source.createThumbnail(int(KXUploadMaxSize));
-    if (decoded.isNull())
-        return KXImage {std::optional<double>()};
-    const qreal W = decoded.width(), H = decoded.height();
+        return faces;
     const BoxGeometry geometry = boxGeometry();
-    const QRectF r
-        = geometry.iconScaleRectForFaceScaleRect ? geometry.iconScaleRectForFaceScaleRect(scaleRect) : scaleRect;
-    // The rectangle is in the photo as shown: a quarter turn swaps the decoded picture's axes.
-    const bool quarter = photo.rotation == 1 || photo.rotation == 3;
-    const QRectF crop = quarter ? QRectF(H * r.x(), W * r.y(), H * r.width(), W * r.height())
-                                : QRectF(W * r.x(), H * r.y(), W * r.width(), H * r.height());
-    // The photo is shown turned clockwise by its degrees; turn the pixels the same way (row 0 at the
-    // top) and cut the rectangle, measured from the top-left corner, out of them.
+    std::vector<QRectF> crops;
+    crops.reserve(scaleRects.size());
+    for (const QRectF &rect : scaleRects)
+        crops.push_back(geometry.iconScaleRectForFaceScaleRect ? geometry.iconScaleRectForFaceScaleRect(rect) : rect);
+    const QImage decoded = source.createThumbnail(faceDecodeSide(source.pixelSize(), crops));
+    if (decoded.isNull())
+        return faces;
+    const qreal W = decoded.width(), H = decoded.height();
+    // The photo is shown turned clockwise by its degrees; turn the pixels the same way (row 0 at the top) and cut
+    // the rectangles, measured from the top-left corner, out of them.
     QTransform turn;
     turn.rotate(photo.rotatedDegrees);
     const QImage shown = ImageSource::convertedToSRGB(decoded).transformed(turn, Qt::SmoothTransformation);
-    const QRect pixels = crop.toAlignedRect().intersected(shown.rect());
-    if (pixels.isEmpty())
-        return KXImage {std::optional<double>()};
-    KXImage face = KXImage::imageWithRep(onePointPerPixel(shown.copy(pixels)));
-    if (face.size().width() > KXIconMaxSize || face.size().height() > KXIconMaxSize)
-        return thumbnailFromImage(face, int(KXIconMaxSize));
-    return face;
+    // The rectangles are in the photo as shown: a quarter turn swaps the decoded picture's axes.
+    const bool quarter = photo.rotation == 1 || photo.rotation == 3;
+    for (size_t i = 0; i < crops.size(); ++i) {
+        const QRectF &r = crops[i];
+        const QRectF crop = quarter ? QRectF(H * r.x(), W * r.y(), H * r.width(), W * r.height())
+                                    : QRectF(W * r.x(), H * r.y(), W * r.width(), H * r.height());
+        const QRect pixels = crop.toAlignedRect().intersected(shown.rect());
+        if (pixels.isEmpty())
+            continue;
+        KXImage face = KXImage::imageWithRep(onePointPerPixel(shown.copy(pixels)));
+        if (face.size().width() > KXIconMaxSize || face.size().height() > KXIconMaxSize)
+            face = thumbnailFromImage(face, int(KXIconMaxSize));
+        faces[i] = face;
+    }
+    return faces;
 }
 
 void Utilities::saveIconImage(const Image &image, const PhotoImageInfo &photo, double boxId)

@@ -106,6 +106,48 @@ TEST(UtilitiesImages, FaceCropsShowTheRectangleOfThePhotoAsShown)
     Utilities::setBoxGeometry({});
 }
 
+// The faces of one photo come from one decode of its picture, as small as the smallest face allows: every face
+// image still gets its full size, whichever way the photo is shown.
+TEST(UtilitiesImages, FacesOfOnePhotoAreCutFromOneDecodeAtTheSizeTheyNeed)
+{
+    struct Side
+    {
+        QSize stored;
+        std::vector<QRectF> crops;
+        int side;
+    } sides[] = {
+        {QSize(4000, 3000), {QRectF(0, 0, 1, 1)}, 362}, // the whole picture: the face image's own size
+        {QSize(4000, 3000), {QRectF(0, 0, 1, 1), QRectF(0.5, 0.5, 0.5, 0.5)}, 722}, // the smaller face decides
+        {QSize(3000, 4000), {QRectF(0, 0, 0.5, 0.5)}, 722}, // either way up
+        {QSize(4000, 3000), {QRectF(0, 0, 0.5, 0.25)}, 962}, // a wide crop shown turned is short on the longer side
+        {QSize(4000, 3000), {QRectF(0.1, 0.1, 0.25, 0.25)}, 1280}, // small faces: at most 1280
+        {QSize(4000, 3000), {QRectF(0.1, 0.1, 0, 0.25)}, 1280}, // an empty rectangle
+        {QSize(), {QRectF(0, 0, 1, 1)}, 1280}, // a size not known
+    };
+    for (const Side &c : sides)
+        EXPECT_EQ(Utilities::faceDecodeSide(c.stored, c.crops), c.side) << c.stored.width() << " " << c.crops.size();
+
+    const QString path = testsupport::makeTempDir() + "/big.jpg";
+    ASSERT_TRUE(quadrants(4000, 3000).save(path, "jpeg", 90));
+    Utilities::setBoxGeometry({[](const QRectF &r) { return r; }, {}});
+    Utilities::PhotoImageInfo photo;
+    photo.imagePath = path;
+    const std::vector<KXImage> faces = Utilities::subImagesFromPhoto(
+        photo, {QRectF(0.1, 0.1, 0.25, 0.25), QRectF(0.5, 0.5, 0.5, 0.5), QRectF(2, 2, 0.1, 0.1)});
+    ASSERT_EQ(faces.size(), 3u);
+    ASSERT_TRUE(faces[0].isValid());
+    EXPECT_EQ(faces[0].size().toSize(), QSize(320, 240));
+    EXPECT_STREQ(colourName(faces[0].toQImage(), 10, 10), "red");
+    ASSERT_TRUE(faces[1].isValid());
+    EXPECT_EQ(faces[1].size().toSize(), QSize(360, 270));
+    EXPECT_STREQ(colourName(faces[1].toQImage(), 10, 10), "yellow");
+    EXPECT_FALSE(faces[2].isValid()) << "a rectangle off the picture";
+    photo.imagePath = path + ".missing";
+    for (const KXImage &face : Utilities::subImagesFromPhoto(photo, {QRectF(0, 0, 1, 1), QRectF(0, 0, 0.5, 0.5)}))
+        EXPECT_FALSE(face.isValid());
+    Utilities::setBoxGeometry({});
+}
+
 TEST(UtilitiesImages, FaceImagesAreSavedAsJpegWithThePhotosExif)
 {
     const QString folder = testsupport::makeTempDir();
