@@ -39,6 +39,7 @@ inline const QString FilesInLibrary = QStringLiteral("KXAlertSpecificTypeFilesIn
 inline const QString FilesInTrash = QStringLiteral("KXAlertSpecificTypeFilesInTrash");
 // What reading names from files or writing them to sidecars did, and what it left out, under AlertKey::Message.
 inline const QString NamesFromFiles = QStringLiteral("KXAlertSpecificTypeNamesFromFiles");
+inline const QString ReadingNames = QStringLiteral("KXAlertSpecificTypeReadingNames");
 inline const QString NamesFromFilesNotes = QStringLiteral("KXAlertSpecificTypeNamesFromFilesNotes");
 // A save that failed: which file and why, its text under AlertKey::Message.
 inline const QString SaveFailed = QStringLiteral("KXAlertSpecificTypeSaveFailed");

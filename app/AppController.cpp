@@ -18,6 +18,7 @@
 #include "ManagerArchiveAdapter.h"
 #include "MenuCommands.h"
 #include "MissingThumbnails.h"
+#include "NamesReadDriver.h"
 #include "PlaceDriver.h"
 #include "PreferencesGuideService.h"
 #include "PreviewPaneShell.h"
@@ -90,6 +91,7 @@ AppController::AppController()
     m_iPhotoDriver
         = std::make_unique<IPhotoSynchronisationDriver>(workerHost(), *m_workerActivity, *m_faceDetectionDriver);
     m_placeDriver = std::make_unique<PlaceDriver>(workerHost());
+    m_namesReadDriver = std::make_unique<NamesReadDriver>(workerHost(), *m_workerActivity);
     m_missingThumbnails
         = std::make_unique<MissingThumbnails>([this](const PhotoPtr &photo) { setNeedsDisplayForPhoto(photo); });
     m_launchSteps = std::make_unique<WorkerLaunchSteps>(*this);

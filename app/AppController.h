@@ -40,6 +40,7 @@ class HintWindows;
 class KXViewShadow;
 class IPhotoSynchronisationDriver;
 class MissingThumbnails;
+class NamesReadDriver;
 class PlaceDriver;
 class ImportDriver;
 class KXAlertBar;
@@ -185,6 +186,7 @@ public:
     IPhotoSynchronisationDriver &iPhotoSynchronisationDriver() const { return *m_iPhotoDriver; }
     FaceDetectionDriver &faceDetectionDriver() const { return *m_faceDetectionDriver; }
     PlaceDriver &placeDriver() const { return *m_placeDriver; }
+    NamesReadDriver &namesReadDriver() const { return *m_namesReadDriver; }
 
     // --- Main views
     // Which view is in front, and the switch between them (made with the window).
@@ -500,6 +502,7 @@ private:
     std::unique_ptr<ImportDriver> m_importDriver;
     std::unique_ptr<IPhotoSynchronisationDriver> m_iPhotoDriver;
     std::unique_ptr<PlaceDriver> m_placeDriver;
+    std::unique_ptr<NamesReadDriver> m_namesReadDriver;
     std::unique_ptr<LaunchSteps> m_launchSteps;
     ShareTrayCloser *m_shareTrayCloser = nullptr;
     std::unique_ptr<MissingThumbnails> m_missingThumbnails;

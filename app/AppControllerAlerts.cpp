@@ -87,6 +87,8 @@ const AlertRow AlertRows[] = {
      Placement::InsertWhenShowing},
     {AlertType::FilesNotImported, KXAlertBarView::Failure, nullptr, nullptr, false, 10.0, Ignore::Never, true,
      Placement::InsertWhenShowing},
+    {AlertType::ReadingNames, KXAlertBarView::Status, "Reading names from files...", "Cancel", true, -1,
+     Ignore::WhenCurrentIsSameType, true, Placement::InsertWhenShowing},
     {AlertType::NamesFromFiles, KXAlertBarView::Success, nullptr, nullptr, false, 5.0, Ignore::Never, true,
      Placement::InsertWhenShowing},
     {AlertType::NamesFromFilesNotes, KXAlertBarView::Failure, nullptr, nullptr, false, 10.0, Ignore::Never, true,
@@ -126,7 +128,8 @@ AlertRecord recordOf(const KXAlertBar *bar)
 
 bool isWorkerType(const QString &type)
 {
-    return type == AlertType::ImportingPhotos || type == AlertType::SynchingPhotos || type == AlertType::DetectingFaces;
+    return type == AlertType::ImportingPhotos || type == AlertType::SynchingPhotos || type == AlertType::DetectingFaces
+        || type == AlertType::ReadingNames;
 }
 
 qint64 countOf(const QVariant &value)

@@ -8,6 +8,7 @@
 #include "MainGrids.h"
 #include "MainWindow.h"
 #include "MissingThumbnails.h"
+#include "NamesReadDriver.h"
 #include "PlaceDriver.h"
 #include "SinglePhotoViews.h"
 
@@ -78,11 +79,13 @@ void AppController::stopWorkers()
     m_iPhotoDriver->stop();
     m_faceDetectionDriver->stop();
     m_placeDriver->stop();
+    m_namesReadDriver->stop();
     m_missingThumbnails->stop();
     m_importDriver->join();
     m_iPhotoDriver->join();
     m_faceDetectionDriver->join();
     m_placeDriver->join();
+    m_namesReadDriver->join();
     m_missingThumbnails->join();
 }
 

@@ -40,6 +40,8 @@ QString alertTypeOf(Work work)
         return AlertType::ImportingPhotos;
     case Work::Synchronisation:
         return AlertType::SynchingPhotos;
+    case Work::Names:
+        return AlertType::ReadingNames;
     case Work::Detection:
         break;
     }
@@ -128,6 +130,8 @@ public:
                     return current->userInfo().value<AlertRecord>().type == AlertType::SynchingPhotos ? current
                                                                                                       : nullptr;
                 }));
+        case Work::Names:
+            return std::make_shared<BarProgress>(c.queuedAlertWithSpecificType(AlertType::ReadingNames));
         case Work::Detection:
             break;
         }
@@ -150,8 +154,8 @@ public:
     }
     void closeProgress(Work work) override
     {
-        if (work == Work::Detection)
-            c.closeAlertsOfSpecificAlertType(AlertType::DetectingFaces);
+        if (work == Work::Detection || work == Work::Names)
+            c.closeAlertsOfSpecificAlertType(alertTypeOf(work));
         else
             c.closeActiveAlertIfOfSpecificAlertType(alertTypeOf(work));
     }

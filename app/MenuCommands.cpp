@@ -862,6 +862,7 @@ MenuValidation::State MenuCommands::snapshot() const
     s.importing = workers.importing();
     s.synchronising = workers.synchronising();
     s.detecting = workers.detecting();
+    s.readingNames = workers.busy(WorkerActivity::Worker::Names);
     if (window) {
         const int tab = window->selectedTab();
         s.libraryLoading = tab == MainWindow::LoadingTab || tab == MainWindow::LibrarySetupTab;

@@ -93,8 +93,8 @@ MenuValidation::Result MenuValidation::validate(const State &s, MenuCommand comm
     case C::ExportNamesToSidecarFiles:
         return enabledIf(photosSelected);
     case C::ReadNamesFromFiles:
-        // An import reads names itself; its photos are not read twice at once.
-        return enabledIf(photosSelected && !s.importing);
+        // An import reads names itself; its photos are not read twice at once, nor two readings run.
+        return enabledIf(photosSelected && !s.importing && !s.readingNames);
     case C::Undo:
         return Result {s.canUndo, std::nullopt, s.undoTitle};
     case C::Redo:

@@ -21,6 +21,7 @@ public:
         bool importing = false;
         bool synchronising = false;
         bool detecting = false;
+        bool readingNames = false; // File > Read Names from Files runs
         // The library is being opened or set up (no main view of photos shows then).
         bool libraryLoading = false;
         // The stored view (none before one is stored).

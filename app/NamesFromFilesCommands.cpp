@@ -3,6 +3,7 @@
 #include "AlertRecord.h"
 #include "AppController.h"
 #include "ImportReport.h"
+#include "NamesReadDriver.h"
 
 #include <AlertPanel.h>
 #include <NamesFromFiles.h>
@@ -32,27 +33,23 @@ namespace NamesFromFilesCommands {
 
 void readNames(AppController &controller, const QList<std::shared_ptr<Photo>> &photos)
 {
-    ImportReport report;
-    for (const PhotoPtr &photo : photos) {
-        const QString path = photo->imagePath();
-        if (path.isEmpty() || !QFileInfo(path).isFile()) {
-            report.nameNotes.append({photo->lastKnownImageFileName(), tr("the picture is missing")});
-            continue;
-        }
-        platform::XmpPeople people = XmpNames::read(path, *photo->metadata());
-        XmpNames::addPosition(*photo->metadata(), people);
-        report.addNames(path, people.problems, NamesFromFiles::apply(photo, people, false));
-    }
-    if (!photos.isEmpty())
-        controller.setNeedsSavingMask(2);
-    const QString summary = report.facesNamed == 1 ? tr("1 face named from the files").arg(report.facesNamed)
-                                                   : tr("%1 faces named from the files").arg(report.facesNamed);
-    QString text = summary
-        + QStringLiteral(", %1.").arg(report.ratingsTaken == 1 ? tr("1 rating taken")
-                                                               : tr("%1 ratings taken").arg(report.ratingsTaken));
-    showBar(controller, AlertType::NamesFromFiles, text);
-    if (!report.nameNotes.isEmpty())
-        showBar(controller, AlertType::NamesFromFilesNotes, report.namesAlertText());
+    controller.namesReadDriver().read(photos, [&controller](const NamesReadDriver::Outcome &outcome) {
+        showBar(controller, AlertType::NamesFromFiles, readText(outcome));
+        if (!outcome.report.nameNotes.isEmpty())
+            showBar(controller, AlertType::NamesFromFilesNotes, outcome.report.namesAlertText());
+    });
+}
+
+QString readText(const NamesReadDriver::Outcome &outcome)
+{
+    const ImportReport &report = outcome.report;
+    const QString faces = report.facesNamed == 1 ? tr("1 face named from the files")
+                                                 : tr("%1 faces named from the files").arg(report.facesNamed);
+    const QString ratings
+        = report.ratingsTaken == 1 ? tr("1 rating taken") : tr("%1 ratings taken").arg(report.ratingsTaken);
+    if (!outcome.cancelled)
+        return QStringLiteral("%1, %2.").arg(faces, ratings);
+    return tr("Stopped after %1 of %2 photos: %3, %4.").arg(outcome.read).arg(outcome.photos).arg(faces, ratings);
 }
 
 void exportNames(AppController &controller, const QList<std::shared_ptr<Photo>> &photos, bool confirm)

@@ -17,7 +17,7 @@ class WorkerActivity : public QObject
     Q_OBJECT
 
 public:
-    enum class Worker { Import, Synchronisation, Detection };
+    enum class Worker { Import, Synchronisation, Detection, Names };
 
     ~WorkerActivity() override;
 
@@ -58,6 +58,6 @@ private:
     std::atomic<bool> m_importing {false};
     std::atomic<bool> m_synchronising {false};
     std::atomic<bool> m_detecting {false};
-    std::atomic<int> m_busy[3] {};
+    std::atomic<int> m_busy[4] {};
     std::atomic<platform::Clock::TimerId> m_scheduledDetection {0}; // set on the main thread
 };

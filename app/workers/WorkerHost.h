@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-// What the import, the iPhoto synchronisation and the face detection ask of the shell around them: a bar that
+// What the import, the iPhoto synchronisation, the face detection and the reading of names ask of the shell around them: a bar that
 // shows a work's progress and carries the user's Cancel back, the library marked due for saving, the grids and
 // the status line brought up to date around a batch of photos, and the shell's steps once a work has ended. The
 // workers open no window of their own: what the user must hear beyond a bar, the host says.
@@ -19,7 +19,7 @@
 class WorkerHost
 {
 public:
-    enum class Work { Import, Synchronisation, Detection };
+    enum class Work { Import, Synchronisation, Detection, Names };
 
     // A work's bar as its worker sees it.
     class Progress

@@ -19,6 +19,8 @@ struct RecordingHost : WorkerHost
             return QStringLiteral("Import");
         case Work::Synchronisation:
             return QStringLiteral("Synchronisation");
+        case Work::Names:
+            return QStringLiteral("Names");
         case Work::Detection:
             break;
         }
