@@ -1,5 +1,5 @@
-// Names other organisers wrote, imported by the real program through its window: the people are in the library
-// and their photos are found by search, without naming anything.
+// Names other organisers wrote, imported by the real program through its window into a new library: the people are
+// in the library and their photos are found by search, without naming anything; the names go back out to sidecars.
 #include "EndToEndFixture.h"
 
 #include <AliasFile.h>
@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 // A namespace of its own: the test files are compiled together.
 namespace namese2e {
@@ -54,15 +56,28 @@ QByteArray checksum(const QString &path)
                                           : QByteArray();
 }
 
-// File > Import by its keys: a folder of pictures whose people another organiser named (in the pictures, in a
-// sidecar, in both forms) comes in with the people as tags on their faces, the ratings set, and a note for the
-// region that lies outside its picture; search finds each person's photos. The pictures are not written.
-TEST_F(EndToEndTest, ImportedPicturesBringThePeopleOtherOrganisersNamed)
+// exiftool's reading of one tag of a file ("-s3 -TAG"), its lines joined by "|".
+QString exiftoolReads(const QString &file, const QString &tag)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-") + tag, file});
+    if (!tool.waitForFinished(60000))
+        return QStringLiteral("(exiftool did not finish)");
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed().replace(u'\n', u'|');
+}
+
+// A new user's first start: the welcome view's "Import photos into a Corvane library" and the import panel bring in
+// a folder of pictures whose people another organiser named (in the pictures, in a sidecar, in both forms), with the
+// people as tags on their faces, the ratings set, and a note for the region that lies outside its picture; search
+// finds each person's photos. File > Export Names to Sidecar Files... then writes the names out, where exiftool reads
+// them. The pictures are never written.
+TEST_F(EndToEndTest, ANewLibraryTakesThePeopleOtherOrganisersNamedAndGivesThemBack)
 {
     const auto keyboard = keyboardOfOwnDisplay();
     if (!keyboard)
         GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
-    ASSERT_NO_FATAL_FAILURE(writeManagedLibrary());
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "needs exiftool (scripts/setup test installs it)";
     const QString folder = root + QStringLiteral("/home/Named");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QColor colours[] = {Qt::darkYellow, Qt::darkBlue, Qt::darkRed};
@@ -78,34 +93,95 @@ TEST_F(EndToEndTest, ImportedPicturesBringThePeopleOtherOrganisersNamed)
     ASSERT_NO_FATAL_FAILURE(exiftool(
         pictures[1],
         {"-RegionInfoMP={Regions=[{PersonDisplayName=Ann,Rectangle=0.1|, 0.2|, 0.3|, 0.4}]}", "-XMP-xmp:Rating=-1"}));
-    ASSERT_NO_FATAL_FAILURE(exiftool(folder + QStringLiteral("/party2.xmp"),
-                                     {"-RegionInfo={RegionList=[{Area={X=0.5,Y=0.5,W=0.2,H=0.2,Unit=normalized},"
-                                      "Name=Bob,Type=Face},{Area={X=3,Y=3,W=0.2,H=0.2,Unit=normalized},"
-                                      "Name=Nobody,Type=Face}]}"}));
+    const QString otherSidecar = folder + QStringLiteral("/party2.xmp");
+    ASSERT_NO_FATAL_FAILURE(exiftool(otherSidecar, {"-RegionInfo={RegionList=[{Area={X=0.5,Y=0.5,W=0.2,H=0.2,Unit=normalized},"
+                                                    "Name=Bob,Type=Face},{Area={X=3,Y=3,W=0.2,H=0.2,Unit=normalized},"
+                                                    "Name=Nobody,Type=Face}]}",
+                                                    "-XMP-dc:Title=Kept by the other organiser"}));
     QList<QByteArray> before;
     for (const QString &path : pictures)
         before.append(checksum(path));
+    const QDateTime otherWritten = QFileInfo(otherSidecar).lastModified();
 
+    // The first start lists where its buttons and the menu bar's titles are.
     QProcess program;
-    const QString window = startAndFocus(program, *keyboard);
+    program.setProcessEnvironment(environment());
+    program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands")});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray listing;
+    ASSERT_TRUE(Keyboard::waitFor([&] {
+        program.waitForReadyRead(100);
+        listing += program.readAllStandardOutput();
+        return listing.contains("\nend\n");
+    })) << "the program listed no commands";
+    QHash<QString, QRect> places;
+    for (const QByteArray &line : listing.split('\n')) {
+        const QList<QByteArray> f = line.split('\t');
+        const QList<QByteArray> n = f.value(2).split(' ');
+        if (f.size() >= 3 && n.size() == 4)
+            places.insert(QString::fromUtf8(f[0] + ' ' + f[1]), QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()));
+    }
+    const QRect setup = places.value(QStringLiteral("button managedLibraryButton"));
+    const QRect fileMenu = places.value(QStringLiteral("title File"));
+    ASSERT_FALSE(setup.isEmpty()) << "the welcome view's import button is not listed:\n" << listing.constData();
+    ASSERT_FALSE(fileMenu.isEmpty()) << "the File menu is not listed";
+    const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
-    ASSERT_EQ(storedViewOnceItIs(QStringLiteral("Photo Grid")), QStringLiteral("Photo Grid"));
     auto send = [&](const QStringList &arguments) { return keyboard->send(arguments); };
     auto key = [&](const QString &name) { send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name}); };
-    const QStringList windowsBefore = keyboard->visibleWindowsOf(program.processId());
-    key(QStringLiteral("ctrl+shift+i"));
+    auto clickAt = [&](const QPoint &at) {
+        keyboard->movePointer(at.x(), at.y());
+        send({QStringLiteral("click"), QStringLiteral("1")});
+    };
+    send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+
+    QStringList windowsBefore = keyboard->visibleWindowsOf(program.processId());
+    clickAt(setup.center());
     ASSERT_FALSE(keyboard->newWindowWithKeyboard(program.processId(), windowsBefore).isEmpty())
-        << "no import panel came";
+        << "the welcome view's button opened no import panel";
     send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), folder});
     key(QStringLiteral("Return"));
 
-    // The import and its face detection end with a bar.
-    const QString shot = qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS", root) + QStringLiteral("/names-imported.png");
+    // The import and its face detection end with the bar of the import's notes.
+    const QString shots = qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS", root);
+    const QString shot = shots + QStringLiteral("/names-imported.png");
     EXPECT_TRUE(Keyboard::waitFor([&] { return showsFailureBar(grabScreen(shot)); }))
         << "no bar of the import's notes showed; see " << qPrintable(shot);
+
+    // Every photo selected (a click on the photo grid where the welcome view's button was, then Select All), then
+    // File > Export Names to Sidecar Files... (its third item that is on: the iPhoto one is off), and the panel's
+    // default button.
+    send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    clickAt(setup.center());
+    key(QStringLiteral("ctrl+a"));
+    clickAt(fileMenu.center());
+    QThread::msleep(300);
+    for (int i = 0; i < 3; ++i)
+        key(QStringLiteral("Down"));
+    windowsBefore = keyboard->visibleWindowsOf(program.processId());
+    key(QStringLiteral("Return"));
+    const QString panel = keyboard->newWindowWithKeyboard(program.processId(), windowsBefore);
+    ASSERT_FALSE(panel.isEmpty()) << "File > Export Names to Sidecar Files... asked nothing";
+    grabScreen(shots + QStringLiteral("/names-export-panel.png"));
+    key(QStringLiteral("Return"));
+    const QStringList sidecars {pictures[0] + QStringLiteral(".xmp"), pictures[1] + QStringLiteral(".xmp"), otherSidecar};
+    EXPECT_TRUE(Keyboard::waitFor([&] {
+        return QFile::exists(sidecars[0]) && QFile::exists(sidecars[1])
+            && QFileInfo(otherSidecar).lastModified() != otherWritten;
+    })) << "the sidecars were not written";
     key(QStringLiteral("ctrl+q"));
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 0);
+
+    // What exiftool reads back: each photo's people (both forms), the rating, the other organiser's title kept.
+    EXPECT_EQ(exiftoolReads(sidecars[0], QStringLiteral("RegionName")), "Ann, Bob");
+    EXPECT_EQ(exiftoolReads(sidecars[0], QStringLiteral("RegionPersonDisplayName")), "Ann, Bob");
+    EXPECT_EQ(exiftoolReads(sidecars[0], QStringLiteral("XMP-xmp:Rating")), "5");
+    EXPECT_EQ(exiftoolReads(sidecars[1], QStringLiteral("RegionName")), "Ann");
+    EXPECT_TRUE(exiftoolReads(otherSidecar, QStringLiteral("RegionName")).contains(QStringLiteral("Bob")))
+        << qPrintable(exiftoolReads(otherSidecar, QStringLiteral("RegionName")));
+    EXPECT_EQ(exiftoolReads(otherSidecar, QStringLiteral("XMP-dc:Title")), "Kept by the other organiser");
+    EXPECT_FALSE(QFile::exists(pictures[2] + QStringLiteral(".xmp"))) << "a second sidecar beside the one there";
 
     readLibrary([&](ObjectManager &library) {
         QStringList people;
@@ -128,9 +204,9 @@ TEST_F(EndToEndTest, ImportedPicturesBringThePeopleOtherOrganisersNamed)
     // Search finds each person's photos.
     for (const char *person : {"Ann", "Bob"}) {
         const QString name = QLatin1String(person);
-        const QString found = qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS", root) + "/names-search-" + name + ".png";
+        const QString found = shots + "/names-search-" + name + ".png";
         ASSERT_EQ(run({QStringLiteral("--type-search"), name, QStringLiteral("--screenshot"), found}), 0);
-        EXPECT_TRUE(output.contains(QStringLiteral("search \"%1\": 2 of 6 photos").arg(name))) << qPrintable(output);
+        EXPECT_TRUE(output.contains(QStringLiteral("search \"%1\": 2 of 3 photos").arg(name))) << qPrintable(output);
     }
 }
 
