@@ -95,6 +95,39 @@ TEST(VCardTest, DamagedInputIsAnErrorNamingTheFault)
     }
 }
 
+TEST(VCardTest, PictureValuesAreDecodedOrRefused)
+{
+    // A picture is inline base64 (3.0, 2.1) or a data URI (4.0); a URI naming a picture elsewhere is never
+    // fetched, and damaged values decode to nothing with ok false.
+    const struct
+    {
+        const char *line;
+        QByteArray picture;
+        bool ok;
+    } cases[] = {
+        {"PHOTO;ENCODING=b;TYPE=JPEG:QUJD", "ABC", true},
+        {"PHOTO;ENCODING=BASE64:QU JD", "ABC", true},
+        {"PHOTO:data:image/png;base64,QUJD", "ABC", true},
+        {"PHOTO:DATA:image/png;BASE64,QUJD", "ABC", true},
+        {"PHOTO:data:,A%42C", "ABC", true},
+        {"PHOTO:data:image/png;base64,Q!JD", "", false},
+        {"PHOTO:data:image/png;base64", "", false},
+        {"PHOTO:data:", "", false},
+        {"PHOTO:https://example.org/me.jpg", "", false},
+        {"PHOTO;ENCODING=b:Q!JD", "", false},
+    };
+    for (const auto &c : cases) {
+        const QList<VCard> cards = VCard::parse(QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\n") + c.line
+                                                + "\r\nEND:VCARD\r\n");
+        ASSERT_EQ(cards.size(), 1) << c.line;
+        const VCard &card = cards.first();
+        ASSERT_GE(card.indexOf("PHOTO"), 0) << c.line;
+        bool ok = !c.ok;
+        EXPECT_EQ(VCard::binary(card.properties()[card.indexOf("PHOTO")], &ok), c.picture) << c.line;
+        EXPECT_EQ(ok, c.ok) << c.line;
+    }
+}
+
 TEST(VCardTest, TextIsEscapedAndSplitAsVCardThreeWantsIt)
 {
     EXPECT_EQ(VCard::escape("a,b;c\\d\ne\r\nf\x01g"), "a\\,b\\;c\\\\d\\ne\\nfg");
