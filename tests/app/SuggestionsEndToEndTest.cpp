@@ -5,6 +5,9 @@
 #include "EndToEndFixture.h"
 
 #include <Box.h>
+#include <Bundle.h>
+#include <FaceDescriber.h>
+#include <FaceDescriptorStore.h>
 #include <ObjectManager.h>
 #include <PeopleRecord.h>
 #include <Photo.h>
@@ -60,6 +63,40 @@ bool writePhotos(const QString &folder)
                             92))
                 return false;
         }
+    }
+    return true;
+}
+
+// Two of Anna's chips in one photo ("anna-pair.jpg") and one in a photo of its own ("anna1.jpg"), placed where the
+// detector finds them.
+bool writePairPhotos(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QStringList chips = QDir(LabelledFaces + QStringLiteral("/John_Salley"))
+                                  .entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+    if (chips.size() < 4)
+        return false;
+    const auto chip = [&](int i) { return QImage(LabelledFaces + QStringLiteral("/John_Salley/") + chips[i]); };
+    const struct
+    {
+        QString name;
+        QSize size;
+        QList<std::pair<int, QRect>> faces;
+    } photos[] = {{QStringLiteral("anna-pair"), {900, 700}, {{3, {40, 60, 320, 320}}, {4, {500, 300, 340, 340}}}},
+                  {QStringLiteral("anna1"), {800, 600}, {{0, {150, 60, 260, 260}}}}};
+    for (const auto &photo : photos) {
+        QImage picture(photo.size, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient gradient(0, 0, photo.size.width(), photo.size.height());
+        gradient.setColorAt(0, QColor(90, 120, 100));
+        gradient.setColorAt(1, QColor(170, 195, 140));
+        painter.fillRect(picture.rect(), gradient);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (const auto &[index, place] : photo.faces)
+            painter.drawImage(place, chip(index));
+        painter.end();
+        if (!picture.save(folder + u'/' + photo.name + QStringLiteral(".jpg"), "JPEG", 92))
+            return false;
     }
     return true;
 }
@@ -323,6 +360,87 @@ TEST_P(SuggestionsEndToEndTest, NamingOneFaceOffersThePersonOnTheOthersToConfirm
     marksOnceThereAre(beaOffers, QStringLiteral("9-anna-born-later"), false);
     keys(QStringLiteral("ctrl+q"));
     ASSERT_TRUE(third.waitForFinished(60000));
+}
+
+// Two faces of Anna in one photo, both close to the face she is named on elsewhere: only the closer carries the
+// offer, the other none (nobody else is named).
+TEST_P(SuggestionsEndToEndTest, OfTwoFacesOfOnePersonInOnePhotoOnlyTheCloserIsOffered)
+{
+    if (!QDir(LabelledFaces).exists())
+        FAIL() << "the labelled face chips of Debian's libdlib19.1 are missing from " << qPrintable(LabelledFaces)
+               << ": scripts/setup test installs them";
+    const QString folder = root + QStringLiteral("/DCIM");
+    ASSERT_TRUE(writePairPhotos(folder));
+    ASSERT_EQ(run({QStringLiteral("--import"), folder, QStringLiteral("--screenshot"), root + "/imported.png"}), 0);
+
+    QString error;
+    const auto model = FaceDescriptorModel::load(
+        QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(FaceDescriptorModel::Folder)), &error);
+    ASSERT_TRUE(model) << qPrintable(error);
+    FaceDescriptorStore store;
+    ASSERT_EQ(store.load(package, FaceDescriber(*model, FaceAligner::shared()).name()).result,
+              FaceDescriptorStore::LoadResult::Loaded);
+
+    // Anna named on her own photo's first face; how far each face of the pair lies from it.
+    std::vector<std::pair<double, double>> pair; // box, distance to the named face, in the library's order
+    ASSERT_NO_FATAL_FAILURE(changeLibrary([&](ObjectManager &library) {
+        for (const PhotoPtr &photo : library.photos())
+            photo->setDate(QDateTime(QDate(2020, 6, 1), QTime(12, 0)));
+        BoxPtr named;
+        std::vector<BoxPtr> paired;
+        for (const BoxPtr &box : library.boxes()) {
+            const QString file = box->photo()->lastKnownImageFileName();
+            if (file.startsWith(QLatin1String("anna-pair")))
+                paired.push_back(box);
+            else if (!named && file.startsWith(QLatin1String("anna1")))
+                named = box;
+        }
+        ASSERT_TRUE(named) << "the detector missed Anna's own photo";
+        ASSERT_EQ(paired.size(), 2u) << "the detector did not find both faces of the pair";
+        const auto described = store.descriptor(*FaceDescriptorStore::faceOf(named));
+        ASSERT_TRUE(described);
+        for (const BoxPtr &box : paired) {
+            const auto descriptor = store.descriptor(*FaceDescriptorStore::faceOf(box));
+            ASSERT_TRUE(descriptor);
+            pair.emplace_back(box->boxId(), faceDistance(*descriptor, *described));
+        }
+        const TagPtr anna = Tag::create();
+        anna->setName(QStringLiteral("Anna"));
+        library.addTagToLibrary(anna);
+        library.addBoxToTag(named, anna);
+    }));
+    for (const auto &[box, distance] : pair)
+        ASSERT_LT(distance, FaceDescriptorThreshold) << "a face of the pair does not look like Anna's: nothing to hold";
+
+    // The pair's faces are the only ones waiting for a name: the first two cells of the grid, in the library's order.
+    std::vector<double> waiting;
+    readLibrary([&](ObjectManager &library) {
+        for (const BoxPtr &box : library.boxes())
+            if (!box->tag() && !box->trash())
+                waiting.push_back(box->boxId());
+    });
+    ASSERT_EQ(waiting, (std::vector<double> {pair[0].first, pair[1].first}));
+
+    QProcess program;
+    const QHash<QString, QRect> places = startOnFaces(program);
+    const QRect first = places.value(QStringLiteral("cell face-grid"));
+    ASSERT_FALSE(first.isEmpty()) << "the face grid listed no cell";
+    gridArea = QRect(first.left() - 10, first.top() - 10, 1600, 1000);
+    // Anna offered on one face of the pair, nobody on the other.
+    const QList<QPoint> confirms = marksOnceThereAre(1, QStringLiteral("pair"), false);
+    const auto inFirst = [&](const QPoint &p) { return first.contains(p); };
+    const auto inSecond = [&](const QPoint &p) {
+        return p.y() >= first.top() && p.y() <= first.bottom() && p.x() > first.right()
+            && p.x() < first.right() + first.width() + 40;
+    };
+    const bool firstOffered = std::any_of(confirms.begin(), confirms.end(), inFirst);
+    const bool secondOffered = std::any_of(confirms.begin(), confirms.end(), inSecond);
+    EXPECT_NE(firstOffered, secondOffered) << "both or neither face of the pair carries the offer";
+    EXPECT_EQ(firstOffered, pair[0].second <= pair[1].second)
+        << "the farther face of the pair carries the offer (" << pair[0].second << " against " << pair[1].second
+        << ")";
+    keys(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(program.waitForFinished(60000));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SuggestionsEndToEndTest, ::testing::Values("openbox", "none"),
