@@ -17,10 +17,10 @@
 
 #include <Bundle.h>
 #include <LibraryFolders.h>
-#include <Metadata.h>
 #include <ModelServices.h>
 #include <ObjectManager.h>
 #include <Photo.h>
+#include <PhotoPositions.h>
 #include <PictureServices.h>
 #include <Window.h>
 
@@ -90,18 +90,8 @@ void makeLibrary(const std::vector<std::pair<double, double>> &positions, const 
         PhotoPtr photo = Photo::create();
         photo->setPhotoId(library.nextObjectId());
         photo->imageExists();
-        if (i % 2 == 0) {
-            const auto [latitude, longitude] = positions[i];
-            auto metadata = std::make_shared<Metadata>();
-            metadata->setMaster(QVariantMap {
-                {QStringLiteral("{GPS}"),
-                 QVariantMap {
-                     {QStringLiteral("Latitude"), std::abs(latitude)},
-                     {QStringLiteral("LatitudeRef"), latitude < 0 ? QStringLiteral("S") : QStringLiteral("N")},
-                     {QStringLiteral("Longitude"), std::abs(longitude)},
-                     {QStringLiteral("LongitudeRef"), longitude < 0 ? QStringLiteral("W") : QStringLiteral("E")}}}});
-            photo->setMetadata(metadata);
-        }
+        if (i % 2 == 0)
+            testsupport::placedAt(photo, positions[i].first, positions[i].second);
         library.addPhotoToLibrary(photo);
     }
     library.setSilentMode(false);

@@ -29,20 +29,14 @@ void closeAndSettle(AboutWindowController *controller)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 } // namespace
 
 TEST(AboutWindowTest, OneWindowWhileOpenAndAFreshOneAfterItClosed)
 {
     const QString resources = testsupport::makeTempDir(QStringLiteral("about"));
-    writeFile(resources + QStringLiteral("/Credits.html"), "<p>Thanks to <a href=\"https://example.org\">all</a></p>");
-    writeFile(resources + QStringLiteral("/License.txt"), "Licence <b>text</b>");
+    testsupport::writeFile(resources + QStringLiteral("/Credits.html"),
+                           "<p>Thanks to <a href=\"https://example.org\">all</a></p>");
+    testsupport::writeFile(resources + QStringLiteral("/License.txt"), "Licence <b>text</b>");
     QImage icon(2, 1, QImage::Format_RGB32);
     icon.setPixel(0, 0, qRgb(255, 0, 0));
     icon.setPixel(1, 0, qRgb(0, 0, 255));

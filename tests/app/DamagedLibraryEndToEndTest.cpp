@@ -34,12 +34,6 @@ namespace {
 
 using e2e::EndToEndTest;
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Rewrites a property list with Python's own reader and writer, which another program could have written.
 bool rewriteWithPython(const QString &path, const QString &script)
 {
@@ -177,7 +171,7 @@ TEST_F(EndToEndTest, ALibraryWithNulInItsTextsOrPhotosOfTheWrongKindOpensAgainAf
         const QString libraryFile = LibraryArchive::libraryFilePath(package);
         if (!rewriteWithPython(libraryFile, QLatin1String(c.script)))
             GTEST_SKIP() << "needs python3 to write the library as another program would";
-        const QByteArray damaged = readAll(libraryFile);
+        const QByteArray damaged = testsupport::readFile(libraryFile);
 
         // The alert bars' texts are listed as they come.
         const QString shot = root + QStringLiteral("/first.png");
@@ -189,7 +183,7 @@ TEST_F(EndToEndTest, ALibraryWithNulInItsTextsOrPhotosOfTheWrongKindOpensAgainAf
             EXPECT_GT(redPixels(QImage(shot)), 2000) << "the alert bar says so";
             EXPECT_TRUE(output.contains(QStringLiteral("2 faces of those photos were left out with them.")))
                 << qPrintable(output);
-            EXPECT_EQ(readAll(kept), damaged) << "the copy holds the photos as the file had them";
+            EXPECT_EQ(testsupport::readFile(kept), damaged) << "the copy holds the photos as the file had them";
         } else {
             EXPECT_FALSE(QFileInfo::exists(kept));
         }
@@ -302,7 +296,7 @@ TEST_F(EndToEndTest, ALockFileThatCannotBeUsedIsSaidInTheWindow)
         ASSERT_EQ(run({QStringLiteral("--screenshot"), shot}), 0) << qPrintable(errors);
         EXPECT_TRUE(errors.contains(QStringLiteral("lock file cannot be made"))) << qPrintable(errors);
         EXPECT_GT(redPixels(QImage(shot)), 2000) << "the alert bar says so";
-        EXPECT_EQ(readAll(elsewhere), QByteArray()) << "the file the link names is left as it is";
+        EXPECT_EQ(testsupport::readFile(elsewhere), QByteArray()) << "the file the link names is left as it is";
     }
 }
 

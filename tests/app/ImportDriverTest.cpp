@@ -47,14 +47,6 @@ void writePicture(const QString &path, const char *date)
     file.write(jpeg);
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // Steps after opening that start nothing, and keep what each import reported at its end.
 class ReportedSteps : public LaunchSteps
 {
@@ -150,8 +142,8 @@ TEST_F(ImportDriverTest, ImportsEveryPictureOnceSkipsJunkAndHandsOverToDetection
     for (int i = 0; i < 4; ++i)
         writePicture(winter + QStringLiteral("/w%1.jpg").arg(i),
                      QStringLiteral("2009:01:01 10:0%1:00").arg(i).toLatin1().constData());
-    writeFile(folder + QStringLiteral("/notes.txt"), "not a picture");
-    writeFile(folder + QStringLiteral("/broken.jpg"), QByteArray("\xff\xd8\xff\xe0", 4));
+    testsupport::writeFile(folder + QStringLiteral("/notes.txt"), "not a picture");
+    testsupport::writeFile(folder + QStringLiteral("/broken.jpg"), QByteArray("\xff\xd8\xff\xe0", 4));
     writePicture(folder + QStringLiteral("/Thumbs/small.jpg"), "2007:06:30 10:00:00");
     ASSERT_EQ(::symlink("..", qPrintable(winter + QStringLiteral("/loop"))), 0);
     // The new photos are on disk before face detection begins: a kill during detection loses none.
@@ -294,8 +286,7 @@ TEST_F(ImportDriverTest, AFileAlreadyInTheLibraryIsNotAddedAgain)
         << qPrintable(report().summaryLine());
     // Said, not as a failure: nothing went wrong.
     EXPECT_EQ(currentAlert(),
-              std::pair(AlertType::FilesInLibrary,
-                        QStringLiteral("1 file was already in the library.")));
+              std::pair(AlertType::FilesInLibrary, QStringLiteral("1 file was already in the library.")));
 
     ASSERT_TRUE(importAndWait({link, folder + QStringLiteral("/p002.jpg")}));
     EXPECT_EQ(library.photos().count(), 3);
@@ -327,7 +318,7 @@ TEST_F(ImportDriverTest, MissingPicturesAreNotSearchedForByTheImport)
         const QString path = disk + QStringLiteral("/other/f%1").arg(folder);
         ASSERT_TRUE(QDir().mkpath(path));
         for (int i = 0; i < 100; ++i)
-            ASSERT_NO_FATAL_FAILURE(writeFile(path + QStringLiteral("/%1.txt").arg(i), QByteArray()));
+            ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(path + QStringLiteral("/%1.txt").arg(i), QByteArray()));
     }
     const QString trip = disk + QStringLiteral("/2007/trip");
     writePicture(trip + QStringLiteral("/p.jpg"), "2007:06:30 10:00:00");
@@ -338,7 +329,7 @@ TEST_F(ImportDriverTest, MissingPicturesAreNotSearchedForByTheImport)
     QStringList kept;
     for (int i = 0; i < 500; ++i) {
         const QString path = trip + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
-        ASSERT_NO_FATAL_FAILURE(writeFile(path, bytes));
+        ASSERT_NO_FATAL_FAILURE(testsupport::writeFile(path, bytes));
         const PhotoPtr photo = Photo::createWithPath(path);
         library.addPhotoToLibrary(photo);
         // The alias as the program writes it, which looks for a picture that moved.
@@ -433,9 +424,9 @@ TEST_F(ImportDriverTest, ARequestWhileImportingJoinsTheRunningImport)
 TEST_F(ImportDriverTest, ARequestStillSearchingItsFolderJoinsTheImportAskedForBefore)
 {
     const QString first = pictures(QStringLiteral("asked"), 1);
-    writeFile(first + QStringLiteral("/first.txt"), "not a picture");
+    testsupport::writeFile(first + QStringLiteral("/first.txt"), "not a picture");
     const QString second = pictures(QStringLiteral("asked next"), 2, "2009:01:01");
-    writeFile(second + QStringLiteral("/second.txt"), "not a picture");
+    testsupport::writeFile(second + QStringLiteral("/second.txt"), "not a picture");
     // The second request searches its folder only once the worker has taken in the first one's picture.
     std::atomic<bool> release {false};
     importer().setWillImportFileForTesting([&](int index) {
@@ -534,10 +525,10 @@ TEST_F(ImportDriverTest, ChoicesWithNothingToImportAreNamedAndTheLibraryStaysAsI
 TEST_F(ImportDriverTest, AFolderWithoutPicturesAddsNothingButStillRunsDetection)
 {
     const QString folder = testsupport::makeTempDir(QStringLiteral("junk"));
-    writeFile(folder + QStringLiteral("/a.jpg"), "text in disguise");
-    writeFile(folder + QStringLiteral("/b.txt"), "text");
+    testsupport::writeFile(folder + QStringLiteral("/a.jpg"), "text in disguise");
+    testsupport::writeFile(folder + QStringLiteral("/b.txt"), "text");
     for (const char *name : {"c.png", "d.gif"})
-        writeFile(folder + u'/' + QLatin1String(name), "text");
+        testsupport::writeFile(folder + u'/' + QLatin1String(name), "text");
     PhotoPtr waiting = addPhoto(QStringLiteral("waiting")); // queued for detection before the import
     ASSERT_TRUE(importAndWait({folder, folder + QStringLiteral("/gone")}));
 
@@ -583,9 +574,9 @@ TEST_F(ImportDriverTest, ConsolidatingKeepsTheFilesOfTrashedPhotos)
     ObjectManager &library = ObjectManager::sharedManager();
     const PhotoPtr trashed = *library.photos().begin();
     library.movePhotoToTrash(trashed);
-    writeFile(LibraryFolders::originalDir() + QStringLiteral("/999999.jpg"), "left over");
+    testsupport::writeFile(LibraryFolders::originalDir() + QStringLiteral("/999999.jpg"), "left over");
     const QString outside = testsupport::makeTempDir(QStringLiteral("outside")) + QStringLiteral("/keep.jpg");
-    writeFile(outside, "the user's");
+    testsupport::writeFile(outside, "the user's");
     ASSERT_EQ(::symlink(qPrintable(outside), qPrintable(LibraryFolders::iconDir() + QStringLiteral("/link.jpg"))), 0);
 
     importer().consolidateLibrary();

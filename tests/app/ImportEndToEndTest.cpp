@@ -35,14 +35,6 @@ using e2e::EndToEndTest;
 using e2e::Keyboard;
 using e2e::showsFailureBar;
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 QByteArray encoded(const QImage &image, const char *format)
 {
     QByteArray bytes;
@@ -66,19 +58,20 @@ QString writeCameraFolder(const QString &folder)
     dngfixture::Dng dng;
     dng.picture = astronaut;
     const QByteArray jpeg = encoded(filled(Qt::darkYellow), "JPEG");
-    writeFile(folder + "/IMG_0001.jpg", jpeg);
-    writeFile(folder + "/IMG_0002.Jpg", encoded(filled(Qt::darkCyan), "JPEG"));
-    writeFile(folder + "/ASTRONAUT.DNG", dngfixture::write(dng));
-    writeFile(folder + "/IMG_0004.jpg", jpeg.left(jpeg.size() / 2)); // the card was pulled while it was written
-    writeFile(folder + "/IMG_0005.HEIC",
-              QByteArray("\0\0\0\x18"
-                         "ftypheic\0\0\0\0mif1heic",
-                         24)
-                  + QByteArray(500, 'x'));
-    writeFile(folder + "/IMG_0006.jpg.txt", "a caption, not a picture");
-    writeFile(folder + "/notes.txt", "shopping list");
-    writeFile(folder + "/scan0042", encoded(filled(Qt::darkMagenta), "PNG"));
-    writeFile(folder + "/Trip.jpg/inner.png", encoded(filled(Qt::darkGreen), "PNG"));
+    testsupport::writeFile(folder + "/IMG_0001.jpg", jpeg);
+    testsupport::writeFile(folder + "/IMG_0002.Jpg", encoded(filled(Qt::darkCyan), "JPEG"));
+    testsupport::writeFile(folder + "/ASTRONAUT.DNG", dngfixture::write(dng));
+    testsupport::writeFile(folder + "/IMG_0004.jpg",
+                           jpeg.left(jpeg.size() / 2)); // the card was pulled while it was written
+    testsupport::writeFile(folder + "/IMG_0005.HEIC",
+                           QByteArray("\0\0\0\x18"
+                                      "ftypheic\0\0\0\0mif1heic",
+                                      24)
+                               + QByteArray(500, 'x'));
+    testsupport::writeFile(folder + "/IMG_0006.jpg.txt", "a caption, not a picture");
+    testsupport::writeFile(folder + "/notes.txt", "shopping list");
+    testsupport::writeFile(folder + "/scan0042", encoded(filled(Qt::darkMagenta), "PNG"));
+    testsupport::writeFile(folder + "/Trip.jpg/inner.png", encoded(filled(Qt::darkGreen), "PNG"));
     // Neither is ever opened: a read of either would never end.
     EXPECT_EQ(::symlink("/dev/zero", QFile::encodeName(folder + "/camera.jpg").constData()), 0);
     EXPECT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe.jpg").constData(), 0600), 0);
@@ -168,7 +161,7 @@ TEST_F(EndToEndTest, AFileThatTookADeletedPhotosInodeLeavesItMissingAndLocatePho
     }();
     ASSERT_TRUE(QFile::remove(harbour));
     const QString list = pictures + QStringLiteral("Shopping list.txt");
-    writeFile(list, "bread, milk, film");
+    testsupport::writeFile(list, "bread, milk, film");
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(list).constData(), &st), 0);
     QFile aliasFile(alias);
@@ -178,11 +171,11 @@ TEST_F(EndToEndTest, AFileThatTookADeletedPhotosInodeLeavesItMissingAndLocatePho
     ASSERT_TRUE(record.contains(QStringLiteral("Inode")));
     record.insert(QStringLiteral("Device"), qint64(st.st_dev));
     record.insert(QStringLiteral("Inode"), qint64(st.st_ino));
-    writeFile(alias, platform::PropertyList::toXml(record));
+    testsupport::writeFile(alias, platform::PropertyList::toXml(record));
     const QString text = pictures + QStringLiteral("text.jpg");
-    writeFile(text, "Dear reader,\nthis is no picture.\n");
+    testsupport::writeFile(text, "Dear reader,\nthis is no picture.\n");
     const QString found = pictures + QStringLiteral("Found/Harbour again.jpg");
-    writeFile(found, harbourBytes);
+    testsupport::writeFile(found, harbourBytes);
 
     QProcess program;
     const QString window = startAndFocus(program, *keyboard);
@@ -274,8 +267,8 @@ TEST_F(EndToEndTest, ImportToLibraryFromTheFileMenuBringsTheFoldersPicturesIn)
     const QString folder = root + QStringLiteral("/home/Holiday");
     const QColor colours[] = {Qt::darkYellow, Qt::darkBlue, Qt::darkRed};
     for (int i = 0; i < 3; ++i)
-        writeFile(folder + QStringLiteral("/beach%1.jpg").arg(i), encoded(filled(colours[i]), "JPEG"));
-    writeFile(folder + QStringLiteral("/notes.txt"), "sun cream, towels");
+        testsupport::writeFile(folder + QStringLiteral("/beach%1.jpg").arg(i), encoded(filled(colours[i]), "JPEG"));
+    testsupport::writeFile(folder + QStringLiteral("/notes.txt"), "sun cream, towels");
 
     QProcess program;
     const QString window = startAndFocus(program, *keyboard);
@@ -315,7 +308,8 @@ TEST_F(EndToEndTest, AFileImportedThenItsFolderIsOnePhoto)
 {
     const QString folder = root + QStringLiteral("/home/Pictures/New");
     for (const char *name : {"moto.jpg", "beach.jpg", "dune.jpg"})
-        ASSERT_NO_FATAL_FAILURE(writeFile(folder + u'/' + QLatin1String(name), encoded(filled(Qt::darkGreen), "JPEG")));
+        ASSERT_NO_FATAL_FAILURE(
+            testsupport::writeFile(folder + u'/' + QLatin1String(name), encoded(filled(Qt::darkGreen), "JPEG")));
     ASSERT_EQ(run({QStringLiteral("--import"), folder + QStringLiteral("/moto.jpg"), QStringLiteral("--screenshot"),
                    root + QStringLiteral("/file.png")}),
               0);
@@ -350,7 +344,7 @@ TEST_F(EndToEndTest, AFileWhosePhotoIsInTheTrashIsSaidAndItsPhotoPutBack)
     const QColor colours[] = {Qt::darkYellow, Qt::darkBlue, Qt::darkRed};
     const char *names[] = {"beach.jpg", "dune.jpg", "moto.jpg"};
     for (int i = 0; i < 3; ++i)
-        writeFile(folder + u'/' + QLatin1String(names[i]), encoded(filled(colours[i]), "JPEG"));
+        testsupport::writeFile(folder + u'/' + QLatin1String(names[i]), encoded(filled(colours[i]), "JPEG"));
     ASSERT_NO_FATAL_FAILURE(importFolderLibrary(folder));
     changeLibrary([](ObjectManager &library) {
         for (const PhotoPtr &photo : library.photos().allObjects())
@@ -365,7 +359,9 @@ TEST_F(EndToEndTest, AFileWhosePhotoIsInTheTrashIsSaidAndItsPhotoPutBack)
     const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
     ASSERT_FALSE(window.isEmpty());
     keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    auto key = [&](const QString &name) { keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name}); };
+    auto key = [&](const QString &name) {
+        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
+    };
     const QStringList before = keyboard->visibleWindowsOf(program.processId());
     key(QStringLiteral("ctrl+shift+i"));
     ASSERT_FALSE(keyboard->newWindowWithKeyboard(program.processId(), before).isEmpty()) << "no import panel came";
@@ -378,11 +374,12 @@ TEST_F(EndToEndTest, AFileWhosePhotoIsInTheTrashIsSaidAndItsPhotoPutBack)
         program.waitForReadyRead(100);
         output += program.readAllStandardOutput();
         for (const QByteArray &line : output.split('\n'))
-            if (const QStringList f = QString::fromUtf8(line).split(u'\t'); f.value(0) == QLatin1String("bar")
-                && f.value(2) == QLatin1String("Put Back") && f.size() == 4)
+            if (const QStringList f = QString::fromUtf8(line).split(u'\t');
+                f.value(0) == QLatin1String("bar") && f.value(2) == QLatin1String("Put Back") && f.size() == 4)
                 bar = f;
         return !bar.isEmpty();
-    })) << "no bar offered to put the photo back:\n" << output.constData();
+    })) << "no bar offered to put the photo back:\n"
+        << output.constData();
     EXPECT_EQ(bar.value(1), QStringLiteral("moto.jpg is a photo in the Trash."));
     const QImage shot = grabScreen(root + QStringLiteral("/in-trash.png"));
     e2e::keepShot(shot, QStringLiteral("import-photo-in-trash"));
@@ -427,18 +424,19 @@ TEST_F(EndToEndTest, AnOverlongImportBarAndALongTypedNameShowTheirEnds)
     if (!keyboard)
         GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
     const QString folder = root + QStringLiteral("/home/Pictures/Again");
-    writeFile(folder + QStringLiteral("/beach.jpg"), encoded(filled(Qt::darkYellow), "JPEG"));
+    testsupport::writeFile(folder + QStringLiteral("/beach.jpg"), encoded(filled(Qt::darkYellow), "JPEG"));
     ASSERT_NO_FATAL_FAILURE(importFolderLibrary(folder));
     for (int i = 1; i <= 6; ++i)
-        writeFile(folder + QStringLiteral("/notes-from-the-summer-holiday-%1.txt").arg(i), "not a picture");
+        testsupport::writeFile(folder + QStringLiteral("/notes-from-the-summer-holiday-%1.txt").arg(i),
+                               "not a picture");
     // The photo gets a face waiting for a name.
     double photoId = 0;
     readLibrary([&](ObjectManager &library) { photoId = library.photos().allObjects().first()->objectId(); });
     QProcess tool;
     tool.setProcessEnvironment(environment());
     tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(QStringLiteral(KXLIBRARY_PROGRAM), {QStringLiteral("faces"), package, QString::number(photoId, 'f', 0),
-                                                   QStringLiteral("0.3,0.3,0.3,0.4")});
+    tool.start(QStringLiteral(KXLIBRARY_PROGRAM),
+               {QStringLiteral("faces"), package, QString::number(photoId, 'f', 0), QStringLiteral("0.3,0.3,0.3,0.4")});
     ASSERT_TRUE(tool.waitForFinished(60000));
     ASSERT_EQ(tool.exitCode(), 0);
     changeLibrary([](ObjectManager &library) { library.photos().allObjects().first()->setFaceDetected(true); });
@@ -501,7 +499,8 @@ TEST_F(EndToEndTest, AnOverlongImportBarAndALongTypedNameShowTheirEnds)
     const QString name = QStringLiteral("Maximiliana Castellanos");
     keyboard->send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), name});
     const QString row = QStringLiteral("New Tag \"%1\"").arg(name);
-    ASSERT_TRUE(listing.readUntil(program, [&] { return !listing.popups.isEmpty() && listing.popups.last().shown == row; }))
+    ASSERT_TRUE(
+        listing.readUntil(program, [&] { return !listing.popups.isEmpty() && listing.popups.last().shown == row; }))
         << "the popup did not offer the whole name: "
         << qPrintable(listing.popups.isEmpty() ? QString() : listing.popups.last().shown);
     const QRect popup = listing.popups.last().place;

@@ -14,9 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 
 namespace recognitione2e {
 
@@ -46,12 +46,6 @@ void writePortraits(const QString &folder)
     ASSERT_TRUE(QImage(testsupport::fixturePath(QStringLiteral("faces/coffee.png"))).save(folder + "/IMG_0104.jpg"));
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST_F(EndToEndTest, AnImportDescribesEveryFaceItFindsAndTheToolSuggestsWhoTheyAre)
 {
 #ifndef KXLIBRARY_PROGRAM
@@ -63,7 +57,8 @@ TEST_F(EndToEndTest, AnImportDescribesEveryFaceItFindsAndTheToolSuggestsWhoTheyA
 
     QString error;
     const auto model = FaceDescriptorModel::load(
-        QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(FaceDescriptorModel::Folder)), &error);
+        QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(FaceDescriptorModel::Folder)),
+        &error);
     ASSERT_TRUE(model) << qPrintable(error);
     const QByteArray modelName = FaceDescriber(*model, FaceAligner::shared()).name();
     qsizetype faces = 0;
@@ -85,7 +80,7 @@ TEST_F(EndToEndTest, AnImportDescribesEveryFaceItFindsAndTheToolSuggestsWhoTheyA
         library.addBoxToTag(library.boxes().allObjects().first(), anna);
     }));
     const QString descriptors = FaceDescriptorStore::filePath(package);
-    const QByteArray before = readAll(descriptors);
+    const QByteArray before = testsupport::readFile(descriptors);
     QProcess tool;
     tool.setProcessEnvironment(environment());
     tool.start(QStringLiteral(KXLIBRARY_PROGRAM), {QStringLiteral("recognise"), package});
@@ -95,7 +90,7 @@ TEST_F(EndToEndTest, AnImportDescribesEveryFaceItFindsAndTheToolSuggestsWhoTheyA
     EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()),
               QStringLiteral("described %1 of %1 faces\nsuggest Anna %2\n").arg(faces).arg(unnamed)
                   + (faces > 2 ? QStringLiteral("group 1 %1\n").arg(unnamed) : QString()));
-    EXPECT_EQ(readAll(descriptors), before) << "faces described were described again";
+    EXPECT_EQ(testsupport::readFile(descriptors), before) << "faces described were described again";
 #endif
 }
 
@@ -109,8 +104,9 @@ QString resourcesWithDamagedModel(const QString &root)
         if (entry != QLatin1String(FaceDescriptorModel::Folder))
             QFile::link(built.filePath(entry), copy + QLatin1Char('/') + entry);
     const QString model = QLatin1String(FaceDescriptorModel::Folder) + QLatin1Char('/');
-    QFile::copy(built.filePath(model + FaceDescriptorModel::DigestName), copy + '/' + model + FaceDescriptorModel::DigestName);
-    QByteArray graph = readAll(built.filePath(model + FaceDescriptorModel::GraphName));
+    QFile::copy(built.filePath(model + FaceDescriptorModel::DigestName),
+                copy + '/' + model + FaceDescriptorModel::DigestName);
+    QByteArray graph = testsupport::readFile(built.filePath(model + FaceDescriptorModel::GraphName));
     if (!graph.isEmpty())
         graph[graph.size() / 2] = char(graph[graph.size() / 2] ^ 0x5a);
     QFile damaged(copy + '/' + model + FaceDescriptorModel::GraphName);
@@ -152,9 +148,8 @@ TEST_F(EndToEndTest, ADamagedFaceModelIsSaidInTheWindowAndTheFacesAreStillFound)
     EXPECT_EQ(errors.count(QStringLiteral("faces are not recognised")), 1) << qPrintable(errors);
     EXPECT_TRUE(errors.contains(QStringLiteral("is damaged"))) << qPrintable(errors);
     EXPECT_GT(redPixels(QImage(shot)), 2000) << "the alert bar says so";
-    readLibrary([&](ObjectManager &library) {
-        EXPECT_GE(library.boxes().count(), 3) << "the faces are found all the same";
-    });
+    readLibrary(
+        [&](ObjectManager &library) { EXPECT_GE(library.boxes().count(), 3) << "the faces are found all the same"; });
     EXPECT_FALSE(QFileInfo::exists(FaceDescriptorStore::filePath(package)));
 }
 

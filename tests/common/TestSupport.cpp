@@ -1,6 +1,10 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 namespace testsupport {
@@ -23,9 +27,23 @@ QString homeDir()
 QString makeTempDir(const QString &prefix)
 {
     const QString path = homeDir() + QStringLiteral("/tmp/") + prefix + QLatin1Char('-')
-                         + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
     QDir().mkpath(path);
     return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+    ASSERT_EQ(file.write(bytes), bytes.size()) << qPrintable(path);
 }
 
 } // namespace testsupport

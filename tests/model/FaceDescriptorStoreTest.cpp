@@ -23,19 +23,6 @@ FaceDescriptor descriptorFor(double boxId)
     return d;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 } // namespace
 
 class FaceDescriptorStoreTest : public LibraryFixture
@@ -84,19 +71,19 @@ TEST_F(FaceDescriptorStoreTest, WrittenAndReadBackOnlyForFacesAsTheyAre)
     store().load(libraryDir, Model);
     EXPECT_EQ(describeAll(), 3);
     EXPECT_EQ(describeAll(), 0) << "faces described are never described again";
-    const QByteArray written = readAll(FaceDescriptorStore::filePath(libraryDir));
+    const QByteArray written = testsupport::readFile(FaceDescriptorStore::filePath(libraryDir));
 
     const auto outcome = store().load(libraryDir, Model);
     EXPECT_EQ(outcome.result, FaceDescriptorStore::LoadResult::Loaded) << qPrintable(outcome.reason);
     EXPECT_EQ(store().undescribedFaces(manager()).size(), 0u);
-    EXPECT_EQ(store().descriptor(*FaceDescriptorStore::faceOf(boxes[2])),
-              descriptorFor(boxes[2]->boxId()));
+    EXPECT_EQ(store().descriptor(*FaceDescriptorStore::faceOf(boxes[2])), descriptorFor(boxes[2]->boxId()));
     EXPECT_FALSE(store().changed());
     EXPECT_TRUE(store().saveIfChanged(libraryDir));
-    EXPECT_EQ(readAll(FaceDescriptorStore::filePath(libraryDir)), written) << "unchanged, the file is not rewritten";
+    EXPECT_EQ(testsupport::readFile(FaceDescriptorStore::filePath(libraryDir)), written)
+        << "unchanged, the file is not rewritten";
 
     // The library's archive is as it was: the store is a file of its own.
-    const QByteArray library = readAll(LibraryArchive::libraryFilePath(libraryDir));
+    const QByteArray library = testsupport::readFile(LibraryArchive::libraryFilePath(libraryDir));
     EXPECT_FALSE(library.contains("CVFACES"));
 }
 
@@ -114,16 +101,16 @@ TEST_F(FaceDescriptorStoreTest, DamagedFilesAndChangedFacesAreDescribedAgain)
         bool keptAside;
     };
     const auto edit = [](const QString &file, const std::function<void(QByteArray &)> &change) {
-        QByteArray bytes = readAll(file);
+        QByteArray bytes = testsupport::readFile(file);
         change(bytes);
-        writeAll(file, bytes);
+        testsupport::writeFile(file, bytes);
     };
     const Case cases[] = {
         {"file missing", [](auto &, const QString &f) { QFile::remove(f); }, Result::NoFile, 3, false},
         {"one number changed", [&](auto &, const QString &f) { edit(f, [](QByteArray &b) { b[b.size() / 2] ^= 1; }); },
          Result::KeptAside, 3, true},
-        {"cut short", [&](auto &, const QString &f) { edit(f, [](QByteArray &b) { b.chop(600); }); },
-         Result::KeptAside, 3, true},
+        {"cut short", [&](auto &, const QString &f) { edit(f, [](QByteArray &b) { b.chop(600); }); }, Result::KeptAside,
+         3, true},
         {"cut to its first bytes", [&](auto &, const QString &f) { edit(f, [](QByteArray &b) { b.truncate(10); }); },
          Result::KeptAside, 3, true},
         {"empty", [&](auto &, const QString &f) { edit(f, [](QByteArray &b) { b.clear(); }); }, Result::KeptAside, 3,
@@ -141,16 +128,17 @@ TEST_F(FaceDescriptorStoreTest, DamagedFilesAndChangedFacesAreDescribedAgain)
          Result::KeptAside, 3, true},
         {"another model's descriptors",
          [](auto &, const QString &f) {
-             writeAll(f, FaceDescriptorStore::encode("another model", {{{1, 2, QRectF(0, 0, 1, 1), 0}, {}}}));
+             testsupport::writeFile(
+                 f, FaceDescriptorStore::encode("another model", {{{1, 2, QRectF(0, 0, 1, 1), 0}, {}}}));
          },
          Result::OtherModel, 3, false},
-        {"a face removed",
-         [](auto &t, const QString &) { t.manager().removeBoxFromPhoto(t.boxes[2]); }, Result::Loaded, 0, false},
-        {"a photo turned",
-         [](auto &t, const QString &) { t.boxes[0]->photo()->setRotation(1); }, Result::Loaded, 1, false},
+        {"a face removed", [](auto &t, const QString &) { t.manager().removeBoxFromPhoto(t.boxes[2]); }, Result::Loaded,
+         0, false},
+        {"a photo turned", [](auto &t, const QString &) { t.boxes[0]->photo()->setRotation(1); }, Result::Loaded, 1,
+         false},
         {"a face's rectangle changed",
-         [](auto &t, const QString &) { t.boxes[1]->setFaceScaleRect(QRectF(0.5, 0.5, 0.2, 0.2)); }, Result::Loaded,
-         1, false},
+         [](auto &t, const QString &) { t.boxes[1]->setFaceScaleRect(QRectF(0.5, 0.5, 0.2, 0.2)); }, Result::Loaded, 1,
+         false},
         {"the library moved",
          [](auto &t, const QString &) {
              const QString moved = testsupport::makeTempDir(QStringLiteral("moved"));
@@ -173,14 +161,14 @@ TEST_F(FaceDescriptorStoreTest, DamagedFilesAndChangedFacesAreDescribedAgain)
 
         c.change(*this, FaceDescriptorStore::filePath(libraryDir));
         const QString file = FaceDescriptorStore::filePath(libraryDir);
-        const QByteArray before = readAll(file);
-        const QByteArray library = readAll(LibraryArchive::libraryFilePath(libraryDir));
+        const QByteArray before = testsupport::readFile(file);
+        const QByteArray library = testsupport::readFile(LibraryArchive::libraryFilePath(libraryDir));
         const auto outcome = store().load(libraryDir, Model);
         EXPECT_EQ(outcome.result, c.result) << qPrintable(outcome.reason);
         EXPECT_EQ(!outcome.keptAs.isEmpty(), c.keptAside);
         if (c.keptAside) {
             EXPECT_EQ(outcome.keptAs, file + ".unreadable");
-            EXPECT_EQ(readAll(outcome.keptAs), before) << "kept as it was";
+            EXPECT_EQ(testsupport::readFile(outcome.keptAs), before) << "kept as it was";
         }
         EXPECT_EQ(describeAll(), c.describedAgain);
         EXPECT_EQ(store().undescribedFaces(manager()).size(), 0u);
@@ -190,7 +178,7 @@ TEST_F(FaceDescriptorStoreTest, DamagedFilesAndChangedFacesAreDescribedAgain)
         EXPECT_EQ(store().load(libraryDir, Model).result, Result::Loaded);
         EXPECT_EQ(qsizetype(store().count()), manager().boxes().count());
         EXPECT_EQ(store().undescribedFaces(manager()).size(), 0u);
-        EXPECT_EQ(readAll(LibraryArchive::libraryFilePath(libraryDir)), library);
+        EXPECT_EQ(testsupport::readFile(LibraryArchive::libraryFilePath(libraryDir)), library);
         ASSERT_EQ(manager().tags().count(), 1);
         EXPECT_EQ(manager().tags().first()->name(), "Anna");
         EXPECT_TRUE(boxes[0]->isTagged() && boxes[1]->isTagged());

@@ -43,20 +43,6 @@ bool eventually(const std::function<bool()> &condition)
     return true;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // Grids whose bookmarks the library reads and sets.
 struct FakeGrids : NoShellHooks
 {
@@ -139,11 +125,11 @@ protected:
 
     LibraryArchive::LoadResult loadFixture(const QString &name, int version)
     {
-        QByteArray bytes = readFile(testsupport::fixturePath(QStringLiteral("library/") + name));
+        QByteArray bytes = testsupport::readFile(testsupport::fixturePath(QStringLiteral("library/") + name));
         const QByteArray stored = bytes.contains("<integer>1620</integer>") ? "1620" : "1621";
         bytes.replace("<key>Version</key><integer>" + stored,
                       "<key>Version</key><integer>" + QByteArray::number(version));
-        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        testsupport::writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
         ObjectManager::resetSharedManager();
         return LibraryArchive::load(libraryDir, &error);
     }
@@ -279,12 +265,12 @@ TEST_F(LibraryLoading, ALibraryReadOnAnotherThreadHoldsItsWaitingFaceImagesUntil
 // identifier without a table the size of the claimed count.
 TEST_F(LibraryLoading, ReferencesToAnotherClassOrAHugeCounterOpenUnlinked)
 {
-    QByteArray bytes = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    QByteArray bytes = testsupport::readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
     const QByteArray box = "<key>PhotoId</key><real>1</real>\n\t\t\t<key>TagId</key><real>4</real>";
     ASSERT_TRUE(bytes.contains(box));
     bytes.replace(box, "<key>PhotoId</key><real>4</real>\n\t\t\t<key>TagId</key><real>1</real>");
     bytes.replace("<key>ObjectCount</key><real>6</real>", "<key>ObjectCount</key><real>1e15</real>");
-    writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+    testsupport::writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
     ObjectManager::resetSharedManager();
     ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
     const BoxPtr face = std::dynamic_pointer_cast<Box>(manager().objectForId(3));
@@ -356,7 +342,8 @@ TEST_F(LibraryLoading, AnotherThreadsLookupNeverReachesTheLinkingsTable)
 // text (kept under a new identifier).
 TEST_F(LibraryLoading, BoxesOfOneIdentifierOrOfNoNumberAreKeptUnderNewOnes)
 {
-    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray original
+        = testsupport::readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
     const QByteArray boxList = "<array><dict><key>CF$UID</key><integer>4</integer></dict></array>";
     const QByteArray end = "\t</array>\n</dict>\n</plist>";
     ASSERT_TRUE(original.contains(boxList) && original.endsWith(end + '\n'));
@@ -384,7 +371,7 @@ TEST_F(LibraryLoading, BoxesOfOneIdentifierOrOfNoNumberAreKeptUnderNewOnes)
         QByteArray bytes = original;
         bytes.replace(boxList, "<array>" + members + "</array>");
         bytes.insert(bytes.size() - end.size() - 1, extraBoxes);
-        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        testsupport::writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
         ObjectManager::resetSharedManager();
         ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
         ASSERT_EQ(manager().boxes().count(), uids.size());
@@ -425,7 +412,8 @@ TEST_F(LibraryLoading, BoxesOfOneIdentifierOrOfNoNumberAreKeptUnderNewOnes)
 // library, and the library saved afterwards opens whole without another repair.
 TEST_F(LibraryLoading, APhotoWhoseIdentifierIsNoIdentifierIsKeptUnderANewOne)
 {
-    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray original
+        = testsupport::readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
     ASSERT_EQ(original.count("<real>1</real>"), 6); // photo 1 and every reference to it
     for (const char *stored : {"-7", "2.5", "9007199254740992", "1e300", "4503599627370496", "nan"}) {
         SCOPED_TRACE(stored);
@@ -434,12 +422,12 @@ TEST_F(LibraryLoading, APhotoWhoseIdentifierIsNoIdentifierIsKeptUnderANewOne)
         QByteArray bytes = original;
         bytes.replace("<real>1</real>", "<real>" + QByteArray(stored) + "</real>");
         QDir(libraryDir).removeRecursively();
-        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        testsupport::writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
         const QString text = LibraryFolders::identifierText(former);
-        writeFile(LibraryFolders::originalDir() + '/' + text + ".jpg", "alias of the lake");
-        writeFile(LibraryFolders::thumbDir() + '/' + text + ".jpg", "thumbnail of the lake");
-        writeFile(LibraryFolders::iconDir() + '/' + text + "_3.jpg", "Anna at the lake");
-        writeFile(LibraryFolders::originalDir() + "/2.jpg", "alias of photo 2");
+        testsupport::writeFile(LibraryFolders::originalDir() + '/' + text + ".jpg", "alias of the lake");
+        testsupport::writeFile(LibraryFolders::thumbDir() + '/' + text + ".jpg", "thumbnail of the lake");
+        testsupport::writeFile(LibraryFolders::iconDir() + '/' + text + "_3.jpg", "Anna at the lake");
+        testsupport::writeFile(LibraryFolders::originalDir() + "/2.jpg", "alias of photo 2");
         ObjectManager::resetSharedManager();
         grids.bookmarks.clear();
         ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
@@ -463,18 +451,18 @@ TEST_F(LibraryLoading, APhotoWhoseIdentifierIsNoIdentifierIsKeptUnderANewOne)
         EXPECT_EQ(trip->keyPhoto(), followed ? lake : nullptr);
         EXPECT_EQ(grids.bookmarks.value(int(ShellHooks::Grid::Photo)), followed ? RecordPtr(lake) : nullptr);
         if (followed) {
-            EXPECT_EQ(readFile(LibraryFolders::originalDir() + "/6.jpg"), "alias of the lake");
-            EXPECT_EQ(readFile(LibraryFolders::thumbDir() + "/6.jpg"), "thumbnail of the lake");
-            EXPECT_EQ(readFile(LibraryFolders::iconDir() + "/6_3.jpg"), "Anna at the lake");
+            EXPECT_EQ(testsupport::readFile(LibraryFolders::originalDir() + "/6.jpg"), "alias of the lake");
+            EXPECT_EQ(testsupport::readFile(LibraryFolders::thumbDir() + "/6.jpg"), "thumbnail of the lake");
+            EXPECT_EQ(testsupport::readFile(LibraryFolders::iconDir() + "/6_3.jpg"), "Anna at the lake");
             EXPECT_FALSE(QFileInfo::exists(LibraryFolders::originalDir() + '/' + text + ".jpg"));
         }
-        EXPECT_EQ(readFile(LibraryArchive::unreadableCopyPath(libraryDir)), bytes);
+        EXPECT_EQ(testsupport::readFile(LibraryArchive::unreadableCopyPath(libraryDir)), bytes);
         // New records take identifiers no record has, and the files of the live photos stay.
         EXPECT_EQ(manager().nextObjectId(), 7);
         EXPECT_EQ(manager().nextObjectId(), 8);
-        EXPECT_EQ(readFile(LibraryFolders::originalDir() + "/2.jpg"), "alias of photo 2");
+        EXPECT_EQ(testsupport::readFile(LibraryFolders::originalDir() + "/2.jpg"), "alias of photo 2");
         if (followed) {
-            EXPECT_EQ(readFile(LibraryFolders::originalDir() + "/6.jpg"), "alias of the lake");
+            EXPECT_EQ(testsupport::readFile(LibraryFolders::originalDir() + "/6.jpg"), "alias of the lake");
         }
 
         saveAndOpenAgain();
@@ -494,7 +482,8 @@ TEST_F(LibraryLoading, APhotoWhoseIdentifierIsNoIdentifierIsKeptUnderANewOne)
 // every reference to 1 that finds nothing is counted as dropped.
 TEST_F(LibraryLoading, APhotoWhoseOwnIdentifierIsDamagedTakesBackTheNumberEverythingElseGivesIt)
 {
-    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray original
+        = testsupport::readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
     const QByteArray own = "<key>PhotoId</key><real>1</real>\n\t\t\t<key>GUID</key>";
     ASSERT_EQ(original.count(own), 1);
     QByteArray bytes = original;
@@ -502,9 +491,9 @@ TEST_F(LibraryLoading, APhotoWhoseOwnIdentifierIsDamagedTakesBackTheNumberEveryt
     for (const bool aliasThere : {true, false}) {
         SCOPED_TRACE(aliasThere ? "with its alias" : "without its alias");
         QDir(libraryDir).removeRecursively();
-        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        testsupport::writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
         if (aliasThere)
-            writeFile(LibraryFolders::originalDir() + "/1.jpg", "alias of the lake");
+            testsupport::writeFile(LibraryFolders::originalDir() + "/1.jpg", "alias of the lake");
         ObjectManager::resetSharedManager();
         ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
         const PhotoPtr lake = std::dynamic_pointer_cast<Photo>(manager().objectForId(aliasThere ? 1 : 6));
@@ -524,14 +513,14 @@ TEST_F(LibraryLoading, APhotoWhoseOwnIdentifierIsDamagedTakesBackTheNumberEveryt
             EXPECT_TRUE(trip->photos().contains(lake));
             EXPECT_EQ(trip->keyPhoto(), lake);
             EXPECT_EQ(anna->photos().countForObject(lake), 1);
-            EXPECT_EQ(readFile(lake->aliasImagePath()), "alias of the lake");
+            EXPECT_EQ(testsupport::readFile(lake->aliasImagePath()), "alias of the lake");
             EXPECT_EQ(grids.bookmarks.value(int(ShellHooks::Grid::Photo)), RecordPtr(lake));
         } else {
             // The face's photo, the event's photo and key photo, and Anna's photo named 1.
             EXPECT_EQ(manager().readRepairs().droppedReferences, 4);
             EXPECT_FALSE(trip->photos().contains(lake));
         }
-        EXPECT_EQ(readFile(LibraryArchive::unreadableCopyPath(libraryDir)), bytes);
+        EXPECT_EQ(testsupport::readFile(LibraryArchive::unreadableCopyPath(libraryDir)), bytes);
         manager().blockUntilThreadRecreateThumbnailCachesExits();
     }
 }
@@ -541,7 +530,8 @@ TEST_F(LibraryLoading, APhotoWhoseOwnIdentifierIsDamagedTakesBackTheNumberEveryt
 // the next open takes as they are, so it neither renumbers them again nor keeps another copy.
 TEST_F(LibraryLoading, TheCopyOfADamagedLibraryTakesAFreeNameAndIsMadeOnce)
 {
-    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray original
+        = testsupport::readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
     const QByteArray counter = "<key>ObjectCount</key><real>6</real>";
     ASSERT_TRUE(original.contains(counter));
     // Both photos are renumbered: 2^52 - 1 and 2^52 were the identifiers they took.
@@ -550,28 +540,28 @@ TEST_F(LibraryLoading, TheCopyOfADamagedLibraryTakesAFreeNameAndIsMadeOnce)
     bytes.replace("<real>2</real>", "<real>-8</real>");
     bytes.replace(counter, "<key>ObjectCount</key><real>4503599627370495</real>");
     const QString outside = testsupport::makeTempDir(QStringLiteral("outside")) + "/notes.txt";
-    writeFile(outside, "the user's notes");
+    testsupport::writeFile(outside, "the user's notes");
     const struct
     {
         const char *name;
         std::function<void(const QString &)> make;
     } cases[] = {
         {"nothing", [](const QString &) {}},
-        {"an earlier copy", [](const QString &path) { writeFile(path, "the first damaged library"); }},
+        {"an earlier copy", [](const QString &path) { testsupport::writeFile(path, "the first damaged library"); }},
         {"a link to a file outside", [&](const QString &path) { ASSERT_TRUE(QFile::link(outside, path)); }},
         {"a link to nothing", [&](const QString &path) { ASSERT_TRUE(QFile::link(outside + ".gone", path)); }},
-        {"a folder", [](const QString &path) { writeFile(path + "/inside", "kept"); }},
+        {"a folder", [](const QString &path) { testsupport::writeFile(path + "/inside", "kept"); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(libraryDir).removeRecursively();
-        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        testsupport::writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
         const QString first = LibraryArchive::libraryFilePath(libraryDir) + ".unreadable";
         c.make(first);
         const QFileInfo before(first);
         const bool wasLink = before.isSymLink(), wasFile = !wasLink && before.isFile(), wasFolder = before.isDir();
         const bool taken = wasLink || wasFile || wasFolder;
-        const QByteArray standing = wasFile ? readFile(first) : QByteArray();
+        const QByteArray standing = wasFile ? testsupport::readFile(first) : QByteArray();
         ObjectManager::resetSharedManager();
         ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
         EXPECT_EQ(manager().readRepairs().renumbered, 2);
@@ -580,24 +570,24 @@ TEST_F(LibraryLoading, TheCopyOfADamagedLibraryTakesAFreeNameAndIsMadeOnce)
         EXPECT_TRUE(isRecordIdentifier(manager().nextObjectId()));
         const QString kept = LibraryArchive::unreadableCopyPath(libraryDir);
         EXPECT_EQ(kept, taken ? first + ".2" : first);
-        EXPECT_EQ(readFile(kept), bytes);
+        EXPECT_EQ(testsupport::readFile(kept), bytes);
         if (wasFile) {
-            EXPECT_EQ(readFile(first), standing);
+            EXPECT_EQ(testsupport::readFile(first), standing);
         }
         if (wasLink) {
             EXPECT_TRUE(QFileInfo(first).isSymLink());
             EXPECT_FALSE(QFileInfo::exists(outside + ".gone"));
         }
         if (wasFolder) {
-            EXPECT_EQ(readFile(first + "/inside"), "kept");
+            EXPECT_EQ(testsupport::readFile(first + "/inside"), "kept");
         }
-        EXPECT_EQ(readFile(outside), "the user's notes");
+        EXPECT_EQ(testsupport::readFile(outside), "the user's notes");
 
         saveAndOpenAgain();
         EXPECT_EQ(manager().readRepairs().renumbered, 0);
         EXPECT_EQ(manager().photos().count(), 2);
         EXPECT_FALSE(QFileInfo::exists(first + (taken ? ".3" : ".2")));
-        EXPECT_EQ(readFile(kept), bytes);
+        EXPECT_EQ(testsupport::readFile(kept), bytes);
         manager().blockUntilThreadRecreateThumbnailCachesExits();
     }
 }
@@ -606,7 +596,8 @@ TEST_F(LibraryLoading, TheCopyOfADamagedLibraryTakesAFreeNameAndIsMadeOnce)
 // references to the identifier are dropped and counted, and the shared name's files go to the first photo.
 TEST_F(LibraryLoading, RecordsSharingAnIdentifierAreAllKept)
 {
-    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray original
+        = testsupport::readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
     const QByteArray photo2 = "<key>PhotoId</key><real>2</real>";
     const QByteArray anna = "<key>TagId</key><real>4</real>\n\t\t\t<key>Name</key>";
     ASSERT_TRUE(original.contains(photo2) && original.contains(anna));
@@ -626,8 +617,8 @@ TEST_F(LibraryLoading, RecordsSharingAnIdentifierAreAllKept)
         QByteArray bytes = original;
         bytes.replace(c.from, c.to);
         QDir(libraryDir).removeRecursively();
-        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
-        writeFile(LibraryFolders::originalDir() + "/1.jpg", "alias of the lake");
+        testsupport::writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        testsupport::writeFile(LibraryFolders::originalDir() + "/1.jpg", "alias of the lake");
         ObjectManager::resetSharedManager();
         ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
         EXPECT_EQ(manager().photos().count(), 2);
@@ -644,7 +635,7 @@ TEST_F(LibraryLoading, RecordsSharingAnIdentifierAreAllKept)
         EXPECT_EQ(identifiers.size(), 4);
         const PhotoPtr lake = manager().photos().allObjects().first();
         EXPECT_EQ(lake->caption(), "lake");
-        EXPECT_EQ(readFile(lake->aliasImagePath()), "alias of the lake");
+        EXPECT_EQ(testsupport::readFile(lake->aliasImagePath()), "alias of the lake");
         EXPECT_EQ(manager().nextObjectId(), 8);
         manager().blockUntilThreadRecreateThumbnailCachesExits();
     }
@@ -655,21 +646,22 @@ TEST_F(LibraryLoading, RecordsSharingAnIdentifierAreAllKept)
 // starts above the largest identifier in use.
 TEST_F(LibraryLoading, ACounterThatCannotBeCountedOnStartsAboveTheIdentifiersInUse)
 {
-    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray original
+        = testsupport::readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
     const QByteArray counter = "<key>ObjectCount</key><real>6</real>";
     ASSERT_TRUE(original.contains(counter));
     for (const char *stored : {"9007199254740992", "1e300", "4503599627370496", "-1", "2.5", "nan"}) {
         SCOPED_TRACE(stored);
         QByteArray bytes = original;
         bytes.replace(counter, "<key>ObjectCount</key><real>" + QByteArray(stored) + "</real>");
-        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
-        writeFile(LibraryFolders::originalDir() + "/1.jpg", "alias of the lake");
+        testsupport::writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        testsupport::writeFile(LibraryFolders::originalDir() + "/1.jpg", "alias of the lake");
         ObjectManager::resetSharedManager();
         ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
         EXPECT_EQ(manager().readRepairs().renumbered, 0);
         EXPECT_EQ(manager().nextObjectId(), 6);
         EXPECT_EQ(manager().nextObjectId(), 7);
-        EXPECT_EQ(readFile(LibraryFolders::originalDir() + "/1.jpg"), "alias of the lake");
+        EXPECT_EQ(testsupport::readFile(LibraryFolders::originalDir() + "/1.jpg"), "alias of the lake");
         manager().blockUntilThreadRecreateThumbnailCachesExits();
     }
 }
@@ -705,7 +697,8 @@ QByteArray arrayEntry(const QList<qsizetype> &members)
 // a list at a time, it took 2.4 MB for 1000 times and 24 MB for 10,000 (a 65 KB and a 660 KB file).
 TEST_F(LibraryLoading, AShortListTheLibraryNamesManyTimesIsSavedOnce)
 {
-    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray original
+        = testsupport::readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
     qint64 saved[2] = {};
     for (const int times : {1000, 10'000}) {
         SCOPED_TRACE(times);
@@ -718,7 +711,7 @@ TEST_F(LibraryLoading, AShortListTheLibraryNamesManyTimesIsSavedOnce)
             entries << "<real>" + QByteArray::number(i + 0.5) + "</real>";
         QDir(libraryDir).removeRecursively();
         const QByteArray bytes = withSlideshows(original, entries);
-        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        testsupport::writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
         ObjectManager::resetSharedManager();
         ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
         ASSERT_EQ(manager().slideshows().size(), times);
@@ -741,7 +734,8 @@ TEST_F(LibraryLoading, AShortListTheLibraryNamesManyTimesIsSavedOnce)
 // with nothing changed. Each open made a list named by two references twice, which the next save wrote twice.
 TEST_F(LibraryLoading, ListsSharedAtManyLevelsKeepTheirSizeFromSaveToSave)
 {
-    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray original
+        = testsupport::readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
     // Entry 35 is the top level; each level names the one below twice, down to a short list of numbers.
     constexpr int kLevels = 20;
     QList<QByteArray> entries;
@@ -755,7 +749,7 @@ TEST_F(LibraryLoading, ListsSharedAtManyLevelsKeepTheirSizeFromSaveToSave)
     bytes.replace("<key>Version</key><integer>1621</integer>", "<key>Version</key><integer>1660</integer>");
     bytes.replace("<key>BoxesToCreateXYZIds</key><dict><key>CF$UID</key><integer>34</integer></dict>", "");
     bytes.replace("<key>ImageBeingCreated</key><true/>", "");
-    writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+    testsupport::writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
     qint64 sizes[10] = {};
     for (qint64 &size : sizes) {
         ObjectManager::resetSharedManager();
@@ -808,7 +802,7 @@ TEST_F(LibraryLoading, BookmarksAreSavedOnlyForGridsThatHaveOne)
     grids.bookmarks.remove(int(ShellHooks::Grid::Photo));
     grids.bookmarks[int(ShellHooks::Grid::Box)] = manager().objectForId(3);
     ASSERT_TRUE(LibraryArchive::save(libraryDir, &error)) << error.toStdString();
-    const QByteArray saved = readFile(LibraryArchive::libraryFilePath(libraryDir));
+    const QByteArray saved = testsupport::readFile(LibraryArchive::libraryFilePath(libraryDir));
     EXPECT_FALSE(saved.contains("PhotoViewBookmarkId"));
     grids.bookmarks.clear();
     grids.set.clear();
@@ -831,7 +825,7 @@ TEST_F(LibraryLoading, ARebuildCommitsThePhotoStoreEveryHundredPhotos)
         picture.save(&buffer, "JPEG");
     }
     for (int i = 0; i < 250; ++i)
-        writeFile(addPhoto(QStringLiteral("p%1").arg(i))->thumbPath(), jpeg);
+        testsupport::writeFile(addPhoto(QStringLiteral("p%1").arg(i))->thumbPath(), jpeg);
     auto store = manager().fastPhotoGridThumbnails();
     std::mutex seenLock;
     QList<QPair<int, qsizetype>> seen; // photos done -> values in the file
@@ -911,7 +905,8 @@ TEST_F(LibraryLoading, TextsHoldingControlCharactersAreReadBackAsTheyWereSaved)
 // the faces of photos that could not be read are left out (counted), and no tag keeps a reference to them.
 TEST_F(LibraryLoading, ARecordListOfTheWrongKindOrAWrongMemberIsCountedAndTheFileKept)
 {
-    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray original
+        = testsupport::readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
     const auto list = [](const char *key, int entry) {
         return "<key>" + QByteArray(key) + "</key><dict><key>CF$UID</key><integer>" + QByteArray::number(entry)
             + "</integer></dict>";
@@ -965,7 +960,7 @@ TEST_F(LibraryLoading, ARecordListOfTheWrongKindOrAWrongMemberIsCountedAndTheFil
         const QString path = LibraryArchive::libraryFilePath(libraryDir);
         const QString first = path + ".unreadable";
         for (const QString &kept : {first, first + ".2"}) {
-            writeFile(path, bytes);
+            testsupport::writeFile(path, bytes);
             ObjectManager::resetSharedManager();
             ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded)
                 << error.toStdString();
@@ -976,8 +971,8 @@ TEST_F(LibraryLoading, ARecordListOfTheWrongKindOrAWrongMemberIsCountedAndTheFil
             tagsNameOnlyFacesOfTheLibrary();
             EXPECT_TRUE(LibraryArchive::fileAsItWasKept(libraryDir));
             EXPECT_EQ(LibraryArchive::unreadableCopyPath(libraryDir), kept);
-            EXPECT_EQ(readFile(kept), bytes);
-            EXPECT_EQ(readFile(first), bytes) << "an earlier copy is never replaced";
+            EXPECT_EQ(testsupport::readFile(kept), bytes);
+            EXPECT_EQ(testsupport::readFile(first), bytes) << "an earlier copy is never replaced";
             saveAndOpenAgain();
             EXPECT_FALSE(manager().readRepairs().keepFileAsItWas());
             EXPECT_EQ(manager().photos().count(), c.photos);
@@ -997,7 +992,8 @@ TEST_F(LibraryLoading, ARecordListOfTheWrongKindOrAWrongMemberIsCountedAndTheFil
 // Whether the counter was read so, or set there by records renumbered into the gaps.
 TEST_F(LibraryLoading, ACounterAtItsEndHandsOutFreeIdentifiersSoNoLaterStartRenumbers)
 {
-    const QByteArray original = readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
+    const QByteArray original
+        = testsupport::readFile(testsupport::fixturePath(QStringLiteral("library/CurrentLayout.xml")));
     const QByteArray counter = "<key>ObjectCount</key><real>6</real>";
     const QByteArray photo2 = "<key>PhotoId</key><real>2</real>";
     ASSERT_TRUE(original.contains(counter) && original.contains(photo2));
@@ -1019,7 +1015,7 @@ TEST_F(LibraryLoading, ACounterAtItsEndHandsOutFreeIdentifiersSoNoLaterStartRenu
         for (const auto &[from, to] : c.changes)
             bytes.replace(from, to);
         QDir(libraryDir).removeRecursively();
-        writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
+        testsupport::writeFile(LibraryArchive::libraryFilePath(libraryDir), bytes);
         ObjectManager::resetSharedManager();
         ASSERT_EQ(LibraryArchive::load(libraryDir, &error), LibraryArchive::LoadResult::Loaded) << error.toStdString();
         EXPECT_EQ(manager().readRepairs().renumbered, c.renumbered);

@@ -7,23 +7,6 @@
 #include <QDir>
 #include <QFile>
 
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-} // namespace
-
 // What the user said is written at once and read back by the next run, by identifiers alone.
 TEST(PeopleRecordTest, RejectionsAndDatesOfBirthComeBackAfterARestart)
 {
@@ -70,12 +53,12 @@ TEST(PeopleRecordTest, AFileThatCannotBeReadIsKeptAsideAndTheRecordStartsAgain)
     for (const auto &row : rows) {
         const QString dir = testsupport::makeTempDir(QStringLiteral("people"));
         const QString path = QDir(dir).filePath(QLatin1String(PeopleRecord::FileName));
-        writeAll(path, row.bytes);
+        testsupport::writeFile(path, row.bytes);
         PeopleRecord record;
         const PeopleRecord::LoadOutcome outcome = record.load(dir);
         EXPECT_FALSE(outcome.read) << row.what;
         EXPECT_EQ(outcome.keptAs, path + QStringLiteral(".unreadable")) << row.what;
-        EXPECT_EQ(readAll(outcome.keptAs), row.bytes) << row.what;
+        EXPECT_EQ(testsupport::readFile(outcome.keptAs), row.bytes) << row.what;
         EXPECT_TRUE(record.rejected().empty()) << row.what;
         EXPECT_TRUE(record.setRejected(7, 1, true)) << row.what;
         PeopleRecord again;

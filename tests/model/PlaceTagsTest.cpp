@@ -2,6 +2,7 @@
 
 #include "Metadata.h"
 #include "Photo.h"
+#include "PhotoPositions.h"
 #include "PlaceTags.h"
 #include "Tag.h"
 #include "TestSupport.h"
@@ -10,20 +11,6 @@
 #include <QFile>
 
 namespace place_tags_test {
-
-// A photo of the library whose picture names the position (decimal degrees, south and west negative).
-PhotoPtr placedAt(const PhotoPtr &photo, double latitude, double longitude)
-{
-    auto metadata = std::make_shared<Metadata>();
-    metadata->setMaster(QVariantMap {
-        {QStringLiteral("{GPS}"),
-         QVariantMap {{QStringLiteral("Latitude"), std::abs(latitude)},
-                      {QStringLiteral("LatitudeRef"), latitude < 0 ? QStringLiteral("S") : QStringLiteral("N")},
-                      {QStringLiteral("Longitude"), std::abs(longitude)},
-                      {QStringLiteral("LongitudeRef"), longitude < 0 ? QStringLiteral("W") : QStringLiteral("E")}}}});
-    photo->setMetadata(metadata);
-    return photo;
-}
 
 QStringList placeNamesOf(const PhotoPtr &photo)
 {
@@ -56,10 +43,10 @@ using namespace place_tags_test;
 // photos lie there; a photo without a position, or far out at sea, gets none.
 TEST_F(PlaceTagsTest, TagsPhotosWithTheirTownRegionAndCountry)
 {
-    const PhotoPtr toulouse = placedAt(addPhoto(QStringLiteral("toulouse")), 43.59979, 1.4490111);
-    const PhotoPtr again = placedAt(addPhoto(QStringLiteral("again")), 43.604378, 1.4436444);
-    const PhotoPtr sydney = placedAt(addPhoto(QStringLiteral("sydney")), -33.8688, 151.2093);
-    const PhotoPtr sea = placedAt(addPhoto(QStringLiteral("sea")), 0, -160);
+    const PhotoPtr toulouse = testsupport::placedAt(addPhoto(QStringLiteral("toulouse")), 43.59979, 1.4490111);
+    const PhotoPtr again = testsupport::placedAt(addPhoto(QStringLiteral("again")), 43.604378, 1.4436444);
+    const PhotoPtr sydney = testsupport::placedAt(addPhoto(QStringLiteral("sydney")), -33.8688, 151.2093);
+    const PhotoPtr sea = testsupport::placedAt(addPhoto(QStringLiteral("sea")), 0, -160);
     const PhotoPtr nowhere = addPhoto(QStringLiteral("nowhere"));
     nowhere->setMetadata(std::make_shared<Metadata>());
     EXPECT_EQ(place({toulouse, again, sydney, sea, nowhere}), 3);
@@ -94,7 +81,7 @@ TEST_F(PlaceTagsTest, TagsPhotosWithTheirTownRegionAndCountry)
 // made again; both hold after the record went through its file, as at the next start.
 TEST_F(PlaceTagsTest, ARenamedPlaceStaysRenamedAndARemovedOneStaysAway)
 {
-    place({placedAt(addPhoto(QStringLiteral("first")), 43.59979, 1.4490111)});
+    place({testsupport::placedAt(addPhoto(QStringLiteral("first")), 43.59979, 1.4490111)});
     const TagPtr town = tagNamed(QStringLiteral("Toulouse"));
     const TagPtr region = tagNamed(QStringLiteral("Occitanie"));
     ASSERT_TRUE(town && region);
@@ -107,7 +94,7 @@ TEST_F(PlaceTagsTest, ARenamedPlaceStaysRenamedAndARemovedOneStaysAway)
     reread.loadFromLibrary(libraryDir);
     EXPECT_TRUE(reread.isPlaceTag(town->objectId()));
 
-    const PhotoPtr next = placedAt(addPhoto(QStringLiteral("next")), 43.604378, 1.4436444);
+    const PhotoPtr next = testsupport::placedAt(addPhoto(QStringLiteral("next")), 43.604378, 1.4436444);
     reread.tagPhotos(PlaceTags::placesOf({next}));
     EXPECT_EQ(placeNamesOf(next), (QStringList {QStringLiteral("France"), QStringLiteral("Home")}));
     EXPECT_FALSE(tagNamed(QStringLiteral("Toulouse")));
@@ -129,12 +116,12 @@ TEST_F(PlaceTagsTest, ARenamedPlaceStaysRenamedAndARemovedOneStaysAway)
 // is taken again, not made twice.
 TEST_F(PlaceTagsTest, APlaceTagTheRecordMissedIsTakenAgain)
 {
-    place({placedAt(addPhoto(QStringLiteral("first")), 43.59979, 1.4490111)});
+    place({testsupport::placedAt(addPhoto(QStringLiteral("first")), 43.59979, 1.4490111)});
     const TagPtr town = tagNamed(QStringLiteral("Toulouse"));
     ASSERT_TRUE(town);
     PlaceTags forgotten;
     forgotten.loadFromLibrary(testsupport::makeTempDir(QStringLiteral("no-record")));
-    const PhotoPtr next = placedAt(addPhoto(QStringLiteral("next")), 43.604378, 1.4436444);
+    const PhotoPtr next = testsupport::placedAt(addPhoto(QStringLiteral("next")), 43.604378, 1.4436444);
     forgotten.tagPhotos(PlaceTags::placesOf({next}));
     EXPECT_EQ(manager().tags().size(), 3);
     EXPECT_EQ(town->photos().count(), 2);

@@ -2,7 +2,7 @@
 #include "SmartLibraryFixture.h"
 
 #include <LibraryFolders.h>
-#include <Metadata.h>
+#include <PhotoPositions.h>
 #include <PlaceTags.h>
 #include <SFMT.h>
 #include <SlideshowTitlePhoto.h>
@@ -166,22 +166,10 @@ TEST_F(TemplateTest, RunsWhenDueAndOnlyWithEnoughPhotos)
 // taken there and no other.
 TEST_F(TemplateTest, APlaceNamedFromPositionsChoosesItsPhotos)
 {
-    const auto at = [](const PhotoPtr &photo, double latitude, double longitude) {
-        auto metadata = std::make_shared<Metadata>();
-        metadata->setMaster(QVariantMap {
-            {QStringLiteral("{GPS}"),
-             QVariantMap {
-                 {QStringLiteral("Latitude"), std::abs(latitude)},
-                 {QStringLiteral("LatitudeRef"), latitude < 0 ? QStringLiteral("S") : QStringLiteral("N")},
-                 {QStringLiteral("Longitude"), std::abs(longitude)},
-                 {QStringLiteral("LongitudeRef"), longitude < 0 ? QStringLiteral("W") : QStringLiteral("E")}}}});
-        photo->setMetadata(metadata);
-        return photo;
-    };
     QList<PhotoPtr> photos;
     for (int i = 0; i < 20; ++i)
-        photos << (i % 4 ? at(addPhoto(QStringLiteral("t%1").arg(i), i), 43.6, 1.44)
-                         : at(addPhoto(QStringLiteral("s%1").arg(i), i), -33.87, 151.21));
+        photos << (i % 4 ? testsupport::placedAt(addPhoto(QStringLiteral("t%1").arg(i), i), 43.6, 1.44)
+                         : testsupport::placedAt(addPhoto(QStringLiteral("s%1").arg(i), i), -33.87, 151.21));
     PlaceTags places;
     places.loadFromLibrary(libraryDir);
     ASSERT_EQ(places.tagPhotos(PlaceTags::placesOf(photos)), 20);

@@ -1,5 +1,7 @@
 #include "WorkerHostFixture.h"
 
+#include <PhotoPositions.h>
+
 #include <MapPinGatherer.h>
 #include <Metadata.h>
 #include <PlaceDriver.h>
@@ -13,17 +15,7 @@ class PlaceDriverHostTest : public WorkerHostFixture
 protected:
     PhotoPtr photoAt(const QString &name, double latitude, double longitude)
     {
-        const PhotoPtr photo = addPhoto(name);
-        auto metadata = std::make_shared<Metadata>();
-        metadata->setMaster(QVariantMap {
-            {QStringLiteral("{GPS}"),
-             QVariantMap {
-                 {QStringLiteral("Latitude"), std::abs(latitude)},
-                 {QStringLiteral("LatitudeRef"), latitude < 0 ? QStringLiteral("S") : QStringLiteral("N")},
-                 {QStringLiteral("Longitude"), std::abs(longitude)},
-                 {QStringLiteral("LongitudeRef"), longitude < 0 ? QStringLiteral("W") : QStringLiteral("E")}}}});
-        photo->setMetadata(metadata);
-        return photo;
+        return testsupport::placedAt(addPhoto(name), latitude, longitude);
     }
     bool runToEnd(PlaceDriver &driver)
     {

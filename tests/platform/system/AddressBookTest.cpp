@@ -14,19 +14,6 @@ using namespace platform;
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // A contacts folder made of the fixture cards.
 class AddressBookTest : public ::testing::Test
 {
@@ -44,7 +31,7 @@ protected:
     {
         QHash<QString, QByteArray> files;
         for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-            files.insert(name, readFile(folder + "/" + name));
+            files.insert(name, testsupport::readFile(folder + "/" + name));
         return files;
     }
 
@@ -152,14 +139,14 @@ TEST_F(AddressBookTest, CardsItCannotWriteFaithfullyAreLeftAloneAndReported)
     anna->setValueForProperty(QStringLiteral("changed"), kABNoteProperty);
     // Another program rewrites Anna's card meanwhile.
     const QByteArray theirs = original.value("anna-berg.vcf").replace("Sings alto", "Sings soprano");
-    writeFile(folder + "/anna-berg.vcf", theirs);
+    testsupport::writeFile(folder + "/anna-berg.vcf", theirs);
 
     QString error;
     EXPECT_FALSE(book.save(&error));
     EXPECT_TRUE(error.contains("bjorn.vcf was not changed: the card is a vCard 2.1 card")) << qPrintable(error);
     EXPECT_TRUE(error.contains("anna-berg.vcf was not changed: another program changed it")) << qPrintable(error);
-    EXPECT_EQ(readFile(folder + "/bjorn.vcf"), original.value("bjorn.vcf"));
-    EXPECT_EQ(readFile(folder + "/anna-berg.vcf"), theirs);
+    EXPECT_EQ(testsupport::readFile(folder + "/bjorn.vcf"), original.value("bjorn.vcf"));
+    EXPECT_EQ(testsupport::readFile(folder + "/anna-berg.vcf"), theirs);
     // The changes are given up, and the book reads the folder again.
     EXPECT_FALSE(book.hasUnsavedChanges());
     EXPECT_TRUE(personNamed(book, "Anna")->valueForProperty(kABNoteProperty).toString().startsWith("Sings soprano"));
@@ -169,11 +156,11 @@ TEST_F(AddressBookTest, CardsAddedByOthersAreSeenAtTheNextSearch)
 {
     AddressBook book(folder);
     EXPECT_FALSE(personNamed(book, "Olle"));
-    writeFile(folder + "/olle.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ek;Olle;;;\r\nEND:VCARD\r\n");
+    testsupport::writeFile(folder + "/olle.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ek;Olle;;;\r\nEND:VCARD\r\n");
     // A link, a sub-folder and a huge file are never read.
     QFile::link(folder + "/olle.vcf", folder + "/link.vcf");
     QDir(folder).mkdir("sub.vcf");
-    writeFile(folder + "/huge.vcf", QByteArray(VCard::kMaximumBytes + 1, 'x'));
+    testsupport::writeFile(folder + "/huge.vcf", QByteArray(VCard::kMaximumBytes + 1, 'x'));
     EXPECT_TRUE(personNamed(book, "Olle"));
     EXPECT_EQ(book.problems().filter("huge.vcf").size(), 1);
 }
@@ -189,12 +176,9 @@ TEST_F(AddressBookTest, CardsInSubFoldersAreReadAndWrittenWhereTheyAre)
         const char *first;
         bool read;
     } cases[] = {
-        {"work/olle.vcf", "Olle", true},
-        {"family/sub/karin.vcf", "Karin", true},
-        {"a/b/c/deep.vcf", "Deep", true},
-        {"a/b/c/d/deeper.vcf", "Deeper", false},
-        {".status/hidden.vcf", "Hidden", false},
-        {"linked/inlink.vcf", "Inlink", false},
+        {"work/olle.vcf", "Olle", true},         {"family/sub/karin.vcf", "Karin", true},
+        {"a/b/c/deep.vcf", "Deep", true},        {"a/b/c/d/deeper.vcf", "Deeper", false},
+        {".status/hidden.vcf", "Hidden", false}, {"linked/inlink.vcf", "Inlink", false},
     };
     const QString outside = testsupport::makeTempDir("outside");
     for (const auto &c : cases) {
@@ -202,8 +186,9 @@ TEST_F(AddressBookTest, CardsInSubFoldersAreReadAndWrittenWhereTheyAre)
         if (QString(c.path).startsWith("linked/"))
             path = outside + "/" + QFileInfo(path).fileName();
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-        writeFile(path, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ek;" + QByteArray(c.first)
-                            + ";;;\r\nCATEGORIES:Work\r\nEND:VCARD\r\n");
+        testsupport::writeFile(path,
+                               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ek;" + QByteArray(c.first)
+                                   + ";;;\r\nCATEGORIES:Work\r\nEND:VCARD\r\n");
     }
     ASSERT_TRUE(QFile::link(outside, folder + "/linked"));
     AddressBook book(folder);
@@ -216,11 +201,12 @@ TEST_F(AddressBookTest, CardsInSubFoldersAreReadAndWrittenWhereTheyAre)
     olle->setValueForProperty(QStringLiteral("changed"), kABNoteProperty);
     QString error;
     ASSERT_TRUE(book.save(&error)) << qPrintable(error);
-    EXPECT_TRUE(readFile(folder + "/work/olle.vcf").contains("NOTE:changed"));
+    EXPECT_TRUE(testsupport::readFile(folder + "/work/olle.vcf").contains("NOTE:changed"));
     EXPECT_EQ(QDir(folder).entryList({"*.vcf"}, QDir::Files).size(), original.size()) << "no copy in the top folder";
 
     // Another program changes the card in its sub-folder: the next search sees it.
-    writeFile(folder + "/family/sub/karin.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ek;Kajsa;;;\r\nEND:VCARD\r\n");
+    testsupport::writeFile(folder + "/family/sub/karin.vcf",
+                           "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ek;Kajsa;;;\r\nEND:VCARD\r\n");
     EXPECT_TRUE(personNamed(book, "Kajsa"));
     EXPECT_FALSE(personNamed(book, "Karin"));
 }
@@ -235,8 +221,9 @@ TEST_F(AddressBookTest, ACardNamingManyGroupsReadsInLinearTime)
         categories += ",g" + QByteArray::number(i);
     for (int i = 0; i < groupCount; ++i)
         categories += ",g" + QByteArray::number(i);
-    writeFile(folder + "/many.vcf",
-              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Many;Mo;;;\r\nCATEGORIES:" + categories + "\r\nEND:VCARD\r\n");
+    testsupport::writeFile(folder + "/many.vcf",
+                           "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Many;Mo;;;\r\nCATEGORIES:" + categories
+                               + "\r\nEND:VCARD\r\n");
     AddressBook book(folder);
     QElapsedTimer clock;
     clock.start();
