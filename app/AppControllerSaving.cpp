@@ -26,6 +26,7 @@
 #include <LibraryStorage.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
+#include <PeopleRecord.h>
 #include <PlaceTags.h>
 
 #include <QCoreApplication>
@@ -501,6 +502,14 @@ quint32 AppController::savePass(quint32 due, bool libraryMayHaveChanged, bool pa
                 qWarning("Corvane: the faces' descriptors could not be saved: %s", qPrintable(descriptorError));
         }
     });
+
+    // The record of people (rejected suggestions, dates of birth) is written at each change; one the disk refused
+    // then is written here, on this thread, which is the only one that changes it.
+    if (descriptorsWritable) {
+        QString peopleError;
+        if (!PeopleRecord::saveSharedIfChanged(folder, &peopleError))
+            qWarning("Corvane: %s could not be written: %s", PeopleRecord::FileName, qPrintable(peopleError));
+    }
 
     if (journalGeneration && (passWritten & LibraryArchiveBit) && m_journal)
         m_journal->archiveWritten(*journalGeneration);

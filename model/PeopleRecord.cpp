@@ -26,11 +26,23 @@ bool isIdentifier(const QJsonValue &value)
 
 } // namespace
 
-PeopleRecord &PeopleRecord::shared()
+PeopleRecord &PeopleRecord::instance()
 {
     static PeopleRecord record;
+    return record;
+}
+
+PeopleRecord &PeopleRecord::shared()
+{
+    PeopleRecord &record = instance();
     record.open(LibraryFolders::libraryDir());
     return record;
+}
+
+bool PeopleRecord::saveSharedIfChanged(const QString &libraryDir, QString *error)
+{
+    PeopleRecord &record = instance();
+    return !record.m_loaded || record.m_libraryDir != libraryDir || record.saveIfChanged(error);
 }
 
 void PeopleRecord::open(const QString &libraryDir)

@@ -42,7 +42,7 @@ public:
     const std::set<std::pair<double, double>> &rejected() const { return m_rejected; }
     bool isRejected(double faceId, double personId) const { return m_rejected.count({faceId, personId}) > 0; }
     // Each writes the file; false (with the reason) when it could not be, the change then kept in memory and
-    // written with the next one or at the library's next save.
+    // written with the next one or by the library's next save (autosave, quit).
     bool setRejected(double faceId, double personId, bool rejected, QString *error = nullptr);
 
     std::optional<QDate> bornOn(double personId) const;
@@ -57,12 +57,16 @@ public:
 
     // Writes the file when a change could not be written before.
     bool saveIfChanged(QString *error = nullptr);
+    // The same for the shared record when it holds this library's (the library's save); true when nothing was due.
+    // Main thread.
+    static bool saveSharedIfChanged(const QString &libraryDir, QString *error = nullptr);
 
     static QByteArray encode(const std::set<std::pair<double, double>> &rejected, const std::map<double, QDate> &born);
     static bool decode(const QByteArray &bytes, std::set<std::pair<double, double>> *rejected,
                        std::map<double, QDate> *born, QString *reason);
 
 private:
+    static PeopleRecord &instance();
     bool write(QString *error);
 
     QString m_libraryDir;

@@ -14,6 +14,7 @@
 #include <KeptCopy.h>
 #include <LibraryArchive.h>
 #include <MUPhotoView.h>
+#include <PeopleRecord.h>
 #include <PreviewController.h>
 #include <PrivateArchiveFile.h>
 #include <ReplaceFile.h>
@@ -464,6 +465,47 @@ TEST_F(SavingTest, AFailedWriteKeepsTheOldFileIsToldOnceAndIsTriedAgain)
     EXPECT_TRUE(readPackageFile(QStringLiteral("Corvane.data")).contains("Bertha"));
     EXPECT_TRUE(controller->lastSaveError().isEmpty());
     EXPECT_EQ(told, 1);
+}
+
+// A rejection or a date of birth the disk refused when it was made is kept and written by the library's next save,
+// the autosave or the one at quit, once the disk takes it.
+TEST_F(SavingTest, TheRecordOfPeopleTheDiskRefusedIsWrittenByTheNextSave)
+{
+    startRecording();
+    const QString file = packageFile(QLatin1String(PeopleRecord::FileName));
+    PeopleRecord &people = PeopleRecord::shared();
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        std::function<void()> save;
+    } rows[] = {
+        {"autosave",
+         [&] {
+             EXPECT_FALSE(people.setRejected(7, 3, true));
+             EXPECT_FALSE(people.setBornOn(3, QDate(2001, 2, 3)));
+         },
+         [&] { clock.advance(AppController::AutosaveInterval); }},
+        {"quit", [&] { EXPECT_FALSE(people.setRejected(8, 3, true)); },
+         [&] { controller->applicationShouldTerminate(); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        // A folder in the file's place: no write can replace it, whoever runs the program.
+        QFile::remove(file);
+        ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/in-the-way")));
+        row.change();
+        clock.advance(AppController::AutosaveInterval);
+        EXPECT_TRUE(QFileInfo(file).isDir()) << "a save while the disk still refuses it";
+
+        ASSERT_TRUE(QDir(file).removeRecursively());
+        row.save();
+        PeopleRecord read;
+        EXPECT_TRUE(read.load(libraryDir).read) << "not written";
+        EXPECT_EQ(read.rejected(), people.rejected());
+        EXPECT_EQ(read.bornOn(3), QDate(2001, 2, 3));
+    }
+    EXPECT_EQ(people.rejected().size(), 2u);
 }
 
 // At quit a failed save is not lost quietly: a panel on the main window, which shows again for it, names the
