@@ -33,6 +33,7 @@
 #include <PreviewController.h>
 #include <PrivateArchiveFile.h>
 #include <PropertyList.h>
+#include <Sentence.h>
 #include <TextField.h>
 #include <UserDefaults.h>
 
@@ -59,7 +60,7 @@ void tellQuitWithoutChanges(const QString &message, const QString &why)
     platform::AlertPanel failed;
     failed.setAlertStyle(platform::AlertPanel::CriticalAlertStyle);
     failed.setMessageText(message);
-    failed.setInformativeText(why + QLatin1Char('\n')
+    failed.setInformativeText(platform::Sentence::of(why) + QLatin1Char('\n')
                               + QCoreApplication::translate("AppController", "Corvane will quit without changing it."));
     failed.addButtonWithTitle(QCoreApplication::translate("AppController", "Quit"));
     failed.runModal();
@@ -190,7 +191,9 @@ bool AppController::recoverFromUnreadableLibrary(const QString &reason, bool bac
         return false;
     }
     alert.setMessageText(tr("The library could not be opened."));
-    const QString detail = tr("%1 cannot be read: %2").arg(LibraryArchive::libraryFilePath(dir), reason);
+    // The reader's reason ends the first sentence: the next one starts on its own line.
+    const QString detail = platform::Sentence::of(
+        tr("%1 cannot be read: %2").arg(LibraryArchive::libraryFilePath(dir), platform::Sentence::clause(reason)));
     if (!backupExists) {
         alert.setInformativeText(detail + QLatin1Char('\n') + tr("Corvane will quit without changing it."));
         alert.addButtonWithTitle(tr("Quit"));

@@ -28,6 +28,7 @@
 #include <ObjectManager.h>
 #include <PeopleRecord.h>
 #include <PlaceTags.h>
+#include <Sentence.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -587,7 +588,7 @@ void AppController::tellSaveFailure(const QStringList &failures)
 {
     platform::DesktopNotices::shared().notify(tr("Corvane could not save your library"), m_lastSaveError);
     // Which file, why, and what stays on disk of it.
-    QString text = tr("Could not save %1").arg(failures.first());
+    QString text = tr("Could not save %1").arg(platform::Sentence::clause(failures.first()));
     if (failures.size() > 1)
         text += tr(" (and %1 more)").arg(failures.size() - 1);
     const QFileInfo kept(QDir(libraryDir()).absoluteFilePath(failures.first().section(QStringLiteral(": "), 0, 0)));

@@ -5,6 +5,7 @@
 
 #include <ObjectManager.h>
 #include <PlaceTable.h>
+#include <Sentence.h>
 #include <Window.h>
 
 #include <QLabel>
@@ -73,7 +74,8 @@ void MapWindow::showStatus()
                                 : tr("%1 photos with a position. Click a pin to select its photos.").arg(count);
     // Without its table the map has no outlines: the pins still show where the photos were taken.
     if (const PlaceTable &table = PlaceTable::shared(); !table.isLoaded())
-        status = tr("The world's outlines could not be read: %1.").arg(table.loadError()) + u' ' + status;
+        status = tr("The world's outlines could not be read: %1.").arg(platform::Sentence::clause(table.loadError()))
+            + u' ' + status;
     m_status->setText(status);
 }
 

@@ -6,6 +6,7 @@
 #include <DesktopNotices.h>
 #include <ObjectManager.h>
 #include <Photo.h>
+#include <Sentence.h>
 #include <Slideshow.h>
 #include <UserDefaults.h>
 #include <Workspace.h>
@@ -538,7 +539,8 @@ void QuickTimeHelper::messageReceived(const platform::DistributedNotification &n
     } else if (notice.name == JobFailed) {
         const QVariant error = notice.userInfo.value(ErrorKey);
         if (error.typeId() == QMetaType::QString) {
-            m_messageField->setText(tr("The movie could not be made: %1").arg(error.toString().left(500)));
+            m_messageField->setText(
+                platform::Sentence::of(tr("The movie could not be made: %1").arg(error.toString().left(500))));
             if (notice.userInfo.value(FilenameKey).toString() == m_moviePath)
                 finish(false, m_messageField->text());
         }

@@ -143,7 +143,7 @@ bool SlideshowView::ableToRunSlideshow()
     alert.setText(QCoreApplication::translate("SlideshowView", "Unable to start slideshow..."));
     alert.setInformativeText(QCoreApplication::translate(
         "SlideshowView",
-        "Slideshow does not currently support rotated monitors, please set the monitor rotation "
+        "Slideshow does not currently support rotated monitors. Please set the monitor rotation "
         "to 'Standard' and restart the slideshow."));
     alert.addButton(QCoreApplication::translate("SlideshowView", "OK"), QMessageBox::AcceptRole);
     alert.exec();

@@ -195,7 +195,7 @@ void TagEditMatrix::unableToDeleteLastTagAlert()
     alert.addButtonWithTitle(QCoreApplication::translate("TagEditMatrix", "OK"));
     alert.setInformativeText(QCoreApplication::translate(
         "TagEditMatrix",
-        "The last tag icon cannot be deleted within the Tag Editor.  The tag may be deleted within the tag panel."));
+        "The last tag icon cannot be deleted within the Tag Editor. The tag may be deleted within the tag panel."));
     alert.runModal();
 }
 

@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -319,6 +320,7 @@ void printAll(AppController *controller)
 //                                         either changes (any bar, with a button or not)
 //   popup    SHOWN  x y w h               the type-to-name popup's first row as it shows and the popup's place, each
 //                                         time either changes while the popup shows
+//   status   TEXT                         the main window's status line, each time it changes
 //   settled  0|1                          0 while the places may still move by themselves (see settling)
 //   button, cell                          a place of the listing again, each time it has moved (a bar that
 //                                         opened or closed, a grid laid out anew)
@@ -331,6 +333,7 @@ void reportChanges(AppController *controller)
         QPointer<KXAlertBarView> bar;
         QString message; // the last "message" and "popup" lines, to print them again only when they change
         QString popup;
+        std::optional<QString> status;
         bool settled = true; // the listing is printed once the program has settled
         QHash<QString, QString> places; // "cell photo-grid" -> its place as last printed
     };
@@ -378,6 +381,11 @@ void reportChanges(AppController *controller)
                 line(fields);
                 printed = true;
             }
+        }
+        if (MainWindow *window = controller->mainWindow(); window && window->statusText() != reported->status) {
+            reported->status = window->statusText();
+            line({QStringLiteral("status"), *reported->status});
+            printed = true;
         }
         if (MainWindow *window = controller->mainWindow()) {
             const GridPlaces views = window->gridPlaces();

@@ -51,12 +51,18 @@ public:
     QStringList said;
     // The texts of the alert bars in front, in the order they had their turns.
     QStringList showing;
+    // The main window's status line each time it changed, in order.
+    QStringList statusLines;
+    // Every line the program printed, in order: a test looks here for what it printed besides its census
+    // ("shown: 1 photo in the photo grid" after an import at launch).
+    QStringList lines;
     // Whether the share tray was open at its last report; none before the first.
     std::optional<bool> shareTrayOpen;
 
     // Takes one printed line in.
     void read(const QString &line)
     {
+        lines.append(line);
         const QStringList f = line.split(u'\t');
         const auto rect = [](const QString &text) {
             const QStringList n = text.split(u' ');
@@ -80,6 +86,8 @@ public:
             popups.append({f[1], rect(f[2])});
         } else if (f.value(0) == QLatin1String("said") && f.size() == 2) {
             said.append(f[1]);
+        } else if (f.value(0) == QLatin1String("status") && f.size() == 2) {
+            statusLines.append(f[1]);
         } else if (f.value(0) == QLatin1String("showing") && f.size() == 2) {
             showing.append(f[1]);
         } else if (f.value(0) == QLatin1String("settled") && f.size() == 2) {

@@ -616,6 +616,7 @@ TEST(StatusTextTest, Lines)
         {{2, 1, true, 0, 0, 0}, "1 photo"},
         // A search that finds nothing still counts the library's photos.
         {{0, 7, false, 0, 0, 2}, "0 of 7 photos"},
+        {{0, 1, false, 1, 0, 0}, "0 of 1 photo, 1 unidentified face"},
         {{0, 0, false, 0, 0, 0}, ""},
     };
     for (const Row &row : rows)

@@ -55,6 +55,7 @@ void ShellFixture::SetUp()
     KXPopupWindow::setFadeStepHookForTesting([this] { clock.advance(0.05); });
     auto &defaults = platform::UserDefaults::standardUserDefaults();
     panelMessages.clear();
+    panelDetails.clear();
     answerButton.clear();
     started.clear();
     for (const char *key : {"KXManaged", "KXCurrentActiveView", "updated_now", "KXSavedLeftColumnWidth"})
@@ -66,6 +67,7 @@ void ShellFixture::SetUp()
         if (!alert)
             return 0;
         panelMessages << alert->messageText();
+        panelDetails << alert->informativeText();
         const int index = int(alert->buttonTitles().indexOf(answerButton));
         return platform::AlertPanel::FirstButtonReturn + std::max(index, 0);
     };

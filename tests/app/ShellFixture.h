@@ -47,6 +47,8 @@ public:
     platform::RecordingPanelRunner panels;
     // Message texts of the panels shown, in order.
     QStringList panelMessages;
+    // Their informative texts, in the same order.
+    QStringList panelDetails;
     // The button (by title) the next panels answer with; empty answers the first button.
     QString answerButton;
     std::unique_ptr<MainWindow> window;

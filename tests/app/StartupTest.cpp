@@ -171,6 +171,12 @@ TEST_F(StartupTest, AnUnreadableLibraryIsNeverWrittenOver)
         start();
         ObjectManager::setBuildNumberForTesting(0);
         EXPECT_EQ(panelMessages, QStringList {row.panel});
+        // The reader's reason and what follows stand as sentences of their own, each on its line.
+        for (const QString &detail : panelDetails)
+            for (const QString &line : detail.split(u'\n')) {
+                EXPECT_TRUE(line.endsWith(u'.') && !line.endsWith(QLatin1String(".."))) << qPrintable(detail);
+                EXPECT_FALSE(line.isEmpty() || line.front().isLower()) << qPrintable(detail);
+            }
         EXPECT_EQ(controller->startOutcome(), Outcome::QuitWithoutSaving);
         // Even a shutdown save writes nothing.
         controller->applicationShouldTerminate();

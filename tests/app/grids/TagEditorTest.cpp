@@ -450,7 +450,7 @@ TEST_F(TagEditorTest, TheLastFaceIsNeverRemoved)
     grid->setSelectionIndexes({1});
     editor->showTagEditor();
     const QString alert = QStringLiteral("Unable to remove last face... | The last tag icon cannot be deleted within "
-                                         "the Tag Editor.  The tag may be deleted within the tag panel.");
+                                         "the Tag Editor. The tag may be deleted within the tag panel.");
     matrix().keyDown(key(platform::keycode::Delete, QString()));
     matrix().rightSubTagIndex = 0;
     matrix().removeSelectedTag();
