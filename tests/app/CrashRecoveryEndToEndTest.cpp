@@ -1,12 +1,15 @@
 // What a person does in the real program is on the disk a moment later: the program is crashed (SIGSEGV, as a
-// fault in it would) a few seconds after an e-mail typed in the tag editor, a name given in place, a box drawn or a
+// fault in it would) a few seconds after an e-mail typed in the tag editor (the tag's and its contact's), a name given in place, a box drawn or a
 // rating, and the next start has it. Keys and the pointer go through xdotool.
 #include "CommandListing.h"
 #include "EndToEndFixture.h"
 
 #include <Box.h>
+#include <ContactsManager.h>
+#include <KXPersonAdditions.h>
 #include <KXSinglePhotoView.h>
 #include <LibraryJournal.h>
+#include <PrivateArchiveFile.h>
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -41,15 +44,32 @@ protected:
         return bytes;
     }
 
-    // Crashes the program once its journal holds `marker` beyond what it held before the action, or five seconds
-    // after the action, whichever comes first. Answers how long the journal took; -1 when it did not take it.
-    qint64 crashAfter(QProcess &program, qsizetype before, const QByteArray &marker)
+    // The e-mail addresses of the person of that name in the contacts' archive on the disk.
+    QStringList contactEmails(const QString &name) const
+    {
+        QFile file(QDir(package).absoluteFilePath(QStringLiteral("Contacts.data")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        ContactsManager::registerArchiveClass();
+        ContactsManager::sharedManager().resetForTesting();
+        QString error;
+        if (!PrivateArchiveFile::decodeRoot(file.readAll(), &error).isValid())
+            return {};
+        const platform::PersonPtr person = ContactsManager::sharedManager().contactForKey(name);
+        return person ? emails(*person) : QStringList();
+    }
+
+    // Crashes the program once its journal holds `marker` beyond what it held before the action (and `alsoDone`
+    // holds), or five seconds after the action, whichever comes first. Answers how long that took; -1 when it did
+    // not come.
+    qint64 crashAfter(QProcess &program, qsizetype before, const QByteArray &marker,
+                      const std::function<bool()> &alsoDone = {})
     {
         QElapsedTimer clock;
         clock.start();
         qint64 took = -1;
         while (clock.elapsed() < 5000) {
-            if (journal().mid(before).contains(marker)) {
+            if (journal().mid(before).contains(marker) && (!alsoDone || alsoDone())) {
                 took = clock.elapsed();
                 break;
             }
@@ -116,10 +136,15 @@ TEST_F(CrashRecoveryEndToEndTest, AnEMailTypedInTheTagEditorIsThereAfterACrash)
     key(QStringLiteral("Return"));
     ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(editor); }))
         << "the tag editor did not close";
-    const qint64 took = crashAfter(program, before, "astrid@example.org");
-    EXPECT_GE(took, 0) << "the e-mail was not in the journal five seconds after OK";
-    std::printf("the e-mail was in the journal %lld ms after OK\n", qlonglong(took));
+    // The tag's e-mail goes into the library's journal, its person's into the contacts' archive.
+    const QStringList typed {QStringLiteral("astrid@example.org")};
+    const qint64 took = crashAfter(program, before, "astrid@example.org",
+                                   [&] { return contactEmails(QStringLiteral("Astrid")) == typed; });
+    EXPECT_GE(took, 0) << "the e-mail was not in the journal and the contacts five seconds after OK";
+    std::printf("the e-mail was in the journal and the contacts %lld ms after OK\n", qlonglong(took));
+    EXPECT_EQ(contactEmails(QStringLiteral("Astrid")), typed) << "the contact is not on the disk after the crash";
     ASSERT_NO_FATAL_FAILURE(startAgainAndQuit());
+    EXPECT_EQ(contactEmails(QStringLiteral("Astrid")), typed) << "the contact did not survive the next start";
     readLibrary([](ObjectManager &library) {
         const TagPtr astrid = library.tagForName(QStringLiteral("Astrid"));
         ASSERT_TRUE(astrid);

@@ -1,9 +1,10 @@
 // The library tool edits a library without a window, through the model, the journal and the save the program
-// uses, and is killed with SIGKILL at random moments, again and again: inside saves, right after edits, a
-// moment or seconds after its start; in the power-cut test the package is then built again from what was synced
-// alone (see PowerCutLayer.c). Every next start must find every edit made at least two seconds before the kill,
-// nothing twice, and read without repairs. CORVANE_CRASH_SEED repeats a run; CORVANE_CRASH_KILLS and
-// CORVANE_POWER_CUTS set how many kills and cuts (a release is checked with thousands).
+// uses (the contacts, the smart slideshows and sharing with their own archives among it), and is killed with
+// SIGKILL at random moments, again and again: inside saves, right after edits, a moment or seconds after its start;
+// in the power-cut test the package is then built again from what was synced alone (see PowerCutLayer.c). Every
+// next start must find every edit made at least two seconds before the kill, nothing twice, and read without
+// repairs. CORVANE_CRASH_SEED repeats a run; CORVANE_CRASH_KILLS and CORVANE_POWER_CUTS set how many kills and
+// cuts (a release is checked with thousands).
 #include "TestSupport.h"
 
 #include <QDir>
@@ -198,6 +199,9 @@ void check(const ToolRun &before, const ToolRun &now, int kill)
             << it.key().toStdString() << " is " << it.value().toStdString() << ", expected one of "
             << QStringList(values.cbegin(), values.cend()).join(' ').toStdString();
     }
+    // Every slot an edit touched is said at the next start: one left out would pass unchecked.
+    for (auto it = allowed.cbegin(); it != allowed.cend(); ++it)
+        EXPECT_TRUE(now.state.contains(it.key())) << it.key().toStdString() << " is not there after the kill";
     for (const QString &import : oldImports)
         EXPECT_EQ(now.imports.value(import), 1) << import.toStdString() << " made before the kill is not there once";
     for (auto it = now.imports.cbegin(); it != now.imports.cend(); ++it)

@@ -1,6 +1,9 @@
 #include "LibraryChurn.h"
 
 #include "Box.h"
+#include "ChurnManagers.h"
+#include "ContactsManager.h"
+#include "CorvaneManager.h"
 #include "EncodedArchive.h"
 #include "Group.h"
 #include "KeyedArchiver.h"
@@ -9,8 +12,13 @@
 #include "LibrarySnapshot.h"
 #include "ObjectManager.h"
 #include "Photo.h"
+#include "KXPersonAdditions.h"
 #include "ReplaceFile.h"
+#include "SharingAccount.h"
+#include "Slideshow.h"
+#include "SlideshowManager.h"
 #include "Tag.h"
+#include "UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,7 +37,10 @@
 
 namespace {
 
-constexpr int kPhotos = 20, kTrashable = 4, kTags = 8, kGroups = 3;
+constexpr int kPhotos = 20, kTrashable = 4, kTags = 8, kGroups = 3, kSlideshows = 2, kContacts = 3;
+// The last tags are held back from sharing and back again, and get no e-mail address: one would send photos.
+constexpr int kShared = 2;
+constexpr int kEditKinds = 14;
 
 void say(const QString &line)
 {
@@ -51,6 +62,7 @@ struct Records
     QList<BoxPtr> boxes;
     QList<TagPtr> tags;
     QList<GroupPtr> groups;
+    qsizetype slideshows = 0;
 
     static Records of(const ObjectManager &library)
     {
@@ -75,17 +87,54 @@ struct Records
         for (const GroupPtr &group : library.groups())
             groups << group;
         records.groups = byIdentifier(groups);
+        records.slideshows = library.slideshows().size();
         return records;
     }
     bool complete() const
     {
-        return photos.size() >= kPhotos && boxes.size() >= kPhotos && tags.size() >= kTags && groups.size() >= kGroups;
+        return photos.size() >= kPhotos && boxes.size() >= kPhotos && tags.size() >= kTags && groups.size() >= kGroups
+            && slideshows >= kSlideshows;
     }
 };
 
 QString tagOf(const BoxPtr &box)
 {
     return box->tag() ? box->tag()->note() : QStringLiteral("-");
+}
+
+// The people whose e-mail addresses are typed into the tag editor: tags of their own, their contacts kept by
+// the contacts manager alone.
+QString friendName(int c)
+{
+    return QStringLiteral("friend%1").arg(c);
+}
+
+QString contactMail(int c)
+{
+    const platform::PersonPtr contact = ContactsManager::sharedManager().contactForKey(friendName(c));
+    return contact ? emails(*contact).join(u',') : QStringLiteral("-");
+}
+
+// Every search the smart slideshows counted, once each.
+qint64 searchesCounted()
+{
+    qint64 searches = 0;
+    for (const DataPointPtr &point : SlideshowManager::sharedManager().searchTimeSeries().dataPoints())
+        if (point)
+            searches += point->samples().totalCount();
+    return searches;
+}
+
+QString slideshowState(const QVariant &entry)
+{
+    const auto slideshow = platform::objectFromVariant<Slideshow>(entry);
+    return slideshow ? QStringLiteral("%1/%2").arg(slideshow->slideshowName()).arg(double(slideshow->displayLength()))
+                     : QStringLiteral("?");
+}
+
+bool heldBackFromSharing(const TagPtr &tag)
+{
+    return CorvaneManager::sharedManager().autoShareEmbargos().containsObject(tag);
 }
 
 void sayState(const ObjectManager &library, const Records &records)
@@ -108,6 +157,17 @@ void sayState(const ObjectManager &library, const Records &records)
     }
     for (int i = 0; i < kGroups; ++i)
         say(QStringLiteral("state group%1.name %2").arg(i).arg(records.groups[i]->name()));
+    for (int c = 0; c < kContacts; ++c)
+        say(QStringLiteral("state contact%1.mail %2").arg(c).arg(contactMail(c)));
+    say(QStringLiteral("state smart.searches %1").arg(searchesCounted()));
+    for (int i = 0; i < kSlideshows; ++i)
+        say(QStringLiteral("state slideshow%1 %2").arg(i).arg(slideshowState(library.slideshows().value(i))));
+    if (library.slideshows().size() != kSlideshows)
+        say(QStringLiteral("problem the library holds %1 saved slideshows, not %2")
+                .arg(library.slideshows().size())
+                .arg(kSlideshows));
+    for (int t = kTags - kShared; t < kTags; ++t)
+        say(QStringLiteral("state share%1 %2").arg(t).arg(heldBackFromSharing(records.tags[t]) ? 1 : 0));
     QHash<QString, int> imports;
     for (const PhotoPtr &photo : library.photos())
         if (photo->caption().startsWith(QLatin1String("import")))
@@ -158,6 +218,11 @@ void makeRecords(ObjectManager &library, const QString &picture)
     }
     for (int i = 0; i < kGroups; ++i)
         library.addGroupToLibrary(Group::createWithName(QStringLiteral("g%1").arg(i)));
+    for (int i = 0; i < kSlideshows; ++i) {
+        auto slideshow = std::make_shared<Slideshow>();
+        slideshow->setSlideshowName(QStringLiteral("s%1").arg(i));
+        library.appendSlideshow(slideshow);
+    }
 }
 
 void syncFolder(const QString &folder)
@@ -236,6 +301,14 @@ int churnLibrary(const QString &dir, const QString &picture, qint64 from, quint3
 {
     ObjectManager &library = ObjectManager::sharedManager();
     QDir().mkpath(QDir(dir).absoluteFilePath(QStringLiteral("Backup")));
+    // The managers as the program has them once the library is open: the smart slideshows hear of the
+    // library's tags, and a tag may be held back from automatic sharing.
+    platform::UserDefaults::standardUserDefaults().registerDefaults({{SharingAccount::AutomaticSharingDefaultsKey, true}});
+    SlideshowHooks::install(&SlideshowManager::sharedManager());
+    ContactsManager::install();
+    ChurnManagers managers(dir);
+    for (const QString &problem : managers.read())
+        say(QStringLiteral("problem ") + problem);
     Records records = Records::of(library);
     if (!records.complete()) {
         if (!library.photos().isEmpty())
@@ -254,6 +327,13 @@ int churnLibrary(const QString &dir, const QString &picture, qint64 from, quint3
         records = Records::of(library);
     }
     sayState(library, records);
+    QList<TagPtr> friends;
+    for (int c = 0; c < kContacts; ++c) {
+        friends << Tag::create();
+        friends.last()->setName(friendName(c));
+        if (const QString mail = contactMail(c); mail != QLatin1String("-"))
+            friends.last()->setEmails(mail.split(u','));
+    }
 
     LibraryJournal journal(dir, library);
     journal.begin();
@@ -263,7 +343,11 @@ int churnLibrary(const QString &dir, const QString &picture, qint64 from, quint3
     std::mt19937 random(seed);
     qint64 k = from;
     QTimer edits, ticks, saves;
-    QObject::connect(&ticks, &QTimer::timeout, [&] { journal.recordChanges(); });
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        journal.recordChanges();
+        for (const QString &problem : managers.writeChanged())
+            say(QStringLiteral("problem ") + problem);
+    });
     QObject::connect(&saves, &QTimer::timeout, [&] {
         saver.start();
         saves.start(int(500 + random() % 2500));
@@ -271,7 +355,7 @@ int churnLibrary(const QString &dir, const QString &picture, qint64 from, quint3
     QObject::connect(&edits, &QTimer::timeout, [&] {
         const int i = int(random() % 1000);
         QString slot, value;
-        switch (k % 10) {
+        switch (k % kEditKinds) {
         case 0: {
             const int t = i % kTags;
             value = QStringLiteral("n%1").arg(k);
@@ -280,7 +364,7 @@ int churnLibrary(const QString &dir, const QString &picture, qint64 from, quint3
             break;
         }
         case 1: {
-            const int t = i % kTags;
+            const int t = i % (kTags - kShared);
             value = QStringLiteral("m%1@example.org").arg(k);
             records.tags[t]->setEmails({value});
             slot = QStringLiteral("tag%1.mail").arg(t);
@@ -347,11 +431,46 @@ int churnLibrary(const QString &dir, const QString &picture, qint64 from, quint3
             slot = QStringLiteral("group%1.name").arg(g);
             break;
         }
-        default: {
+        case 9: {
             const int p = i % kPhotos;
             value = QStringLiteral("c%1").arg(k);
             records.photos[p]->setCaption(value);
             slot = QStringLiteral("photo%1.caption").arg(p);
+            break;
+        }
+        case 10: {
+            // An address typed into the tag editor: the tag's, and its person's in the contacts.
+            const int c = i % kContacts;
+            const TagPtr before = friends[c]->mutableCopy();
+            value = QStringLiteral("f%1@example.org").arg(k);
+            friends[c]->setEmails({value});
+            ContactsManager::sharedManager().updateTag(before, friends[c]);
+            slot = QStringLiteral("contact%1.mail").arg(c);
+            break;
+        }
+        case 11: {
+            SlideshowManager::sharedManager().searchPerformed({records.tags[i % kTags]});
+            slot = QStringLiteral("smart.searches");
+            value = QString::number(searchesCounted());
+            break;
+        }
+        case 12: {
+            // As the settings sheet does: a fresh record in the old one's place.
+            const int s = i % kSlideshows;
+            auto slideshow = std::make_shared<Slideshow>();
+            slideshow->setSlideshowName(QStringLiteral("s%1").arg(k));
+            slideshow->setDisplayLength(float(1 + k % 60));
+            library.replaceSlideshowAtIndex(s, slideshow);
+            slot = QStringLiteral("slideshow%1").arg(s);
+            value = slideshowState(library.slideshows().value(s));
+            break;
+        }
+        default: {
+            const int t = kTags - kShared + i % kShared;
+            const bool hold = !heldBackFromSharing(records.tags[t]);
+            CorvaneManager::sharedManager().autoshareTag(records.tags[t], hold);
+            slot = QStringLiteral("share%1").arg(t);
+            value = hold ? QStringLiteral("1") : QStringLiteral("0");
             break;
         }
         }

@@ -17,6 +17,7 @@
 // "group G SIZE" for each group of more than one unnamed face that lie within the threshold of each other.
 #include "ToolUsage.h"
 
+#include "ChurnManagers.h"
 #include "LibraryChurn.h"
 #include "LibraryDump.h"
 
@@ -303,6 +304,7 @@ int main(int argc, char **argv)
         return save(dir);
     }
     if (command == QLatin1String("churn")) {
+        ChurnManagers::registerClasses();
         if (!openLibrary(dir, false, &error))
             return fail(error);
         return churnLibrary(dir, args[2], args[3].toLongLong(), args[4].toUInt());
