@@ -91,13 +91,34 @@ TEST_F(EndToEndTest, AMissingLibraryFileIsSaidAndTheKeptCopyOpens)
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(CORVANE_PROGRAM), QStringList());
     ASSERT_TRUE(program.waitForStarted());
-    // The panel is the first window, before the main window comes up; its first button opens the copy.
-    const QString panel = keyboard->newWindowWithKeyboard(program.processId(), {});
+    // The panel and the main window both bear the program's name; the panel is the one that says it is a dialog.
+    const e2e::XWindowProperties display(ownDisplay->name());
+    const auto shownWindow = [&](bool dialog) {
+        QString found;
+        e2e::Keyboard::waitFor([&] {
+            for (const QString &shown : keyboard->visibleWindowsOf(program.processId()))
+                if (display.atomNames(shown.toUInt(), "_NET_WM_WINDOW_TYPE")
+                            .contains(QLatin1String("_NET_WM_WINDOW_TYPE_DIALOG"))
+                        == dialog
+                    && keyboard->send({QStringLiteral("getwindowname"), shown}) == QLatin1String("Corvane"))
+                    found = shown;
+            return !found.isEmpty();
+        });
+        return found;
+    };
+    // Its first button opens the copy.
+    const QString panel = shownWindow(true);
     ASSERT_FALSE(panel.isEmpty()) << "no panel said the library file is missing";
+    ASSERT_TRUE(e2e::Keyboard::waitFor([&] {
+        if (keyboard->send({QStringLiteral("getwindowfocus")}) == panel)
+            return true;
+        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), panel});
+        return false;
+    })) << "the panel did not take the keys";
     const QImage shot = grabScreen(root + QStringLiteral("/missing.png"));
     e2e::keepShot(shot, QStringLiteral("missing-library-file"));
     keyboard->send({QStringLiteral("key"), QStringLiteral("Return")});
-    const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
+    const QString window = shownWindow(false);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
     EXPECT_EQ(storedViewOnceItIs(QStringLiteral("Photo Grid")), QStringLiteral("Photo Grid"));
     keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
