@@ -96,7 +96,9 @@ TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagG
     connect(escape, &QShortcut::activated, this, [this] { closeTagEditor(KXHUDWindow::CloseWidgetTag); });
     previous->setAction([this](platform::Control *) { selectPrevious(); });
     next->setAction([this](platform::Control *) { selectNext(); });
-    connect(m_window, &platform::Window::didResize, this, [this] { updateIconGrid(); });
+    // A resize lays the faces out again and leaves the hint as it is: the hint itself makes the panel grow, and the
+    // e-mail hint, which turns the flag off, would be taken back by the rule run anew.
+    connect(m_window, &platform::Window::didResize, this, [this] { layOutIconGrid(); });
     connect(m_form, &TagDetailsForm::nameEditingFinished, this, [this] { nameShouldEndEditing(); });
     m_form->onPersonTaken = [this](const TagContactsHooks::Person &person) {
         const TagPtr tag = selectedTag();
@@ -448,10 +450,15 @@ void TagEditController::updateAnimation(float progress)
 
 void TagEditController::updateIconGrid()
 {
+    layOutIconGrid();
+    validateAutoshareEligibility();
+}
+
+void TagEditController::layOutIconGrid()
+{
     const TagPtr tag = selectedTag();
     if (!tag || tag->boxCount() == 0) {
         m_iconMatrix->setHidden(true);
-        validateAutoshareEligibility();
         return;
     }
     const double width = m_scrollView->contentSize().width();
@@ -472,5 +479,4 @@ void TagEditController::updateIconGrid()
         m_iconMatrix->setImageAt(
             cell, cell < faces.size() ? faces.at(cell)->flippedImageByReferencingFile().toQImage() : QImage());
     m_iconMatrix->setHidden(false);
-    validateAutoshareEligibility();
 }

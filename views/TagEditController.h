@@ -105,6 +105,8 @@ private:
     void pushFields();
     void showTagChangeInGrid();
     void closePanel();
+    // The icon grid's cells and size for the selected tag's faces, without running the automatic-sharing rule.
+    void layOutIconGrid();
     // The saved copy when it belongs to the edited tag; else a fresh copy of it.
     TagPtr savedCopyOfSelected();
 

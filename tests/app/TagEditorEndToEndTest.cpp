@@ -129,7 +129,7 @@ int rowsDownWhereShown(const QImage &screen, const QRect &area, const QImage &pa
     return -1;
 }
 
-// An automatic-sharing hint (sign in, allow it in the preferences) takes room of its own:
+// An automatic-sharing hint (sign in, add an e-mail address, allow it in the preferences) takes room of its own:
 // the street, city, state, ZIP, country and note rows show as they do without a hint, lower down.
 TEST_F(TagEditorEndToEndTest, AHintLeavesTheAddressAndTheNoteAsTallAsWithout)
 {
@@ -140,10 +140,13 @@ TEST_F(TagEditorEndToEndTest, AHintLeavesTheAddressAndTheNoteAsTallAsWithout)
         bool autoshare;
         QStringList emails;
         bool automaticSharing;
+        bool clickShare; // "Share photos automatically" clicked once the editor shows
     } cases[] = {
-        {"no-hint", false, false, {}, false},
-        {"sign-in", false, true, {QStringLiteral("anna@example.org")}, false},
-        {"preference", true, true, {QStringLiteral("anna@example.org")}, false},
+        {"no-hint", false, false, {}, false, false},
+        {"sign-in", false, true, {QStringLiteral("anna@example.org")}, false, false},
+        {"preference", true, true, {QStringLiteral("anna@example.org")}, false, false},
+        // Only a click can ask for it: a person without an address is never stored sharing automatically.
+        {"e-mail", true, false, {}, true, true},
     };
     QImage rows; // the address and note without a hint
     for (const auto &c : cases) {
@@ -154,15 +157,27 @@ TEST_F(TagEditorEndToEndTest, AHintLeavesTheAddressAndTheNoteAsTallAsWithout)
         ASSERT_FALSE(editor.isEmpty()) << "the tag editor did not show";
         QRect panel;
         QImage screen;
-        // The panel as it settles: twice the same size and picture.
-        ASSERT_TRUE(Keyboard::waitFor([&] {
-            const QRect now = keyboard->windowGeometry(editor);
-            const QImage shot = grabScreen();
-            const bool settled = !now.isEmpty() && now == panel && shot == screen;
-            panel = now;
-            screen = shot;
-            return settled;
-        }));
+        // The panel as it settles: twice the same size and picture, other than `before`.
+        const auto settle = [&](const QImage before) {
+            return Keyboard::waitFor([&] {
+                const QRect now = keyboard->windowGeometry(editor);
+                const QImage shot = grabScreen();
+                const bool settled = !now.isEmpty() && now == panel && shot == screen && shot != before;
+                panel = now;
+                screen = shot;
+                return settled;
+            });
+        };
+        ASSERT_TRUE(settle(QImage()));
+        if (c.clickShare) {
+            // The box beside "Person", which is checked.
+            keyboard->movePointer(panel.left() + 113, panel.top() + 154);
+            keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+            const bool changed = settle(screen);
+            if (!changed)
+                keepShot(grabScreen(), QStringLiteral("tag-editor-hint-") + QLatin1String(c.name));
+            ASSERT_TRUE(changed) << "nothing changed, or the panel did not settle, after the click on the box";
+        }
         keepShot(screen, QStringLiteral("tag-editor-hint-") + QLatin1String(c.name));
         // From the street's row to the note's foot, inside the panel's edges.
         const QRect area(panel.left() + 6, panel.top() + 170, panel.width() - 12, 200);
