@@ -16,7 +16,7 @@ LibraryFaceSuggestions::LibraryFaceSuggestions(const ObjectManager &library, con
     , m_people(people)
 { }
 
-std::optional<FaceSuggestionIndex::Face> LibraryFaceSuggestions::faceOf(const BoxPtr &box) const
+std::optional<LibraryFaceSuggestions::FaceState> LibraryFaceSuggestions::stateOf(const BoxPtr &box) const
 {
     const auto face = FaceDescriptorStore::faceOf(box);
     if (!face)
@@ -26,15 +26,32 @@ std::optional<FaceSuggestionIndex::Face> LibraryFaceSuggestions::faceOf(const Bo
         return std::nullopt;
     if (!tag && box->imageBeingCreated())
         return std::nullopt;
-    const auto descriptor = m_descriptors.descriptor(*face);
+    FaceState state {*face, std::nullopt, NAN};
+    if (tag)
+        state.personId = tag->tagId();
+    else if (const PhotoPtr photo = box->photo(); photo && photo->dateNumber() != Photo::UndatedNumber)
+        state.taken = double(photo->dateNumber());
+    return state;
+}
+
+namespace {
+
+FaceSuggestionIndex::Face indexFace(const LibraryFaceSuggestions::FaceState &state, const FaceDescriptor &descriptor)
+{
+    return {state.face.boxId, state.face.photoId, state.taken, state.personId, descriptor};
+}
+
+} // namespace
+
+std::optional<FaceSuggestionIndex::Face> LibraryFaceSuggestions::faceOf(const BoxPtr &box) const
+{
+    const auto state = stateOf(box);
+    if (!state)
+        return std::nullopt;
+    const auto descriptor = m_descriptors.descriptor(state->face);
     if (!descriptor)
         return std::nullopt;
-    FaceSuggestionIndex::Face result {face->boxId, face->photoId, NAN, std::nullopt, *descriptor};
-    if (tag)
-        result.personId = tag->tagId();
-    else if (const PhotoPtr photo = box->photo(); photo && photo->dateNumber() != Photo::UndatedNumber)
-        result.taken = double(photo->dateNumber());
-    return result;
+    return indexFace(*state, *descriptor);
 }
 
 LibraryFaceSuggestions::Snapshot LibraryFaceSuggestions::snapshot() const
@@ -58,6 +75,7 @@ std::unique_ptr<FaceSuggestionIndex> LibraryFaceSuggestions::build(const Snapsho
 
 void LibraryFaceSuggestions::adopt(std::unique_ptr<FaceSuggestionIndex> index)
 {
+    // A comparison that reads the index given up keeps it alive and is found outdated.
     m_generationBase += m_index->generation() + 1;
     m_index = std::move(index);
 }
@@ -69,50 +87,112 @@ void LibraryFaceSuggestions::reload()
 
 bool LibraryFaceSuggestions::sync()
 {
-    std::vector<FaceSuggestionIndex::Face> changed;
-    std::unordered_set<double> present;
-    for (const BoxPtr &box : m_library.boxes()) {
-        const auto face = faceOf(box);
-        if (!face)
-            continue;
-        present.insert(face->faceId);
-        if (!m_index->holds(*face))
-            changed.push_back(*face);
+    return follow(comparison(readState())()) == Followed::Yes;
+}
+
+std::vector<LibraryFaceSuggestions::FaceState> LibraryFaceSuggestions::readState() const
+{
+    std::vector<FaceState> state;
+    state.reserve(size_t(m_library.boxes().count()));
+    for (const BoxPtr &box : m_library.boxes())
+        if (auto face = stateOf(box))
+            state.push_back(*face);
+    return state;
+}
+
+std::function<LibraryFaceSuggestions::Differences()> LibraryFaceSuggestions::comparison(std::vector<FaceState> state) const
+{
+    return [state = std::move(state), index = m_index, lock = m_lock, base = m_generationBase,
+            descriptors = &m_descriptors] {
+        Differences differences;
+        differences.generationBase = base;
+        std::unordered_set<double> present;
+        present.reserve(state.size());
+        // A slice at a time, so that the main thread never waits long to change the index.
+        constexpr size_t Slice = 2048;
+        std::vector<std::pair<FaceSuggestionIndex::Face, const FaceState *>> faces;
+        for (size_t from = 0; from < state.size(); from += Slice) {
+            faces.clear();
+            for (size_t i = from; i < std::min(from + Slice, state.size()); ++i)
+                if (const auto descriptor = descriptors->descriptor(state[i].face)) {
+                    faces.push_back({indexFace(state[i], *descriptor), &state[i]});
+                    present.insert(state[i].face.boxId);
+                }
+            std::shared_lock reading(*lock);
+            for (const auto &[face, read] : faces)
+                if (!index->holds(face))
+                    differences.changed.push_back(*read);
+        }
+        std::vector<double> held;
+        {
+            std::shared_lock reading(*lock);
+            held = index->faceIds();
+        }
+        for (double id : held)
+            if (!present.count(id))
+                differences.gone.push_back(id);
+        return differences;
+    };
+}
+
+LibraryFaceSuggestions::Followed LibraryFaceSuggestions::follow(const Differences &differences)
+{
+    if (differences.generationBase != m_generationBase)
+        return Followed::Outdated;
+    if (differences.changed.size() + differences.gone.size() > MostChangesFollowed)
+        return Followed::TooMany;
+    // Each face that differed as the library has it now: what changed since it was read is followed too (a face
+    // changed again or gone since is found by the next comparison, which that change asks for).
+    std::vector<FaceSuggestionIndex::Face> faces;
+    std::vector<double> removed = differences.gone;
+    for (const FaceState &read : differences.changed) {
+        BoxPtr box;
+        if (const auto photo = std::dynamic_pointer_cast<Photo>(m_library.photoForId(read.face.photoId)))
+            for (const BoxPtr &candidate : photo->boxes())
+                if (candidate && candidate->boxId() == read.face.boxId)
+                    box = candidate;
+        if (const auto face = box && m_library.boxes().containsObject(box) ? faceOf(box) : std::nullopt)
+            faces.push_back(*face);
+        else
+            removed.push_back(read.face.boxId);
     }
-    std::vector<double> gone;
-    for (double id : m_index->faceIds())
-        if (!present.count(id))
-            gone.push_back(id);
-    if (changed.size() + gone.size() > 256)
-        return false;
-    for (double id : gone)
-        m_index->remove(id);
-    m_index->update(changed);
-    return true;
+    change([&](FaceSuggestionIndex &index) {
+        for (double id : removed)
+            index.remove(id);
+        index.update(faces);
+    });
+    return Followed::Yes;
 }
 
 void LibraryFaceSuggestions::facesChanged(const QList<BoxPtr> &boxes)
 {
     std::vector<FaceSuggestionIndex::Face> faces;
+    std::vector<double> removed;
     for (const BoxPtr &box : boxes) {
         if (!box)
             continue;
         if (auto face = faceOf(box))
             faces.push_back(*face);
         else
-            m_index->remove(box->boxId());
+            removed.push_back(box->boxId());
     }
-    m_index->update(faces);
+    change([&](FaceSuggestionIndex &index) {
+        for (double id : removed)
+            index.remove(id);
+        index.update(faces);
+    });
 }
 
 bool LibraryFaceSuggestions::setRejected(double faceId, double personId, bool rejected, QString *error)
 {
-    m_index->setRejected(faceId, personId, rejected);
+    change([&](FaceSuggestionIndex &index) { index.setRejected(faceId, personId, rejected); });
     return m_people.setRejected(faceId, personId, rejected, error);
 }
 
 void LibraryFaceSuggestions::bornChanged(double personId)
 {
     const std::optional<QDate> date = m_people.bornOn(personId);
-    m_index->setBorn(personId, date ? PeopleRecord::numberForBirth(*date) : NAN);
+    change([&](FaceSuggestionIndex &index) {
+        index.setBorn(personId, date ? PeopleRecord::numberForBirth(*date) : NAN);
+    });
 }

@@ -68,6 +68,8 @@ void FaceSuggestionController::attachToLibrary()
     ObjectManager &library = ObjectManager::sharedManager();
     m_library = &library;
     ++m_buildTicket; // a building for the library before is dropped
+    ++m_attachments; // and so is a comparison
+    m_comparing = m_compareAgain = false;
     m_observations.clear();
     m_journal = std::make_unique<LibraryChangeJournal>(library);
     m_suggestions = std::make_unique<LibraryFaceSuggestions>(library, FaceDescriptorStore::shared(),
@@ -135,11 +137,8 @@ void FaceSuggestionController::reload()
                 return;
             m_suggestions->adopt(std::make_unique<FaceSuggestionIndex>(std::move(*index)));
             m_journal->clear();
-            if (!m_suggestions->sync()) {
-                reload();
-                return;
-            }
             redraw();
+            compareWithLibrary();
         });
     }).detach();
 }
@@ -156,13 +155,7 @@ void FaceSuggestionController::followLibrary()
     followTheOpenLibrary();
     if (m_journal->everything()) {
         m_journal->clear();
-        // Each face compared with what the suggestions hold: a rating or an import of photos without faces
-        // changes nothing of them. When much changed, everything is built again.
-        const uint64_t before = m_suggestions->generation();
-        if (!m_suggestions->sync())
-            reload();
-        else if (m_suggestions->generation() != before)
-            redraw();
+        compareWithLibrary();
         return;
     }
     const QList<BoxPtr> renamed = m_journal->renamedBoxes();
@@ -173,6 +166,49 @@ void FaceSuggestionController::followLibrary()
     m_suggestions->facesChanged(renamed);
     if (m_suggestions->generation() != before)
         redraw();
+}
+
+void FaceSuggestionController::compareWithLibrary()
+{
+    // Each face compared with what the suggestions hold: a rating or an import of photos without faces changes
+    // nothing of them. When much changed, everything is built again.
+    if (m_comparing) {
+        m_compareAgain = true;
+        return;
+    }
+    std::vector<LibraryFaceSuggestions::FaceState> state = m_suggestions->readState();
+    const auto followed = [this](const LibraryFaceSuggestions::Differences &differences) {
+        const uint64_t before = m_suggestions->generation();
+        switch (m_suggestions->follow(differences)) {
+        case LibraryFaceSuggestions::Followed::TooMany:
+            reload();
+            return;
+        case LibraryFaceSuggestions::Followed::Outdated:
+            compareWithLibrary();
+            return;
+        case LibraryFaceSuggestions::Followed::Yes:
+            if (m_suggestions->generation() != before)
+                redraw();
+        }
+    };
+    if (state.size() <= MostFacesBuiltAtOnce) {
+        followed(m_suggestions->comparison(std::move(state))());
+        return;
+    }
+    m_comparing = true;
+    std::thread([this, compare = m_suggestions->comparison(std::move(state)), followed, attachment = m_attachments,
+                 alive = std::weak_ptr<bool>(m_alive)] {
+        auto differences = std::make_shared<LibraryFaceSuggestions::Differences>(compare());
+        platform::MainThread::performAsync([this, differences, followed, attachment, alive] {
+            const auto living = alive.lock();
+            if (!living || !*living || attachment != m_attachments)
+                return;
+            m_comparing = false;
+            followed(*differences);
+            if (std::exchange(m_compareAgain, false))
+                compareWithLibrary();
+        });
+    }).detach();
 }
 
 void FaceSuggestionController::redraw()

@@ -49,6 +49,8 @@ private:
     void attachToLibrary();
     void followTheOpenLibrary();
     void scheduleFollow();
+    // Every face compared with the suggestions, on another thread for a large library; what differs followed.
+    void compareWithLibrary();
     void redraw();
     // Records the rejections (or takes them back) as one undoable step.
     void setRejected(const std::vector<std::pair<double, double>> &pairs, bool rejected);
@@ -63,5 +65,8 @@ private:
     std::atomic<bool> m_followQueued {false};
     QTimer m_reloadTimer;
     uint64_t m_buildTicket = 0; // the newest building of the suggestions; older ones are dropped
+    uint64_t m_attachments = 0; // grows with each library followed; a comparison of one before is dropped
+    bool m_comparing = false; // a comparison runs on another thread
+    bool m_compareAgain = false; // the library changed again meanwhile
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

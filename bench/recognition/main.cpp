@@ -477,6 +477,26 @@ void peopleEditing(const QByteArray &model, const QString &folder, int photos)
     }
     std::printf("name to suggestions drawn ms: %.1f (median of %zu namings; %lld faces offered someone)\n",
                 median(times), times.size(), qlonglong(suggestions.suggestions().size()));
+
+    // A change that names nobody (a rating): every face is compared with what the suggestions hold, on another thread
+    // but for the library's faces read before and what differed followed after.
+    times.clear();
+    std::vector<double> aside;
+    for (int round = 0; round < 10; ++round) {
+        std::static_pointer_cast<Box>(waiting.at(round))->photo()->setRating(round % 5);
+        timer.restart();
+        auto compare = suggestions.comparison(suggestions.readState());
+        double main = msSince(timer);
+        timer.restart();
+        const LibraryFaceSuggestions::Differences differences = compare();
+        aside.push_back(msSince(timer));
+        timer.restart();
+        suggestions.follow(differences);
+        times.push_back(main + msSince(timer));
+    }
+    std::printf("library change to suggestions followed ms: %.1f (median of %zu changes, main thread; the comparison "
+                "aside %.1f ms)\n",
+                median(times), times.size(), median(aside));
 }
 
 } // namespace

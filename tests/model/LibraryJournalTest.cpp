@@ -4,6 +4,8 @@
 
 #include "Event.h"
 #include "JournalFile.h"
+#include "KeyedArchiver.h"
+#include "KeyedUnarchiver.h"
 #include "LibraryArchive.h"
 #include "LibraryFingerprint.h"
 #include "LibraryJournal.h"
