@@ -100,6 +100,15 @@ std::vector<LibraryFaceSuggestions::FaceState> LibraryFaceSuggestions::readState
     return state;
 }
 
+void LibraryFaceSuggestions::readState(const QList<BoxPtr> &boxes, qsizetype from, qsizetype to,
+                                       std::vector<FaceState> &into) const
+{
+    for (qsizetype i = std::max<qsizetype>(0, from); i < std::min(to, boxes.size()); ++i)
+        if (boxes[i] && m_library.boxes().containsObject(boxes[i]))
+            if (auto face = stateOf(boxes[i]))
+                into.push_back(*face);
+}
+
 std::function<LibraryFaceSuggestions::Differences()> LibraryFaceSuggestions::comparison(std::vector<FaceState> state) const
 {
     return [state = std::move(state), index = m_index, lock = m_lock, base = m_generationBase,

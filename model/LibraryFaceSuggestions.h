@@ -62,6 +62,10 @@ public:
         std::vector<double> gone; // faces the index holds that the library has no more (or no longer describes)
     };
     std::vector<FaceState> readState() const;
+    // The same for boxes[from, to), those the library still holds, added to `into`: a large library is read a slice
+    // at a time, the window going on between them.
+    void readState(const QList<std::shared_ptr<Box>> &boxes, qsizetype from, qsizetype to,
+                   std::vector<FaceState> &into) const;
     std::function<Differences()> comparison(std::vector<FaceState> state) const;
     enum class Followed { Yes, TooMany, Outdated };
     // Outdated: the index was built anew since the comparison began (compare again); TooMany: nothing changed,

@@ -23,6 +23,8 @@ namespace {
 
 // Up to this many faces the suggestions are built on the main thread at once (well under a frame's time).
 constexpr size_t MostFacesBuiltAtOnce = 2000;
+// The boxes of a large library read on the main thread at one turn, to compare the suggestions with them.
+constexpr qsizetype BoxesReadAtOnce = 4096;
 
 QString tr(const char *text, int n = -1)
 {
@@ -176,39 +178,68 @@ void FaceSuggestionController::compareWithLibrary()
         m_compareAgain = true;
         return;
     }
-    std::vector<LibraryFaceSuggestions::FaceState> state = m_suggestions->readState();
-    const auto followed = [this](const LibraryFaceSuggestions::Differences &differences) {
-        const uint64_t before = m_suggestions->generation();
-        switch (m_suggestions->follow(differences)) {
-        case LibraryFaceSuggestions::Followed::TooMany:
-            reload();
-            return;
-        case LibraryFaceSuggestions::Followed::Outdated:
-            compareWithLibrary();
-            return;
-        case LibraryFaceSuggestions::Followed::Yes:
-            if (m_suggestions->generation() != before)
-                redraw();
-        }
-    };
-    if (state.size() <= MostFacesBuiltAtOnce) {
-        followed(m_suggestions->comparison(std::move(state))());
+    if (m_library->boxes().count() <= qsizetype(MostFacesBuiltAtOnce)) {
+        followDifferences(m_suggestions->comparison(m_suggestions->readState())());
         return;
     }
+    // A large library: its faces read on the main thread a slice at a time, compared on this thread, what differed
+    // followed on the main thread. A change meanwhile asks for another comparison, made after this one.
     m_comparing = true;
-    std::thread([this, compare = m_suggestions->comparison(std::move(state)), followed, attachment = m_attachments,
-                 alive = std::weak_ptr<bool>(m_alive)] {
-        auto differences = std::make_shared<LibraryFaceSuggestions::Differences>(compare());
-        platform::MainThread::performAsync([this, differences, followed, attachment, alive] {
+    std::thread([this, attachment = m_attachments, alive = std::weak_ptr<bool>(m_alive)] {
+        using platform::MainThread;
+        // Main thread: whether this controller still follows the library this comparison is of.
+        const auto current = [this, attachment, alive] {
             const auto living = alive.lock();
-            if (!living || !*living || attachment != m_attachments)
+            return living && *living && attachment == m_attachments;
+        };
+        QList<BoxPtr> boxes;
+        bool going = MainThread::performAndWait([&] {
+            if (current())
+                boxes = m_library->boxes().allObjects();
+            return current();
+        });
+        std::vector<LibraryFaceSuggestions::FaceState> state;
+        for (qsizetype from = 0; going && from < boxes.size(); from += BoxesReadAtOnce)
+            going = MainThread::performAndWait([&] {
+                if (current())
+                    m_suggestions->readState(boxes, from, from + BoxesReadAtOnce, state);
+                return current();
+            });
+        std::function<LibraryFaceSuggestions::Differences()> compare;
+        // Let go on the main thread: a box removed meanwhile ends there, as it would have without this list.
+        MainThread::performAndWait([&] {
+            boxes.clear();
+            if (going && current())
+                compare = m_suggestions->comparison(std::move(state));
+        });
+        if (!compare)
+            return;
+        auto differences = std::make_shared<LibraryFaceSuggestions::Differences>(compare());
+        MainThread::performAsync([this, differences, current] {
+            if (!current())
                 return;
             m_comparing = false;
-            followed(*differences);
+            followDifferences(*differences);
             if (std::exchange(m_compareAgain, false))
                 compareWithLibrary();
         });
     }).detach();
+}
+
+void FaceSuggestionController::followDifferences(const LibraryFaceSuggestions::Differences &differences)
+{
+    const uint64_t before = m_suggestions->generation();
+    switch (m_suggestions->follow(differences)) {
+    case LibraryFaceSuggestions::Followed::TooMany:
+        reload();
+        return;
+    case LibraryFaceSuggestions::Followed::Outdated:
+        compareWithLibrary();
+        return;
+    case LibraryFaceSuggestions::Followed::Yes:
+        if (m_suggestions->generation() != before)
+            redraw();
+    }
 }
 
 void FaceSuggestionController::redraw()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <FaceSuggestionMarks.h>
+#include <LibraryFaceSuggestions.h>
 #include <ObserverToken.h>
 
 #include <QList>
@@ -16,7 +17,6 @@
 class BoxView;
 class GridCommands;
 class LibraryChangeJournal;
-class LibraryFaceSuggestions;
 class ObjectManager;
 
 // Offers named people on the face grid's unnamed faces, without a command: after a face is named, and when the
@@ -51,6 +51,7 @@ private:
     void scheduleFollow();
     // Every face compared with the suggestions, on another thread for a large library; what differs followed.
     void compareWithLibrary();
+    void followDifferences(const LibraryFaceSuggestions::Differences &differences);
     void redraw();
     // Records the rejections (or takes them back) as one undoable step.
     void setRejected(const std::vector<std::pair<double, double>> &pairs, bool rejected);

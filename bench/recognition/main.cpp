@@ -478,24 +478,35 @@ void peopleEditing(const QByteArray &model, const QString &folder, int photos)
     std::printf("name to suggestions drawn ms: %.1f (median of %zu namings; %lld faces offered someone)\n",
                 median(times), times.size(), qlonglong(suggestions.suggestions().size()));
 
-    // A change that names nobody (a rating): every face is compared with what the suggestions hold, on another thread
-    // but for the library's faces read before and what differed followed after.
+    // A change that names nobody (a rating): every face is compared with what the suggestions hold on another
+    // thread, the library's faces read before on the main thread a slice at a time (as the face grid's controller
+    // does) and what differed followed after. The figure is the longest of those main-thread turns.
     times.clear();
     std::vector<double> aside;
     for (int round = 0; round < 10; ++round) {
         std::static_pointer_cast<Box>(waiting.at(round))->photo()->setRating(round % 5);
         timer.restart();
-        auto compare = suggestions.comparison(suggestions.readState());
-        double main = msSince(timer);
+        QList<BoxPtr> boxes = library.boxes().allObjects();
+        double longest = msSince(timer);
+        std::vector<LibraryFaceSuggestions::FaceState> state;
+        for (qsizetype from = 0; from < boxes.size(); from += 4096) {
+            timer.restart();
+            suggestions.readState(boxes, from, from + 4096, state);
+            longest = std::max(longest, msSince(timer));
+        }
+        timer.restart();
+        auto compare = suggestions.comparison(std::move(state));
+        boxes.clear();
+        longest = std::max(longest, msSince(timer));
         timer.restart();
         const LibraryFaceSuggestions::Differences differences = compare();
         aside.push_back(msSince(timer));
         timer.restart();
         suggestions.follow(differences);
-        times.push_back(main + msSince(timer));
+        times.push_back(std::max(longest, msSince(timer)));
     }
-    std::printf("library change to suggestions followed ms: %.1f (median of %zu changes, main thread; the comparison "
-                "aside %.1f ms)\n",
+    std::printf("library change to suggestions followed ms: %.1f (median of %zu changes, the longest main-thread "
+                "turn; the comparison aside %.1f ms)\n",
                 median(times), times.size(), median(aside));
 }
 
