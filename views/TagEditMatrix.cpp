@@ -237,7 +237,12 @@ void TagEditMatrix::mouseDragged(const platform::Event &event)
         || std::abs(point.y() - mouseDownPoint.y()) < DragThreshold)
         return;
     isDragging = true;
+    m_dragBegan = false;
     DragMatrix::mouseDragged(event);
+    // The pointer had left the icons by the time it had moved far enough (a quick move, or moves merged while the
+    // program was busy): no drag began, and the press stays a click rather than leaving every later click unheard.
+    if (!m_dragBegan)
+        isDragging = false;
 }
 
 void TagEditMatrix::mouseUp(const platform::Event &event)
@@ -304,6 +309,7 @@ void TagEditMatrix::startDrag(const platform::Event &event)
     if (!inRange(index))
         return;
     dragSubTagIndex = unsigned(index);
+    m_dragBegan = true;
     const int columns = std::max(numberOfColumns(), 1);
     srcRow = index / columns;
     srcCol = index % columns;

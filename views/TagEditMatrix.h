@@ -109,4 +109,6 @@ private:
     double m_lineWidth = 2.0;
     KXTagAnimView *m_fadeOutView = nullptr;
     std::shared_ptr<platform::Menu> m_menu;
+    // Whether the press being dragged began a drag of its icon.
+    bool m_dragBegan = false;
 };

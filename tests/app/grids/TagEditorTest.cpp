@@ -613,6 +613,16 @@ TEST_F(TagEditorTest, ADragStartsOnlyOnceThePointerMovedOnBothAxes)
     matrix().mouseUp(at(platform::Event::LeftMouseUp, start + QPointF(20, 3)));
     EXPECT_EQ(anna()->keyBox(), annaFaces[1]) << "the release makes the pressed face the picture";
 
+    // The first move far enough has already left the icons (a quick move): no drag, and a click after it is heard.
+    matrix().mouseDown(at(platform::Event::LeftMouseDown, start));
+    matrix().mouseDragged(at(platform::Event::LeftMouseDragged, start - QPointF(200, 200)));
+    EXPECT_TRUE(drags.requests.empty());
+    matrix().mouseUp(at(platform::Event::LeftMouseUp, start - QPointF(200, 200)));
+    const QPointF other = matrix().gridRectForIndex(2).center();
+    matrix().mouseDown(at(platform::Event::LeftMouseDown, other));
+    matrix().mouseUp(at(platform::Event::LeftMouseUp, other));
+    EXPECT_EQ(anna()->keyBox(), annaFaces[2]) << "the click after a drag that never began was not heard";
+
     matrix().mouseDown(at(platform::Event::LeftMouseDown, start));
     matrix().mouseDragged(at(platform::Event::LeftMouseDragged, start + QPointF(6, 6)));
     ASSERT_EQ(drags.requests.size(), 1u);
