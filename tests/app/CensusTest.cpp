@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QImage>
 #include <QMap>
+#include <QPainter>
 #include <QRect>
 #include <QRegularExpression>
 #include <QSet>
@@ -417,14 +418,49 @@ void CensusTest::runGroup(const char *name)
         keyboard->movePointer(moved.x(), moved.y());
         send({QStringLiteral("click"), QString::number(button)});
     };
-    // Keys inside an open menu, each given the time to open a submenu.
-    const auto menuKeys = [&](const QStringList &names) {
+    const auto windows = [&] { return keyboard->visibleWindowsOf(program.processId()); };
+    // The open menus (the windows besides `withoutMenu`) as the screen shows them, one picture beside the other.
+    const auto menusPicture = [&](const QStringList &withoutMenu) {
+        const QImage screen = grabScreen();
+        QList<QImage> parts;
+        for (const QString &shown : windows())
+            if (!withoutMenu.contains(shown))
+                parts << screen.copy(windowPlace(shown));
+        int width = 0, height = 0;
+        for (const QImage &part : parts) {
+            width += part.width();
+            height = std::max(height, part.height());
+        }
+        QImage picture(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        QPainter painter(&picture);
+        int x = 0;
+        for (const QImage &part : parts) {
+            painter.drawImage(x, 0, part);
+            x += part.width();
+        }
+        return picture;
+    };
+    // Keys inside an open menu, each once the menu shows the one before it: Down has moved the highlight, Right has
+    // opened the submenu. An arrow sent sooner, on a busy machine, may reach the menu before it draws what the one
+    // before did, or the window under it before the menu has the keyboard, and another item is chosen.
+    const auto menuKeys = [&](const QStringList &names, const QStringList &withoutMenu) {
         for (const QString &key : names) {
+            const QStringList shownBefore = windows();
+            const QImage before = menusPicture(withoutMenu);
             send({QStringLiteral("key"), key});
-            QThread::msleep(key == QLatin1String("Right") ? 250 : 60);
+            if (key == QLatin1String("Right"))
+                waitUpTo(EffectWaitMs, [&] {
+                    for (const QString &shown : windows())
+                        if (!shownBefore.contains(shown))
+                            return true;
+                    return false;
+                });
+            else if (key == QLatin1String("Down"))
+                waitUpTo(EffectWaitMs,
+                         [&] { return differingPixels(menusPicture(withoutMenu), before, {}) >= CaretBlink; });
         }
     };
-    const auto windows = [&] { return keyboard->visibleWindowsOf(program.processId()); };
     // A click at a place waits until nothing moves the places by itself any more: a bar that opens or closes
     // moves the views under it, so that a click at a place read before lands elsewhere.
     const auto settle = [&] {
@@ -433,16 +469,23 @@ void CensusTest::runGroup(const char *name)
             return listing.settled;
         })) << "the program did not settle: a bar stayed, or a worker went on";
     };
-    // The keys for a menu wait until it shows: sent before, on a busy machine, the first arrows are lost and
-    // another item is chosen.
+    // The keys for a menu wait until it shows, drawn and still: sent before, on a busy machine, the first arrows
+    // are lost and another item is chosen.
     const auto menuShown = [&](const QStringList &withoutMenu) {
-        waitUpTo(5000, [&] {
+        waitUpTo(EffectWaitMs, [&] {
             for (const QString &shown : windows())
                 if (!withoutMenu.contains(shown))
                     return true;
             return false;
         });
-        QThread::msleep(150);
+        QImage last = menusPicture(withoutMenu);
+        int alike = 0;
+        waitUpTo(EffectWaitMs, [&] {
+            const QImage now = menusPicture(withoutMenu);
+            alike = differingPixels(now, last, {}) < CaretBlink ? alike + 1 : 0;
+            last = now;
+            return alike >= 2;
+        });
     };
 
     // Once a window has closed, the main window takes clicks again: a right click on the run's grid opens its
@@ -585,6 +628,9 @@ void CensusTest::runGroup(const char *name)
         case Press::MenuClick: {
             const QString title = where.section(u'/', 0, 0);
             ASSERT_TRUE(listing.titles.contains(title)) << "no menu " << qPrintable(title);
+            // The arrows are counted over the items the listing found enabled, as they are once the program has
+            // settled: while an import or its face detection still runs, some are off and another item is chosen.
+            settle();
             send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
             const QStringList withoutMenu = windows();
             click(middle(listing.titles.value(title)), 1);
@@ -592,7 +638,7 @@ void CensusTest::runGroup(const char *name)
             const QStringList path = arrowKeys(
                 listing.menuOrder, [&](const QString &item) { return listing.menus.value(item).enabled; }, title + u'/',
                 where, false);
-            menuKeys(path + QStringList {QStringLiteral("Return")});
+            menuKeys(path + QStringList {QStringLiteral("Return")}, withoutMenu);
             break;
         }
         case Press::Click: {
@@ -628,10 +674,10 @@ void CensusTest::runGroup(const char *name)
                 noteMenus(withoutMenu);
                 pictureBefore = windowPicture();
             }
-            menuKeys(path);
+            menuKeys(path, withoutMenu);
             if (screenChecked)
                 noteMenus(withoutMenu);
-            menuKeys({QStringLiteral("Return")});
+            menuKeys({QStringLiteral("Return")}, withoutMenu);
             break;
         }
         case Press::DoubleClick: {

@@ -202,13 +202,17 @@ public:
     }
 
     // A window of the program that was not among `before`, once it has the keyboard (given to it when it does not
-    // take it itself), waiting up to a minute; empty when none came.
+    // take it itself), waiting up to a minute; empty when none came. Windows the window manager never sees (a menu
+    // that is still going after its item was chosen, a tool tip, a list of choices) are no such window: keys typed
+    // into a closing menu are lost before the sheet or panel it opened has come.
     QString newWindowWithKeyboard(qint64 pid, const QStringList &before) const
     {
+        const XWindowProperties display(m_environment.value(QStringLiteral("DISPLAY")));
         QString window;
         const bool came = waitFor([&] {
+            window.clear();
             for (const QString &shown : visibleWindowsOf(pid))
-                if (!before.contains(shown))
+                if (!before.contains(shown) && !display.bypassesWindowManager(XWindowProperties::window(shown)))
                     window = shown;
             if (window.isEmpty())
                 return false;

@@ -414,45 +414,61 @@ TEST_F(EndToEndTest, AFileWhosePhotoIsInTheTrashIsSaidAndItsPhotoPutBack)
     });
 }
 
-// Texts a new user meets, on the real program: a folder imported again whose bar is wider than the window gives up
-// the middle of its text and shows its end (how many more, what was in the library already), and a long new name
-// typed on a face shows whole in the type-to-name popup, its closing quote inside the popup. What shows is read
-// from the program's census and looked at on the screen; the screenshots are kept.
-TEST_F(EndToEndTest, AnOverlongImportBarAndALongTypedNameShowTheirEnds)
+// The texts a new user meets on a first walk, one row each, on the real program with a fresh home and a new
+// library: a picture imported alone is one photo; imported again it is said to be in the library in a bar that is no
+// failure; its folder imported again, with six more files of long names, gives a bar wider than the window that gives
+// up the middle of its text and keeps its end (how many more, what was in the library); a long new name typed on the
+// face shows whole in the type-to-name popup, its closing quote inside; a search that finds nothing still says how
+// many photos it looked through. Each row is read where it shows (the launch's own lines, the program's census of
+// its bars, popup and status line) and its screen is kept.
+TEST_F(EndToEndTest, TheTextsOfANewUsersFirstWalkReadWhole)
 {
     const auto keyboard = keyboardOfOwnDisplay();
     if (!keyboard)
         GTEST_SKIP() << "needs xdotool and Xvfb (scripts/setup installs them)";
     const QString folder = root + QStringLiteral("/home/Pictures/Again");
-    testsupport::writeFile(folder + QStringLiteral("/beach.jpg"), encoded(filled(Qt::darkYellow), "JPEG"));
-    ASSERT_NO_FATAL_FAILURE(importFolderLibrary(folder));
+    const QString picture = folder + QStringLiteral("/astronaut.png");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("faces/astronaut.png")), picture));
     for (int i = 1; i <= 6; ++i)
         testsupport::writeFile(folder + QStringLiteral("/notes-from-the-summer-holiday-%1.txt").arg(i),
                                "not a picture");
-    // The photo gets a face waiting for a name.
-    double photoId = 0;
-    readLibrary([&](ObjectManager &library) { photoId = library.photos().allObjects().first()->objectId(); });
-    QProcess tool;
-    tool.setProcessEnvironment(environment());
-    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(QStringLiteral(KXLIBRARY_PROGRAM),
-               {QStringLiteral("faces"), package, QString::number(photoId, 'f', 0), QStringLiteral("0.3,0.3,0.3,0.4")});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitCode(), 0);
-    changeLibrary([](ObjectManager &library) { library.photos().allObjects().first()->setFaceDetected(true); });
 
     QProcess program;
     program.setProcessEnvironment(environment());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands:photos")});
+    program.start(QStringLiteral(CORVANE_PROGRAM),
+                  {QStringLiteral("--import"), picture, QStringLiteral("--show"), QStringLiteral("commands:photos")});
     ASSERT_TRUE(program.waitForStarted());
     e2e::CommandListing listing;
-    ASSERT_TRUE(listing.readToEnd(program)) << "the program listed nothing";
+    ASSERT_TRUE(listing.readToEnd(program, 120000)) << "the program listed nothing";
     const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
     ASSERT_FALSE(window.isEmpty());
-    keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    auto key = [&](const QString &name) {
+    const auto key = [&](const QString &name) {
+        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
+    };
+    const auto type = [&](const QString &text) {
+        keyboard->send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+    };
+    // File > Import to Library... by its keys, the path typed into the panel.
+    const auto importByKeys = [&](const QString &path) {
+        const QStringList before = keyboard->visibleWindowsOf(program.processId());
+        key(QStringLiteral("ctrl+shift+i"));
+        ASSERT_FALSE(keyboard->newWindowWithKeyboard(program.processId(), before).isEmpty()) << "no import panel came";
+        type(path);
+        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
+    };
+    // The bar whose whole text passes `wanted`, once it shows.
+    const auto barShowing = [&](const std::function<bool(const QString &)> &wanted) {
+        e2e::CommandListing::Message found;
+        listing.readUntil(program, [&] {
+            for (const e2e::CommandListing::Message &message : listing.messages)
+                if (wanted(message.text))
+                    found = message;
+            return !found.text.isEmpty();
+        });
+        return found;
     };
     // The share of the place's pixels that differ between two screens.
     const auto changedShare = [](const QImage &a, const QImage &b, const QRect &place) {
@@ -462,56 +478,111 @@ TEST_F(EndToEndTest, AnOverlongImportBarAndALongTypedNameShowTheirEnds)
                 changed += a.pixel(x, y) == b.pixel(x, y) ? 0 : 1;
         return all == 0 ? 0.0 : double(changed) / all;
     };
+    const QString longName = QStringLiteral("Maximiliana Castellanos");
 
-    // The folder again, from File > Import to Library... by its keys.
-    const QImage beforeImport = grabScreen();
-    const QStringList before = keyboard->visibleWindowsOf(program.processId());
-    key(QStringLiteral("ctrl+shift+i"));
-    ASSERT_FALSE(keyboard->newWindowWithKeyboard(program.processId(), before).isEmpty()) << "no import panel came";
-    keyboard->send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), folder});
-    key(QStringLiteral("Return"));
-    const auto importBar = [&] {
-        for (const e2e::CommandListing::Message &message : listing.messages)
-            if (message.text.startsWith(QStringLiteral("Not imported: ")))
-                return message;
-        return e2e::CommandListing::Message();
+    struct Row
+    {
+        const char *name;
+        std::function<void()> act; // what the user does
+        std::function<QString()> read; // the text as it shows, once it does (empty when it never came)
+        QString expected;
+        std::function<void(const QImage &before, const QImage &after)> alsoOnScreen;
     };
-    ASSERT_TRUE(listing.readUntil(program, [&] { return !importBar().text.isEmpty(); }))
-        << "no bar named the files not imported";
-    const e2e::CommandListing::Message bar = importBar();
-    EXPECT_TRUE(bar.text.endsWith(QStringLiteral("-3.txt (not a picture) and 3 more. 1 file was already in the "
-                                                 "library.")))
-        << qPrintable(bar.text);
-    EXPECT_NE(bar.shown, bar.text) << "the text fits the window: the test shows nothing";
-    EXPECT_TRUE(bar.shown.startsWith(QStringLiteral("Not imported: "))) << qPrintable(bar.shown);
-    EXPECT_TRUE(bar.shown.endsWith(QStringLiteral("and 3 more. 1 file was already in the library.")))
-        << qPrintable(bar.shown);
-    const QImage barShot = grabScreen(root + QStringLiteral("/reimport-bar.png"));
-    e2e::keepShot(barShot, QStringLiteral("reimport-bar"));
-    EXPECT_GT(changedShare(beforeImport, barShot, bar.place), 0.05) << "the bar's text is not on the screen";
-
-    // A long new name typed on the face.
-    key(QStringLiteral("ctrl+t"));
-    ASSERT_TRUE(listing.readUntil(program, [&] { return listing.cells.contains(QStringLiteral("face-grid")); }))
-        << "the face grid did not show";
-    key(QStringLiteral("ctrl+a"));
-    const QImage beforeTyping = grabScreen();
-    const QString name = QStringLiteral("Maximiliana Castellanos");
-    keyboard->send({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), name});
-    const QString row = QStringLiteral("New Tag \"%1\"").arg(name);
-    ASSERT_TRUE(
-        listing.readUntil(program, [&] { return !listing.popups.isEmpty() && listing.popups.last().shown == row; }))
-        << "the popup did not offer the whole name: "
-        << qPrintable(listing.popups.isEmpty() ? QString() : listing.popups.last().shown);
-    const QRect popup = listing.popups.last().place;
-    EXPECT_GT(popup.width(), 320) << "the popup did not grow for the name";
-    // Inside the face grid, which shows it whole: the grid's first cell is in the same column.
-    const QRect grid = listing.cells.value(QStringLiteral("face-grid"));
-    EXPECT_LE(popup.right(), grid.left() + 560) << "the popup reaches past the grid";
-    const QImage popupShot = grabScreen(root + QStringLiteral("/long-name-popup.png"));
-    e2e::keepShot(popupShot, QStringLiteral("long-name-popup"));
-    EXPECT_GT(changedShare(beforeTyping, popupShot, popup), 0.3) << "the popup is not on the screen";
-    key(QStringLiteral("Escape"));
+    e2e::CommandListing::Message bar;
+    const Row rows[] = {
+        {"the picture imported alone at launch", [] {},
+         [&] {
+             QString shown;
+             listing.readUntil(
+                 program,
+                 [&] {
+                     for (const QString &line : listing.lines)
+                         if (line.startsWith(QLatin1String("shown: ")))
+                             shown = line;
+                     return !shown.isEmpty();
+                 },
+                 180000);
+             return shown;
+         },
+         QStringLiteral("shown: 1 photo in the photo grid"), nullptr},
+        {"the picture imported again", [&] { importByKeys(picture); },
+         [&] {
+             bar = barShowing([](const QString &text) { return text.contains(QLatin1String("already")); });
+             return bar.shown;
+         },
+         QStringLiteral("1 file was already in the library."),
+         [&](const QImage &, const QImage &after) {
+             EXPECT_EQ(bar.text, bar.shown) << "the bar does not show its whole text";
+             EXPECT_FALSE(e2e::showsFailureBar(after)) << "a file in the library already is said as a failure";
+         }},
+        {"its folder imported again, its bar wider than the window", [&] { importByKeys(folder); },
+         [&] {
+             bar = barShowing([](const QString &text) { return text.startsWith(QLatin1String("Not imported: ")); });
+             // What shows after the last file named: how many more, and what was in the library already.
+             return bar.shown.mid(bar.shown.lastIndexOf(QLatin1String(") ")) + 2);
+         },
+         QStringLiteral("and 3 more. 1 file was already in the library."),
+         [&](const QImage &before, const QImage &after) {
+             EXPECT_NE(bar.shown, bar.text) << "the text fits the window: the row shows nothing";
+             EXPECT_TRUE(bar.shown.startsWith(QStringLiteral("Not imported: "))) << qPrintable(bar.shown);
+             EXPECT_TRUE(bar.text.endsWith(
+                 QStringLiteral("-3.txt (not a picture) and 3 more. 1 file was already in the library.")))
+                 << qPrintable(bar.text);
+             EXPECT_GT(changedShare(before, after, bar.place), 0.05) << "the bar's text is not on the screen";
+         }},
+        {"a long new name typed on the face",
+         [&] {
+             key(QStringLiteral("ctrl+t"));
+             ASSERT_TRUE(listing.readUntil(program, [&] {
+                 return listing.cells.contains(QStringLiteral("face-grid"));
+             })) << "the face grid did not show";
+             key(QStringLiteral("ctrl+a"));
+             type(longName);
+         },
+         [&] {
+             const QString whole = QStringLiteral("New Tag \"%1\"").arg(longName);
+             listing.readUntil(program,
+                               [&] { return !listing.popups.isEmpty() && listing.popups.last().shown == whole; });
+             return listing.popups.isEmpty() ? QString() : listing.popups.last().shown;
+         },
+         QStringLiteral("New Tag \"%1\"").arg(longName),
+         [&](const QImage &before, const QImage &after) {
+             const QRect popup = listing.popups.last().place;
+             EXPECT_GT(popup.width(), 320) << "the popup did not grow for the name";
+             // Inside the face grid, which shows it whole: the grid's first cell is in the same column.
+             EXPECT_LE(popup.right(), listing.cells.value(QStringLiteral("face-grid")).left() + 560)
+                 << "the popup reaches past the grid";
+             EXPECT_GT(changedShare(before, after, popup), 0.3) << "the popup is not on the screen";
+         }},
+        {"a search that finds nothing",
+         [&] {
+             key(QStringLiteral("Escape"));
+             key(QStringLiteral("ctrl+t"));
+             ASSERT_TRUE(
+                 listing.readUntil(program, [&] { return listing.cells.contains(QStringLiteral("search-field")); }));
+             const QPoint field = listing.cells.value(QStringLiteral("search-field")).center();
+             keyboard->movePointer(field.x(), field.y());
+             keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+             type(QStringLiteral("zzz"));
+         },
+         [&] {
+             listing.readUntil(program, [&] {
+                 return !listing.statusLines.isEmpty() && listing.statusLines.last().startsWith(u'0');
+             });
+             return listing.statusLines.value(listing.statusLines.size() - 1);
+         },
+         QStringLiteral("0 of 1 photo, 1 unidentified face"), nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QImage before = grabScreen();
+        ASSERT_NO_FATAL_FAILURE(row.act());
+        EXPECT_EQ(row.read(), row.expected);
+        const QImage after = grabScreen(root + QStringLiteral("/row.png"));
+        e2e::keepShot(after, QStringLiteral("new-user-texts-") + QString::fromLatin1(row.name).replace(u' ', u'-'));
+        if (row.alsoOnScreen)
+            row.alsoOnScreen(before, after);
+    }
     key(QStringLiteral("ctrl+q"));
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 0);

@@ -136,10 +136,21 @@ protected:
         return isGuideStep(step) ? step : QString();
     }
 
+    // Ctrl+Q once the main window has the keys: a panel or sheet that has just gone leaves the keyboard where the
+    // window manager puts it, on a busy machine a while after the window was activated, and a key sent meanwhile
+    // reaches no window of the program.
     void quit()
     {
+        const bool keys = Keyboard::waitFor([&] {
+            if (focused() == mainWindow)
+                return true;
+            keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
+            keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
+            return false;
+        });
+        EXPECT_TRUE(keys) << "the main window did not get the keys back; " << qPrintable(focused()) << " has them";
         key(QStringLiteral("ctrl+q"));
-        ASSERT_TRUE(program.waitForFinished(60000));
+        ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end within 60 s of Ctrl+Q";
         EXPECT_EQ(program.exitCode(), 0);
     }
 
