@@ -272,6 +272,10 @@ TEST_F(SavingEndToEndTest, ASecondCopyOnTheLibrarySaysWhichCorvaneHasItAndQuitsU
     QProcess first;
     first.setProcessEnvironment(environment());
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // In a session of its own, the copy held still below stays so. In the test's process group, which the runner may
+    // leave without a parent in the session, the end of any other member (a refused copy, an xdotool) makes the
+    // system send the group's stopped members SIGHUP and SIGCONT: the held copy would go on, quit and save.
+    first.setChildProcessModifier([] { ::setsid(); });
     first.start(QStringLiteral(CORVANE_PROGRAM),
                 {QStringLiteral("--import"), testsupport::fixturePath(QStringLiteral("faces"))});
     ASSERT_TRUE(first.waitForStarted());
