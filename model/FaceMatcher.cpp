@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -58,25 +59,6 @@ double distanceBelow(const FaceDescriptor &a, const FaceDescriptor &b, double wi
     const double limit = std::isinf(within) ? INFINITY : within * within * (1 + 1e-6);
     return std::sqrt(faceSquaredDistance(a, b, limit));
 }
-
-struct DisjointSets
-{
-    std::vector<size_t> parent;
-    explicit DisjointSets(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), size_t(0)); }
-    size_t root(size_t i)
-    {
-        while (parent[i] != i)
-            i = parent[i] = parent[parent[i]];
-        return i;
-    }
-    // The smaller index becomes the root, whatever the order the pairs come in.
-    void join(size_t a, size_t b)
-    {
-        a = root(a), b = root(b);
-        if (a != b)
-            parent[std::max(a, b)] = std::min(a, b);
-    }
-};
 
 } // namespace
 
@@ -150,31 +132,80 @@ std::vector<std::vector<double>> FaceMatcher::groups(const std::vector<Face> &un
     const size_t refs = references.size();
     const std::vector<double> toReferences = distancesTo(faces, references);
 
-    // Along the distance to the first reference, a face can only be near the faces less than the threshold
-    // away on that line; the other references rule out most of those before they are measured.
+    // Each face is measured against the groups found among the faces before it rather than against each of their
+    // faces: a group's first face and how far its other faces may lie from it (its reach) rule out the whole group
+    // by the triangle inequality, and only a group that may hold a face near is looked into, face by face. Faces
+    // come along the distance to the first reference, so that the groups near a face are found early.
+    struct Group
+    {
+        size_t centre = 0;
+        double reach = 0; // no face of the group lies farther than this from its centre
+        std::vector<size_t> members;
+    };
+    std::vector<Group> found;
     std::vector<size_t> order(faces.size());
     std::iota(order.begin(), order.end(), size_t(0));
     if (refs > 0)
         std::stable_sort(order.begin(), order.end(),
                          [&](size_t a, size_t b) { return toReferences[a * refs] < toReferences[b * refs]; });
-    DisjointSets sets(faces.size());
-    for (size_t a = 0; a < order.size(); ++a) {
-        const size_t i = order[a];
-        for (size_t b = a + 1; b < order.size(); ++b) {
-            const size_t j = order[b];
-            if (refs > 0 && toReferences[j * refs] - toReferences[i * refs] > threshold + BoundSlack)
-                break;
-            if (sets.root(i) == sets.root(j))
+    const auto bound = [&](size_t a, size_t b) {
+        return refs > 0 ? lowerBound(&toReferences[a * refs], &toReferences[b * refs], refs) : 0.0;
+    };
+    std::vector<size_t> near;
+    for (const size_t i : order) {
+        near.clear();
+        for (size_t g = 0; g < found.size(); ++g) {
+            const Group &group = found[g];
+            const double within = threshold + group.reach + BoundSlack;
+            if (bound(i, group.centre) > within)
                 continue;
-            if (lowerBound(&toReferences[i * refs], &toReferences[j * refs], refs) > threshold + BoundSlack)
+            const double toCentre = distanceBelow(faces[i].descriptor, faces[group.centre].descriptor, within);
+            if (!(toCentre < within))
                 continue;
-            if (distanceBelow(faces[i].descriptor, faces[j].descriptor, threshold) < threshold)
-                sets.join(i, j);
+            bool linked = toCentre < threshold;
+            for (size_t k = 0; !linked && k < group.members.size(); ++k) {
+                const size_t j = group.members[k];
+                linked = j != group.centre && bound(i, j) <= threshold + BoundSlack
+                    && distanceBelow(faces[i].descriptor, faces[j].descriptor, threshold) < threshold;
+            }
+            if (linked)
+                near.push_back(g);
         }
+        if (near.empty()) {
+            found.push_back({i, 0, {i}});
+            continue;
+        }
+        // The face joins the largest of the groups it links, and the others join it through the face.
+        const size_t into = *std::max_element(near.begin(), near.end(), [&](size_t a, size_t b) {
+            return found[a].members.size() < found[b].members.size();
+        });
+        Group &group = found[into];
+        group.reach = std::max(group.reach, faceDistance(faces[i].descriptor, faces[group.centre].descriptor));
+        group.members.push_back(i);
+        for (const size_t g : near)
+            if (g != into) {
+                const Group &other = found[g];
+                group.reach = std::max(group.reach,
+                                       faceDistance(faces[other.centre].descriptor, faces[group.centre].descriptor)
+                                           + other.reach);
+                group.members.insert(group.members.end(), other.members.begin(), other.members.end());
+            }
+        std::sort(near.begin(), near.end(), std::greater<>());
+        for (const size_t g : near)
+            if (g != into) {
+                if (g != found.size() - 1)
+                    found[g] = std::move(found.back());
+                found.pop_back();
+            }
     }
-    std::map<size_t, std::vector<double>> byRoot;
-    for (size_t i = 0; i < faces.size(); ++i)
-        byRoot[sets.root(i)].push_back(faces[i].faceId);
+    std::map<double, std::vector<double>> byRoot;
+    for (const Group &group : found) {
+        std::vector<double> ids;
+        for (const size_t m : group.members)
+            ids.push_back(faces[m].faceId);
+        std::sort(ids.begin(), ids.end());
+        byRoot[ids.front()] = std::move(ids);
+    }
     std::vector<std::vector<double>> result;
     for (auto &[root, members] : byRoot)
         result.push_back(std::move(members));

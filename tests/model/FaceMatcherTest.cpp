@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 namespace {
@@ -142,13 +143,62 @@ TEST(FaceMatcher, NearestPeopleOrderAndLimits)
 
 TEST(FaceMatcher, GroupsAreThoseOfLinkingEveryClosePair)
 {
-    std::mt19937 random(11);
-    auto faces = clusteredFaces(random, 60, 5, 1);
-    const auto expected = bruteGroups(faces, FaceDescriptorThreshold);
-    EXPECT_LT(expected.size(), faces.size()) << "no two faces linked: the comparison shows nothing";
-    EXPECT_EQ(FaceMatcher::groups(faces), expected);
-    std::shuffle(faces.begin(), faces.end(), random);
-    EXPECT_EQ(FaceMatcher::groups(faces), expected) << "the order faces were given in changed the groups";
+    // Groups found among the faces before rule out a face's pairs at once: every shape of library gives the groups of
+    // linking each close pair, in whatever order the faces come.
+    const auto twice = [](std::vector<FaceMatcher::Face> faces) {
+        const size_t count = faces.size();
+        for (size_t i = 0; i < count; ++i)
+            faces.push_back({faces[i].faceId + 10000, 0, faces[i].descriptor});
+        return faces;
+    };
+    const auto bridged = [](std::mt19937 &random) {
+        // Two people 0.9 apart, each tight, then faces between them that link them late.
+        std::normal_distribution<float> spread(0.0f, 0.01f);
+        std::vector<FaceMatcher::Face> faces;
+        for (int i = 0; i < 40; ++i) {
+            FaceDescriptor d = onAxis(0, i % 2 ? 0.9f : 0.0f);
+            for (float &v : d)
+                v += spread(random);
+            faces.push_back({double(i + 1), 0, d});
+        }
+        for (float x : {0.45f, 0.3f, 0.6f})
+            faces.push_back({double(faces.size() + 1), 0, onAxis(0, x)});
+        return faces;
+    };
+    const struct
+    {
+        const char *what;
+        std::function<std::vector<FaceMatcher::Face>(std::mt19937 &)> faces;
+    } rows[] = {
+        {"people of five faces, some linked across", [](std::mt19937 &r) { return clusteredFaces(r, 60, 5, 1); }},
+        {"large people", [](std::mt19937 &r) { return clusteredFaces(r, 8, 60, 1); }},
+        {"mostly faces alone", [](std::mt19937 &r) {
+             auto faces = clusteredFaces(r, 300, 1, 1);
+             const auto more = clusteredFaces(r, 20, 10, 1000);
+             faces.insert(faces.end(), more.begin(), more.end());
+             return faces;
+         }},
+        {"every face twice", [&](std::mt19937 &r) { return twice(clusteredFaces(r, 30, 3, 1)); }},
+        {"two people linked through faces between them", bridged},
+        {"one face", [](std::mt19937 &r) { return clusteredFaces(r, 1, 1, 1); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::mt19937 random(11);
+        auto faces = row.faces(random);
+        const auto expected = bruteGroups(faces, FaceDescriptorThreshold);
+        EXPECT_EQ(FaceMatcher::groups(faces), expected);
+        std::shuffle(faces.begin(), faces.end(), random);
+        EXPECT_EQ(FaceMatcher::groups(faces), expected) << "the order faces were given in changed the groups";
+    }
+    {
+        std::mt19937 random(11);
+        const auto faces = rows[0].faces(random);
+        EXPECT_LT(bruteGroups(faces, FaceDescriptorThreshold).size(), faces.size())
+            << "no two faces linked: the comparison shows nothing";
+        const auto linked = bridged(random);
+        EXPECT_EQ(bruteGroups(linked, FaceDescriptorThreshold).size(), 1u) << "the bridge links nothing";
+    }
 
     // A chain links faces farther apart than the threshold; a pair exactly at the threshold is not linked.
     const std::vector<FaceMatcher::Face> chain {
