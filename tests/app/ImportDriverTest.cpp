@@ -96,12 +96,41 @@ protected:
         return folder;
     }
 
-    // The worker waits at its first picture until `release` is set.
-    void holdAtFirstPicture(const std::atomic<bool> &release)
+    void TearDown() override
     {
-        importer().setWillImportFileForTesting([&release](int index) {
-            while (index == 0 && !release)
+        gate.open = true;
+        EXPECT_FALSE(gate.expired) << "the worker was held past its time limit";
+        WorkerFixture::TearDown();
+    }
+
+    // Where the worker waits until the test opens it. It opens by itself after a minute, failing the test, so
+    // that a test that never opens it (an assertion that failed on the way) ends instead of hanging; the fixture
+    // keeps it for as long as the worker may wait.
+    struct Gate
+    {
+        std::atomic<bool> open {false};
+        std::atomic<bool> expired {false};
+        void wait()
+        {
+            QElapsedTimer timer;
+            timer.start();
+            while (!open) {
+                if (timer.elapsed() > 60000) {
+                    expired = true;
+                    return;
+                }
                 ::usleep(1000);
+            }
+        }
+    };
+    Gate gate;
+
+    // The worker waits at its first picture until the gate opens.
+    void holdAtFirstPicture()
+    {
+        importer().setWillImportFileForTesting([this](int index) {
+            if (index == 0)
+                gate.wait();
         });
     }
 
@@ -406,12 +435,11 @@ TEST_F(ImportDriverTest, ARequestWhileImportingJoinsTheRunningImport)
     const QString first = pictures(QStringLiteral("first"), 5);
     const QString second = pictures(QStringLiteral("second"), 5, "2009:01:01");
     // The worker waits at its first picture until the second request has queued its paths.
-    std::atomic<bool> release {false};
-    holdAtFirstPicture(release);
+    holdAtFirstPicture();
     importer().importPaths({first});
     importer().importPaths({second});
     ASSERT_TRUE(spinUntil([&] { return importer().pathsToLoad().size() == 10; }));
-    release = true;
+    gate.open = true;
     ASSERT_TRUE(spinUntil([this] { return !importer().busy(); }));
 
     EXPECT_EQ(ObjectManager::sharedManager().photos().count(), 10);
@@ -428,14 +456,13 @@ TEST_F(ImportDriverTest, ARequestStillSearchingItsFolderJoinsTheImportAskedForBe
     const QString second = pictures(QStringLiteral("asked next"), 2, "2009:01:01");
     testsupport::writeFile(second + QStringLiteral("/second.txt"), "not a picture");
     // The second request searches its folder only once the worker has taken in the first one's picture.
-    std::atomic<bool> release {false};
-    importer().setWillImportFileForTesting([&](int index) {
+    importer().setWillImportFileForTesting([this](int index) {
         if (index == 1)
-            release = true;
+            gate.open = true;
     });
-    importer().setWillSearchPathsForTesting([&](const QStringList &paths) {
-        while (paths == QStringList {second} && !release)
-            ::usleep(1000);
+    importer().setWillSearchPathsForTesting([this, second](const QStringList &paths) {
+        if (paths == QStringList {second})
+            gate.wait();
     });
     importer().importPaths({first});
     importer().importPaths({second});
@@ -457,8 +484,7 @@ TEST_F(ImportDriverTest, TheImportPanelsFolderJoinsTheRunningImport)
 {
     const QString first = pictures(QStringLiteral("dropped"), 5);
     const QString second = pictures(QStringLiteral("chosen"), 4, "2009:01:01");
-    std::atomic<bool> release {false};
-    holdAtFirstPicture(release);
+    holdAtFirstPicture();
     importer().importPaths({first});
     ASSERT_TRUE(spinUntil([&] { return controller->importRunning() && importer().pathsToLoad().size() == 5; }));
 
@@ -469,7 +495,7 @@ TEST_F(ImportDriverTest, TheImportPanelsFolderJoinsTheRunningImport)
     controller->menuCommands()->menuItemImportToLibrary();
     ASSERT_TRUE(panels.finishSheet());
     ASSERT_TRUE(spinUntil([&] { return importer().pathsToLoad().size() == 9; }));
-    release = true;
+    gate.open = true;
     ASSERT_TRUE(spinUntil([this] { return !importer().busy(); }));
 
     ASSERT_EQ(reports.size(), 1);

@@ -17,6 +17,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <latch>
 #include <mutex>
 #include <thread>
 
@@ -34,9 +37,16 @@ public:
 
     double nextObjectId() override
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         ++idsTaken;
-        return nextId++;
+        const double id = nextId++;
+        if (meeting > 0) {
+            // Each scan waits here until `meeting` scans have come, for a minute at most.
+            met.notify_all();
+            if (!met.wait_for(lock, std::chrono::minutes(1), [this] { return idsTaken >= meeting; }))
+                meetingMissed = true;
+        }
+        return id;
     }
     void detectionCompleteForPhoto(double photoId, const QVariantList &boxes) override
     {
@@ -44,7 +54,10 @@ public:
     }
 
     std::mutex mutex;
+    std::condition_variable met;
     std::atomic<int> idsTaken {0};
+    int meeting = 0;
+    bool meetingMissed = false;
     double nextId = 7.0;
     std::vector<HandOff> handOffs;
 };
@@ -248,14 +261,23 @@ TEST_F(FaceDetectorTest, stockCascadesOnTheFacePictures)
 
 TEST_F(FaceDetectorTest, detectionsMayRunAtTheSameTime)
 {
-    // The cascades are shared and read-only; each scan binds them on its own.
+    // The cascades are shared and read-only; each scan binds them on its own. The scans start together, and each
+    // one, having found its face, waits for the others in its id request: scans kept one at a time would never
+    // meet there, and the test fails after a minute instead of passing.
+    constexpr int Scans = 3;
+    host.meeting = Scans;
+    std::latch start(Scans);
     std::vector<std::thread> workers;
-    for (int i = 0; i < 3; ++i)
-        workers.emplace_back([i] { FaceDetector::detectFacesInPhoto({double(i), fixture("astronaut.png"), 0}); });
+    for (int i = 0; i < Scans; ++i)
+        workers.emplace_back([i, &start] {
+            start.arrive_and_wait();
+            FaceDetector::detectFacesInPhoto({double(i), fixture("astronaut.png"), 0});
+        });
     for (std::thread &w : workers)
         w.join();
     QCoreApplication::processEvents();
-    ASSERT_EQ(host.handOffs.size(), 3u);
+    EXPECT_FALSE(host.meetingMissed) << "the scans did not overlap";
+    ASSERT_EQ(host.handOffs.size(), size_t(Scans));
     for (const RecordingHost::HandOff &h : host.handOffs) {
         ASSERT_EQ(h.boxes.size(), 1);
         EXPECT_EQ(boxRect(h.boxes[0]), boxRect(host.handOffs[0].boxes[0]));
