@@ -5,6 +5,7 @@
 #include "ContactsManagerService.h"
 #include "FaceDetectionDriver.h"
 #include "FacesIconBadge.h"
+#include "FileDropImport.h"
 #include "FullScreenPresentationService.h"
 #include "GroupSheet.h"
 #include "HintWindows.h"
@@ -24,6 +25,7 @@
 #include "PreviewPaneShell.h"
 #include "ProgramFade.h"
 #include "SharingManagerService.h"
+#include "ShellGridsHost.h"
 #include "ShellSharingHooks.h"
 #include "SpeedDialWindow.h"
 #include "TagSheets.h"
@@ -31,7 +33,6 @@
 #include "WorkerActivity.h"
 #include "WorkerLaunchSteps.h"
 
-#include <LibraryJournal.h>
 #include <Application.h>
 #include <ContactsArchive.h>
 #include <ContactsManager.h>
@@ -45,6 +46,7 @@
 #include <KXLeftColumn.h>
 #include <KXViewShadow.h>
 #include <KeyedArchiver.h>
+#include <LibraryJournal.h>
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <PrivateArchiveFile.h>
@@ -241,7 +243,7 @@ void AppController::awakeFromNib(MainWindow *window)
     window->trashButton()->setAction([this, button = window->trashButton()](platform::Control *) {
         m_menuCommands->perform(MenuCommand::Trash, MenuSender::fromButton(button));
     });
-    m_tagSheets = std::make_unique<TagSheets>(this, m_grids->places());
+    m_tagSheets = std::make_unique<TagSheets>(m_grids->places(), m_grids->tagViewDelegate(), gridsHost(), gridsHost());
     wireTagWindows();
     wireSearch();
     wireSharing();
@@ -253,6 +255,13 @@ void AppController::awakeFromNib(MainWindow *window)
         if (self)
             self->initLibrary();
     });
+}
+
+ShellGridsHost &AppController::gridsHost()
+{
+    if (!m_gridsHost)
+        m_gridsHost = std::make_unique<ShellGridsHost>(*this);
+    return *m_gridsHost;
 }
 
 void AppController::wireTagWindows()

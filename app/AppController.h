@@ -32,6 +32,8 @@
 
 class AlertExtraInfo;
 class FaceDetectionDriver;
+class FileDropImport;
+class ShellGridsHost;
 class WorkerActivity;
 class WorkerHost;
 class FacesIconBadge;
@@ -438,6 +440,11 @@ private:
         void operator()(ShellWorkerHost *host) const;
     };
     WorkerHost &workerHost();
+    // What the grids, the share tray and the tag sheets ask of the shell; made on first use.
+    ShellGridsHost &gridsHost();
+    // Photos dropped on the welcome view of a new library answer its question as its import button does: a
+    // library of Corvane's own.
+    void importDroppedOnWelcome(const QStringList &paths);
     void showGuideStepOnce(const char *flag, int step);
     void applyPhotoFilter(std::optional<SearchCondition> filter);
     // The visual-search tray's people; none before the window is wired.
@@ -498,6 +505,7 @@ private:
     Services m_services;
     std::unique_ptr<WorkerActivity> m_workerActivity; // outlives the drivers and the menu commands
     std::unique_ptr<ShellWorkerHost, ShellWorkerHostDeleter> m_workerHost; // outlives the drivers
+    std::unique_ptr<ShellGridsHost> m_gridsHost; // outlives the grids, tray and sheets
     std::unique_ptr<FaceDetectionDriver> m_faceDetectionDriver;
     std::unique_ptr<ImportDriver> m_importDriver;
     std::unique_ptr<IPhotoSynchronisationDriver> m_iPhotoDriver;
@@ -528,6 +536,7 @@ private:
     MovieExport m_movieExport;
     std::unique_ptr<MainViewSwitch> m_viewSwitch;
     std::unique_ptr<MainGrids> m_grids;
+    std::unique_ptr<FileDropImport> m_welcomeDrop;
     std::unique_ptr<TagSheets> m_tagSheets;
     std::unique_ptr<GroupSheet> m_groupSheet;
     bool m_breadCrumbPlacementDue = false;

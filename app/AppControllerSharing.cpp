@@ -1,7 +1,9 @@
 // The share tray's buttons and quick-add menu, the autosharing indicator, and what the program does when a
 // slideshow is chosen, stopped or saved as a movie.
 #include "AppController.h"
+
 #include "ShareTrayCloser.h"
+#include "ShellGridsHost.h"
 
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
@@ -205,8 +207,9 @@ void AppController::exportMovieOfGrid(const QString &path, MUPhotoView *grid)
 void AppController::wireSharing()
 {
     KXScrollView *photoGrid = m_window->gridPlaces().photoScrollView;
-    m_shareTrayView = std::make_unique<ShareTray>(
-        *this, *m_menuCommands, ShareTray::Places {photoGrid->superview(), photoGrid, m_window->shareButton()});
+    m_shareTrayView
+        = std::make_unique<ShareTray>(gridsHost(), *m_grids, gridsHost(),
+                                      ShareTray::Places {photoGrid->superview(), photoGrid, m_window->shareButton()});
     m_window->addControls(m_shareTrayView->controls());
     auto &center = platform::NotificationCenter::defaultCenter();
     m_observations.push_back(center.addObserver(SlideshowSelected, nullptr, [](const platform::Notification &n) {

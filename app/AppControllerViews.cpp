@@ -3,12 +3,14 @@
 #include "AppController.h"
 
 #include "FaceDetectionDriver.h"
+#include "FileDropImport.h"
 #include "HintWindows.h"
 #include "LibraryCounts.h"
 #include "MainGrids.h"
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "MissingThumbnails.h"
+#include "ShellGridsHost.h"
 #include "SinglePhotoViews.h"
 #include "StatusText.h"
 #include "WorkerActivity.h"
@@ -33,7 +35,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QSet>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
@@ -218,8 +219,18 @@ void AppController::showGuideFor(MainViewSwitch::View view)
 
 void AppController::wireGrids()
 {
-    m_grids = std::make_unique<MainGrids>(this, m_window->gridPlaces());
+    m_grids = std::make_unique<MainGrids>(gridsHost(), *m_viewSwitch, m_window->gridPlaces());
+    m_welcomeDrop
+        = std::make_unique<FileDropImport>([this] { return m_workerActivity->importing(); },
+                                           [this](const QStringList &paths) { importDroppedOnWelcome(paths); });
+    m_window->setLibrarySetupDropTarget(m_welcomeDrop.get());
     m_grids->reloadGrids();
+}
+
+void AppController::importDroppedOnWelcome(const QStringList &paths)
+{
+    defaults().setBool(true, QStringLiteral("KXManaged"));
+    gridsHost().importPaths(paths);
 }
 
 void AppController::showGuideStepOnce(const char *flag, int step)

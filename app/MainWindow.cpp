@@ -187,6 +187,8 @@ struct MainWindow::Private
     KXButton *finderAndOrButton = nullptr;
     KXButton *finderClearButton = nullptr;
 
+    // The welcome view of a new library, which takes dropped files.
+    LibrarySetupView *librarySetup = nullptr;
     platform::Button *managedLibraryButton = nullptr; // tag 0
     platform::Button *iPhotoLibraryButton = nullptr; // tag 1
     platform::TextField *libraryLoadText = nullptr;
@@ -447,9 +449,9 @@ View *MainWindow::loadingTab()
 View *MainWindow::librarySetupTab()
 {
     const QRectF area = d->mainTabView->bounds();
-    d->places.librarySetupBackground = new LibrarySetupView(area);
-    d->places.librarySetupBackground->setBackgroundImage(art("pattern_dot"));
-    d->places.librarySetupBackground->setBackgroundColor(QColor(45, 45, 45));
+    d->librarySetup = new LibrarySetupView(area);
+    d->librarySetup->setBackgroundImage(art("pattern_dot"));
+    d->librarySetup->setBackgroundColor(QColor(45, 45, 45));
     const double middle = area.height() / 2, centre = area.width() / 2;
     const unsigned floating = View::ViewMinXMargin | View::ViewMaxXMargin | View::ViewMinYMargin | View::ViewMaxYMargin;
     auto *title = label(QRectF(0, middle + 70, area.width(), 28), tr("Welcome to Corvane"), 20, true);
@@ -465,9 +467,9 @@ View *MainWindow::librarySetupTab()
     for (View *v : std::initializer_list<View *> {title, text, d->managedLibraryButton, d->iPhotoLibraryButton}) {
         if (v != title && v != text)
             v->setAutoresizingMask(floating);
-        d->places.librarySetupBackground->addSubview(v);
+        d->librarySetup->addSubview(v);
     }
-    return d->places.librarySetupBackground;
+    return d->librarySetup;
 }
 
 void MainWindow::buildRightColumn()
@@ -1153,6 +1155,11 @@ void MainWindow::placePreviewPane(View *pane, double height)
 void MainWindow::updateResizeStripes()
 {
     d->resizeStripes->updateFrameOriginWithDeltaX(0);
+}
+
+void MainWindow::setLibrarySetupDropTarget(platform::DraggingDestination *target)
+{
+    d->librarySetup->setDropTarget(target);
 }
 
 platform::Button *MainWindow::managedLibraryButton() const

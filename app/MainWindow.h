@@ -32,6 +32,7 @@ class LibrarySetupView;
 class MainTabView;
 namespace platform {
 class Button;
+class DraggingDestination;
 class ImageView;
 class TextField;
 class View;
@@ -162,6 +163,8 @@ public:
     void placePreviewPane(platform::View *pane, double height);
     void updateResizeStripes();
     // The library set-up's two choices, and the loading tab with its text and its indicator.
+    // Files dropped on the library set-up's welcome view go to `target` (none: the view takes no drops).
+    void setLibrarySetupDropTarget(platform::DraggingDestination *target);
     platform::Button *managedLibraryButton() const;
     platform::Button *iPhotoLibraryButton() const;
     LibraryLoadingIndicator *libraryProgress() const;

@@ -2,7 +2,7 @@
 
 #include <TokenField.h>
 
-class AppController;
+class ContactFields;
 
 // The delegate of the token fields in which the user types contact data: the share tray's e-mail field now,
 // and any other field that takes it. The field's tag says which data it holds (0 names, 1 groups, 2 e-mail
@@ -12,8 +12,8 @@ class AppController;
 class ContactTokenFieldDelegate : public platform::TokenFieldDelegate
 {
 public:
-    explicit ContactTokenFieldDelegate(AppController &controller)
-        : m_controller(controller)
+    explicit ContactTokenFieldDelegate(ContactFields &fields)
+        : m_fields(fields)
     { }
 
     QStringList tokenFieldCompletionsForSubstring(platform::TokenField *field, const QString &substring, int tokenIndex,
@@ -27,5 +27,5 @@ public:
     platform::Menu *tokenFieldMenuForRepresentedObject(platform::TokenField *field, const QVariant &object) override;
 
 private:
-    AppController &m_controller;
+    ContactFields &m_fields;
 };

@@ -1,6 +1,6 @@
 #include "FaceSuggestionController.h"
 
-#include "AlertRecord.h"
+#include "AlertTypes.h"
 #include "GridCommands.h"
 
 #include <Box.h>

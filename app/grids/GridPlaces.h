@@ -3,7 +3,6 @@
 class KXBackgroundView;
 class KXBreadCrumbView;
 class KXScrollView;
-class LibrarySetupView;
 namespace platform {
 class View;
 class Window;
@@ -33,6 +32,4 @@ struct GridPlaces
     KXBreadCrumbView *breadCrumbView = nullptr;
     // The visual-search tray, where tags dropped from the tag grid land.
     platform::View *vSearchView = nullptr;
-    // The welcome view of a new library, which takes dropped files.
-    LibrarySetupView *librarySetupBackground = nullptr;
 };

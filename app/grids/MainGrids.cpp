@@ -1,20 +1,12 @@
 #include "MainGrids.h"
 
-#include "AlertRecord.h"
-#include "AppController.h"
 #include "ContextMenus.h"
 #include "FaceSuggestionController.h"
-#include "FaceDetectionDriver.h"
-#include "FileDropImport.h"
 #include "FileManagerReveal.h"
-#include "ImportDriver.h"
-#include "LibrarySetupView.h"
+#include "GridsHost.h"
 #include "LostPhotoLocator.h"
 #include "MainViewSwitch.h"
-#include "MenuCommands.h"
 #include "SinglePhotoViews.h"
-#include "TagContactsService.h"
-#include "WorkerActivity.h"
 #include <PhotoSearch.h>
 
 #include <BoxView.h>
@@ -31,6 +23,7 @@
 #include <ObjectManager.h>
 #include <PhotoView.h>
 #include <PhotoViewDelegate.h>
+#include <TagContactsHooks.h>
 #include <TagView.h>
 #include <TagViewDelegate.h>
 #include <TrashView.h>
@@ -78,8 +71,9 @@ struct MainGrids::Prepared
     MUPhotoView::Items photos, faces, stripFaces;
 };
 
-MainGrids::MainGrids(AppController *controller, const GridPlaces &places)
-    : m_controller(controller)
+MainGrids::MainGrids(GridsHost &host, MainViewSwitch &viewSwitch, const GridPlaces &places)
+    : m_host(host)
+    , m_viewSwitch(viewSwitch)
     , m_places(places)
 {
     m_photoGrid = qobject_cast<PhotoView *>(places.photoView);
@@ -90,7 +84,6 @@ MainGrids::MainGrids(AppController *controller, const GridPlaces &places)
         m_photoController->buildMenus();
         m_photoGrid->setDelegate(m_photoController.get());
     }
-    buildWelcomeDrop();
     if (m_boxGrid) {
         m_boxController = std::make_unique<BoxViewDelegate>(m_boxGrid, m_tagController.get(), *this, *this);
         m_boxController->buildMenu();
@@ -98,7 +91,7 @@ MainGrids::MainGrids(AppController *controller, const GridPlaces &places)
         m_suggestionController = std::make_unique<FaceSuggestionController>(m_boxGrid, *this);
     }
     if (places.window) {
-        m_singleViews = std::make_unique<SinglePhotoViews>(controller->viewSwitch(), places, *this);
+        m_singleViews = std::make_unique<SinglePhotoViews>(viewSwitch, places, *this);
         m_singleViews->setTagViewDelegate(m_tagController.get());
     }
     if (auto *trash = qobject_cast<TrashView *>(places.trashView))
@@ -149,17 +142,14 @@ MainGrids::~MainGrids()
             grid->setTagViewDelegate(nullptr);
     if (m_tagGrid)
         m_tagGrid->setDelegate(nullptr);
-    if (m_welcomeView)
-        m_welcomeView->setDropTarget(nullptr);
 }
 
 void MainGrids::buildTagging()
 {
-    m_contacts = std::make_unique<TagContactsService>();
+    m_contacts = m_host.makeTagContacts();
     m_tagGrid = qobject_cast<TagView *>(m_places.tagView);
     m_tagController = std::make_unique<TagViewDelegate>(m_tagGrid, *this);
-    m_tagController->setGuideStep(
-        [controller = m_controller](int step) { controller->services().preferences->showGuideStep(step); });
+    m_tagController->setGuideStep([this](int step) { m_host.showGuideStep(step); });
     m_searchTags = std::make_unique<GenericTagDelegate>(*this);
     QPointer<EzView> tray = qobject_cast<EzView *>(m_places.vSearchView);
     if (tray)
@@ -173,23 +163,6 @@ void MainGrids::buildTagging()
         grid->setTagViewDelegate(m_tagController.get());
         grid->setTextTaggingView(new KXTextTaggingView());
     }
-}
-
-void MainGrids::buildWelcomeDrop()
-{
-    if (!m_places.librarySetupBackground)
-        return;
-    m_welcomeDrop = std::make_unique<FileDropImport>(
-        [this] { return importRunning(); }, [this](const QStringList &paths) { importDroppedOnWelcome(paths); });
-    m_welcomeView = m_places.librarySetupBackground;
-    m_welcomeView->setDropTarget(m_welcomeDrop.get());
-}
-
-void MainGrids::importDroppedOnWelcome(const QStringList &paths)
-{
-    // Photos dropped on the welcome view answer its question as its import button does: a library of Corvane's own.
-    platform::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("KXManaged"));
-    importPaths(paths);
 }
 
 void MainGrids::scheduleReload()
@@ -229,7 +202,7 @@ bool MainGrids::eventFilter(QObject *watched, QEvent *event)
 
 void MainGrids::reloadGrids()
 {
-    if (!m_controller->mainWindow())
+    if (!m_host.hasMainWindow())
         return;
     // The reading thread's lists hold while nothing has changed the library since they were made.
     std::unique_ptr<Prepared> prepared = std::move(m_prepared);
@@ -237,7 +210,7 @@ void MainGrids::reloadGrids()
         prepared.reset();
     m_journal->clear();
     reloadEverything(std::move(prepared));
-    m_controller->updateStatusText();
+    m_host.updateStatusText();
 }
 
 void MainGrids::prepareOpenedLibrary(const std::vector<platform::SortDescriptor> &photoSort)
@@ -268,7 +241,7 @@ void MainGrids::reloadPhotos()
     if (m_singleViews)
         m_singleViews->reload(m_photos, m_stripFaces);
     updateBreadCrumb();
-    m_controller->updateStatusText();
+    m_host.updateStatusText();
 }
 
 void MainGrids::followLibrary()
@@ -281,7 +254,7 @@ void MainGrids::followLibrary()
         return;
     }
     m_journal->clear();
-    m_controller->updateStatusText();
+    m_host.updateStatusText();
 }
 
 void MainGrids::reloadEverything(std::unique_ptr<Prepared> prepared)
@@ -291,8 +264,8 @@ void MainGrids::reloadEverything(std::unique_ptr<Prepared> prepared)
     m_stripFaces.clear();
     if (prepared) {
         m_searchIndex = std::move(prepared->index);
-        const bool asPrepared = !m_controller->photoFilterPredicate()
-            && sameSort(prepared->photoSort, m_controller->photoSortDescriptors());
+        const bool asPrepared
+            = !m_host.photoFilterPredicate() && sameSort(prepared->photoSort, m_host.photoSortDescriptors());
         m_photos = asPrepared ? std::move(prepared->photos) : arrangedPhotos();
         faces = std::move(prepared->faces);
         m_stripFaces = std::move(prepared->stripFaces);
@@ -365,9 +338,9 @@ bool MainGrids::followRenamedFaces()
 
 bool MainGrids::photosFollowNames() const
 {
-    if (m_controller->photoFilterPredicate())
+    if (m_host.photoFilterPredicate())
         return true;
-    for (const platform::SortDescriptor &descriptor : m_controller->photoSortDescriptors())
+    for (const platform::SortDescriptor &descriptor : m_host.photoSortDescriptors())
         if (descriptor.key.startsWith(QLatin1String("tags")))
             return true;
     return false;
@@ -376,9 +349,9 @@ bool MainGrids::photosFollowNames() const
 bool MainGrids::photosFollowRatings() const
 {
     // A search may ask for ratings ("> 2"), whatever else it asks for.
-    if (m_controller->photoFilterPredicate())
+    if (m_host.photoFilterPredicate())
         return true;
-    for (const platform::SortDescriptor &descriptor : m_controller->photoSortDescriptors())
+    for (const platform::SortDescriptor &descriptor : m_host.photoSortDescriptors())
         if (descriptor.key == QLatin1String("rating"))
             return true;
     return false;
@@ -407,14 +380,13 @@ MUPhotoView::Items MainGrids::arrangedPhotos() const
 {
     // The photo grid shows what the search lets through, in the chosen order.
     m_searchIndex.update(ObjectManager::sharedManager().photos());
-    return PhotoSearch::arrange(m_searchIndex, m_controller->photoFilterPredicate(),
-                                m_controller->photoSortDescriptors());
+    return PhotoSearch::arrange(m_searchIndex, m_host.photoFilterPredicate(), m_host.photoSortDescriptors());
 }
 
 MUPhotoView::Items MainGrids::libraryTags() const
 {
     // The tag grid shows the tags that the search's text and the chosen group let through.
-    const std::optional<SearchSort::TagFilter> &filter = m_controller->tagFilterPredicate();
+    const std::optional<SearchSort::TagFilter> &filter = m_host.tagFilterPredicate();
     MUPhotoView::Items tags;
     for (const TagPtr &tag : ObjectManager::sharedManager().tags())
         if (!tag->trash() && (!filter || filter->matches(*tag)))
@@ -472,47 +444,47 @@ platform::View *MainGrids::currentView() const
 
 platform::View *MainGrids::frontView() const
 {
-    return m_controller->viewSwitch().frontView();
+    return m_viewSwitch.frontView();
 }
 
 bool MainGrids::isPhotoGrid() const
 {
-    return m_controller->viewSwitch().isPhotoGrid();
+    return m_viewSwitch.isPhotoGrid();
 }
 
 bool MainGrids::isFaceGrid() const
 {
-    return m_controller->viewSwitch().isFaceGrid();
+    return m_viewSwitch.isFaceGrid();
 }
 
 bool MainGrids::isPhotoSingle() const
 {
-    return m_controller->viewSwitch().isPhotoSingle();
+    return m_viewSwitch.isPhotoSingle();
 }
 
 bool MainGrids::isFaceSingle() const
 {
-    return m_controller->viewSwitch().isFaceSingle();
+    return m_viewSwitch.isFaceSingle();
 }
 
 bool MainGrids::isAnySingle() const
 {
-    return m_controller->viewSwitch().isAnySingle();
+    return m_viewSwitch.isAnySingle();
 }
 
 bool MainGrids::allSelectedPhotosEitherExistOrDontExist() const
 {
-    return m_controller->allSelectedPhotosEitherExistOrDontExist();
+    return m_host.allSelectedPhotosEitherExistOrDontExist();
 }
 
 bool MainGrids::photosAreSelected() const
 {
-    return m_controller->photosAreSelected();
+    return m_host.photosAreSelected();
 }
 
 bool MainGrids::singlePhotoIsSelected() const
 {
-    return m_controller->singlePhotoIsSelected();
+    return m_host.singlePhotoIsSelected();
 }
 
 bool MainGrids::boxesAreSelected() const
@@ -537,121 +509,87 @@ bool MainGrids::mainWindowIsVisible() const
 
 QList<PhotoPtr> MainGrids::photosSelected() const
 {
-    return m_controller->photosSelected();
+    return m_host.photosSelected();
 }
 
 bool MainGrids::importRunning() const
 {
-    return m_controller->workerActivity().importing();
+    return m_host.importRunning();
 }
 
 bool MainGrids::facialDetectionRunning() const
 {
-    return m_controller->workerActivity().detecting();
+    return m_host.facialDetectionRunning();
 }
 
 void MainGrids::detectFacesInBackground()
 {
-    m_controller->faceDetectionDriver().detectFacesInBackground();
+    m_host.detectFacesInBackground();
 }
 
 void MainGrids::importPaths(const QStringList &paths)
 {
-    // As the paths chosen in the import panel: a running face detection makes way, and the main view shows.
-    if (MenuCommands *commands = m_controller->menuCommands())
-        commands->importChosenPaths(paths);
-    else
-        m_controller->services().import->importPaths(paths);
+    m_host.importPaths(paths);
 }
 
 void MainGrids::menuItemTagSize(int size)
 {
-    if (MenuCommands *commands = m_controller->menuCommands())
-        commands->menuItemTagSize(size);
+    m_host.menuItemTagSize(size);
 }
 
 void MainGrids::menuItemTagDetails()
 {
-    if (MenuCommands *commands = m_controller->menuCommands())
-        commands->menuItemTagDetails();
+    m_host.menuItemTagDetails();
 }
 
 void MainGrids::menuItemTagInfo()
 {
-    if (MenuCommands *commands = m_controller->menuCommands())
-        commands->menuItemTagInfo();
+    m_host.menuItemTagInfo();
 }
 
 void MainGrids::menuItemSetRating(int rating)
 {
-    if (MenuCommands *commands = m_controller->menuCommands())
-        commands->menuItemSetRating(rating);
+    m_host.menuItemSetRating(rating);
 }
 
 void MainGrids::menuItemRotateClockwise()
 {
-    if (MenuCommands *commands = m_controller->menuCommands())
-        commands->menuItemRotateClockwise();
+    m_host.menuItemRotateClockwise();
 }
 
 void MainGrids::menuItemRotateCounterClockwise()
 {
-    if (MenuCommands *commands = m_controller->menuCommands())
-        commands->menuItemRotateCounterClockwise();
+    m_host.menuItemRotateCounterClockwise();
 }
 
 void MainGrids::menuItemRemoveFromTrash()
 {
-    if (MenuCommands *commands = m_controller->menuCommands())
-        commands->menuItemRemoveFromTrash();
+    m_host.menuItemRemoveFromTrash();
 }
 
 void MainGrids::menuItemEmptyFromTrash()
 {
-    if (MenuCommands *commands = m_controller->menuCommands())
-        commands->menuItemEmptyFromTrash();
+    m_host.menuItemEmptyFromTrash();
 }
 
 void MainGrids::menuItemEmptyTrash()
 {
-    if (MenuCommands *commands = m_controller->menuCommands())
-        commands->menuItemEmptyTrash();
+    m_host.menuItemEmptyTrash();
 }
 
 bool MainGrids::validateMenuItem(const QString &action) const
 {
-    static const QHash<QString, MenuCommand> commands = {
-        {QStringLiteral("menuItemSetRating:"), MenuCommand::SetRating},
-        {QStringLiteral("menuItemRotateClockwise:"), MenuCommand::RotateClockwise},
-        {QStringLiteral("menuItemRotateCounterClockwise:"), MenuCommand::RotateCounterClockwise},
-        {QStringLiteral("menuItemTagInfo:"), MenuCommand::TagInfo},
-        {QStringLiteral("menuItemRemoveFromTrash:"), MenuCommand::RemoveFromTrash},
-        {QStringLiteral("menuItemEmptyFromTrash:"), MenuCommand::EmptyFromTrash},
-        {QStringLiteral("menuItemEmptyTrash:"), MenuCommand::EmptyTrash},
-    };
-    const auto it = commands.constFind(action);
-    if (it == commands.constEnd() || !m_controller->menuCommands())
-        return GridsShell::validateMenuItem(action);
-    return m_controller->menuCommands()->validate(it.value()).enabled;
+    return m_host.validateMenuItem(action);
 }
 
 int MainGrids::menuItemState(const QString &action, int tag) const
 {
-    static const QHash<QString, MenuCommand> options = {
-        {QStringLiteral("menuItemTagSize:"), MenuCommand::TagSize},
-        {QStringLiteral("menuItemTagDetails:"), MenuCommand::TagDetails},
-        {QStringLiteral("menuItemSetRating:"), MenuCommand::SetRating},
-    };
-    const auto it = options.constFind(action);
-    if (it == options.constEnd() || !m_controller->menuCommands())
-        return 0;
-    return m_controller->menuCommands()->validate(it.value(), tag).state.value_or(0);
+    return m_host.menuItemState(action, tag);
 }
 
 void MainGrids::showAlertWithType(const QString &type, const QVariantMap &extraUserInfo)
 {
-    m_controller->showAlertWithType(
-        type, extraUserInfo.isEmpty() ? nullptr : std::make_shared<AlertExtraInfo>(extraUserInfo));
+    m_host.showAlertWithType(type, extraUserInfo);
 }
 
 // "Show Related Photos": the photos that share the photo's people and places, through the visual-search tray.

@@ -16,18 +16,17 @@
 #include <memory>
 #include <vector>
 
-class AppController;
 class BoxView;
 class BoxViewDelegate;
 class FaceSuggestionController;
-class FileDropImport;
-class LibrarySetupView;
 class GenericTagDelegate;
+class GridsHost;
 class LibraryChangeJournal;
 class LostPhotoLocator;
 class PhotoView;
 class PhotoViewDelegate;
-class TagContactsService;
+class MainViewSwitch;
+class TagContactsHooks;
 class TagView;
 class TagViewDelegate;
 class SinglePhotoViews;
@@ -41,8 +40,9 @@ class SinglePhotoViews;
 class MainGrids : public GridsShell, public ViewsShellHooks
 {
 public:
-    // The window's views are handed once; the presenter works on those alone.
-    MainGrids(AppController *controller, const GridPlaces &places);
+    // The window's views are handed once; the presenter works on those alone. It asks the shell through its host
+    // and the view switch.
+    MainGrids(GridsHost &host, MainViewSwitch &viewSwitch, const GridPlaces &places);
     ~MainGrids() override;
 
     // The view questions, answered by the view switch.
@@ -134,9 +134,6 @@ protected:
 
 private:
     void buildTagging();
-    // Files and folders dropped on the welcome view of a new library.
-    void buildWelcomeDrop();
-    void importDroppedOnWelcome(const QStringList &paths);
     // Coalesces the library's changes (announced on any thread) into one reload on the main thread.
     void scheduleReload();
     // Runs the reload that scheduleReload queued, unless it has run already.
@@ -157,17 +154,16 @@ private:
     MUPhotoView::Items libraryTags() const;
     static MUPhotoView::Items trashItems();
 
-    AppController *m_controller;
+    GridsHost &m_host;
+    MainViewSwitch &m_viewSwitch;
     const GridPlaces m_places;
     QPointer<PhotoView> m_photoGrid;
     QPointer<BoxView> m_boxGrid;
     std::unique_ptr<PhotoViewDelegate> m_photoController;
-    std::unique_ptr<FileDropImport> m_welcomeDrop;
-    QPointer<LibrarySetupView> m_welcomeView;
     std::unique_ptr<BoxViewDelegate> m_boxController;
     std::unique_ptr<FaceSuggestionController> m_suggestionController;
     QPointer<TagView> m_tagGrid;
-    std::unique_ptr<TagContactsService> m_contacts;
+    std::unique_ptr<TagContactsHooks> m_contacts;
     std::unique_ptr<TagViewDelegate> m_tagController;
     std::unique_ptr<GenericTagDelegate> m_searchTags;
     std::unique_ptr<SinglePhotoViews> m_singleViews;

@@ -1,7 +1,7 @@
 #include "ShareTray.h"
 
-#include "AppController.h"
-#include "MenuCommands.h"
+#include "MainViewState.h"
+#include "ShareTrayHost.h"
 
 #include <EzView.h>
 #include <FieldEditor.h>
@@ -12,7 +12,6 @@
 #include <KXPopUpButton.h>
 #include <KXScrollView.h>
 #include <MUPhotoView.h>
-#include <MainGrids.h>
 #include <ObjectManager.h>
 #include <TokenField.h>
 
@@ -26,13 +25,12 @@ constexpr double TraySlideDuration = 0.25;
 
 } // namespace
 
-ShareTray::ShareTray(AppController &controller, MenuCommands &commands, const Places &places)
-    : m_controller(controller)
-    , m_commands(commands)
+ShareTray::ShareTray(ShareTrayHost &host, const MainViewState &views, ContactFields &contacts, const Places &places)
+    : m_host(host)
     , m_photoGrid(places.photoGrid)
     , m_shareButton(places.shareButton)
-    , m_tags(std::make_unique<GenericTagDelegate>(*controller.grids()))
-    , m_tokens(controller)
+    , m_tags(std::make_unique<GenericTagDelegate>(views))
+    , m_tokens(contacts)
     , m_views(*places.photoTab)
 {
     m_views.emailField()->setDelegate(&m_tokens);
@@ -52,7 +50,7 @@ ShareTray::~ShareTray()
         people->setTagDelegate(nullptr);
     if (platform::TokenField *field = m_views.emailField())
         field->setDelegate(nullptr);
-    m_controller.setShareTrayCloser(nullptr);
+    m_host.setShareTrayCloser(nullptr);
 }
 
 void ShareTray::wireTags()
@@ -64,30 +62,28 @@ void ShareTray::wireTags()
 void ShareTray::wireButtons()
 {
     platform::Button *shareButton = m_shareButton;
-    shareButton->setAction([this, shareButton](platform::Control *) {
-        m_commands.perform(MenuCommand::ShareSelectedPhotos, MenuSender::fromButton(shareButton));
-    });
+    shareButton->setAction([this, shareButton](platform::Control *) { m_host.shareSelectedPhotos(shareButton); });
     for (int tag : {ShareCancelTag, ShareSendTag})
         m_views.button(tag)->setAction([this](platform::Control *sender) { pressButton(sender->tag()); });
     m_views.clearButton()->setHighlightOnMouseOver(true);
     m_views.clearButton()->setAction([this](platform::Control *) { m_tags->clearTags(); });
     m_views.quickAddButton()->setAction([this](platform::Control *sender) {
-        m_controller.shareQuickAdd(static_cast<platform::PopUpButton *>(sender)->indexOfSelectedItem());
+        m_host.shareQuickAdd(static_cast<platform::PopUpButton *>(sender)->indexOfSelectedItem());
     });
-    m_controller.setShareTrayCloser(this);
+    m_host.setShareTrayCloser(this);
 }
 
 void ShareTray::closeTray()
 {
     if (isOpen())
-        m_commands.menuItemShareSelectedPhotos(MenuSender {MenuSender::Self, nullptr, nullptr});
+        m_host.closeSharing();
 }
 
 void ShareTray::rebuildQuickAddMenu()
 {
     KXPopUpButton *button = m_views.quickAddButton();
     button->removeAllItems();
-    button->addItemsWithTitles(m_controller.shareQuickAddValues());
+    button->addItemsWithTitles(m_host.shareQuickAddValues());
     button->awakeFromNib();
 }
 
@@ -170,7 +166,7 @@ void ShareTray::typeAddresses(const QStringList &addresses)
 void ShareTray::pressButton(int tag)
 {
     platform::Button *button = m_views.button(tag);
-    showProblem(m_controller.shareCloseButtons(tag, button->isEnabled(), typedAddresses()));
+    showProblem(m_host.shareCloseButtons(tag, button->isEnabled(), typedAddresses()));
 }
 
 void ShareTray::showProblem(const QString &text)

@@ -14,10 +14,11 @@
 #include <memory>
 #include <vector>
 
-class AppController;
+class ContactFields;
 class GenericTagDelegate;
 class KXScrollView;
-class MenuCommands;
+class MainViewState;
+class ShareTrayHost;
 namespace platform {
 class Button;
 } // namespace platform
@@ -47,7 +48,9 @@ public:
         platform::Button *shareButton = nullptr;
     };
 
-    ShareTray(AppController &controller, MenuCommands &commands, const Places &places);
+    // The tray's people follow the view in front as the grids' lists do; the e-mail field completes from the
+    // contacts.
+    ShareTray(ShareTrayHost &host, const MainViewState &views, ContactFields &contacts, const Places &places);
     ~ShareTray() override;
 
     bool isOpen() const;
@@ -76,8 +79,7 @@ private:
     void rebuildQuickAddMenu();
     void empty();
 
-    AppController &m_controller;
-    MenuCommands &m_commands;
+    ShareTrayHost &m_host;
     QPointer<KXScrollView> m_photoGrid;
     QPointer<platform::Button> m_shareButton;
     std::unique_ptr<GenericTagDelegate> m_tags;

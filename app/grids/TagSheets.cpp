@@ -1,10 +1,6 @@
 #include "TagSheets.h"
 
-#include "AppController.h"
 #include "GridPlaces.h"
-#include "MainGrids.h"
-#include "MenuCommands.h"
-#include "PreferencesGuideService.h"
 
 #include <ContextMenus.h>
 #include <NewTagController.h>
@@ -17,48 +13,31 @@
 
 #include <QLineEdit>
 
-TagSheets::TagSheets(AppController *controller, const GridPlaces &places)
-    : m_controller(controller)
-    , m_tokens(*controller)
+TagSheets::TagSheets(const GridPlaces &places, TagViewDelegate *tagging, TagEditController::Links &links,
+                     ContactFields &contacts)
+    : m_tagging(tagging)
+    , m_tokens(contacts)
 {
     m_newTag = std::make_unique<NewTagController>(places.window);
-    m_editor = std::make_unique<TagEditController>(places.window, qobject_cast<TagView *>(places.tagView),
-                                                   static_cast<TagEditController::Links *>(this));
+    m_editor = std::make_unique<TagEditController>(places.window, qobject_cast<TagView *>(places.tagView), &links);
     m_newTag->form()->setTokenDelegate(&m_tokens);
     m_editor->form()->setTokenDelegate(&m_tokens);
     m_editor->iconMatrix()->setContextMenu(ContextMenus::tagEditorMenu(*m_editor->iconMatrix()));
     // The new-tag sheet's "?", Sign In... and Preferences... open what the editor's do.
     TagDetailsForm *sheetForm = m_newTag->form();
     QObject::connect(sheetForm, &TagDetailsForm::showAutoshareHelp, m_newTag.get(),
-                     [this] { openHelpPage(TagEditController::AutoshareHelpPath); });
-    QObject::connect(sheetForm, &TagDetailsForm::showLogin, m_newTag.get(), [this] { showLoginStepOnly(); });
-    QObject::connect(sheetForm, &TagDetailsForm::showPrefs, m_newTag.get(), [this] { showGeneralTab(); });
-    if (MainGrids *views = controller->grids(); views && views->tagViewDelegate())
-        views->tagViewDelegate()->setNewTagSheet(
+                     [&links] { links.openHelpPage(TagEditController::AutoshareHelpPath); });
+    QObject::connect(sheetForm, &TagDetailsForm::showLogin, m_newTag.get(), [&links] { links.showLoginStepOnly(); });
+    QObject::connect(sheetForm, &TagDetailsForm::showPrefs, m_newTag.get(), [&links] { links.showGeneralTab(); });
+    if (m_tagging)
+        m_tagging->setNewTagSheet(
             [this](const TagPtr &tag, TagViewDelegate *delegate) { m_newTag->showWindowWithTag(tag, delegate); });
-}
-
-void TagSheets::openHelpPage(const QString &path)
-{
-    if (MenuCommands *commands = m_controller->menuCommands())
-        commands->openHelpPage(path);
-}
-
-void TagSheets::showLoginStepOnly()
-{
-    if (PreferencesService *preferences = m_controller->services().preferences.get())
-        preferences->showLoginStepOnly();
-}
-
-void TagSheets::showGeneralTab()
-{
-    PreferencesGuideService::showPreferences(m_controller, QStringLiteral("general"));
 }
 
 TagSheets::~TagSheets()
 {
-    if (MainGrids *views = m_controller->grids(); views && views->tagViewDelegate())
-        views->tagViewDelegate()->setNewTagSheet({});
+    if (m_tagging)
+        m_tagging->setNewTagSheet({});
 }
 
 void TagSheets::showTagEditor()
@@ -70,10 +49,9 @@ void TagSheets::showTagEditor()
 bool TagSheets::showTagEditorForName(const QString &name)
 {
     const TagPtr tag = ObjectManager::sharedManager().tagForName(name);
-    MainGrids *views = m_controller->grids();
-    if (!tag || !views || !views->tagViewDelegate())
+    if (!tag || !m_tagging)
         return false;
-    views->tagViewDelegate()->selectTagInTagGrid(tag);
+    m_tagging->selectTagInTagGrid(tag);
     if (m_editor->selectedTag() != tag)
         return false;
     m_editor->showTagEditor();
@@ -82,8 +60,7 @@ bool TagSheets::showTagEditorForName(const QString &name)
 
 bool TagSheets::showNewTagSheet(const QString &name)
 {
-    MainGrids *views = m_controller->grids();
-    TagViewDelegate *tagging = views ? views->tagViewDelegate() : nullptr;
+    TagViewDelegate *tagging = m_tagging;
     if (!tagging)
         return false;
     QList<BoxPtr> faces;

@@ -8,18 +8,22 @@
 
 #include <memory>
 
-class AppController;
+class ContactFields;
 struct GridPlaces;
 class NewTagController;
+class TagViewDelegate;
 
 // The tag editor and the new-tag sheet of the program, made once with the main window: the tagging
 // controller opens the sheet for every new tag, and the tag-info command and the tag grid open the editor.
 // Their token fields complete from the contacts through the program's token-field delegate.
-class TagSheets : private TagEditController::Links
+class TagSheets
 {
 public:
-    // Made over the window and its tag grid.
-    TagSheets(AppController *controller, const GridPlaces &places);
+    // Made over the window and its tag grid, for the tagging controller. The auto-share help of the editor and
+    // of the new-tag sheet, their Sign In... and their Preferences... open what `links` opens; their token fields
+    // complete from the contacts.
+    TagSheets(const GridPlaces &places, TagViewDelegate *tagging, TagEditController::Links &links,
+              ContactFields &contacts);
     ~TagSheets();
 
     NewTagController *newTagController() const { return m_newTag.get(); }
@@ -35,14 +39,7 @@ public:
     bool showDuplicateChooser();
 
 private:
-    // The auto-share help of the editor and of the new-tag sheet opens in the program's help; their Sign In...
-    // opens the guide's sign-in step, their Preferences... the General preferences, where automatic sharing is
-    // turned on.
-    void openHelpPage(const QString &path) override;
-    void showLoginStepOnly() override;
-    void showGeneralTab() override;
-
-    AppController *m_controller;
+    TagViewDelegate *m_tagging;
     // Declared before the sheets, whose fields refer to it until they go.
     ContactTokenFieldDelegate m_tokens;
     std::unique_ptr<NewTagController> m_newTag;
