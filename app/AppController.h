@@ -211,9 +211,8 @@ public:
     void showBoxGridView() override;
     void showPhotoSingleImageView();
     void showBoxSingleImageView();
-    // Goes back to the stored view; a sender that belongs to one mode ("back to" crumbs, single views)
-    // picks that mode's grid.
-    void switchMainView(platform::View *sender = nullptr);
+    // Goes back to the stored view; leaving a single view (PhotoSingle or FaceSingle) picks that mode's grid.
+    void switchMainView(std::optional<MainViewSwitch::View> fromSingle = std::nullopt);
     void toggleTrashMode();
     void orientBreadCrumbView() override;
     // The breadcrumb bar's questions about the active view.

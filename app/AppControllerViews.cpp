@@ -282,14 +282,8 @@ void AppController::toggleTrashMode()
     m_viewSwitch->toggleTrash();
 }
 
-void AppController::switchMainView(platform::View *sender)
+void AppController::switchMainView(std::optional<MainViewSwitch::View> fromSingle)
 {
-    std::optional<MainViewSwitch::View> fromSingle;
-    const GridPlaces places = m_window->gridPlaces();
-    if (sender && sender == places.boxSinglePhotoView)
-        fromSingle = MainViewSwitch::View::FaceSingle;
-    else if (sender && sender == places.photoSinglePhotoView)
-        fromSingle = MainViewSwitch::View::PhotoSingle;
     m_viewSwitch->restore(fromSingle);
 }
 

@@ -1157,6 +1157,11 @@ void MainWindow::updateResizeStripes()
     d->resizeStripes->updateFrameOriginWithDeltaX(0);
 }
 
+void MainWindow::showPreviewShown(bool shown)
+{
+    d->previewButton->setState(shown ? 1 : 0);
+}
+
 void MainWindow::setLibrarySetupDropTarget(platform::DraggingDestination *target)
 {
     d->librarySetup->setDropTarget(target);

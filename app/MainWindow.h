@@ -136,6 +136,8 @@ public:
     platform::View *bottomButtonView() const;
     platform::View *bottomRightButtonView() const;
     platform::Button *previewButton() const;
+    // The preview button is lit while the preview pane shows.
+    void showPreviewShown(bool shown);
     platform::Button *shareButton() const;
     platform::Button *trashButton() const;
     QString statusText() const;

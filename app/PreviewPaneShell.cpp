@@ -13,7 +13,6 @@ PreviewPaneShell::PreviewPaneShell(MainWindow *window, FullScreenPresentationSer
 {
     m_controller = std::make_unique<PreviewController>(window->gridPlaces().tagScrollView->frame().width());
     m_controller->setShell(this);
-    m_controller->setPreviewButtonInMainWindow(window->previewButton());
 
     // The pane starts shown, over the tag list.
     window->placePreviewPane(m_controller->revealView(), PreviewController::kRevealHeight);
@@ -43,6 +42,11 @@ void PreviewPaneShell::updateTagGrid()
 {
     if (auto *grid = qobject_cast<MUPhotoView *>(m_window->gridPlaces().tagView))
         grid->updateGridAndFrame();
+}
+
+void PreviewPaneShell::previewShown(bool shown)
+{
+    m_window->showPreviewShown(shown);
 }
 
 void PreviewPaneShell::playSlideshow(const QList<PhotoPtr> &photos, int startIndex, int settingsIndex)

@@ -24,6 +24,7 @@ public:
     void updateResizeStripes() override;
     platform::View *tagScrollView() override;
     void updateTagGrid() override;
+    void previewShown(bool shown) override;
     void playSlideshow(const QList<PhotoPtr> &photos, int startIndex, int settingsIndex) override;
     int currentlyDisplayedSlideIndex() const override;
     void runMovieSavePanel(const QString &directory, std::function<void(bool, const QString &)> done) override;

@@ -185,8 +185,8 @@ void PreviewController::setRevealShown(bool shown, bool animate)
         buttons.moveLeft(std::floor((m_previewView->frame().width() - buttons.width()) / 2));
         m_middleButtonsView->setFrame(buttons);
     }
-    if (m_previewButtonInMainWindow)
-        m_previewButtonInMainWindow->setState(shown ? 1 : 0);
+    if (m_shell)
+        m_shell->previewShown(shown);
 
     const qreal delta = shown ? kRevealHeight : -kRevealHeight;
     const QRectF paneFrom = m_revealView->frame();

@@ -55,7 +55,6 @@ public:
     ~PreviewController() override;
 
     void setShell(PreviewShell *shell) { m_shell = shell; }
-    void setPreviewButtonInMainWindow(platform::Button *button) { m_previewButtonInMainWindow = button; }
     // Runs the pane's animations (the blocking animation unless a test puts in its own).
     void setAnimationRunner(AnimationRunner runner) { m_runAnimation = std::move(runner); }
 
@@ -136,7 +135,6 @@ private:
     KXSlideshowPlaylistTableView *m_playlistTableView = nullptr;
     platform::ImageView *m_previewImage = nullptr;
     KXButton *m_playButton = nullptr;
-    platform::Button *m_previewButtonInMainWindow = nullptr;
     KXButton *m_ratingButton = nullptr;
     platform::View *m_middleButtonsView = nullptr;
     std::vector<platform::ObserverToken> m_observers;

@@ -28,6 +28,8 @@ public:
     virtual platform::View *tagScrollView() { return nullptr; }
     // The tag grid lays itself out again for its current frame.
     virtual void updateTagGrid() { }
+    // The pane opened (true) or closed: the window's preview button follows it.
+    virtual void previewShown(bool shown) { (void)shown; }
 
     // Plays the photos full screen with the saved settings at the index, starting at the photo index.
     virtual void playSlideshow(const QList<PhotoPtr> &photos, int startIndex, int settingsIndex)

@@ -25,9 +25,10 @@ QString tr(const char *text)
 
 } // namespace
 
-GenericSinglePhotoDelegate::GenericSinglePhotoDelegate(KXSinglePhotoView *singlePhotoView,
+GenericSinglePhotoDelegate::GenericSinglePhotoDelegate(KXSinglePhotoView *singlePhotoView, MainViewSwitch::View which,
                                                        TaggingController *tagViewDelegate, GridsShell &shell)
     : m_singlePhotoView(singlePhotoView)
+    , m_which(which)
     , m_tagViewDelegate(tagViewDelegate)
     , m_shell(shell)
 { }
@@ -113,7 +114,7 @@ void GenericSinglePhotoDelegate::menuItemRotateCounterClockwise()
 
 void GenericSinglePhotoDelegate::menuItemExitFullSize()
 {
-    m_shell.switchMainView(m_singlePhotoView);
+    m_shell.switchMainView(m_which);
 }
 
 void GenericSinglePhotoDelegate::menuItemLocateLostPhoto()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainViewSwitch.h"
 #include "SinglePhotoViewDelegate.h"
 #include "TaggingController.h"
 
@@ -18,8 +19,9 @@ class KXSinglePhotoView;
 class GenericSinglePhotoDelegate : public platform::ActionTarget, public SinglePhotoViewDelegate
 {
 public:
-    GenericSinglePhotoDelegate(KXSinglePhotoView *singlePhotoView, TaggingController *tagViewDelegate,
-                               GridsShell &shell);
+    // The view is the photo mode's single view or the tagger (`which`), which it leaves for its mode's grid.
+    GenericSinglePhotoDelegate(KXSinglePhotoView *singlePhotoView, MainViewSwitch::View which,
+                               TaggingController *tagViewDelegate, GridsShell &shell);
 
     KXSinglePhotoView *singlePhotoView() const { return m_singlePhotoView; }
     TaggingController *tagViewDelegate() const { return m_tagViewDelegate; }
@@ -53,6 +55,7 @@ private:
     std::shared_ptr<platform::Menu> makeMenu(const QList<QPair<QString, QString>> &titledActions);
 
     QPointer<KXSinglePhotoView> m_singlePhotoView;
+    MainViewSwitch::View m_which;
     TaggingController *m_tagViewDelegate;
     GridsShell &m_shell;
 };

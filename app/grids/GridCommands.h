@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MainViewSwitch.h"
+
 #include <Photo.h>
 #include <Tag.h>
 
@@ -19,8 +21,8 @@ class GridCommands : public QObject
 public:
     virtual void showPhotoSingleImageView() { }
     virtual void showBoxSingleImageView() { }
-    // Leaves a single-photo view for the grid of its mode (the sender is the single-photo view).
-    virtual void switchMainView(platform::View *sender) { (void)sender; }
+    // Leaves a single-photo view (PhotoSingle or FaceSingle) for the grid of its mode.
+    virtual void switchMainView(MainViewSwitch::View single) { (void)single; }
     virtual void detectFacesInBackground() { }
     // Imports the files and folders: they join the import under way, else one starts for them.
     virtual void importPaths(const QStringList &paths) { (void)paths; }

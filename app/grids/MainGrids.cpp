@@ -431,10 +431,10 @@ void MainGrids::showBoxSingleImageView()
         m_singleViews->showBoxSingleImageView(selected.isEmpty() ? nullptr : selected.first());
 }
 
-void MainGrids::switchMainView(platform::View *sender)
+void MainGrids::switchMainView(MainViewSwitch::View single)
 {
     if (m_singleViews)
-        m_singleViews->leave(sender);
+        m_singleViews->leave(single);
 }
 
 platform::View *MainGrids::currentView() const

@@ -85,7 +85,7 @@ public:
     int menuItemState(const QString &action, int tag) const override;
     void showPhotoSingleImageView() override;
     void showBoxSingleImageView() override;
-    void switchMainView(platform::View *sender) override;
+    void switchMainView(MainViewSwitch::View single) override;
     // The grids' and single views' own commands that the shell carries out.
     void showAlertWithType(const QString &type, const QVariantMap &extraUserInfo) override;
     void appendTagsToVisualSearch(const QList<TagPtr> &tags) override;

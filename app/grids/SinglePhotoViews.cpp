@@ -58,10 +58,12 @@ SinglePhotoViews::SinglePhotoViews(MainViewSwitch &viewSwitch, const GridPlaces 
         KXSinglePhotoView *view;
         KXFilmstrip *strip;
         platform::View *background;
+        MainViewSwitch::View which;
     };
-    const Paired views[] = {{m_photoView.data(), m_photoStrip.data(), places.photoFilmstripBackground},
-                            {m_taggerView.data(), m_boxStrip.data(), places.boxFilmstripBackground}};
-    for (const auto &[view, strip, background] : views) {
+    const Paired views[] = {
+        {m_photoView.data(), m_photoStrip.data(), places.photoFilmstripBackground, MainViewSwitch::View::PhotoSingle},
+        {m_taggerView.data(), m_boxStrip.data(), places.boxFilmstripBackground, MainViewSwitch::View::FaceSingle}};
+    for (const auto &[view, strip, background, which] : views) {
         if (!view || !strip)
             continue;
         view->setFilmstrip(strip);
@@ -69,7 +71,7 @@ SinglePhotoViews::SinglePhotoViews(MainViewSwitch &viewSwitch, const GridPlaces 
         strip->setSinglePhotoView(view);
         if (background)
             addArrowButtons(strip, background);
-        auto delegate = std::make_unique<GenericSinglePhotoDelegate>(view, nullptr, shell);
+        auto delegate = std::make_unique<GenericSinglePhotoDelegate>(view, which, nullptr, shell);
         view->setDelegate(delegate.get());
         delegate->buildMenus();
         (view == m_photoView ? m_photoDelegate : m_taggerDelegate) = std::move(delegate);
@@ -159,9 +161,9 @@ void SinglePhotoViews::showBoxSingleImageView(const RecordPtr &gridFace)
     }
 }
 
-void SinglePhotoViews::leave(platform::View *sender)
+void SinglePhotoViews::leave(MainViewSwitch::View single)
 {
-    const bool faces = sender && sender == m_taggerView;
+    const bool faces = single == MainViewSwitch::View::FaceSingle;
     ObjectManager::sharedManager().clearSelectedBoxes();
     m_switch.switchTo(faces ? MainViewSwitch::View::FaceGrid : MainViewSwitch::View::PhotoGrid);
 }

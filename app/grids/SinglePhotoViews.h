@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridPlaces.h"
+#include "MainViewSwitch.h"
 
 #include <ItemList.h>
 #include <Photo.h>
@@ -11,7 +12,6 @@
 
 #include <memory>
 
-class MainViewSwitch;
 class GenericSinglePhotoDelegate;
 class GridsShell;
 class KXFilmstrip;
@@ -44,7 +44,7 @@ public:
     void showPhotoSingleImageView(qsizetype gridIndex);
     void showBoxSingleImageView(const RecordPtr &gridFace);
     // Back to the grid of the view's mode.
-    void leave(platform::View *sender);
+    void leave(MainViewSwitch::View single);
     // The breadcrumb bar's arrows and trash button in a single view.
     void filmstripStep(bool forward);
     void deletePhoto();

@@ -108,7 +108,7 @@ TEST_F(MainViewsTest, SwitchingStoresTheViewAndPlacesTheBar)
          false, 1},
         {"back from the trash", [](AppController &c) { c.toggleTrashMode(); }, "Box Single", nullptr, nullptr,
          MainWindow::TaggerTab, 3, false, 5},
-        {"back to the faces", [&](AppController &c) { c.switchMainView(window->gridPlaces().boxSinglePhotoView); },
+        {"back to the faces", [&](AppController &c) { c.switchMainView(MainViewSwitch::View::FaceSingle); },
          "Box Grid", nullptr, nullptr, MainWindow::BoxGridTab, 2, true, 3},
         {"single photo", [](AppController &c) { c.showPhotoSingleImageView(); }, "Photo Single",
          "KXCurrentActivePhotoView", "Photo Single", MainWindow::SinglePhotoTab, 1, false, 7},

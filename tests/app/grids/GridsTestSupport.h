@@ -14,7 +14,7 @@ struct RecordingGridsShell : RecordingShell, GridsShell
     void showPhotoSingleImageView() override { calls << QStringLiteral("showPhotoSingle"); }
     void showAlertWithType(const QString &type, const QVariantMap &) override { calls << "alert " + type; }
     void showBoxSingleImageView() override { calls << QStringLiteral("showBoxSingle"); }
-    void switchMainView(platform::View *) override { calls << QStringLiteral("leave single view"); }
+    void switchMainView(MainViewSwitch::View) override { calls << QStringLiteral("leave single view"); }
     void importPaths(const QStringList &paths) override { calls << "import " + paths.join(u','); }
 };
 

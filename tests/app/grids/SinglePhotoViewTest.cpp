@@ -270,7 +270,7 @@ TEST_F(SinglePhoto, WithTheBoxesHiddenADragDrawsABoxAndShowsThem)
 
 TEST_F(SinglePhoto, TheDeleteControlDeletesOnlyWhenReleasedOverIt)
 {
-    GenericSinglePhotoDelegate commands(view.get(), &tagger, shell);
+    GenericSinglePhotoDelegate commands(view.get(), MainViewSwitch::View::FaceSingle, &tagger, shell);
     view->setDelegate(&commands);
     const BoxPtr box = boxAt(QRectF(300, 300, 60, 60));
     view->setPhoto(photo);
@@ -409,7 +409,7 @@ TEST_F(SinglePhoto, TheMissingPhotoMessageShowsWholeAtEverySize)
 
 TEST_F(SinglePhoto, KeyTable)
 {
-    GenericSinglePhotoDelegate commands(view.get(), &tagger, shell);
+    GenericSinglePhotoDelegate commands(view.get(), MainViewSwitch::View::FaceSingle, &tagger, shell);
     view->setDelegate(&commands);
     const TagPtr anna = addTag(QStringLiteral("Anna"), {});
     const TagPtr bert = addTag(QStringLiteral("Bert"), {});
@@ -492,7 +492,7 @@ TEST_F(SinglePhoto, ContextMenusFollowTheSelectionAndCopyGivesTheOriginal)
     EXPECT_EQ(view->validateMenuItem(QStringLiteral("copy:")), true);
 
     // Untagging the tag's only face takes the tag out of the library.
-    GenericSinglePhotoDelegate delegate(view.get(), &tagger, shell);
+    GenericSinglePhotoDelegate delegate(view.get(), MainViewSwitch::View::FaceSingle, &tagger, shell);
     view->selectBox(named);
     EXPECT_TRUE(delegate.validate(QStringLiteral("menuItemUntagBox:")));
     EXPECT_FALSE(delegate.validate(QStringLiteral("menuItemDeletePhoto:")));
