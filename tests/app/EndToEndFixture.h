@@ -25,6 +25,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QSize>
 #include <QStandardPaths>
 #include <QThread>
@@ -308,6 +309,30 @@ inline QList<qint64> renderersOf(qint64 program)
     return found;
 }
 
+// The places a program started with `--show commands[:VIEW]` lists, read from its output up to the listing's
+// "end" line, by kind and name ("title Help", "button viewModeButton", "cell photo-grid"); empty when it listed
+// nothing in time.
+inline QHash<QString, QRect> readListedPlaces(QProcess &program)
+{
+    QHash<QString, QRect> places;
+    QByteArray listing;
+    const bool listed = Keyboard::waitFor([&] {
+        program.waitForReadyRead(100);
+        listing += program.readAllStandardOutput();
+        return listing.contains("\nend\n");
+    });
+    if (!listed)
+        return places;
+    for (const QByteArray &line : listing.split('\n')) {
+        const QList<QByteArray> f = line.split('\t');
+        const QList<QByteArray> n = f.value(2).split(' ');
+        if (f.size() >= 3 && n.size() == 4)
+            places.insert(QString::fromUtf8(f[0] + ' ' + f[1]),
+                          QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()));
+    }
+    return places;
+}
+
 class EndToEndTest : public ::testing::Test
 {
 protected:
@@ -525,33 +550,17 @@ protected:
             && process.state() == QProcess::Running;
     }
 
-    // Starts the program on the photo grid with `--show commands:photos` and answers the places it listed, by kind
-    // and name ("title Help", "button viewModeButton", "cell photo-grid"), as the program itself places them, window
-    // manager or not; empty when it listed nothing.
-    QHash<QString, QRect> startListingPlaces(QProcess &program) const
+    // Starts the program on a view (the photo grid unless told) with `--show commands:VIEW` and answers the places it
+    // listed (readListedPlaces), as the program itself places them, window manager or not; empty when it listed
+    // nothing.
+    QHash<QString, QRect> startListingPlaces(QProcess &program, const QString &view = QStringLiteral("photos")) const
     {
         program.setProcessEnvironment(environment());
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands:photos")});
-        QHash<QString, QRect> places;
+        program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands:") + view});
         if (!program.waitForStarted())
-            return places;
-        QByteArray listing;
-        const bool listed = Keyboard::waitFor([&] {
-            program.waitForReadyRead(100);
-            listing += program.readAllStandardOutput();
-            return listing.contains("\nend\n");
-        });
-        if (!listed)
-            return places;
-        for (const QByteArray &line : listing.split('\n')) {
-            const QList<QByteArray> f = line.split('\t');
-            const QList<QByteArray> n = f.value(2).split(' ');
-            if (f.size() >= 3 && n.size() == 4)
-                places.insert(QString::fromUtf8(f[0] + ' ' + f[1]),
-                              QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()));
-        }
-        return places;
+            return {};
+        return readListedPlaces(program);
     }
 
     // Starts the program with no options and gives its main window the keyboard; answers the window, empty
@@ -684,6 +693,77 @@ protected:
     }
 
     std::optional<Keyboard> keyboard;
+};
+
+// An end-to-end test that runs the program in `program` (and a window manager in `windowManager`, when it starts one)
+// and drives its windows through the keyboard and the pointer; whatever still runs is ended with the test.
+class ProgramTest : public OwnDisplayTest
+{
+protected:
+    void TearDown() override
+    {
+        stopAll({&program, &windowManager});
+        OwnDisplayTest::TearDown();
+    }
+
+    // Starts the program on the photo grid, listing its commands: where the menu bar's titles, the buttons and the
+    // grid's first cell are on the screen (`places`), as the program itself places them, window manager or not.
+    void startListing()
+    {
+        places = startListingPlaces(program);
+        ASSERT_FALSE(places.isEmpty()) << "the program listed no commands";
+        mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
+        ASSERT_FALSE(mainWindow.isEmpty());
+    }
+
+    void key(const QString &keys) const
+    {
+        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    }
+
+    void focus(const QString &window) const
+    {
+        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    }
+
+    void focusMainWindow() const
+    {
+        keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
+        focus(mainWindow);
+    }
+
+    // The window that has the keyboard.
+    QString focused() const { return keyboard->send({QStringLiteral("getwindowfocus")}); }
+
+    void clickAt(const QPoint &at, const char *button = "1") const
+    {
+        keyboard->movePointer(at.x(), at.y());
+        keyboard->send({QStringLiteral("click"), QLatin1String(button)});
+    }
+
+    // The program's first visible window whose title matches the pattern; empty when none does.
+    QString windowTitled(const QString &title) const
+    {
+        for (const QString &window : keyboard->visibleWindowsOf(program.processId()))
+            if (keyboard->send({QStringLiteral("getwindowname"), window}).contains(QRegularExpression(title)))
+                return window;
+        return {};
+    }
+
+    // File > Quit's keys in the main window; the program ends of itself, and well.
+    void quit()
+    {
+        focusMainWindow();
+        key(QStringLiteral("ctrl+q"));
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    QProcess program;
+    QProcess windowManager;
+    QString mainWindow;
+    QHash<QString, QRect> places;
 };
 
 // A test run once under each window manager its parameter names ("none" for none: openbox, icewm, xfwm4), on a

@@ -94,10 +94,11 @@ TEST_F(EndToEndTest, ANewLibraryTakesThePeopleOtherOrganisersNamedAndGivesThemBa
         pictures[1],
         {"-RegionInfoMP={Regions=[{PersonDisplayName=Ann,Rectangle=0.1|, 0.2|, 0.3|, 0.4}]}", "-XMP-xmp:Rating=-1"}));
     const QString otherSidecar = folder + QStringLiteral("/party2.xmp");
-    ASSERT_NO_FATAL_FAILURE(exiftool(otherSidecar, {"-RegionInfo={RegionList=[{Area={X=0.5,Y=0.5,W=0.2,H=0.2,Unit=normalized},"
-                                                    "Name=Bob,Type=Face},{Area={X=3,Y=3,W=0.2,H=0.2,Unit=normalized},"
-                                                    "Name=Nobody,Type=Face}]}",
-                                                    "-XMP-dc:Title=Kept by the other organiser"}));
+    ASSERT_NO_FATAL_FAILURE(exiftool(otherSidecar,
+                                     {"-RegionInfo={RegionList=[{Area={X=0.5,Y=0.5,W=0.2,H=0.2,Unit=normalized},"
+                                      "Name=Bob,Type=Face},{Area={X=3,Y=3,W=0.2,H=0.2,Unit=normalized},"
+                                      "Name=Nobody,Type=Face}]}",
+                                      "-XMP-dc:Title=Kept by the other organiser"}));
     QList<QByteArray> before;
     for (const QString &path : pictures)
         before.append(checksum(path));
@@ -108,22 +109,12 @@ TEST_F(EndToEndTest, ANewLibraryTakesThePeopleOtherOrganisersNamedAndGivesThemBa
     program.setProcessEnvironment(environment());
     program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands")});
     ASSERT_TRUE(program.waitForStarted());
-    QByteArray listing;
-    ASSERT_TRUE(Keyboard::waitFor([&] {
-        program.waitForReadyRead(100);
-        listing += program.readAllStandardOutput();
-        return listing.contains("\nend\n");
-    })) << "the program listed no commands";
-    QHash<QString, QRect> places;
-    for (const QByteArray &line : listing.split('\n')) {
-        const QList<QByteArray> f = line.split('\t');
-        const QList<QByteArray> n = f.value(2).split(' ');
-        if (f.size() >= 3 && n.size() == 4)
-            places.insert(QString::fromUtf8(f[0] + ' ' + f[1]), QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()));
-    }
+    const QHash<QString, QRect> places = e2e::readListedPlaces(program);
+    ASSERT_FALSE(places.isEmpty()) << "the program listed no commands";
     const QRect setup = places.value(QStringLiteral("button managedLibraryButton"));
     const QRect fileMenu = places.value(QStringLiteral("title File"));
-    ASSERT_FALSE(setup.isEmpty()) << "the welcome view's import button is not listed:\n" << listing.constData();
+    ASSERT_FALSE(setup.isEmpty()) << "the welcome view's import button is not listed among:\n"
+                                  << qPrintable(QStringList(places.keys()).join(u'\n'));
     ASSERT_FALSE(fileMenu.isEmpty()) << "the File menu is not listed";
     const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
@@ -164,7 +155,8 @@ TEST_F(EndToEndTest, ANewLibraryTakesThePeopleOtherOrganisersNamedAndGivesThemBa
     ASSERT_FALSE(panel.isEmpty()) << "File > Export Names to Sidecar Files... asked nothing";
     grabScreen(shots + QStringLiteral("/names-export-panel.png"));
     key(QStringLiteral("Return"));
-    const QStringList sidecars {pictures[0] + QStringLiteral(".xmp"), pictures[1] + QStringLiteral(".xmp"), otherSidecar};
+    const QStringList sidecars {pictures[0] + QStringLiteral(".xmp"), pictures[1] + QStringLiteral(".xmp"),
+                                otherSidecar};
     EXPECT_TRUE(Keyboard::waitFor([&] {
         return QFile::exists(sidecars[0]) && QFile::exists(sidecars[1])
             && QFileInfo(otherSidecar).lastModified() != otherWritten;

@@ -18,46 +18,9 @@ namespace photo_info_print_e2e {
 
 using e2e::Keyboard;
 
-class PhotoInfoAndPrintEndToEndTest : public e2e::OwnDisplayTest
+class PhotoInfoAndPrintEndToEndTest : public e2e::ProgramTest
 {
 protected:
-    void TearDown() override
-    {
-        stopAll({&program, &windowManager});
-        OwnDisplayTest::TearDown();
-    }
-
-    // Starts the program on the photo grid, listing where the menu titles and the grid's first cell are.
-    void startListing()
-    {
-        places = startListingPlaces(program);
-        ASSERT_FALSE(places.isEmpty()) << "the program listed no commands";
-        mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
-        ASSERT_FALSE(mainWindow.isEmpty());
-    }
-
-    void key(const QString &keys) const
-    {
-        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
-    }
-    void focus(const QString &window) const
-    {
-        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    }
-    void clickAt(const QPoint &at) const
-    {
-        keyboard->movePointer(at.x(), at.y());
-        keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
-    }
-
-    QString windowTitled(const QString &title) const
-    {
-        for (const QString &window : keyboard->visibleWindowsOf(program.processId()))
-            if (keyboard->send({QStringLiteral("getwindowname"), window}).contains(QRegularExpression(title)))
-                return window;
-        return {};
-    }
-
     // Photos > Photo Info, chosen with the mouse and the keyboard: a click on the menu's title, Down to its first
     // item, Return. Answers the panel's window.
     QString openPhotoInfo()
@@ -108,19 +71,6 @@ protected:
         if (QDir().mkpath(shots) && grabScreen(shots + u'/' + name + QStringLiteral(".png")).isNull() == false)
             std::printf("screenshot kept: %s/%s.png\n", qPrintable(shots), qPrintable(name));
     }
-
-    void quit()
-    {
-        focus(mainWindow);
-        key(QStringLiteral("ctrl+q"));
-        ASSERT_TRUE(program.waitForFinished(60000));
-        EXPECT_EQ(program.exitCode(), 0);
-    }
-
-    QProcess program;
-    QProcess windowManager;
-    QString mainWindow;
-    QHash<QString, QRect> places; // "title Photos", "cell photo-grid"
 };
 
 // Photo Info with no window manager and under one.
@@ -184,8 +134,8 @@ TEST_P(PhotoInfoUnderWindowManagersTest, PhotoInfoShowsTheSelectedJpegsCameraDat
         });
         keepScreenshot(QStringLiteral("photo-info-placed"));
         EXPECT_TRUE(beside) << "the panel is at " << place.x() << "," << place.y() << " " << place.width() << "x"
-                            << place.height() << ", over the photo grid or off the main window at " << main.x()
-                            << "," << main.y() << " " << main.width() << "x" << main.height();
+                            << place.height() << ", over the photo grid or off the main window at " << main.x() << ","
+                            << main.y() << " " << main.width() << "x" << main.height();
     }
     QString text = panelTextOnceItHolds(panel, {QStringLiteral("Name:\tscan.png")});
     EXPECT_TRUE(text.contains(QStringLiteral("Size:\t64 × 48 pixels"))) << qPrintable(text);
@@ -254,7 +204,8 @@ TEST_F(PhotoInfoAndPrintEndToEndTest, PhotoInfoOnAMegabyteCameraNameShowsAtOnceA
     ASSERT_NO_FATAL_FAILURE(startListing());
     // Bounds doubled on a loaded machine.
     QFile loadavg(QStringLiteral("/proc/loadavg"));
-    const int factor = loadavg.open(QIODevice::ReadOnly) && loadavg.readAll().split(' ').value(0).toDouble() > 8.0 ? 2 : 1;
+    const int factor
+        = loadavg.open(QIODevice::ReadOnly) && loadavg.readAll().split(' ').value(0).toDouble() > 8.0 ? 2 : 1;
 
     focus(mainWindow);
     clickAt(places.value(QStringLiteral("cell photo-grid")).center());
@@ -270,7 +221,8 @@ TEST_F(PhotoInfoAndPrintEndToEndTest, PhotoInfoOnAMegabyteCameraNameShowsAtOnceA
     EXPECT_LT(opening.elapsed(), 1000 * factor) << "the panel showed after " << opening.elapsed() << " ms";
     const QString text = panelTextOnceItHolds(panel, {QStringLiteral("Name:\tlong.tiff")});
     keepScreenshot(QStringLiteral("photo-info-long-camera-name"));
-    const QString camera = QStringLiteral("Camera:\t") + QString(PhotoInfo::MaxValueLength - 1, u'M') + QStringLiteral("…\n");
+    const QString camera
+        = QStringLiteral("Camera:\t") + QString(PhotoInfo::MaxValueLength - 1, u'M') + QStringLiteral("…\n");
     EXPECT_TRUE(text.contains(camera)) << qPrintable(text.left(1000));
     EXPECT_TRUE(text.contains(QStringLiteral("Exposure:\tf/2.8"))) << qPrintable(text.left(1000));
 

@@ -87,15 +87,9 @@ QList<std::pair<QPoint, int>> redPatches(const QImage &screen, const QRect &with
     return patches;
 }
 
-class PlacesFixture : public e2e::OwnDisplayTest
+class PlacesFixture : public e2e::ProgramTest
 {
 protected:
-    void TearDown() override
-    {
-        stopAll({&program});
-        OwnDisplayTest::TearDown();
-    }
-
     // The program with its arguments, in the test's network namespace when it has one.
     void startProgram(QProcess &process, const QStringList &arguments) const
     {
@@ -120,48 +114,17 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
-    // The program on the photo grid, listing where its controls are.
+    // The program on the photo grid (in the test's network namespace when it has one), listing where its controls are.
     void startListing()
     {
         startProgram(program, {QStringLiteral("--show"), QStringLiteral("commands:photos")});
         ASSERT_TRUE(program.waitForStarted());
-        QByteArray listing;
-        ASSERT_TRUE(Keyboard::waitFor([&] {
-            program.waitForReadyRead(100);
-            listing += program.readAllStandardOutput();
-            return listing.contains("\nend\n");
-        })) << "the program listed no commands";
-        for (const QByteArray &line : listing.split('\n')) {
-            const QList<QByteArray> f = line.split('\t');
-            const QList<QByteArray> n = f.value(2).split(' ');
-            if (f.size() >= 3 && n.size() == 4)
-                places.insert(QString::fromUtf8(f[0] + ' ' + f[1]),
-                              QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()));
-        }
+        places = e2e::readListedPlaces(program);
+        ASSERT_FALSE(places.isEmpty()) << "the program listed no commands";
         mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
         ASSERT_FALSE(mainWindow.isEmpty());
     }
 
-    void key(const QString &keys) const
-    {
-        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
-    }
-    void focus(const QString &window) const
-    {
-        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    }
-    void clickAt(const QPoint &at, const char *button = "1") const
-    {
-        keyboard->movePointer(at.x(), at.y());
-        keyboard->send({QStringLiteral("click"), QLatin1String(button)});
-    }
-    QString windowTitled(const QString &title) const
-    {
-        for (const QString &window : keyboard->visibleWindowsOf(program.processId()))
-            if (keyboard->send({QStringLiteral("getwindowname"), window}).contains(QRegularExpression(title)))
-                return window;
-        return {};
-    }
     // A menu of the menu bar opened with a click, its item chosen with the arrow keys and Return.
     QString chooseFromMenu(const QString &title, const QString &keys, const QString &windowTitle)
     {
@@ -207,22 +170,12 @@ protected:
             std::printf("screenshot kept: %s\n", qPrintable(path));
         return screen;
     }
-    void quit()
-    {
-        focus(mainWindow);
-        key(QStringLiteral("ctrl+q"));
-        ASSERT_TRUE(program.waitForFinished(60000));
-        EXPECT_EQ(program.exitCode(), 0);
-    }
 
     // The program's command goes after these (a network namespace of its own); its resources are taken from this
     // folder when one is named.
     QStringList prefix;
     QString resources;
     QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel;
-    QProcess program;
-    QString mainWindow;
-    QHash<QString, QRect> places;
 };
 
 class PlacesEndToEndTest : public PlacesFixture, public ::testing::WithParamInterface<bool>

@@ -21,16 +21,10 @@ const QList<QColor> Colours = {QColor(230, 20, 20), QColor(20, 200, 40), QColor(
 
 // The window manager ("none" for none) and the pane Preferences shows ("General", or "Slideshow", the taller one,
 // reached through Slideshow > Transitions...).
-class PreferencesPlacementTest : public e2e::OwnDisplayTest,
+class PreferencesPlacementTest : public e2e::ProgramTest,
                                  public ::testing::WithParamInterface<std::tuple<const char *, const char *>>
 {
 protected:
-    void TearDown() override
-    {
-        stopAll({&program, &windowManager});
-        OwnDisplayTest::TearDown();
-    }
-
     QString manager() const { return QLatin1String(std::get<0>(GetParam())); }
     QString pane() const { return QLatin1String(std::get<1>(GetParam())); }
 
@@ -43,27 +37,6 @@ protected:
         if (manager() == QLatin1String("xfwm4"))
             arguments << QStringLiteral("--compositor=off");
         return EndToEndTest::startWindowManager(windowManager, manager(), arguments);
-    }
-
-    void key(const QString &keys) const
-    {
-        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
-    }
-
-    QString focused() const { return keyboard->send({QStringLiteral("getwindowfocus")}); }
-
-    void focusMainWindow() const
-    {
-        keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
-        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
-    }
-
-    QString windowTitled(const QString &title) const
-    {
-        for (const QString &window : keyboard->visibleWindowsOf(program.processId()))
-            if (keyboard->send({QStringLiteral("getwindowname"), window}).contains(QRegularExpression(title)))
-                return window;
-        return {};
     }
 
     // A menu of the menu bar opened with a click on its title; the item `steps` Down (or Up, when negative) from
@@ -80,12 +53,12 @@ protected:
                 if (!before.contains(window))
                     popup = window;
             return !popup.isEmpty();
-        })) << "the menu " << qPrintable(menu) << " did not open";
+        })) << "the menu "
+            << qPrintable(menu) << " did not open";
         for (int i = 0; i < std::abs(steps); ++i)
             key(steps > 0 ? QStringLiteral("Down") : QStringLiteral("Up"));
         key(QStringLiteral("Return"));
-        ASSERT_TRUE(
-            Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(popup); }))
+        ASSERT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(popup); }))
             << "the menu stayed";
     }
 
@@ -97,14 +70,6 @@ protected:
         ASSERT_TRUE(program.waitForStarted());
         mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
         ASSERT_FALSE(mainWindow.isEmpty());
-    }
-
-    void quit()
-    {
-        focusMainWindow();
-        key(QStringLiteral("ctrl+q"));
-        ASSERT_TRUE(program.waitForFinished(60000));
-        EXPECT_EQ(program.exitCode(), 0);
     }
 
     // The window titled `title` comes with the keys; it leaves "Slideshow" and "Help" drawn as they were in `before`
@@ -142,8 +107,9 @@ protected:
     void closePreferences(const QString &window) const
     {
         key(QStringLiteral("ctrl+w"));
-        EXPECT_TRUE(Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(window); }))
-            << "Preferences stayed";
+        EXPECT_TRUE(Keyboard::waitFor([&] {
+            return !keyboard->visibleWindowsOf(program.processId()).contains(window);
+        })) << "Preferences stayed";
     }
 
     // Preferences opened after `row` was shown and closed: through Slideshow > Transitions... the first time for the
@@ -184,11 +150,6 @@ protected:
         EXPECT_LT(same, all / 2) << "the library's window shows where Preferences should be";
         closePreferences(window);
     }
-
-    QProcess program;
-    QProcess windowManager;
-    QString mainWindow;
-    QHash<QString, QRect> places; // "title Help", "cell photo-grid"
 };
 
 INSTANTIATE_TEST_SUITE_P(Desktops, PreferencesPlacementTest,

@@ -15,15 +15,9 @@ using e2e::Keyboard;
 
 const QList<QColor> Colours = {QColor(230, 20, 20), QColor(20, 200, 40), QColor(30, 40, 230)};
 
-class SheetsEndToEndTest : public e2e::OwnDisplayTest
+class SheetsEndToEndTest : public e2e::ProgramTest
 {
 protected:
-    void TearDown() override
-    {
-        stopAll({&program, &windowManager});
-        OwnDisplayTest::TearDown();
-    }
-
     // The window manager `name` on the test's display, when it is installed; false when it is not.
     bool startWindowManager(const QString &name)
     {
@@ -36,51 +30,10 @@ protected:
         return EndToEndTest::startWindowManager(windowManager, name, arguments);
     }
 
-    // Starts the program on the photo grid, listing its commands: where the menu bar's titles, the buttons and the
-    // grid's first cell are on the screen (as the program itself places them, window manager or not).
-    void startListing()
-    {
-        places = startListingPlaces(program);
-        ASSERT_FALSE(places.isEmpty()) << "the program listed no commands";
-        mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
-        ASSERT_FALSE(mainWindow.isEmpty());
-    }
-
-    void key(const QString &keys) const
-    {
-        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
-    }
-
-    void focusMainWindow() const
-    {
-        keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
-        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
-    }
-
-    QString windowTitled(const QString &title) const
-    {
-        for (const QString &window : keyboard->visibleWindowsOf(program.processId()))
-            if (keyboard->send({QStringLiteral("getwindowname"), window}).contains(QRegularExpression(title)))
-                return window;
-        return {};
-    }
-
-    void quit()
-    {
-        key(QStringLiteral("ctrl+q"));
-        ASSERT_TRUE(program.waitForFinished(60000));
-        EXPECT_EQ(program.exitCode(), 0);
-    }
-
     // The window `opening` opens (titled `title`) takes the keyboard and leaves the menu bar's "Slideshow" and
     // "Help" in sight; `closing` closes it, after which a double click on the first photo reaches the grid.
     void windowLeavesTheMenuBarAndTheGridTakesClicks(const QString &opening, const QString &title,
                                                      const QString &closing);
-
-    QProcess program;
-    QProcess windowManager;
-    QString mainWindow;
-    QHash<QString, QRect> places; // "title Help", "button viewModeButton", "cell photo-grid"
 };
 
 // The window manager a test runs under: none, or the one named.

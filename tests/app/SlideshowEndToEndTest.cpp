@@ -110,17 +110,11 @@ Orientation orientationOf(const QImage &image)
 const std::string Upright = "landscape, top half up, corner upper left";
 const std::string TurnedClockwise = "portrait, top half right, corner upper right";
 
-class SlideshowEndToEndTest : public e2e::OwnDisplayTest
+class SlideshowEndToEndTest : public e2e::ProgramTest
 {
 protected:
     // The test's own screen.
     static constexpr int kScreenWidth = 1280, kScreenHeight = 800;
-
-    void TearDown() override
-    {
-        stopAll({&program, &windowManager});
-        OwnDisplayTest::TearDown();
-    }
 
     void start(const QStringList &arguments = {})
     {
@@ -130,17 +124,6 @@ protected:
         ASSERT_TRUE(program.waitForStarted());
         mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
         ASSERT_FALSE(mainWindow.isEmpty());
-    }
-
-    void key(const QString &keys) const
-    {
-        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
-    }
-
-    void focusMainWindow() const
-    {
-        keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
-        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
     }
 
     QImage grab() const { return grabScreen(); }
@@ -243,17 +226,6 @@ protected:
         return -1;
     }
 
-    // Quits from the main window, where the user asks for it: a key sent while the window system still hands
-    // the keyboard to a show's window on its way out would go to the show.
-    void quit()
-    {
-        focusMainWindow();
-        key(QStringLiteral("ctrl+q"));
-        ASSERT_TRUE(program.waitForFinished(60000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
-    }
-
     // The picture the preview pane plays: the box of the photos' colours in the right half of the screen.
     static QRect previewPicture(const QImage &image)
     {
@@ -313,10 +285,6 @@ protected:
     }
 
     void expectBrowserCoversTheScreen(const QString &manager);
-
-    QProcess program;
-    QProcess windowManager;
-    QString mainWindow;
 };
 
 } // namespace slideshow_e2e
@@ -555,8 +523,8 @@ TEST_P(BrowserUnderWindowManagersTest, AnotherProgramShowsInFrontAndBackInTheBro
     // Within the part of the screen the desktop leaves to windows (icewm's task bar lies along the foot).
     const QRect workArea = e2e::XWindowProperties(ownDisplay->name()).workArea();
     const auto browserBlackAround = [&](const QImage &shot) {
-        for (const QRect &band : {QRect(0, 0, kScreenWidth, 130) & workArea,
-                                  QRect(0, kScreenHeight - 110, kScreenWidth, 110) & workArea})
+        for (const QRect &band :
+             {QRect(0, 0, kScreenWidth, 130) & workArea, QRect(0, kScreenHeight - 110, kScreenWidth, 110) & workArea})
             for (int y = band.top(); y <= band.bottom(); y += 2)
                 for (int x = band.left(); x <= band.right(); x += 2) {
                     const QRgb pixel = shot.pixel(x, y);
@@ -612,8 +580,8 @@ TEST_P(BrowserUnderWindowManagersTest, AMovieFromTheBrowserShowsItsProgressInFro
     const QString progress = keyboard->findWindow(QStringLiteral("^Exporting Movie$"));
     ASSERT_FALSE(progress.isEmpty()) << "no progress window";
     // Where the window is is asked anew each time: a window manager on a busy machine may place it late.
-    const QImage seen = waitForScreen(
-        [&](const QImage &shot) { return browserShows() && seenAt(shot, middleOf(progress)); }, 60);
+    const QImage seen
+        = waitForScreen([&](const QImage &shot) { return browserShows() && seenAt(shot, middleOf(progress)); }, 60);
     e2e::keepShot(seen.isNull() ? grab() : seen,
                   QStringLiteral("%1-browser-movie-progress").arg(QLatin1String(GetParam())));
     EXPECT_FALSE(seen.isNull()) << "the progress is not seen in front of the browser";
@@ -688,12 +656,14 @@ TEST_P(BrowserUnderWindowManagersTest, ASecondMovieShowsItsProgressInFrontOfTheB
         const QImage browser = waitForBrowser();
         ASSERT_FALSE(browser.isNull()) << "the browser did not open";
         const QColor photo = Colours[centreColour(browser)];
-        QImage whole = waitForScreen([&](const QImage &shot) { return linesAcrossThePhoto(shot, photo).isEmpty(); }, 20);
+        QImage whole
+            = waitForScreen([&](const QImage &shot) { return linesAcrossThePhoto(shot, photo).isEmpty(); }, 20);
         const QImage last = whole.isNull() ? grab() : whole;
         e2e::keepShot(last, QStringLiteral("%1-browser-%2").arg(QLatin1String(GetParam()), name));
         const QList<int> lines = linesAcrossThePhoto(last, photo);
-        EXPECT_FALSE(whole.isNull()) << "rows across the photo: " << lines.size() << ", the first at y = "
-                                              << lines.value(0) << ", the last at y = " << lines.value(lines.size() - 1);
+        EXPECT_FALSE(whole.isNull()) << "rows across the photo: " << lines.size()
+                                     << ", the first at y = " << lines.value(0)
+                                     << ", the last at y = " << lines.value(lines.size() - 1);
     };
     // Where the window is is asked anew each time: a window manager on a busy machine may place it late.
     const auto progressSeen = [&](bool overTheBrowser) {

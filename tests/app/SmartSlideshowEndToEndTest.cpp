@@ -14,8 +14,8 @@
 // A namespace of its own: the test files are compiled together.
 namespace smartshowe2e {
 
-using e2e::Keyboard;
 using e2e::keepShot;
+using e2e::Keyboard;
 
 // One colour a photo: Anna and Ben together on red and green, Anna alone on blue, Ben alone on yellow, Cleo on
 // magenta.
@@ -32,15 +32,9 @@ bool near(QRgb pixel, const QColor &colour, int tolerance = 16)
 // The Slideshow menu's items below Play Slideshow, by the Down presses that reach them once the menu is open.
 enum SlideshowItem { NewSmartSlideshow = 2, SmartSlideshows = 3, Transitions = 4 };
 
-class SmartSlideshowEndToEndTest : public e2e::OwnDisplayTest
+class SmartSlideshowEndToEndTest : public e2e::ProgramTest
 {
 protected:
-    void TearDown() override
-    {
-        stopAll({&program, &windowManager});
-        OwnDisplayTest::TearDown();
-    }
-
     void makeLibrary()
     {
         importColourLibrary(Colours);
@@ -99,11 +93,6 @@ protected:
         ASSERT_FALSE(tagGrid.isEmpty());
         mainWindow = keyboard->findWindow(QStringLiteral("^Corvane$"));
         ASSERT_FALSE(mainWindow.isEmpty());
-    }
-
-    void key(const QString &keys) const
-    {
-        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
     }
 
     // Opens the Slideshow menu with a click on its title and chooses the item with the arrow keys and Return;
@@ -197,17 +186,6 @@ protected:
             shot.save(folder + u'/' + name, "PNG");
     }
 
-    void quit()
-    {
-        focus(mainWindow);
-        key(QStringLiteral("ctrl+q"));
-        ASSERT_TRUE(program.waitForFinished(60000));
-        EXPECT_EQ(program.exitCode(), 0);
-    }
-
-    QProcess program;
-    QProcess windowManager;
-    QString mainWindow;
     QRect slideshowTitle, tagGrid;
 };
 
@@ -473,9 +451,9 @@ TEST_P(TransitionsEndToEndTest, TransitionsChangeTheTransitionOfTheSlideshowInUs
     ASSERT_TRUE(pressUntil(QStringLiteral("End"), [&] { return grabScreen().copy(sheet) != opened.copy(sheet); }))
         << "End changed nothing in the sheet";
     e2e::keepShot(restingScreen(), QStringLiteral("transitions-%1-rotate").arg(QLatin1String(c.name)));
-    ASSERT_TRUE(pressUntil(QStringLiteral("Return"),
-                           [&] { return !keyboard->visibleWindowsOf(program.processId()).contains(settings); }))
-        << "Return left the settings sheet open";
+    ASSERT_TRUE(pressUntil(QStringLiteral("Return"), [&] {
+        return !keyboard->visibleWindowsOf(program.processId()).contains(settings);
+    })) << "Return left the settings sheet open";
     quit();
 
     // "Rotate" about the first axis offered, "Horizontal", on the setting in use; the built-in one as it was.

@@ -155,26 +155,7 @@ protected:
     // The program started on the face grid, listing its places; the main window has the keyboard.
     QHash<QString, QRect> startOnFaces(QProcess &program)
     {
-        program.setProcessEnvironment(environment());
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(CORVANE_PROGRAM), {QStringLiteral("--show"), QStringLiteral("commands:faces")});
-        QHash<QString, QRect> places;
-        if (!program.waitForStarted())
-            return places;
-        QByteArray listing;
-        if (!Keyboard::waitFor([&] {
-                program.waitForReadyRead(100);
-                listing += program.readAllStandardOutput();
-                return listing.contains("\nend\n");
-            }))
-            return places;
-        for (const QByteArray &line : listing.split('\n')) {
-            const QList<QByteArray> f = line.split('\t');
-            const QList<QByteArray> n = f.value(2).split(' ');
-            if (f.size() >= 3 && n.size() == 4)
-                places.insert(QString::fromUtf8(f[0] + ' ' + f[1]),
-                              QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()));
-        }
+        const QHash<QString, QRect> places = startListingPlaces(program, QStringLiteral("faces"));
         const QString window = keyboard->findWindow(QStringLiteral("^Corvane$"));
         if (!window.isEmpty())
             keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
@@ -240,8 +221,7 @@ TEST_P(SuggestionsEndToEndTest, NamingOneFaceOffersThePersonOnTheOthersToConfirm
                 const PhotoPtr photo = box->photo();
                 if (!photo || box->trash())
                     continue;
-                list.push_back({box->boxId(), isAnnas(photo) ? QStringLiteral("anna")
-                                                                                     : QStringLiteral("bea"),
+                list.push_back({box->boxId(), isAnnas(photo) ? QStringLiteral("anna") : QStringLiteral("bea"),
                                 box->tag() ? box->tag()->name() : QString()});
             }
         });
@@ -249,7 +229,8 @@ TEST_P(SuggestionsEndToEndTest, NamingOneFaceOffersThePersonOnTheOthersToConfirm
     };
     std::vector<Face> found = faces();
     const auto countOf = [](const std::vector<Face> &list, const char *person) {
-        return std::count_if(list.begin(), list.end(), [&](const Face &f) { return f.person == QLatin1String(person); });
+        return std::count_if(list.begin(), list.end(),
+                             [&](const Face &f) { return f.person == QLatin1String(person); });
     };
     ASSERT_GE(countOf(found, "anna"), 4) << "the detector found too few of Anna's faces";
     ASSERT_GE(countOf(found, "bea"), 2) << "the detector found too few of Bea's faces";
@@ -283,9 +264,9 @@ TEST_P(SuggestionsEndToEndTest, NamingOneFaceOffersThePersonOnTheOthersToConfirm
     for (const Face &face : found)
         if (face.name.isEmpty())
             waiting.push_back(face);
-    const qsizetype beaIndex = std::find_if(waiting.begin(), waiting.end(), [](const Face &f) {
-                                   return f.person == QLatin1String("bea");
-                               }) - waiting.begin();
+    const qsizetype beaIndex
+        = std::find_if(waiting.begin(), waiting.end(), [](const Face &f) { return f.person == QLatin1String("bea"); })
+        - waiting.begin();
     click(first.center() - QPoint(0, first.height() / 4));
     for (qsizetype i = 0; i < beaIndex; ++i)
         keys(QStringLiteral("Right"));
@@ -352,8 +333,8 @@ TEST_P(SuggestionsEndToEndTest, NamingOneFaceOffersThePersonOnTheOthersToConfirm
     people.load(package);
     ASSERT_TRUE(people.setBornOn(annaId, QDate(2020, 6, 2)));
     const QString editor = root + QStringLiteral("/editor.png");
-    ASSERT_EQ(run({QStringLiteral("--show"), QStringLiteral("tag-editor:Anna"), QStringLiteral("--screenshot"), editor}),
-              0);
+    ASSERT_EQ(
+        run({QStringLiteral("--show"), QStringLiteral("tag-editor:Anna"), QStringLiteral("--screenshot"), editor}), 0);
     e2e::keepShot(QImage(editor), QStringLiteral("suggestions-%1-8-born").arg(QLatin1String(GetParam())));
     QProcess third;
     startOnFaces(third);
@@ -375,7 +356,8 @@ TEST_P(SuggestionsEndToEndTest, OfTwoFacesOfOnePersonInOnePhotoOnlyTheCloserIsOf
 
     QString error;
     const auto model = FaceDescriptorModel::load(
-        QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(FaceDescriptorModel::Folder)), &error);
+        QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(FaceDescriptorModel::Folder)),
+        &error);
     ASSERT_TRUE(model) << qPrintable(error);
     FaceDescriptorStore store;
     ASSERT_EQ(store.load(package, FaceDescriber(*model, FaceAligner::shared()).name()).result,
@@ -437,8 +419,7 @@ TEST_P(SuggestionsEndToEndTest, OfTwoFacesOfOnePersonInOnePhotoOnlyTheCloserIsOf
     const bool secondOffered = std::any_of(confirms.begin(), confirms.end(), inSecond);
     EXPECT_NE(firstOffered, secondOffered) << "both or neither face of the pair carries the offer";
     EXPECT_EQ(firstOffered, pair[0].second <= pair[1].second)
-        << "the farther face of the pair carries the offer (" << pair[0].second << " against " << pair[1].second
-        << ")";
+        << "the farther face of the pair carries the offer (" << pair[0].second << " against " << pair[1].second << ")";
     keys(QStringLiteral("ctrl+q"));
     ASSERT_TRUE(program.waitForFinished(60000));
 }

@@ -26,15 +26,14 @@ bool isLight(const QColor &c)
 
 } // namespace
 
-class WindowControlsEndToEndTest : public OwnDisplayTest
+class WindowControlsEndToEndTest : public ProgramTest
 {
 protected:
     void TearDown() override
     {
-        stopAll({&program, &windowManager});
         ObjectManager::resetSharedManager();
         LibraryFolders::setLibraryDir(QString());
-        OwnDisplayTest::TearDown();
+        ProgramTest::TearDown();
     }
 
     // One photo of one colour, rated one star, with two faces: Anna on the left, the right one waiting for a name.
@@ -96,17 +95,6 @@ protected:
         focusMainWindow();
     }
 
-    void focusMainWindow() const
-    {
-        keyboard->send({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
-        keyboard->send({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow});
-    }
-
-    void key(const QString &keys) const
-    {
-        keyboard->send({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
-    }
-
     void click(const QPoint &at) const
     {
         keyboard->movePointer(at.x(), at.y());
@@ -116,14 +104,6 @@ protected:
     QRect place(const QString &kind, const QString &name) const
     {
         return kind == QLatin1String("button") ? listing.buttons.value(name) : listing.cells.value(name);
-    }
-
-    void quit()
-    {
-        focusMainWindow();
-        key(QStringLiteral("ctrl+q"));
-        ASSERT_TRUE(program.waitForFinished(60000));
-        EXPECT_EQ(program.exitCode(), 0);
     }
 
     PhotoPtr savedPhoto()
@@ -139,10 +119,7 @@ protected:
             grabScreen(qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS") + u'/' + name + QStringLiteral(".png"));
     }
 
-    QProcess program;
-    QProcess windowManager;
     CommandListing listing;
-    QString mainWindow;
 };
 
 #ifdef KXLIBRARY_PROGRAM
@@ -285,9 +262,9 @@ TEST_F(WindowControlsEndToEndTest, EscapeClosesTheSpeedDialAndTheTagEditor)
         ASSERT_FALSE(window.isEmpty()) << "the window did not come with the keys";
         keepShot(grabScreen(root + QStringLiteral("/open.png")), QStringLiteral("escape-") + QLatin1String(title));
         key(QStringLiteral("Escape"));
-        EXPECT_TRUE(
-            Keyboard::waitFor([&] { return !keyboard->visibleWindowsOf(program.processId()).contains(window); }))
-            << "Escape did not close it";
+        EXPECT_TRUE(Keyboard::waitFor([&] {
+            return !keyboard->visibleWindowsOf(program.processId()).contains(window);
+        })) << "Escape did not close it";
         // The main window shows again where the window was.
         EXPECT_TRUE(Keyboard::waitFor([&] {
             const QImage now = grabScreen();
