@@ -39,7 +39,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             "showHideBoxes, trashPhoto or deleteBox), \"view:NAME\" (photos, faces, photo, tagger or trash), "
             "\"tag-editor:NAME\", \"new-tag[:NAME]\", \"duplicate-chooser\", \"tag-groups\", \"speed-dial\", "
             "\"help[:PATH]\", \"share-tray[:EMAIL,...]\", \"commands[:VIEW]\" (every command, button and first "
-            "cell, and the text of each alert bar as it is said and as it is showing) or \"fullscreen:INDEX\"."),
+            "cell, the text of each alert bar as it is said and as it is showing, and the status line each time it "
+            "changes) or \"fullscreen:INDEX\"."),
         QStringLiteral("WHAT"));
     parser.addOption(show);
     const QCommandLineOption typeSearch(
