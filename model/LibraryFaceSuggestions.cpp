@@ -109,10 +109,11 @@ void LibraryFaceSuggestions::readState(const QList<BoxPtr> &boxes, qsizetype fro
                 into.push_back(*face);
 }
 
-std::function<LibraryFaceSuggestions::Differences()> LibraryFaceSuggestions::comparison(std::vector<FaceState> state) const
+std::function<LibraryFaceSuggestions::Differences()>
+LibraryFaceSuggestions::comparison(std::vector<FaceState> state, std::shared_ptr<const std::atomic<bool>> stop) const
 {
     return [state = std::move(state), index = m_index, lock = m_lock, base = m_generationBase,
-            descriptors = &m_descriptors] {
+            descriptors = &m_descriptors, stop] {
         Differences differences;
         differences.generationBase = base;
         std::unordered_set<double> present;
@@ -121,6 +122,8 @@ std::function<LibraryFaceSuggestions::Differences()> LibraryFaceSuggestions::com
         constexpr size_t Slice = 2048;
         std::vector<std::pair<FaceSuggestionIndex::Face, const FaceState *>> faces;
         for (size_t from = 0; from < state.size(); from += Slice) {
+            if (stop && *stop)
+                return differences;
             faces.clear();
             for (size_t i = from; i < std::min(from + Slice, state.size()); ++i)
                 if (const auto descriptor = descriptors->descriptor(state[i].face)) {

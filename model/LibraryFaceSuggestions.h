@@ -5,6 +5,7 @@
 
 #include <QList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,7 +67,9 @@ public:
     // at a time, the window going on between them.
     void readState(const QList<std::shared_ptr<Box>> &boxes, qsizetype from, qsizetype to,
                    std::vector<FaceState> &into) const;
-    std::function<Differences()> comparison(std::vector<FaceState> state) const;
+    // `stop`, when given and set meanwhile, ends the comparison early with an answer to drop.
+    std::function<Differences()> comparison(std::vector<FaceState> state,
+                                            std::shared_ptr<const std::atomic<bool>> stop = nullptr) const;
     enum class Followed { Yes, TooMany, Outdated };
     // Outdated: the index was built anew since the comparison began (compare again); TooMany: nothing changed,
     // building anew is quicker.

@@ -56,6 +56,10 @@ FaceSuggestionController::FaceSuggestionController(BoxView *grid, GridCommands &
 FaceSuggestionController::~FaceSuggestionController()
 {
     *m_alive = false;
+    *m_comparingAside->stop = true;
+    { // a comparison under way ends at its next slice
+        const std::lock_guard waited(m_comparingAside->running);
+    }
     m_observations.clear();
     PeopleRecord::shared().bornChanged = nullptr;
     ObjectManager::sharedManager().undoManager().removeAllActionsWithTarget(this);
@@ -185,7 +189,7 @@ void FaceSuggestionController::compareWithLibrary()
     // A large library: its faces read on the main thread a slice at a time, compared on this thread, what differed
     // followed on the main thread. A change meanwhile asks for another comparison, made after this one.
     m_comparing = true;
-    std::thread([this, attachment = m_attachments, alive = std::weak_ptr<bool>(m_alive)] {
+    std::thread([this, attachment = m_attachments, alive = std::weak_ptr<bool>(m_alive), aside = m_comparingAside] {
         using platform::MainThread;
         // Main thread: whether this controller still follows the library this comparison is of.
         const auto current = [this, attachment, alive] {
@@ -210,11 +214,17 @@ void FaceSuggestionController::compareWithLibrary()
         MainThread::performAndWait([&] {
             boxes.clear();
             if (going && current())
-                compare = m_suggestions->comparison(std::move(state));
+                compare = m_suggestions->comparison(std::move(state), aside->stop);
         });
         if (!compare)
             return;
-        auto differences = std::make_shared<LibraryFaceSuggestions::Differences>(compare());
+        std::shared_ptr<LibraryFaceSuggestions::Differences> differences;
+        {
+            const std::lock_guard running(aside->running);
+            if (*aside->stop)
+                return;
+            differences = std::make_shared<LibraryFaceSuggestions::Differences>(compare());
+        }
         MainThread::performAsync([this, differences, current] {
             if (!current())
                 return;

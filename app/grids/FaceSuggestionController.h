@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -70,4 +71,11 @@ private:
     bool m_comparing = false; // a comparison runs on another thread
     bool m_compareAgain = false; // the library changed again meanwhile
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // A comparison on another thread reads the descriptor store: the controller ends only once none does.
+    struct Comparing
+    {
+        std::mutex running;
+        std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    };
+    std::shared_ptr<Comparing> m_comparingAside = std::make_shared<Comparing>();
 };
