@@ -65,6 +65,15 @@ FaceDetectionDriver::~FaceDetectionDriver()
     }
     m_pool.waitForDone();
     m_describingPool.waitForDone();
+    *m_alive = false;
+}
+
+void FaceDetectionDriver::whileAlive(std::function<void()> fn)
+{
+    MainThread::performAsync([alive = m_alive, fn = std::move(fn)] {
+        if (*alive)
+            fn();
+    });
 }
 
 void FaceDetectionDriver::detectFacesInBackground()
@@ -106,7 +115,7 @@ void FaceDetectionDriver::detectFaces()
     // The faces it found, and any drawn meanwhile, are described once it has ended.
     if (m_describingOn && !m_threads.stopping()) {
         ++m_describingAsked;
-        MainThread::performAsync([this] {
+        whileAlive([this] {
             describeFacesInBackground();
             --m_describingAsked;
         });
@@ -157,7 +166,7 @@ int FaceDetectionDriver::describeWhileFlagged()
     const bool opening = store.libraryDir() != libraryDir || store.model() != m_descriptionName;
     store.open(libraryDir, m_descriptionName);
     if (opening)
-        MainThread::performAsync([this] { m_host.descriptorsOpened(); });
+        whileAlive([this] { m_host.descriptorsOpened(); });
 
     using Face = FaceDescriptorStore::Face;
     ObjectManager &library = ObjectManager::sharedManager();
@@ -237,7 +246,7 @@ int FaceDetectionDriver::describeWhileFlagged()
         more = described + int(undescribable.size()) > before;
     }
     if (described > 0)
-        MainThread::performAsync([this, described] { m_host.facesDescribed(described); });
+        whileAlive([this, described] { m_host.facesDescribed(described); });
     return described;
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -111,6 +112,8 @@ private:
     // Marks the library archive due, and tells the test that counts the marks.
     void markLibraryDue();
     int describeWhileFlagged();
+    // Posts `fn` to the main thread, where it runs only if the driver still exists then.
+    void whileAlive(std::function<void()> fn);
 
     WorkerHost &m_host;
     WorkerActivity &m_activity;
@@ -125,4 +128,7 @@ private:
     QThreadPool m_pool;
     QThreadPool m_describingPool; // its threads' priority lowered
     WorkerThreads m_threads;
+    // Cleared by the destructor on the main thread, where the messages posted to it run: one still queued when
+    // the driver goes (a library closed while its faces were being described) is dropped.
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };

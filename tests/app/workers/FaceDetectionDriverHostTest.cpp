@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QScopeGuard>
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -160,6 +161,30 @@ TEST_F(FaceDetectionDriverHostTest, WithoutAModelFacesAreFoundAndTheHostIsToldOn
     EXPECT_EQ(host.calls.count(QStringLiteral("faces found")), 2);
     EXPECT_EQ(host.calls.count(QStringLiteral("recognition unavailable")), 1) << qPrintable(host.calls.join(", "));
     EXPECT_EQ(FaceDescriptorStore::shared().count(), 0);
+}
+
+// A library closed while its faces were being described: what the describing had posted to the main thread and
+// not yet run is dropped with the driver, never run on what is left of it.
+TEST_F(FaceDetectionDriverHostTest, WhatADriverPostedIsDroppedWhenItGoes)
+{
+    const auto store = qScopeGuard([] { FaceDescriptorStore::shared().clear(); });
+    addPhoto(QStringLiteral("p1"));
+    ASSERT_TRUE(runWorker([this] { faces.detectFaces(); }));
+    host.calls.clear();
+    {
+        auto driver = std::make_unique<FaceDetectionDriver>(host, activity);
+        driver->setDescribing(true);
+        driver->setFaceDescription(
+            [](const QString &, int, const std::vector<QRectF> &rects) {
+                return std::vector<std::optional<FaceDescriptor>>(rects.size(), FaceDescriptor {1.0f});
+            },
+            "test model");
+        // On the main thread, so that nothing it posts runs before the driver is gone.
+        ASSERT_EQ(driver->describeFaces(), 1);
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(host.calls.contains(QStringLiteral("described 1"))) << qPrintable(host.calls.join(", "));
 }
 
 } // namespace
