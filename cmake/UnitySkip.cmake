@@ -17,56 +17,7 @@ set(CORVANE_UNITY_SKIP
     platform/gl/HeadlessGLHost.cpp
     platform/graphics/RawDecoder.cpp
     platform/system/Person.cpp
-    tests/app/AboutWindowTest.cpp
-    tests/app/CrashHookTest.cpp
-    tests/app/EndToEndTest.cpp
-    tests/app/GuideTest.cpp
-    tests/app/MenuCommandsTest.cpp
-    tests/app/PreferencesTest.cpp
-    tests/app/PreviewPaneShellTest.cpp
-    tests/app/SearchTest.cpp
     tests/app/SlideshowEndToEndTest.cpp
-    tests/app/grids/NewTagSheetTest.cpp
-    tests/app/grids/TagEditorTest.cpp
-    tests/app/grids/TagGridTest.cpp
-    tests/app/grids/TagTraysTest.cpp
-    tests/facedetect/FaceDetectionAdapterTest.cpp
-    tests/facedetect/FaceDetectorTest.cpp
-    tests/facedetect/HaarObjectDetectionTest.cpp
-    tests/model/KXOSTest.cpp
-    tests/model/LibraryArchiveTest.cpp
-    tests/model/LibraryLoadingTest.cpp
-    tests/model/ObjectManagerArchiveTest.cpp
-    tests/platform/core/BundleTest.cpp
-    tests/platform/core/CountedSetArchiveTest.cpp
-    tests/platform/core/LockTest.cpp
-    tests/platform/core/UndoManagerTest.cpp
-    tests/platform/core/UserDefaultsTest.cpp
-    tests/platform/system/VCardTest.cpp
-    tests/platform/ui/ArrayControllerTest.cpp
-    tests/platform/ui/DefaultsControllerTest.cpp
-    tests/platform/ui/DraggingDestinationTest.cpp
-    tests/platform/ui/PanelTest.cpp
-    tests/platform/ui/TextControlsTest.cpp
-    tests/reelsmith/RendererProtocolTest.cpp
-    tests/sharing/ContactsArchiveTest.cpp
-    tests/sharing/SharingAccountPaneTest.cpp
-    tests/sharing/WebServiceTest.cpp
-    tests/slideshow/DisplayTypesTest.cpp
-    tests/slideshow/PreviewPaneTest.cpp
-    tests/slideshow/QuickTimeHelperTest.cpp
-    tests/slideshow/SmartManagerTest.cpp
-    tests/toolkit/ChildWindowsTest.cpp
-    tests/toolkit/KXAlertBarTest.cpp
-    tests/toolkit/KXButtonTest.cpp
-    tests/toolkit/KXClipViewTest.cpp
-    tests/toolkit/KXPopupWindowTest.cpp
-    tests/toolkit/KXRatingViewTest.cpp
-    tests/toolkit/KXResizeStripesTest.cpp
-    tests/toolkit/KXRulerViewTest.cpp
-    tests/toolkit/KXScrollerTest.cpp
-    tests/toolkit/KXSegmentedControlTest.cpp
-    tests/toolkit/KXSliderTest.cpp
     toolkit/KXSegmentedControl.cpp
     toolkit/KXShellHooks.cpp
     views/KXSinglePhotoView.cpp

@@ -21,15 +21,13 @@
 #include <QTextBrowser>
 #include <QWidget>
 
-namespace {
+namespace about_window_test {
 
 void closeAndSettle(AboutWindowController *controller)
 {
     controller->window()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
-
-} // namespace
 
 TEST(AboutWindowTest, OneWindowWhileOpenAndAFreshOneAfterItClosed)
 {
@@ -84,3 +82,5 @@ TEST(AboutWindowTest, OneWindowWhileOpenAndAFreshOneAfterItClosed)
     closeAndSettle(bare);
     platform::Bundle::mainBundle().setResourcePathForTesting(QString());
 }
+
+} // namespace about_window_test

@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace crash_hook_test {
 
 // A reporter that writes the arguments it got beside itself.
 QString writeFakeReporter(const QString &folder)
@@ -87,8 +87,6 @@ protected:
     QString folder;
     QString reporter;
 };
-
-} // namespace
 
 TEST_F(CrashHookTest, FatalSignalsStartTheReporterWithThePreviousSettingAndAbort)
 {
@@ -201,3 +199,5 @@ TEST(CrashHookSetting, ReadsTheSettingFileAndCutsLongValues)
     EXPECT_EQ(kx_get_crash_reporter_dialog_type(), 0);
     EXPECT_EQ(kx_set_crash_reporter_dialog_type(7), -1);
 }
+
+} // namespace crash_hook_test

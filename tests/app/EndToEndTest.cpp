@@ -34,7 +34,7 @@
 #include <memory>
 #include <optional>
 
-namespace {
+namespace end_to_end_test {
 
 using e2e::EndToEndTest;
 using e2e::Keyboard;
@@ -50,8 +50,6 @@ int distinctColours(const QImage &image)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
 }
-
-} // namespace
 
 TEST_F(EndToEndTest, FirstStartMakesTheLibraryAndShutdownWritesItsArchives)
 {
@@ -240,7 +238,6 @@ TEST_F(EndToEndTest, TheScreenshotShowsTheLibrarysPhotosInTheGrid)
 
 // The movie export as the slideshow's save button starts it: the program starts the Reelsmith built beside it,
 // which writes the movie of the photo grid's photos; the program ends it once it has nothing left to do.
-namespace {
 
 using e2e::renderersOf;
 
@@ -249,8 +246,6 @@ bool processIsGone(qint64 pid)
     QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
     return !name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "Reelsmith";
 }
-
-} // namespace
 
 // `--show movie:PATH` exports the library's photos through Reelsmith, waits for the movie, takes the screenshot
 // of the finished progress window, says the movie is written and quits; the renderer goes with it.
@@ -762,7 +757,6 @@ TEST_F(EndToEndTest, TheWindowsOfTheMenusOpenAndCloseByTheirKeys)
 // ---- Sharing: the program against the loopback stand-in of the photo web service
 
 #ifdef STANDIN_PROGRAM
-namespace {
 
 const QString SharingAccount = QStringLiteral("anna@example.org");
 const QString SharingPassword = QStringLiteral("secret-word");
@@ -808,8 +802,6 @@ int trayIcons(const QImage &screen, const QRect &tray)
     }
     return icons;
 }
-
-} // namespace
 
 class SharingEndToEndTest : public EndToEndTest
 {
@@ -1255,3 +1247,5 @@ TEST_F(EndToEndTest, TheDeleteKeyTrashesCtrlRRotatesInTheSinglePhotoViewAndTheTr
     ObjectManager::resetSharedManager();
     LibraryFolders::setLibraryDir(QString());
 }
+
+} // namespace end_to_end_test

@@ -25,7 +25,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 
-namespace {
+namespace guide_test {
 
 platform::UserDefaults &defaults()
 {
@@ -332,4 +332,4 @@ TEST_F(GuideTest, AStepWaitsForAnotherPopupToCloseRatherThanStayUnseen)
     platform::Clock::setCurrentForTesting(nullptr);
 }
 
-} // namespace
+} // namespace guide_test

@@ -33,7 +33,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace menu_commands_test {
 
 QStringList calls;
 
@@ -97,8 +97,6 @@ class RecordingImport : public ImportService
 public:
     void importPaths(const QStringList &paths) override { calls << QStringLiteral("import ") + paths.join(u','); }
 };
-
-} // namespace
 
 class MenuCommandsTest : public ShellFixture
 {
@@ -504,3 +502,5 @@ TEST_F(MenuCommandsTest, TheBreadcrumbBarsButtonsSendTheirCommands)
     button(QStringLiteral("breadCrumb.rotate"))->performClick();
     EXPECT_EQ(photo->rotation(), 3);
 }
+
+} // namespace menu_commands_test

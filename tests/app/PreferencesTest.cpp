@@ -45,7 +45,7 @@
 #include <functional>
 #include <set>
 
-namespace {
+namespace preferences_test {
 
 platform::UserDefaults &defaults()
 {
@@ -507,10 +507,6 @@ TEST_F(PreferencesTest, TheKeyringsNoteGetsRoomOfItsOwnInTheSharingPane)
     ServiceSettings::setCurrent(ServiceSettings());
 }
 
-} // namespace
-
-namespace {
-
 std::unique_ptr<platform::Pasteboard> dragOf(const QString &type, const QVariantList &identifiers)
 {
     auto board = std::make_unique<platform::Pasteboard>();
@@ -526,8 +522,6 @@ QStringList tagNames(const SlideshowTemplatePtr &slideshowTemplate)
         names << entry->tag()->name();
     return names;
 }
-
-} // namespace
 
 TEST_F(PreferencesTest, SmartSlideshowTagListAddsDroppedTagsToTheFirstSelectedTemplate)
 {
@@ -630,7 +624,8 @@ TEST_F(PreferencesTest, TemplateRowsOfOneNameAreToldApart)
     };
     const TagPtr eileen = person("Eileen"), anna = person("Anna"), anna2 = person("Anna"), ben = person("Ben");
     const auto byProgram = [](const TagPtr &tag) { return SlideshowTemplate::createWithName(tag->name(), {tag}, {}); };
-    const auto byUser = [](const QList<TagPtr> &tags) { return SlideshowTemplate::createWithName(QString(), tags, {}); };
+    const auto byUser
+        = [](const QList<TagPtr> &tags) { return SlideshowTemplate::createWithName(QString(), tags, {}); };
     struct Case
     {
         const char *name;
@@ -638,9 +633,11 @@ TEST_F(PreferencesTest, TemplateRowsOfOneNameAreToldApart)
         QStringList rows;
     };
     const Case cases[] = {
-        {"names alike by the program and by the user", {byProgram(eileen), byProgram(ben), byUser({eileen})},
+        {"names alike by the program and by the user",
+         {byProgram(eileen), byProgram(ben), byUser({eileen})},
          {"Eileen (made by Corvane)", "Ben", "Eileen (made by you)"}},
-        {"two people of one name", {byProgram(anna), byProgram(anna2), byUser({ben, eileen})},
+        {"two people of one name",
+         {byProgram(anna), byProgram(anna2), byUser({ben, eileen})},
          {"Anna (made by Corvane) 1", "Anna (made by Corvane) 2", "Ben and Friends"}},
         {"no name alike", {byProgram(anna), byUser({ben})}, {"Anna", "Ben"}},
     };
@@ -671,3 +668,5 @@ TEST_F(PreferencesTest, ResetShowsTheGettingStartedGuideFromTheStartAgain)
         defaults().removeObjectForKey(flag);
     defaults().removeObjectForKey(QStringLiteral("EnableHandHolding"));
 }
+
+} // namespace preferences_test

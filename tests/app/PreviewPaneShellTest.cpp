@@ -21,7 +21,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace {
+namespace preview_pane_shell_test {
 
 class PreviewPaneShellTest : public WorkerFixture
 {
@@ -52,8 +52,6 @@ protected:
         return spinUntil([this] { return !controller->importDriver().busy(); });
     }
 };
-
-} // namespace
 
 TEST_F(PreviewPaneShellTest, ThePreviewCommandSlidesThePaneInUnderTheTagListAndOut)
 {
@@ -109,3 +107,5 @@ TEST_F(PreviewPaneShellTest, AnImportEndingWhileThePaneIsShownMakesASmartSlidesh
     EXPECT_EQ(smart.playedList().size(), 2);
     EXPECT_FALSE(pane()->isRunning());
 }
+
+} // namespace preview_pane_shell_test

@@ -19,7 +19,7 @@
 #include <map>
 #include <random>
 
-namespace {
+namespace search_test {
 
 class FixedTimeZone
 {
@@ -128,8 +128,6 @@ public:
     QList<PhotoPtr> photos;
     std::map<const Photo *, QString> names;
 };
-
-} // namespace
 
 TEST_F(SearchTest, GrammarAndEvaluation)
 {
@@ -669,3 +667,5 @@ TEST_F(SearchTest, AnyTypedTextFindsWhatTestingEachPhotoFindsAlsoUnderTheSanitiz
     EXPECT_EQ(narrowed,
               (QSet<QString> {QStringLiteral("rating"), QStringLiteral("date"), QStringLiteral("searchString")}));
 }
+
+} // namespace search_test

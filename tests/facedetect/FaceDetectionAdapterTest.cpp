@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QImage>
 
-namespace {
+namespace face_detection_adapter_test {
 
 QVariantList facesFound(FaceDetectionHost &host, int count)
 {
@@ -58,8 +58,6 @@ protected:
     FaceDetectionAdapter adapter;
     PhotoPtr photo;
 };
-
-} // namespace
 
 TEST_F(FaceDetectionAdapterTest, AFreshResultBecomesBoxesWithTheDetectorsIdentifiers)
 {
@@ -116,3 +114,5 @@ TEST_F(FaceDetectionAdapterTest, AResultForAPhotoDeletedMeanwhileAddsNothing)
     EXPECT_TRUE(manager().boxes().isEmpty());
     EXPECT_TRUE(photo->boxes().isEmpty());
 }
+
+} // namespace face_detection_adapter_test

@@ -23,7 +23,7 @@
 #include <mutex>
 #include <thread>
 
-namespace {
+namespace face_detector_test {
 
 class RecordingHost : public FaceDetectionHost
 {
@@ -151,8 +151,6 @@ bool samePixels(const QImage &a, const QImage &b)
     }
     return true;
 }
-
-} // namespace
 
 TEST_F(FaceDetectorTest, everyOutcomeEndsInExactlyOneHandOff)
 {
@@ -326,8 +324,8 @@ TEST_F(FaceDetectorTest, facesAreFoundInThePictureAsShown)
 TEST_F(FaceDetectorTest, thePartAroundFacesHoldsTheWholePicturesPixels)
 {
     // Not square, so that a turn mistaken shows.
-    const QImage upright = QImage(fixture("astronaut.png")).scaled(900, 600, Qt::IgnoreAspectRatio,
-                                                                    Qt::SmoothTransformation);
+    const QImage upright
+        = QImage(fixture("astronaut.png")).scaled(900, 600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QString dir = testsupport::makeTempDir();
     const std::vector<QRectF> faces {QRectF(0.30, 0.10, 0.12, 0.18), QRectF(0.55, 0.50, 0.08, 0.12)};
     const struct
@@ -336,10 +334,12 @@ TEST_F(FaceDetectorTest, thePartAroundFacesHoldsTheWholePicturesPixels)
         const char *format;
         int side; // at or below half the picture's: a JPEG is read at a half or a quarter of its size
     } rows[] = {{0, "JPEG", 900}, {1, "JPEG", 900}, {2, "JPEG", 600}, {3, "JPEG", 750},
-                {1, "PNG", 900}, {0, "JPEG", 300}, {3, "JPEG", 300}};
+                {1, "PNG", 900},  {0, "JPEG", 300}, {3, "JPEG", 300}};
     for (const auto &row : rows) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(row.code).arg(QLatin1String(row.format)).arg(row.side).toStdString());
-        const QString path = QDir(dir).filePath(QStringLiteral("turned%1-%2.%3").arg(row.code).arg(row.side).arg(QLatin1String(row.format)));
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2 %3").arg(row.code).arg(QLatin1String(row.format)).arg(row.side).toStdString());
+        const QString path = QDir(dir).filePath(
+            QStringLiteral("turned%1-%2.%3").arg(row.code).arg(row.side).arg(QLatin1String(row.format)));
         ASSERT_TRUE(upright.transformed(QTransform().rotate(-90.0 * row.code)).save(path, row.format, 95));
         const WorkingImage::Part part = WorkingImage::uprightPart(path, row.code, faces, 1.0, row.side);
         ASSERT_FALSE(part.image.isNull());
@@ -353,8 +353,8 @@ TEST_F(FaceDetectorTest, thePartAroundFacesHoldsTheWholePicturesPixels)
         EXPECT_LE(scale * std::max(whole.width(), whole.height()), std::max(row.side * 2.02, 900.0 * 1.02));
         const QRect inWhole(qRound(part.rect.x() * whole.width()), qRound(part.rect.y() * whole.height()),
                             qRound(part.rect.width() * whole.width()), qRound(part.rect.height() * whole.height()));
-        const QImage expected = whole.copy(inWhole).scaled(part.image.size(), Qt::IgnoreAspectRatio,
-                                                           Qt::SmoothTransformation);
+        const QImage expected
+            = whole.copy(inWhole).scaled(part.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QImage got = part.image.convertToFormat(QImage::Format_RGB888);
         double difference = 0;
         for (int y = 0; y < got.height(); ++y)
@@ -391,3 +391,5 @@ TEST_F(FaceDetectorTest, facesAreFoundInCameraRawPhotos)
     EXPECT_NEAR(found.center().y(), expected.center().y(), 0.02);
     EXPECT_NEAR(found.width(), expected.width(), 0.03);
 }
+
+} // namespace face_detector_test

@@ -11,7 +11,7 @@ void PrintTo(const WeightedRect &r, std::ostream *os)
     *os << "{" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ", " << r.weight << "}";
 }
 
-namespace {
+namespace haar_object_detection_test {
 
 using Rects = std::vector<WeightedRect>;
 
@@ -61,8 +61,6 @@ HaarIntegralImages integralsOf(const cv::Mat &grey)
     cv::integral(grey, images.sum, images.sqsum, CV_32S, CV_64F);
     return images;
 }
-
-} // namespace
 
 // A cascade that accepts every window on a 34 x 34 picture scans two scales (20 and 22 pixels), every
 // other column (a pass skips the next column) of every row two pixels apart: 28 + 18 hits, all in one group.
@@ -304,3 +302,5 @@ TEST(HaarObjectDetection, failuresAreReportedNotThrown)
         EXPECT_NE(error.status, 0);
     }
 }
+
+} // namespace haar_object_detection_test

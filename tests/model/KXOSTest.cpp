@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace kxos_test {
 
 struct KXOSTest : ::testing::Test
 {
@@ -19,8 +19,6 @@ struct KXOSTest : ::testing::Test
         KXOS::reloadVersionForTesting();
     }
 };
-
-} // namespace
 
 TEST_F(KXOSTest, ReportsTheEmulatedVersionOnce)
 {
@@ -74,3 +72,5 @@ TEST_F(KXOSTest, ComparesOnlyTheGivenComponents)
     run(10, 4, 11);
     EXPECT_EQ(KXOS::version(), QStringLiteral("10.4.11"));
 }
+
+} // namespace kxos_test

@@ -20,7 +20,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace library_archive_test {
 
 QString toolPath()
 {
@@ -86,8 +86,6 @@ protected:
             GTEST_SKIP() << "kxlibrary is built once the records are in";
     }
 };
-
-} // namespace
 
 TEST_F(LibraryArchiveTest, ALibraryKeepsItsContentAcrossProcesses)
 {
@@ -348,8 +346,6 @@ TEST_F(LibraryArchiveTest, ALibraryWhoseEntriesNestWithoutEndIsRefused)
     }
 }
 
-namespace {
-
 // Every file and folder of the package with what it holds.
 QMap<QString, QByteArray> packageFiles(const QString &lib)
 {
@@ -365,8 +361,6 @@ QMap<QString, QByteArray> packageFiles(const QString &lib)
     }
     return files;
 }
-
-} // namespace
 
 // dump only reads: a library it would have to repair (two photos of one identifier), one of a newer version and
 // one on a read-only disk are left byte for byte as they were, and where it stops it says why.
@@ -444,3 +438,5 @@ TEST_F(LibraryArchiveTest, DumpLeavesADamagedLibraryAsItWasAndSaysWhyItStops)
         EXPECT_EQ(packageFiles(lib), before);
     }
 }
+
+} // namespace library_archive_test

@@ -27,7 +27,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-namespace {
+namespace library_loading_test {
 
 // Spins the event loop until the condition holds; false after ten seconds.
 bool eventually(const std::function<bool()> &condition)
@@ -199,8 +199,6 @@ const char *const kExpected = "photo 1 lake event=Trip boxes=3 tags=1\n"
                               "iPhoto G-1 -> 1\n"
                               "iPhoto G-GONE -> deleted\n"
                               "detect 2";
-
-} // namespace
 
 TEST_F(LibraryLoading, ArchivesOfEachVersionOpenInTheirLayout)
 {
@@ -1039,3 +1037,5 @@ TEST_F(LibraryLoading, ACounterAtItsEndHandsOutFreeIdentifiersSoNoLaterStartRenu
         EXPECT_FALSE(QFileInfo::exists(copy + ".2"));
     }
 }
+
+} // namespace library_loading_test

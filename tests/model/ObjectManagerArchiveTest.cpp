@@ -14,7 +14,7 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace object_manager_archive_test {
 
 constexpr int CurrentVersion = 1700;
 constexpr int OldVersion = 1620;
@@ -442,10 +442,6 @@ TEST_F(ObjectManagerArchive, BadIdentifiersAreDropped)
     EXPECT_TRUE(skewed->photos().isEmpty()); // identifier and count arrays of different lengths
 }
 
-} // namespace
-
-namespace {
-
 // Stands for the slideshow engine's settings record, whose class the library does not know.
 struct SlideshowSettings : platform::Codable
 {
@@ -468,8 +464,6 @@ QString placeholderName(const platform::CodablePtr &object)
             return field.value.value.toString();
     return {};
 }
-
-} // namespace
 
 TEST_F(ObjectManagerArchive, SavedSlideshowsAreReachableByIndexAndKeptUnchangedAcrossSaves)
 {
@@ -498,8 +492,6 @@ TEST_F(ObjectManagerArchive, SavedSlideshowsAreReachableByIndexAndKeptUnchangedA
     }
 }
 
-namespace {
-
 // The library's root as the synchronous save writes it: the object manager itself.
 struct ManagerRoot : platform::Codable
 {
@@ -518,8 +510,6 @@ QByteArray archived(const platform::CodablePtr &root)
     EXPECT_FALSE(bytes.isEmpty()) << error.toStdString();
     return bytes;
 }
-
-} // namespace
 
 // A save that encodes copies of the records on a worker writes exactly what the synchronous save writes at the
 // moment the copies were taken; edits made meanwhile on this thread reach neither that archive nor its
@@ -674,3 +664,5 @@ TEST_F(ObjectManagerArchive, ALaterSnapshotHasEveryChangeSinceTheLast)
         EXPECT_EQ(archived(first), before);
     }
 }
+
+} // namespace object_manager_archive_test

@@ -26,7 +26,7 @@ using namespace MovieJobProtocol;
 using platform::DistributedNotification;
 using platform::DistributedNotificationCenter;
 
-namespace {
+namespace renderer_protocol_test {
 
 // Test processes share the session bus: each talks on a channel of its own.
 QString busScope()
@@ -107,8 +107,6 @@ protected:
     DistributedNotificationCenter rendererCenter {
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("renderer")), busScope()};
 };
-
-} // namespace
 
 TEST_F(RendererProtocol, AnswersSetsItsStatusIntervalAndStopsOnCancel)
 {
@@ -373,3 +371,5 @@ TEST_F(RendererProtocol, ShowsTheRenderWindowOnlyWhileAJobThatAsksIsMade)
     EXPECT_GT(top.red(), top.blue() + 60);
     EXPECT_GT(bottom.blue(), bottom.red() + 60);
 }
+
+} // namespace renderer_protocol_test

@@ -11,7 +11,7 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace contacts_archive_test {
 
 class ContactsArchiveTest : public ContactsFixture
 {
@@ -28,8 +28,6 @@ protected:
     }
     QString archivePath() const { return PrivateArchiveFile::pathInLibrary(ContactsArchive::ArchiveFileName); }
 };
-
-} // namespace
 
 TEST_F(ContactsArchiveTest, SavedContactsComeBackAfterTheImportAtTheNextStart)
 {
@@ -129,3 +127,5 @@ TEST_F(ContactsArchiveTest, AGroupNameHoldingControlCharactersIsReadBackAfterEac
         EXPECT_TRUE(manager().contactGroupsForString(QStringLiteral("Cl")).contains(name));
     }
 }
+
+} // namespace contacts_archive_test

@@ -20,7 +20,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-namespace {
+namespace sharing_account_pane_test {
 
 struct FakeService : SharingAccountService
 {
@@ -71,8 +71,6 @@ protected:
     platform::MemorySecretStore secrets;
     FakeService service;
 };
-
-} // namespace
 
 TEST_F(SharingAccountPaneTest, SignInRunsFromTheFormToTheSignedInView)
 {
@@ -240,3 +238,5 @@ TEST_F(SharingAccountPaneTest, TheEndpointFromTheDefaultsDecidesWhetherTheFormCa
         EXPECT_FALSE(pane.enablingSharing());
     }
 }
+
+} // namespace sharing_account_pane_test

@@ -41,7 +41,7 @@
 
 using namespace sharingtest;
 
-namespace {
+namespace web_service_test {
 
 // Loopback answers in milliseconds; the limit only keeps a broken test from hanging.
 bool waitFor(const std::function<bool()> &done, int limitMs = 5000)
@@ -92,8 +92,6 @@ QImage gradient(int width, int height)
     painter.fillRect(image.rect(), fill);
     return image;
 }
-
-} // namespace
 
 class WebServiceTest : public LibraryWebClientTest
 {
@@ -516,3 +514,5 @@ TEST_F(WebServiceTest, StandinProgramPrintsItsPortAndAnswers)
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(logFile.readAll(), QByteArray("auth.request_ticket -\n"));
 }
+
+} // namespace web_service_test

@@ -11,7 +11,7 @@
 
 using namespace slideshowtest;
 
-namespace {
+namespace display_types_test {
 
 std::shared_ptr<SlideshowRecordList> records(int displayType, int transitionType = 1)
 {
@@ -57,8 +57,6 @@ float positionX(const RenderObject &object)
     object.positionWithXYZ(&x, &y, &z);
     return x;
 }
-
-} // namespace
 
 TEST(SingleImage, SpriteSizesAndTurnsPerTransition)
 {
@@ -468,3 +466,5 @@ TEST(MovieVariant, TheMoviePlayerFollowsNoViewNotices)
         EXPECT_EQ(show.player.running(), movie);
     }
 }
+
+} // namespace display_types_test

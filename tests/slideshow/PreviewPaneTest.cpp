@@ -16,7 +16,7 @@
 
 #include <cmath>
 
-namespace {
+namespace preview_pane_test {
 
 struct RecordingShell : PreviewShell
 {
@@ -47,8 +47,6 @@ struct RecordingShell : PreviewShell
     }
     platform::CodablePtr movieSettings;
 };
-
-} // namespace
 
 class PreviewPaneTest : public SmartLibraryFixture
 {
@@ -326,3 +324,5 @@ TEST_F(PlaylistTableTest, AnEmptyPlaylistShowsItsMessageOnTheRowColour)
     EXPECT_EQ(filled.pixelColor(2, 42), QColor(40, 40, 40));
     EXPECT_EQ(filled.pixelColor(2, 190), QColor(34, 34, 34)); // painted on below the last row
 }
+
+} // namespace preview_pane_test

@@ -27,7 +27,7 @@ using namespace MovieJobProtocol;
 using platform::DistributedNotification;
 using platform::DistributedNotificationCenter;
 
-namespace {
+namespace quicktime_helper_test {
 
 // Test processes share the session bus: each talks on a channel of its own.
 QString busScope()
@@ -123,8 +123,6 @@ protected:
     Slideshow record;
     const QStringList photos = {QStringLiteral("/home/u/a.jpg"), QStringLiteral("/home/u/b.jpg")};
 };
-
-} // namespace
 
 // With the renderer running: one question, the job right after the answer, and never a second job
 // however many answers come; done and processing-done close the window.
@@ -296,7 +294,10 @@ TEST(MovieExportLength, IsWrittenAsMinutesAndSecondsWithHoursFromAnHourOn)
     for (const auto &[value, text] : seconds)
         EXPECT_EQ(QuickTimeHelper::lengthText(value), QLatin1String(text)) << value;
     const std::pair<const char *, const char *> texts[] = {
-        {"00:00:01:30", "1:30"}, {"01:01:01:01", "25:01:01"}, {"soon", "soon"}, {"00:00:x:01", "00:00:x:01"},
+        {"00:00:01:30", "1:30"},
+        {"01:01:01:01", "25:01:01"},
+        {"soon", "soon"},
+        {"00:00:x:01", "00:00:x:01"},
     };
     for (const auto &[duration, text] : texts)
         EXPECT_EQ(QuickTimeHelper::lengthText(QLatin1String(duration)), QLatin1String(text)) << duration;
@@ -445,9 +446,9 @@ TEST_F(MovieExport, TheWindowShowsTheMovieAtOnceAndWhereItWentAtTheEnd)
         return QStringList {helper.saveFilename()->text(), helper.savePath()->text(), helper.numPhotos()->text(),
                             helper.playLength()->text()};
     };
-    EXPECT_EQ(shown(),
-              (QStringList {QStringLiteral("Holiday.m4v"), moviesFolder(), QStringLiteral("2"),
-                            QStringLiteral("0:00")}));
+    EXPECT_EQ(
+        shown(),
+        (QStringList {QStringLiteral("Holiday.m4v"), moviesFolder(), QStringLiteral("2"), QStringLiteral("0:00")}));
     ASSERT_TRUE(settle([&] { return renderer.count(AreYouAlive) == 1; }));
     renderer.post(Available);
     ASSERT_TRUE(settle([&] { return renderer.count(ProcessImages) == 1; }));
@@ -456,9 +457,9 @@ TEST_F(MovieExport, TheWindowShowsTheMovieAtOnceAndWhereItWentAtTheEnd)
     renderer.post(StatusReport, status(0, 0, Done, QString()));
     renderer.post(StatusReport, status(150, 600, Rendering, movie));
     ASSERT_TRUE(settle([&] { return helper.qtProgress()->value() == 250; }));
-    EXPECT_EQ(shown(),
-              (QStringList {QStringLiteral("Holiday.m4v"), moviesFolder(), QStringLiteral("12"),
-                            QStringLiteral("0:05")}));
+    EXPECT_EQ(
+        shown(),
+        (QStringList {QStringLiteral("Holiday.m4v"), moviesFolder(), QStringLiteral("12"), QStringLiteral("0:05")}));
     renderer.post(QuickTimeDone);
     renderer.post(StatusReport, status(150, 600, Done, movie));
     ASSERT_TRUE(settle([&] { return !helper.locationField()->text().isEmpty(); }));
@@ -578,3 +579,5 @@ TEST_F(MovieExport, NamesUnreadablePhotosAsTheUserKnowsThem)
     ObjectManager::resetSharedManager();
     LibraryFolders::setLibraryDir(QString());
 }
+
+} // namespace quicktime_helper_test

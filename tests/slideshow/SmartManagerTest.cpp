@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace smart_manager_test {
 
 struct RecordingPreview : SmartSlideshowPreview
 {
@@ -24,8 +24,6 @@ struct RecordingPreview : SmartSlideshowPreview
         calls << QStringLiteral("reveal %1 %2").arg(shown).arg(animate);
     }
 };
-
-} // namespace
 
 class SmartManagerTest : public SmartLibraryFixture
 {
@@ -324,3 +322,5 @@ TEST_F(SmartManagerTest, ANewSmartSlideshowOfTwoPeopleHoldsOnlyTheirPhotosTogeth
     EXPECT_EQ(read->photosetSize(), 3);
     EXPECT_EQ(read->photoSets().size(), 2);
 }
+
+} // namespace smart_manager_test

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace child_windows_test {
 
 // A dark panel with rounded corners on a clear window, as the program's popups draw themselves.
 class RoundedPanel : public platform::View
@@ -132,4 +132,4 @@ TEST_F(ChildWindowsTest, RoundedWindowsAreCutToTheirShape)
     popup.closeWithAnimation(false);
 }
 
-} // namespace
+} // namespace child_windows_test

@@ -14,7 +14,7 @@
 
 using namespace platform;
 
-namespace {
+namespace kx_alert_bar_test {
 
 // Writes every call it gets, with the bar's text, so a test can check the order of the calls.
 class RecordingDelegate : public KXAlertBarDelegate, public KXAlertBarControllerDelegate
@@ -97,8 +97,6 @@ protected:
         return list;
     }
 };
-
-} // namespace
 
 TEST(KXAlertBarCreation, NewBarIsAQuietStatusBar)
 {
@@ -197,7 +195,8 @@ TEST(KXAlertBarViewLayout, ALongMessageIsCutToTheBarsWidth)
         const QRectF text = view->textField()->frame();
         EXPECT_GE(text.left(), 15) << qPrintable(button);
         const QString shown = view->textField()->shownValue().string();
-        EXPECT_TRUE(shown.startsWith(QStringLiteral("Not imported:")) && shown.endsWith(QStringLiteral("W and 2 more.")))
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Not imported:"))
+                    && shown.endsWith(QStringLiteral("W and 2 more.")))
             << qPrintable(shown);
         EXPECT_TRUE(view->textField()->isShortened());
         EXPECT_EQ(view->textField()->toolTipAtPoint(QPointF(5, 5)), longText);
@@ -471,3 +470,5 @@ TEST_F(AlertBarTest, OpenBarRecentresItsControlsOnResize)
     view->setFrameSize(QSizeF(300, 30));
     EXPECT_EQ(view->textField()->frame().x(), closed);
 }
+
+} // namespace kx_alert_bar_test

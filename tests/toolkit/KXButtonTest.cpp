@@ -10,7 +10,7 @@
 
 using namespace platform;
 
-namespace {
+namespace kx_button_test {
 
 const QColor StripColours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::magenta};
 
@@ -76,8 +76,6 @@ protected:
         return tip;
     }
 };
-
-} // namespace
 
 TEST_F(KXButtonTest, DrawsTheStripFrameOfItsState)
 {
@@ -287,3 +285,5 @@ TEST_F(KXButtonTest, MenuButtonShowsPressedWhileItsMenuIsOpenAndClicksWithoutOne
     menuButton->setEnabled(false);
     EXPECT_EQ(shownFrame(*menuButton), 3);
 }
+
+} // namespace kx_button_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace kx_clip_view_test {
 
 TEST(KXClipViewTest, ShowsWhatLiesBeneathAndRedrawsAllOnScroll)
 {
@@ -22,10 +22,6 @@ TEST(KXClipViewTest, ShowsWhatLiesBeneathAndRedrawsAllOnScroll)
     clip->scrollToPoint(QPointF(0, 10));
     EXPECT_EQ(clip->rectNeedingDisplay(), clip->bounds());
 }
-
-} // namespace
-
-namespace {
 
 // The grids put this clip view into their scroll views: the document moves into it, keeps its place,
 // scrolls through it, and the scrollers follow it.
@@ -62,4 +58,4 @@ TEST(KXClipViewTest, ReplacesTheClipViewOfAScrollView)
     EXPECT_EQ(image.pixelColor(150, 20), QColor(Qt::red));
 }
 
-} // namespace
+} // namespace kx_clip_view_test

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace kx_popup_window_test {
 
 class ClickView : public platform::View
 {
@@ -197,8 +197,6 @@ TEST_F(PopupTest, AnimatedFadeGivesTheWindowsOneValueAFrame)
     EXPECT_DOUBLE_EQ(popup.alphaValue(), 1.0);
 }
 
-} // namespace
-
 TEST_F(PopupTest, APopupResizedBeforeItWasEverShownOpensAtItsNewSize)
 {
     // A guide step lays its window out for the page before the window is first shown.
@@ -208,3 +206,5 @@ TEST_F(PopupTest, APopupResizedBeforeItWasEverShownOpensAtItsNewSize)
     EXPECT_EQ(fresh.frame().size(), QSizeF(460, 330));
     fresh.closeWithAnimation(false);
 }
+
+} // namespace kx_popup_window_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace kx_rating_view_test {
 
 class FakeShell : public NoKXShellHooks
 {
@@ -151,4 +151,4 @@ TEST_F(KXRatingViewTest, RatingsOutsideTheRangeLightAllOrNoStars)
     EXPECT_EQ(lit(), QStringLiteral("000"));
 }
 
-} // namespace
+} // namespace kx_rating_view_test

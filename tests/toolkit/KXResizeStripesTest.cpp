@@ -11,7 +11,7 @@
 
 #include <limits>
 
-namespace {
+namespace kx_resize_stripes_test {
 
 class FakeShell : public NoKXShellHooks
 {
@@ -187,4 +187,4 @@ TEST_F(ColumnTest, ARestoredWidthIsHeldInsideTheWindow)
     }
 }
 
-} // namespace
+} // namespace kx_resize_stripes_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace kx_ruler_view_test {
 
 TEST(KXRulerViewTest, AHiddenDarkLineThatClicksPassThrough)
 {
@@ -26,4 +26,4 @@ TEST(KXRulerViewTest, AHiddenDarkLineThatClicksPassThrough)
     EXPECT_TRUE(ruler->isHidden());
 }
 
-} // namespace
+} // namespace kx_ruler_view_test

@@ -12,7 +12,7 @@
 using platform::Event;
 using platform::Scroller;
 
-namespace {
+namespace kx_scroller_test {
 
 // Registers a picture of one colour under a name, in place of whatever held the name.
 void registerSolid(const char *name, int w, int h, QColor colour)
@@ -186,4 +186,4 @@ TEST_F(KXScrollerTest, DrawsItsPartsFromThePictures)
         EXPECT_EQ(colourAt(y), Slot.rgb()) << y;
 }
 
-} // namespace
+} // namespace kx_scroller_test

@@ -7,7 +7,7 @@
 
 using namespace platform;
 
-namespace {
+namespace kx_segmented_control_test {
 
 const QColor FrameColours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
 
@@ -67,8 +67,6 @@ protected:
         return shown;
     }
 };
-
-} // namespace
 
 TEST_F(KXSegmentedControlTest, TakesItsFixedSizeAndStartsWithNothingSelected)
 {
@@ -205,3 +203,5 @@ TEST_F(KXSegmentedControlTest, VerticalControlStacksFromTheTopAndAnswersTheCells
     EXPECT_EQ(vertical->selectedSegment(), 0);
     EXPECT_TRUE(vertical->isSelectedForSegment(0));
 }
+
+} // namespace kx_segmented_control_test

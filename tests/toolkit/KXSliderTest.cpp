@@ -5,7 +5,7 @@
 
 using namespace platform;
 
-namespace {
+namespace kx_slider_test {
 
 Image solid(int w, int h, QColor colour)
 {
@@ -34,8 +34,6 @@ protected:
         knob.setName(QString());
     }
 };
-
-} // namespace
 
 TEST_F(KXSliderTest, TakesTheHeight21)
 {
@@ -83,3 +81,5 @@ TEST(KXSliderCellTest, CentresWithoutRounding)
 {
     EXPECT_EQ(KXSliderCell::rectCenteredInRect(QRectF(10, 20, 101, 21), QSizeF(100, 5)), QRectF(10.5, 28, 100, 5));
 }
+
+} // namespace kx_slider_test

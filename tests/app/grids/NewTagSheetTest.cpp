@@ -21,7 +21,7 @@
 #include <QLabel>
 #include <ValueTransformer.h>
 
-namespace {
+namespace new_tag_sheet_test {
 
 // A string-array transformer that leaves a mark each way: names come back upper-cased, and go to the field
 // lower-cased.
@@ -47,8 +47,6 @@ struct SheetContacts : TagContactsHooks
     void addContactFromTag(const Tag &tag) override { calls << "contact " + tag.name(); }
     void setAddressBookImageWithTag(const Tag &tag) override { calls << "picture " + tag.name(); }
 };
-
-} // namespace
 
 // A face waiting for a name, tags "Anna", "Bert", "Cleo", the tag grid with the real tagging controller, and the
 // new-tag sheet that the controller opens for a new tag.
@@ -400,3 +398,5 @@ TEST_F(NewTagSheetTest, CloseWindowEndsEachSheetAndAChosenTagDeletedMeanwhileTak
         EXPECT_TRUE(manager().tags().contains(face->tag()));
     }
 }
+
+} // namespace new_tag_sheet_test

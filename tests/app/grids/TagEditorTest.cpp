@@ -28,7 +28,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-namespace {
+namespace tag_editor_test {
 
 // The address book as naming sees it: people by full name, and a log of what the editors wrote to it.
 struct FakeContacts : TagContactsHooks
@@ -74,8 +74,6 @@ TagContactsHooks::Person person(const QString &first, const QString &last, const
     p.note = QStringLiteral("alto");
     return p;
 }
-
-} // namespace
 
 // Tags "Anna" (three faces), "Bert" and "Cleo", the tag grid with "Anna" selected, and the editor on it.
 class TagEditorTest : public GridsTest
@@ -630,3 +628,5 @@ TEST_F(TagEditorTest, ADragStartsOnlyOnceThePointerMovedOnBothAxes)
     EXPECT_EQ(matrix().dragSubTagIndex, 1u);
     EXPECT_EQ(drags.requests.front().pasteboard->types(), QStringList({DragMatrix::pasteBoardTypeCover}));
 }
+
+} // namespace tag_editor_test

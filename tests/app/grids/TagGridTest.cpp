@@ -15,7 +15,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-namespace {
+namespace tag_grid_test {
 
 struct AlertShell : RecordingGridsShell
 {
@@ -43,8 +43,6 @@ public:
 public slots:
     void open(const QUrl &url) { opened << url; }
 };
-
-} // namespace
 
 // Three faces waiting for a name on two photos, tags "Anna", "Bert", "Cleo" with a face each, and the tag
 // grid (names off, small icons) 300 points wide with its controller.
@@ -495,5 +493,7 @@ TEST_F(TagGridTest, TheAddressBookCommandsFollowWhetherThePersonIsKnown)
     EXPECT_EQ(desktop.opened,
               QList<QUrl> {QUrl::fromLocalFile(QStringLiteral("/home/u/.local/share/contacts/anna.vcf"))});
 }
+
+} // namespace tag_grid_test
 
 #include "TagGridTest.moc"

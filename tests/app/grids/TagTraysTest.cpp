@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-namespace {
+namespace tag_trays_test {
 
 // Keys as the user presses them in a widget.
 void keyClick(QWidget *widget, int key, const QString &text = QString())
@@ -76,8 +76,6 @@ struct FakeContacts : TagContactsHooks
         return {ida};
     }
 };
-
-} // namespace
 
 class TagTraysTest : public GridsTest
 {
@@ -418,3 +416,5 @@ TEST_F(NamingInPlace, HandOffAddsTheSelectedTagsToTheSearchTray)
     EXPECT_EQ(list.tags().size(), 2);
     EXPECT_FALSE(shell.calls.contains(QStringLiteral("sound tag_land")));
 }
+
+} // namespace tag_trays_test

@@ -8,7 +8,7 @@
 
 using platform::Bundle;
 
-namespace {
+namespace bundle_test {
 
 void touch(const QString &path)
 {
@@ -23,8 +23,6 @@ struct BundleTest : ::testing::Test
     void SetUp() override { Bundle::mainBundle().setResourcePathForTesting(dir); }
     void TearDown() override { Bundle::mainBundle().setResourcePathForTesting(QString()); }
 };
-
-} // namespace
 
 TEST_F(BundleTest, FindsResourcesByNameTypeAndSubfolder)
 {
@@ -58,3 +56,5 @@ TEST_F(BundleTest, RefusesNamesThatLeaveTheResourceFolder)
     EXPECT_TRUE(b.pathForResource(QStringLiteral("/etc/passwd")).isEmpty());
     EXPECT_TRUE(b.pathForResource(QStringLiteral("x"), QStringLiteral("plist"), QStringLiteral("..")).isEmpty());
 }
+
+} // namespace bundle_test

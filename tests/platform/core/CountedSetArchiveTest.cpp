@@ -19,7 +19,7 @@ using platform::KeyedArchiver;
 using platform::KeyedUnarchiver;
 using platform::PropertyList;
 
-namespace {
+namespace counted_set_archive_test {
 
 // The plain form the GNUstep reader helper prints (see gnustep/archive_reader.m), for our own values.
 QString describe(const QVariant &value)
@@ -89,8 +89,6 @@ QVariantMap countedSetArchive(QVariantMap fields)
     return keyedArchive({QStringLiteral("$null"), fields, QStringLiteral("a"), QStringLiteral("b"),
                          classEntry("NSCountedSet", {"NSCountedSet", "NSMutableSet", "NSSet", "NSObject"})});
 }
-
-} // namespace
 
 // Every layout that archivers write for a counted set, as XML and as binary property lists: the members
 // with their counts, or a clear error; never a set that is silently empty or short.
@@ -206,8 +204,6 @@ TEST(CountedSetArchive, MembersThatHashAlikeAreCountedApart)
     }
 }
 
-namespace {
-
 // The root dictionary the GNUstep writer helper makes, as GNUstep and we both print it. GNUstep's XML writer
 // keeps whole seconds of a date, its binary writer the fraction.
 QString gnustepRoot(const char *date, const char *counted)
@@ -250,8 +246,6 @@ protected:
     }
     QString m_folder;
 };
-
-} // namespace
 
 TEST_F(GnustepPeer, WeReadGnustepArchives)
 {
@@ -332,3 +326,5 @@ TEST(CountedSetArchive, MembersThatHashAlikeCostNoMoreToReadThanOthers)
     const double alike = secondsToRead(archiveOfLists(true));
     EXPECT_LT(alike, 4 * apart + 0.5) << "alike " << alike << " s, apart " << apart << " s";
 }
+
+} // namespace counted_set_archive_test

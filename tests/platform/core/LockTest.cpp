@@ -9,7 +9,7 @@
 using platform::Lock;
 using platform::RecursiveLock;
 
-namespace {
+namespace lock_test {
 
 // Holds a lock on another thread until released.
 template<class L> class Holder
@@ -58,8 +58,6 @@ template<class L> bool probeFromAnotherThread(L &lock)
     return answer;
 }
 
-} // namespace
-
 TEST(LockTest, ProbeAnswersWithoutDisturbingTheLock)
 {
     Lock lock;
@@ -105,3 +103,5 @@ TEST(LockTest, UnlockByAThreadThatDoesNotHoldItIsIgnored)
     lock.unlock();
     EXPECT_FALSE(lock.isLocked());
 }
+
+} // namespace lock_test

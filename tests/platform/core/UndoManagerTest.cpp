@@ -9,7 +9,7 @@ using platform::NotificationCenter;
 using platform::ObserverToken;
 using platform::UndoManager;
 
-namespace {
+namespace undo_manager_test {
 
 // A value whose setter registers its own inverse, as the library's setters do.
 struct Value
@@ -38,8 +38,6 @@ struct UndoManagerTest : ::testing::Test
     Value b {undo, QStringLiteral("b0")};
     UndoManagerTest() { undo.setGroupsByEvent(false); }
 };
-
-} // namespace
 
 TEST_F(UndoManagerTest, NestedGroupsAreOneStepAndRedoRestoresIt)
 {
@@ -187,3 +185,5 @@ TEST_F(UndoManagerTest, RemovesActionsByTargetAndAll)
     EXPECT_FALSE(undo.canRedo());
     EXPECT_TRUE(undo.isUndoRegistrationEnabled());
 }
+
+} // namespace undo_manager_test

@@ -17,7 +17,7 @@
 using platform::PropertyList;
 using platform::UserDefaults;
 
-namespace {
+namespace user_defaults_test {
 
 struct UserDefaultsTest : ::testing::Test
 {
@@ -33,8 +33,6 @@ struct UserDefaultsTest : ::testing::Test
     }
     QVariantMap onDisk() const { return PropertyList::readFile(path).toMap(); }
 };
-
-} // namespace
 
 TEST_F(UserDefaultsTest, PersistentValuesWinOverRegisteredOnesAndAreWrittenAsXml)
 {
@@ -190,3 +188,5 @@ TEST(StandardUserDefaultsTest, LivesUnderTheConfigFolderWithTheShippedDefaults)
     EXPECT_EQ(d.persistentPath(), qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Corvane/Corvane.plist"));
     EXPECT_TRUE(d.loadError().isEmpty());
 }
+
+} // namespace user_defaults_test

@@ -8,7 +8,7 @@
 
 using platform::VCard;
 
-namespace {
+namespace vcard_test {
 
 QByteArray fixture(const QString &name)
 {
@@ -117,8 +117,8 @@ TEST(VCardTest, PictureValuesAreDecodedOrRefused)
         {"PHOTO;ENCODING=b:Q!JD", "", false},
     };
     for (const auto &c : cases) {
-        const QList<VCard> cards = VCard::parse(QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\n") + c.line
-                                                + "\r\nEND:VCARD\r\n");
+        const QList<VCard> cards
+            = VCard::parse(QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\n") + c.line + "\r\nEND:VCARD\r\n");
         ASSERT_EQ(cards.size(), 1) << c.line;
         const VCard &card = cards.first();
         ASSERT_GE(card.indexOf("PHOTO"), 0) << c.line;
@@ -147,4 +147,4 @@ TEST(VCardTest, TextIsEscapedAndSplitAsVCardThreeWantsIt)
     EXPECT_EQ(VCard::text(back.first().properties()[1]), value);
 }
 
-} // namespace
+} // namespace vcard_test

@@ -4,7 +4,7 @@
 
 using namespace platform;
 
-namespace {
+namespace array_controller_test {
 
 class Person : public Observable
 {
@@ -42,8 +42,6 @@ protected:
         return names;
     }
 };
-
-} // namespace
 
 TEST_F(ArrayControllerTest, ArrangesByFilterAndSortDescriptors)
 {
@@ -122,3 +120,5 @@ TEST_F(ArrayControllerTest, RearrangingPicksUpChangedValues)
     EXPECT_EQ(arrangedNames(), (QStringList {"Ann", "bob"}));
     EXPECT_EQ(arrangedNotices, 1);
 }
+
+} // namespace array_controller_test

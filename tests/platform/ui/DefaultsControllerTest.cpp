@@ -7,7 +7,7 @@
 
 using namespace platform;
 
-namespace {
+namespace defaults_controller_test {
 
 class DefaultsControllerTest : public ::testing::Test
 {
@@ -38,8 +38,6 @@ public:
     QVariant transformedValue(const QVariant &v) const override { return v.toInt() * 2; }
     QVariant reverseTransformedValue(const QVariant &v) const override { return v.toInt() / 2; }
 };
-
-} // namespace
 
 TEST_F(DefaultsControllerTest, KeyPathsReachTheSettingsAndObserversHearEveryChange)
 {
@@ -93,3 +91,5 @@ TEST_F(DefaultsControllerTest, BindingGetsTheValueNowAndLaterThroughItsTransform
     EXPECT_EQ(seen, QList<int>({96, 200}));
     ValueTransformer::setValueTransformer(nullptr, QStringLiteral("Doubling"));
 }
+
+} // namespace defaults_controller_test

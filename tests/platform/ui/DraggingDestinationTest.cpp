@@ -7,7 +7,7 @@
 
 using namespace platform;
 
-namespace {
+namespace dragging_destination_test {
 
 // Logs every destination message with its name; answers set per test.
 class DropView : public View, public DraggingDestination
@@ -67,8 +67,6 @@ protected:
     DropView *tray;
 };
 
-} // namespace
-
 TEST_F(DraggingDestinationTest, DragGoesToTheDeepestViewThatTakesItsTypesInOrder)
 {
     DraggingInfo photos(pasteboardWith(Pasteboard::photoType), DragOperationCopy);
@@ -102,8 +100,6 @@ TEST_F(DraggingDestinationTest, RefusedDropsEndWithoutPerforming)
     EXPECT_EQ(log, QStringList({"tray entered", "tray prepare", "grid entered", "grid exited"}));
 }
 
-namespace {
-
 class SourceView : public View, public DraggingSource
 {
 public:
@@ -116,8 +112,6 @@ public:
     QList<unsigned> endedWith;
 };
 
-} // namespace
-
 TEST(DraggingSourceTest, SourceSetsTheOperationsAndHearsTheEnd)
 {
     RecordingDragService service;
@@ -128,3 +122,5 @@ TEST(DraggingSourceTest, SourceSetsTheOperationsAndHearsTheEnd)
     EXPECT_EQ(service.requests.front().operations, Qt::CopyAction | Qt::MoveAction);
     EXPECT_EQ(source.endedWith, QList<unsigned>({DragOperationMove}));
 }
+
+} // namespace dragging_destination_test

@@ -15,7 +15,7 @@
 
 using namespace platform;
 
-namespace {
+namespace panel_test {
 
 class PanelTest : public UiTest
 {
@@ -31,8 +31,6 @@ protected:
         };
     }
 };
-
-} // namespace
 
 TEST_F(PanelTest, AlertButtonsAnswerCodesInOrderModallyAndAsASheet)
 {
@@ -256,3 +254,5 @@ TEST_F(PanelTest, ASheetAnsweredWithReturnAnswersAfterTheKeyAndFloatsAboveARaise
     EXPECT_EQ(code, SavePanel::OKButton);
     EXPECT_EQ(save.filename(), dir + QStringLiteral("/Holiday"));
 }
+
+} // namespace panel_test

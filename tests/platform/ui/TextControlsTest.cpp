@@ -10,7 +10,7 @@
 
 using namespace platform;
 
-namespace {
+namespace text_controls_test {
 
 class RecordingDelegate : public TokenFieldDelegate
 {
@@ -71,8 +71,6 @@ protected:
     RecordingDelegate delegate; // outlives the fields, which may still call it while the window goes
     Window window;
 };
-
-} // namespace
 
 TEST_F(TextControlsTest, FieldEditorBeginsOnAClickAndEndsByReturnTabOrEscape)
 {
@@ -195,3 +193,5 @@ TEST_F(TextControlsTest, ATokenFieldCompletesOnlyWhatBeginsWithTheTokenAsTyped)
     type(" ");
     EXPECT_EQ(editor()->text(), "b, an ");
 }
+
+} // namespace text_controls_test
