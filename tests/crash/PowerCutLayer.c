@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -111,15 +112,21 @@ static void keepFolder(int fd, ino_t inode)
     closedir(dir);
 }
 
+// One sync's record at a time: two threads syncing the same folder (a save's and the managers' writes) would
+// write its record into the same new file at once, and the one taken later must be the one that stays.
+static pthread_mutex_t keeping = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
 static void keep(int fd)
 {
     struct stat status;
     if (!shadowFolder() || fstat(fd, &status) != 0)
         return;
+    pthread_mutex_lock(&keeping);
     if (S_ISDIR(status.st_mode))
         keepFolder(fd, status.st_ino);
     else if (S_ISREG(status.st_mode))
         keepFile(fd, status.st_ino);
+    pthread_mutex_unlock(&keeping);
 }
 
 int fsync(int fd)
@@ -144,15 +151,73 @@ int fdatasync(int fd)
     return result;
 }
 
-// A new file has no synced contents, whatever file had its inode before.
+// A folder record's lines that name the inode name `alias` instead.
+static void renameInRecord(const char *record, ino_t inode, const char *alias)
+{
+    char path[4096], temp[4096], wanted[64];
+    snprintf(path, sizeof path, "%s/%s", shadowFolder(), record);
+    snprintf(temp, sizeof temp, "%s/%s.alias", shadowFolder(), record);
+    snprintf(wanted, sizeof wanted, "%llu", (unsigned long long)inode);
+    FILE *in = fopen(path, "r");
+    if (!in)
+        return;
+    FILE *out = fopen(temp, "w");
+    if (!out) {
+        fclose(in);
+        return;
+    }
+    char line[8192];
+    int changed = 0;
+    while (fgets(line, sizeof line, in)) {
+        // NAME\tINODE\tKIND\n
+        char *kind = strrchr(line, '\t');
+        char *number = NULL;
+        if (kind) {
+            *kind = '\0';
+            number = strrchr(line, '\t');
+            *kind = '\t';
+        }
+        if (number && kind - number - 1 == (long)strlen(wanted) && !strncmp(number + 1, wanted, strlen(wanted))) {
+            fprintf(out, "%.*s\t%s%s", (int)(number - line), line, alias, kind);
+            changed = 1;
+        } else {
+            fputs(line, out);
+        }
+    }
+    fclose(in);
+    if (fclose(out) == 0 && changed)
+        rename(temp, path);
+    else
+        unlink(temp);
+}
+
+// A new file has no synced contents, whatever file had its inode before. What was synced of that file stays
+// under a name of its own for the folders whose records still name it: a name whose removal was never synced
+// keeps the old file.
 static int opened(int fd, int flags)
 {
     struct stat status;
     if (fd >= 0 && (flags & (O_CREAT | O_TRUNC)) && shadowFolder() && fstat(fd, &status) == 0
         && S_ISREG(status.st_mode) && status.st_size == 0) {
-        char path[4096];
+        static unsigned long reused;
+        char path[4096], alias[64], kept[4096];
+        pthread_mutex_lock(&keeping);
         shadowPath(path, sizeof path, 'f', status.st_ino, "");
-        unlink(path);
+        snprintf(alias, sizeof alias, "%llu.%lu", (unsigned long long)status.st_ino, ++reused);
+        snprintf(kept, sizeof kept, "%s/f-%s", shadowFolder(), alias);
+        if (rename(path, kept) == 0) {
+            DIR *shadow = opendir(shadowFolder());
+            struct dirent *entry;
+            while (shadow && (entry = readdir(shadow)) != NULL) {
+                const size_t length = strlen(entry->d_name);
+                if (!strncmp(entry->d_name, "d-", 2) && (length < 4 || strcmp(entry->d_name + length - 4, ".new"))
+                    && (length < 6 || strcmp(entry->d_name + length - 6, ".alias")))
+                    renameInRecord(entry->d_name, status.st_ino, alias);
+            }
+            if (shadow)
+                closedir(shadow);
+        }
+        pthread_mutex_unlock(&keeping);
     }
     return fd;
 }
@@ -179,4 +244,21 @@ int open64(const char *path, int flags, ...)
         va_end(arguments);
     }
     return opened(realOpen()(path, flags, mode), flags);
+}
+
+// The saves make their new files with mkstemp, whose open the C library makes inside itself.
+int mkstemp(char *pattern)
+{
+    static int (*real)(char *);
+    if (!real)
+        real = (int (*)(char *))dlsym(RTLD_NEXT, "mkstemp");
+    return opened(real(pattern), O_CREAT);
+}
+
+int mkstemp64(char *pattern)
+{
+    static int (*real)(char *);
+    if (!real)
+        real = (int (*)(char *))dlsym(RTLD_NEXT, "mkstemp64");
+    return opened(real(pattern), O_CREAT);
 }
