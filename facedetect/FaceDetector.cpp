@@ -5,6 +5,7 @@
 #include "HaarCascadeLoader.h"
 #include "HaarObjectDetection.h"
 #include "WorkingImage.h"
+#include "WorkingImageCache.h"
 
 #include "Bundle.h"
 #include "Invocation.h"
@@ -191,7 +192,10 @@ QVariantList FaceDetector::facesInPhoto(const FaceDetectionPhoto &photo, FaceDet
     QVariantList boxes;
     const std::shared_ptr<const Cascades> loaded = cascades();
     if (!loaded->detection.empty() && QFileInfo(photo.imagePath).isFile()) {
-        const cv::Mat image = WorkingImage::toBgr(WorkingImage::uprightImage(photo.imagePath, photo.rotation));
+        // The working image the import kept, when it did: the picture is not decoded again.
+        cv::Mat image = WorkingImageCache::shared().take(photo.photoId, photo.imagePath, photo.rotation);
+        if (image.empty())
+            image = WorkingImage::toBgr(WorkingImage::uprightImage(photo.imagePath, photo.rotation));
         HaarError error;
         if (!image.empty())
             boxes = facesInWorkingImage(image, *loaded, host, &error);

@@ -2,6 +2,8 @@
 
 #include <ImageSource.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include <QImageReader>
 #include <QTransform>
 
@@ -53,6 +55,23 @@ QImage WorkingImage::uprightImage(const QString &path, int rotation, int maxSide
     QImage image = source.createThumbnail(maxSide);
     if (image.isNull())
         return {};
+    if (rotation >= 1 && rotation <= 3)
+        image = image.transformed(QTransform().rotate(90.0 * rotation));
+    return image;
+}
+
+QImage WorkingImage::uprightImage(const QImage &decoded, int rotation, int maxSide)
+{
+    if (decoded.isNull())
+        return {};
+    QImage image = decoded;
+    const int longer = std::max(decoded.width(), decoded.height());
+    if (maxSide > 0 && longer > maxSide) {
+        const double scale = double(maxSide) / longer;
+        image = decoded.scaled(std::max(1, int(std::lround(decoded.width() * scale))),
+                               std::max(1, int(std::lround(decoded.height() * scale))), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
+    }
     if (rotation >= 1 && rotation <= 3)
         image = image.transformed(QTransform().rotate(90.0 * rotation));
     return image;
@@ -114,6 +133,16 @@ WorkingImage::Part WorkingImage::uprightPart(const QString &path, int rotation, 
         return {};
     return {whole.copy(cut), QRectF(double(cut.x()) / whole.width(), double(cut.y()) / whole.height(),
                                     double(cut.width()) / whole.width(), double(cut.height()) / whole.height())};
+}
+
+cv::Mat WorkingImage::toGrey(const QImage &image)
+{
+    const cv::Mat bgr = toBgr(image);
+    if (bgr.empty())
+        return {};
+    cv::Mat grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    return grey;
 }
 
 cv::Mat WorkingImage::toBgr(const QImage &image)

@@ -19,6 +19,10 @@ public:
     // enlarged). Large pictures are decoded at a reduced size where the format allows it. A null image
     // when the file cannot be read.
     static QImage uprightImage(const QString &path, int rotation, int maxSide = MaxSide);
+    // The same from a decode of the picture made already (its EXIF orientation applied, at least maxSide on its
+    // longer side or whole): scaled as the decoder scales, then turned. Decoded at a reduced scale of the JPEG
+    // decoder's own, it is pixel for pixel what uprightImage gives.
+    static QImage uprightImage(const QImage &decoded, int rotation, int maxSide = MaxSide);
 
     // The part of the upright picture around some rectangles (unit coordinates of the upright picture), each
     // widened on every side by `margin` times the square root of its area in pixels, and where that part lies in
@@ -36,4 +40,6 @@ public:
 
     // The image's pixels as 8-bit blue, green and red channels (alpha dropped).
     static cv::Mat toBgr(const QImage &image);
+    // The grey image the detection scans (8-bit, one channel), as it makes it from toBgr's.
+    static cv::Mat toGrey(const QImage &image);
 };

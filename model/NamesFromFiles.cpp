@@ -33,7 +33,7 @@ TagChoice tagNamed(const ObjectManager &library, const QString &name)
 } // namespace
 
 NamesFromFiles::Result NamesFromFiles::apply(const PhotoPtr &photo, const platform::XmpPeople &people,
-                                             bool replaceRating)
+                                             bool replaceRating, const QList<double> &regionBoxIds)
 {
     Result result;
     ObjectManager &library = ObjectManager::sharedManager();
@@ -53,7 +53,8 @@ NamesFromFiles::Result NamesFromFiles::apply(const PhotoPtr &photo, const platfo
     const int turns = Photo::quarterTurnsBetween(0, photo->rotation());
     ObjectManager::BoxList made;
     QStringList sameNamed, kept, similar;
-    for (const platform::XmpPeople::Region &region : people.regions) {
+    for (qsizetype index = 0; index < people.regions.size(); ++index) {
+        const platform::XmpPeople::Region &region = people.regions[index];
         if (!region.isFace)
             continue;
         const QRectF rect = Box::faceScaleRectTurned(region.area, turns);
@@ -70,7 +71,8 @@ NamesFromFiles::Result NamesFromFiles::apply(const PhotoPtr &photo, const platfo
             continue;
         }
         if (!box) {
-            box = Box::createWithFaceScaleRect(rect, photo);
+            const double id = regionBoxIds.value(index);
+            box = Box::createWithFaceScaleRect(rect, photo, id > 0 ? std::optional<double>(id) : std::nullopt);
             library.addBoxToPhoto(box, photo);
             made.append(box);
         }

@@ -27,5 +27,8 @@ public:
 
     // `replaceRating`: the file's rating replaces the photo's (at import); otherwise only a photo without a
     // rating takes it.
-    static Result apply(const PhotoPtr &photo, const platform::XmpPeople &people, bool replaceRating);
+    // `regionBoxIds`, when given, holds an identifier for each region: a box made for a region takes its
+    // identifier (the import cuts the face pictures of new photos ahead, under those identifiers).
+    static Result apply(const PhotoPtr &photo, const platform::XmpPeople &people, bool replaceRating,
+                        const QList<double> &regionBoxIds = {});
 };

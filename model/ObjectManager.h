@@ -15,6 +15,7 @@
 #include "UndoManager.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMutex>
 #include <QSet>
@@ -316,7 +317,9 @@ public:
     std::shared_ptr<KXDataDictionary> fastBoxGridThumbnails() const;
     static QString fastPhotoGridThumbnailsPersistentStoreFilePath();
     static QString fastBoxGridThumbnailsPersistentStoreFilePath();
-    void generateThumbForPhoto(const PhotoPtr &photo);
+    // `decoded`, when given, is a decode of the photo's picture made already (its orientation applied, at least
+    // as large as a thumbnail): the thumbnail is made from it instead of decoding the file again.
+    void generateThumbForPhoto(const PhotoPtr &photo, const QImage &decoded = QImage());
     bool prepareFastPhotoGridThumbnailForPhoto(const PhotoPtr &photo);
     bool prepareFastBoxGridThumbnailForBox(const BoxPtr &box);
     platform::BitmapImageRep fastPhotoGridThumbnailBitmapImageRepForPhoto(const PhotoPtr &photo);

@@ -150,14 +150,15 @@ std::shared_ptr<KXDataDictionary> ObjectManager::fastBoxGridThumbnails() const
     return m_fastBoxGridThumbnails;
 }
 
-void ObjectManager::generateThumbForPhoto(const PhotoPtr &photo)
+void ObjectManager::generateThumbForPhoto(const PhotoPtr &photo, const QImage &decoded)
 {
     if (!photo)
         return;
     // iPhoto's photos come with iPhoto's thumbnail and proportions; one that came without either gets both from
     // its picture, as an imported photo does, or its cell would wait for them for good.
     if (photo->guid().isEmpty() || !(photo->aspectRatio() > 0.0f) || !photo->thumbExists()) {
-        const KXImage thumb = Utilities::thumbnailFromPath(photo->imagePath(), KXThumbMaxSize);
+        const KXImage thumb = decoded.isNull() ? Utilities::thumbnailFromPath(photo->imagePath(), KXThumbMaxSize)
+                                               : Utilities::thumbnailFromDecoded(decoded, KXThumbMaxSize);
         if (thumb) {
             const QSizeF size = thumb.size();
             if (photo->aspectRatio() == 0.0f && size.height() > 0)

@@ -73,6 +73,16 @@ QByteArray formatOf(const QByteArray &data)
 
 QString PictureFileCheck::problem(const QString &path)
 {
+    ImageSource source;
+    if (QString problem = PictureFileCheck::problem(path, &source); !problem.isEmpty())
+        return problem;
+    if (source.createThumbnail(10).isNull())
+        return undecodableReason();
+    return {};
+}
+
+QString PictureFileCheck::problem(const QString &path, ImageSource *opened)
+{
     if (const QString problem = problemOfType(path); !problem.isEmpty())
         return problem;
     QFile file;
@@ -87,12 +97,16 @@ QString PictureFileCheck::problem(const QString &path)
     // Also a JPEG cut inside its headers, before the reader could tell its size.
     if (data.startsWith("\xFF\xD8") && !ImageSource::isCompleteJpeg(data))
         return tr("JPEG cut short");
-    const ImageSource source = ImageSource::createWithData(data);
+    ImageSource source = ImageSource::createWithData(data);
     if (!source)
         return formatOf(data).isEmpty() ? tr("not a picture") : tr("damaged or too large");
-    if (source.createThumbnail(10).isNull())
-        return tr("cannot be decoded");
+    *opened = std::move(source);
     return {};
+}
+
+QString PictureFileCheck::undecodableReason()
+{
+    return tr("cannot be decoded");
 }
 
 bool PictureFileCheck::looksLikePicture(const QString &path)

@@ -53,6 +53,9 @@ public:
     // The file's picture with its orientation applied, its longer side at most maxSize (-1: no
     // limit), as one representation at one point per pixel; nil when it cannot be decoded.
     static KXImage thumbnailFromPath(const QString &path, int maxSize);
+    // The same from a decode of the picture made already (its orientation applied), scaled down as a decode of
+    // that size would be.
+    static KXImage thumbnailFromDecoded(const QImage &decoded, int maxSize);
     // The image scaled down to at most maxSize on its longer side (-1: no limit); an image that cannot
     // be drawn gives an empty image.
     static KXImage thumbnailFromImage(const platform::Image &image, int maxSize);
@@ -67,6 +70,13 @@ public:
     // size the smallest of them needs for a whole face image (faceDecodeSide). One image per rectangle, null
     // where none could be cut; all null when the picture cannot be decoded.
     static std::vector<KXImage> subImagesFromPhoto(const PhotoImageInfo &photo, const std::vector<QRectF> &scaleRects);
+    // The same from a decode of the photo's picture made already (its orientation applied, as
+    // ImageSource::createThumbnail gives it) at least as large as faceDecodeSide asks: the faces come out as
+    // they would from a decode of that size.
+    static std::vector<KXImage> subImagesFromDecoded(const QImage &decoded, const PhotoImageInfo &photo,
+                                                     const std::vector<QRectF> &scaleRects);
+    // The crop rectangles of the face images of these face rectangles.
+    static std::vector<QRectF> faceCropRects(const std::vector<QRectF> &scaleRects);
     // The longer side a picture of the stored size is decoded at for face images of these crop rectangles (unit
     // coordinates of the photo as shown): each crop gets KXIconMaxSize pixels on its longer side whichever way the
     // photo is shown, within KXIconMaxSize and KXUploadMaxSize.

@@ -72,6 +72,15 @@ KXImage Utilities::thumbnailFromPath(const QString &path, int maxSize)
     return KXImage::imageWithRep(onePointPerPixel(ImageSource::convertedToSRGB(pixels)));
 }
 
+KXImage Utilities::thumbnailFromDecoded(const QImage &decoded, int maxSize)
+{
+    if (decoded.isNull())
+        return KXImage();
+    // The decoder scales so too: smoothly, to the rounded sides.
+    const QImage pixels = scaledDown(decoded, maxSize < 0 ? 0 : std::max(1, maxSize));
+    return KXImage::imageWithRep(onePointPerPixel(ImageSource::convertedToSRGB(pixels)));
+}
+
 KXImage Utilities::thumbnailFromImage(const Image &image, int maxSize)
 {
     KXImage result {std::optional<double>()};
@@ -140,28 +149,42 @@ int Utilities::faceDecodeSide(QSize storedSize, const std::vector<QRectF> &cropR
     return int(std::min(std::ceil(side) + 2, double(KXUploadMaxSize)));
 }
 
-std::vector<KXImage> Utilities::subImagesFromPhoto(const PhotoImageInfo &photo, const std::vector<QRectF> &scaleRects)
+std::vector<QRectF> Utilities::faceCropRects(const std::vector<QRectF> &scaleRects)
 {
-    std::vector<KXImage> faces(scaleRects.size(), KXImage {std::optional<double>()});
-    if (scaleRects.empty())
-        return faces;
-    const ImageSource source = ImageSource::createWithPath(photo.imagePath);
-    if (!source)
-        return faces;
     const BoxGeometry geometry = boxGeometry();
     std::vector<QRectF> crops;
     crops.reserve(scaleRects.size());
     for (const QRectF &rect : scaleRects)
         crops.push_back(geometry.iconScaleRectForFaceScaleRect ? geometry.iconScaleRectForFaceScaleRect(rect) : rect);
-    const QImage decoded = source.createThumbnail(faceDecodeSide(source.pixelSize(), crops));
-    if (decoded.isNull())
+    return crops;
+}
+
+std::vector<KXImage> Utilities::subImagesFromPhoto(const PhotoImageInfo &photo, const std::vector<QRectF> &scaleRects)
+{
+    if (scaleRects.empty())
+        return {};
+    const ImageSource source = ImageSource::createWithPath(photo.imagePath);
+    if (!source)
+        return std::vector<KXImage>(scaleRects.size(), KXImage {std::optional<double>()});
+    return subImagesFromDecoded(source.createThumbnail(faceDecodeSide(source.pixelSize(), faceCropRects(scaleRects))),
+                                photo, scaleRects);
+}
+
+std::vector<KXImage> Utilities::subImagesFromDecoded(const QImage &decoded, const PhotoImageInfo &photo,
+                                                     const std::vector<QRectF> &scaleRects)
+{
+    std::vector<KXImage> faces(scaleRects.size(), KXImage {std::optional<double>()});
+    if (scaleRects.empty() || decoded.isNull())
         return faces;
+    const std::vector<QRectF> crops = faceCropRects(scaleRects);
     const qreal W = decoded.width(), H = decoded.height();
+    // Each face as cut from a decode at the size faceDecodeSide gives (its aspect is the decode's either way up).
+    const double scale = std::min(1.0, faceDecodeSide(decoded.size(), crops) / std::max(W, H));
     // The photo is shown turned clockwise by its degrees; turn the pixels the same way (row 0 at the top) and cut
     // the rectangles, measured from the top-left corner, out of them.
     QTransform turn;
     turn.rotate(photo.rotatedDegrees);
-    const QImage shown = ImageSource::convertedToSRGB(decoded).transformed(turn, Qt::SmoothTransformation);
+    const QImage shown = turn.isIdentity() ? decoded : decoded.transformed(turn, Qt::SmoothTransformation);
     // The rectangles are in the photo as shown: a quarter turn swaps the decoded picture's axes.
     const bool quarter = photo.rotation == 1 || photo.rotation == 3;
     for (size_t i = 0; i < crops.size(); ++i) {
@@ -171,10 +194,15 @@ std::vector<KXImage> Utilities::subImagesFromPhoto(const PhotoImageInfo &photo, 
         const QRect pixels = crop.toAlignedRect().intersected(shown.rect());
         if (pixels.isEmpty())
             continue;
-        KXImage face = KXImage::imageWithRep(onePointPerPixel(shown.copy(pixels)));
-        if (face.size().width() > KXIconMaxSize || face.size().height() > KXIconMaxSize)
-            face = thumbnailFromImage(face, int(KXIconMaxSize));
-        faces[i] = face;
+        // Each face is brought to sRGB on its own, not the whole picture, and scaled once to its size.
+        QImage cut = ImageSource::convertedToSRGB(shown.copy(pixels));
+        QSizeF size = QSizeF(cut.size()) * scale;
+        if (std::max(size.width(), size.height()) > KXIconMaxSize)
+            size *= KXIconMaxSize / std::max(size.width(), size.height());
+        const QSize pixelsWanted(std::max(1, int(std::lround(size.width()))), std::max(1, int(std::lround(size.height()))));
+        if (pixelsWanted != cut.size())
+            cut = cut.scaled(pixelsWanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        faces[i] = KXImage::imageWithRep(onePointPerPixel(cut));
     }
     return faces;
 }

@@ -11,6 +11,7 @@
 #include <MainThread.h>
 #include <ObjectManager.h>
 #include <ThreadPriority.h>
+#include <WorkingImageCache.h>
 
 #include <QScopeGuard>
 #include <QSet>
@@ -355,6 +356,8 @@ void FaceDetectionDriver::waitForPool(QList<Ahead> &ahead)
 
 void FaceDetectionDriver::finishRun()
 {
+    // Working images kept for photos the run did not reach are not kept longer: the next run decodes them.
+    WorkingImageCache::shared().clear();
     MainThread::performAndWait([this] {
         if (!m_activity.importing()) {
             m_host.closeProgress(WorkerHost::Work::Import);

@@ -1,6 +1,7 @@
 #include "ImportDriver.h"
 
 #include "FaceDetectionDriver.h"
+#include "ImportPicture.h"
 #include "ImportProgress.h"
 #include "ImportReport.h"
 #include "ImportThumbnails.h"
@@ -9,6 +10,7 @@
 
 #include <AliasFile.h>
 #include <DirectoryParser.h>
+#include <ImageSource.h>
 #include <KXStringAdditions.h>
 #include <LibraryFolders.h>
 #include <LibraryStorage.h>
@@ -46,24 +48,43 @@ struct ImportDriver::PreparedPhoto
     double trashedPhotoId = 0;
     // The names, rating and place other organisers wrote in the picture and its sidecars.
     platform::XmpPeople people;
+    // The identifiers of the boxes of its named faces, whose pictures are cut already (ImportPicture).
+    QList<double> regionBoxIds;
 };
 
 namespace {
 
 using PreparedPhoto = ImportDriver::PreparedPhoto;
 
+// A photo made ahead but never added leaves no file behind in the package.
+void discardPhoto(const PhotoPtr &photo, const QList<double> &regionBoxIds = {})
+{
+    if (!photo)
+        return;
+    if (ImportThumbnails *thumbnails = ImportThumbnails::installed())
+        thumbnails->discard(photo);
+    ImportPicture::discard(photo, regionBoxIds);
+    QFile::remove(photo->aliasImagePath());
+    QFile::remove(photo->aliasThumbPath());
+}
+
 PreparedPhoto preparePhoto(const QString &path)
 {
     if (path.isEmpty())
         return {};
-    if (QString problem = PictureFileCheck::problem(path); !problem.isEmpty())
-        return {nullptr, problem, 0, {}};
+    platform::ImageSource source;
+    if (QString problem = PictureFileCheck::problem(path, &source); !problem.isEmpty())
+        return {nullptr, problem, 0, {}, {}};
     PhotoPtr photo = Photo::createWithPath(path);
     platform::XmpPeople people = XmpNames::read(path, *photo->metadata());
     XmpNames::addPosition(*photo->metadata(), people);
-    if (ImportThumbnails *thumbnails = ImportThumbnails::installed())
-        thumbnails->prepare(photo);
-    return {photo, {}, 0, std::move(people)};
+    // The picture is decoded once for its thumbnail, its detection and its named faces.
+    ImportPicture::Made made = ImportPicture::make(source, photo, people, ImportThumbnails::installed() != nullptr);
+    if (!made.decoded) {
+        discardPhoto(photo);
+        return {nullptr, PictureFileCheck::undecodableReason(), 0, {}, {}};
+    }
+    return {photo, {}, 0, std::move(people), std::move(made.regionBoxIds)};
 }
 
 // What tells a picture file apart from every other: the file itself (its device and inode), so that one file
@@ -169,17 +190,6 @@ std::shared_future<PreparedPhoto> alreadyPrepared(const PreparedPhoto &prepared)
     std::promise<PreparedPhoto> promise;
     promise.set_value(prepared);
     return promise.get_future().share();
-}
-
-// A photo made ahead but never added leaves no file behind in the package.
-void discardPhoto(const PhotoPtr &photo)
-{
-    if (!photo)
-        return;
-    if (ImportThumbnails *thumbnails = ImportThumbnails::installed())
-        thumbnails->discard(photo);
-    QFile::remove(photo->aliasImagePath());
-    QFile::remove(photo->aliasThumbPath());
 }
 
 } // namespace
@@ -449,8 +459,8 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added, ImportReport &repo
             if (const KnownFiles::Known known = file.isEmpty() ? KnownFiles::Known() : present.checkAndAdd(file);
                 known.known) {
                 ahead.append({alreadyPrepared(
-                    known.trashed ? PreparedPhoto {nullptr, ImportReport::inTrashReason(), known.photoId, {}}
-                                  : PreparedPhoto {nullptr, ImportReport::alreadyInLibraryReason(), 0, {}})});
+                    known.trashed ? PreparedPhoto {nullptr, ImportReport::inTrashReason(), known.photoId, {}, {}}
+                                  : PreparedPhoto {nullptr, ImportReport::alreadyInLibraryReason(), 0, {}, {}})});
                 continue;
             }
             auto task = std::make_shared<std::packaged_task<PreparedPhoto()>>([file] { return preparePhoto(file); });
@@ -460,6 +470,7 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added, ImportReport &repo
         const PreparedPhoto prepared = ahead.takeFirst().photo.get();
         const PhotoPtr &photo = prepared.photo;
         QString problem = prepared.problem;
+        QList<double> boxesMade;
         MainThread::performAndWait([&] {
             if (photo) {
                 m_host.addWithoutRedraw([&] { library.addPhotoToLibrary(photo); });
@@ -468,10 +479,12 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added, ImportReport &repo
                     imported.append(path);
                     added->append(photo);
                     report.addNames(path, prepared.people.problems,
-                                    NamesFromFiles::apply(photo, prepared.people, true));
+                                    NamesFromFiles::apply(photo, prepared.people, true, prepared.regionBoxIds));
+                    for (const BoxPtr &box : photo->boxes())
+                        boxesMade.append(box->boxId());
                 } else {
                     // Not taken: its picture went away meanwhile, or the library has no room for its files.
-                    discardPhoto(photo);
+                    discardPhoto(photo, prepared.regionBoxIds);
                     problem = LibraryStorage::describe(LibraryStorage::problemOf(LibraryFolders::originalDir()));
                     if (problem.isEmpty())
                         problem = QCoreApplication::translate("ImportDriver", "gone during the import");
@@ -479,6 +492,8 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added, ImportReport &repo
             }
             progress.itemHandled(library.photos().count());
         });
+        if (photo && !prepared.regionBoxIds.isEmpty())
+            ImportPicture::discardUnusedFaces(photo, prepared.regionBoxIds, boxesMade);
         if (!problem.isEmpty()) {
             QMutexLocker locker(&m_queueLock);
             m_notImported.append({path, problem, prepared.trashedPhotoId});
@@ -498,8 +513,10 @@ QStringList ImportDriver::importQueue(QList<PhotoPtr> *added, ImportReport &repo
         else
             m_pathsToLoad.remove(0, std::min<qsizetype>(handled, m_pathsToLoad.size()));
     }
-    for (Prepared &entry : ahead)
-        discardPhoto(entry.photo.get().photo);
+    for (Prepared &entry : ahead) {
+        const PreparedPhoto &prepared = entry.photo.get();
+        discardPhoto(prepared.photo, prepared.regionBoxIds);
+    }
 
     ImportProgress::leaveBulkMode();
     if (!newPhotoIds.isEmpty()) {

@@ -3,11 +3,11 @@
 #include <ObjectManager.h>
 #include <Photo.h>
 
-void ImportThumbnails::prepare(const std::shared_ptr<Photo> &photo)
+void ImportThumbnails::prepare(const std::shared_ptr<Photo> &photo, const QImage &decoded)
 {
     if (!photo)
         return;
-    LibraryPictureServices::generateThumbForPhoto(photo);
+    ObjectManager::sharedManager().generateThumbForPhoto(photo, decoded);
     std::lock_guard<std::mutex> lock(m_lock);
     m_prepared.insert(photo->objectId());
 }

@@ -2,6 +2,8 @@
 
 #include <LibraryPictureServices.h>
 
+#include <QImage>
+
 #include <QSet>
 
 #include <mutex>
@@ -11,8 +13,9 @@
 class ImportThumbnails : public LibraryPictureServices
 {
 public:
-    // Makes the photo's thumbnail file and fast grid image now. Any thread.
-    void prepare(const std::shared_ptr<Photo> &photo);
+    // Makes the photo's thumbnail file and fast grid image now, from `decoded` when given (a decode of its
+    // picture made already, its orientation applied). Any thread.
+    void prepare(const std::shared_ptr<Photo> &photo, const QImage &decoded = QImage());
     // Drops what prepare made for a photo that will not enter the library. Any thread.
     void discard(const std::shared_ptr<Photo> &photo);
     void generateThumbForPhoto(const std::shared_ptr<Photo> &photo) override;

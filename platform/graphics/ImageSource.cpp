@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -298,6 +299,18 @@ QImage ImageSource::createThumbnail(int maxPixelSize, QString *error) const
         return QImage();
     }
     return image;
+}
+
+int ImageSource::reducedDecodeSide(int leastPixelSize) const
+{
+    const int longer = std::max(m_size.width(), m_size.height());
+    if (longer <= 0 || leastPixelSize <= 0 || leastPixelSize >= longer)
+        return 0;
+    if (m_raw || m_format != "jpeg")
+        return leastPixelSize;
+    // The decoder scales by n/8; its sides are the stored ones times that, rounded up.
+    const int eighths = std::clamp(int(std::ceil(8.0 * leastPixelSize / longer)), 1, 8);
+    return eighths == 8 ? 0 : (longer * eighths + 7) / 8;
 }
 
 QImage ImageSource::convertedToSRGB(const QImage &pixels)

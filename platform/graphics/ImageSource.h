@@ -74,6 +74,10 @@ public:
     // (0 or less: full size; never enlarged). JPEGs are decoded at a reduced scale directly. Null, with
     // a reason, when the picture cannot be decoded.
     QImage createThumbnail(int maxPixelSize, QString *error = nullptr) const;
+    // The longer side to ask createThumbnail for so that it gives at least `leastPixelSize` pixels on the
+    // longer side with the least work: for a JPEG the size its decoder makes itself at one of its reduced
+    // scales (an eighth, a quarter, ...), so that no scaling follows the decode. 0: full size.
+    int reducedDecodeSide(int leastPixelSize) const;
 
     // The pixels in sRGB, whatever colour profile the file carried, so that every view shows the photo's true
     // colours. Pixels without a profile, or with one that cannot be converted (damaged, CMYK, grey), are

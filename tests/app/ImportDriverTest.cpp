@@ -9,16 +9,23 @@
 #include <FaceDetectionDriver.h>
 #include <FaceDetector.h>
 #include <ImportDriver.h>
+#include <ImportThumbnails.h>
 #include <LaunchSteps.h>
 #include <LibraryFolders.h>
 #include <MenuCommands.h>
 #include <OpenPanel.h>
 #include <PictureFixtures.h>
+#include <Tag.h>
+#include <WorkingImage.h>
+#include <WorkingImageCache.h>
+
+#include <opencv2/core.hpp>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUrl>
 
@@ -611,6 +618,127 @@ TEST_F(ImportDriverTest, ConsolidatingKeepsTheFilesOfTrashedPhotos)
     EXPECT_TRUE(QFileInfo::exists(trashed->aliasImagePath()));
     EXPECT_FALSE(QFileInfo(LibraryFolders::iconDir() + QStringLiteral("/link.jpg")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(outside)) << "a link was followed";
+}
+
+
+// A textured picture in four coloured quarters (red, green / blue, yellow), stored with the given EXIF
+// orientation: grain, so that any other decode or scaling shows in its pixels.
+QByteArray grainyQuadrants(int width, int height, int orientation)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = int((seed >> 24) & 31) - 16;
+            const bool right = x >= width / 2, bottom = y >= height / 2;
+            const QColor c = bottom ? (right ? QColor(230, 230, 40) : QColor(40, 40, 230))
+                                    : (right ? QColor(40, 230, 40) : QColor(230, 40, 40));
+            row[x] = qRgb(std::clamp(c.red() + n, 0, 255), std::clamp(c.green() + n, 0, 255),
+                          std::clamp(c.blue() + n, 0, 255));
+        }
+    }
+    return graphicstest::withMetadata(graphicstest::encode(image, "jpeg"),
+                                      [orientation](Exiv2::ExifData &exif, Exiv2::IptcData &) {
+                                          exif["Exif.Image.Orientation"] = uint16_t(orientation);
+                                      });
+}
+
+// A sidecar naming faces by MWG regions (centre, width and height on the stored pixels).
+QByteArray regionsSidecar(const QList<std::pair<QByteArray, QPointF>> &faces)
+{
+    QByteArray items;
+    for (const auto &[name, centre] : faces)
+        items += "<rdf:li rdf:parseType='Resource'><mwg-rs:Area rdf:parseType='Resource'><stArea:x>"
+            + QByteArray::number(centre.x()) + "</stArea:x><stArea:y>" + QByteArray::number(centre.y())
+            + "</stArea:y><stArea:w>0.1</stArea:w><stArea:h>0.1</stArea:h><stArea:unit>normalized</stArea:unit>"
+              "</mwg-rs:Area><mwg-rs:Name>"
+            + name + "</mwg-rs:Name><mwg-rs:Type>Face</mwg-rs:Type></rdf:li>";
+    return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+           "<rdf:Description rdf:about='' xmlns:mwg-rs='http://www.metadataworkinggroup.com/schemas/regions/' "
+           "xmlns:stArea='http://ns.adobe.com/xmp/sType/Area#'><mwg-rs:Regions rdf:parseType='Resource'>"
+           "<mwg-rs:RegionList><rdf:Bag>"
+        + items + "</rdf:Bag></mwg-rs:RegionList></mwg-rs:Regions></rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+
+// The import decodes a new photo's picture once: the detection scans the working image kept from that decode
+// (pixel for pixel its own decode's where the photo names no faces), and the faces the photo's files name have
+// their pictures cut from it, each of the right place, whichever way the picture is stored; a region naming a face
+// twice leaves no picture behind.
+TEST_F(ImportDriverTest, ANewPhotoIsDecodedOnceForItsThumbnailDetectionAndNamedFaces)
+{
+    // The program's picture services: real thumbnails and face pictures in the library.
+    for (const QString &dir : {LibraryFolders::thumbDir(), LibraryFolders::iconDir()})
+        QDir().mkpath(dir);
+    ImportThumbnails::install();
+    const auto plainServices = qScopeGuard([] { PictureServices::install(nullptr); });
+    const QString folder = testsupport::makeTempDir(QStringLiteral("decoded-once"));
+    testsupport::writeFile(folder + QStringLiteral("/plain.jpg"), grainyQuadrants(1600, 1200, 1));
+    for (const int orientation : {1, 6}) {
+        const QString name = QStringLiteral("/named%1").arg(orientation);
+        testsupport::writeFile(folder + name + QStringLiteral(".jpg"), grainyQuadrants(1600, 1200, orientation));
+        // Ann in the stored top-left quarter (twice), Bob in the stored bottom-right one.
+        testsupport::writeFile(folder + name + QStringLiteral(".xmp"),
+                  regionsSidecar({{"Ann", {0.25, 0.25}}, {"Ann", {0.26, 0.25}}, {"Bob", {0.75, 0.75}}}));
+    }
+    struct Scanned
+    {
+        bool kept = false;
+        double difference = -1; // mean grey levels from the picture's own decode
+    };
+    QHash<QString, Scanned> scanned;
+    std::mutex lock;
+    faces().setFaceFinder([&](const FaceDetectionPhoto &photo) {
+        const cv::Mat kept = WorkingImageCache::shared().take(photo.photoId, photo.imagePath, photo.rotation);
+        const cv::Mat own = WorkingImage::toGrey(WorkingImage::uprightImage(photo.imagePath, photo.rotation));
+        Scanned seen {!kept.empty()};
+        if (seen.kept && kept.size == own.size)
+            seen.difference = cv::norm(kept, own, cv::NORM_L1) / double(own.total());
+        std::lock_guard guard(lock);
+        scanned.insert(QFileInfo(photo.imagePath).completeBaseName(), seen);
+        return QVariantList();
+    });
+    ASSERT_TRUE(importAndWait({folder}));
+    ASSERT_TRUE(spinUntil([this] {
+        if (faces().busy())
+            return false;
+        for (const BoxPtr &box : ObjectManager::sharedManager().boxes())
+            if (box->imageBeingCreated())
+                return false;
+        return true;
+    }));
+
+    ASSERT_EQ(scanned.size(), 3);
+    EXPECT_TRUE(scanned[QStringLiteral("plain")].kept);
+    EXPECT_EQ(scanned[QStringLiteral("plain")].difference, 0.0);
+    for (const QString &name : {QStringLiteral("named1"), QStringLiteral("named6")}) {
+        // Scaled from the larger decode the face pictures need: alike, not the same.
+        EXPECT_TRUE(scanned[name].kept) << qPrintable(name);
+        EXPECT_GE(scanned[name].difference, 0.0) << qPrintable(name);
+        EXPECT_LT(scanned[name].difference, 2.0) << qPrintable(name);
+    }
+
+    // Each named face's picture shows its quarter as stored: Ann red, Bob yellow.
+    QMap<QString, QString> pictures;
+    for (const PhotoPtr &photo : ObjectManager::sharedManager().photos())
+        for (const BoxPtr &box : photo->boxes()) {
+            const QImage face(box->imagePath());
+            const QString key = QFileInfo(photo->imagePath()).completeBaseName() + u' '
+                + (box->tag() ? box->tag()->name() : QStringLiteral("?"));
+            pictures.insert(key, face.isNull() ? QStringLiteral("none")
+                                               : QString::fromLatin1(graphicstest::colourName(
+                                                     face, face.width() / 2, face.height() / 2)));
+        }
+    const QMap<QString, QString> expected {{QStringLiteral("named1 Ann"), QStringLiteral("red")},
+                                           {QStringLiteral("named1 Bob"), QStringLiteral("yellow")},
+                                           {QStringLiteral("named6 Ann"), QStringLiteral("red")},
+                                           {QStringLiteral("named6 Bob"), QStringLiteral("yellow")}};
+    EXPECT_EQ(pictures, expected);
+    // No picture of the second Ann, which named the face already named.
+    EXPECT_EQ(entriesIn(LibraryFolders::iconDir()), 4);
+    EXPECT_EQ(WorkingImageCache::shared().bytes(), 0);
 }
 
 } // namespace
