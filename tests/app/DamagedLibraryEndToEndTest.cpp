@@ -355,11 +355,16 @@ TEST_F(EndToEndTest, TheLockWarningHasItsTurnAfterTheRepairsBar)
     const auto waitForTurn = [&](const QString &words, const QString &name) {
         const bool came = listing.readUntil(
             program, [&] { return shows(words); }, 150000);
-        const QImage screen = grabScreen();
+        // The bar fades in after its turn comes: drawn in full within its 30 seconds.
+        QImage screen;
+        const bool drawn = e2e::Keyboard::waitFor([&] {
+            screen = grabScreen();
+            return e2e::showsFailureBar(screen);
+        });
         e2e::keepShot(screen, name);
         EXPECT_TRUE(came) << "no turn for the bar saying " << qPrintable(words)
                           << "; bars in front: " << qPrintable(listing.showing.join(QStringLiteral(" | ")));
-        EXPECT_TRUE(e2e::showsFailureBar(screen)) << "no failure bar is drawn";
+        EXPECT_TRUE(drawn) << "no failure bar is drawn";
         return screen;
     };
     const QImage first = waitForTurn(repaired, QStringLiteral("repair-bar-first"));
