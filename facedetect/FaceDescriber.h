@@ -6,6 +6,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include <QByteArray>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -24,14 +25,20 @@ public:
     QByteArray name() const;
 
     // One descriptor per face rectangle (unit coordinates of the photo as shown); none for a face that could not
-    // be described, and none at all when the picture cannot be read. Only the part of the picture around the
-    // faces is read where the format allows it. *eyesFound counts the chips the eyes placed. Any thread.
+    // be described, and none at all when the picture cannot be read. A face whose chip FaceChipCache keeps is
+    // described from it; for the others only the part of the picture around the faces is read where the format
+    // allows it. *eyesFound counts the chips the eyes placed. Any thread.
     std::vector<std::optional<FaceDescriptor>> describe(const QString &imagePath, int rotation,
                                                         const std::vector<QRectF> &faces,
                                                         int *eyesFound = nullptr) const;
     // The same in a picture already decoded upright (blue-green-red).
     std::vector<std::optional<FaceDescriptor>> describeIn(const cv::Mat &upright, const std::vector<QRectF> &faces,
                                                           int *eyesFound = nullptr) const;
+
+    // Keeps in FaceChipCache the chips of faces in a decode of their picture made already (upright, its rotation
+    // applied, at least decodeSide on its longer side), for describe to take.
+    static void keepChips(const QImage &upright, const QString &path, int rotation, const std::vector<QRectF> &faces,
+                          const FaceAligner &aligner);
 
     // The longer side the picture is decoded at for these faces: a face's rectangle gets at least about
     // FaceSidePixels pixels, within the bounds below.

@@ -3,6 +3,7 @@
 #include "WorkerActivity.h"
 #include "WorkerHost.h"
 
+#include <FaceChipCache.h>
 #include <FaceDescriber.h>
 #include <FaceDescriptorStore.h>
 #include <FaceDetectionAdapter.h>

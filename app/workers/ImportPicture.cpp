@@ -3,6 +3,8 @@
 #include "ImportThumbnails.h"
 
 #include <Box.h>
+#include <FaceAligner.h>
+#include <FaceDescriber.h>
 #include <ImageSource.h>
 #include <ObjectManager.h>
 #include <Utilities.h>
@@ -30,7 +32,8 @@ ImportPicture::Made ImportPicture::make(const platform::ImageSource &source, con
     }
     int side = WorkingImage::MaxSide;
     if (!faces.empty())
-        side = std::max(side, Utilities::faceDecodeSide(source.pixelSize(), Utilities::faceCropRects(faces)));
+        side = std::max({side, Utilities::faceDecodeSide(source.pixelSize(), Utilities::faceCropRects(faces)),
+                         FaceDescriber::decodeSide(faces)});
     const QImage decoded = source.createThumbnail(source.reducedDecodeSide(side));
     if (decoded.isNull()) {
         made.regionBoxIds.clear();
@@ -53,6 +56,9 @@ ImportPicture::Made ImportPicture::make(const platform::ImageSource &source, con
                 Utilities::saveIconImage(pictures[face], info, id);
             ++face;
         }
+        // And their chips, for their descriptors.
+        FaceDescriber::keepChips(WorkingImage::uprightImage(decoded, photo->rotation(), 0), photo->imagePath(),
+                                 photo->rotation(), faces, FaceAligner::shared());
     }
     return made;
 }

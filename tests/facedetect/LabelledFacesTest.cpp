@@ -1,3 +1,4 @@
+#include "FaceChipCache.h"
 #include "FaceDescriber.h"
 #include "FaceDetector.h"
 #include "FaceMatcher.h"
@@ -218,6 +219,14 @@ TEST(LabelledFaces, AFaceReadAtAnotherScaleOrInPartIsDescribedAlike)
         const auto program = describer.describe(photoPath, 0, {*face});
         ASSERT_TRUE(program[0]);
         read.emplace_back(QStringLiteral("the program's part decode"), *program[0]);
+        // The chip the import cuts from its own decode (here a smaller one), taken by the describing in place of
+        // reading the picture.
+        FaceDescriber::keepChips(WorkingImage::uprightImage(photoPath, 0, 1100), photoPath, 0, {*face},
+                                 FaceAligner::shared());
+        const auto kept = describer.describe(photoPath, 0, {*face});
+        ASSERT_TRUE(kept[0]);
+        EXPECT_EQ(FaceChipCache::shared().bytes(), 0) << "the chip was not taken";
+        read.emplace_back(QStringLiteral("a chip kept from another decode"), *kept[0]);
 
         for (size_t i = 1; i < read.size(); ++i)
             EXPECT_LT(faceDistance(read[0].second, read[i].second), 0.1) << qPrintable(read[i].first);
