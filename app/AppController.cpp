@@ -24,6 +24,7 @@
 #include "PreferencesGuideService.h"
 #include "PreviewPaneShell.h"
 #include "ProgramFade.h"
+#include "ShareTray.h"
 #include "SharingManagerService.h"
 #include "ShellGridsHost.h"
 #include "ShellSharingHooks.h"
@@ -201,6 +202,8 @@ bool AppController::facialDetectionRunning() const
 void AppController::awakeFromNib(MainWindow *window)
 {
     m_window = window;
+    // The window's views are handed out once, here: to the grids' presenter and to the parts built into them.
+    const GridPlaces places = window->gridPlaces();
     makeViewSwitch();
     setNeedsSavingMask(0);
     platform::DesktopNotices::shared().setClickHandler(
@@ -208,14 +211,14 @@ void AppController::awakeFromNib(MainWindow *window)
     m_kvoRedrawEnabled = true;
     m_workerActivity->setImporting(false);
     if (auto *presentation = dynamic_cast<FullScreenPresentationService *>(m_services.presentation.get()))
-        m_previewPane = std::make_unique<PreviewPaneShell>(window, *presentation);
+        m_previewPane = std::make_unique<PreviewPaneShell>(window, places, *presentation);
     m_services.presentation->setPreviewRevealShown(false, false);
     m_alertBarController = std::make_unique<KXAlertBarController>(window, this);
     showLoadLibraryAnimation(QString());
     m_services.contacts->importFromAddressBook();
     validateFileSystem();
     wireWindow();
-    wireGrids();
+    wireGrids(places);
     setupToolTips();
     setHeaderShadowsShown(true);
     m_fade = std::make_unique<ProgramFade>();
@@ -223,8 +226,10 @@ void AppController::awakeFromNib(MainWindow *window)
     m_menuCommands = std::make_unique<MenuCommands>(this);
     m_menuCommands->setDisplayFade(&m_fade->displayFade());
     m_menuCommands->installMenuBar(window);
-    BreadCrumbButtons::wire(*window, *m_menuCommands);
-    m_toolbarSegments = std::make_unique<ToolbarSegments>(*window, *m_menuCommands);
+    BreadCrumbButtons::wire(*places.breadCrumbView, *m_menuCommands);
+    m_toolbarSegments = std::make_unique<ToolbarSegments>(
+        ToolbarSegments::Segments {window->tagTextButtons(), window->photoToolbarRating(), window->boxToolbarRating()},
+        places, *m_menuCommands);
     window->previewButton()->setAction([this](platform::Control *) { m_menuCommands->menuItemPreview(); });
     // The mode switch: its photos half leaves the faces for the photos, its faces half the photos for the faces.
     window->viewModeButton()->setAction([this](platform::Control *sender) {
@@ -246,7 +251,7 @@ void AppController::awakeFromNib(MainWindow *window)
     m_tagSheets = std::make_unique<TagSheets>(m_grids->places(), m_grids->tagViewDelegate(), gridsHost(), gridsHost());
     wireTagWindows();
     wireSearch();
-    wireSharing();
+    wireSharing(places);
     scheduleTimers();
     // Made before the library's opening is queued: its first count runs before the library is read, on the
     // empty library, and not in the middle of the read; it counts again when the library announces itself.

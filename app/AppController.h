@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GridRole.h"
 #include "MainViewSwitch.h"
 #include "ShellServices.h"
 #include <SearchSort.h>
@@ -33,6 +34,7 @@
 class AlertExtraInfo;
 class FaceDetectionDriver;
 class FileDropImport;
+struct GridPlaces;
 class ShellGridsHost;
 class WorkerActivity;
 class WorkerHost;
@@ -244,7 +246,7 @@ public:
     bool allSelectedPhotosEitherExistOrDontExist() const;
     QString pluralPhotosStringIfNecessary() const;
     // The grids of the main window with their controllers, fed from the library.
-    void wireGrids();
+    void wireGrids(const GridPlaces &places);
     // How many announced changes of the library the controller has handled.
     int libraryChangesHandled() const { return m_libraryChangesHandled; }
     // The presenter of the grids and single views (none before the window is wired).
@@ -425,9 +427,10 @@ private:
     void wireWindow();
     void wireTagWindows();
     void wireSearch();
-    void wireSharing();
-    // The grid's selected photos, or all of its photos, as a movie; every photo of the library without a grid.
-    void exportMovieOfGrid(const QString &path, MUPhotoView *grid);
+    void wireSharing(const GridPlaces &places);
+    // The grid's selected photos, or all of its photos, as a movie; every photo of the library without a grid
+    // (or with a view that is no grid).
+    void exportMovieOfGrid(const QString &path, std::optional<GridRole> grid);
     // The switch between the main views, carried out by the window with the shell's steps
     // (AppControllerViews.cpp).
     void makeViewSwitch();
@@ -496,7 +499,6 @@ private:
     // Saving".
     bool askToTryAgainAfterFailedSave();
     void installManagers();
-    MUPhotoView *gridFor(Grid grid) const;
     // Gives the grids the bookmarks the library was read with; they return to them on the next turn.
     void restoreBookmarks();
 

@@ -4,6 +4,8 @@
 #include "LaunchSteps.h"
 #include "PlaceDriver.h"
 
+#include "AlertRecord.h"
+#include "FaceDetectionDriver.h"
 #include "IPhotoSynchronisationDriver.h"
 #include "LibraryCounts.h"
 
@@ -459,8 +461,7 @@ void AppController::setLaunchSteps(std::unique_ptr<LaunchSteps> steps)
 
 qsizetype AppController::photoGridCount() const
 {
-    const auto *grid = m_window ? qobject_cast<MUPhotoView *>(m_window->gridPlaces().photoView) : nullptr;
-    return grid ? grid->photoCount() : 0;
+    return m_window && m_grids ? m_grids->photoGridCount() : 0;
 }
 
 void AppController::facesToDescribe()

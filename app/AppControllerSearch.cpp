@@ -68,20 +68,19 @@ private:
     AppController *m_controller;
 };
 
-void wireZoomSlider(KXSlider *slider, platform::View *grid, const QString &key, double minimum, double maximum,
-                    std::vector<platform::ObserverToken> &observations)
+void wireZoomSlider(KXSlider *slider, MainGrids *grids, MainGrids::Grid grid, const QString &key, double minimum,
+                    double maximum, std::vector<platform::ObserverToken> &observations)
 {
-    auto *photoGrid = qobject_cast<MUPhotoView *>(grid);
-    if (!slider || !photoGrid)
+    if (!slider || !grids)
         return;
     slider->setMinValue(minimum);
     slider->setMaxValue(maximum);
     slider->setContinuous(true);
-    const auto apply = [slider, photoGrid, key, minimum, maximum] {
+    const auto apply = [slider, grids, grid, key, minimum, maximum] {
         const double stored = defaults().doubleForKey(key);
         const double size = std::clamp(stored > 0 ? stored : minimum, minimum, maximum);
         slider->setDoubleValue(size);
-        photoGrid->setPhotoSize(size);
+        grids->setCellSize(grid, size);
     };
     slider->setAction([key](platform::Control *sender) { defaults().setDouble(sender->doubleValue(), key); });
     observations.push_back(defaults().observe(key, [apply](const platform::KeyValueChange &) { apply(); }));
@@ -103,7 +102,7 @@ void AppController::wireSearch()
         connect(trayTags, &GenericTagDelegate::tagsChanged, this, [this] {
             filterPhotos();
             // An emptied tray ends the search that the breadcrumb bar names, a first tag starts one.
-            m_window->gridPlaces().breadCrumbView->searchStringChanged();
+            m_grids->searchStringChanged();
             m_window->finderClearButton()->setEnabled(!visualSearchTags().isEmpty());
         });
     for (const QString &key : {PhotoSortKey, PhotoSortOrderKey})
@@ -123,9 +122,10 @@ void AppController::wireSearch()
         }));
     m_observations.push_back(
         defaults().observe(TagGroupFilterKey, [this](const platform::KeyValueChange &) { filterTags(); }));
-    const GridPlaces places = m_window->gridPlaces();
-    wireZoomSlider(m_window->photoSlider(), places.photoView, PhotoSizeKey, MinPhotoSize, MaxPhotoSize, m_observations);
-    wireZoomSlider(m_window->faceSlider(), places.boxView, FaceSizeKey, MinFaceSize, MaxFaceSize, m_observations);
+    wireZoomSlider(m_window->photoSlider(), m_grids.get(), MainGrids::Grid::Photos, PhotoSizeKey, MinPhotoSize,
+                   MaxPhotoSize, m_observations);
+    wireZoomSlider(m_window->faceSlider(), m_grids.get(), MainGrids::Grid::Faces, FaceSizeKey, MinFaceSize, MaxFaceSize,
+                   m_observations);
 }
 
 void AppController::setSearchString(const QString &text)
@@ -167,8 +167,8 @@ void AppController::setSearchString(const QString &text)
         }
         break;
     }
-    if (m_window)
-        m_window->gridPlaces().breadCrumbView->searchStringChanged();
+    if (m_window && m_grids)
+        m_grids->searchStringChanged();
 }
 
 void AppController::filterPhotos(bool searchTextChanged)
@@ -182,18 +182,18 @@ void AppController::filterPhotos(bool searchTextChanged)
 
 void AppController::applyPhotoFilter(std::optional<SearchCondition> filter)
 {
-    auto *grid = m_window ? qobject_cast<MUPhotoView *>(m_window->gridPlaces().photoView) : nullptr;
+    MainGrids *grids = m_window ? m_grids.get() : nullptr;
     const bool hadFilter = m_photoFilter.has_value();
     // Starting a search remembers where the user was; clearing it goes back there.
-    if (grid && !hadFilter && filter)
-        grid->bookmarkCurrent();
+    if (grids && !hadFilter && filter)
+        grids->takeBookmark(MainGrids::Grid::Photos);
     m_photoFilter = std::move(filter);
     if (m_grids && !m_gridReloadsHeld)
         m_grids->reloadPhotos();
-    if (grid && hadFilter && !m_photoFilter)
-        grid->returnToBookmark();
-    else if (grid && m_viewSwitch->isPhotoGrid())
-        grid->scrollToBeginningOfDocument();
+    if (grids && hadFilter && !m_photoFilter)
+        grids->returnToBookmark(MainGrids::Grid::Photos);
+    else if (grids && m_viewSwitch->isPhotoGrid())
+        grids->scrollToTop(MainGrids::Grid::Photos);
     updateStatusText();
 }
 

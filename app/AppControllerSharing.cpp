@@ -5,12 +5,14 @@
 #include "ShareTrayCloser.h"
 #include "ShellGridsHost.h"
 
+#include "MainGrids.h"
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
 #include "ShareTray.h"
 
 #include <Box.h>
+#include <FullScreenNotifications.h>
 #include <GenericTagDelegate.h>
 #include <KXButton.h>
 #include <KXScrollView.h>
@@ -29,7 +31,7 @@
 
 namespace {
 
-const QString DefaultSlideshowKey = QStringLiteral("KXDefaultSlideshow");
+using FullScreenNotifications::DefaultSlideshowKey;
 const QString SlideshowSelected = QStringLiteral("KXFSSlideshowSelectedNotification");
 
 void appendOnce(QStringList &list, const QString &address)
@@ -176,20 +178,20 @@ void AppController::setAutosharingPhotos(bool autosharing)
 
 void AppController::saveQuickTimeMovie(const QString &path)
 {
-    exportMovieOfGrid(path, qobject_cast<MUPhotoView *>(m_viewSwitch->storedViewObject()));
+    exportMovieOfGrid(path, MainGrids::gridOf(m_viewSwitch->storedView().value_or(MainViewSwitch::View::Trash)));
 }
 
 void AppController::savePhotoGridAsMovie(const QString &path)
 {
-    exportMovieOfGrid(path, m_window ? qobject_cast<MUPhotoView *>(m_window->gridPlaces().photoView) : nullptr);
+    exportMovieOfGrid(path, m_window ? std::optional(GridRole::Photos) : std::nullopt);
 }
 
-void AppController::exportMovieOfGrid(const QString &path, MUPhotoView *grid)
+void AppController::exportMovieOfGrid(const QString &path, std::optional<GridRole> grid)
 {
     QList<PhotoPtr> photos;
-    if (grid) {
-        const MUPhotoView::Items selected = grid->selectedPhotos();
-        photos = photosOfItems(selected.isEmpty() ? grid->photosArray() : selected);
+    if (grid && m_grids) {
+        const MUPhotoView::Items selected = m_grids->selectedItems(*grid);
+        photos = photosOfItems(selected.isEmpty() ? m_grids->items(*grid) : selected);
     } else {
         const auto &all = ObjectManager::sharedManager().photos();
         photos = QList<PhotoPtr>(all.begin(), all.end());
@@ -204,9 +206,9 @@ void AppController::exportMovieOfGrid(const QString &path, MUPhotoView *grid)
         exportWithMovieRenderer(path, slideshow, pictures);
 }
 
-void AppController::wireSharing()
+void AppController::wireSharing(const GridPlaces &places)
 {
-    KXScrollView *photoGrid = m_window->gridPlaces().photoScrollView;
+    KXScrollView *photoGrid = places.photoScrollView;
     m_shareTrayView
         = std::make_unique<ShareTray>(gridsHost(), *m_grids, gridsHost(),
                                       ShareTray::Places {photoGrid->superview(), photoGrid, m_window->shareButton()});

@@ -49,11 +49,6 @@ platform::UserDefaults &defaults()
     return platform::UserDefaults::standardUserDefaults();
 }
 
-MUPhotoView *gridOf(platform::View *view)
-{
-    return qobject_cast<MUPhotoView *>(view);
-}
-
 // Faces that carry a name, for the guide's hints.
 int namedFaceCount()
 {
@@ -109,10 +104,9 @@ QList<PhotoPtr> AppController::photosSelected() const
         photos.append(shown);
         return photos;
     }
-    MUPhotoView *grid = m_window ? gridOf(m_window->gridPlaces().photoView) : nullptr;
-    if (!grid || !m_viewSwitch->isPhotoGrid())
+    if (!m_window || !m_grids || !m_viewSwitch->isPhotoGrid())
         return photos;
-    for (const RecordPtr &record : grid->selectedPhotos())
+    for (const RecordPtr &record : m_grids->selectedItems(MainGrids::Grid::Photos))
         if (auto photo = std::dynamic_pointer_cast<Photo>(record))
             photos.append(photo);
     return photos;
@@ -217,9 +211,9 @@ void AppController::showGuideFor(MainViewSwitch::View view)
     }
 }
 
-void AppController::wireGrids()
+void AppController::wireGrids(const GridPlaces &places)
 {
-    m_grids = std::make_unique<MainGrids>(gridsHost(), *m_viewSwitch, m_window->gridPlaces());
+    m_grids = std::make_unique<MainGrids>(gridsHost(), *m_viewSwitch, places);
     m_welcomeDrop
         = std::make_unique<FileDropImport>([this] { return m_workerActivity->importing(); },
                                            [this](const QStringList &paths) { importDroppedOnWelcome(paths); });
@@ -305,33 +299,24 @@ PhotoPtr AppController::singleViewPhoto() const
 
 bool AppController::activeViewHasContent() const
 {
-    if (!m_window)
+    if (!m_window || !m_grids)
         return false;
     // The photo grid and the single photo list the searched photos, the face grid the faces waiting for a
     // name, the tagger every face its strip holds.
-    const auto listsSomething = [](platform::View *view) {
-        if (MUPhotoView *grid = gridOf(view))
-            return !grid->photosArray().isEmpty();
-        auto *strip = qobject_cast<KXFilmstrip *>(view);
-        return strip && !strip->fsObjects().isEmpty();
-    };
-    const GridPlaces places = m_window->gridPlaces();
     if (m_viewSwitch->isPhotoMode())
-        return listsSomething(places.photoView);
+        return !m_grids->items(MainGrids::Grid::Photos).isEmpty();
     if (m_viewSwitch->isFaceGrid())
-        return listsSomething(places.boxView);
+        return !m_grids->items(MainGrids::Grid::Faces).isEmpty();
     if (m_viewSwitch->isFaceSingle())
-        return listsSomething(places.boxFilmstrip);
+        return m_grids->taggerStripListsSomething();
     return false;
 }
 
 bool AppController::trashButtonEnabled() const
 {
     const ObjectManager &library = ObjectManager::sharedManager();
-    if (m_viewSwitch->isPhotoGrid()) {
-        MUPhotoView *grid = m_window ? gridOf(m_window->gridPlaces().photoView) : nullptr;
-        return grid && !grid->selectedPhotos().isEmpty();
-    }
+    if (m_viewSwitch->isPhotoGrid())
+        return m_window && m_grids && !m_grids->selectedItems(MainGrids::Grid::Photos).isEmpty();
     if (m_viewSwitch->isFaceGrid())
         return !library.selectedBoxesOfExistingPhotos().isEmpty()
             && library.allSelectedBoxesHavePhotosThatEitherExistOrDontExist();
@@ -410,8 +395,8 @@ void AppController::updateStatusText()
     }
     const ObjectManager &library = ObjectManager::sharedManager();
     StatusText::Counts counts;
-    if (MUPhotoView *grid = gridOf(m_window->gridPlaces().photoView))
-        counts.shownPhotos = int(grid->photoCount());
+    if (m_grids)
+        counts.shownPhotos = int(m_grids->photoGridCount());
     const LibraryCounts::Counts kept = libraryCounts().current();
     counts.libraryPhotos = kept.photos;
     counts.importing = m_workerActivity->importing();
@@ -447,19 +432,19 @@ void AppController::makeMissingThumbnails()
     QList<PhotoPtr> photos;
     QSet<const Photo *> listed;
     const ObjectManager &library = ObjectManager::sharedManager();
-    MUPhotoView *grid = gridOf(m_window ? m_window->gridPlaces().photoView : nullptr);
+    const MUPhotoView::Items shown
+        = m_window && m_grids ? m_grids->items(MainGrids::Grid::Photos) : MUPhotoView::Items();
     // A grid that shows every photo of the library (no search, none in the trash) is the whole list: it is
     // handed over as it is, and the worker reads it.
-    if (grid && !m_photoFilter && grid->photosArray().size() == library.photos().count()) {
-        m_missingThumbnails->start(grid->photosArray());
+    if (m_window && m_grids && !m_photoFilter && shown.size() == library.photos().count()) {
+        m_missingThumbnails->start(shown);
         return;
     }
-    if (grid)
-        for (const RecordPtr &record : grid->photosArray())
-            if (auto photo = std::dynamic_pointer_cast<Photo>(record)) {
-                photos.append(photo);
-                listed.insert(photo.get());
-            }
+    for (const RecordPtr &record : shown)
+        if (auto photo = std::dynamic_pointer_cast<Photo>(record)) {
+            photos.append(photo);
+            listed.insert(photo.get());
+        }
     for (const PhotoPtr &photo : library.photos())
         if (!listed.contains(photo.get()))
             photos.append(photo); // those a search hides
@@ -521,25 +506,15 @@ void AppController::setNeedsDisplayForPhoto(const std::shared_ptr<Photo> &photo)
     });
 }
 
-MUPhotoView *AppController::gridFor(Grid grid) const
-{
-    if (!m_window)
-        return nullptr;
-    const GridPlaces places = m_window->gridPlaces();
-    platform::View *view = grid == Grid::Photo ? places.photoView : grid == Grid::Box ? places.boxView : places.tagView;
-    return qobject_cast<MUPhotoView *>(view);
-}
-
 void AppController::bookmarkCurrent(Grid grid)
 {
     if (!platform::MainThread::isMainThread())
         return; // the grids belong to the main thread: the bookmark taken last stands
-    MUPhotoView *view = gridFor(grid);
-    if (!view)
+    if (!m_grids)
         return;
-    view->bookmarkCurrent();
+    const std::shared_ptr<Record> record = m_grids->takeBookmark(MainGrids::gridOf(grid));
     QMutexLocker locker(&m_bookmarkLock);
-    m_bookmarks[int(grid)] = view->bookmark();
+    m_bookmarks[int(grid)] = record;
 }
 
 std::shared_ptr<Record> AppController::bookmark(Grid grid) const
@@ -556,26 +531,24 @@ void AppController::setBookmark(Grid grid, const std::shared_ptr<Record> &record
 
 void AppController::restoreBookmarks()
 {
+    if (!m_grids)
+        return;
     for (const Grid grid : {Grid::Photo, Grid::Box, Grid::Tag})
-        if (MUPhotoView *view = gridFor(grid))
-            if (const std::shared_ptr<Record> record = bookmark(grid))
-                view->setBookmark(record);
+        if (const std::shared_ptr<Record> record = bookmark(grid))
+            m_grids->setBookmark(MainGrids::gridOf(grid), record);
     platform::MainThread::performOnNextTurn([self = QPointer<AppController>(this)] {
-        if (self)
+        if (self && self->m_grids)
             for (const Grid grid : {Grid::Photo, Grid::Box, Grid::Tag})
-                if (MUPhotoView *view = self->gridFor(grid))
-                    view->returnToBookmark();
+                self->m_grids->returnToBookmark(MainGrids::gridOf(grid));
     });
 }
 
 void AppController::temporarilyScrollVisibleGrid()
 {
-    if (!m_window)
+    if (!m_grids)
         return;
-    const GridPlaces places = m_window->gridPlaces();
-    KXScrollView *scrollView = m_viewSwitch->isPhotoGrid() ? places.photoScrollView
-        : m_viewSwitch->isFaceGrid()                       ? places.boxScrollView
-                                                           : nullptr;
-    if (scrollView && scrollView->verticalScroller())
-        scrollView->verticalScroller()->temporarilyScrolling();
+    if (m_viewSwitch->isPhotoGrid())
+        m_grids->temporarilyScroll(MainGrids::Grid::Photos);
+    else if (m_viewSwitch->isFaceGrid())
+        m_grids->temporarilyScroll(MainGrids::Grid::Faces);
 }

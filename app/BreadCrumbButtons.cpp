@@ -1,15 +1,13 @@
 #include "BreadCrumbButtons.h"
 
-#include "MainWindow.h"
 #include "MenuCommands.h"
 
 #include <KXBreadCrumbView.h>
 #include <KXButton.h>
 
-void BreadCrumbButtons::wire(MainWindow &window, MenuCommands &commands)
+void BreadCrumbButtons::wire(KXBreadCrumbView &bar, MenuCommands &commands)
 {
-    KXBreadCrumbView *bar = window.gridPlaces().breadCrumbView;
-    const KXBreadCrumbView::Controls &controls = bar->controls();
+    const KXBreadCrumbView::Controls &controls = bar.controls();
     // The play and full-screen buttons stay pressed while their mode runs; the commands turn them back.
     commands.setBreadCrumbButtons(qobject_cast<platform::Button *>(controls.fullScreenButton),
                                   qobject_cast<platform::Button *>(controls.playSlideShowButton));
@@ -24,7 +22,7 @@ void BreadCrumbButtons::wire(MainWindow &window, MenuCommands &commands)
     send(controls.showFacesButton, MenuCommand::FaceBoxes);
     send(controls.rotateButton, MenuCommand::RotateCounterClockwise);
     send(controls.emptyTrashButton, MenuCommand::EmptyTrash);
-    const auto ask = [bar](platform::View *view, void (KXBreadCrumbView::*action)()) {
+    const auto ask = [bar = &bar](platform::View *view, void (KXBreadCrumbView::*action)()) {
         if (auto *button = qobject_cast<platform::Button *>(view))
             button->setAction([bar, action](platform::Control *) { (bar->*action)(); });
     };

@@ -1,6 +1,6 @@
 #pragma once
 
-class MainWindow;
+class KXBreadCrumbView;
 class MenuCommands;
 
 // Connects the breadcrumb bar's buttons to what they do. The slideshow, full-screen, face-box and rotate
@@ -9,5 +9,5 @@ class MenuCommands;
 class BreadCrumbButtons
 {
 public:
-    static void wire(MainWindow &window, MenuCommands &commands);
+    static void wire(KXBreadCrumbView &bar, MenuCommands &commands);
 };

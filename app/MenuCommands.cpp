@@ -29,6 +29,7 @@
 #include <Button.h>
 #include <DirectoryParser.h>
 #include <DisplayFade.h>
+#include <FullScreenNotifications.h>
 #include <KXBreadCrumbView.h>
 #include <MainThread.h>
 #include <MenuItem.h>
@@ -60,9 +61,7 @@ const QString SearchTypeKey = QStringLiteral("KXCurrentSearchType");
 const QString EnableHandHoldingKey = QStringLiteral("EnableHandHolding");
 const QString HandTagVKey = QStringLiteral("Hand_TagV");
 const QString EnableSharingKey = QStringLiteral("KXCSEnableSharingCheckBox");
-const QString DefaultSlideshowKey = QStringLiteral("KXDefaultSlideshow");
-
-enum GridKind { PhotoGrid, TrashGrid };
+using FullScreenNotifications::DefaultSlideshowKey;
 
 platform::UserDefaults &defaults()
 {
@@ -482,15 +481,6 @@ void MenuCommands::menuItemRearrangeTagsByPopularity()
 
 // --- Trash
 
-MUPhotoView *MenuCommands::grid(int which) const
-{
-    MainWindow *window = m_controller->mainWindow();
-    if (!window)
-        return nullptr;
-    const GridPlaces places = window->gridPlaces();
-    return qobject_cast<MUPhotoView *>(which == TrashGrid ? places.trashView : places.photoView);
-}
-
 void MenuCommands::leaveTrashModeWhenEmpty()
 {
     if (ObjectManager::sharedManager().trash().isEmpty() && m_controller->viewSwitch().isTrash())
@@ -499,11 +489,11 @@ void MenuCommands::leaveTrashModeWhenEmpty()
 
 void MenuCommands::menuItemRemoveFromTrash()
 {
-    MUPhotoView *trash = grid(TrashGrid);
-    if (!trash)
+    MainGrids *grids = shownGrids();
+    if (!grids)
         return;
     ObjectManager &library = ObjectManager::sharedManager();
-    for (const RecordPtr &record : trash->selectedPhotos()) {
+    for (const RecordPtr &record : grids->selectedItems(GridRole::Trash)) {
         if (auto photo = std::dynamic_pointer_cast<Photo>(record))
             library.removePhotoFromTrash(photo);
         else if (auto tag = std::dynamic_pointer_cast<Tag>(record))
@@ -549,8 +539,8 @@ void MenuCommands::menuItemEmptyTrash()
 
 void MenuCommands::menuItemEmptyFromTrash()
 {
-    if (MUPhotoView *trash = grid(TrashGrid))
-        deleteFromLibrary(trash->selectedPhotos().toList());
+    if (MainGrids *grids = shownGrids())
+        deleteFromLibrary(grids->selectedItems(GridRole::Trash).toList());
     leaveTrashModeWhenEmpty();
 }
 
@@ -581,8 +571,8 @@ void MenuCommands::menuItemFullScreen(const MenuSender &sender)
 {
     if (!m_controller->viewSwitch().isPhotoMode())
         return;
-    MUPhotoView *photos = grid(PhotoGrid);
-    if (!photos || photos->photoCount() == 0)
+    MainGrids *grids = shownGrids();
+    if (!grids || grids->count(GridRole::Photos) == 0)
         return;
     PresentationService &presentation = *m_controller->services().presentation;
     auto invert = [](platform::Button *button) {
@@ -658,10 +648,10 @@ std::optional<MenuCommands::SlideshowPhotos> MenuCommands::slideshowPhotos() con
             return std::nullopt;
         return SlideshowPhotos {objects, std::clamp(index, 0, int(objects.size()) - 1)};
     }
-    MUPhotoView *photos = grid(PhotoGrid);
-    if (!photos)
+    MainGrids *grids = shownGrids();
+    if (!grids)
         return std::nullopt;
-    return slideshowPhotosForGrid(photos->photosArray(), photos->selectionIndexes());
+    return slideshowPhotosForGrid(grids->photoGridItems(), grids->photoGridSelection());
 }
 
 void MenuCommands::startOrStopSlideshow(const MenuSender &sender)
@@ -682,9 +672,9 @@ void MenuCommands::startOrStopSlideshow(const MenuSender &sender)
 void MenuCommands::menuItemPlay(const MenuSender &sender)
 {
     PresentationService &presentation = *m_controller->services().presentation;
-    MUPhotoView *photos = grid(PhotoGrid);
+    MainGrids *grids = shownGrids();
     const bool photoViewShowing = m_controller->viewSwitch().isPhotoMode();
-    if (!photoViewShowing || !photos || photos->photoCount() == 0) {
+    if (!photoViewShowing || !grids || grids->count(GridRole::Photos) == 0) {
         if (sender.kind == MenuSender::SlideshowController) {
             fadeOut();
             presentation.stopSlideshow();
@@ -717,6 +707,11 @@ void MenuCommands::menuItemPreview()
 
 // --- Photos
 
+MainGrids *MenuCommands::shownGrids() const
+{
+    return m_controller->mainWindow() ? m_controller->grids() : nullptr;
+}
+
 platform::View *MenuCommands::currentGrid() const
 {
     MainGrids *grids = m_controller->grids();
@@ -734,8 +729,8 @@ QList<PhotoPtr> MenuCommands::selectedPhotos() const
     }
     if (!m_controller->viewSwitch().isPhotoGrid())
         return photos;
-    if (MUPhotoView *photoGrid = grid(PhotoGrid))
-        for (const RecordPtr &record : photoGrid->selectedPhotos())
+    if (MainGrids *grids = shownGrids())
+        for (const RecordPtr &record : grids->selectedItems(GridRole::Photos))
             if (auto photo = std::dynamic_pointer_cast<Photo>(record))
                 photos.append(photo);
     return photos;
@@ -764,8 +759,9 @@ void MenuCommands::applyRatings(const QList<PhotoPtr> &photos, const QList<int> 
         m_followRatings();
     if (MainGrids *grids = m_controller->grids())
         grids->followRatings();
-    if (MainWindow *window = m_controller->mainWindow()) {
-        window->gridPlaces().breadCrumbView->orientButtons();
+    if (m_controller->mainWindow()) {
+        if (MainGrids *grids = m_controller->grids())
+            grids->orientBreadCrumb();
         if (platform::View *view = currentGrid())
             view->setNeedsDisplay(true);
     }
@@ -783,15 +779,14 @@ void MenuCommands::rotateSelectedPhotos(bool clockwise)
         photo->setRotation(clockwise ? rotatedClockwise(photo->rotation())
                                      : rotatedCounterClockwise(photo->rotation()));
     undo.endUndoGrouping();
-    if (MainWindow *window = m_controller->mainWindow()) {
+    if (m_controller->mainWindow()) {
         if (platform::View *view = currentGrid()) {
             view->discardCursorRects();
             view->resetCursorRects();
             view->setNeedsDisplay(true);
         }
-        platform::View *strip = window->gridPlaces().photoFilmstrip;
-        if (m_controller->viewSwitch().isPhotoSingle() && strip)
-            strip->setNeedsDisplay(true);
+        if (MainGrids *grids = m_controller->grids(); grids && m_controller->viewSwitch().isPhotoSingle())
+            grids->redrawPhotoFilmstrip();
     }
     // Faces are found again once the user stops turning.
     m_controller->workerActivity().scheduleDetection(RotationDetectionDelay, [this] {
@@ -879,11 +874,10 @@ MenuValidation::State MenuCommands::snapshot() const
     for (const PhotoPtr &photo : selectedPhotos())
         s.selectedRatings.append(photo->rating());
     s.tagsSelected = c.grids() && c.grids()->tagsAreSelected();
-    if (MUPhotoView *photos = grid(PhotoGrid))
-        s.arrangedPhotoCount = int(photos->photoCount());
-    if (MUPhotoView *trash = grid(TrashGrid)) {
-        s.trashCount = int(trash->photoCount());
-        s.trashSelected = s.trashCount > 0 && !trash->selectedPhotos().isEmpty();
+    if (MainGrids *grids = c.mainWindow() ? c.grids() : nullptr) {
+        s.arrangedPhotoCount = int(grids->count(GridRole::Photos));
+        s.trashCount = int(grids->count(GridRole::Trash));
+        s.trashSelected = s.trashCount > 0 && !grids->selectedItems(GridRole::Trash).isEmpty();
     }
     s.showFaces = defaults().boolForKey(ShowFacesKey);
     s.showTagDetails = defaults().boolForKey(ShowTagDetailsKey);

@@ -19,6 +19,7 @@
 #include <optional>
 
 class AppController;
+class MainGrids;
 class MainMenu;
 class MainWindow;
 class NewSmartSlideshowSheet;
@@ -155,10 +156,11 @@ public:
 private:
     // The grid or single view in front, which redraws after a rating or a rotation.
     platform::View *currentGrid() const;
+    // The grids of the main window (none without one).
+    MainGrids *shownGrids() const;
     // Gives each photo its rating, as one step of undo that gives them back the ratings they had.
     void applyRatings(const QList<PhotoPtr> &photos, const QList<int> &ratings);
     QList<PhotoPtr> selectedPhotos() const;
-    MUPhotoView *grid(int which) const;
     void rotateSelectedPhotos(bool clockwise);
     void leaveTrashModeWhenEmpty();
     void fadeOut();

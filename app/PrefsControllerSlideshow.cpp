@@ -2,6 +2,7 @@
 #include "PrefsController.h"
 
 #include <DefaultsController.h>
+#include <FullScreenNotifications.h>
 #include <LibrarySlideshowRecords.h>
 #include <ObjectManager.h>
 #include <PhotoPictureSource.h>
@@ -33,7 +34,7 @@
 
 namespace {
 
-const QString DefaultSlideshowKey = QStringLiteral("KXDefaultSlideshow");
+using FullScreenNotifications::DefaultSlideshowKey;
 const QString SaveDeviceKey = QStringLiteral("KXSavedSlideshowDevice");
 const QString ShowMoviePreviewKey = QStringLiteral("KXShowQuickTimePreview");
 const QString NamePlaceholder = QStringLiteral("Slideshow name");

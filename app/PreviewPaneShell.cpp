@@ -1,17 +1,21 @@
 #include "PreviewPaneShell.h"
 
 #include "FullScreenPresentationService.h"
+#include "GridPlaces.h"
 #include "MainWindow.h"
 
 #include <KXScrollView.h>
 #include <MUPhotoView.h>
 #include <PreviewController.h>
 
-PreviewPaneShell::PreviewPaneShell(MainWindow *window, FullScreenPresentationService &presentation)
+PreviewPaneShell::PreviewPaneShell(MainWindow *window, const GridPlaces &places,
+                                   FullScreenPresentationService &presentation)
     : m_window(window)
+    , m_tagScrollView(places.tagScrollView)
+    , m_tagGrid(places.tagView)
     , m_presentation(presentation)
 {
-    m_controller = std::make_unique<PreviewController>(window->gridPlaces().tagScrollView->frame().width());
+    m_controller = std::make_unique<PreviewController>(m_tagScrollView->frame().width());
     m_controller->setShell(this);
 
     // The pane starts shown, over the tag list.
@@ -35,12 +39,12 @@ void PreviewPaneShell::updateResizeStripes()
 
 platform::View *PreviewPaneShell::tagScrollView()
 {
-    return m_window->gridPlaces().tagScrollView;
+    return m_tagScrollView;
 }
 
 void PreviewPaneShell::updateTagGrid()
 {
-    if (auto *grid = qobject_cast<MUPhotoView *>(m_window->gridPlaces().tagView))
+    if (auto *grid = qobject_cast<MUPhotoView *>(m_tagGrid))
         grid->updateGridAndFrame();
 }
 

@@ -5,8 +5,10 @@
 #include <memory>
 
 class FullScreenPresentationService;
+class KXScrollView;
 class MainWindow;
 class PreviewController;
+struct GridPlaces;
 
 // The preview pane in the main window: it makes the pane's controller, lays the pane into the right column
 // under the tag list (shown, with the tag list already giving up its bottom, which is the controller's
@@ -15,7 +17,8 @@ class PreviewController;
 class PreviewPaneShell : public PreviewShell
 {
 public:
-    PreviewPaneShell(MainWindow *window, FullScreenPresentationService &presentation);
+    // Over the tag grid of the window's grid places, handed once as the window is wired.
+    PreviewPaneShell(MainWindow *window, const GridPlaces &places, FullScreenPresentationService &presentation);
     ~PreviewPaneShell() override;
 
     PreviewController &controller() const { return *m_controller; }
@@ -33,6 +36,8 @@ public:
 
 private:
     MainWindow *m_window;
+    KXScrollView *m_tagScrollView;
+    platform::View *m_tagGrid;
     FullScreenPresentationService &m_presentation;
     std::unique_ptr<PreviewController> m_controller;
 };

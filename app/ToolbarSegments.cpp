@@ -1,6 +1,6 @@
 #include "ToolbarSegments.h"
 
-#include "MainWindow.h"
+#include "GridPlaces.h"
 #include "MenuCommands.h"
 
 #include <KXBreadCrumbView.h>
@@ -40,9 +40,9 @@ QPainterPath star(const QPointF &centre, double radius)
 
 } // namespace
 
-ToolbarSegments::ToolbarSegments(MainWindow &window, MenuCommands &commands)
+ToolbarSegments::ToolbarSegments(const Segments &segments, const GridPlaces &places, MenuCommands &commands)
     : m_commands(commands)
-    , m_tagText(window.tagTextButtons())
+    , m_tagText(segments.tagText)
 {
     if (m_tagText) {
         m_tagText->setTrackingMode(platform::SegmentSwitchTrackingSelectOne);
@@ -53,9 +53,8 @@ ToolbarSegments::ToolbarSegments(MainWindow &window, MenuCommands &commands)
         m_detailsObservation = defaults().observe(ShowTagDetailsKey, [this](const auto &) { showTagDetails(); });
         showTagDetails();
     }
-    const GridPlaces places = window.gridPlaces();
-    wireRating(window.photoToolbarRating(), qobject_cast<KXSinglePhotoView *>(places.photoSinglePhotoView));
-    wireRating(window.boxToolbarRating(), qobject_cast<KXSinglePhotoView *>(places.boxSinglePhotoView));
+    wireRating(segments.photoRating, qobject_cast<KXSinglePhotoView *>(places.photoSinglePhotoView));
+    wireRating(segments.boxRating, qobject_cast<KXSinglePhotoView *>(places.boxSinglePhotoView));
     // Ratings change through the menus, the breadcrumb bar's stars, undo and redo as well.
     commands.setRatingsFollower([this] { showRatings(); });
     if (places.breadCrumbView)

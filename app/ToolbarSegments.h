@@ -9,8 +9,8 @@
 
 class KXSegmentedControl;
 class KXSinglePhotoView;
-class MainWindow;
 class MenuCommands;
+struct GridPlaces;
 
 // What the window's segmented controls do. The tag grid's switch shows its pictures alone (left) or with their
 // names (right), through View > Tag Details, and follows that setting however it changes. Beside each filmstrip,
@@ -25,7 +25,15 @@ public:
     static constexpr int PicturesSegment = 0, NamesSegment = 1;
     static constexpr int LowerSegment = 0, RatingSegment = 1, RaiseSegment = 2;
 
-    ToolbarSegments(MainWindow &window, MenuCommands &commands);
+    // The window's segmented controls, handed once as the window is wired.
+    struct Segments
+    {
+        KXSegmentedControl *tagText = nullptr;
+        KXSegmentedControl *photoRating = nullptr;
+        KXSegmentedControl *boxRating = nullptr;
+    };
+    // The rating controls follow the single views and the breadcrumb bar's stars of the grids' places.
+    ToolbarSegments(const Segments &segments, const GridPlaces &places, MenuCommands &commands);
     ~ToolbarSegments() override;
 
     // The rating a click on the segment gives a photo rated `rating`: one star less or more, within 0 to 3.

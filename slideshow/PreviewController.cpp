@@ -7,6 +7,7 @@
 #include "SlideshowTitlePhoto.h"
 #include "SlideshowView.h"
 
+#include <FullScreenNotifications.h>
 #include <KXButton.h>
 
 #include <Image.h>
@@ -25,11 +26,11 @@
 namespace {
 
 const QString kCanPlay = QStringLiteral("canPlay");
-const QString kDefaultSlideshowKey = QStringLiteral("KXDefaultSlideshow");
 
 int defaultSlideshowIndex()
 {
-    const qint64 index = platform::UserDefaults::standardUserDefaults().integerForKey(kDefaultSlideshowKey);
+    const qint64 index
+        = platform::UserDefaults::standardUserDefaults().integerForKey(FullScreenNotifications::DefaultSlideshowKey);
     return index >= INT_MIN && index <= INT_MAX ? int(index) : -1;
 }
 

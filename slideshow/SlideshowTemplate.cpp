@@ -3,6 +3,7 @@
 #include "SlideshowManager.h"
 #include "SmartArchiveLayout.h"
 
+#include <FullScreenNotifications.h>
 #include <KXCoderAdditions.h>
 #include <LibraryFolders.h>
 #include <ObjectManager.h>
@@ -118,7 +119,7 @@ void SlideshowTemplate::applyDefaults()
 {
     m_name = QStringLiteral("Template");
     const qint64 index
-        = platform::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("KXDefaultSlideshow"));
+        = platform::UserDefaults::standardUserDefaults().integerForKey(FullScreenNotifications::DefaultSlideshowKey);
     m_slideshow
         = index >= 0 && index <= INT_MAX ? ObjectManager::sharedManager().slideshowForIndex(int(index)) : nullptr;
     m_algorithm = std::make_shared<SlideshowAlgorithm>(shared_from_this());

@@ -15,7 +15,10 @@
 #include <FaceGroupView.h>
 #include <GenericTagDelegate.h>
 #include <KXBreadCrumbView.h>
+#include <KXFilmstrip.h>
 #include <KXProgressView.h>
+#include <KXScrollView.h>
+#include <KXScroller.h>
 #include <KXSinglePhotoView.h>
 #include <KXTextTaggingView.h>
 #include <LibraryChangeJournal.h>
@@ -608,6 +611,133 @@ void MainGrids::selectFileInFileManager(const QString &path)
 void MainGrids::locateLostPhoto(const PhotoPtr &photo)
 {
     m_locator->locate(photo);
+}
+
+std::optional<MainGrids::Grid> MainGrids::gridOf(MainViewSwitch::View view)
+{
+    switch (view) {
+    case MainViewSwitch::View::PhotoGrid:
+        return Grid::Photos;
+    case MainViewSwitch::View::FaceGrid:
+        return Grid::Faces;
+    case MainViewSwitch::View::Trash:
+        return Grid::Trash;
+    default:
+        return std::nullopt;
+    }
+}
+
+MainGrids::Grid MainGrids::gridOf(ShellHooks::Grid grid)
+{
+    switch (grid) {
+    case ShellHooks::Grid::Photo:
+        return Grid::Photos;
+    case ShellHooks::Grid::Box:
+        return Grid::Faces;
+    case ShellHooks::Grid::Tag:
+        break;
+    }
+    return Grid::Tags;
+}
+
+MUPhotoView *MainGrids::gridView(Grid grid) const
+{
+    switch (grid) {
+    case Grid::Photos:
+        return qobject_cast<MUPhotoView *>(m_places.photoView);
+    case Grid::Faces:
+        return qobject_cast<MUPhotoView *>(m_places.boxView);
+    case Grid::Tags:
+        return qobject_cast<MUPhotoView *>(m_places.tagView);
+    case Grid::Trash:
+        break;
+    }
+    return qobject_cast<MUPhotoView *>(m_places.trashView);
+}
+
+MUPhotoView::Items MainGrids::items(Grid grid) const
+{
+    const MUPhotoView *view = gridView(grid);
+    return view ? view->photosArray() : MUPhotoView::Items();
+}
+
+MUPhotoView::Items MainGrids::selectedItems(Grid grid) const
+{
+    const MUPhotoView *view = gridView(grid);
+    return view ? view->selectedPhotos() : MUPhotoView::Items();
+}
+
+qsizetype MainGrids::count(Grid grid) const
+{
+    const MUPhotoView *view = gridView(grid);
+    return view ? view->photoCount() : 0;
+}
+
+std::shared_ptr<Record> MainGrids::takeBookmark(Grid grid)
+{
+    MUPhotoView *view = gridView(grid);
+    if (!view)
+        return nullptr;
+    view->bookmarkCurrent();
+    return view->bookmark();
+}
+
+void MainGrids::setBookmark(Grid grid, const std::shared_ptr<Record> &record)
+{
+    if (MUPhotoView *view = gridView(grid))
+        view->setBookmark(record);
+}
+
+void MainGrids::returnToBookmark(Grid grid)
+{
+    if (MUPhotoView *view = gridView(grid))
+        view->returnToBookmark();
+}
+
+void MainGrids::temporarilyScroll(Grid grid)
+{
+    KXScrollView *scrollView = grid == Grid::Photos ? m_places.photoScrollView
+        : grid == Grid::Faces                       ? m_places.boxScrollView
+        : grid == Grid::Tags                        ? m_places.tagScrollView
+                                                    : m_places.trashScrollView;
+    if (scrollView && scrollView->verticalScroller())
+        scrollView->verticalScroller()->temporarilyScrolling();
+}
+
+void MainGrids::scrollToTop(Grid grid)
+{
+    if (MUPhotoView *view = gridView(grid))
+        view->scrollToBeginningOfDocument();
+}
+
+void MainGrids::setCellSize(Grid grid, double size)
+{
+    if (MUPhotoView *view = gridView(grid))
+        view->setPhotoSize(size);
+}
+
+void MainGrids::searchStringChanged()
+{
+    if (m_places.breadCrumbView)
+        m_places.breadCrumbView->searchStringChanged();
+}
+
+bool MainGrids::taggerStripListsSomething() const
+{
+    const auto *strip = qobject_cast<KXFilmstrip *>(m_places.boxFilmstrip);
+    return strip && !strip->fsObjects().isEmpty();
+}
+
+void MainGrids::redrawPhotoFilmstrip()
+{
+    if (m_places.photoFilmstrip)
+        m_places.photoFilmstrip->setNeedsDisplay(true);
+}
+
+void MainGrids::orientBreadCrumb()
+{
+    if (m_places.breadCrumbView)
+        m_places.breadCrumbView->orientButtons();
 }
 
 MUPhotoView::Items MainGrids::photoGridItems() const

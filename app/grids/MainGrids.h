@@ -3,11 +3,14 @@
 #include <MUPhotoView.h>
 #include <ObserverToken.h>
 #include <PhotoSearchIndex.h>
+#include <ShellHooks.h>
 #include <SortDescriptor.h>
 #include <ViewsShellHooks.h>
 
 #include "GridPlaces.h"
+#include "GridRole.h"
 #include "GridsShell.h"
+#include "MainViewSwitch.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,7 +28,6 @@ class LibraryChangeJournal;
 class LostPhotoLocator;
 class PhotoView;
 class PhotoViewDelegate;
-class MainViewSwitch;
 class TagContactsHooks;
 class TagView;
 class TagViewDelegate;
@@ -104,6 +106,32 @@ public:
     // Tags are selected in the tag grid.
     bool tagsAreSelected() const;
 
+    // --- The grids by role, as the shell asks them.
+    using Grid = GridRole;
+    // The grid a main view is (none for the single views, the loading and the set-up tabs), and the grid of a
+    // bookmark.
+    static std::optional<Grid> gridOf(MainViewSwitch::View view);
+    static Grid gridOf(ShellHooks::Grid grid);
+    // What the grid lists, in its order, and its selected cells.
+    MUPhotoView::Items items(Grid grid) const;
+    MUPhotoView::Items selectedItems(Grid grid) const;
+    qsizetype count(Grid grid) const;
+    // Where the grid stands: a bookmark taken now (null without the grid), one handed to it, and going back to it.
+    std::shared_ptr<Record> takeBookmark(Grid grid);
+    void setBookmark(Grid grid, const std::shared_ptr<Record> &record);
+    void returnToBookmark(Grid grid);
+    // The grid's scroll bar shows for a moment, as while the grid is scrolled; the grid scrolls to its top.
+    void temporarilyScroll(Grid grid);
+    void scrollToTop(Grid grid);
+    // The grid's cells take the size its zoom slider chose.
+    void setCellSize(Grid grid, double size);
+    // The breadcrumb bar over the grids: the search it names began or ended; its buttons follow the selection.
+    void searchStringChanged();
+    void orientBreadCrumb();
+    // The tagger's filmstrip holds a face; the photo mode's filmstrip is drawn again.
+    bool taggerStripListsSomething() const;
+    void redrawPhotoFilmstrip();
+
     // The photo grid, for the commands that reach it from outside (full screen, sharing, the command line):
     // what it lists, in its order, its cell count, and its selected cells.
     MUPhotoView::Items photoGridItems() const;
@@ -150,6 +178,7 @@ private:
     // Whether the photo grid's search or order depends on the faces' names, or on the photos' ratings.
     bool photosFollowNames() const;
     bool photosFollowRatings() const;
+    MUPhotoView *gridView(Grid grid) const;
     MUPhotoView::Items arrangedPhotos() const;
     MUPhotoView::Items libraryTags() const;
     static MUPhotoView::Items trashItems();

@@ -103,9 +103,11 @@ void printMenuBar(MainMenu &mainMenu)
             printItems(QStringLiteral("menu"), QString(), *sub, item->title());
 }
 
-void printContextMenus(AppController *controller, MainWindow *window)
+void printContextMenus(AppController *controller)
 {
-    const GridPlaces views = window->gridPlaces();
+    if (!controller->grids())
+        return;
+    const GridPlaces views = controller->grids()->places();
     const auto print = [](const char *name, platform::Menu *menu) {
         if (menu)
             printItems(QStringLiteral("context"), QLatin1String(name), *menu, QString());
@@ -209,9 +211,11 @@ void addFaces(const QString &name, const QWidget *view, const Photo &photo,
     }
 }
 
-void addGridCells(AppController *controller, MainWindow *window, Lines &lines)
+void addGridCells(AppController *controller, Lines &lines)
 {
-    const GridPlaces views = window->gridPlaces();
+    if (!controller->grids())
+        return;
+    const GridPlaces views = controller->grids()->places();
     const struct
     {
         const char *name;
@@ -287,7 +291,7 @@ Lines places(AppController *controller, MainWindow *window)
 {
     Lines lines;
     addButtons(window, lines);
-    addGridCells(controller, window, lines);
+    addGridCells(controller, lines);
     return lines;
 }
 
@@ -307,7 +311,7 @@ void printAll(AppController *controller)
         return;
     line({QStringLiteral("window"), onScreen(window->contentView(), window->contentView()->rect())});
     printMenuBar(*commands->mainMenu());
-    printContextMenus(controller, window);
+    printContextMenus(controller);
     for (const QStringList &fields : places(controller, window))
         line(fields);
     line({QStringLiteral("end")});
@@ -387,8 +391,8 @@ void reportChanges(AppController *controller)
             line({QStringLiteral("status"), *reported->status});
             printed = true;
         }
-        if (MainWindow *window = controller->mainWindow()) {
-            const GridPlaces views = window->gridPlaces();
+        if (MainGrids *grids = controller->mainWindow() ? controller->grids() : nullptr) {
+            const GridPlaces views = grids->places();
             for (QWidget *grid : {views.boxView, views.photoView}) {
                 auto *faces = qobject_cast<KXPhotoView *>(grid);
                 KXTextTaggingView *popup = faces ? faces->textTaggingView() : nullptr;
