@@ -186,6 +186,13 @@ public:
     // The face-mode image follows the views and the faces waiting for a name, on the next turn and once for any
     // number of requests until then (MainWindow::showFaceMode).
     void updateFaceModeImage();
+    // The one entry of an import, for the import panel's choice, "--import" and files dropped on the window. The
+    // files and folders join an import under way, else one starts for them; a running face detection makes way,
+    // and the stored main view shows. Dropped files are refused while an import runs: a drag says so as it
+    // hovers, and is not taken.
+    enum class ImportOrigin { Chosen, Dropped };
+    void importPaths(const QStringList &paths, ImportOrigin origin);
+    bool refusesImport(ImportOrigin origin) const;
     ImportDriver &importDriver() const { return *m_importDriver; }
     IPhotoSynchronisationDriver &iPhotoSynchronisationDriver() const { return *m_iPhotoDriver; }
     FaceDetectionDriver &faceDetectionDriver() const { return *m_faceDetectionDriver; }

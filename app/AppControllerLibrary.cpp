@@ -17,6 +17,7 @@
 #include "MainWindow.h"
 #include "ManagerArchive.h"
 #include "PreviewPaneShell.h"
+#include "WorkerActivity.h"
 
 #include <AlertPanel.h>
 #include <Button.h>
@@ -451,6 +452,24 @@ void AppController::showLoadLibraryAnimation(const QString &text)
         return;
     m_window->showLoadingText(text.isEmpty() ? tr("Loading Library ...") : text);
     m_viewSwitch->enter(MainViewSwitch::View::Loading);
+}
+
+void AppController::importPaths(const QStringList &paths, ImportOrigin origin)
+{
+    if (refusesImport(origin))
+        return;
+    if (!paths.isEmpty()) {
+        // A running detection stops at its next photo once its bar is gone; the import runs it again after.
+        if (m_workerActivity->detecting())
+            closeAlertsOfSpecificAlertType(AlertType::DetectingFaces);
+        m_services.import->importPaths(paths);
+    }
+    switchMainView();
+}
+
+bool AppController::refusesImport(ImportOrigin origin) const
+{
+    return origin == ImportOrigin::Dropped && m_workerActivity->importing();
 }
 
 void AppController::setLaunchSteps(std::unique_ptr<LaunchSteps> steps)

@@ -215,7 +215,7 @@ void AppController::wireGrids(const GridPlaces &places)
 {
     m_grids = std::make_unique<MainGrids>(gridsHost(), *m_viewSwitch, places);
     m_welcomeDrop
-        = std::make_unique<FileDropImport>([this] { return m_workerActivity->importing(); },
+        = std::make_unique<FileDropImport>([this] { return refusesImport(ImportOrigin::Dropped); },
                                            [this](const QStringList &paths) { importDroppedOnWelcome(paths); });
     m_window->setLibrarySetupDropTarget(m_welcomeDrop.get());
     m_grids->reloadGrids();
@@ -224,7 +224,7 @@ void AppController::wireGrids(const GridPlaces &places)
 void AppController::importDroppedOnWelcome(const QStringList &paths)
 {
     defaults().setBool(true, QStringLiteral("KXManaged"));
-    gridsHost().importPaths(paths);
+    importPaths(paths, ImportOrigin::Dropped);
 }
 
 void AppController::showGuideStepOnce(const char *flag, int step)

@@ -14,9 +14,9 @@
 #include "MainTabView.h"
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
+#include "MapWindow.h"
 #include "NamesFromFilesCommands.h"
 #include "NewSmartSlideshowSheet.h"
-#include "MapWindow.h"
 #include "PhotoInfoPanel.h"
 #include "PhotoPrinter.h"
 #include "ShareTray.h"
@@ -280,19 +280,7 @@ void MenuCommands::importSheetDidEnd(platform::OpenPanel *panel, int returnCode)
     m_importSheetIsOpen = false;
     if (returnCode != platform::OpenPanel::OKButton || !panel)
         return;
-    importChosenPaths(panel->filenames());
-}
-
-void MenuCommands::importChosenPaths(const QStringList &paths)
-{
-    if (!paths.isEmpty()) {
-        // A running detection stops at its next photo once its bar is gone; the import runs it again after.
-        const WorkerActivity &workers = m_controller->workerActivity();
-        if (workers.detecting())
-            m_controller->closeAlertsOfSpecificAlertType(AlertType::DetectingFaces);
-        m_controller->services().import->importPaths(paths);
-    }
-    m_controller->switchMainView();
+    m_controller->importPaths(panel->filenames(), AppController::ImportOrigin::Chosen);
 }
 
 void MenuCommands::menuItemExportMetadataToiPhoto()

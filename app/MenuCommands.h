@@ -84,9 +84,6 @@ public:
     void menuItemPreferences();
     void menuItemImportToLibrary();
     void importSheetDidEnd(platform::OpenPanel *panel, int returnCode);
-    // The paths chosen in the import panel (or given with "--import"): a running detection stops, the paths are
-    // imported (a running import takes them), and the stored main view shows.
-    void importChosenPaths(const QStringList &paths);
     void menuItemExportMetadataToiPhoto();
     void menuItemUndo();
     void menuItemRedo();

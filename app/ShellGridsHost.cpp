@@ -109,11 +109,7 @@ void ShellGridsHost::detectFacesInBackground()
 
 void ShellGridsHost::importPaths(const QStringList &paths)
 {
-    // As the paths chosen in the import panel: a running face detection makes way, and the main view shows.
-    if (MenuCommands *commands = c.menuCommands())
-        commands->importChosenPaths(paths);
-    else
-        c.services().import->importPaths(paths);
+    c.importPaths(paths, AppController::ImportOrigin::Dropped);
 }
 
 void ShellGridsHost::showAlertWithType(const QString &type, const QVariantMap &extraUserInfo)

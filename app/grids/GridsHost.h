@@ -43,7 +43,7 @@ public:
     virtual bool importRunning() const = 0;
     virtual bool facialDetectionRunning() const = 0;
     virtual void detectFacesInBackground() = 0;
-    // Files and folders to import, dropped or chosen, as the import panel's choice.
+    // Files and folders dropped on a grid, to import.
     virtual void importPaths(const QStringList &paths) = 0;
 
     // --- What the user sees beyond the grids

@@ -4,7 +4,6 @@
 #include "FaceDetectionDriver.h"
 #include "ImportReport.h"
 #include "MainWindow.h"
-#include "MenuCommands.h"
 #include "WorkerActivity.h"
 #include "WorkerLaunchSteps.h"
 
@@ -28,8 +27,7 @@ bool importRequested = false;
 // The folder goes where the import panel's choice goes.
 void importChosen(AppController &controller, const QStringList &paths)
 {
-    if (MenuCommands *commands = controller.menuCommands())
-        commands->importChosenPaths(paths);
+    controller.importPaths(paths, AppController::ImportOrigin::Chosen);
 }
 
 // The import panel's answer is the folder; detection and synchronisation run as usual. What an import did goes
