@@ -8,8 +8,8 @@
 #include "SolidBackgroundView.h"
 
 #include <BoxView.h>
-#include <FaceGroupView.h>
 #include <EzView.h>
+#include <FaceGroupView.h>
 #include <KXFilmstrip.h>
 #include <KXSinglePhotoView.h>
 #include <KXTextTaggingView.h>
@@ -263,7 +263,8 @@ void MainWindow::showFaceMode(std::function<FaceMode()> mode)
         if (mode == FaceMode::Pulsing) {
             QList<QImage> frames;
             for (int i = 0; i <= 10; ++i)
-                frames.append(platform::Image::imageNamed(QStringLiteral("rocker_faces_off_pulse_%1").arg(i)).toQImage());
+                frames.append(
+                    platform::Image::imageNamed(QStringLiteral("rocker_faces_off_pulse_%1").arg(i)).toQImage());
             setFrameImages(image, frames);
             setRefreshRate(image, 0.1);
             setLoops(image, true);
@@ -288,6 +289,7 @@ void MainWindow::buildHeader(View *content)
     // Where a control of the given height sits, centred in the header under the menu bar.
     const auto centred = [top](double height) { return top + std::floor((KXHeaderSize - MenuBarHeight - height) / 2); };
     d->switchBackground = new KXBackgroundView(QRectF(20, centred(32), 150, 32));
+    d->switchBackground->setObjectName(QStringLiteral("switchBackground"));
     d->switchBackground->setLeftImage(art("background_switch_left"));
     d->switchBackground->setBackgroundImage(art("background_switch_middle"));
     d->switchBackground->setRightImage(art("background_switch_right"));
@@ -295,6 +297,7 @@ void MainWindow::buildHeader(View *content)
     d->photoModeImage = new platform::ImageView(QRectF(8, 4, 60, 24));
     d->photoModeImage->setImage(art("rocker_photos_on").toQImage());
     d->faceModeImage = new platform::ImageView(QRectF(82, 4, 60, 24));
+    d->faceModeImage->setObjectName(QStringLiteral("faceModeImage"));
     d->faceModeImage->setImage(art("rocker_faces_off_pulse_0").toQImage());
     d->viewModeButton = imageButton("rocker_button", QRectF(0, 0, 150, 32), platform::PushOnPushOffButton);
     for (View *v : std::initializer_list<View *> {d->photoModeImage, d->faceModeImage, d->viewModeButton})
@@ -302,6 +305,7 @@ void MainWindow::buildHeader(View *content)
     content->addSubview(d->switchBackground);
 
     d->sliderTabView = new View(QRectF(200, centred(22), 160, 22));
+    d->sliderTabView->setObjectName(QStringLiteral("sliderTabView"));
     d->sliderTabView->setAutoresizingMask(View::ViewMinYMargin);
     d->photoSlider = new KXSlider(QRectF(0, 0, 160, 22));
     d->photoSlider->setMinImage(art("zoom_photo_sm"));
@@ -349,9 +353,11 @@ void MainWindow::buildColumns(View *content)
     // The left column lays out the right column, the handle and the bottom strips whenever its frame is set,
     // also when the window resizes it; resizing them on their own as well would move them twice.
     d->rightColumn = new KXRightColumn(QRectF(d->split, BottomStripHeight, size.width() - d->split, height));
+    d->rightColumn->setObjectName(QStringLiteral("rightColumn"));
     buildRightColumn();
 
     d->resizeStripes = new KXResizeStripes(QRectF(d->split - 5, BottomStripHeight, 10, height));
+    d->resizeStripes->setObjectName(QStringLiteral("resizeStripes"));
     d->resizeStripes->setImage(art("column_resize_stripes").toQImage());
     d->resizeStripes->setImageScaling(platform::ImageView::ScaleNone);
     for (View *v : std::initializer_list<View *> {d->leftColumn, d->rightColumn, d->resizeStripes})
@@ -492,6 +498,7 @@ void MainWindow::buildRightColumn()
     d->finderClearButton->setAutoresizingMask(View::ViewMinXMargin);
     // Open: just above the tray, out of sight (the tray clips it).
     d->garageDoorBackground = new KXGarageDoorBackgroundView(tray->bounds().translated(0, GarageDoorTravel));
+    d->garageDoorBackground->setObjectName(QStringLiteral("garageDoorBackground"));
     d->garageDoorBackground->setBackgroundImage(art("garage_door"));
     d->garageDoorBackground->setAutoresizingMask(View::ViewWidthSizable);
     for (View *v : std::initializer_list<View *> {d->vSearchBackground, d->places.vSearchView, d->finderAndOrButton,
@@ -511,6 +518,7 @@ void MainWindow::buildBottomStrip(View *content)
 {
     const double width = content->frame().width();
     d->bottomButtonView = new View(QRectF(0, 0, d->split, BottomStripHeight));
+    d->bottomButtonView->setObjectName(QStringLiteral("bottomButtonView"));
     d->photoStatusText = label(QRectF(0, 8, d->split, 16), QString(), 11);
     d->photoStatusText->setAlignment(platform::TextAlignment::Center);
     d->photoStatusText->setAutoresizingMask(View::ViewWidthSizable);
@@ -525,6 +533,7 @@ void MainWindow::buildBottomStrip(View *content)
     d->previewButton->setAutoresizingMask(View::ViewMinXMargin);
     const double right = d->previewButton->frame().x() - d->split;
     d->bottomRightButtonView = new View(QRectF(d->split, 0, right, BottomStripHeight));
+    d->bottomRightButtonView->setObjectName(QStringLiteral("bottomRightButtonView"));
     d->shareButton
         = glyphButton("button_share_template", QRectF(right - 36, 4, 30, 24), platform::MomentaryChangeButton);
     d->shareButton->setAutoresizingMask(View::ViewMinXMargin);
@@ -864,19 +873,9 @@ int MainWindow::selectedTab() const
     return d->mainTabView->indexOfSelectedTabViewItem();
 }
 
-KXBackgroundView *MainWindow::switchBackground() const
-{
-    return d->switchBackground;
-}
-
 KXButton *MainWindow::viewModeButton() const
 {
     return d->viewModeButton;
-}
-
-platform::ImageView *MainWindow::faceModeImage() const
-{
-    return d->faceModeImage;
 }
 
 void MainWindow::showModeSwitch(bool enabled, bool photosOff)
@@ -885,11 +884,6 @@ void MainWindow::showModeSwitch(bool enabled, bool photosOff)
     d->photoModeImage->setImage(art(photosOff ? "rocker_photos_off" : "rocker_photos_on").toQImage());
     d->viewModeButton->setState(0);
     d->viewModeButton->setNeedsDisplay(true);
-}
-
-View *MainWindow::sliderTabView() const
-{
-    return d->sliderTabView;
 }
 
 KXSlider *MainWindow::photoSlider() const
@@ -918,29 +912,9 @@ KXLeftColumn *MainWindow::leftColumn() const
     return d->leftColumn;
 }
 
-KXRightColumn *MainWindow::rightColumn() const
-{
-    return d->rightColumn;
-}
-
-KXResizeStripes *MainWindow::resizeStripes() const
-{
-    return d->resizeStripes;
-}
-
 void MainWindow::layOutColumns()
 {
     d->leftColumn->setFrame(d->leftColumn->frame());
-}
-
-View *MainWindow::bottomButtonView() const
-{
-    return d->bottomButtonView;
-}
-
-View *MainWindow::bottomRightButtonView() const
-{
-    return d->bottomRightButtonView;
 }
 
 platform::Button *MainWindow::previewButton() const
@@ -1001,11 +975,6 @@ KXButton *MainWindow::finderAndOrButton() const
 KXButton *MainWindow::finderClearButton() const
 {
     return d->finderClearButton;
-}
-
-KXGarageDoorBackgroundView *MainWindow::garageDoorBackground() const
-{
-    return d->garageDoorBackground;
 }
 
 void MainWindow::moveGarageDoor(bool shown)

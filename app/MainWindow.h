@@ -114,12 +114,9 @@ public:
     // The tab in front (a Tab).
     int selectedTab() const;
     // The header: the mode switch with its faces half's picture, the zoom sliders and the search field.
-    KXBackgroundView *switchBackground() const;
     KXButton *viewModeButton() const;
-    platform::ImageView *faceModeImage() const;
     // The mode switch: enabled or not, its photos half lit unless the faces or the trash show.
     void showModeSwitch(bool enabled, bool photosOff);
-    platform::View *sliderTabView() const;
     KXSlider *photoSlider() const;
     KXSlider *faceSlider() const;
     platform::TextField *searchField() const;
@@ -128,13 +125,9 @@ public:
     QList<platform::View *> headerShadowPlaces() const;
     // The columns and the handle between them. The left column lays the others out whenever its frame is set.
     KXLeftColumn *leftColumn() const;
-    KXRightColumn *rightColumn() const;
-    KXResizeStripes *resizeStripes() const;
     // Lays the columns out again for the view in front.
     void layOutColumns();
     // The bottom strips: the status line, the trash, share and preview buttons, and the autosharing line.
-    platform::View *bottomButtonView() const;
-    platform::View *bottomRightButtonView() const;
     platform::Button *previewButton() const;
     // The preview button is lit while the preview pane shows.
     void showPreviewShown(bool shown);
@@ -152,7 +145,6 @@ public:
     // the closed panel hides the buttons.
     KXButton *finderAndOrButton() const;
     KXButton *finderClearButton() const;
-    KXGarageDoorBackgroundView *garageDoorBackground() const;
     void moveGarageDoor(bool shown);
     // The breadcrumb bar over the view in front: over the top of a grid, or under a single view's filmstrip,
     // offering only the way back when the photo's picture file is missing. Hidden over the loading and

@@ -10,6 +10,7 @@
 #include "SearchFieldTyping.h"
 
 #include <GenericTagDelegate.h>
+#include <ImageView.h>
 #include <KXBreadCrumbView.h>
 #include <KXButton.h>
 #include <KXDataDictionary.h>
@@ -108,8 +109,8 @@ TEST_F(MainViewsTest, SwitchingStoresTheViewAndPlacesTheBar)
          false, 1},
         {"back from the trash", [](AppController &c) { c.toggleTrashMode(); }, "Box Single", nullptr, nullptr,
          MainWindow::TaggerTab, 3, false, 5},
-        {"back to the faces", [&](AppController &c) { c.switchMainView(MainViewSwitch::View::FaceSingle); },
-         "Box Grid", nullptr, nullptr, MainWindow::BoxGridTab, 2, true, 3},
+        {"back to the faces", [&](AppController &c) { c.switchMainView(MainViewSwitch::View::FaceSingle); }, "Box Grid",
+         nullptr, nullptr, MainWindow::BoxGridTab, 2, true, 3},
         {"single photo", [](AppController &c) { c.showPhotoSingleImageView(); }, "Photo Single",
          "KXCurrentActivePhotoView", "Photo Single", MainWindow::SinglePhotoTab, 1, false, 7},
         {"photo grid", [](AppController &c) { c.showPhotoGridView(); }, "Photo Grid", "KXCurrentActivePhotoView",
@@ -124,7 +125,7 @@ TEST_F(MainViewsTest, SwitchingStoresTheViewAndPlacesTheBar)
         }
         EXPECT_EQ(tab(), row.tab) << row.label;
         EXPECT_EQ(window->gridPlaces().breadCrumbView->currentState(), row.barState) << row.label;
-        EXPECT_EQ(window->sliderTabView()->isHidden(), !row.sliderShown) << row.label;
+        EXPECT_EQ(part("sliderTabView")->isHidden(), !row.sliderShown) << row.label;
         EXPECT_FALSE(window->gridPlaces().breadCrumbView->isHidden()) << row.label;
         // The view's buttons show, each inside the bar.
         int shownControls = 0;
@@ -191,7 +192,7 @@ TEST_F(MainViewsTest, TheGarageDoorClosesOverTheSearchTrayForTheFaceViewsOnly)
 {
     writeLibrary(2, 1);
     start();
-    KXGarageDoorBackgroundView *door = window->garageDoorBackground();
+    KXGarageDoorBackgroundView *door = part<KXGarageDoorBackgroundView>("garageDoorBackground");
     const QRectF open = door->frame();
     const QRectF closed = open.translated(0, -MainWindow::GarageDoorTravel);
     const struct
@@ -380,7 +381,7 @@ TEST_F(MainViewsTest, TheFaceModeImageFollowsTheFacesWaitingForAName)
     ObjectManager &library = ObjectManager::sharedManager();
     const auto pulsing = [this] {
         QCoreApplication::processEvents();
-        return animating(window->faceModeImage());
+        return animating(part<platform::ImageView>("faceModeImage"));
     };
     EXPECT_FALSE(pulsing());
     const PhotoPtr photo = *library.photos().begin();

@@ -46,8 +46,8 @@ public:
     void expectColumnsFillTheWindow(const char *label) const
     {
         const QSizeF size = window->contentView()->frame().size();
-        const QRectF left = window->leftColumn()->frame(), right = window->rightColumn()->frame();
-        const QRectF handle = window->resizeStripes()->frame();
+        const QRectF left = window->leftColumn()->frame(), right = part("rightColumn")->frame();
+        const QRectF handle = part<KXResizeStripes>("resizeStripes")->frame();
         // Both columns reach from the bottom strips to the header's foot and side by side across the window.
         EXPECT_EQ(left.y(), MainWindow::BottomStripHeight) << label;
         EXPECT_EQ(topOf(left), size.height() - MainWindow::KXHeaderSize) << label;
@@ -62,9 +62,9 @@ public:
         EXPECT_EQ(inWindow(window->gridPlaces().photoScrollView), inWindow(window->leftColumn())) << label;
         EXPECT_EQ(topOf(inWindow(window->gridPlaces().tagScrollView)), topOf(right)) << label;
         // The bottom strips meet at the boundary, and the right one ends at the preview button.
-        EXPECT_EQ(window->bottomButtonView()->frame().right(), left.right()) << label;
-        EXPECT_EQ(window->bottomRightButtonView()->frame().x(), left.right()) << label;
-        EXPECT_EQ(window->bottomRightButtonView()->frame().right(), window->previewButton()->frame().x()) << label;
+        EXPECT_EQ(part("bottomButtonView")->frame().right(), left.right()) << label;
+        EXPECT_EQ(part("bottomRightButtonView")->frame().x(), left.right()) << label;
+        EXPECT_EQ(part("bottomRightButtonView")->frame().right(), window->previewButton()->frame().x()) << label;
     }
 };
 
@@ -77,12 +77,11 @@ TEST_F(MainWindowLayoutTest, TheHeaderIsOneBarWithItsControlsUnderTheMenuBar)
     const QImage bar = platform::Image::imageNamed(QStringLiteral("window_top_middle")).toQImage();
     EXPECT_EQ(bar.height(), MainWindow::KXHeaderSize);
     EXPECT_EQ(topOf(window->leftColumn()->frame()), foot);
-    EXPECT_EQ(topOf(window->rightColumn()->frame()), foot);
+    EXPECT_EQ(topOf(part("rightColumn")->frame()), foot);
     // Its controls sit on it, centred in the room under the menu bar.
     const double middle = foot + (MainWindow::KXHeaderSize - MainWindow::MenuBarHeight) / 2;
     for (const platform::View *control :
-         {static_cast<platform::View *>(window->switchBackground()), window->sliderTabView(),
-          static_cast<platform::View *>(window->searchField())}) {
+         {part("switchBackground"), part("sliderTabView"), static_cast<platform::View *>(window->searchField())}) {
         const QRectF r = inWindow(control);
         EXPECT_GE(r.y(), foot);
         EXPECT_LE(topOf(r), height - MainWindow::MenuBarHeight);
@@ -90,7 +89,7 @@ TEST_F(MainWindowLayoutTest, TheHeaderIsOneBarWithItsControlsUnderTheMenuBar)
     }
     // Drawn, the header shows the bar's picture from the menu bar down to its foot, beside the controls too.
     const QImage shot = window->grab().toImage();
-    const int x = int(inWindow(window->sliderTabView()).right()) + 40;
+    const int x = int(inWindow(part("sliderTabView")).right()) + 40;
     for (int y : {30, 60, 88})
         EXPECT_EQ(shot.pixelColor(x, y), bar.pixelColor(0, y)) << y;
 }
@@ -123,7 +122,7 @@ TEST_F(MainWindowLayoutTest, TheColumnsFillTheWindowAtEverySize)
         else if (step.how == ProgramResize)
             window->setFrame(QRectF(window->frame().topLeft(), QSizeF(step.width, step.height)), true);
         else if (step.how == Drag)
-            window->resizeStripes()->updateFrameOriginWithDeltaX(step.width);
+            part<KXResizeStripes>("resizeStripes")->updateFrameOriginWithDeltaX(step.width);
         expectColumnsFillTheWindow(step.label);
     }
 }

@@ -57,13 +57,13 @@ TEST_F(PreviewPaneShellTest, ThePreviewCommandSlidesThePaneInUnderTheTagListAndO
 {
     ASSERT_TRUE(pane());
     platform::View *reveal = pane()->revealView();
-    ASSERT_EQ(reveal->superview(), window->rightColumn());
+    ASSERT_EQ(reveal->superview(), part("rightColumn"));
     // Where the tag list starts above the search tray, and the column's top, which the tag list keeps.
     const double foot = window->gridPlaces().tagScrollView->frame().y();
     const auto expectLayout = [&](bool shown) {
         const QRectF tags = window->gridPlaces().tagScrollView->frame();
         const QRectF paneFrame = reveal->frame();
-        EXPECT_EQ(tags.y() + tags.height(), window->rightColumn()->bounds().height()) << shown;
+        EXPECT_EQ(tags.y() + tags.height(), part("rightColumn")->bounds().height()) << shown;
         EXPECT_EQ(paneFrame.height(), PreviewController::kRevealHeight);
         EXPECT_EQ(paneFrame.width(), tags.width());
         EXPECT_EQ(paneFrame.y() + paneFrame.height(), tags.y()) << shown;

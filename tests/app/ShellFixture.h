@@ -38,6 +38,11 @@ public:
     QByteArray readPackageFile(const QString &name) const;
     // The window's button of that name ("breadCrumb.play"); null without one.
     platform::Button *button(const QString &name) const;
+    // A part of the window that is no control, by its name ("rightColumn", "sliderTabView"); null without one.
+    template<class T = platform::View> T *part(const char *name) const
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
     void setDefault(const QString &key, const QVariant &value);
     // For tables of rows that prepare the fixture.
     void setDefaultForRow(const QString &key, const QVariant &value) { setDefault(key, value); }
