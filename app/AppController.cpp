@@ -2,6 +2,7 @@
 
 #include "AlertRecord.h"
 #include "BreadCrumbButtons.h"
+#include "ContactTokenFieldDelegate.h"
 #include "ContactsManagerService.h"
 #include "FaceDetectionDriver.h"
 #include "FacesIconBadge.h"
@@ -85,6 +86,7 @@ AppController::AppController()
     m_services.preferences = std::make_unique<PreferencesGuideService>(this);
     installManagers();
     m_sharingHooks = std::make_unique<ShellSharingHooks>(*this);
+    m_contactTokens = std::make_unique<ContactTokenFieldDelegate>(*this);
     SharingShellHooks::install(m_sharingHooks.get());
     m_workerActivity = std::make_unique<WorkerActivity>();
     m_faceDetectionDriver = std::make_unique<FaceDetectionDriver>(workerHost(), *m_workerActivity);
@@ -248,7 +250,8 @@ void AppController::awakeFromNib(MainWindow *window)
     window->trashButton()->setAction([this, button = window->trashButton()](platform::Control *) {
         m_menuCommands->perform(MenuCommand::Trash, MenuSender::fromButton(button));
     });
-    m_tagSheets = std::make_unique<TagSheets>(m_grids->places(), m_grids->tagViewDelegate(), gridsHost(), gridsHost());
+    m_tagSheets
+        = std::make_unique<TagSheets>(m_grids->places(), m_grids->tagViewDelegate(), gridsHost(), *m_contactTokens);
     wireTagWindows();
     wireSearch();
     wireSharing(places);

@@ -33,6 +33,7 @@
 
 class AlertExtraInfo;
 class FaceDetectionDriver;
+class ContactTokenFieldDelegate;
 class FileDropImport;
 struct GridPlaces;
 class ShellGridsHost;
@@ -49,7 +50,6 @@ class PlaceDriver;
 class ImportDriver;
 class KXAlertBar;
 class LaunchSteps;
-class ShareTrayCloser;
 class KXAlertBarController;
 class LibraryCounts;
 class LibraryJournal;
@@ -305,7 +305,8 @@ public:
     bool exportMetadataCancelled() const { return m_cancelExportMetadata; }
     // Closes the share tray (the share command's own work); nothing while no tray is there.
     void closeShareTray();
-    void setShareTrayCloser(ShareTrayCloser *closer) { m_shareTrayCloser = closer; }
+    // How the share tray closes once a share has gone out or was left (nothing without a tray).
+    void setShareTrayCloser(std::function<void()> close) { m_closeShareTray = std::move(close); }
     // Hands a movie job to the movie exporter: the movie's path, the slideshow settings' index and the pictures.
     using MovieExport = std::function<void(const QString &path, int slideshowIndex, const QStringList &pictures)>;
     void setMovieExportForTesting(MovieExport exporter) { m_movieExport = std::move(exporter); }
@@ -514,13 +515,15 @@ private:
     std::unique_ptr<WorkerActivity> m_workerActivity; // outlives the drivers and the menu commands
     std::unique_ptr<ShellWorkerHost, ShellWorkerHostDeleter> m_workerHost; // outlives the drivers
     std::unique_ptr<ShellGridsHost> m_gridsHost; // outlives the grids, tray and sheets
+    // What the user types into the token fields of the share tray and the tag sheets, from the contacts.
+    std::unique_ptr<ContactTokenFieldDelegate> m_contactTokens; // outlives the tray and the sheets
     std::unique_ptr<FaceDetectionDriver> m_faceDetectionDriver;
     std::unique_ptr<ImportDriver> m_importDriver;
     std::unique_ptr<IPhotoSynchronisationDriver> m_iPhotoDriver;
     std::unique_ptr<PlaceDriver> m_placeDriver;
     std::unique_ptr<NamesReadDriver> m_namesReadDriver;
     std::unique_ptr<LaunchSteps> m_launchSteps;
-    ShareTrayCloser *m_shareTrayCloser = nullptr;
+    std::function<void()> m_closeShareTray;
     std::unique_ptr<MissingThumbnails> m_missingThumbnails;
     std::unique_ptr<KXAlertBarController> m_alertBarController;
     std::unique_ptr<platform::RemoteControl> m_remote;

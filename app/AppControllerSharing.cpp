@@ -2,14 +2,13 @@
 // slideshow is chosen, stopped or saved as a movie.
 #include "AppController.h"
 
-#include "ShareTrayCloser.h"
-#include "ShellGridsHost.h"
-
+#include "ContactTokenFieldDelegate.h"
 #include "MainGrids.h"
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
 #include "ShareTray.h"
+#include "ShellGridsHost.h"
 
 #include <Box.h>
 #include <FullScreenNotifications.h>
@@ -97,8 +96,8 @@ QStringList AppController::invalidAddresses(const QStringList &tokens)
 
 void AppController::closeShareTray()
 {
-    if (m_shareTrayCloser)
-        m_shareTrayCloser->closeTray();
+    if (m_closeShareTray)
+        m_closeShareTray();
 }
 
 QString AppController::shareCloseButtons(int buttonTag, bool enabled, const QStringList &typedAddresses)
@@ -210,7 +209,7 @@ void AppController::wireSharing(const GridPlaces &places)
 {
     KXScrollView *photoGrid = places.photoScrollView;
     m_shareTrayView
-        = std::make_unique<ShareTray>(gridsHost(), *m_grids, gridsHost(),
+        = std::make_unique<ShareTray>(gridsHost(), *m_grids, *m_contactTokens,
                                       ShareTray::Places {photoGrid->superview(), photoGrid, m_window->shareButton()});
     m_window->addControls(m_shareTrayView->controls());
     auto &center = platform::NotificationCenter::defaultCenter();

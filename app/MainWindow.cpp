@@ -4,10 +4,10 @@
 #include "LibraryLoadingIndicator.h"
 #include "LibrarySetupView.h"
 #include "MainTabView.h"
-#include "ShellControls.h"
 #include "SolidBackgroundView.h"
 
 #include <BoxView.h>
+#include <ControlPieces.h>
 #include <EzView.h>
 #include <FaceGroupView.h>
 #include <KXFilmstrip.h>
@@ -69,10 +69,10 @@ constexpr int RatingControlHeight = 51, TagTextButtonsHeight = 25;
 constexpr double GridPhotoSize = 120.0;
 const QColor GridBackground(38, 38, 38);
 
-using ShellControls::art;
-using ShellControls::label;
-using ShellControls::textButton;
-using ShellControls::trayButtonStrip;
+using ControlPieces::art;
+using ControlPieces::label;
+using ControlPieces::textButton;
+using ControlPieces::trayButtonStrip;
 
 KXButton *imageButton(const char *image, const QRectF &frame, platform::ButtonType type)
 {

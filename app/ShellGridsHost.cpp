@@ -217,24 +217,9 @@ QString ShellGridsHost::shareCloseButtons(int buttonTag, bool enabled, const QSt
     return c.shareCloseButtons(buttonTag, enabled, typedAddresses);
 }
 
-void ShellGridsHost::setShareTrayCloser(ShareTrayCloser *closer)
+void ShellGridsHost::setShareTrayCloser(std::function<void()> close)
 {
-    c.setShareTrayCloser(closer);
-}
-
-QStringList ShellGridsHost::tokenFieldCompletions(int fieldTag, const QString &substring) const
-{
-    return c.tokenFieldCompletions(fieldTag, substring);
-}
-
-QVariant ShellGridsHost::tokenFieldRepresentedObject(int fieldTag, const QString &editingString)
-{
-    return c.tokenFieldRepresentedObject(fieldTag, editingString);
-}
-
-QString ShellGridsHost::tokenFieldDisplayString(int fieldTag, const QVariant &representedObject) const
-{
-    return c.tokenFieldDisplayString(fieldTag, representedObject);
+    c.setShareTrayCloser(std::move(close));
 }
 
 void ShellGridsHost::openHelpPage(const QString &path)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ContactFields.h"
 #include "GridsHost.h"
 #include "ShareTrayHost.h"
 
@@ -10,7 +9,7 @@ class AppController;
 
 // What the grids, the share tray and the tag sheets ask of the shell, answered from the application controller:
 // the grids stand on a floor of their own and reach the shell through this host alone.
-class ShellGridsHost : public GridsHost, public ShareTrayHost, public ContactFields, public TagEditController::Links
+class ShellGridsHost : public GridsHost, public ShareTrayHost, public TagEditController::Links
 {
 public:
     explicit ShellGridsHost(AppController &controller)
@@ -55,12 +54,7 @@ public:
     void shareSelectedPhotos(platform::Button *sender) override;
     void closeSharing() override;
     QString shareCloseButtons(int buttonTag, bool enabled, const QStringList &typedAddresses) override;
-    void setShareTrayCloser(ShareTrayCloser *closer) override;
-
-    // --- ContactFields
-    QStringList tokenFieldCompletions(int fieldTag, const QString &substring) const override;
-    QVariant tokenFieldRepresentedObject(int fieldTag, const QString &editingString) override;
-    QString tokenFieldDisplayString(int fieldTag, const QVariant &representedObject) const override;
+    void setShareTrayCloser(std::function<void()> close) override;
 
     // --- The tag sheets' links: the auto-share help opens in the program's help, Sign In... the guide's sign-in
     // step, Preferences... the General preferences, where automatic sharing is turned on.

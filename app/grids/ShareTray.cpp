@@ -25,7 +25,8 @@ constexpr double TraySlideDuration = 0.25;
 
 } // namespace
 
-ShareTray::ShareTray(ShareTrayHost &host, const MainViewState &views, ContactFields &contacts, const Places &places)
+ShareTray::ShareTray(ShareTrayHost &host, const MainViewState &views, platform::TokenFieldDelegate &contacts,
+                     const Places &places)
     : m_host(host)
     , m_photoGrid(places.photoGrid)
     , m_shareButton(places.shareButton)
@@ -50,7 +51,7 @@ ShareTray::~ShareTray()
         people->setTagDelegate(nullptr);
     if (platform::TokenField *field = m_views.emailField())
         field->setDelegate(nullptr);
-    m_host.setShareTrayCloser(nullptr);
+    m_host.setShareTrayCloser({});
 }
 
 void ShareTray::wireTags()
@@ -70,7 +71,7 @@ void ShareTray::wireButtons()
     m_views.quickAddButton()->setAction([this](platform::Control *sender) {
         m_host.shareQuickAdd(static_cast<platform::PopUpButton *>(sender)->indexOfSelectedItem());
     });
-    m_host.setShareTrayCloser(this);
+    m_host.setShareTrayCloser([this] { closeTray(); });
 }
 
 void ShareTray::closeTray()

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "ContactTokenFieldDelegate.h"
 #include "NamedControl.h"
-#include "ShareTrayCloser.h"
 #include "ShareTrayViews.h"
 
 #include <ObserverToken.h>
@@ -14,19 +12,19 @@
 #include <memory>
 #include <vector>
 
-class ContactFields;
 class GenericTagDelegate;
 class KXScrollView;
 class MainViewState;
 class ShareTrayHost;
 namespace platform {
 class Button;
+class TokenFieldDelegate;
 } // namespace platform
 
 // The main window's share tray at work: its people (dropped from the tag grid or added through the quick-add
 // menu), its e-mail field, its buttons, and its sliding open over the foot of the photo grid. The share
 // button of the bottom strip and "Share Selected Photos..." open and close it through the share command.
-class ShareTray : public QObject, public ShareTrayCloser
+class ShareTray : public QObject
 {
     Q_OBJECT
 
@@ -48,9 +46,10 @@ public:
         platform::Button *shareButton = nullptr;
     };
 
-    // The tray's people follow the view in front as the grids' lists do; the e-mail field completes from the
-    // contacts.
-    ShareTray(ShareTrayHost &host, const MainViewState &views, ContactFields &contacts, const Places &places);
+    // The tray's people follow the view in front as the grids' lists do; the e-mail field completes through
+    // `contacts`, which outlives the tray.
+    ShareTray(ShareTrayHost &host, const MainViewState &views, platform::TokenFieldDelegate &contacts,
+              const Places &places);
     ~ShareTray() override;
 
     bool isOpen() const;
@@ -66,7 +65,7 @@ public:
     void showProblem(const QString &text);
     QString problem() const;
     // The controller closes the tray through the share command, which then also empties it.
-    void closeTray() override;
+    void closeTray();
     // The people the photos go to: the tray's list.
     GenericTagDelegate &people() const { return *m_tags; }
     // The tray's views, and its buttons under the names `--show commands` lists them by.
@@ -83,7 +82,7 @@ private:
     QPointer<KXScrollView> m_photoGrid;
     QPointer<platform::Button> m_shareButton;
     std::unique_ptr<GenericTagDelegate> m_tags;
-    ContactTokenFieldDelegate m_tokens;
+    platform::TokenFieldDelegate &m_tokens;
     // Built after the people's list and freed before it, which the people's view shows.
     ShareTrayViews m_views;
     std::vector<platform::ObserverToken> m_observations;

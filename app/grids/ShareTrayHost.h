@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-class ShareTrayCloser;
+#include <functional>
+
 namespace platform {
 class Button;
 } // namespace platform
@@ -24,6 +25,6 @@ public:
     // One of the tray's buttons (Cancel, Share) pressed while enabled or not: what to show under the e-mail field
     // (empty when nothing went wrong).
     virtual QString shareCloseButtons(int buttonTag, bool enabled, const QStringList &typedAddresses) = 0;
-    // The tray the shell closes once a share has gone out or was left (null when the tray goes).
-    virtual void setShareTrayCloser(ShareTrayCloser *closer) = 0;
+    // How the shell closes the tray once a share has gone out or was left (nothing once the tray goes).
+    virtual void setShareTrayCloser(std::function<void()> close) = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "ShareTray.h"
 
-#include <ShellControls.h>
+#include <ControlPieces.h>
 
 #include <Button.h>
 #include <EtchedText.h>
@@ -21,8 +21,8 @@
 
 ShareTrayViews::ShareTrayViews(platform::View &photoTab)
 {
+    using ControlPieces::art;
     using platform::View;
-    using ShellControls::art;
     const auto tr = [](const char *text) { return QCoreApplication::translate("ShareTray", text); };
     const double width = photoTab.bounds().width();
     m_panel = new KXBackgroundView(QRectF(0, -ShareTray::ShareTrayHeight, width, ShareTray::ShareTrayHeight));
@@ -39,8 +39,8 @@ ShareTrayViews::ShareTrayViews(platform::View &photoTab)
     title->setFont(platform::Font::boldSystemFontOfSize(13));
     title->setShadowColor(Qt::black);
     title->setAutoresizingMask(View::ViewWidthSizable);
-    m_cancel = ShellControls::textButton(QRectF(10, 170, 80, 24), tr("Cancel"), ShareTray::ShareCancelTag);
-    m_send = ShellControls::textButton(QRectF(width - 90, 170, 80, 24), tr("Share"), ShareTray::ShareSendTag);
+    m_cancel = ControlPieces::textButton(QRectF(10, 170, 80, 24), tr("Cancel"), ShareTray::ShareCancelTag);
+    m_send = ControlPieces::textButton(QRectF(width - 90, 170, 80, 24), tr("Share"), ShareTray::ShareSendTag);
     m_send->setAutoresizingMask(View::ViewMinXMargin);
 
     const QRectF people(10, 98, width - 110, 64);
@@ -62,12 +62,12 @@ ShareTrayViews::ShareTrayViews(platform::View &photoTab)
     m_quickAdd->setButtonImage(art("button_share_dropdown"));
     m_quickAdd->setAutoresizingMask(View::ViewMinXMargin);
     m_clear = new KXButton(QRectF(width - 90, 106, 64, 22));
-    m_clear->setImage(ShellControls::trayButtonStrip(tr("Clear"), tr("Clear"), m_clear->frame().size()));
+    m_clear->setImage(ControlPieces::trayButtonStrip(tr("Clear"), tr("Clear"), m_clear->frame().size()));
     m_clear->setButtonType(platform::MomentaryChangeButton);
     m_clear->setAutoresizingMask(View::ViewMinXMargin);
 
     auto *emailLabel
-        = ShellControls::label(QRectF(12, 70, width - 24, 16), tr("Also share with these e-mail addresses:"), 11);
+        = ControlPieces::label(QRectF(12, 70, width - 24, 16), tr("Also share with these e-mail addresses:"), 11);
     emailLabel->setAutoresizingMask(View::ViewWidthSizable);
     auto *emailBackground = new KXBackgroundView(QRectF(10, 40, width - 20, 24));
     emailBackground->setLeftImage(art("background_sharing_email_left"));
@@ -82,7 +82,7 @@ ShareTrayViews::ShareTrayViews(platform::View &photoTab)
     m_email->setPlaceholderString(tr("name@example.org, another@example.org"));
     m_email->setAutoresizingMask(View::ViewWidthSizable);
     emailBackground->addSubview(m_email);
-    m_problem = ShellControls::label(QRectF(12, 12, width - 24, 16), QString(), 11, true);
+    m_problem = ControlPieces::label(QRectF(12, 12, width - 24, 16), QString(), 11, true);
     m_problem->setTextColor(QColor(255, 150, 120));
     m_problem->setAutoresizingMask(View::ViewWidthSizable);
 

@@ -14,7 +14,7 @@
 #include <QLineEdit>
 
 TagSheets::TagSheets(const GridPlaces &places, TagViewDelegate *tagging, TagEditController::Links &links,
-                     ContactFields &contacts)
+                     platform::TokenFieldDelegate &contacts)
     : m_tagging(tagging)
     , m_tokens(contacts)
 {

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "ContactTokenFieldDelegate.h"
-
 #include <TagEditController.h>
 
 #include <QString>
 
 #include <memory>
 
-class ContactFields;
 struct GridPlaces;
 class NewTagController;
 class TagViewDelegate;
+namespace platform {
+class TokenFieldDelegate;
+} // namespace platform
 
 // The tag editor and the new-tag sheet of the program, made once with the main window: the tagging
 // controller opens the sheet for every new tag, and the tag-info command and the tag grid open the editor.
@@ -23,7 +23,7 @@ public:
     // of the new-tag sheet, their Sign In... and their Preferences... open what `links` opens; their token fields
     // complete from the contacts.
     TagSheets(const GridPlaces &places, TagViewDelegate *tagging, TagEditController::Links &links,
-              ContactFields &contacts);
+              platform::TokenFieldDelegate &contacts);
     ~TagSheets();
 
     NewTagController *newTagController() const { return m_newTag.get(); }
@@ -40,8 +40,8 @@ public:
 
 private:
     TagViewDelegate *m_tagging;
-    // Declared before the sheets, whose fields refer to it until they go.
-    ContactTokenFieldDelegate m_tokens;
+    // Outlives the sheets, whose fields refer to it until they go.
+    platform::TokenFieldDelegate &m_tokens;
     std::unique_ptr<NewTagController> m_newTag;
     std::unique_ptr<TagEditController> m_editor;
 };

@@ -91,13 +91,8 @@ TEST_F(SharingTrayTest, ShareButtonSendsTheSelectedPhotosAndClosesTheTray)
     auto recorder = std::make_unique<RecordingSharing>();
     RecordingSharing *sharing = recorder.get();
     controller->services().sharing = std::move(recorder);
-    struct CountingCloser : ShareTrayCloser
-    {
-        int closed = 0;
-        void closeTray() override { ++closed; }
-    } closer;
-    controller->setShareTrayCloser(&closer);
-    const int &closed = closer.closed;
+    int closed = 0;
+    controller->setShareTrayCloser([&closed] { ++closed; });
     auto *grid = static_cast<MUPhotoView *>(window->gridPlaces().photoView);
     grid->setSelectionIndexes({0, 2});
     controller->shareTray().appendTags({person("Anna", {"anna@example.org"})});

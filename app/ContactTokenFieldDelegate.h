@@ -2,7 +2,7 @@
 
 #include <TokenField.h>
 
-class ContactFields;
+class AppController;
 
 // The delegate of the token fields in which the user types contact data: the share tray's e-mail field now,
 // and any other field that takes it. The field's tag says which data it holds (0 names, 1 groups, 2 e-mail
@@ -12,8 +12,8 @@ class ContactFields;
 class ContactTokenFieldDelegate : public platform::TokenFieldDelegate
 {
 public:
-    explicit ContactTokenFieldDelegate(ContactFields &fields)
-        : m_fields(fields)
+    explicit ContactTokenFieldDelegate(AppController &controller)
+        : m_controller(controller)
     { }
 
     QStringList tokenFieldCompletionsForSubstring(platform::TokenField *field, const QString &substring, int tokenIndex,
@@ -27,5 +27,5 @@ public:
     platform::Menu *tokenFieldMenuForRepresentedObject(platform::TokenField *field, const QVariant &object) override;
 
 private:
-    ContactFields &m_fields;
+    AppController &m_controller;
 };

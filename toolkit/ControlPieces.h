@@ -11,8 +11,9 @@ class Button;
 class TextField;
 } // namespace platform
 
-// The small pieces the main window and its trays are built from, so that each part of the window looks alike.
-namespace ShellControls {
+// The small pieces the program's main window and its trays are built from, so that each part of the window looks
+// alike.
+namespace ControlPieces {
 
 // A picture of the program's artwork by its name.
 platform::Image art(const char *name);
@@ -24,4 +25,4 @@ platform::Button *textButton(const QRectF &frame, const QString &title, int tag)
 // title of its off and on state.
 platform::Image trayButtonStrip(const QString &offTitle, const QString &onTitle, const QSizeF &size);
 
-} // namespace ShellControls
+} // namespace ControlPieces

@@ -1,4 +1,4 @@
-#include "ShellControls.h"
+#include "ControlPieces.h"
 
 #include <Button.h>
 #include <Font.h>
@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
-namespace ShellControls {
+namespace ControlPieces {
 
 platform::Image art(const char *name)
 {
@@ -71,4 +71,4 @@ platform::Image trayButtonStrip(const QString &offTitle, const QString &onTitle,
     return image;
 }
 
-} // namespace ShellControls
+} // namespace ControlPieces

@@ -1,23 +1,23 @@
 #include "ContactTokenFieldDelegate.h"
 
-#include "ContactFields.h"
+#include "AppController.h"
 
 QStringList ContactTokenFieldDelegate::tokenFieldCompletionsForSubstring(platform::TokenField *field,
                                                                          const QString &substring, int, int *)
 {
-    return field ? m_fields.tokenFieldCompletions(field->tag(), substring) : QStringList();
+    return field ? m_controller.tokenFieldCompletions(field->tag(), substring) : QStringList();
 }
 
 QVariant ContactTokenFieldDelegate::tokenFieldRepresentedObjectForEditingString(platform::TokenField *field,
                                                                                 const QString &editingString)
 {
-    return field ? m_fields.tokenFieldRepresentedObject(field->tag(), editingString) : QVariant();
+    return field ? m_controller.tokenFieldRepresentedObject(field->tag(), editingString) : QVariant();
 }
 
 QString ContactTokenFieldDelegate::tokenFieldDisplayStringForRepresentedObject(platform::TokenField *field,
                                                                                const QVariant &object)
 {
-    return field ? m_fields.tokenFieldDisplayString(field->tag(), object) : object.toString();
+    return field ? m_controller.tokenFieldDisplayString(field->tag(), object) : object.toString();
 }
 
 QVariantList ContactTokenFieldDelegate::tokenFieldShouldAddObjects(platform::TokenField *, const QVariantList &objects,
