@@ -20,8 +20,8 @@ PeopleChoiceList::PeopleChoiceList(QWidget *parent)
     connect(this, &QListWidget::currentRowChanged, this, [this] { updateMore(); });
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int row = this->row(item);
-        if (row >= 0 && row < m_people.size() && onTaken)
-            onTaken(m_people.at(row));
+        if (row >= 0 && row < m_people.size())
+            emit personTaken(m_people.at(row));
     });
 }
 

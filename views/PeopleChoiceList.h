@@ -6,8 +6,6 @@
 #include <QList>
 #include <QListWidget>
 
-#include <functional>
-
 // The people a name field offers while the user types a name: every address-book person whose name begins
 // with the text, those who share a name told apart by their e-mail addresses and groups. It floats under the
 // field without taking the keyboard: the field passes Up and Down to it, and Return or Tab takes the person
@@ -37,8 +35,9 @@ public:
 
     static constexpr int RowsShown = 6;
 
-    // Called with the person taken by a click.
-    std::function<void(const TagContactsHooks::Person &)> onTaken;
+signals:
+    // A person was taken by a click.
+    void personTaken(const TagContactsHooks::Person &person);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

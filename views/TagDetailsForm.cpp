@@ -209,7 +209,7 @@ void TagDetailsForm::offerPeopleFor(const QString &typed)
     }
     if (!m_nameChoices) {
         m_nameChoices = new PeopleChoiceList(this);
-        m_nameChoices->onTaken = [this](const TagContactsHooks::Person &person) { takePerson(person); };
+        connect(m_nameChoices, &PeopleChoiceList::personTaken, this, &TagDetailsForm::takePerson);
     }
     m_nameChoices->setPeople(people);
     m_nameChoices->showBelow(name->placeholder());
@@ -246,8 +246,7 @@ void TagDetailsForm::hidePeople()
 void TagDetailsForm::takePerson(const TagContactsHooks::Person &person)
 {
     hidePeople();
-    if (onPersonTaken)
-        onPersonTaken(person);
+    emit personTaken(person);
 }
 
 void TagDetailsForm::hideEvent(QHideEvent *event)

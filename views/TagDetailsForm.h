@@ -85,9 +85,6 @@ public:
     // clears) the contact fields first. False when the name did not change.
     bool renameToTypedName(Tag &tag, bool checkFirstAndLastName) const;
 
-    // Called when the user takes one of the people the name field offers (Down or Up, then Return or Tab, or a
-    // click): the tag is then that person's, and only that person's card is ever written for it.
-    std::function<void(const TagContactsHooks::Person &)> onPersonTaken;
     // Offers the people whose name begins with the text, when there is a choice among several.
     void offerPeopleFor(const QString &typed);
     // The people offered while the name is typed; null until first needed.
@@ -131,6 +128,9 @@ public:
     HUDButton *autoshareHelp = nullptr;
 
 signals:
+    // The user took one of the people the name field offers (Down or Up, then Return or Tab, or a click): the
+    // tag is then that person's, and only that person's card is ever written for it.
+    void personTaken(const TagContactsHooks::Person &person);
     void nameEditingFinished();
     void personClicked();
     void emailsEditingFinished();

@@ -100,7 +100,7 @@ TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagG
     // e-mail hint, which turns the flag off, would be taken back by the rule run anew.
     connect(m_window, &platform::Window::didResize, this, [this] { layOutIconGrid(); });
     connect(m_form, &TagDetailsForm::nameEditingFinished, this, [this] { nameShouldEndEditing(); });
-    m_form->onPersonTaken = [this](const TagContactsHooks::Person &person) {
+    connect(m_form, &TagDetailsForm::personTaken, this, [this](const TagContactsHooks::Person &person) {
         const TagPtr tag = selectedTag();
         if (!tag)
             return;
@@ -111,7 +111,7 @@ TagEditController::TagEditController(platform::Window *mainWindow, TagView *tagG
         showTagChangeInGrid();
         notifyObservers();
         validateAutoshareEligibility();
-    };
+    });
     connect(m_form, &TagDetailsForm::autoshareClicked, this, [this] {
         pushFields();
         validateAutoshareEligibility();

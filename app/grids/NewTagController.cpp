@@ -63,7 +63,7 @@ NewTagController::NewTagController(platform::Window *mainWindow)
     cancel->setAction([this](platform::Control *) { close(0); });
     m_window->setCloseAction([this] { close(0); });
     connect(m_form, &TagDetailsForm::nameEditingFinished, this, [this] { nameShouldEndEditing(); });
-    m_form->onPersonTaken = [this](const TagContactsHooks::Person &person) {
+    connect(m_form, &TagDetailsForm::personTaken, this, [this](const TagContactsHooks::Person &person) {
         if (!m_tag)
             return;
         pushFields();
@@ -72,7 +72,7 @@ NewTagController::NewTagController(platform::Window *mainWindow)
         m_tag->setContactCard(person.card);
         m_form->showTag(*m_tag);
         validateAutoshareEligibility();
-    };
+    });
     connect(m_form, &TagDetailsForm::autoshareClicked, this, [this] { autoshareClicked(); });
     connect(m_form, &TagDetailsForm::personClicked, this, [this] {
         pushFields();
