@@ -47,10 +47,12 @@ function(corvane_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# corvane_test(NAME LABEL <label> SOURCES_DIR <dir> DEPS <targets...>)
-# One test executable per test folder; every test case is registered with CTest under the label.
+# corvane_test(NAME LABEL <label> DEPS <targets...> [TIMEOUT <seconds>] [COST <weight>])
+# One test executable per test folder; every test case is registered with CTest under the label. COST puts its
+# tests ahead of lighter ones in a run that has no timings of an earlier one yet (a fresh clone's), so that the
+# longest do not start last and run on alone.
 function(corvane_test name)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;COST" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT sources)
         return()
@@ -68,8 +70,11 @@ function(corvane_test name)
         # Instrumented code runs several times slower; a test gets the time to finish, never a skip.
         math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
     endif()
+    if(NOT ARG_COST)
+        set(ARG_COST 0)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST})
 endfunction()
