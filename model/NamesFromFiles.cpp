@@ -30,6 +30,17 @@ TagChoice tagNamed(const ObjectManager &library, const QString &name)
     return choice;
 }
 
+// The rating set as one change of the undo step under way: undone, the photo's earlier rating comes back (and
+// redone, this one).
+void setRatingUndoably(const PhotoPtr &photo, int rating)
+{
+    const int before = photo->rating();
+    if (before == rating)
+        return;
+    ObjectManager::sharedManager().undoManager().registerUndo([photo, before] { setRatingUndoably(photo, before); });
+    photo->setRating(rating);
+}
+
 } // namespace
 
 NamesFromFiles::Result NamesFromFiles::apply(const PhotoPtr &photo, const platform::XmpPeople &people,
@@ -45,7 +56,7 @@ NamesFromFiles::Result NamesFromFiles::apply(const PhotoPtr &photo, const platfo
     if (people.rating && *people.rating >= 1) {
         const int rating = XmpNames::ratingForXmp(*people.rating);
         if (replaceRating || photo->rating() == 0) {
-            photo->setRating(rating);
+            setRatingUndoably(photo, rating);
             result.rated = true;
         }
     }

@@ -117,12 +117,15 @@ TEST_F(NamesReadDriverHostTest, ACancelLeavesEachPhotoWholeOrUntouched)
     EXPECT_GT(host.dueMarks.load(), 0);
     EXPECT_TRUE(activity.settled());
 
-    // Undo takes back the faces of the last photo read, then those of the one before.
+    // Undo takes back the faces and the rating of the last photo read, then those of the one before.
     undo().undo();
     EXPECT_TRUE(facesOf(all[1]).isEmpty());
+    EXPECT_EQ(all[1]->rating(), 0);
     EXPECT_EQ(facesOf(all[0]).join(u' '), "Ann Bob");
+    EXPECT_EQ(all[0]->rating(), 3);
     undo().undo();
     EXPECT_TRUE(facesOf(all[0]).isEmpty());
+    EXPECT_EQ(all[0]->rating(), 0);
 
     // Read again without a Cancel, everything comes; a photo that left the library meanwhile is passed over, and a
     // missing picture is named.
