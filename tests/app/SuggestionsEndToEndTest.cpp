@@ -16,10 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QThread>
 
 #include <map>
 
@@ -182,8 +184,17 @@ protected:
 
     void click(const QPoint &at)
     {
+        // A second click on the same place soon after the first would be read as a double-click (which opens the
+        // face): a person's next click on that face comes later than the double-click interval.
+        if (lastClick.isValid() && (at - lastClickAt).manhattanLength() < 10) {
+            const qint64 left = 800 - lastClick.elapsed(); // twice Qt's double-click interval
+            if (left > 0)
+                QThread::msleep(left);
+        }
         keyboard->movePointer(at.x(), at.y());
         keyboard->send({QStringLiteral("click"), QStringLiteral("1")});
+        lastClick.start();
+        lastClickAt = at;
     }
     void keys(const QString &keys)
     {
@@ -194,6 +205,8 @@ protected:
 
     QRect gridArea;
     QRect firstCell;
+    QElapsedTimer lastClick;
+    QPoint lastClickAt;
 };
 
 // Each face in the face grid's order (the library's, waiting faces only) with the person its photo shows.
