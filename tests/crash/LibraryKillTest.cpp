@@ -4,7 +4,7 @@
 // in the power-cut test the package is then built again from what was synced alone (see PowerCutLayer.c). Every
 // next start must find every edit made at least two seconds before the kill, nothing twice, and read without
 // repairs. CORVANE_CRASH_SEED repeats a run; CORVANE_CRASH_KILLS and CORVANE_POWER_CUTS set how many kills and
-// cuts (a release is checked with thousands).
+// cuts (a release is checked with thousands); CORVANE_CRASH_KEEP keeps what the last cut left.
 #include "TestSupport.h"
 
 #include <QDir>
@@ -161,6 +161,17 @@ bool onlyWhatWasSynced(const QString &dir, const QString &shadow)
     return QDir(dir).removeRecursively() && QDir().rename(rebuilt, dir);
 }
 
+// CORVANE_CRASH_KEEP=FOLDER keeps there what the last cut left (the layer's record and the package built from
+// it), for a look after a failure.
+void keepForALook(const QString &keep, const QString &from, const QString &name)
+{
+    if (keep.isEmpty())
+        return;
+    QDir(keep + u'/' + name).removeRecursively();
+    QDir().mkpath(keep);
+    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, keep + u'/' + name});
+}
+
 int fromEnvironment(const char *name, int fallback)
 {
     bool ok = false;
@@ -223,6 +234,7 @@ void killAgainAndAgain(int kills, bool powerCuts)
     image.fill(Qt::darkCyan);
     ASSERT_TRUE(image.save(picture, "JPG"));
     const QString shadow = root + QStringLiteral("/synced");
+    const QString keep = qEnvironmentVariable("CORVANE_CRASH_KEEP");
     QDir().mkpath(dir);
 
     QElapsedTimer clock;
@@ -280,7 +292,9 @@ void killAgainAndAgain(int kills, bool powerCuts)
         run.killedAt = clock.elapsed();
         tool.kill();
         if (powerCuts) {
+            keepForALook(keep, shadow, QStringLiteral("synced"));
             ASSERT_TRUE(onlyWhatWasSynced(dir, shadow));
+            keepForALook(keep, dir, QStringLiteral("rebuilt"));
         }
         // Lines it wrote before the kill but that were not read yet were made at the kill at the latest.
         for (const QString &line : tool.rest())
