@@ -107,10 +107,11 @@ bool NewTagController::duplicateSheetIsOpen() const
     return m_duplicateSheet->isVisible();
 }
 
-void NewTagController::showWindowWithTag(const TagPtr &tag, TagViewDelegate *delegate)
+void NewTagController::showWindowWithTag(const TagPtr &tag, TagViewDelegate *delegate, qsizetype gap)
 {
     m_form->showHint(AutoshareEligibility::NoHint);
     m_delegate = delegate;
+    m_gap = gap;
     // A name typed before the sheet opened (on the face itself) fills the other fields as typing it here does.
     if (tag && !tag->name().isEmpty()) {
         const QString name = tag->name();
@@ -256,5 +257,5 @@ void NewTagController::endSheet(platform::Window *sheet, int returnCode)
     platform::Sheet::endSheet(sheet, returnCode);
     sheet->orderOut();
     if (m_delegate)
-        m_delegate->newTagSheetDidEnd(returnCode);
+        m_delegate->newTagSheetDidEnd(returnCode, m_gap);
 }

@@ -36,7 +36,9 @@ public:
     explicit NewTagController(platform::Window *mainWindow);
     ~NewTagController() override;
 
-    void showWindowWithTag(const TagPtr &tag, TagViewDelegate *delegate);
+    // Opens the sheet for the new tag that goes into the tag grid's gap (-1: after the others); the gap goes
+    // back to the delegate each time one of the sheets ends.
+    void showWindowWithTag(const TagPtr &tag, TagViewDelegate *delegate, qsizetype gap = -1);
     TagPtr tag() const { return m_tag; }
     // Shows the tag's values in the fields, or empties them.
     void setTag(const TagPtr &tag);
@@ -70,6 +72,7 @@ private:
     TagDetailsForm *m_form;
     DuplicateTagSheet *m_duplicateSheet;
     TagViewDelegate *m_delegate = nullptr;
+    qsizetype m_gap = -1;
     TagPtr m_tag;
     std::vector<platform::ObserverToken> m_observations;
 };

@@ -91,12 +91,22 @@ void TagViewDelegate::processSelectedBoxesForTag(const TagPtr &tag)
 void TagViewDelegate::processSelectedBoxesForNewTagNamed(const QString &name)
 {
     setLastTagSelected(nullptr);
-    m_nameForNewTag = name.trimmed();
-    processSelectedBoxes();
-    m_nameForNewTag.clear();
+    nameSelectedBoxes({nullptr, name.trimmed(), hoveredGap()});
 }
 
 void TagViewDelegate::processSelectedBoxes()
+{
+    nameSelectedBoxes({m_lastTagSelected, QString(), hoveredGap()});
+}
+
+qsizetype TagViewDelegate::hoveredGap() const
+{
+    // The grid answers a gap as -2 - its index.
+    const int hovered = m_tagView ? m_tagView->hoveredIndex() : -1;
+    return hovered < -1 ? -2 - hovered : -1;
+}
+
+void TagViewDelegate::nameSelectedBoxes(const NamingChoice &choice)
 {
     const QList<BoxPtr> boxes = library().selectedBoxes();
     if (boxes.isEmpty())
@@ -107,19 +117,17 @@ void TagViewDelegate::processSelectedBoxes()
     // A group of unnamed faces named at once is said in the alert bar, with its Undo.
     const auto *groups = qobject_cast<FaceGroupView *>(m_shell.frontView());
     m_groupBeingNamed = groups && groups->grouped() && boxes.size() > 1 ? boxes.size() : 0;
-    if (m_lastTagSelected) {
-        library().addBoxesToTag(boxes, m_lastTagSelected);
-        sayGroupNamed(m_lastTagSelected);
+    if (choice.tag) {
+        library().addBoxesToTag(boxes, choice.tag);
+        sayGroupNamed(choice.tag);
     } else {
         m_lastTagCreated = Tag::createWithBoxes(boxes);
-        if (!m_nameForNewTag.isEmpty())
-            m_lastTagCreated->setName(m_nameForNewTag);
+        if (!choice.newName.isEmpty())
+            m_lastTagCreated->setName(choice.newName);
     }
-    const int hovered = m_tagView ? m_tagView->hoveredIndex() : -1;
-    m_insertBetween = hovered < -1 ? hovered : -1;
-    if (!m_lastTagSelected && m_lastTagCreated) {
+    if (!choice.tag && m_lastTagCreated) {
         if (defaults().boolForKey(NewTagPromptKey) && m_newTagSheet) {
-            m_newTagSheet(m_lastTagCreated, this);
+            m_newTagSheet(m_lastTagCreated, choice.gap, this);
             if (defaults().boolForKey(QStringLiteral("EnableHandHolding"))
                 && !defaults().boolForKey(QStringLiteral("Hand_NewT"))) {
                 defaults().setBool(true, QStringLiteral("Hand_NewT"));
@@ -128,7 +136,7 @@ void TagViewDelegate::processSelectedBoxes()
             }
         } else {
             // Without the prompt (or before the sheet exists) the new tag is taken as it is.
-            newTagSheetDidEnd(Accepted);
+            newTagSheetDidEnd(Accepted, choice.gap);
         }
     } else {
         refreshCurrentView();
@@ -183,12 +191,12 @@ qsizetype TagViewDelegate::libraryIndexForGap(qsizetype gap) const
     return tags.size();
 }
 
-void TagViewDelegate::newTagSheetDidEnd(int returnCode)
+void TagViewDelegate::newTagSheetDidEnd(int returnCode, qsizetype gap)
 {
     const bool add = returnCode == Accepted || returnCode == Kept;
     if (add && m_lastTagCreated) {
-        if (m_insertBetween < -1)
-            library().addTagToLibrary(m_lastTagCreated, libraryIndexForGap(-2 - m_insertBetween));
+        if (gap >= 0)
+            library().addTagToLibrary(m_lastTagCreated, libraryIndexForGap(gap));
         else
             library().addTagToLibrary(m_lastTagCreated);
         sayGroupNamed(m_lastTagCreated);
@@ -197,8 +205,6 @@ void TagViewDelegate::newTagSheetDidEnd(int returnCode)
         refreshCurrentView();
     if (returnCode != Cancelled)
         showGuideTips();
-    if (returnCode != SimilarNamesFound)
-        m_insertBetween = -1;
 }
 
 QString TagViewDelegate::groupNamedText(qsizetype faces, const QString &name)

@@ -23,8 +23,17 @@ class TagViewDelegate : public MUPhotoViewDelegate, public TaggingController
 public:
     // The new-tag sheet's answers.
     enum NewTagReturnCode { Cancelled = 0, Accepted = 1, SimilarNamesFound = 2, Merged = 3, Kept = 4 };
-    // Opens the new-tag sheet for the tag; the sheet ends with newTagSheetDidEnd().
-    using NewTagSheet = std::function<void(const TagPtr &tag, TagViewDelegate *delegate)>;
+    // Opens the new-tag sheet for the tag that goes into the tag grid's gap (-1: after the others); the sheet
+    // ends with newTagSheetDidEnd(), handing the gap back.
+    using NewTagSheet = std::function<void(const TagPtr &tag, qsizetype gap, TagViewDelegate *delegate)>;
+    // What the selected faces are named with: an existing tag, else a new tag (taking the typed name, when
+    // there is one) that goes into the tag grid's gap (-1: after the others).
+    struct NamingChoice
+    {
+        TagPtr tag;
+        QString newName;
+        qsizetype gap = -1;
+    };
     // Shows a step of the getting-started guide.
     using GuideStep = std::function<void(int step)>;
 
@@ -48,8 +57,8 @@ public:
     // Answers the flag and clears it.
     bool tagWasJustCreated();
     void setTagWasJustCreated(bool created) { m_tagWasJustCreated = created; }
-    int insertBetween() const { return m_insertBetween; }
-    void newTagSheetDidEnd(int returnCode);
+    void nameSelectedBoxes(const NamingChoice &choice);
+    void newTagSheetDidEnd(int returnCode, qsizetype gap = -1);
 
     // What the alert bar says when a group of unnamed faces was named ("12 faces named Anna.").
     static QString groupNamedText(qsizetype faces, const QString &name);
@@ -93,6 +102,8 @@ public:
 
 private:
     void refreshCurrentView();
+    // The gap of the tag grid under the pointer, else -1.
+    qsizetype hoveredGap() const;
     static void showUnnamedContactAlert();
     void showGuideTips();
     TagPtr dropTarget(const platform::DraggingInfo &info) const;
@@ -105,9 +116,6 @@ private:
     GridsShell &m_shell;
     TagPtr m_lastTagSelected;
     TagPtr m_lastTagCreated;
-    // The name the next new tag takes (the one typed in the popup), else none.
-    QString m_nameForNewTag;
-    int m_insertBetween = -1;
     bool m_tagWasJustCreated = false;
     qsizetype m_groupBeingNamed = 0; // faces of a group being named, until the person they take is known
     NewTagSheet m_newTagSheet;

@@ -73,7 +73,9 @@ protected:
         tagging = std::make_unique<TagViewDelegate>(grid.get(), shell);
         sheet = std::make_unique<NewTagController>(nullptr);
         tagging->setNewTagSheet(
-            [this](const TagPtr &tag, TagViewDelegate *delegate) { sheet->showWindowWithTag(tag, delegate); });
+            [this](const TagPtr &tag, qsizetype gap, TagViewDelegate *delegate) {
+                sheet->showWindowWithTag(tag, delegate, gap);
+            });
         undo().removeAllActions();
     }
     void TearDown() override
@@ -209,15 +211,21 @@ TEST_F(NewTagSheetTest, ANameThatBeginsLikeATagsLeadsToTheMergeOrKeepSheet)
         bool merge;
         QStringList names;
         QStringList calls;
+        int hovered = -1; // the grid's gap under the pointer when the face is named, as the grid answers it
     };
     const Case cases[] = {
         {QStringLiteral("ann"), true, {"Anna", "Bert", "Cleo"}, {}},
-        {QStringLiteral("ANN"), false, {"Anna", "Bert", "Cleo", "ANN"}, {"contact ANN"}},
+        {QStringLiteral("ANN"), false, {"Anna", "ANN", "Bert", "Cleo"}, {"contact ANN"}, -3}, // the gap before Bert
         {QStringLiteral("Ánn"), false, {"Anna", "Bert", "Cleo", "Ánn"}, {"contact Ánn"}},
     };
     for (const Case &c : cases) {
         contacts.calls.clear();
         face = addBox(photo, 0.2 + 0.1 * double(&c - cases));
+        MUPhotoView::Items shown;
+        for (const TagPtr &tag : manager().tags())
+            shown.append(tag);
+        grid->setPhotosArray(shown);
+        grid->setHoveredIndex(c.hovered);
         nameFaceAsNewTag(c.name);
         sheet->close(NewTagController::OKTag);
         ASSERT_TRUE(sheet->duplicateSheetIsOpen()) << qPrintable(c.name);
@@ -239,7 +247,7 @@ TEST_F(NewTagSheetTest, ANameThatBeginsLikeATagsLeadsToTheMergeOrKeepSheet)
         if (c.merge)
             EXPECT_EQ(face->tag()->name(), QStringLiteral("Anna"));
         else
-            step([&] { manager().deleteTagFromLibrary(manager().tags().last()); });
+            step([&] { manager().deleteTagFromLibrary(face->tag()); });
     }
 }
 

@@ -147,7 +147,6 @@ TEST_F(TagGridTest, AClickOnAGapMakesANewTagThere)
     defaults().setBool(false, QStringLiteral("KXPrefNewTagPromptCheckBox"));
     manager().selectBoxes({faces[1]});
     clickAt(gapBefore(2));
-    EXPECT_EQ(controller->insertBetween(), -1) << "reset once the tag is in";
     ASSERT_EQ(manager().tags().size(), 4);
     const TagPtr made = manager().tags().at(2);
     EXPECT_EQ(faces[1]->tag(), made);
@@ -161,7 +160,11 @@ TEST_F(TagGridTest, TheNewTagSheetsAnswersDecideWhetherTheTagIsAdded)
 {
     defaults().setBool(true, QStringLiteral("KXPrefNewTagPromptCheckBox"));
     QList<TagPtr> shown;
-    controller->setNewTagSheet([&](const TagPtr &tag, TagViewDelegate *) { shown << tag; });
+    QList<qsizetype> gaps;
+    controller->setNewTagSheet([&](const TagPtr &tag, qsizetype gap, TagViewDelegate *) {
+        shown << tag;
+        gaps << gap;
+    });
     struct Case
     {
         QList<int> codes;
@@ -170,7 +173,7 @@ TEST_F(TagGridTest, TheNewTagSheetsAnswersDecideWhetherTheTagIsAdded)
     const Case cases[] = {
         {{0}, {"Anna", "Bert", "Cleo"}},
         {{1}, {"Anna", "-", "Bert", "Cleo"}},
-        {{2, 4}, {"Anna", "-", "Bert", "Cleo"}}, // the gap is kept for the duplicate chooser
+        {{2, 4}, {"Anna", "-", "Bert", "Cleo"}}, // the sheet hands the gap back when the duplicate chooser ends
         {{2, 3}, {"Anna", "Bert", "Cleo"}},
     };
     for (const Case &c : cases) {
@@ -178,15 +181,16 @@ TEST_F(TagGridTest, TheNewTagSheetsAnswersDecideWhetherTheTagIsAdded)
         clickAt(gapBefore(1));
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown.first(), controller->lastTagCreated());
+        EXPECT_EQ(gaps, QList<qsizetype>({1})) << "the sheet is asked for the tag with the gap it goes into";
         EXPECT_EQ(tagNames(), QStringList({"Anna", "Bert", "Cleo"})) << "nothing is added while the sheet is open";
         for (int code : c.codes)
-            controller->newTagSheetDidEnd(code);
+            controller->newTagSheetDidEnd(code, gaps.first());
         EXPECT_EQ(tagNames(), c.names) << c.codes.first();
-        EXPECT_EQ(controller->insertBetween(), -1);
         if (manager().tags().size() == 4)
             manager().deleteTagFromLibrary(manager().tags().at(1));
         manager().clearSelectedBoxes();
         shown.clear();
+        gaps.clear();
     }
 }
 
@@ -196,7 +200,7 @@ TEST_F(TagGridTest, GuideTipsShowOnceEach)
     defaults().setBool(true, QStringLiteral("KXPrefNewTagPromptCheckBox"));
     QList<int> steps;
     controller->setGuideStep([&](int step) { steps << step; });
-    controller->setNewTagSheet([](const TagPtr &, TagViewDelegate *) {});
+    controller->setNewTagSheet([](const TagPtr &, qsizetype, TagViewDelegate *) {});
     alerts.faceGridInFront = true;
     for (int round = 0; round < 3; ++round) {
         // Each round names the one face, as the grid lets the named faces go after naming them.
