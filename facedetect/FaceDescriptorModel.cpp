@@ -101,13 +101,17 @@ std::optional<FaceDescriptorModel::Descriptor> FaceDescriptorModel::describe(con
     return descriptor;
 }
 
+QString FaceDescriptorModel::shippedFolder()
+{
+    return QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(Folder));
+}
+
 std::shared_ptr<FaceDescriptorModel> FaceDescriptorModel::shared()
 {
     std::lock_guard<std::mutex> hold(sharedLock);
     if (!sharedTried) {
         sharedTried = true;
-        const QString folder = QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(Folder));
-        sharedModel = load(folder, &sharedError);
+        sharedModel = load(shippedFolder(), &sharedError);
         if (!sharedModel)
             qWarning("Corvane: faces are not recognised: %s", qPrintable(sharedError));
     }

@@ -29,6 +29,8 @@ public:
     // The graph in the folder, checked against its recorded size and SHA-256 and run once on an empty chip.
     // Null with the reason in *error.
     static std::shared_ptr<FaceDescriptorModel> load(const QString &folder, QString *error);
+    // The folder of the model the program ships, in its resources.
+    static QString shippedFolder();
 
     // The program's model, loaded from the resources on first use (any thread). Null when it cannot be used; the
     // reason is written to the log once and kept in loadError().

@@ -536,8 +536,7 @@ int main(int argc, char **argv)
     }
     ModelServices::installProductionServices();
     QString error;
-    const auto model = FaceDescriptorModel::load(
-        QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(FaceDescriptorModel::Folder)), &error);
+    const auto model = FaceDescriptorModel::load(FaceDescriptorModel::shippedFolder(), &error);
     if (!model) {
         std::fprintf(stderr, "recognition_bench: %s\n", qPrintable(error));
         return 1;

@@ -56,9 +56,7 @@ TEST_F(EndToEndTest, AnImportDescribesEveryFaceItFindsAndTheToolSuggestsWhoTheyA
     ASSERT_EQ(run({QStringLiteral("--import"), folder, QStringLiteral("--screenshot"), root + "/imported.png"}), 0);
 
     QString error;
-    const auto model = FaceDescriptorModel::load(
-        QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(FaceDescriptorModel::Folder)),
-        &error);
+    const auto model = FaceDescriptorModel::load(FaceDescriptorModel::shippedFolder(), &error);
     ASSERT_TRUE(model) << qPrintable(error);
     const QByteArray modelName = FaceDescriber(*model, FaceAligner::shared()).name();
     qsizetype faces = 0;

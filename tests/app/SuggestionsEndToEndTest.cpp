@@ -368,9 +368,7 @@ TEST_P(SuggestionsEndToEndTest, OfTwoFacesOfOnePersonInOnePhotoOnlyTheCloserIsOf
     ASSERT_EQ(run({QStringLiteral("--import"), folder, QStringLiteral("--screenshot"), root + "/imported.png"}), 0);
 
     QString error;
-    const auto model = FaceDescriptorModel::load(
-        QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(FaceDescriptorModel::Folder)),
-        &error);
+    const auto model = FaceDescriptorModel::load(FaceDescriptorModel::shippedFolder(), &error);
     ASSERT_TRUE(model) << qPrintable(error);
     FaceDescriptorStore store;
     ASSERT_EQ(store.load(package, FaceDescriber(*model, FaceAligner::shared()).name()).result,

@@ -19,11 +19,6 @@
 
 namespace {
 
-QString shippedFolder()
-{
-    return QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(FaceDescriptorModel::Folder));
-}
-
 // The three chips of tests/fixtures/recognition/descriptor-reference.json, in blue-green-red order.
 std::vector<cv::Mat> referenceChips()
 {
@@ -53,7 +48,7 @@ std::vector<cv::Mat> referenceChips()
 TEST(FaceDescriptorModel, ShippedGraphGivesThePackagesOwnDescriptors)
 {
     QString error;
-    const auto model = FaceDescriptorModel::load(shippedFolder(), &error);
+    const auto model = FaceDescriptorModel::load(FaceDescriptorModel::shippedFolder(), &error);
     ASSERT_TRUE(model) << qPrintable(error);
     QFile file(testsupport::fixturePath(QStringLiteral("recognition/descriptor-reference.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -76,7 +71,7 @@ TEST(FaceDescriptorModel, ShippedGraphGivesThePackagesOwnDescriptors)
 // A graph that cannot be trusted is refused with its reason, never loaded and never a crash.
 TEST(FaceDescriptorModel, RefusesMissingOrDamagedGraphs)
 {
-    const QString shipped = shippedFolder();
+    const QString shipped = FaceDescriptorModel::shippedFolder();
     const QString graphName = QLatin1String(FaceDescriptorModel::GraphName);
     const QString digestName = QLatin1String(FaceDescriptorModel::DigestName);
     struct Case

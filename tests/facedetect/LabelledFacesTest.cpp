@@ -86,9 +86,7 @@ TEST(LabelledFaces, EveryPairIsToldRightAndTheGroupsAreThePeople)
     ASSERT_EQ(chips.size(), 55u) << "the 55 labelled face chips of Debian's libdlib19.1 are missing from "
                                  << qPrintable(LabelledFaces) << ": scripts/setup test installs them";
     QString error;
-    const auto model = FaceDescriptorModel::load(
-        QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(FaceDescriptorModel::Folder)),
-        &error);
+    const auto model = FaceDescriptorModel::load(FaceDescriptorModel::shippedFolder(), &error);
     ASSERT_TRUE(model) << qPrintable(error);
     const FaceDescriber describer(*model, FaceAligner::shared());
     CountingHost host;
@@ -161,9 +159,7 @@ TEST(LabelledFaces, AFaceReadAtAnotherScaleOrInPartIsDescribedAlike)
     const std::vector<Chip> chips = labelledChips();
     ASSERT_EQ(chips.size(), 55u) << "the labelled face chips are missing: scripts/setup test installs them";
     QString error;
-    const auto model = FaceDescriptorModel::load(
-        QDir(platform::Bundle::mainBundle().resourcePath()).filePath(QLatin1String(FaceDescriptorModel::Folder)),
-        &error);
+    const auto model = FaceDescriptorModel::load(FaceDescriptorModel::shippedFolder(), &error);
     ASSERT_TRUE(model) << qPrintable(error);
     const FaceDescriber describer(*model, FaceAligner::shared());
     CountingHost host;
