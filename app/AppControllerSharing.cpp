@@ -7,6 +7,7 @@
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "MenuCommands.h"
+#include "MovieRequest.h"
 #include "ShareTray.h"
 #include "ShellGridsHost.h"
 
@@ -46,20 +47,6 @@ QList<TagPtr> persons(const QList<TagPtr> &tags)
         if (tag && tag->person())
             result.append(tag);
     return result;
-}
-
-// The photos a grid stands for: its photos as they are, the photos of its faces, each once.
-QList<PhotoPtr> photosOfItems(const MUPhotoView::Items &items)
-{
-    QList<PhotoPtr> photos;
-    for (const RecordPtr &record : items) {
-        PhotoPtr photo = std::dynamic_pointer_cast<Photo>(record);
-        if (auto box = std::dynamic_pointer_cast<Box>(record))
-            photo = box->photo();
-        if (photo && !photos.contains(photo))
-            photos.append(photo);
-    }
-    return photos;
 }
 
 void exportWithMovieRenderer(const QString &path, int slideshowIndex, const QStringList &pictures)
@@ -187,22 +174,11 @@ void AppController::savePhotoGridAsMovie(const QString &path)
 
 void AppController::exportMovieOfGrid(const QString &path, std::optional<GridRole> grid)
 {
-    QList<PhotoPtr> photos;
-    if (grid && m_grids) {
-        const MUPhotoView::Items selected = m_grids->selectedItems(*grid);
-        photos = photosOfItems(selected.isEmpty() ? m_grids->items(*grid) : selected);
-    } else {
-        const auto &all = ObjectManager::sharedManager().photos();
-        photos = QList<PhotoPtr>(all.begin(), all.end());
-    }
-    QStringList pictures;
-    for (const PhotoPtr &photo : photos)
-        pictures << photo->imagePath();
-    const int slideshow = int(platform::UserDefaults::standardUserDefaults().integerForKey(DefaultSlideshowKey));
+    const MovieRequest request = MovieRequest::ofGrid(m_grids.get(), grid);
     if (m_movieExport)
-        m_movieExport(path, slideshow, pictures);
+        m_movieExport(path, request.settingsIndex(), request.pictures());
     else
-        exportWithMovieRenderer(path, slideshow, pictures);
+        exportWithMovieRenderer(path, request.settingsIndex(), request.pictures());
 }
 
 void AppController::wireSharing(const GridPlaces &places)

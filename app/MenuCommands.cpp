@@ -15,6 +15,7 @@
 #include "MainViewSwitch.h"
 #include "MainWindow.h"
 #include "MapWindow.h"
+#include "MovieRequest.h"
 #include "NamesFromFilesCommands.h"
 #include "NewSmartSlideshowSheet.h"
 #include "PhotoInfoPanel.h"
@@ -61,7 +62,6 @@ const QString SearchTypeKey = QStringLiteral("KXCurrentSearchType");
 const QString EnableHandHoldingKey = QStringLiteral("EnableHandHolding");
 const QString HandTagVKey = QStringLiteral("Hand_TagV");
 const QString EnableSharingKey = QStringLiteral("KXCSEnableSharingCheckBox");
-using FullScreenNotifications::DefaultSlideshowKey;
 
 platform::UserDefaults &defaults()
 {
@@ -653,8 +653,10 @@ void MenuCommands::startOrStopSlideshow(const MenuSender &sender)
     }
     if (!presentation.ableToRunSlideshow())
         return;
-    if (const auto show = slideshowPhotos())
-        presentation.startSlideshow(show->photos, show->startIndex, int(defaults().integerForKey(DefaultSlideshowKey)));
+    if (const auto show = slideshowPhotos()) {
+        const MovieRequest request(show->photos, show->startIndex);
+        presentation.startSlideshow(request.photos(), request.startIndex(), request.settingsIndex());
+    }
 }
 
 void MenuCommands::menuItemPlay(const MenuSender &sender)
