@@ -30,10 +30,9 @@ TagSheets::TagSheets(const GridPlaces &places, TagViewDelegate *tagging, TagEdit
     QObject::connect(sheetForm, &TagDetailsForm::showLogin, m_newTag.get(), [&links] { links.showLoginStepOnly(); });
     QObject::connect(sheetForm, &TagDetailsForm::showPrefs, m_newTag.get(), [&links] { links.showGeneralTab(); });
     if (m_tagging)
-        m_tagging->setNewTagSheet(
-            [this](const TagPtr &tag, qsizetype gap, TagViewDelegate *delegate) {
-                m_newTag->showWindowWithTag(tag, delegate, gap);
-            });
+        m_tagging->setNewTagSheet([this](const TagPtr &tag, qsizetype gap, TagViewDelegate *delegate) {
+            m_newTag->showWindowWithTag(tag, delegate, gap);
+        });
 }
 
 TagSheets::~TagSheets()

@@ -72,10 +72,9 @@ protected:
         grid = std::make_unique<TagView>(QRectF(0, 0, 300, 400));
         tagging = std::make_unique<TagViewDelegate>(grid.get(), shell);
         sheet = std::make_unique<NewTagController>(nullptr);
-        tagging->setNewTagSheet(
-            [this](const TagPtr &tag, qsizetype gap, TagViewDelegate *delegate) {
-                sheet->showWindowWithTag(tag, delegate, gap);
-            });
+        tagging->setNewTagSheet([this](const TagPtr &tag, qsizetype gap, TagViewDelegate *delegate) {
+            sheet->showWindowWithTag(tag, delegate, gap);
+        });
         undo().removeAllActions();
     }
     void TearDown() override
